@@ -1,0 +1,65 @@
+#include "entries.h"
+
+#include "platform/IniFile.h"
+#include "tags/TextTools.h"
+
+#include <QByteArray>
+#include <cstdlib>
+
+namespace scada::fuzz {
+namespace {
+[[noreturn]] void fault() { std::abort(); }
+
+// Walks a whole line the way the engine and the interpreter do; each call must stay inside the line and a
+// tokenizer must never loop without moving or returning a final token.
+template <typename Tokenizer>
+int walk(const uint8_t *data, size_t size, Tokenizer next)
+{
+    const QByteArray line(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    int pos = 1;
+    QByteArray tok;
+    for (int i = 0; i < 2 * static_cast<int>(size) + 4; ++i) {
+        const int before = pos;
+        next(line, pos, tok);
+        if (pos < 1 && !line.isEmpty())
+            fault();
+        if (pos > line.size() + 1)
+            fault();
+        if (tok.size() > line.size() + 1)
+            fault();
+        if (pos == before)
+            break;
+    }
+    return 0;
+}
+} // namespace
+
+int getWord(const uint8_t *data, size_t size) { return walk(data, size, GetWord); }
+
+int getUndWord(const uint8_t *data, size_t size) { return walk(data, size, GetUndWord); }
+
+int strToAddr(const uint8_t *data, size_t size)
+{
+    int a, b, c;
+    const bool ok = StrToAddr(QString::fromLatin1(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)), a, b, c);
+    if (ok && (a < 0 || b < 0 || b > 0xFFFF || c < -1 || c > 15))
+        fault();
+    return 0;
+}
+
+int iniReader(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    IniFile ini = IniFile::fromBytes(bytes);
+    for (const QString &s : ini.sections())
+        for (const QString &k : ini.keys(s)) {
+            (void)ini.readString(s, k);
+            (void)ini.readInteger(s, k, 0);
+        }
+    // A rewrite keeps every line: reading the written bytes back gives the same document.
+    const QByteArray again = IniFile::fromBytes(ini.toBytes()).toBytes();
+    if (again != ini.toBytes())
+        fault();
+    return 0;
+}
+} // namespace scada::fuzz

@@ -1,0 +1,130 @@
+#include "platform/Format.h"
+
+#include <QLocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace scada {
+
+int64_t roundHalfEven(long double v)
+{
+    // nearbyint follows the current rounding mode, which is to-nearest-even unless someone changed it.
+    const long double r = std::floor(v);
+    const long double diff = v - r;
+    if (diff < 0.5L)
+        return static_cast<int64_t>(r);
+    if (diff > 0.5L)
+        return static_cast<int64_t>(r) + 1;
+    const int64_t ri = static_cast<int64_t>(r);
+    return (ri % 2 == 0) ? ri : ri + 1;
+}
+
+QChar decimalSeparator()
+{
+    const QString s = QLocale().decimalPoint();
+    return s.isEmpty() ? QLatin1Char('.') : s.at(0);
+}
+
+namespace {
+
+QString localiseDecimal(QString s)
+{
+    const QChar sep = decimalSeparator();
+    if (sep != QLatin1Char('.'))
+        s.replace(QLatin1Char('.'), sep);
+    return s;
+}
+
+} // namespace
+
+QString formatGeneral(long double v, int precision)
+{
+    if (std::isnan(v))
+        return QStringLiteral("NAN");
+    if (std::isinf(v))
+        return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (v == 0)
+        return QStringLiteral("0");
+    if (precision < 1)
+        precision = 1;
+    if (precision > 18)
+        precision = 18;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*Le", precision - 1, v);
+    // Exponent of the rounded value decides between plain and scientific, as in the system's general format.
+    const char *e = std::strchr(buf, 'e');
+    const int exp = e ? std::atoi(e + 1) : 0;
+    QString out;
+    if (exp >= precision || exp < -5) {
+        QString mant = QString::fromLatin1(buf, e ? static_cast<int>(e - buf) : -1);
+        if (mant.contains(QLatin1Char('.'))) {
+            while (mant.endsWith(QLatin1Char('0')))
+                mant.chop(1);
+            if (mant.endsWith(QLatin1Char('.')))
+                mant.chop(1);
+        }
+        out = mant + QStringLiteral("E") + (exp < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+              + QStringLiteral("%1").arg(std::abs(exp), 2, 10, QLatin1Char('0'));
+    } else {
+        const int decimals = std::max(0, precision - 1 - exp);
+        std::snprintf(buf, sizeof buf, "%.*Lf", decimals, v);
+        out = QString::fromLatin1(buf);
+        if (out.contains(QLatin1Char('.'))) {
+            while (out.endsWith(QLatin1Char('0')))
+                out.chop(1);
+            if (out.endsWith(QLatin1Char('.')))
+                out.chop(1);
+        }
+        if (out == QLatin1String("-0"))
+            out = QStringLiteral("0");
+    }
+    return localiseDecimal(out);
+}
+
+QString formatFixed(long double v, int precision, int digits)
+{
+    if (std::isnan(v) || std::isinf(v))
+        return formatGeneral(v, precision);
+    if (digits < 0)
+        digits = 0;
+    if (digits > 18)
+        digits = 18;
+    if (v != 0 && std::fabs(v) >= std::pow(10.0L, precision))
+        return formatGeneral(v, precision);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.*Lf", digits, v);
+    return localiseDecimal(QString::fromLatin1(buf));
+}
+
+QString shortDateFormat()
+{
+    QString f = QLocale().dateFormat(QLocale::ShortFormat);
+    // Four-digit years, as the system's short date shows them.
+    if (!f.contains(QLatin1String("yyyy")))
+        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return f;
+}
+
+QString longTimeFormat()
+{
+    QString f = QLocale().timeFormat(QLocale::LongFormat);
+    // Qt's long format names the time zone; the system's does not.
+    f.remove(QLatin1Char('t'));
+    f = f.trimmed();
+    if (!f.contains(QLatin1String("ss")))
+        f += QStringLiteral(":ss");
+    return f;
+}
+
+QString formatShortDate(const QDate &d) { return QLocale().toString(d, shortDateFormat()); }
+
+QString formatLongTime(const QTime &t) { return QLocale().toString(t, longTimeFormat()); }
+
+QString formatDateTime(const QDateTime &dt)
+{
+    return formatShortDate(dt.date()) + QLatin1Char(' ') + formatLongTime(dt.time());
+}
+
+} // namespace scada

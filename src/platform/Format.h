@@ -1,0 +1,30 @@
+#pragma once
+// Numbers and dates shown as text, in the system locale (QLocale's default; tests pin the Russian locale).
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+
+namespace scada {
+
+// Nearest integer, halves to even.
+int64_t roundHalfEven(long double v);
+
+// The general floating format: the shortest text that gives the value back with at most `precision`
+// significant digits; scientific only for very large or very small magnitudes.
+QString formatGeneral(long double v, int precision = 15);
+
+// The fixed format: `digits` decimals. A value with more integer digits than `precision` falls back to the
+// general format, as the system's fixed format does.
+QString formatFixed(long double v, int precision, int digits);
+
+QChar decimalSeparator();
+
+// The system's short date (dd.MM.yyyy in Russian) and long time (H:mm:ss) formats.
+QString shortDateFormat();
+QString longTimeFormat();
+QString formatShortDate(const QDate &d);
+QString formatLongTime(const QTime &t);
+// Short date, a blank and long time.
+QString formatDateTime(const QDateTime &dt);
+
+} // namespace scada

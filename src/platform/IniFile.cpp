@@ -1,0 +1,214 @@
+#include "platform/IniFile.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Codec1251.h"
+
+#include <QFile>
+
+namespace scada {
+
+IniFile::IniFile(const QString &path) : path_(path)
+{
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) {
+        IniFile parsed = fromBytes(f.readAll());
+        lines_ = std::move(parsed.lines_);
+        eol_ = parsed.eol_;
+        loaded_ = true;
+    }
+}
+
+IniFile IniFile::fromBytes(const QByteArray &bytes)
+{
+    IniFile ini;
+    QString text = fromCp1251(bytes);
+    if (!text.contains(QLatin1String("\r\n")) && text.contains(QLatin1Char('\n')))
+        ini.eol_ = QStringLiteral("\n");
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList raw = text.split(QLatin1Char('\n'));
+    if (!raw.isEmpty() && raw.back().isEmpty())
+        raw.removeLast();
+    for (const QString &r : raw) {
+        Line l;
+        l.raw = r;
+        const QString t = r.trimmed();
+        if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
+            l.kind = Line::Section;
+            l.name = t.mid(1, t.size() - 2).trimmed();
+        } else if (!t.startsWith(QLatin1Char(';')) && t.indexOf(QLatin1Char('=')) > 0) {
+            const int eq = t.indexOf(QLatin1Char('='));
+            l.kind = Line::Key;
+            l.name = t.left(eq).trimmed();
+            l.value = t.mid(eq + 1).trimmed();
+        }
+        ini.lines_.push_back(std::move(l));
+    }
+    ini.loaded_ = true;
+    return ini;
+}
+
+QByteArray IniFile::toBytes() const
+{
+    QString out;
+    for (const Line &l : lines_) {
+        out += l.raw;
+        out += eol_;
+    }
+    return toCp1251(out);
+}
+
+int IniFile::findSection(const QString &section) const
+{
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].kind == Line::Section && lines_[i].name.compare(section, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int IniFile::sectionEnd(int sectionLine) const
+{
+    size_t i = static_cast<size_t>(sectionLine) + 1;
+    while (i < lines_.size() && lines_[i].kind != Line::Section)
+        ++i;
+    return static_cast<int>(i);
+}
+
+int IniFile::findKey(int sectionLine, const QString &key) const
+{
+    if (sectionLine < 0)
+        return -1;
+    const int end = sectionEnd(sectionLine);
+    for (int i = sectionLine + 1; i < end; ++i)
+        if (lines_[i].kind == Line::Key && lines_[i].name.compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool IniFile::sectionExists(const QString &section) const { return findSection(section) >= 0; }
+
+bool IniFile::valueExists(const QString &section, const QString &key) const
+{
+    return findKey(findSection(section), key) >= 0;
+}
+
+QStringList IniFile::sections() const
+{
+    QStringList out;
+    for (const Line &l : lines_)
+        if (l.kind == Line::Section)
+            out << l.name;
+    return out;
+}
+
+QStringList IniFile::keys(const QString &section) const
+{
+    QStringList out;
+    const int s = findSection(section);
+    if (s < 0)
+        return out;
+    const int end = sectionEnd(s);
+    for (int i = s + 1; i < end; ++i)
+        if (lines_[i].kind == Line::Key)
+            out << lines_[i].name;
+    return out;
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
+{
+    const int k = findKey(findSection(section), key);
+    return k < 0 ? def : lines_[k].value;
+}
+
+int IniFile::readInteger(const QString &section, const QString &key, int def) const
+{
+    const QString v = readString(section, key, QString());
+    if (v.isEmpty())
+        return def;
+    bool ok = false;
+    int r = 0;
+    if (v.startsWith(QLatin1Char('$')))
+        r = v.mid(1).toInt(&ok, 16);
+    else if (v.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        r = v.mid(2).toInt(&ok, 16);
+    else
+        r = v.toInt(&ok, 10);
+    return ok ? r : def;
+}
+
+bool IniFile::readBool(const QString &section, const QString &key, bool def) const
+{
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+double IniFile::readFloat(const QString &section, const QString &key, double def) const
+{
+    QString v = readString(section, key, QString());
+    if (v.isEmpty())
+        return def;
+    v.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double r = v.toDouble(&ok);
+    return ok ? r : def;
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    int s = findSection(section);
+    if (s < 0) {
+        Line sl;
+        sl.kind = Line::Section;
+        sl.name = section;
+        sl.raw = QLatin1Char('[') + section + QLatin1Char(']');
+        lines_.push_back(sl);
+        s = static_cast<int>(lines_.size()) - 1;
+    }
+    const int k = findKey(s, key);
+    if (k >= 0) {
+        lines_[k].value = value;
+        lines_[k].raw = lines_[k].name + QLatin1Char('=') + value;
+        return;
+    }
+    // New keys go after the section's last non-blank line, so blank separators stay between sections.
+    int at = sectionEnd(s);
+    while (at - 1 > s && lines_[at - 1].kind == Line::Other && lines_[at - 1].raw.trimmed().isEmpty())
+        --at;
+    Line kl;
+    kl.kind = Line::Key;
+    kl.name = key;
+    kl.value = value;
+    kl.raw = key + QLatin1Char('=') + value;
+    lines_.insert(lines_.begin() + at, kl);
+}
+
+void IniFile::writeInteger(const QString &section, const QString &key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeBool(const QString &section, const QString &key, bool value)
+{
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::eraseSection(const QString &section)
+{
+    const int s = findSection(section);
+    if (s >= 0)
+        lines_.erase(lines_.begin() + s, lines_.begin() + sectionEnd(s));
+}
+
+void IniFile::deleteKey(const QString &section, const QString &key)
+{
+    const int k = findKey(findSection(section), key);
+    if (k >= 0)
+        lines_.erase(lines_.begin() + k);
+}
+
+bool IniFile::save(QString *error) const { return saveAs(path_, error); }
+
+bool IniFile::saveAs(const QString &path, QString *error) const
+{
+    return writeFileAtomic(path, toBytes(), error);
+}
+
+} // namespace scada

@@ -1,0 +1,62 @@
+#pragma once
+// INI files with the rules of the system's own files: sections and keys compared without regard to case, values
+// as written (trimmed), unknown lines and the order of lines kept on rewrite, Windows-1251 on disk.
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace scada {
+
+class IniFile {
+public:
+    IniFile() = default;
+    // Reads the file when it exists; a missing file gives an empty document bound to the path.
+    explicit IniFile(const QString &path);
+
+    static IniFile fromBytes(const QByteArray &bytes);
+    QByteArray toBytes() const;
+
+    const QString &path() const { return path_; }
+    bool loaded() const { return loaded_; }
+
+    bool sectionExists(const QString &section) const;
+    bool valueExists(const QString &section, const QString &key) const;
+    QStringList sections() const;
+    QStringList keys(const QString &section) const;
+
+    QString readString(const QString &section, const QString &key, const QString &def = {}) const;
+    // Decimal, or hexadecimal after "$" or "0x"; the default when absent or unreadable.
+    int readInteger(const QString &section, const QString &key, int def) const;
+    // True when the value reads as a non-zero integer.
+    bool readBool(const QString &section, const QString &key, bool def) const;
+    // Accepts "." or "," as the decimal separator.
+    double readFloat(const QString &section, const QString &key, double def) const;
+
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInteger(const QString &section, const QString &key, int value);
+    void writeBool(const QString &section, const QString &key, bool value);
+    void eraseSection(const QString &section);
+    void deleteKey(const QString &section, const QString &key);
+
+    // Replaces the file atomically. Returns false and fills *error when it cannot.
+    bool save(QString *error = nullptr) const;
+    bool saveAs(const QString &path, QString *error = nullptr) const;
+
+private:
+    struct Line {
+        enum Kind { Section, Key, Other } kind = Other;
+        QString raw;   // as read, for lines kept unchanged
+        QString name;  // section or key as first written
+        QString value; // keys only, trimmed
+    };
+    int findSection(const QString &section) const;
+    int findKey(int sectionLine, const QString &key) const;
+    int sectionEnd(int sectionLine) const;
+
+    QString path_;
+    bool loaded_ = false;
+    QString eol_ = QStringLiteral("\r\n");
+    std::vector<Line> lines_;
+};
+
+} // namespace scada

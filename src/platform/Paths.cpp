@@ -1,0 +1,46 @@
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace scada {
+
+QString nativeRelative(const QString &windowsRelative)
+{
+    QString r = windowsRelative;
+    r.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return r;
+}
+
+QString findPath(const QString &dir, const QString &relative)
+{
+    QString base = dir;
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    const QStringList parts = nativeRelative(relative).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString cur = base;
+    for (const QString &part : parts) {
+        const QString exact = cur + QLatin1Char('/') + part;
+        if (QFileInfo::exists(exact)) {
+            cur = exact;
+            continue;
+        }
+        QString found;
+        const QStringList entries = QDir(cur).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        for (const QString &e : entries)
+            if (e.compare(part, Qt::CaseInsensitive) == 0) {
+                found = e;
+                break;
+            }
+        cur += QLatin1Char('/') + (found.isEmpty() ? part : found);
+    }
+    return cur;
+}
+
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+} // namespace scada

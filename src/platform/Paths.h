@@ -1,0 +1,18 @@
+#pragma once
+// Paths of the system's folder tree. The system writes its relative paths with backslashes ("System\INI");
+// files carried over from an old installation may differ in case ("OPTIONS.INI", ".iom").
+#include <QString>
+
+namespace scada {
+
+// "System\INI" -> "System/INI".
+QString nativeRelative(const QString &windowsRelative);
+
+// dir + "/" + relative (backslashes turned into slashes), the relative part resolved component by component
+// without regard to case where the exact name does not exist. When nothing matches, the exact joined path.
+QString findPath(const QString &dir, const QString &relative);
+
+// Whether a name is a plain file name: not empty, not "." or "..", and without a path separator.
+bool isPlainFileName(const QString &name);
+
+} // namespace scada

@@ -1,0 +1,145 @@
+#include "platform/Prompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QThread>
+
+namespace scada {
+namespace {
+std::unique_ptr<Prompts> &slot()
+{
+    static std::unique_ptr<Prompts> p = std::make_unique<QtPrompts>();
+    return p;
+}
+
+QMessageBox::StandardButtons toQt(int b)
+{
+    QMessageBox::StandardButtons r;
+    if (b & Ok) r |= QMessageBox::Ok;
+    if (b & Cancel) r |= QMessageBox::Cancel;
+    if (b & Yes) r |= QMessageBox::Yes;
+    if (b & No) r |= QMessageBox::No;
+    if (b & Abort) r |= QMessageBox::Abort;
+    if (b & Retry) r |= QMessageBox::Retry;
+    if (b & Ignore) r |= QMessageBox::Ignore;
+    return r;
+}
+
+int fromQt(int b)
+{
+    switch (b) {
+    case QMessageBox::Ok: return Ok;
+    case QMessageBox::Cancel: return Cancel;
+    case QMessageBox::Yes: return Yes;
+    case QMessageBox::No: return No;
+    case QMessageBox::Abort: return Abort;
+    case QMessageBox::Retry: return Retry;
+    case QMessageBox::Ignore: return Ignore;
+    default: return Cancel;
+    }
+}
+} // namespace
+
+Prompts &Prompts::instance() { return *slot(); }
+
+void Prompts::install(std::unique_ptr<Prompts> prompts)
+{
+    slot() = prompts ? std::move(prompts) : std::make_unique<QtPrompts>();
+}
+
+int QtPrompts::message(PromptKind kind, const QString &text, const QString &caption, int buttons, int defaultButton)
+{
+    QMessageBox::Icon icon = QMessageBox::Information;
+    switch (kind) {
+    case PromptKind::Information: icon = QMessageBox::Information; break;
+    case PromptKind::Warning: icon = QMessageBox::Warning; break;
+    case PromptKind::Error: icon = QMessageBox::Critical; break;
+    case PromptKind::Confirmation: icon = QMessageBox::Question; break;
+    }
+    QMessageBox box(icon, caption.isEmpty() ? QApplication::applicationName() : caption, text, toQt(buttons));
+    if (defaultButton != NoButton)
+        box.setDefaultButton(static_cast<QMessageBox::StandardButton>(int(toQt(defaultButton))));
+    return fromQt(box.exec());
+}
+
+std::optional<QString> QtPrompts::input(const QString &caption, const QString &label, const QString &value)
+{
+    bool ok = false;
+    const QString r = QInputDialog::getText(nullptr, caption, label, QLineEdit::Normal, value, &ok);
+    if (!ok)
+        return std::nullopt;
+    return r;
+}
+
+QString QtPrompts::openFileName(const QString &caption, const QString &dir, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(nullptr, caption, dir, filter);
+}
+
+QString QtPrompts::saveFileName(const QString &caption, const QString &dir, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(nullptr, caption, dir, filter);
+}
+
+QStringList ScriptedPrompts::texts() const
+{
+    QStringList out;
+    for (const auto &s : shown_)
+        out << s.text;
+    return out;
+}
+
+int ScriptedPrompts::message(PromptKind kind, const QString &text, const QString &caption, int buttons,
+                             int defaultButton)
+{
+    shown_.push_back({kind, text, caption, buttons});
+    if (!buttons_.empty()) {
+        const int b = buttons_.front();
+        buttons_.pop_front();
+        return b;
+    }
+    if (defaultButton != NoButton)
+        return defaultButton;
+    for (int b = 1; b <= Ignore; b <<= 1)
+        if (buttons & b)
+            return b;
+    return Ok;
+}
+
+std::optional<QString> ScriptedPrompts::input(const QString &caption, const QString &label, const QString &)
+{
+    shown_.push_back({PromptKind::Information, label, caption, NoButton});
+    if (inputs_.empty())
+        return std::nullopt;
+    auto v = inputs_.front();
+    inputs_.pop_front();
+    return v;
+}
+
+QString ScriptedPrompts::openFileName(const QString &caption, const QString &, const QString &)
+{
+    shown_.push_back({PromptKind::Information, QString(), caption, NoButton});
+    if (files_.empty())
+        return {};
+    const QString f = files_.front();
+    files_.pop_front();
+    return f;
+}
+
+QString ScriptedPrompts::saveFileName(const QString &caption, const QString &dir, const QString &filter)
+{
+    return openFileName(caption, dir, filter);
+}
+
+ScriptedPromptsScope::ScriptedPromptsScope()
+{
+    auto p = std::make_unique<ScriptedPrompts>();
+    p_ = p.get();
+    Prompts::install(std::move(p));
+}
+
+ScriptedPromptsScope::~ScriptedPromptsScope() { Prompts::install(nullptr); }
+
+} // namespace scada

@@ -1,0 +1,100 @@
+#pragma once
+// Every message box, question and modal dialog goes through one replaceable service, so that nothing in a test
+// ever blocks on a dialog.
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace scada {
+
+enum class PromptKind { Information, Warning, Error, Confirmation };
+
+// Buttons as flags; message() returns the one pressed.
+enum PromptButton : int {
+    NoButton = 0,
+    Ok = 1,
+    Cancel = 2,
+    Yes = 4,
+    No = 8,
+    Abort = 16,
+    Retry = 32,
+    Ignore = 64,
+};
+
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    virtual int message(PromptKind kind, const QString &text, const QString &caption = {}, int buttons = Ok,
+                        int defaultButton = NoButton) = 0;
+    // A line of text; nullopt when cancelled.
+    virtual std::optional<QString> input(const QString &caption, const QString &label, const QString &value = {}) = 0;
+    // File dialogs; empty when cancelled.
+    virtual QString openFileName(const QString &caption, const QString &dir, const QString &filter) = 0;
+    virtual QString saveFileName(const QString &caption, const QString &dir, const QString &filter) = 0;
+
+    // Shortcuts for the common boxes.
+    void info(const QString &text, const QString &caption = {}) { message(PromptKind::Information, text, caption); }
+    void warning(const QString &text, const QString &caption = {}) { message(PromptKind::Warning, text, caption); }
+    void error(const QString &text, const QString &caption = {}) { message(PromptKind::Error, text, caption); }
+
+    static Prompts &instance();
+    // Replaces the service; nullptr restores the one that shows real dialogs.
+    static void install(std::unique_ptr<Prompts> prompts);
+};
+
+// Shows real Qt dialogs.
+class QtPrompts final : public Prompts {
+public:
+    int message(PromptKind kind, const QString &text, const QString &caption, int buttons, int defaultButton) override;
+    std::optional<QString> input(const QString &caption, const QString &label, const QString &value) override;
+    QString openFileName(const QString &caption, const QString &dir, const QString &filter) override;
+    QString saveFileName(const QString &caption, const QString &dir, const QString &filter) override;
+};
+
+// Records every prompt and answers from a script; an unscripted message is answered with its default button
+// (or the first button offered), an unscripted input or file dialog as cancelled.
+class ScriptedPrompts final : public Prompts {
+public:
+    struct Shown {
+        PromptKind kind;
+        QString text;
+        QString caption;
+        int buttons;
+    };
+
+    void answer(int button) { buttons_.push_back(button); }
+    void answerInput(std::optional<QString> v) { inputs_.push_back(std::move(v)); }
+    void answerFile(const QString &path) { files_.push_back(path); }
+
+    const std::vector<Shown> &shown() const { return shown_; }
+    QStringList texts() const;
+    void clear() { shown_.clear(); }
+
+    int message(PromptKind kind, const QString &text, const QString &caption, int buttons, int defaultButton) override;
+    std::optional<QString> input(const QString &caption, const QString &label, const QString &value) override;
+    QString openFileName(const QString &caption, const QString &dir, const QString &filter) override;
+    QString saveFileName(const QString &caption, const QString &dir, const QString &filter) override;
+
+private:
+    std::vector<Shown> shown_;
+    std::deque<int> buttons_;
+    std::deque<std::optional<QString>> inputs_;
+    std::deque<QString> files_;
+};
+
+// Installs a ScriptedPrompts for the lifetime of a scope and gives access to it.
+class ScriptedPromptsScope {
+public:
+    ScriptedPromptsScope();
+    ~ScriptedPromptsScope();
+    ScriptedPrompts &operator*() { return *p_; }
+    ScriptedPrompts *operator->() { return p_; }
+
+private:
+    ScriptedPrompts *p_;
+};
+
+} // namespace scada

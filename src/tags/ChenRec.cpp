@@ -1,0 +1,329 @@
+#include "tags/ChenRec.h"
+
+#include "platform/Format.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+
+#include <QStringView>
+#include <initializer_list>
+
+const TChenRec NilChen = [] {
+    TChenRec c;
+    c.Name = QStringLiteral("Nil_Chenl");
+    c.Description = QStringLiteral("Пустой канал");
+    c.Reserved = -1;
+    c.Kind = QStringLiteral("T In");
+    c.Format = QStringLiteral("Int");
+    c.Unit = QStringLiteral("C");
+    c.Flags = {true, true, false, false};
+    c.Scale = 1;
+    c.Id2 = 34;
+    c.ImageIndex = 8;
+    c.Server = QStringLiteral("ModBusASCII\\PLC1_H0..H99");
+    c.PollMin = 1;
+    c.PollMax = 1;
+    c.Access = 0;
+    c.Func = QStringLiteral("-");
+    return c;
+}();
+
+bool ChenNameIsNil(const QString &name)
+{
+    return name.isEmpty() || name == QLatin1String("nil") || name == QLatin1String("Nil");
+}
+
+namespace {
+
+// Kind compared trimmed and without regard to case (Cyrillic included), without building a new string: the
+// tests run for every shown channel three times a second.
+bool kindIs(const TChenRec &c, std::initializer_list<QStringView> texts)
+{
+    const QStringView k = QStringView(c.Kind).trimmed();
+    for (QStringView t : texts)
+        if (k.compare(t, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Upper-cased in its Latin letters only and trimmed.
+QString latinUpperTrimmed(const QString &s)
+{
+    QString r = s.trimmed();
+    for (QChar &ch : r)
+        if (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
+            ch = QChar(ch.unicode() - 32);
+    return r;
+}
+
+QString unitText(const TChenRec &c) { return c.Unit == QLatin1String("-") ? QString() : c.Unit; }
+
+long double effectiveScale(const TChenRec &c) { return c.Scale < 1 ? 1.0L : c.Scale; }
+
+int decimalsForScale(long double s)
+{
+    if (s >= 10000) return 4;
+    if (s >= 1000) return 3;
+    if (s >= 100) return 2;
+    if (s >= 10) return 1;
+    return 0;
+}
+
+// The value texts after the first ";" of a description ending with ")": "(n:text; n:text ...)".
+bool enumerationText(const QString &description, int v, QString &text)
+{
+    const QString d = description.trimmed();
+    const int semi = d.indexOf(QLatin1Char(';'));
+    if (semi < 0 || !d.endsWith(QLatin1Char(')')))
+        return false;
+    const QString rest = d.mid(semi + 1).trimmed();
+    int i = 1; // from the second character on, past the "("
+    while (i < rest.size()) {
+        const int colon = rest.indexOf(QLatin1Char(':'), i);
+        if (colon < 0)
+            break;
+        bool ok = false;
+        const int n = QStringView(rest).mid(i, colon - i).trimmed().toInt(&ok);
+        int end = colon + 1;
+        while (end < rest.size() && rest[end] != QLatin1Char(';') && rest[end] != QLatin1Char(')'))
+            ++end;
+        if (ok && n == v) {
+            text = rest.mid(colon + 1, end - colon - 1).trimmed();
+            return true;
+        }
+        i = end + 1;
+    }
+    text = QString::number(v);
+    return true;
+}
+
+// Off and on texts of a discrete channel: "(0:off; 1:on)" after the first ";" of the description.
+void discreteTexts(const QString &description, QString &off, QString &on)
+{
+    off = QStringLiteral("нет");
+    on = QStringLiteral("Да");
+    const int semi = description.indexOf(QLatin1Char(';'));
+    if (semi < 0)
+        return;
+    const QString part = description.mid(semi + 1).trimmed();
+    if (part.size() <= 4 || !part.startsWith(QLatin1Char('(')) || !part.endsWith(QLatin1Char(')')))
+        return;
+    const int inner = part.indexOf(QLatin1Char(';'));
+    if (inner < 0)
+        return;
+    auto strip = [](QString t) {
+        t = t.trimmed();
+        return t.size() > 2 ? t.mid(2) : t;
+    };
+    off = strip(part.mid(1, inner - 1));
+    on = strip(part.mid(inner + 1, part.size() - inner - 2));
+}
+
+} // namespace
+
+bool TypeSetChen(const TChenRec &c)
+{
+    SetLastProc("TypeSetChen");
+    return kindIs(c, {u"УСТАВКА", u"SET"});
+}
+
+bool TypeComChen(const TChenRec &c)
+{
+    SetLastProc("TypeComChen");
+    return kindIs(c, {u"КОМАНДА", u"COM"});
+}
+
+bool TypeFlgChen(const TChenRec &c)
+{
+    SetLastProc("TypeFlgChen");
+    return kindIs(c, {u"ФЛАГ", u"FLG"});
+}
+
+bool TypeTempChen(const TChenRec &c)
+{
+    SetLastProc("TypeTempChen");
+    return kindIs(c, {u"T_IN"});
+}
+
+bool TypePrmChen(const TChenRec &c)
+{
+    SetLastProc("TypePrmChen");
+    return kindIs(c, {u"ПАРАМЕТР", u"PRM"});
+}
+
+bool TypeErrChen(const TChenRec &c)
+{
+    SetLastProc("TypeErrChen");
+    return kindIs(c, {u"АВАРИЯ", u"ERR"});
+}
+
+bool TypeDangChen(const TChenRec &c)
+{
+    SetLastProc("TypeDangChen");
+    return kindIs(c, {u"ПРЕДУПРЕЖДЕНИЕ", u"DANG"});
+}
+
+bool DiscretChen(const TChenRec &c)
+{
+    SetLastProc("DiscretChen");
+    const QString &k = c.Kind;
+    if (k == QLatin1String("D_In") || k == QLatin1String("D In") || k == QLatin1String("D_Out")
+        || k == QLatin1String("D Out") || k == QLatin1String("Bit"))
+        return true;
+    const bool r = TypeComChen(c) || TypeDangChen(c) || TypeFlgChen(c) || TypeErrChen(c);
+    SetLastProc("DiscretChen");
+    return r;
+}
+
+bool AnalogChen(const TChenRec &c)
+{
+    SetLastProc("AnalogChen");
+    if (kindIs(c, {u"A_IN", u"A_OUT", u"CHANNEL", u"WORD", u"T_IN", u"T IN"}))
+        return true;
+    const bool r = TypePrmChen(c) || TypeSetChen(c);
+    SetLastProc("AnalogChen");
+    return r;
+}
+
+long double ChenRecToVal(uint16_t raw, const TChenRec &c, QString &text, QString &unit)
+{
+    SetLastProc("ChenRecToVal");
+    const int v = static_cast<int16_t>(raw);
+    text.clear();
+    unit = unitText(c);
+    const QString K = latinUpperTrimmed(c.Kind);
+    const QString F = latinUpperTrimmed(c.Format);
+    const long double s = effectiveScale(c);
+    long double value = (v + static_cast<long double>(c.Offset)) / s;
+    const bool on = BitEnabled(raw, c.Bit);
+
+    if ((TypePrmChen(c) || TypeSetChen(c) || K == QLatin1String("WORD"))
+        && enumerationText(c.Description, v, text))
+        return value;
+    if (TypeErrChen(c) || TypeDangChen(c)) {
+        unit.clear();
+        text = on ? (TypeErrChen(c) ? QStringLiteral("Авария") : QStringLiteral("Внимание!")) : QStringLiteral("нет");
+        return (on ? 1 : 0) * s + c.Offset;
+    }
+    if (DiscretChen(c)) {
+        unit.clear();
+        QString off, onText;
+        discreteTexts(c.Description, off, onText);
+        text = on ? onText : off;
+        return (on ? 1 : 0) * s + c.Offset;
+    }
+    if (F == QLatin1String("WORD")) {
+        value = raw;
+        text = QString::number(raw);
+        if (s == 1 || K == QLatin1String("WORD") || K == QStringLiteral("ПРЯМОЕ ЗНАЧЕНИЕ"))
+            return value;
+        value = (raw + static_cast<long double>(c.Offset)) / s;
+    }
+    if (K == QLatin1String("BCD") || K == QLatin1String("HEX")) {
+        text = QStringLiteral("%1").arg(raw, 4, 16, QLatin1Char('0')).toUpper();
+        return raw;
+    }
+    if (K == QStringLiteral("ПРОЦЕНТ ОТ 4000")) {
+        value = raw / 40.0L;
+        text = QString::number(scada::roundHalfEven(value));
+        return value;
+    }
+    if (K == QStringLiteral("ПРОЦЕНТ ОТ FFFFH")) {
+        value = raw / 655.35L;
+        text = QString::number(scada::roundHalfEven(value));
+        return value;
+    }
+    text = s == 1 ? scada::formatGeneral(value) : scada::formatFixed(value, 6, decimalsForScale(s));
+    return value;
+}
+
+long double ChenRecDWordToVal(uint32_t raw, const TChenRec &c, QString &text, QString &unit)
+{
+    SetLastProc("ChenRecDWordToVal");
+    unit = unitText(c);
+    text.clear();
+    if (latinUpperTrimmed(c.Format) != QLatin1String("DWORD"))
+        return 0;
+    const long double s = effectiveScale(c);
+    const long double value = (raw + static_cast<long double>(c.Offset)) / s;
+    text = scada::formatFixed(value, 12, decimalsForScale(s));
+    return value;
+}
+
+namespace {
+
+bool readsDWord(const TChenRec &c)
+{
+    return c.Word < MaxDumpWord - 1 && QStringView(c.Format).trimmed().compare(u"DWORD", Qt::CaseInsensitive) == 0;
+}
+
+long double convertFromImage(const TChenRec &c, QString &text, QString &unit)
+{
+    if (readsDWord(c)) {
+        uint16_t w[2];
+        ReadImageWords(c.Plc, c.Word, 2, w);
+        return ChenRecDWordToVal((static_cast<uint32_t>(w[0]) << 16) | w[1], c, text, unit);
+    }
+    return ChenRecToVal(PLC_Rd(c), c, text, unit);
+}
+
+} // namespace
+
+QString ChenToString(const TChenRec &c, QString &text, QString &unit)
+{
+    SetLastProc("ChenToString");
+    convertFromImage(c, text, unit);
+    return text + unit;
+}
+
+long double ChenToVal(const TChenRec &c, QString &text, QString &unit)
+{
+    SetLastProc("ChenToVal");
+    return convertFromImage(c, text, unit);
+}
+
+int ImIndexChen(const TChenRec &c)
+{
+    SetLastProc("ImIndexChen");
+    struct UnitIcons {
+        std::initializer_list<const char16_t *> units;
+        int parameter;
+        int setpoint; // -1: unchanged
+    };
+    static const UnitIcons table[] = {
+        {{u"x10ч", u"x10 ч", u"ч"}, 132, 135},
+        {{u"сек", u"сек.", u"c", u"с"}, 130, 133},
+        {{u"мин", u"мин."}, 131, 134},
+        {{u"м3/ч"}, 157, -1},
+        {{u"м3"}, 156, -1},
+        {{u"%"}, 137, 138},
+        {{u"°C"}, 140, 141},
+        {{u"bar", u"бар"}, 144, 145},
+        {{u"А", u"A"}, 146, 147},
+        {{u"В", u"V"}, 148, 149},
+        {{u"Гц", u"Hz"}, 150, 151},
+        {{u"ВА", u"VA"}, 152, 152},
+        {{u"Ват", u"W", u"кВат", u"kW", u"МВат", u"MW"}, 154, 155},
+    };
+    auto lookup = [&](int current, bool setpoint) {
+        for (const auto &row : table)
+            for (const char16_t *u : row.units)
+                if (c.Unit == QStringView(u)) {
+                    const int icon = setpoint ? row.setpoint : row.parameter;
+                    return icon < 0 ? current : icon;
+                }
+        return current;
+    };
+    int icon = c.ImageIndex;
+    if (TypeFlgChen(c))
+        icon = 59;
+    if (TypeComChen(c))
+        icon = 143;
+    if (TypeTempChen(c))
+        icon = 140;
+    if (TypePrmChen(c))
+        icon = lookup(icon, false);
+    if (TypeSetChen(c))
+        icon = lookup(icon, true);
+    SetLastProc("ImIndexChen");
+    return icon;
+}

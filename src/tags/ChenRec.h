@@ -1,0 +1,68 @@
+#pragma once
+// The channel (tag) record: one bit or one word of a station image with everything needed to show, log,
+// monitor and change it, and the one conversion from a raw image word to a shown value and text.
+#include <QString>
+#include <cstdint>
+
+struct TChenFlags {
+    bool Visual = false;   // show the channel
+    bool Register = false; // log it
+    bool Control = false;  // monitor it for alarms
+    bool Spare = false;
+    bool operator==(const TChenFlags &) const = default;
+};
+
+struct TChenRec {
+    QString PlcName;
+    int32_t Plc = 0;
+    int32_t Id = 0;
+    QString Name;
+    int32_t Word = 0;
+    int32_t Bit = 0;
+    QString ExtAddr;
+    QString Description;
+    int32_t Reserved = -1;
+    QString Kind;
+    QString Format;
+    QString Unit;
+    TChenFlags Flags;
+    int32_t Max = 0;
+    int32_t Min = 0;
+    int32_t Offset = 0;
+    long double Scale = 1;
+    int32_t Id2 = 0;
+    int32_t ImageIndex = 0;
+    QString Server;
+    int32_t PollMin = 1;
+    int32_t PollMax = 1;
+    int32_t Access = 0;
+    QString Func;
+
+    bool operator==(const TChenRec &) const = default;
+};
+
+// The empty channel that editors and the monitor copy to clear a channel field.
+extern const TChenRec NilChen;
+
+// Whether a channel name means "no channel" (empty, "nil" or "Nil").
+bool ChenNameIsNil(const QString &name);
+
+// Kind tests.
+bool TypeSetChen(const TChenRec &c);
+bool TypeComChen(const TChenRec &c);
+bool TypeFlgChen(const TChenRec &c);
+bool TypeTempChen(const TChenRec &c);
+bool TypePrmChen(const TChenRec &c);
+bool TypeErrChen(const TChenRec &c);
+bool TypeDangChen(const TChenRec &c);
+bool DiscretChen(const TChenRec &c);
+bool AnalogChen(const TChenRec &c);
+
+// Conversions. text and unit are written; the value is returned.
+long double ChenRecToVal(uint16_t raw, const TChenRec &c, QString &text, QString &unit);
+long double ChenRecDWordToVal(uint32_t raw, const TChenRec &c, QString &text, QString &unit);
+// Reads the raw value from the station image: value text followed directly by the unit text.
+QString ChenToString(const TChenRec &c, QString &text, QString &unit);
+long double ChenToVal(const TChenRec &c, QString &text, QString &unit);
+
+int ImIndexChen(const TChenRec &c);

@@ -1,0 +1,7 @@
+#pragma once
+// The tool library as one include.
+#include "tags/ChenRec.h"
+#include "tags/ListComand.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+#include "tags/TextTools.h"

@@ -1,0 +1,275 @@
+#include "tags/StationTable.h"
+
+#include "platform/Errors.h"
+#include "platform/Format.h"
+#include "platform/Paths.h"
+#include "tags/ListEvents.h"
+#include "tags/TextTools.h"
+
+#include <atomic>
+
+std::array<TRecordNet, MaxPLC> PLCNet;
+std::array<TRecordPLC, MaxPLC> PLCConfig;
+int PLCNetCount = 0;
+
+bool OperatorAccess = false;
+int OperatorLevel = -1;
+QString OperatorName;
+int ManualTime = 0;
+int ManualTimeOn = 0;
+bool ServiceMode = false;
+int SetpointViewMode = 0;
+bool PlotActive = false;
+int PlotInterval = 1;
+int PlotRingBuf = 1440;
+bool PlotSaveActive = false;
+int PlotSaveInterval = 120;
+bool DispMode = false;
+bool DemoMode = false;
+bool ManualControl = false;
+bool NetEnabled = false;
+bool PlcConnectEnable = false;
+int PlcTypeConnect = -1;
+bool PlcConnectRestart = false;
+int PlcPort = -1;
+int UdpHostA = -1, UdpHostB = -1, UdpHostC = -1, UdpHostD = -1;
+int HostD = -1;
+bool MailAlarms = false;
+bool AlphaBlendOn = false;
+bool AlarmReset = false;
+int IconMode = 0;
+int NameMode = 1;
+bool CutPointName = false;
+int TreeLevel = 2;
+QString ProtocolName;
+
+QString PathExe, PathSystem, PathProject, PathINI, PathARC, PathResource, PathObjects;
+
+void SetPathGlobals(const QString &programFolder)
+{
+    PathExe = programFolder;
+    if (!PathExe.endsWith(QLatin1Char('/')))
+        PathExe += QLatin1Char('/');
+    const QString base = PathExe.left(PathExe.size() - 1);
+    PathSystem = scada::findPath(base, QStringLiteral("System"));
+    PathProject = scada::findPath(base, QStringLiteral("System\\Project"));
+    PathINI = scada::findPath(base, QStringLiteral("System\\INI"));
+    PathARC = scada::findPath(base, QStringLiteral("ARC"));
+    PathResource = scada::findPath(base, QStringLiteral("System\\Resource"));
+    PathObjects = scada::findPath(base, QStringLiteral("System\\Objects"));
+}
+
+void ResetStationTable()
+{
+    for (auto &n : PLCNet)
+        n = TRecordNet{};
+    for (auto &c : PLCConfig)
+        c = TRecordPLC{};
+    PLCNetCount = 0;
+    OperatorAccess = false;
+    OperatorLevel = -1;
+    OperatorName.clear();
+    ManualTime = 0;
+    ManualTimeOn = 0;
+    ServiceMode = false;
+    SetpointViewMode = 0;
+    PlotActive = false;
+    PlotInterval = 1;
+    PlotRingBuf = 1440;
+    PlotSaveActive = false;
+    PlotSaveInterval = 120;
+    DispMode = false;
+    DemoMode = false;
+    ManualControl = false;
+    NetEnabled = false;
+    PlcConnectEnable = false;
+    PlcTypeConnect = -1;
+    PlcConnectRestart = false;
+    PlcPort = -1;
+    UdpHostA = UdpHostB = UdpHostC = UdpHostD = -1;
+    HostD = -1;
+    MailAlarms = false;
+    AlphaBlendOn = false;
+    AlarmReset = false;
+    IconMode = 0;
+    NameMode = 1;
+    CutPointName = false;
+    TreeLevel = 2;
+    ProtocolName.clear();
+    PathExe.clear();
+    PathSystem.clear();
+    PathProject.clear();
+    PathINI.clear();
+    PathARC.clear();
+    PathResource.clear();
+    PathObjects.clear();
+}
+
+std::mutex &ImageMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+namespace {
+
+void checkIndex(int p, int first, int count)
+{
+    if (p < 0 || p >= MaxPLC || first < 0 || count < 0 || first > MaxDumpWord - count)
+        throw scada::RangeError(QStringLiteral("Range check error: station %1, words %2..%3")
+                                    .arg(p)
+                                    .arg(first)
+                                    .arg(first + count - 1)
+                                    .toStdString());
+}
+
+inline uint16_t load(int p, int w)
+{
+    return std::atomic_ref<uint16_t>(PLCNet[p].Image[w]).load(std::memory_order_relaxed);
+}
+
+inline void store(int p, int w, uint16_t v)
+{
+    std::atomic_ref<uint16_t>(PLCNet[p].Image[w]).store(v, std::memory_order_relaxed);
+}
+
+} // namespace
+
+uint16_t ImageWord(int p, int w)
+{
+    checkIndex(p, w, 1);
+    return load(p, w);
+}
+
+void SetImageWord(int p, int w, uint16_t v)
+{
+    checkIndex(p, w, 1);
+    std::lock_guard lock(ImageMutex());
+    store(p, w, v);
+}
+
+void ReadImageWords(int p, int first, int count, uint16_t *out)
+{
+    checkIndex(p, first, count);
+    std::lock_guard lock(ImageMutex());
+    for (int i = 0; i < count; ++i)
+        out[i] = load(p, first + i);
+}
+
+void WriteImageWords(int p, int first, int count, const uint16_t *in)
+{
+    checkIndex(p, first, count);
+    std::lock_guard lock(ImageMutex());
+    for (int i = 0; i < count; ++i)
+        store(p, first + i, in[i]);
+}
+
+void SetImageBit(int p, int w, int bit, bool on)
+{
+    checkIndex(p, w, 1);
+    std::lock_guard lock(ImageMutex());
+    store(p, w, SetBit(load(p, w), bit, on));
+}
+
+uint16_t PLC_Rd(const TChenRec &c)
+{
+    SetLastProc("PLC_Rd");
+    return ImageWord(c.Plc, c.Word > MaxDumpWord - 1 ? 0 : c.Word);
+}
+
+uint16_t PLC_Rd_Addr(int p, int w)
+{
+    SetLastProc("PLC_Rd_Addr");
+    return ImageWord(p > MaxPLC - 1 ? 0 : p, w > MaxDumpWord - 1 ? 0 : w);
+}
+
+int PLCtoInt(const TChenRec &c)
+{
+    SetLastProc("PLCtoInt");
+    if (c.Plc < 0 || c.Plc >= MaxPLC || c.Word < 0 || c.Word >= MaxDumpWord)
+        return 0;
+    const int r = WordToInteger(ImageWord(c.Plc, c.Word));
+    SetLastProc("PLCtoInt");
+    return r;
+}
+
+uint16_t PLCtoWord(const TChenRec &c)
+{
+    SetLastProc("PLCtoWord");
+    if (c.Plc < 0 || c.Plc >= MaxPLC)
+        return 0;
+    return ImageWord(c.Plc, c.Word);
+}
+
+bool FlagEnabled(const TChenRec &c)
+{
+    SetLastProc("FlagEnabled");
+    if (ChenNameIsNil(c.Name) || c.Plc > MaxPLC - 1 || c.Word > MaxDumpWord - 1 || c.Bit > 15)
+        return false;
+    return BitEnabled(ImageWord(c.Plc, c.Word), c.Bit);
+}
+
+bool BitEnabled(uint16_t word, int n)
+{
+    return (word >> (n & 15)) & 1;
+}
+
+namespace {
+bool readAddress(const QString &text, double &v)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    bool ok = false;
+    v = t.toDouble(&ok); // the point is the separator whatever the locale
+    return ok;
+}
+} // namespace
+
+int GetAddrStWrd(const QString &text)
+{
+    SetLastProc("GetAddrStWrd");
+    double v = 0;
+    if (!readAddress(text, v))
+        return -1;
+    return static_cast<int>(std::trunc(v));
+}
+
+int GetAddrStBit(const QString &text)
+{
+    SetLastProc("GetAddrStBit");
+    double v = 0;
+    if (!text.contains(QLatin1Char('.')) || !readAddress(text, v))
+        return -1;
+    const int64_t bit = scada::roundHalfEven((static_cast<long double>(v) - std::trunc(static_cast<long double>(v))) * 100);
+    return bit < 0 || bit > 15 ? -1 : static_cast<int>(bit);
+}
+
+namespace {
+bool channelInImage(const TChenRec &c, bool needBit)
+{
+    return c.Plc >= 0 && c.Plc < MaxPLC && c.Word >= 0 && c.Word < MaxDumpWord
+           && (!needBit || (c.Bit >= 0 && c.Bit <= 15));
+}
+} // namespace
+
+void SetBitChenPC(const TChenRec &c)
+{
+    SetLastProc("SetBitChenPC");
+    if (channelInImage(c, true))
+        SetImageBit(c.Plc, c.Word, c.Bit, true);
+}
+
+void ClrBitChenPC(const TChenRec &c)
+{
+    SetLastProc("ClrBitChenPC");
+    if (channelInImage(c, true))
+        SetImageBit(c.Plc, c.Word, c.Bit, false);
+}
+
+void SetWordChenPC(const TChenRec &c, uint16_t v)
+{
+    SetLastProc("SetWordChenPC");
+    if (channelInImage(c, false))
+        SetImageWord(c.Plc, c.Word, v);
+}

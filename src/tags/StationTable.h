@@ -1,0 +1,137 @@
+#pragma once
+// The station table: up to five PLC stations, each with its link description and a 2000-word image, and the
+// process-wide settings, path and operator globals.
+#include "tags/ChenRec.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+inline constexpr int MaxPLC = 5;
+inline constexpr int MaxDumpWord = 2000;
+
+// One entry of the network configuration as the real-time monitor keeps it.
+struct TRecordPLC {
+    bool Enabled = false;
+    uint8_t State = 0;
+    QString Status;
+    int32_t Index = 0;
+    int32_t ImImage = 0, ImConn = 0, ImDesc = 0, ImErr = 0, ImStop = 0;
+    int32_t NodeIndex = 0;
+    QString Name;
+    QString Caption;
+    QString TypeNet;
+    int32_t NetAddr = 0;
+    int32_t Node = 0;
+    int32_t StartAddr = 0;
+    QString TypeDump;
+    int32_t Dump = 0;
+    int32_t Count = 0;
+    QString ReadDump;
+    QString SetWordDump;
+    QString SetBitDump;
+    QString Project;
+    QString ProjectSpare;
+    QString Protocol;
+};
+
+// One station of the exchange.
+struct TRecordNet {
+    bool Enabled = false;
+    uint8_t LinkOK = 0; // 1 while the station answers
+    QString Status;     // last link error text ("TimeOut")
+    int32_t Index = 0;
+    int32_t ImImage = 0, ImConn = 0, ImDesc = 0, ImErr = 0, ImStop = 0;
+    int32_t NodeIndex = 0;
+    QString Name;
+    QString Caption;
+    QString TypeNet;
+    int32_t NetAddr = 0;
+    int32_t Node = 0;
+    int32_t StartAddr = 0;
+    QString TypeDump;
+    int32_t Dump = 0;
+    int32_t Count = 0;
+    QString ReadDump;
+    QString SetWordDump;
+    QString SetBitDump;
+    // Words are read and written through the accessors below, which make single words atomic and take the
+    // image lock around multi-word transfers; never touch them directly from a server thread.
+    std::array<uint16_t, MaxDumpWord> Image{};
+    QString Project;
+    QString Protocol;
+    QString ArcName;
+    uint32_t AnswerCount = 0;
+    uint32_t NoAnswerTime = 0;
+    bool DataReady = false;
+};
+
+extern std::array<TRecordNet, MaxPLC> PLCNet;
+extern std::array<TRecordPLC, MaxPLC> PLCConfig;
+extern int PLCNetCount;
+
+// Settings globals.
+extern bool OperatorAccess;
+extern int OperatorLevel;
+extern QString OperatorName;
+extern int ManualTime;
+extern int ManualTimeOn;
+extern bool ServiceMode;
+extern int SetpointViewMode;
+extern bool PlotActive;
+extern int PlotInterval;
+extern int PlotRingBuf;
+extern bool PlotSaveActive;
+extern int PlotSaveInterval;
+extern bool DispMode;
+extern bool DemoMode;
+extern bool ManualControl;
+extern bool NetEnabled;
+extern bool PlcConnectEnable;
+extern int PlcTypeConnect;
+extern bool PlcConnectRestart;
+extern int PlcPort;
+extern int UdpHostA, UdpHostB, UdpHostC, UdpHostD;
+extern int HostD;
+extern bool MailAlarms;
+extern bool AlphaBlendOn;
+extern bool AlarmReset;
+extern int IconMode;
+extern int NameMode;
+extern bool CutPointName;
+extern int TreeLevel;
+extern QString ProtocolName;
+
+// Path globals. PathExe ends with "/", the others without. The system's "System\INI" is "System/INI".
+extern QString PathExe, PathSystem, PathProject, PathINI, PathARC, PathResource, PathObjects;
+// Sets every path global from the program folder.
+void SetPathGlobals(const QString &programFolder);
+
+// Back to the initial values of the station table and every global above (tests).
+void ResetStationTable();
+
+// The image lock: held only while words are copied, never across I/O or a wait on another thread.
+std::mutex &ImageMutex();
+
+// Image word access for any thread. Single words are atomic; the range forms hold the lock once for the whole
+// range. Indexes are checked: p in 0..4, words within 0..1999, else scada::RangeError.
+uint16_t ImageWord(int p, int w);
+void SetImageWord(int p, int w, uint16_t v);
+void ReadImageWords(int p, int first, int count, uint16_t *out);
+void WriteImageWords(int p, int first, int count, const uint16_t *in);
+// Sets or clears one bit of one word as one locked read-modify-write.
+void SetImageBit(int p, int w, int bit, bool on);
+
+// Image reads and writes of channels.
+uint16_t PLC_Rd(const TChenRec &c);
+uint16_t PLC_Rd_Addr(int p, int w);
+int PLCtoInt(const TChenRec &c);
+uint16_t PLCtoWord(const TChenRec &c);
+bool FlagEnabled(const TChenRec &c);
+bool BitEnabled(uint16_t word, int n);
+int GetAddrStWrd(const QString &text);
+int GetAddrStBit(const QString &text);
+void SetBitChenPC(const TChenRec &c);
+void ClrBitChenPC(const TChenRec &c);
+void SetWordChenPC(const TChenRec &c, uint16_t v);

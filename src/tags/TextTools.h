@@ -1,0 +1,23 @@
+#pragma once
+// Small routines with exact, shared rules: the tokenizers of script and command-protocol lines, the frame
+// checksums, hexadecimal and BCD conversions, bit and sign routines, and the channel address parser.
+// Positions are 1-based byte positions in Windows-1251 text.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+void GetWord(const QByteArray &line, int &pos, QByteArray &token);
+void GetUndWord(const QByteArray &line, int &pos, QByteArray &token);
+
+uint8_t StrLRC(const QByteArray &s);
+uint8_t StrMdbLRC(const QByteArray &hexPairs);
+uint16_t StrMdbCRC(const QByteArray &hexPairs);
+
+void StrToStHex(const QByteArray &s, QByteArray &hex);
+
+int WordToInteger(uint16_t w);
+int DHexToInt(uint16_t w);
+uint16_t IntToDHex(int v);
+uint16_t SetBit(uint16_t w, int n, bool on);
+
+bool StrToAddr(const QString &text, int &a, int &b, int &c);

@@ -1,0 +1,48 @@
+#include "support/TestSupport.h"
+
+#include "tags/My_SCADA_ToolsUnit.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+
+namespace scada::test {
+
+QString sourceDir() { return QStringLiteral(SCADA_SOURCE_DIR); }
+
+QString sourcePath(const QString &relative) { return sourceDir() + QLatin1Char('/') + relative; }
+
+QString binaryDir() { return QStringLiteral(SCADA_BINARY_DIR); }
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+}
+
+namespace {
+void resetAll()
+{
+    ResetStationTable();
+    ClrListComand();
+    ListComand.QueueLen = 0;
+    ClrListAction();
+    ResetDiagnostics();
+}
+} // namespace
+
+void GlobalsFixture::SetUp() { resetAll(); }
+
+void GlobalsFixture::TearDown() { resetAll(); }
+
+} // namespace scada::test

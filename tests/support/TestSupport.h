@@ -1,0 +1,38 @@
+#pragma once
+// Shared test helpers: temporary folders, the pinned Russian locale, a clean state of the process-wide tables.
+#include <QByteArray>
+#include <QLocale>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace scada::test {
+
+// The repository's root folder.
+QString sourceDir();
+// A file of the repository, from its root ("tests/fixtures/x").
+QString sourcePath(const QString &relative);
+// The build folder (tools such as plcsim are found there).
+QString binaryDir();
+
+QByteArray readFile(const QString &path);
+void writeFile(const QString &path, const QByteArray &bytes);
+
+// Pins the Russian locale for a scope.
+class RussianLocale {
+public:
+    RussianLocale() : saved_(QLocale()) { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+    ~RussianLocale() { QLocale::setDefault(saved_); }
+
+private:
+    QLocale saved_;
+};
+
+// Resets the station table, the command and action lists and the diagnostics before and after each test.
+class GlobalsFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+} // namespace scada::test
