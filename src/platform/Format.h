@@ -19,7 +19,7 @@ QString formatFixed(long double v, int precision, int digits);
 
 QChar decimalSeparator();
 
-// The system's short date (dd.MM.yyyy in Russian) and long time (H:mm:ss) formats.
+// The locale's short date (dd.MM.yyyy in Russian) and long time (HH:mm:ss) formats.
 QString shortDateFormat();
 QString longTimeFormat();
 QString formatShortDate(const QDate &d);

@@ -1,0 +1,155 @@
+#include "platform/AtomicFile.h"
+#include "platform/Codec1251.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+
+using namespace scada;
+using scada::test::readFile;
+using scada::test::writeFile;
+
+TEST(Codec1251, RoundTripsEveryMappedByte)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        if (b != 0x98) // the one unassigned byte of the code page
+            all += static_cast<char>(b);
+    bool ok = false;
+    EXPECT_EQ(toCp1251(fromCp1251(all), &ok), all);
+    EXPECT_TRUE(ok);
+}
+
+TEST(Codec1251, KnownLettersAndUnmappable)
+{
+    EXPECT_EQ(toCp1251(u"Авария ё №"), QByteArray("\xC0\xE2\xE0\xF0\xE8\xFF \xB8 \xB9"));
+    EXPECT_EQ(fromCp1251("\xCD\xE5\xF2 \xF1\xE2\xFF\xE7\xE8"), QStringLiteral("Нет связи"));
+    bool ok = true;
+    EXPECT_EQ(toCp1251(u"a€b✓", &ok), QByteArray("a\x88" "b?"));
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(fitsCp1251(u"°C м3/ч"));
+    EXPECT_FALSE(fitsCp1251(u"漢"));
+}
+
+TEST(IniFile, CyrillicKeysAndValuesRoundTripByteForByte)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Options.ini"));
+    const QByteArray original = toCp1251(u"; заголовок\r\n[SYSTEM]\r\nDEMO=1\r\nИмя=Градирня №1\r\n\r\n[Секция]\r\n"
+                                         u"странная строка\r\nКлюч = значение с пробелами  \r\n");
+    writeFile(path, original);
+    IniFile ini(path);
+    ASSERT_TRUE(ini.loaded());
+    EXPECT_EQ(ini.readString(QStringLiteral("system"), QStringLiteral("имя")), QStringLiteral("Градирня №1"));
+    EXPECT_EQ(ini.readString(QStringLiteral("СЕКЦИЯ"), QStringLiteral("ключ")), QStringLiteral("значение с пробелами"));
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(readFile(path), original) << "an unchanged document is rewritten byte for byte";
+
+    ini.writeString(QStringLiteral("Секция"), QStringLiteral("Новый"), QStringLiteral("Ё"));
+    ini.writeInteger(QStringLiteral("system"), QStringLiteral("demo"), 0);
+    ASSERT_TRUE(ini.save());
+    const IniFile again(path);
+    EXPECT_EQ(again.readString(QStringLiteral("Секция"), QStringLiteral("Новый")), QStringLiteral("Ё"));
+    EXPECT_EQ(again.readInteger(QStringLiteral("SYSTEM"), QStringLiteral("DEMO"), 7), 0);
+    EXPECT_TRUE(readFile(path).contains(toCp1251(u"странная строка")));
+    EXPECT_TRUE(readFile(path).startsWith(toCp1251(u"; заголовок\r\n[SYSTEM]\r\nDEMO=0\r\n"))) << "key keeps its place";
+}
+
+TEST(IniFile, KeyDifferingOnlyInCaseIsTheSameKey)
+{
+    IniFile ini = IniFile::fromBytes("[Main]\r\nNetEnabled=1\r\n");
+    EXPECT_TRUE(ini.readBool(QStringLiteral("MAIN"), QStringLiteral("netenabled"), false));
+    ini.writeString(QStringLiteral("main"), QStringLiteral("NETENABLED"), QStringLiteral("0"));
+    EXPECT_EQ(ini.keys(QStringLiteral("Main")), QStringList{QStringLiteral("NetEnabled")});
+    EXPECT_EQ(ini.toBytes(), QByteArray("[Main]\r\nNetEnabled=0\r\n"));
+}
+
+TEST(IniFile, NumbersAndDefaults)
+{
+    const IniFile ini = IniFile::fromBytes("[A]\nx=12\nh=$1F\nh2=0x10\nbad=12a\nf=1,5\ng=2.25\nempty=\n");
+    struct Case {
+        const char *key;
+        int expected;
+    } cases[] = {{"x", 12}, {"h", 31}, {"h2", 16}, {"bad", -1}, {"empty", -1}, {"missing", -1}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ini.readInteger(QStringLiteral("A"), QString::fromLatin1(c.key), -1), c.expected) << c.key;
+    EXPECT_DOUBLE_EQ(ini.readFloat(QStringLiteral("A"), QStringLiteral("f"), 0), 1.5);
+    EXPECT_DOUBLE_EQ(ini.readFloat(QStringLiteral("A"), QStringLiteral("g"), 0), 2.25);
+    EXPECT_EQ(ini.toBytes(), QByteArray("[A]\nx=12\nh=$1F\nh2=0x10\nbad=12a\nf=1,5\ng=2.25\nempty=\n"))
+        << "a file with LF line ends keeps them";
+}
+
+TEST(IniFile, NewSectionsKeysEraseAndMissingFile)
+{
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath(QStringLiteral("new.ini")));
+    EXPECT_FALSE(ini.loaded());
+    ini.writeString(QStringLiteral("B"), QStringLiteral("k"), QStringLiteral("v"));
+    ini.writeString(QStringLiteral("C"), QStringLiteral("k"), QStringLiteral("w"));
+    ini.writeString(QStringLiteral("B"), QStringLiteral("k2"), QStringLiteral("v2"));
+    EXPECT_EQ(ini.toBytes(), QByteArray("[B]\r\nk=v\r\nk2=v2\r\n[C]\r\nk=w\r\n"));
+    ini.eraseSection(QStringLiteral("b"));
+    ini.deleteKey(QStringLiteral("C"), QStringLiteral("K"));
+    EXPECT_EQ(ini.toBytes(), QByteArray("[C]\r\n"));
+    EXPECT_TRUE(ini.save());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("new.ini"))));
+}
+
+TEST(AtomicFile, InterruptedBeforeRenameLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Admin.sys"));
+    writeFile(path, "old contents");
+    AtomicWriteOptions opts;
+    QString seenTemp;
+    opts.beforeRename = [&](const QString &temp) {
+        seenTemp = temp;
+        EXPECT_EQ(readFile(temp), QByteArray("new contents")) << "the temporary file is complete before the rename";
+        return false;
+    };
+    QString error;
+    EXPECT_FALSE(writeFileAtomic(path, "new contents", &error, opts));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readFile(path), QByteArray("old contents"));
+    EXPECT_TRUE(QFileInfo(seenTemp).fileName().startsWith(atomicTempPrefix()));
+    EXPECT_FALSE(QFileInfo::exists(seenTemp)) << "an abandoned temporary file is removed";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(AtomicFile, ReplacesWithModeAndReportsUnwritableFolder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("secret"));
+    AtomicWriteOptions opts;
+    opts.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    ASSERT_TRUE(writeFileAtomic(path, "x", nullptr, opts));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_TRUE(writeFileAtomic(path, "yy", nullptr, opts));
+    EXPECT_EQ(readFile(path), QByteArray("yy"));
+
+    QString error;
+    EXPECT_FALSE(writeFileAtomic(dir.filePath(QStringLiteral("no/such/folder/f")), "z", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(Paths, FindsFilesOfAnOldInstallationWhateverTheirCase)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("SYSTEM/ini/OPTIONS.INI")), "x");
+    EXPECT_EQ(findPath(dir.path(), QStringLiteral("System\\INI\\Options.ini")),
+              dir.filePath(QStringLiteral("SYSTEM/ini/OPTIONS.INI")));
+    EXPECT_EQ(findPath(dir.path(), QStringLiteral("System\\Project\\NETCONFIG.CFG")),
+              dir.filePath(QStringLiteral("SYSTEM/Project/NETCONFIG.CFG")))
+        << "missing parts keep the asked name under the found folders";
+    EXPECT_EQ(nativeRelative(QStringLiteral("System\\Save\\Plot")), QStringLiteral("System/Save/Plot"));
+    EXPECT_TRUE(isPlainFileName(QStringLiteral("230101.IOM")));
+    for (const char *bad : {"", ".", "..", "a/b", "a\\b"})
+        EXPECT_FALSE(isPlainFileName(QString::fromLatin1(bad))) << bad;
+}

@@ -1,0 +1,107 @@
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/Format.h"
+#include "platform/OleDate.h"
+#include "platform/Prompts.h"
+#include "support/TestSupport.h"
+
+using namespace scada;
+
+TEST(Format, RoundHalfEven)
+{
+    struct {
+        long double v;
+        int64_t r;
+    } cases[] = {{0.5L, 0}, {1.5L, 2}, {2.5L, 2}, {-0.5L, 0}, {-1.5L, -2}, {-2.5L, -2}, {2.4999L, 2}, {2.5001L, 3},
+                 {-2.6L, -3}, {7.0L, 7}};
+    for (const auto &c : cases)
+        EXPECT_EQ(roundHalfEven(c.v), c.r) << static_cast<double>(c.v);
+}
+
+TEST(Format, GeneralAndFixedInRussianLocale)
+{
+    test::RussianLocale ru;
+    struct {
+        long double v;
+        const char *general;
+    } general[] = {{0, "0"}, {1, "1"}, {-0.1L, "-0,1"}, {12.5L, "12,5"}, {1.0L / 3, "0,333333333333333"},
+                   {123456789012345.0L, "123456789012345"}, {1e15L, "1E+15"}, {0.0001L, "0,0001"},
+                   {0.000001L, "1E-06"}, {65535, "65535"}};
+    for (const auto &c : general)
+        EXPECT_EQ(formatGeneral(c.v), QString::fromUtf8(c.general)) << static_cast<double>(c.v);
+
+    EXPECT_EQ(formatFixed(-0.1L, 6, 1), QStringLiteral("-0,1"));
+    EXPECT_EQ(formatFixed(12.345L, 6, 2), QStringLiteral("12,35")); // 12.345 is stored just above the half
+    EXPECT_EQ(formatFixed(3, 6, 0), QStringLiteral("3"));
+    EXPECT_EQ(formatFixed(1234567, 6, 1), QStringLiteral("1,23457E+06")) << "too many integer digits: general";
+    EXPECT_EQ(formatFixed(6553.5L, 12, 3), QStringLiteral("6553,500"));
+}
+
+TEST(Format, DatesInRussianLocale)
+{
+    test::RussianLocale ru;
+    const QDateTime dt(QDate(2024, 3, 7), QTime(9, 5, 3));
+    EXPECT_EQ(formatShortDate(dt.date()), QStringLiteral("07.03.2024"));
+    EXPECT_EQ(formatLongTime(dt.time()), QStringLiteral("09:05:03"));
+    EXPECT_EQ(formatDateTime(dt), QStringLiteral("07.03.2024 09:05:03"));
+}
+
+TEST(OleDate, KnownValuesBothWays)
+{
+    struct {
+        QDateTime dt;
+        double ole;
+    } cases[] = {
+        {QDateTime(QDate(1899, 12, 30), QTime(0, 0)), 0.0},
+        {QDateTime(QDate(1900, 1, 1), QTime(12, 0)), 2.5},
+        {QDateTime(QDate(1899, 12, 29), QTime(6, 0)), -1.25},
+        {QDateTime(QDate(2024, 1, 15), QTime(18, 0)), 45306.75},
+    };
+    for (const auto &c : cases) {
+        EXPECT_DOUBLE_EQ(toOleDate(c.dt), c.ole) << c.dt.toString().toStdString();
+        EXPECT_EQ(fromOleDate(c.ole), c.dt) << c.ole;
+    }
+    EXPECT_FALSE(fromOleDate(std::numeric_limits<double>::quiet_NaN()).isValid());
+    EXPECT_FALSE(fromOleDate(1e12).isValid());
+    EXPECT_EQ(fromOleDate(45306.99999999999), QDateTime(QDate(2024, 1, 16), QTime(0, 0)))
+        << "a fraction that rounds to a whole day moves to the next day";
+}
+
+TEST(Clock, FakeClockAdvancesBothTimesAndScopeRestores)
+{
+    FakeClock fake(QDateTime(QDate(2024, 1, 1), QTime(23, 59, 59)));
+    const int64_t mono = fake.monotonicNs();
+    {
+        ClockScope scope(fake);
+        fake.advanceMs(1500);
+        EXPECT_EQ(Clock::instance().now(), QDateTime(QDate(2024, 1, 2), QTime(0, 0, 0, 500)));
+        EXPECT_EQ(Clock::instance().monotonicNs() - mono, 1'500'000'000);
+    }
+    EXPECT_NE(&Clock::instance(), static_cast<Clock *>(&fake));
+}
+
+TEST(Prompts, ScriptedAnswersAndDefaults)
+{
+    ScriptedPromptsScope prompts;
+    prompts->answer(No);
+    EXPECT_EQ(Prompts::instance().message(PromptKind::Confirmation, QStringLiteral("Выйти?"), {}, Yes | No | Cancel),
+              No);
+    EXPECT_EQ(Prompts::instance().message(PromptKind::Warning, QStringLiteral("x"), {}, Yes | No, No), No);
+    EXPECT_EQ(Prompts::instance().message(PromptKind::Warning, QStringLiteral("y"), {}, Ok | Cancel), Ok);
+    EXPECT_FALSE(Prompts::instance().input(QStringLiteral("c"), QStringLiteral("l")).has_value());
+    EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral("Выйти?"), QStringLiteral("x"), QStringLiteral("y"),
+                                             QStringLiteral("l")}));
+}
+
+TEST(Errors, ClassNamesForTheExceptionLine)
+{
+    EXPECT_STREQ(RangeError().className(), "ERangeError");
+    EXPECT_STREQ(ConvertError("x").className(), "EConvertError");
+    EXPECT_STREQ(OverflowError().className(), "EIntOverflow");
+    try {
+        throw RangeError("r");
+    } catch (const ScadaError &e) {
+        EXPECT_STREQ(e.className(), "ERangeError");
+        EXPECT_STREQ(e.what(), "r");
+    }
+}

@@ -1,0 +1,207 @@
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "support/TestSupport.h"
+#include "tags/My_SCADA_ToolsUnit.h"
+
+#include <QPushButton>
+#include <thread>
+
+namespace {
+
+class StationTableTest : public scada::test::GlobalsFixture {};
+
+TChenRec at(int plc, int word, int bit = 0, const char *name = "X")
+{
+    TChenRec c;
+    c.Plc = plc;
+    c.Word = word;
+    c.Bit = bit;
+    c.Name = QString::fromLatin1(name);
+    return c;
+}
+
+TEST_F(StationTableTest, ReadsAndTheirBounds)
+{
+    SetImageWord(0, 0, 11);
+    SetImageWord(0, 5, 0xFFFF);
+    SetImageWord(3, 1999, 7);
+    EXPECT_EQ(PLC_Rd(at(0, 2000)), 11) << "a word above 1999 reads word 0";
+    EXPECT_EQ(PLC_Rd(at(3, 1999)), 7);
+    EXPECT_EQ(PLCtoInt(at(0, 2000)), 0);
+    EXPECT_EQ(PLCtoInt(at(0, 5)), -1);
+    EXPECT_EQ(PLCtoInt(at(5, 5)), 0);
+    EXPECT_EQ(PLC_Rd_Addr(7, 5), 0xFFFF) << "station 7 reads station 0";
+    EXPECT_EQ(PLC_Rd_Addr(0, 2500), 11);
+    EXPECT_EQ(PLCtoWord(at(9, 5)), 0);
+    EXPECT_THROW(PLC_Rd(at(-1, 0)), scada::RangeError);
+    EXPECT_THROW(PLC_Rd(at(5, 0)), scada::RangeError);
+    EXPECT_THROW(PLC_Rd(at(0, -1)), scada::RangeError);
+    EXPECT_THROW(PLC_Rd_Addr(0, -3), scada::RangeError);
+    EXPECT_THROW(PLCtoWord(at(0, 2000)), scada::RangeError);
+    EXPECT_THROW(FlagEnabled(at(-1, 0)), scada::RangeError);
+}
+
+TEST_F(StationTableTest, FlagsAndNilNames)
+{
+    SetImageWord(0, 10, 0x0008);
+    EXPECT_TRUE(FlagEnabled(at(0, 10, 3, "Nil_Chenl")));
+    for (const char *nil : {"", "nil", "Nil"})
+        EXPECT_FALSE(FlagEnabled(at(0, 10, 3, nil))) << nil;
+    EXPECT_FALSE(FlagEnabled(at(5, 10, 3)));
+    EXPECT_FALSE(FlagEnabled(at(0, 2000, 3)));
+    EXPECT_FALSE(FlagEnabled(at(0, 10, 16)));
+    EXPECT_TRUE(BitEnabled(0x8000, 31));
+    EXPECT_FALSE(BitEnabled(0x8000, 14));
+}
+
+TEST_F(StationTableTest, ServiceModeWrites)
+{
+    SetBitChenPC(at(1, 20, 5));
+    EXPECT_EQ(ImageWord(1, 20), 0x20);
+    ClrBitChenPC(at(1, 20, 5));
+    EXPECT_EQ(ImageWord(1, 20), 0);
+    SetWordChenPC(at(1, 21), 1234);
+    EXPECT_EQ(ImageWord(1, 21), 1234);
+    const auto before = PLCNet;
+    SetBitChenPC(at(1, 20, 16));
+    SetBitChenPC(at(5, 20, 1));
+    SetBitChenPC(at(1, 2000, 1));
+    SetWordChenPC(at(-1, 1), 9);
+    SetWordChenPC(at(0, 2000), 9);
+    for (int p = 0; p < MaxPLC; ++p)
+        EXPECT_EQ(PLCNet[p].Image, before[p].Image) << "station " << p;
+}
+
+TEST_F(StationTableTest, AddressTexts)
+{
+    struct {
+        const char *text;
+        int word, bit;
+    } cases[] = {{"407.03", 407, 3}, {"12", 12, -1}, {"12.15", 12, 15}, {"12.16", 12, -1}, {"407.3", 407, -1},
+                 {"", -1, -1},       {"abc", -1, -1}, {"0.00", 0, 0}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(GetAddrStWrd(QString::fromLatin1(c.text)), c.word) << c.text;
+        EXPECT_EQ(GetAddrStBit(QString::fromLatin1(c.text)), c.bit) << c.text;
+    }
+}
+
+TEST_F(StationTableTest, MultiWordReadsAreNeverTorn)
+{
+    // A writer thread keeps both words of a pair equal; a locked range read must always see them equal.
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (uint16_t v = 0; !stop; ++v) {
+            const uint16_t pair[2] = {v, v};
+            WriteImageWords(2, 100, 2, pair);
+        }
+    });
+    int torn = 0;
+    for (int i = 0; i < 100000; ++i) {
+        uint16_t w[2];
+        ReadImageWords(2, 100, 2, w);
+        torn += w[0] != w[1];
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_THROW(ReadImageWords(0, 1999, 2, nullptr), scada::RangeError);
+}
+
+TEST_F(StationTableTest, PathGlobals)
+{
+    SetPathGlobals(QStringLiteral("/opt/scada"));
+    EXPECT_EQ(PathExe, QStringLiteral("/opt/scada/"));
+    EXPECT_EQ(PathINI, QStringLiteral("/opt/scada/System/INI"));
+    EXPECT_EQ(PathProject, QStringLiteral("/opt/scada/System/Project"));
+    EXPECT_EQ(PathARC, QStringLiteral("/opt/scada/ARC"));
+    EXPECT_EQ(PathObjects, QStringLiteral("/opt/scada/System/Objects"));
+}
+
+class ListComandTest : public scada::test::GlobalsFixture {
+protected:
+    void SetUp() override
+    {
+        GlobalsFixture::SetUp();
+        PLCNet[0].NetAddr = 1;
+        PLCNet[0].Node = 2;
+        PLCNet[0].SetBitDump = QStringLiteral("WrBit");
+        PLCNet[0].SetWordDump = QStringLiteral("WrWord");
+    }
+};
+
+TEST_F(ListComandTest, CommandLines)
+{
+    SetBitPLC(0, 407, 3);
+    ClrBitPLC(0, 30, 20);
+    SetWordPLC(0, 30, 1000);
+    ASSERT_EQ(ListComand.Count, 3);
+    EXPECT_EQ(ListComand.Index, 2);
+    EXPECT_EQ(ListComand.Items[0], QByteArray("Call WrBit 0102 0197 03 01 ;"));
+    EXPECT_EQ(ListComand.Items[1], QByteArray("Call WrBit 0102 001E 0F 00 ;")) << "bit 20 is written as 0F";
+    EXPECT_EQ(ListComand.Items[2], QByteArray("Call WrWord 0102 001E 03E8 ;"));
+}
+
+TEST_F(ListComandTest, RefusalsAndLimits)
+{
+    SetWordPLC(0, 2000, 1);
+    SetWordPLC(5, 1, 1);
+    SetBitPLC(-1, 1, 1);
+    EXPECT_EQ(ListComand.Count, 0);
+    for (int i = 0; i < 101; ++i)
+        SetWordPLC(0, i, static_cast<uint16_t>(i));
+    EXPECT_EQ(ListComand.Count, 101) << "the library keeps 101 lines";
+    SetWordPLC(0, 200, 1);
+    EXPECT_EQ(ListComand.Count, 101) << "the 102nd is refused";
+    EXPECT_EQ(ListComand.Items[100], QByteArray("Call WrWord 0102 0064 0064 ;"));
+    EXPECT_FALSE(AppendListComand("Call X ;")) << "the editors stop at 100";
+    ClrListComand();
+    EXPECT_EQ(ListComand.Index, -1);
+    EXPECT_EQ(ListComand.Count, 0);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(AppendListComand("Call X ;"));
+    EXPECT_FALSE(AppendListComand("Call X ;"));
+}
+
+class ListEventsTest : public scada::test::GlobalsFixture {};
+
+TEST_F(ListEventsTest, AppendsWithDateTimeOperatorAndEmptiesWhenFull)
+{
+    scada::test::RussianLocale ru;
+    scada::FakeClock clock(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    scada::ClockScope scope(clock);
+    OperatorName = QStringLiteral("Иванов");
+    AddListAction(11, QStringLiteral("Уставка"), QStringLiteral("Т подачи"), QStringLiteral("12,5"));
+    ASSERT_EQ(ListEvents.Count, 1);
+    const TListAction &a = ListEvents.Items[0];
+    EXPECT_EQ(a.Code, 11);
+    EXPECT_EQ(a.Date, QStringLiteral("06.05.2024"));
+    EXPECT_EQ(a.Time, QStringLiteral("07:08:09"));
+    EXPECT_EQ(a.Operator, QStringLiteral("Иванов"));
+    for (int i = 1; i < 100; ++i)
+        AddListAction(i, {}, {}, {});
+    EXPECT_EQ(ListEvents.Count, 100);
+    AddListAction(52, QStringLiteral("Команда"), QStringLiteral("m"), QStringLiteral("ВКЛ."));
+    EXPECT_EQ(ListEvents.Count, 1) << "the 101st entry empties the list first";
+    EXPECT_EQ(ListEvents.Index, 0);
+    EXPECT_EQ(ListEvents.Items[0].Code, 52);
+}
+
+TEST_F(ListEventsTest, LastAction)
+{
+    scada::test::RussianLocale ru;
+    scada::FakeClock clock(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    scada::ClockScope scope(clock);
+    QPushButton b;
+    b.setObjectName(QStringLiteral("Key_Exit"));
+    SetLastAction(&b);
+    EXPECT_EQ(LastAction, QStringLiteral("06.05.2024 07:08:09:Key_Exit"));
+    b.setToolTip(QStringLiteral("Выход"));
+    SetLastAction(&b);
+    EXPECT_EQ(LastAction, QStringLiteral("06.05.2024 07:08:09:Key_Exit(Выход)."));
+    SetLastAction(nullptr);
+    QObject notVisual;
+    SetLastAction(&notVisual);
+    EXPECT_EQ(LastAction, QStringLiteral("06.05.2024 07:08:09:Key_Exit(Выход)."));
+}
+
+} // namespace
