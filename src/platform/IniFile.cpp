@@ -21,16 +21,25 @@ IniFile::IniFile(const QString &path) : path_(path)
 IniFile IniFile::fromBytes(const QByteArray &bytes)
 {
     IniFile ini;
-    QString text = fromCp1251(bytes);
-    if (!text.contains(QLatin1String("\r\n")) && text.contains(QLatin1Char('\n')))
-        ini.eol_ = QStringLiteral("\n");
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList raw = text.split(QLatin1Char('\n'));
-    if (!raw.isEmpty() && raw.back().isEmpty())
-        raw.removeLast();
-    for (const QString &r : raw) {
+    const QString text = fromCp1251(bytes);
+    const qsizetype firstNl = text.indexOf(QLatin1Char('\n'));
+    if (firstNl >= 0)
+        ini.eol_ = (firstNl > 0 && text[firstNl - 1] == QLatin1Char('\r')) ? QStringLiteral("\r\n")
+                                                                           : QStringLiteral("\n");
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype nl = text.indexOf(QLatin1Char('\n'), start);
         Line l;
-        l.raw = r;
+        if (nl < 0) {
+            l.raw = text.mid(start);
+            start = text.size();
+        } else {
+            const bool crlf = nl > start && text[nl - 1] == QLatin1Char('\r');
+            l.raw = text.mid(start, nl - start - (crlf ? 1 : 0));
+            l.eol = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+            start = nl + 1;
+        }
+        const QString &r = l.raw;
         const QString t = r.trimmed();
         if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
             l.kind = Line::Section;
@@ -52,7 +61,7 @@ QByteArray IniFile::toBytes() const
     QString out;
     for (const Line &l : lines_) {
         out += l.raw;
-        out += eol_;
+        out += l.eol;
     }
     return toCp1251(out);
 }
@@ -159,7 +168,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         sl.kind = Line::Section;
         sl.name = section;
         sl.raw = QLatin1Char('[') + section + QLatin1Char(']');
-        lines_.push_back(sl);
+        insertLine(lines_.size(), sl);
         s = static_cast<int>(lines_.size()) - 1;
     }
     const int k = findKey(s, key);
@@ -177,7 +186,16 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     kl.name = key;
     kl.value = value;
     kl.raw = key + QLatin1Char('=') + value;
-    lines_.insert(lines_.begin() + at, kl);
+    insertLine(static_cast<size_t>(at), kl);
+}
+
+void IniFile::insertLine(size_t at, Line line)
+{
+    // A last line without a terminator gets one when something follows it.
+    if (at > 0 && lines_[at - 1].eol.isEmpty())
+        lines_[at - 1].eol = eol_;
+    line.eol = eol_;
+    lines_.insert(lines_.begin() + static_cast<qsizetype>(at), std::move(line));
 }
 
 void IniFile::writeInteger(const QString &section, const QString &key, int value)

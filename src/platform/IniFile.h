@@ -48,7 +48,9 @@ private:
         QString raw;   // as read, for lines kept unchanged
         QString name;  // section or key as first written
         QString value; // keys only, trimmed
+        QString eol;   // the line's own terminator, so that a rewrite keeps mixed or missing line ends
     };
+    void insertLine(size_t at, Line line);
     int findSection(const QString &section) const;
     int findKey(int sectionLine, const QString &key) const;
     int sectionEnd(int sectionLine) const;

@@ -84,6 +84,15 @@ TEST(IniFile, NumbersAndDefaults)
         << "a file with LF line ends keeps them";
 }
 
+TEST(IniFile, MixedAndMissingLineEndsSurviveARewrite)
+{
+    const QByteArray odd("[A]\r\nx=1\n[B]\ry=2");
+    IniFile ini = IniFile::fromBytes(odd);
+    EXPECT_EQ(ini.toBytes(), odd);
+    ini.writeString(QStringLiteral("C"), QStringLiteral("z"), QStringLiteral("3"));
+    EXPECT_EQ(ini.toBytes(), odd + "\r\n[C]\r\nz=3\r\n");
+}
+
 TEST(IniFile, NewSectionsKeysEraseAndMissingFile)
 {
     QTemporaryDir dir;
