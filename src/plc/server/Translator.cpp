@@ -1,0 +1,269 @@
+#include "plc/server/Translator.h"
+
+#include "platform/Clock.h"
+#include "plc/server/ClientList.h"
+#include "plc/server/GuiCall.h"
+#include "plc/server/ServerLog.h"
+#include "plc/server/TranslatorRequest.h"
+#include "platform/Codec1251.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+#include "tags/TextTools.h"
+
+#include <QLocale>
+#include <limits>
+
+namespace scada {
+
+QByteArray asciiUpper(QByteArray s)
+{
+    for (char &c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+int strToIntDef(const QByteArray &s, int def)
+{
+    if (s.isEmpty())
+        return def;
+    qsizetype i = 0;
+    bool negative = false;
+    if (s[0] == '+' || s[0] == '-') {
+        negative = s[0] == '-';
+        i = 1;
+    }
+    if (i == s.size())
+        return def;
+    long long v = 0;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c < '0' || c > '9')
+            return def;
+        v = v * 10 + (c - '0');
+        if (v > static_cast<long long>(std::numeric_limits<int>::max()) + 1)
+            return def;
+    }
+    if (negative)
+        v = -v;
+    if (v > std::numeric_limits<int>::max())
+        return def;
+    return static_cast<int>(v);
+}
+
+namespace {
+
+constexpr char kNoCommand[] = "NOCOMAND";
+constexpr char kReservedShownAs[] = "SYS";
+
+QByteArray hex4(unsigned v) { return QByteArray::number(v & 0xFFFF, 16).toUpper().rightJustified(4, '0'); }
+
+// The first character of a locale format that is not part of a field: the separator the system puts between
+// fields.
+QChar separatorOf(const QString &format, QChar fallback)
+{
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && !c.isLetter())
+            return c;
+    }
+    return fallback;
+}
+
+QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+
+QByteArray timeReply(const QDateTime &now)
+{
+    const QChar sep = separatorOf(QLocale().timeFormat(QLocale::ShortFormat), QLatin1Char(':'));
+    const QTime t = now.time();
+    return toCp1251(twoDigits(t.hour()) + sep + twoDigits(t.minute()) + sep + twoDigits(t.second()));
+}
+
+QByteArray dateReply(const QDateTime &now)
+{
+    const QLocale loc;
+    const QChar sep = separatorOf(loc.dateFormat(QLocale::ShortFormat), QLatin1Char('/'));
+    const QDate d = now.date();
+    QString month = loc.monthName(d.month(), QLocale::ShortFormat);
+    // The abbreviation point would end a token for the clients' reader.
+    if (month.endsWith(QLatin1Char('.')))
+        month.chop(1);
+    return toCp1251(twoDigits(d.day()) + sep + month + sep + QString::number(d.year()).rightJustified(4, QLatin1Char('0')));
+}
+
+QByteArray trimmedLine(const QByteArray &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.mid(b, e - b);
+}
+
+QByteArray dumpRead(TranslatorRequest &req)
+{
+    QByteArray t1, t2, t3;
+    const int p = req.intParam(&t1);
+    if (p < 0 || p >= MaxPLC)
+        return "ERR_P1(" + t1 + ")";
+    const int first = req.intParam(&t2);
+    if (first < 0 || first >= MaxDumpWord)
+        return "ERR_P2(" + t2 + ")";
+    const int count = req.intParam(&t3);
+    if (count <= 0 || count >= MaxDumpWord - first)
+        return "ERR_P3(" + t3 + ")";
+    uint16_t words[MaxDumpWord];
+    ReadImageWords(p, first, count, words);
+    QByteArray reply;
+    reply.reserve(5 + 12 + 4 * count);
+    reply += "DMRD_" + hex4(static_cast<unsigned>(p)) + hex4(static_cast<unsigned>(first)) +
+             hex4(static_cast<unsigned>(count));
+    static constexpr char digits[] = "0123456789ABCDEF";
+    for (int i = 0; i < count; ++i) {
+        const uint16_t w = words[i];
+        const char hex[4] = {digits[w >> 12], digits[(w >> 8) & 15], digits[(w >> 4) & 15], digits[w & 15]};
+        reply.append(hex, 4);
+    }
+    return reply;
+}
+
+bool isCallLine(const QByteArray &line)
+{
+    int pos = 1;
+    QByteArray first;
+    GetWord(line, pos, first);
+    return first == "CALL" || first == "CALLST";
+}
+
+} // namespace
+
+TranslatorRequest::TranslatorRequest(Translator &t, const TranslatorCaller &caller, QByteArray line, int pos)
+    : t_(t), caller_(caller), line_(std::move(line)), pos_(pos)
+{
+}
+
+QByteArray TranslatorRequest::param()
+{
+    QByteArray token;
+    GetUndWord(line_, pos_, token);
+    logParam(token);
+    return token;
+}
+
+int TranslatorRequest::intParam(QByteArray *token)
+{
+    const QByteArray t = param();
+    if (token)
+        *token = t;
+    return strToIntDef(t, -1);
+}
+
+void TranslatorRequest::logParam(const QByteArray &token)
+{
+    ++params_;
+    if (t_.log().enabled())
+        t_.log().add("P" + QByteArray::number(params_) + ": " + token);
+}
+
+void TranslatorRequest::message(const QString &line) { t_.message(line, caller_); }
+
+Translator::Translator(ClientList &clients, ServerLog &log) : clients_(clients), log_(log) {}
+
+void Translator::message(const QString &line, const TranslatorCaller &caller)
+{
+    auto send = [this, line] {
+        if (hooks_.message)
+            hooks_.message(line);
+    };
+    if (caller.gui)
+        caller.gui->post(send);
+    else
+        send();
+}
+
+QByteArray Translator::listcom(const QByteArray &line, const QByteArray &client, const TranslatorCaller &caller)
+{
+    if (!isCallLine(line))
+        return kListcomNotCall;
+    enum class Outcome { NoEngine, Full, Queued };
+    Outcome outcome = Outcome::NoEngine;
+    const QString who = fromCp1251(client) + (caller.peer.isEmpty() ? QString() : QStringLiteral(" (") + caller.peer + QLatin1Char(')'));
+    auto hand = [&] {
+        if (!hooks_.addComandList)
+            return;
+        outcome = hooks_.addComandList(line) ? Outcome::Queued : Outcome::Full;
+        if (outcome == Outcome::Queued)
+            AddListAction(kListcomActionCode, QStringLiteral("Команда"), QStringLiteral("Команда клиента ") + who,
+                          fromCp1251(line));
+    };
+    const bool ran = caller.gui ? caller.gui->run(hand) : (hand(), true);
+    if (!ran)
+        return kListcomStopped;
+    switch (outcome) {
+    case Outcome::Queued:
+        return "LSCM";
+    case Outcome::Full:
+        return kListcomQueueFull;
+    case Outcome::NoEngine:
+        break;
+    }
+    return kListcomNoEngine;
+}
+
+QByteArray Translator::translate(const QByteArray &request, const TranslatorCaller &caller)
+{
+    SetLastProc("Translator");
+    int pos = 1;
+    QByteArray client;
+    GetUndWord(request, pos, client);
+    const bool reserved = caller.kind == TranslatorCaller::Kind::Internal && client == kReservedClientId;
+    const bool logging = log_.enabled();
+    if (!reserved && logging)
+        log_.add(request);
+
+    const QByteArray upper = asciiUpper(request);
+    if (upper == "TIME")
+        return timeReply(Clock::instance().now());
+    if (upper == "DATE")
+        return dateReply(Clock::instance().now());
+    if (upper == "TICKCOUNT")
+        return QByteArray::number(static_cast<uint32_t>(Clock::instance().monotonicMs()));
+    if (upper == "QUIT")
+        return "QUIT";
+
+    int admitted = clients_.admittedCount(client);
+    if (reserved) {
+        ++admitted;
+        client = kReservedShownAs;
+    }
+    if (logging)
+        log_.add(client);
+    if (admitted == 0)
+        return kNoCommand;
+
+    QByteArray command;
+    GetUndWord(upper, pos, command);
+    TranslatorRequest req(*this, caller, upper, pos);
+    if (logging)
+        log_.add("Nm: " + command);
+
+    if (command == "DUMPRD")
+        return dumpRead(req);
+    if (command == "LISTCOM") {
+        if (req.param() != "=")
+            return "ERR_P1";
+        const QByteArray line = trimmedLine(upper.mid(req.pos() - 1));
+        if (line.isEmpty())
+            return "ERR_P2";
+        return listcom(line, client, caller);
+    }
+    if (command == "LISTRD")
+        return kNoCommand;
+    QByteArray reply = ArcQuery(command, req);
+    return reply.isEmpty() ? QByteArray(kNoCommand) : reply;
+}
+
+} // namespace scada

@@ -1,0 +1,87 @@
+#pragma once
+// The command interpreter: one request line in, one reply line out (Windows-1251 bytes both ways). Remote
+// monitors and other stations reach it through the command server; the engine, the archive viewers and the PLC
+// manager call it in process.
+//
+// Threads: translate() may run on the GUI thread or on a connection thread. Station images are read through the
+// locked accessors; the client list and the log lock themselves; anything that touches the engine's queue, the
+// operator-action list or the message pane goes through the caller's GuiCall. Archive queries read files and the
+// station table's start-up settings only.
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <functional>
+
+namespace scada {
+
+class ClientList;
+class GuiCall;
+class ServerLog;
+
+// The reserved id of the program's own calls.
+inline constexpr char kReservedClientId[] = "SYS457306";
+
+// Replies of LISTCOM when the line was not queued.
+inline constexpr char kListcomNotCall[] = "ERR_NOTCALL";     // not a CALL or CALLST line
+inline constexpr char kListcomQueueFull[] = "ERR_QUEUEFULL"; // the engine's queue refused it
+inline constexpr char kListcomNoEngine[] = "ERR_NOENGINE";   // no engine to take it
+inline constexpr char kListcomStopped[] = "ERR_STOPPED";     // the server stopped before the line was handed over
+
+// Operator-action entry of an accepted LISTCOM line.
+inline constexpr int kListcomActionCode = 19;
+
+struct TranslatorCaller {
+    enum class Kind {
+        Internal, // the program itself: the only caller whose reserved id is honoured
+        Socket,   // a command-server connection
+        PlcLink,  // text received over the PLC link
+    };
+    Kind kind = Kind::Internal;
+    // Where the request came from, for the operator-action list ("127.0.0.1:50123").
+    QString peer;
+    // Set when translate() runs on a thread other than the GUI thread.
+    GuiCall *gui = nullptr;
+};
+
+class Translator {
+public:
+    struct Hooks {
+        // `Add_ComandList`: appends a line to the engine's command queue; false when the queue refused it.
+        // Called on the GUI thread.
+        std::function<bool(const QByteArray &line)> addComandList;
+        // A line for the PLC manager's message pane (`MemoMessage`). Called on the GUI thread.
+        std::function<void(const QString &line)> message;
+    };
+
+    Translator(ClientList &clients, ServerLog &log);
+
+    // Set on the GUI thread; used only there.
+    void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+
+    // The data-archive period in seconds that ARCLENG reports (`SpinEdit_TimeDatSave_ARC`).
+    void setDatInterval(int seconds) { datInterval_.store(seconds, std::memory_order_relaxed); }
+    int datInterval() const { return datInterval_.load(std::memory_order_relaxed); }
+
+    // `Translator`.
+    QByteArray translate(const QByteArray &request, const TranslatorCaller &caller = {});
+
+    ClientList &clients() { return clients_; }
+    ServerLog &log() { return log_; }
+
+private:
+    friend class TranslatorRequest;
+    QByteArray listcom(const QByteArray &line, const QByteArray &client, const TranslatorCaller &caller);
+    void message(const QString &line, const TranslatorCaller &caller);
+
+    ClientList &clients_;
+    ServerLog &log_;
+    Hooks hooks_;
+    std::atomic<int> datInterval_{10};
+};
+
+// ASCII letters only are upper-cased; other bytes stay as they are.
+QByteArray asciiUpper(QByteArray s);
+// Decimal with an optional sign; `def` when the text is not such a number or does not fit.
+int strToIntDef(const QByteArray &s, int def);
+
+} // namespace scada

@@ -1,0 +1,293 @@
+// The command server over real loopback sockets: greeting, line framing, QUIT, over-long lines, stalled and
+// surplus clients, start and stop with their texts, and a stop that must not wait for a blocked connection.
+#include "platform/Codec1251.h"
+#include "platform/IniFile.h"
+#include "plc/server/ClientList.h"
+#include "plc/server/CommandServer.h"
+#include "plc/server/ServerLog.h"
+#include "plc/server/Translator.h"
+#include "support/TestSupport.h"
+#include "tags/StationTable.h"
+
+#include <QDeadlineTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <memory>
+#include <thread>
+
+using namespace scada;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    return probe.serverPort();
+}
+
+// Reads one line (without CR LF) while the event loop runs, so that the server's GUI-side work goes on.
+QByteArray readLine(QTcpSocket &s, int ms = kWaitMs)
+{
+    if (!QTest::qWaitFor([&] { return s.canReadLine(); }, ms))
+        return "<no line>";
+    QByteArray l = s.readLine();
+    if (l.endsWith("\r\n"))
+        l.chop(2);
+    else
+        l += "<no CR LF>";
+    return l;
+}
+
+class CommandServerTest : public test::GlobalsFixture {
+protected:
+    void SetUp() override
+    {
+        GlobalsFixture::SetUp();
+        clients.append(QStringLiteral("U1"), true);
+        SetImageWord(0, 0, 0x1234);
+        server = std::make_unique<CommandServer>(translator);
+        server->setAddress(QStringLiteral("127.0.0.1"));
+        server->setPortText(QString::number(freePort()));
+        server->setConnectEnabled(true);
+    }
+    void TearDown() override
+    {
+        server.reset();
+        GlobalsFixture::TearDown();
+    }
+
+    std::unique_ptr<QTcpSocket> connectClient(bool readGreeting = true)
+    {
+        auto s = std::make_unique<QTcpSocket>();
+        s->connectToHost(QHostAddress::LocalHost, server->listeningPort());
+        EXPECT_TRUE(s->waitForConnected(kWaitMs));
+        if (readGreeting) {
+            EXPECT_EQ(readLine(*s), toCp1251(QStringLiteral("TCP сервер")));
+        }
+        return s;
+    }
+
+    QByteArray ask(QTcpSocket &s, const QByteArray &line)
+    {
+        s.write(line + "\r\n");
+        s.flush();
+        return readLine(s);
+    }
+
+    ClientList clients;
+    ServerLog log;
+    Translator translator{clients, log};
+    std::unique_ptr<CommandServer> server;
+};
+
+TEST_F(CommandServerTest, GreetsAndAnswersOneLinePerRequest)
+{
+    ASSERT_TRUE(server->ServerStart());
+    auto c = connectClient();
+    EXPECT_EQ(ask(*c, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
+    c->write("U1 DUMPRD 0 0 1\n"); // a bare LF ends a line too
+    EXPECT_EQ(readLine(*c), "DMRD_0000000000011234");
+    EXPECT_EQ(ask(*c, "quit"), "QUIT"); // only "QUIT" as written closes
+    EXPECT_EQ(ask(*c, "U9 DUMPRD 0 0 1"), "NOCOMAND");
+}
+
+TEST_F(CommandServerTest, RequestSplitAcrossPacketsIsOneRequest)
+{
+    ASSERT_TRUE(server->ServerStart());
+    auto c = connectClient();
+    c->write("U1 DUMP");
+    c->flush();
+    c->waitForBytesWritten(kWaitMs);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return c->bytesAvailable() > 0; }, 100));
+    c->write("RD 0 0 1\r");
+    c->flush();
+    EXPECT_FALSE(QTest::qWaitFor([&] { return c->bytesAvailable() > 0; }, 50));
+    c->write("\nU1 DUMPRD 0 0 1\r\nU1 DUMPRD 0 0 2\r\n");
+    EXPECT_EQ(readLine(*c), "DMRD_0000000000011234");
+    EXPECT_EQ(readLine(*c), "DMRD_0000000000011234");
+    EXPECT_EQ(readLine(*c), "DMRD_00000000000212340000");
+}
+
+TEST_F(CommandServerTest, QuitSaysDisconnectAndCloses)
+{
+    log.setEnabled(true);
+    ASSERT_TRUE(server->ServerStart());
+    auto c = connectClient();
+    EXPECT_EQ(ask(*c, "QUIT"), "Disconnect");
+    EXPECT_TRUE(c->state() == QAbstractSocket::UnconnectedState || c->waitForDisconnected(kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == 0; }, kWaitMs));
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("QUIT")));
+}
+
+TEST_F(CommandServerTest, OverLongLineIsRefusedAndSkipped)
+{
+    ASSERT_TRUE(server->ServerStart());
+    auto c = connectClient();
+    c->write(QByteArray(kMaxRequestLine + 100, 'A'));
+    EXPECT_EQ(readLine(*c), kLineTooLongReply);
+    c->write(QByteArray(50000, 'B') + "\r\n"); // the rest of the same line
+    EXPECT_EQ(ask(*c, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
+    // A long line that arrives whole is refused the same way.
+    EXPECT_EQ(ask(*c, "U1 DUMPRD 0 0 1 " + QByteArray(kMaxRequestLine, 'C')), kLineTooLongReply);
+    EXPECT_EQ(ask(*c, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
+}
+
+TEST_F(CommandServerTest, ClientThatNeverReadsIsDropped)
+{
+    server->setStalledClientMs(300);
+    ASSERT_TRUE(server->ServerStart());
+    auto c = connectClient();
+    c->setReadBufferSize(1); // the client takes nothing more from the kernel
+    QByteArray burst;
+    for (int i = 0; i < 4000; ++i)
+        burst += "U1 DUMPRD 0 0 1999\r\n";
+    c->write(burst);
+    c->flush();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == 0; }, 30000));
+    // The server goes on serving others.
+    auto d = connectClient();
+    EXPECT_EQ(ask(*d, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
+}
+
+TEST_F(CommandServerTest, ConnectionsBeyondTheLimitAreRefused)
+{
+    server->setMaxConnections(2);
+    ASSERT_TRUE(server->ServerStart());
+    auto a = connectClient();
+    auto b = connectClient();
+    auto c = connectClient(false);
+    EXPECT_EQ(readLine(*c), "ERR_BUSY");
+    EXPECT_TRUE(c->state() == QAbstractSocket::UnconnectedState || c->waitForDisconnected(kWaitMs));
+    EXPECT_EQ(ask(*a, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
+    a->write("QUIT\r\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == 1; }, kWaitMs));
+    auto d = connectClient();
+    EXPECT_EQ(ask(*d, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
+}
+
+TEST_F(CommandServerTest, ProcessListShowsClientsOnceAndTheFirstToLeaveRemovesIt)
+{
+    ASSERT_TRUE(server->ServerStart());
+    const QString entry = QStringLiteral("клиент: 127.0.0.1");
+    auto a = connectClient();
+    auto b = connectClient();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->processes().contains(entry); }, kWaitMs));
+    EXPECT_EQ(server->processes().count(entry), 1);
+    a->write("QUIT\r\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !server->processes().contains(entry); }, kWaitMs));
+    EXPECT_EQ(ask(*b, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
+}
+
+TEST_F(CommandServerTest, TestButtonsReachTheInterpreterAndTheLastClient)
+{
+    log.setEnabled(true);
+    ASSERT_TRUE(server->ServerStart());
+    EXPECT_EQ(server->testRequest(QStringLiteral("TIME")).size(), 8);
+    EXPECT_TRUE(log.lines().last().startsWith(QStringLiteral("Res: ")));
+    EXPECT_FALSE(server->sendToLastClient());
+    auto c = connectClient();
+    EXPECT_TRUE(server->sendToLastClient());
+    EXPECT_EQ(readLine(*c), "Out");
+}
+
+TEST_F(CommandServerTest, StartAndStopReportTheirTexts)
+{
+    ASSERT_TRUE(server->ServerStart());
+    EXPECT_TRUE(server->ServerOpOK());
+    EXPECT_EQ(server->statusText(), QStringLiteral("Сервер запущен"));
+    EXPECT_TRUE(server->processes().contains(QStringLiteral("Сервер активен")));
+    EXPECT_TRUE(server->processes().contains(QStringLiteral("Сервер связан с IP - 127.0.0.1 порт - ") +
+                                             server->portText()));
+    auto c = connectClient();
+    server->btnStopServerClick();
+    EXPECT_FALSE(server->isActive());
+    EXPECT_EQ(server->statusText(), QStringLiteral("Сервер остановлен"));
+    EXPECT_TRUE(c->state() == QAbstractSocket::UnconnectedState || c->waitForDisconnected(kWaitMs));
+    EXPECT_EQ(server->connectionCount(), 0);
+
+    server->setConnectEnabled(false);
+    server->clearProcesses();
+    server->btnStartServerClick(); // the server switch is off: nothing happens
+    EXPECT_FALSE(server->isActive());
+    EXPECT_TRUE(server->processes().isEmpty());
+}
+
+TEST_F(CommandServerTest, BadSettingsRefuseToStart)
+{
+    struct Bad {
+        const char *port;
+        const char *address;
+    };
+    for (const Bad &b : {Bad{"0", "127.0.0.1"}, Bad{"abc", "127.0.0.1"}, Bad{"70000", "127.0.0.1"},
+                         Bad{"40000", "not-an-address"}}) {
+        server->clearProcesses();
+        server->setPortText(QString::fromLatin1(b.port));
+        server->setAddress(QString::fromLatin1(b.address));
+        server->btnStartServerClick();
+        EXPECT_FALSE(server->isActive()) << b.port;
+        EXPECT_FALSE(server->ServerOpOK());
+        EXPECT_EQ(server->ServerErrors().size(), 1) << b.port;
+        EXPECT_TRUE(server->processes().contains(QStringLiteral("Сервер не может быть запущен")));
+        EXPECT_TRUE(server->processes().last().startsWith(QStringLiteral("Ошибка запуска сервера"))) << b.port;
+    }
+    server->btnStopServerClick();
+    EXPECT_EQ(server->processes().last(), QStringLiteral("Сервер занят, остановка невозможна!"));
+
+    // A port in use.
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    server->setAddress(QStringLiteral("127.0.0.1"));
+    server->setPortText(QString::number(other.serverPort()));
+    EXPECT_FALSE(server->ServerStart());
+}
+
+TEST_F(CommandServerTest, SettingsComeFromTheServerSection)
+{
+    CommandServer s(translator);
+    s.loadSettings(IniFile::fromBytes("[TCP_SERVER]\r\nCONNECTENABLE=1\r\nPORT=20108\r\nIP=127.0.0.2\r\n"
+                                      "MAXCONNECTIONS=3\r\nCLIENTSCOUNT=1\r\nCLIENT_0=REMOTE\r\nCLEN_0=1\r\n"));
+    EXPECT_TRUE(s.connectEnabled());
+    EXPECT_EQ(s.portText(), QStringLiteral("20108"));
+    EXPECT_EQ(s.address(), QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(s.maxConnections(), 3);
+    EXPECT_EQ(clients.firstName(), QStringLiteral("REMOTE"));
+
+    CommandServer d(translator);
+    d.loadSettings(IniFile::fromBytes(""));
+    EXPECT_FALSE(d.connectEnabled());
+    EXPECT_EQ(d.portText(), QStringLiteral("0"));
+    EXPECT_EQ(d.address(), QStringLiteral("127.0.0.1"));
+}
+
+TEST_F(CommandServerTest, ListcomWaitsForTheGuiThreadAndStopNeverDeadlocks)
+{
+    QByteArrayList queued;
+    translator.setHooks({[&](const QByteArray &line) {
+                             queued.append(line);
+                             return true;
+                         },
+                         {}});
+    ASSERT_TRUE(server->ServerStart());
+    auto c = connectClient();
+    EXPECT_EQ(ask(*c, "U1 LISTCOM = CALL WR 01 ;"), "LSCM"); // the event loop runs while we wait
+    EXPECT_EQ(queued, QByteArrayList{"CALL WR 01 ;"});
+
+    // Now the GUI thread does not run its loop: the connection blocks waiting for it, and the stop must not.
+    c->write("U1 LISTCOM = CALL WR 02 ;\r\n");
+    c->flush();
+    c->waitForBytesWritten(kWaitMs);
+    QDeadlineTimer deadline(kWaitMs);
+    while (server->waitingForGui() == 0 && !deadline.hasExpired())
+        std::this_thread::yield();
+    ASSERT_EQ(server->waitingForGui(), 1);
+    EXPECT_TRUE(server->ServerStop());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(queued.size(), 1); // the pending line was dropped with its connection
+    EXPECT_EQ(c->bytesAvailable() > 0 ? c->readLine() : QByteArray(), QByteArray());
+}
+
+} // namespace

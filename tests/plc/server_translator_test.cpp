@@ -1,0 +1,173 @@
+// The command interpreter's general commands: whole-line requests, the client check, DUMPRD, LISTCOM, the
+// reserved id and the log.
+#include "platform/Clock.h"
+#include "platform/Codec1251.h"
+#include "platform/IniFile.h"
+#include "plc/server/ClientList.h"
+#include "plc/server/ServerLog.h"
+#include "plc/server/Translator.h"
+#include "support/TestSupport.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+
+#include <QStringList>
+
+using namespace scada;
+
+namespace {
+
+class TranslatorTest : public test::GlobalsFixture {
+protected:
+    void SetUp() override
+    {
+        GlobalsFixture::SetUp();
+        clients.append(QStringLiteral("U1"), true);
+        clients.append(QStringLiteral("U2"), false);
+        log.setEnabled(true);
+        SetImageWord(0, 10, 0x0001);
+        SetImageWord(0, 11, 0xABCD);
+    }
+
+    QByteArray ask(const QByteArray &line, TranslatorCaller::Kind kind = TranslatorCaller::Kind::Socket)
+    {
+        TranslatorCaller caller;
+        caller.kind = kind;
+        caller.peer = QStringLiteral("127.0.0.1:40001");
+        return translator.translate(line, caller);
+    }
+
+    FakeClock clock{QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9))};
+    ClockScope clockScope{clock};
+    test::RussianLocale locale;
+    ClientList clients;
+    ServerLog log;
+    Translator translator{clients, log};
+};
+
+struct Case {
+    const char *request;
+    const char *reply;
+};
+
+TEST_F(TranslatorTest, RepliesToEachRequestLine)
+{
+    const Case cases[] = {
+        {"TIME", "14:05:09"},
+        {"time", "14:05:09"},
+        {"time ", "NOCOMAND"}, // not a whole-line command, and no client named "time"
+        {"TICKCOUNT", "1000"},
+        {"QUIT", "QUIT"},
+        {"quit", "QUIT"},
+        {"U1 DUMPRD 0 10 2", "DMRD_0000000A00020001ABCD"},
+        {"U1.DumpRd 0 10 2", "DMRD_0000000A00020001ABCD"},
+        {"u1 dumprd 0,10,2", "DMRD_0000000A00020001ABCD"},
+        {"U2 DUMPRD 0 0 1", "NOCOMAND"}, // listed but not ticked
+        {"U3 DUMPRD 0 0 1", "NOCOMAND"},
+        {"U1 DUMPRD 4 0 1", "DMRD_0004000000010000"}, // a station not loaded reads as zeros
+        {"U1 DUMPRD 5 0 1", "ERR_P1(5)"},
+        {"U1 DUMPRD x 0 1", "ERR_P1(X)"},
+        {"U1 DUMPRD -1 0 1", "ERR_P1(-1)"},
+        {"U1 DUMPRD 0 2000 1", "ERR_P2(2000)"},
+        {"U1 DUMPRD 0 1990 10", "ERR_P3(10)"},
+        {"U1 DUMPRD 0 1990 9", "DMRD_000007C60009000000000000000000000000000000000000"},
+        {"U1 DUMPRD 0 0 0", "ERR_P3(0)"},
+        {"U1 DUMPRD 0 0", "ERR_P3(0)"}, // the reader repeats the last character at the end of the line
+        {"U1 LISTCOM Call X", "ERR_P1"},
+        {"U1 LISTCOM =", "ERR_P2"},
+        {"U1 LISTCOM =   ", "ERR_P2"},
+        {"U1 LISTCOM = TX 01", kListcomNotCall},
+        {"U1 LISTRD", "NOCOMAND"},
+        {"U1 FROBNICATE 1", "NOCOMAND"},
+        {"", "NOCOMAND"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ask(c.request), QByteArray(c.reply)) << c.request;
+}
+
+TEST_F(TranslatorTest, DateUsesTheLocaleShortMonthWithoutItsPoint)
+{
+    EXPECT_EQ(fromCp1251(ask("DATE")), QStringLiteral("07.мар.2024"));
+    clock.setNow(QDateTime(QDate(2024, 1, 5), QTime(0, 0, 0)));
+    EXPECT_EQ(fromCp1251(ask("date")), QStringLiteral("05.янв.2024"));
+}
+
+TEST_F(TranslatorTest, ReservedIdIsHonouredOnlyFromInsideTheProgram)
+{
+    EXPECT_EQ(ask("SYS457306.DUMPRD 0 10 1", TranslatorCaller::Kind::Internal), "DMRD_0000000A00010001");
+    EXPECT_EQ(ask("SYS457306.DUMPRD 0 10 1", TranslatorCaller::Kind::Socket), "NOCOMAND");
+    EXPECT_EQ(ask("SYS457306.DUMPRD 0 10 1", TranslatorCaller::Kind::PlcLink), "NOCOMAND");
+    // Case matters for the reserved id.
+    EXPECT_EQ(ask("sys457306.DUMPRD 0 10 1", TranslatorCaller::Kind::Internal), "NOCOMAND");
+}
+
+TEST_F(TranslatorTest, LogShowsRequestClientCommandAndParameters)
+{
+    ask("U1 DUMPRD 0 10 2");
+    ask("SYS457306 DUMPRD 0 10 1", TranslatorCaller::Kind::Internal);
+    const QStringList expected = {
+        "U1 DUMPRD 0 10 2", "U1", "Nm: DUMPRD", "P1: 0", "P2: 10", "P3: 2",
+        // the reserved id's request line is not logged and its client shows as "SYS"
+        "SYS", "Nm: DUMPRD", "P1: 0", "P2: 10", "P3: 1"};
+    EXPECT_EQ(log.lines(), expected);
+}
+
+TEST_F(TranslatorTest, LogStopsAtItsLimitUntilCleared)
+{
+    for (int i = 0; i < 400; ++i)
+        ask("U1 DUMPRD 0 0 1");
+    EXPECT_EQ(log.count(), kServerLogLimit);
+    log.clear();
+    ask("TIME");
+    EXPECT_EQ(log.lines(), QStringList{"TIME"});
+    log.setEnabled(false);
+    ask("TIME");
+    EXPECT_EQ(log.count(), 1);
+}
+
+TEST_F(TranslatorTest, ListcomQueuesCallLinesAndSaysWhyOtherwise)
+{
+    QByteArrayList queued;
+    bool accept = true;
+    translator.setHooks({[&](const QByteArray &line) {
+                             if (accept)
+                                 queued.append(line);
+                             return accept;
+                         },
+                         {}});
+    EXPECT_EQ(ask("U1 LISTCOM = call wr 01 ;"), "LSCM");
+    EXPECT_EQ(ask("U1 LISTCOM=CallSt TransBuffer ArcLeng 0"), "LSCM");
+    EXPECT_EQ(queued, (QByteArrayList{"CALL WR 01 ;", "CALLST TRANSBUFFER ARCLENG 0"}));
+    ASSERT_EQ(ListEvents.Count, 2);
+    const TListAction &a = ListEvents.Items[0];
+    EXPECT_EQ(a.Code, kListcomActionCode);
+    EXPECT_TRUE(a.Message.contains(QStringLiteral("U1"))) << a.Message.toStdString();
+    EXPECT_TRUE(a.Message.contains(QStringLiteral("127.0.0.1:40001"))) << a.Message.toStdString();
+    EXPECT_EQ(a.Value, QStringLiteral("CALL WR 01 ;"));
+
+    accept = false;
+    EXPECT_EQ(ask("U1 LISTCOM = CALL WR 02 ;"), kListcomQueueFull);
+    EXPECT_EQ(ask("U1 LISTCOM = GOTO 5"), kListcomNotCall);
+    EXPECT_EQ(ListEvents.Count, 2); // refused lines are not logged as actions
+
+    translator.setHooks({});
+    EXPECT_EQ(ask("U1 LISTCOM = CALL WR 03 ;"), kListcomNoEngine);
+}
+
+TEST_F(TranslatorTest, ClientListLoadsTicksFromSettings)
+{
+    const IniFile ini = IniFile::fromBytes("[TCP_SERVER]\r\nCLIENTSCOUNT=3\r\nCLIENT_0=A\r\nCLIENT_2=C\r\n"
+                                           "CLEN_1=1\r\nCLEN_2=1\r\n");
+    ClientList list;
+    list.load(ini);
+    EXPECT_EQ(list.entries(), (QVector<ClientEntry>{{"A", false}, {"C", true}}));
+    EXPECT_EQ(list.admittedCount("c"), 1);
+    EXPECT_EQ(list.admittedCount("A"), 0);
+    EXPECT_EQ(list.firstName(), QStringLiteral("A"));
+
+    ClientList kept;
+    kept.append(QStringLiteral("KEEP"), true);
+    kept.load(IniFile::fromBytes("[TCP_SERVER]\r\nCLIENTSCOUNT=0\r\n"));
+    EXPECT_EQ(kept.count(), 1);
+}
+
+} // namespace
