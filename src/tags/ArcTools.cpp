@@ -1,0 +1,183 @@
+#include "tags/ArcTools.h"
+
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "tags/ListEvents.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+#include <algorithm>
+
+namespace {
+
+// A BCD byte as a decimal number; a nibble above 9 makes the whole byte read as 0.
+int bcdByte(int b)
+{
+    const int hi = (b >> 4) & 0xF;
+    const int lo = b & 0xF;
+    return hi > 9 || lo > 9 ? 0 : hi * 10 + lo;
+}
+
+uint16_t toBcd(int v) { return static_cast<uint16_t>(((v / 10) << 4) | (v % 10)); }
+
+QDateTime combine(int year, int month, int day, int hour, int minute, int second)
+{
+    const QDate d(year, month, day);
+    const QTime t(hour, minute, second);
+    if (!d.isValid() || !t.isValid())
+        return {};
+    return QDateTime(d, t);
+}
+
+// A digit pair of an archive name: 0 unless it is one or two decimal digits.
+int namePair(const QString &s, int at)
+{
+    const QString p = s.mid(at, 2);
+    if (p.isEmpty())
+        return 0;
+    int v = 0;
+    for (const QChar c : p) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+        v = v * 10 + (c.unicode() - '0');
+    }
+    return v;
+}
+
+QString hex(int v, int digits) { return QStringLiteral("%1").arg(v, digits, 16, QLatin1Char('0')).toUpper(); }
+
+// An archive file named by a path built from the system's names, found also when an old installation wrote
+// its folder or file name in another case ("EventLog", ".iom").
+QString resolveArchivePath(const QString &name)
+{
+    const QFileInfo fi(name);
+    if (fi.exists())
+        return name;
+    const QFileInfo dir(fi.absolutePath());
+    return scada::findPath(dir.absolutePath(), dir.fileName() + QLatin1Char('/') + fi.fileName());
+}
+
+} // namespace
+
+QDateTime BCDToDateTime(uint16_t W0, uint16_t W1, uint16_t W2)
+{
+    SetLastProc("BCDToDateTime");
+    return combine(2000 + bcdByte(W0 >> 8), bcdByte(W0 & 0xFF), bcdByte(W1 >> 8), bcdByte(W1 & 0xFF),
+                   bcdByte(W2 >> 8), bcdByte(W2 & 0xFF));
+}
+
+void DateTimeToBCD(uint16_t &W0, uint16_t &W1, uint16_t &W2, const QDateTime &t)
+{
+    SetLastProc("DateTimeToBCD");
+    W0 = W1 = W2 = 0;
+    if (!t.isValid())
+        return;
+    const QDate d = t.date();
+    const QTime tm = t.time();
+    if (d.year() < 2000 || d.year() > 2099)
+        return;
+    W0 = static_cast<uint16_t>(toBcd(d.year() - 2000) << 8 | toBcd(d.month()));
+    W1 = static_cast<uint16_t>(toBcd(d.day()) << 8 | toBcd(tm.hour()));
+    W2 = static_cast<uint16_t>(toBcd(tm.minute()) << 8 | toBcd(tm.second()));
+}
+
+QDateTime FileNameArcToTimePoint(const QString &folder, const QString &file)
+{
+    SetLastProc("FileNameArcToTimePoint");
+    return combine(2000 + namePair(folder, 0), namePair(folder, 2), namePair(folder, 4), namePair(file, 0),
+                   namePair(file, 2), namePair(file, 4));
+}
+
+void TimePointToFileNameArc(QString &folder, QString &file, const QDateTime &t)
+{
+    SetLastProc("TimePointToFileNameArc");
+    uint16_t w0, w1, w2;
+    DateTimeToBCD(w0, w1, w2, t);
+    folder = hex(w0, 4) + hex(w1 >> 8, 2);
+    file = hex(w1 & 0xFF, 2) + hex(w2, 4);
+}
+
+uint16_t ArcBlockNumberWord(int F)
+{
+    if (F <= 0)
+        return 0;
+    return static_cast<uint16_t>((F - 1) % 0xFFFF + 1);
+}
+
+bool DumpCopy(std::span<uint16_t> block, int bufferWords, int &usedLength, int Last, int First, int &R, int &F,
+              std::span<const uint16_t> source, int tag, const QDateTime &now)
+{
+    SetLastProc("DumpCopy");
+    const int n = Last - First + 1;
+    if (n < 1 || First < 0 || Last >= static_cast<int>(source.size()))
+        return false;
+    const int bw = std::min<int>(bufferWords, static_cast<int>(block.size()));
+    const int N = (bw - ArcBlockHeaderWords) / n;
+    if (bw < ArcBlockHeaderWords || N < 1)
+        return false;
+    usedLength = N * n + ArcBlockHeaderWords;
+    // A record index outside the block can only come from a caller's fault; start a fresh block rather than
+    // write past the buffer.
+    if (R < 0 || R >= N)
+        R = 0;
+    std::copy_n(source.begin() + First, n, block.begin() + ArcBlockHeaderWords + R * n);
+    if (R == 0) {
+        block[0] = 0;
+        block[1] = static_cast<uint16_t>(First);
+        block[2] = static_cast<uint16_t>(Last);
+        block[3] = static_cast<uint16_t>(N);
+        block[4] = static_cast<uint16_t>(tag);
+        DateTimeToBCD(block[5], block[6], block[7], now);
+        block[8] = ArcBlockSignature;
+        block[9] = 0;
+    }
+    if (R >= N - 1) {
+        R = 0;
+        ++F;
+        block[0] = ArcBlockNumberWord(F);
+        return true;
+    }
+    ++R;
+    return false;
+}
+
+bool DumpCopy(std::span<uint16_t> block, int bufferWords, int &usedLength, int Last, int First, int &R, int &F,
+              std::span<const uint16_t> source, int tag)
+{
+    return DumpCopy(block, bufferWords, usedLength, Last, First, R, F, source, tag, scada::Clock::instance().now());
+}
+
+int LoadARCFile(const QString &name, std::span<uint16_t> W)
+{
+    SetLastProc("LoadARCFile");
+    const QString path = resolveArchivePath(name);
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        return -1;
+    QFile f(path);
+    if (fi.isDir() || !f.open(QIODevice::ReadOnly))
+        return -2;
+    QByteArray bytes;
+    if (f.size() > ArcFilePrefixBytes && f.seek(ArcFilePrefixBytes))
+        bytes = f.read(static_cast<qint64>(W.size()) * 2);
+    f.close();
+    SetLastProc("LoadARCFileFor");
+    if (bytes.size() < 9)
+        return 0;
+    const int k = static_cast<int>(bytes.size() / 2);
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    for (int i = 0; i < k; ++i)
+        W[i] = qFromBigEndian<uint16_t>(p + 2 * i);
+    return k;
+}
+
+QByteArray ArcFileBytes(std::span<const uint16_t> words)
+{
+    QByteArray out(ArcFilePrefixBytes + 2 * static_cast<qsizetype>(words.size()), '\0');
+    auto *p = reinterpret_cast<uchar *>(out.data()) + ArcFilePrefixBytes;
+    for (size_t i = 0; i < words.size(); ++i)
+        qToBigEndian<uint16_t>(words[i], p + 2 * i);
+    return out;
+}
