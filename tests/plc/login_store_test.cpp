@@ -46,6 +46,18 @@ QList<QByteArray> withoutCr(QList<QByteArray> lines)
     return lines;
 }
 
+
+// The file without its key fields: random salts and keys may hold any run of digits by chance.
+QByteArray withoutKeys(const QByteArray &bytes)
+{
+    QByteArray out;
+    for (const QByteArray &line : bytes.split('\n')) {
+        const qsizetype h = line.indexOf(".H=pbkdf2-sha256:");
+        out += (h < 0 ? line : line.left(h)) + '\n';
+    }
+    return out;
+}
+
 } // namespace
 
 TEST(LoginPasswordHash, MatchesOnlyTheExactDigits)
@@ -223,8 +235,10 @@ TEST_F(LoginAdminFile, LegacyFileIsRewrittenHashedOnSave)
     EXPECT_EQ(lines[5], toCp1251(u"1.N=Администратор") + '\r');
     EXPECT_TRUE(bytes.endsWith("\r\n"));
     // No password is left in the file, in clear or in the old scrambled form.
-    for (const QByteArray secret : {"12345", "0456", "1.P=", "2.P=", "3.P="})
-        EXPECT_FALSE(bytes.contains(secret)) << secret.toStdString();
+    const QByteArray rest = withoutKeys(bytes);
+    for (const QByteArray secret : {"12345", "123", "0456", "456", "1.P=", "2.P=", "3.P="})
+        EXPECT_FALSE(rest.contains(secret)) << secret.toStdString();
+    EXPECT_EQ(bytes.count(".H=pbkdf2-sha256:1000:"), 3);
     for (const auto &legacyLine : legacyLines())
         EXPECT_FALSE(bytes.contains(legacyLine.trimmed()));
     struct stat st {};
