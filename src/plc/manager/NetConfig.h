@@ -1,0 +1,51 @@
+#pragma once
+// The network configuration: the stations the system talks to and how, from an INI file and its ".tre" tree file
+// in the project folder. Loading fills the station table PLCNet and describes the PLC manager's station tree.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct TNetHeaderRec {
+    QString Name;    // at most 25 characters
+    QString Caption; // at most 25 characters
+    int Icon = 0;
+    int StateIndex = 0;
+    int ImageIndex = 0;
+    int SelectedIndex = 0;
+    int ItemsCount = 0;
+    int ConectCount = 0;
+};
+
+extern TNetHeaderRec PLCNetHeader;
+// Stations loaded from the network configuration (0..5).
+extern int PLCCount;
+
+namespace scada {
+
+struct NetTreeNode {
+    QString caption;
+    int depth = 0;
+    int icon = 0;         // image, state and selected image
+    int siblingIndex = 0; // position among the node's siblings
+    int station = -1;     // PLCNet entry of a station node; -1 for the root
+};
+
+struct NetConfigResult {
+    bool read = false;            // the INI file existed and was read
+    QList<NetTreeNode> tree;      // root first, then one node per station line
+    QStringList stationNames;     // the entries of the station pickers, in station order
+    QString configError;          // a station whose image slot is above 4 stops loading
+    QStringList messages;         // for the message pane
+    QStringList warnings;         // for warning boxes
+};
+
+// Longest station tree the station table can hold.
+inline constexpr int kMaxStations = 5;
+
+// Loads `fileName` and its tree file into PLCNet, PLCNetHeader, PLCCount and PLCNetCount.
+NetConfigResult LoadNetConfig(const QString &fileName);
+
+// The tree file that belongs to a configuration file: its extension replaced by ".tre".
+QString NetTreeFileName(const QString &configFileName);
+
+} // namespace scada

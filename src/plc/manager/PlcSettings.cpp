@@ -1,0 +1,165 @@
+#include "plc/manager/PlcSettings.h"
+
+#include "platform/IniFile.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+
+#include <QFileInfo>
+
+namespace scada {
+
+int clampSetting(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+QString OptionsSettings::ringBufLabel() const
+{
+    return QStringLiteral("буфер: ") + QString::number(ringBuf) + QStringLiteral(" точек");
+}
+
+namespace {
+
+QString opened(const QString &path) { return QStringLiteral("Открыт: ") + path; }
+
+QString notFound(const QString &path) { return QStringLiteral("Файл: ") + path + QStringLiteral(" не найден!"); }
+
+} // namespace
+
+SettingsReadResult ReadOptionsIni(const QString &path, OptionsSettings &o)
+{
+    SettingsReadResult r;
+    if (!QFileInfo::exists(path)) {
+        AddListAction(34, QStringLiteral("Файл"),
+                      QStringLiteral(" Файл: ") + path + QStringLiteral(" Не найден! конфигурация системы невозможна !"),
+                      QString());
+        return r;
+    }
+    r.found = true;
+    const IniFile ini(path);
+    r.messages << opened(path);
+    const QString sys = QStringLiteral("SYSTEM"), arc = QStringLiteral("ARC"), plot = QStringLiteral("PLOT");
+    o.demo = ini.readBool(sys, QStringLiteral("DEMO"), false);
+    o.manualControl = ini.readBool(sys, QStringLiteral("MAN"), false);
+    o.accessMinutes = clampSetting(ini.readInteger(sys, QStringLiteral("TIMEMAN"), 10), 1, 600);
+    o.datInterval = clampSetting(ini.readInteger(arc, QStringLiteral("DAT_INTERVAL"), 10), 1, 100);
+    o.datRegistr = ini.readBool(arc, QStringLiteral("DAT_REGISTR"), false);
+    o.evInterval = clampSetting(ini.readInteger(arc, QStringLiteral("EV_INTERVAL"), 24), 1, 100);
+    o.evRegistr = ini.readBool(arc, QStringLiteral("EV_REGISTR"), false);
+    o.plotInterval = clampSetting(ini.readInteger(plot, QStringLiteral("PLOTINTERVAL"), 10), 1, 100);
+    o.plotSaveInterval = clampSetting(ini.readInteger(plot, QStringLiteral("PLOTSAVEINTERVAL"), 60), 1, 600);
+    o.ringBuf = ini.readInteger(plot, QStringLiteral("RINGBUF"), 1440);
+    o.plotActive = ini.readBool(plot, QStringLiteral("PLOTACTIVE"), false);
+    o.plotSaveActive = ini.readBool(plot, QStringLiteral("PLOTSAVEACTIVE"), false);
+    o.netEnabledShown = ini.readBool(sys, QStringLiteral("NET_ENABLED"), false);
+    o.readEnabled = ini.readBool(sys, QStringLiteral("READ_ENABLED"), false);
+    o.writeEnabled = ini.readBool(sys, QStringLiteral("WRITE_ENABLED"), false);
+    o.linkTimeOut = clampSetting(ini.readInteger(sys, QStringLiteral("TIMEOUT"), 600), 10, 10000);
+    o.typeIcons = ini.readInteger(sys, QStringLiteral("TYPEICONS"), 0);
+    o.fullName = ini.readInteger(sys, QStringLiteral("FULLNAME"), 1);
+    o.pointName = ini.readBool(sys, QStringLiteral("POINTNAME"), false);
+    o.spinLevel = ini.readInteger(sys, QStringLiteral("SPINLEVEL"), 2);
+
+    DemoMode = o.demo;
+    if (DemoMode)
+        r.messages << QStringLiteral("Демонстрационный режим");
+    ManualControl = o.manualControl;
+    PlotInterval = o.plotInterval;
+    PlotSaveInterval = o.plotSaveInterval;
+    PlotRingBuf = o.ringBuf;
+    PlotActive = o.plotActive;
+    PlotSaveActive = o.plotSaveActive;
+    IconMode = o.typeIcons;
+    NameMode = o.fullName;
+    CutPointName = o.pointName;
+    TreeLevel = o.spinLevel;
+    return r;
+}
+
+SettingsReadResult ReadPlcmIni(const QString &path, PlcmSettings &s)
+{
+    SettingsReadResult r;
+    if (!QFileInfo::exists(path)) {
+        r.messages << notFound(path);
+        return r;
+    }
+    r.found = true;
+    const IniFile ini(path);
+    r.messages << opened(path);
+    const QString main = QStringLiteral("MAIN"), net = QStringLiteral("PLC_NET"), tcp = QStringLiteral("TCP_SERVER"),
+                  mdb = QStringLiteral("TCP_MDB_SERVER"), prot = QStringLiteral("PROTOCOL");
+    s.connect = ini.readBool(main, QStringLiteral("CONNECT"), false);
+    NetEnabled = s.connect;
+    s.left = ini.readInteger(main, QStringLiteral("LEFT"), 720);
+    s.top = ini.readInteger(main, QStringLiteral("TOP"), 90);
+    s.visible = ini.readBool(main, QStringLiteral("VISIBLE"), true);
+    s.page = ini.readInteger(main, QStringLiteral("PAGE"), 0);
+    s.netConfig = ini.readString(net, QStringLiteral("NETCONFIG"), QStringLiteral("NETCONFIG.CFG"));
+    s.connectEnable = ini.readBool(net, QStringLiteral("CONNECTENABLE"), false);
+    s.comPort = ini.readString(QStringLiteral("ComPort"), QStringLiteral("Port"));
+
+    s.tcpConnectEnable = ini.readBool(tcp, QStringLiteral("CONNECTENABLE"), false);
+    s.tcpPort = ini.readString(tcp, QStringLiteral("PORT"), QStringLiteral("0"));
+    s.tcpIp = ini.readString(tcp, QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
+    const int clients = ini.readInteger(tcp, QStringLiteral("CLIENTSCOUNT"), 0);
+    if (clients > 0) {
+        s.clientsRead = true;
+        s.clients.clear();
+        for (int i = 0; i < clients; ++i) {
+            const QString name = ini.readString(tcp, QStringLiteral("CLIENT_%1").arg(i));
+            if (!name.isEmpty())
+                s.clients.append({name, ini.readBool(tcp, QStringLiteral("CLEN_%1").arg(i), false)});
+        }
+    }
+
+    s.mdbConnectEnable = ini.readBool(mdb, QStringLiteral("CONNECTENABLE"), false);
+    s.mdbPort = ini.readString(mdb, QStringLiteral("PORT"), QStringLiteral("502"));
+    s.mdbIp = ini.readString(mdb, QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
+    s.mdbMapFile = ini.readString(mdb, QStringLiteral("PNUSDB"), QStringLiteral("TubPNU.sdb"));
+    s.mdbStartServer = ini.readBool(mdb, QStringLiteral("STARTSERVER"), false);
+    s.mdbCheckIndicators = ini.readBool(mdb, QStringLiteral("CheckIndicators"), false);
+    s.mdbWriteEnabled = ini.readBool(mdb, QStringLiteral("CheckWrieReg"), false);
+
+    s.protocolFile = ini.readString(prot, QStringLiteral("NETPROTOCOL"), QStringLiteral("NETPROTOCOL.PRT"));
+    s.step = ini.readBool(prot, QStringLiteral("STEP"), false);
+    s.cycle = ini.readBool(prot, QStringLiteral("CIKLE"), false);
+    s.turbo = ini.readBool(prot, QStringLiteral("TURBO"), false);
+    // START is applied to the turbo switch after TURBO, so the switch ends in START's state.
+    s.turbo = ini.readBool(prot, QStringLiteral("START"), false);
+    s.kmult = ini.readInteger(prot, QStringLiteral("KMULT"), 1);
+    s.stepEnabled = !(s.cycle || s.turbo);
+    if (!s.stepEnabled)
+        s.step = false;
+    return r;
+}
+
+SettingsReadResult ReadPlcNetLink(const QString &path, PlcNetLinkSettings &l)
+{
+    SettingsReadResult r;
+    if (!QFileInfo::exists(path)) {
+        r.messages << notFound(path);
+        return r;
+    }
+    r.found = true;
+    const IniFile ini(path);
+    const QString net = QStringLiteral("PLC_NET");
+    l.connectEnable = ini.readBool(net, QStringLiteral("CONNECTENABLE"), false);
+    l.typeConnect = ini.readInteger(net, QStringLiteral("TYPECONNECT"), -1);
+    l.connectRestart = ini.readBool(net, QStringLiteral("CONNECTRESTART"), false);
+    l.netConfig = ini.readString(net, QStringLiteral("NETCONFIG"), QStringLiteral("NETCONFIG.CFG"));
+    l.port = ini.readInteger(net, QStringLiteral("Port"), 0);
+    l.hostA = ini.readInteger(net, QStringLiteral("UDPH_A"), 0);
+    l.hostB = ini.readInteger(net, QStringLiteral("UDPH_B"), 0);
+    l.hostC = ini.readInteger(net, QStringLiteral("UDPH_C"), 0);
+    l.hostD = ini.readInteger(net, QStringLiteral("UDPH_D"), 0);
+    l.host = ini.readInteger(net, QStringLiteral("Host_D"), 0);
+    PlcConnectEnable = l.connectEnable;
+    PlcTypeConnect = l.typeConnect;
+    PlcConnectRestart = l.connectRestart;
+    PlcPort = l.port;
+    UdpHostA = l.hostA;
+    UdpHostB = l.hostB;
+    UdpHostC = l.hostC;
+    UdpHostD = l.hostD;
+    HostD = l.host;
+    return r;
+}
+
+} // namespace scada

@@ -1,0 +1,108 @@
+#pragma once
+// The settings of the whole system, read from "Options.ini" and "PLCM.ini" once while the PLC manager is created
+// ([PLC_NET] of "PLCM.ini" once more at its first status tick). The system never writes either file.
+// Values that the original kept in window controls are kept here, with the controls' limits applied.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace scada {
+
+// A value kept within a control's range: below becomes the minimum, above the maximum.
+int clampSetting(int v, int lo, int hi);
+
+struct OptionsSettings {
+    bool demo = false;          // SYSTEM DEMO
+    bool manualControl = false; // SYSTEM MAN
+    int accessMinutes = 10;     // SYSTEM TIMEMAN, 1..600
+    int datInterval = 10;       // ARC DAT_INTERVAL seconds, 1..100
+    bool datRegistr = false;    // ARC DAT_REGISTR
+    int evInterval = 24;        // ARC EV_INTERVAL hours, 1..100
+    bool evRegistr = false;     // ARC EV_REGISTR
+    int plotInterval = 10;      // PLOT PLOTINTERVAL seconds, 1..100
+    int plotSaveInterval = 60;  // PLOT PLOTSAVEINTERVAL minutes, 1..600
+    int ringBuf = 1440;         // PLOT RINGBUF points
+    bool plotActive = false;    // PLOT PLOTACTIVE
+    bool plotSaveActive = false; // PLOT PLOTSAVEACTIVE
+    bool netEnabledShown = false; // SYSTEM NET_ENABLED (shown only)
+    bool readEnabled = false;     // SYSTEM READ_ENABLED (shown only)
+    bool writeEnabled = false;    // SYSTEM WRITE_ENABLED (shown only)
+    int linkTimeOut = 600;        // SYSTEM TIMEOUT, 10..10000: per-station link-lost limit
+    int typeIcons = 0;            // SYSTEM TYPEICONS
+    int fullName = 1;             // SYSTEM FULLNAME
+    bool pointName = false;       // SYSTEM POINTNAME
+    int spinLevel = 2;            // SYSTEM SPINLEVEL
+
+    int datIntervalMs() const { return datInterval * 1000; }
+    qint64 evIntervalMs() const { return static_cast<qint64>(evInterval) * 3600000; }
+    QString ringBufLabel() const; // "буфер: N точек"
+};
+
+struct ClientEntry {
+    QString name;
+    bool admitted = false;
+    bool operator==(const ClientEntry &) const = default;
+};
+
+struct PlcmSettings {
+    // [MAIN]
+    bool connect = false; // NetEnabled
+    int left = 720;
+    int top = 90;
+    bool visible = true;
+    int page = 0;
+    // [PLC_NET] as read at creation
+    QString netConfig = QStringLiteral("NETCONFIG.CFG");
+    bool connectEnable = false; // start the engine at once
+    // [ComPort]
+    QString comPort;
+    // [TCP_SERVER]
+    bool tcpConnectEnable = false;
+    QString tcpPort = QStringLiteral("0");
+    QString tcpIp = QStringLiteral("127.0.0.1");
+    bool clientsRead = false; // CLIENTSCOUNT above 0: the list below replaces the layout's
+    QList<ClientEntry> clients;
+    // [TCP_MDB_SERVER]
+    bool mdbConnectEnable = false;
+    QString mdbPort = QStringLiteral("502");
+    QString mdbIp = QStringLiteral("127.0.0.1");
+    QString mdbMapFile = QStringLiteral("TubPNU.sdb");
+    bool mdbStartServer = false;
+    bool mdbCheckIndicators = false;
+    bool mdbWriteEnabled = false;
+    // [PROTOCOL]
+    QString protocolFile = QStringLiteral("NETPROTOCOL.PRT");
+    bool step = false;
+    bool stepEnabled = true; // cleared when cycle or turbo mode is on
+    bool cycle = false;
+    bool turbo = false; // ends in START's state
+    int kmult = 1;
+};
+
+// [PLC_NET] as the first status tick reads it.
+struct PlcNetLinkSettings {
+    bool connectEnable = false;
+    int typeConnect = -1;
+    bool connectRestart = false;
+    QString netConfig = QStringLiteral("NETCONFIG.CFG");
+    int port = 0;
+    int hostA = 0, hostB = 0, hostC = 0, hostD = 0;
+    int host = 0; // Host_D
+};
+
+// What reading produced for the message pane and whether the file was there.
+struct SettingsReadResult {
+    bool found = false;
+    QStringList messages;
+};
+
+// Reads "Options.ini" at `path` into `out` and the globals it sets (DemoMode, ManualControl, Plot*, IconMode,
+// NameMode, CutPointName, TreeLevel). A missing file reads nothing and adds operator action 34.
+SettingsReadResult ReadOptionsIni(const QString &path, OptionsSettings &out);
+// Reads "PLCM.ini" at `path` into `out` and NetEnabled.
+SettingsReadResult ReadPlcmIni(const QString &path, PlcmSettings &out);
+// Reads [PLC_NET] into `out` and the globals PlcConnectEnable, PlcTypeConnect, PlcConnectRestart, PlcPort,
+// UdpHostA..D and HostD.
+SettingsReadResult ReadPlcNetLink(const QString &path, PlcNetLinkSettings &out);
+
+} // namespace scada
