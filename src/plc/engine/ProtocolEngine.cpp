@@ -312,6 +312,7 @@ void ProtocolEngine::tickStep()
         IntStep = ProtPos;
         ProtLine = EditStLine.isEmpty() ? QByteArray(";") : EditStLine;
         readWord(ProtToken);
+        ++TokensRead;
 
         Flow flow;
         if (EditLabel == "//") {

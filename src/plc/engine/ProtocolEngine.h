@@ -139,6 +139,7 @@ public:
     bool OperatorKnown = false;
     int KMultCount = 0;
     int TickLines = 0;
+    uint64_t TokensRead = 0; // every token read since construction (speed display, tests)
     int StallCount = 0;
     QByteArray LastLabel;
     int WatchdogLimit = 10;
