@@ -110,7 +110,8 @@ TEST_P(DataArchiveGolden, OneBlockFileByteForByte)
 INSTANTIATE_TEST_SUITE_P(
     EventAreaStarts, DataArchiveGolden,
     ::testing::Values(Golden{1000, 1010, 32, 64708, "0001000003f10020000a240307140509bbbb0000", "240307", "141019"},
-                      Golden{0, 10, 3275, 65568, "0001000000090ccb000a240307140509bbbb0000", "240307", "231049"}));
+                      Golden{0, 10, 3275, 65568, "0001000000090ccb000a240307140509bbbb0000", "240307", "231049"}),
+    [](const ::testing::TestParamInfo<Golden> &info) { return "Start" + std::to_string(info.param.startAddr); });
 
 TEST_F(DataArchiveTest, ABlockSpanningMidnightLiesInTheDayOfItsLastSnapshot)
 {
