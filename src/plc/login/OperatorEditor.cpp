@@ -2,6 +2,8 @@
 
 #include "platform/Prompts.h"
 
+#include <utility>
+
 namespace scada {
 
 namespace {
@@ -60,10 +62,10 @@ void OperatorEditor::refuse(const QString &text) { Prompts::instance().message(P
 
 // The checks shared by adding and changing, in their order. *canonical gets the password as the integer field
 // holds it (no leading zeros), or stays empty when the field is empty and no password is required.
-bool OperatorEditor::checkEntry(bool passwordRequired, QString *canonical)
+bool OperatorEditor::checkEntry(const QString &typed, bool passwordRequired, QString *canonical)
 {
     canonical->clear();
-    const QString digits = password_.trimmed();
+    const QString digits = typed.trimmed();
     if (!digits.isEmpty() || passwordRequired) {
         bool allDigits = !digits.isEmpty();
         for (QChar c : digits)
@@ -96,8 +98,10 @@ bool OperatorEditor::addClick()
         refuse(kAdminNotAdded);
         return false;
     }
+    // A typed password is used once and never kept in the field, whatever the outcome.
+    const QString typed = std::exchange(password_, QString());
     QString canonical;
-    if (!checkEntry(true, &canonical))
+    if (!checkEntry(typed, true, &canonical))
         return false;
     if (list_.passwordInUse(canonical)) {
         refuse(kPasswordRepeated);
@@ -110,7 +114,6 @@ bool OperatorEditor::addClick()
     e.Level = QString::number(level_);
     list_.entries().push_back(std::move(e));
     modified_ = true;
-    password_.clear();
     selectRow(list_.size() - 1);
     return true;
 }
@@ -118,8 +121,9 @@ bool OperatorEditor::addClick()
 bool OperatorEditor::changeClick()
 {
     // The stored password is never shown: an empty field keeps it.
+    const QString typed = std::exchange(password_, QString());
     QString canonical;
-    if (!checkEntry(false, &canonical))
+    if (!checkEntry(typed, false, &canonical))
         return false;
     if (selected_ < 0 || selected_ >= list_.size())
         return false;
@@ -136,7 +140,6 @@ bool OperatorEditor::changeClick()
         e.Password = list_.hash(canonical);
     e.Level = QString::number(level_);
     modified_ = true;
-    password_.clear();
     emit changed();
     return true;
 }

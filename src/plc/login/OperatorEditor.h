@@ -44,7 +44,7 @@ signals:
     void changed();
 
 private:
-    bool checkEntry(bool passwordRequired, QString *canonical);
+    bool checkEntry(const QString &typed, bool passwordRequired, QString *canonical);
     void refuse(const QString &text);
 
     OperatorList &list_;

@@ -1,0 +1,353 @@
+#include "plc/login/TPassWorgDlg.h"
+
+#include "platform/widgets/KeyPad.h"
+#include "platform/widgets/Label.h"
+#include "platform/widgets/Leds.h"
+#include "tags/ListEvents.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace scada {
+
+namespace {
+
+const QString kExplanation = QStringLiteral("  При соответствии пароля,  оператору \n"
+                                            "  будет разрешен доступ  к управлению\n"
+                                            "  системой  на  своем  уровне  допуска.\n"
+                                            " \n"
+                                            "   Информация о действиях оператора\n"
+                                            "              будет записана в журнал.");
+// Digits only, as many as a password may have.
+const QRegularExpression kDigits(QStringLiteral("[0-9]{0,8}"));
+
+QPushButton *button(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit *field(const QString &name, QWidget *parent, bool readOnly)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setReadOnly(readOnly);
+    return e;
+}
+
+void setTextIfChanged(QLineEdit *e, const QString &text)
+{
+    if (e->text() != text)
+        e->setText(text);
+}
+
+} // namespace
+
+TPassWorgDlg::TPassWorgDlg(QWidget *parent, const QString &path, int iterations)
+    : QDialog(parent), core_(nullptr, iterations), path_(path)
+{
+    setObjectName(QStringLiteral("PassWorgDlg"));
+    setWindowTitle(core_.view().caption);
+    build();
+    connect(&core_, &PassWorgCore::changed, this, &TPassWorgDlg::refresh);
+    connect(&core_, &PassWorgCore::closeRequested, this, &TPassWorgDlg::onCloseRequested);
+    refresh();
+}
+
+TPassWorgDlg::~TPassWorgDlg() = default;
+
+void TPassWorgDlg::build()
+{
+    auto *top = new QHBoxLayout(this);
+    top->setContentsMargins(6, 6, 6, 6);
+    top->addWidget(buildLoginPart());
+    editorPart_ = buildEditorPart();
+    top->addWidget(editorPart_, 1);
+}
+
+QWidget *TPassWorgDlg::buildLoginPart()
+{
+    auto *part = new QWidget(this);
+    part->setFixedWidth(kLoginSize.width() - 12);
+    auto *cols = new QHBoxLayout(part);
+    cols->setContentsMargins(0, 0, 0, 0);
+
+    auto *left = new QVBoxLayout;
+    explanation_ = new Label(kExplanation, part);
+    explanation_->setObjectName(QStringLiteral("LabelInfo"));
+    left->addWidget(explanation_);
+    auto *result = new QFormLayout;
+    editOperator_ = field(QStringLiteral("EditOperator"), part, true);
+    editDop_ = field(QStringLiteral("EditDop"), part, true);
+    result->addRow(QStringLiteral("Оператор"), editOperator_);
+    result->addRow(QStringLiteral("Допуск"), editDop_);
+    left->addLayout(result);
+
+    endPanel_ = new QWidget(part);
+    endPanel_->setObjectName(QStringLiteral("Panel_END"));
+    auto *endRow = new QHBoxLayout(endPanel_);
+    endRow->setContentsMargins(0, 0, 0, 0);
+    endBtn_ = button(QStringLiteral("BitBtn_END"), QStringLiteral("Закрыть допуск"), endPanel_);
+    endRow->addWidget(endBtn_);
+    left->addWidget(endPanel_);
+
+    editorPanel_ = new QWidget(part);
+    editorPanel_->setObjectName(QStringLiteral("Panel_Dop"));
+    auto *edRow = new QHBoxLayout(editorPanel_);
+    edRow->setContentsMargins(0, 0, 0, 0);
+    dopBtn_ = button(QStringLiteral("SpBut_Dop"), QStringLiteral("Пароли..."), editorPanel_);
+    dopBtn_->setToolTip(QStringLiteral("Редактирование списка паролей"));
+    noDopBtn_ = button(QStringLiteral("SpBut_NoDop"), QStringLiteral("Скрыть пароли"), editorPanel_);
+    edRow->addWidget(dopBtn_);
+    edRow->addWidget(noDopBtn_);
+    left->addWidget(editorPanel_);
+    left->addStretch(1);
+
+    auto *buttons = new QHBoxLayout;
+    applyBtn_ = button(QStringLiteral("BitBtn_OK_"), QStringLiteral("Применить"), part);
+    cancelBtn_ = button(QStringLiteral("CancelBtn"), QStringLiteral("Отменить"), part);
+    buttons->addWidget(applyBtn_);
+    buttons->addWidget(cancelBtn_);
+    left->addLayout(buttons);
+    cols->addLayout(left, 1);
+
+    passwordPanel_ = new QWidget(part);
+    passwordPanel_->setObjectName(QStringLiteral("Panel_Pass"));
+    auto *right = new QVBoxLayout(passwordPanel_);
+    right->setContentsMargins(0, 0, 0, 0);
+    labelInPass_ = new Label(QStringLiteral("Введите пароль."), passwordPanel_);
+    labelInPass_->setObjectName(QStringLiteral("LabelInPass"));
+    right->addWidget(labelInPass_);
+    auto *passRow = new QHBoxLayout;
+    arrow_ = new LedArrow(passwordPanel_);
+    arrow_->setObjectName(QStringLiteral("LedArrow"));
+    arrow_->setDirection(LedArrow::Direction::Right);
+    arrow_->setFixedSize(24, 20);
+    password_ = field(QStringLiteral("Password"), passwordPanel_, false);
+    password_->setEchoMode(QLineEdit::Password);
+    password_->setMaxLength(kMaxPasswordDigits);
+    password_->setValidator(new QRegularExpressionValidator(kDigits, password_));
+    passRow->addWidget(arrow_);
+    passRow->addWidget(password_);
+    right->addLayout(passRow);
+    labelMessInPass_ = new Label(passwordPanel_);
+    labelMessInPass_->setObjectName(QStringLiteral("LabelMessInPass"));
+    right->addWidget(labelMessInPass_);
+    phonePad_ = new KeyPad(passwordPanel_);
+    phonePad_->setObjectName(QStringLiteral("PhonePad"));
+    phonePad_->setCaption(KeyPad::kLeftKey, QStringLiteral("<-"));
+    phonePad_->setCaption(KeyPad::kRightKey, QStringLiteral("DEL"));
+    phonePad_->setMinimumSize(150, 150);
+    right->addWidget(phonePad_, 1);
+    okBtn_ = button(QStringLiteral("OKBtn"), QStringLiteral("OK"), passwordPanel_);
+    okBtn_->setDefault(true); // Enter anywhere in the dialog
+    right->addWidget(okBtn_);
+    cols->addWidget(passwordPanel_);
+
+    connect(password_, &QLineEdit::textEdited, &core_, &PassWorgCore::setPassword);
+    connect(phonePad_, &KeyPad::keyClicked, this, &TPassWorgDlg::onKey);
+    connect(okBtn_, &QPushButton::clicked, this, [this] { SetLastAction(okBtn_); core_.okClick(); });
+    connect(applyBtn_, &QPushButton::clicked, this, [this] { SetLastAction(applyBtn_); core_.applyClick(); });
+    connect(cancelBtn_, &QPushButton::clicked, this, [this] { SetLastAction(cancelBtn_); core_.cancelClick(); });
+    connect(endBtn_, &QPushButton::clicked, this, [this] { SetLastAction(endBtn_); core_.endClick(); });
+    connect(dopBtn_, &QPushButton::clicked, this, &TPassWorgDlg::onOpenEditor);
+    connect(noDopBtn_, &QPushButton::clicked, this, [this] {
+        core_.closeEditor();
+        editor_.reset();
+    });
+    return part;
+}
+
+QWidget *TPassWorgDlg::buildEditorPart()
+{
+    auto *part = new QWidget(this);
+    part->setObjectName(QStringLiteral("Panel_Editor"));
+    auto *lay = new QVBoxLayout(part);
+    lay->setContentsMargins(0, 0, 0, 0);
+    listPass_ = new QTableWidget(0, 4, part);
+    listPass_->setObjectName(QStringLiteral("ListPass"));
+    listPass_->setHorizontalHeaderLabels({QString(), QStringLiteral("Оператор"), QStringLiteral("Пароль"),
+                                          QStringLiteral("Допуск")});
+    listPass_->verticalHeader()->hide();
+    listPass_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listPass_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    listPass_->setSelectionMode(QAbstractItemView::SingleSelection);
+    listPass_->horizontalHeader()->setStretchLastSection(true);
+    listPass_->setColumnWidth(0, 40);
+    listPass_->setColumnWidth(1, 200);
+    listPass_->setColumnWidth(2, 120);
+    lay->addWidget(listPass_, 1);
+
+    auto *form = new QFormLayout;
+    operatorEdit_ = field(QStringLiteral("OperatorEdit"), part, false);
+    operatorEdit_->setMaxLength(kMaxOperatorNameLength);
+    intPassEdit_ = field(QStringLiteral("IntPassEdit"), part, false);
+    intPassEdit_->setEchoMode(QLineEdit::Password);
+    intPassEdit_->setMaxLength(kMaxPasswordDigits);
+    intPassEdit_->setValidator(new QRegularExpressionValidator(kDigits, intPassEdit_));
+    intPassEdit_->setPlaceholderText(QStringLiteral("новый пароль"));
+    levelCombo_ = new QComboBox(part);
+    levelCombo_->setObjectName(QStringLiteral("ComBoxDopEdit"));
+    for (int i = 0; i <= kMaxOperatorLevel; ++i)
+        levelCombo_->addItem(QString::number(i));
+    form->addRow(QStringLiteral("Оператор"), operatorEdit_);
+    form->addRow(QStringLiteral("Пароль"), intPassEdit_);
+    form->addRow(QStringLiteral("Допуск"), levelCombo_);
+    lay->addLayout(form);
+
+    auto *row = new QHBoxLayout;
+    addBtn_ = button(QStringLiteral("BitBtn_ADD"), QStringLiteral("Добавить"), part);
+    changeBtn_ = button(QStringLiteral("BitBtnChage"), QStringLiteral("Изменить"), part);
+    delBtn_ = button(QStringLiteral("BitBtnDel"), QStringLiteral("Удалить"), part);
+    saveBtn_ = button(QStringLiteral("SpBut_Save"), QStringLiteral("Сохранить"), part);
+    for (auto *b : {addBtn_, changeBtn_, delBtn_, saveBtn_})
+        row->addWidget(b);
+    lay->addLayout(row);
+
+    connect(listPass_, &QTableWidget::currentCellChanged, this, [this](int r, int, int, int) {
+        if (editor_ && r >= 0)
+            editor_->selectRow(r);
+    });
+    connect(addBtn_, &QPushButton::clicked, this, [this] { onEditorButton(addBtn_, &OperatorEditor::addClick); });
+    connect(changeBtn_, &QPushButton::clicked, this, [this] { onEditorButton(changeBtn_, &OperatorEditor::changeClick); });
+    connect(delBtn_, &QPushButton::clicked, this, [this] { onEditorButton(delBtn_, &OperatorEditor::deleteClick); });
+    connect(saveBtn_, &QPushButton::clicked, this, [this] { onEditorButton(saveBtn_, &OperatorEditor::saveClick); });
+    return part;
+}
+
+void TPassWorgDlg::prepare()
+{
+    editor_.reset();
+    core_.formShow(path_);
+    core_.formActivate();
+    password_->setFocus();
+}
+
+LoginOutcome TPassWorgDlg::execLogin()
+{
+    prepare();
+    exec();
+    return core_.outcome();
+}
+
+void TPassWorgDlg::refresh()
+{
+    const PassWorgView &v = core_.view();
+    setWindowTitle(v.caption);
+    setTextIfChanged(password_, v.password);
+    labelMessInPass_->setText(v.labelMessInPass);
+    setTextIfChanged(editOperator_, v.editOperator);
+    setTextIfChanged(editDop_, v.editDop);
+    passwordPanel_->setEnabled(v.passwordPanelEnabled);
+    applyBtn_->setEnabled(v.applyEnabled);
+    endPanel_->setVisible(v.endPanelVisible);
+    dopBtn_->setVisible(v.editorButtonVisible);
+    noDopBtn_->setVisible(v.noEditorButtonVisible);
+    editorPanel_->setEnabled(v.editorPanelEnabled);
+    arrow_->setActive(core_.outcome().Granted);
+    editorPart_->setVisible(v.editorOpen);
+    setFixedSize(v.size);
+    refreshEditor();
+}
+
+void TPassWorgDlg::refreshEditor()
+{
+    if (!editor_)
+        return;
+    const auto &rows = editor_->list().entries();
+    const QSignalBlocker block(listPass_);
+    listPass_->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const OperatorEntry &e = rows[static_cast<size_t>(r)];
+        // The password column only says whether one is set: passwords are never shown.
+        const QString cells[] = {QString::number(e.Number), e.Name,
+                                 e.Password ? QStringLiteral("********") : QString(), e.Level};
+        for (int c = 0; c < 4; ++c) {
+            auto *item = listPass_->item(r, c);
+            if (!item)
+                listPass_->setItem(r, c, item = new QTableWidgetItem);
+            item->setText(cells[c]);
+        }
+    }
+    if (editor_->selectedRow() >= 0)
+        listPass_->setCurrentCell(editor_->selectedRow(), 1);
+    setTextIfChanged(operatorEdit_, editor_->name());
+    setTextIfChanged(intPassEdit_, editor_->password());
+    levelCombo_->setCurrentIndex(editor_->level());
+    changeBtn_->setEnabled(editor_->changeEnabled());
+    delBtn_->setEnabled(editor_->deleteEnabled());
+}
+
+void TPassWorgDlg::onKey(int code)
+{
+    SetLastAction(phonePad_);
+    if (code == KeyPad::kLeftKey)
+        core_.backspace();
+    else if (code == KeyPad::kRightKey)
+        core_.clearPassword();
+    else if (code >= 0 && code <= 9)
+        core_.typeDigit(QChar(u'0' + code));
+}
+
+void TPassWorgDlg::onCloseRequested()
+{
+    editor_.reset();
+    QDialog::done(QDialog::Rejected);
+}
+
+void TPassWorgDlg::onOpenEditor()
+{
+    SetLastAction(dopBtn_);
+    if (!core_.openEditor())
+        return;
+    editor_ = std::make_unique<OperatorEditor>(core_.list(), core_.listPath());
+    connect(editor_.get(), &OperatorEditor::changed, this, &TPassWorgDlg::refreshEditor);
+    refresh();
+}
+
+void TPassWorgDlg::takeEditorFields()
+{
+    editor_->setName(operatorEdit_->text());
+    editor_->setPassword(intPassEdit_->text());
+    editor_->setLevel(levelCombo_->currentIndex());
+}
+
+void TPassWorgDlg::onEditorButton(QPushButton *button, bool (OperatorEditor::*action)())
+{
+    if (!editor_)
+        return;
+    SetLastAction(button);
+    takeEditorFields();
+    (editor_.get()->*action)();
+    intPassEdit_->clear(); // a typed password never stays on the screen
+    refreshEditor();
+}
+
+void TPassWorgDlg::closeEvent(QCloseEvent *event)
+{
+    // Closed by the window frame: the result so far stands, as after the last OK.
+    core_.formClose();
+    editor_.reset();
+    event->accept();
+    QDialog::done(QDialog::Rejected);
+}
+
+void TPassWorgDlg::reject() { core_.cancelClick(); }
+
+void loginOperator(TPassWorgDlg &dialog, AccessSession &session)
+{
+    SetCurrent("PLC_Form", "SpButtonManClick");
+    session.applyLogin(dialog.execLogin());
+}
+
+} // namespace scada
