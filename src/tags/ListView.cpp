@@ -1,0 +1,602 @@
+#include "tags/ListView.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Codec1251.h"
+#include "platform/Errors.h"
+#include "platform/Prompts.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+#include <algorithm>
+
+// ---- TListView ----
+
+TListView::TListView(QObject *parent) : QAbstractTableModel(parent) {}
+
+void TListView::setColumns(const QStringList &captions)
+{
+    beginResetModel();
+    columns_ = captions;
+    endResetModel();
+}
+
+void TListView::checkRow(int i) const
+{
+    if (i < 0 || i >= count())
+        throw scada::RangeError(QStringLiteral("List index out of bounds (%1)").arg(i).toStdString());
+}
+
+const TListItem &TListView::item(int i) const
+{
+    checkRow(i);
+    return rows_[static_cast<size_t>(i)];
+}
+
+int TListView::add(TListItem item)
+{
+    insert(count(), std::move(item));
+    return count() - 1;
+}
+
+void TListView::insert(int i, TListItem item)
+{
+    if (i < 0 || i > count())
+        throw scada::RangeError(QStringLiteral("List index out of bounds (%1)").arg(i).toStdString());
+    beginInsertRows({}, i, i);
+    rows_.insert(rows_.begin() + i, std::move(item));
+    endInsertRows();
+    if (focused_ >= i)
+        setFocused(focused_ + 1);
+}
+
+void TListView::remove(int i)
+{
+    checkRow(i);
+    beginRemoveRows({}, i, i);
+    rows_.erase(rows_.begin() + i);
+    endRemoveRows();
+    if (focused_ == i)
+        setFocused(-1);
+    else if (focused_ > i)
+        setFocused(focused_ - 1);
+}
+
+void TListView::setItem(int i, TListItem item)
+{
+    checkRow(i);
+    rows_[static_cast<size_t>(i)] = std::move(item);
+    emit dataChanged(index(i, 0), index(i, columnCount() - 1));
+}
+
+void TListView::setRows(std::vector<TListItem> rows)
+{
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+    setFocused(-1);
+}
+
+void TListView::clear() { setRows({}); }
+
+bool TListView::setSubItem(int row, int sub, const QString &text)
+{
+    checkRow(row);
+    if (sub < 0)
+        return false;
+    QStringList &s = rows_[static_cast<size_t>(row)].SubItems;
+    if (sub < s.size() && s[sub] == text)
+        return false;
+    while (s.size() <= sub)
+        s.append(QString());
+    s[sub] = text;
+    emit dataChanged(index(row, sub + 1), index(row, sub + 1));
+    return true;
+}
+
+void TListView::setFocused(int row)
+{
+    if (row == focused_)
+        return;
+    focused_ = row;
+    emit focusChanged(row);
+}
+
+int TListView::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
+
+int TListView::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : std::max<int>(1, static_cast<int>(columns_.size()));
+}
+
+QVariant TListView::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= count())
+        return {};
+    const TListItem &r = rows_[static_cast<size_t>(index.row())];
+    if (role == Qt::DisplayRole) {
+        if (index.column() == 0)
+            return r.Caption;
+        return r.SubItems.value(index.column() - 1);
+    }
+    if (role == ImageIndexRole && index.column() == 0)
+        return r.ImageIndex;
+    if (role == Qt::CheckStateRole && index.column() == 0)
+        return r.Checked ? Qt::Checked : Qt::Unchecked;
+    return {};
+}
+
+QVariant TListView::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return columns_.value(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+// ---- TTreeNode / TTreeView ----
+
+int TTreeNode::level() const
+{
+    int l = -1;
+    for (const TTreeNode *p = parent_; p; p = p->parent_)
+        ++l;
+    return l;
+}
+
+TTreeNode *TTreeNode::addChild(const QString &text, std::shared_ptr<TItemRec> data)
+{
+    auto n = std::make_unique<TTreeNode>();
+    n->Text = text;
+    n->Data = std::move(data);
+    n->parent_ = this;
+    children_.push_back(std::move(n));
+    return children_.back().get();
+}
+
+TTreeNode *TTreeNode::next() const
+{
+    if (!children_.empty())
+        return children_.front().get();
+    const TTreeNode *n = this;
+    while (n->parent_) {
+        const auto &sib = n->parent_->children_;
+        auto it = std::find_if(sib.begin(), sib.end(), [n](const auto &c) { return c.get() == n; });
+        if (it != sib.end() && ++it != sib.end())
+            return it->get();
+        n = n->parent_;
+    }
+    return nullptr;
+}
+
+TTreeNode *TTreeView::addRoot(const QString &text, std::shared_ptr<TItemRec> data)
+{
+    return top_.addChild(text, std::move(data));
+}
+
+TTreeNode *TTreeView::first() const { return top_.children_.empty() ? nullptr : top_.children_.front().get(); }
+
+std::vector<TTreeNode *> TTreeView::nodes() const
+{
+    std::vector<TTreeNode *> r;
+    for (TTreeNode *n = first(); n; n = n->next())
+        r.push_back(n);
+    return r;
+}
+
+// ---- LVF ----
+
+namespace {
+
+constexpr char kLvfSignature[] = "LVF";
+constexpr int kLvfMaxCount = 0xFFFF;
+
+// Reads little-endian fields, never past the end of the bytes.
+class LvfReader {
+public:
+    explicit LvfReader(const QByteArray &b) : b_(b) {}
+    bool u16(uint16_t &v) { return take(2, [&](const char *p) { v = qFromLittleEndian<uint16_t>(p); }); }
+    bool i32(int32_t &v) { return take(4, [&](const char *p) { v = qFromLittleEndian<int32_t>(p); }); }
+    bool text(QString &s)
+    {
+        uint16_t len = 0;
+        if (!u16(len))
+            return false;
+        return take(len, [&](const char *p) {
+            QByteArrayView bytes(p, len);
+            const qsizetype zero = bytes.indexOf('\0');
+            s = scada::fromCp1251(zero < 0 ? bytes : bytes.first(zero));
+        });
+    }
+
+private:
+    template <typename F> bool take(qsizetype n, F f)
+    {
+        if (b_.size() - pos_ < n)
+            return false;
+        f(b_.constData() + pos_);
+        pos_ += n;
+        return true;
+    }
+    const QByteArray &b_;
+    qsizetype pos_ = 3;
+};
+
+bool readRow(LvfReader &in, TListItem &row)
+{
+    uint16_t subs = 0;
+    if (!in.u16(subs) || !in.i32(row.ImageIndex) || !in.text(row.Caption))
+        return false;
+    row.SubItems.reserve(subs);
+    for (int k = 0; k < subs; ++k) {
+        QString s;
+        if (!in.text(s))
+            return false;
+        row.SubItems.append(s);
+    }
+    return true;
+}
+
+void putU16(QByteArray &b, uint16_t v)
+{
+    char p[2];
+    qToLittleEndian(v, p);
+    b.append(p, 2);
+}
+
+bool putText(QByteArray &b, const QString &s, QString *error)
+{
+    const QByteArray bytes = scada::toCp1251(s);
+    if (bytes.size() > kLvfMaxCount) {
+        if (error)
+            *error = QStringLiteral("text longer than 65535 bytes");
+        return false;
+    }
+    putU16(b, static_cast<uint16_t>(bytes.size()));
+    b.append(bytes);
+    return true;
+}
+
+void showListFileMessage(const QString &fileName, const QString &what)
+{
+    scada::Prompts::instance().info(QStringLiteral("Файл журнала: ") + fileName + what);
+}
+
+} // namespace
+
+LvfStatus ParseLVF(const QByteArray &bytes, std::vector<TListItem> &rows)
+{
+    rows.clear();
+    if (!bytes.startsWith(kLvfSignature))
+        return LvfStatus::BadSignature;
+    LvfReader in(bytes);
+    uint16_t count = 0;
+    if (!in.u16(count))
+        return LvfStatus::Damaged;
+    rows.reserve(std::min<size_t>(count, static_cast<size_t>(bytes.size()) / 8 + 1));
+    for (int i = 0; i < count; ++i) {
+        TListItem row;
+        if (!readRow(in, row))
+            return LvfStatus::Damaged;
+        rows.push_back(std::move(row));
+    }
+    return LvfStatus::Loaded;
+}
+
+bool EncodeLVF(const std::vector<TListItem> &rows, QByteArray &bytes, QString *error)
+{
+    bytes = QByteArray(kLvfSignature);
+    if (rows.size() > kLvfMaxCount) {
+        if (error)
+            *error = QStringLiteral("more than 65535 rows");
+        return false;
+    }
+    putU16(bytes, static_cast<uint16_t>(rows.size()));
+    for (const TListItem &r : rows) {
+        if (r.SubItems.size() > kLvfMaxCount) {
+            if (error)
+                *error = QStringLiteral("more than 65535 sub-items in a row");
+            return false;
+        }
+        putU16(bytes, static_cast<uint16_t>(r.SubItems.size()));
+        char icon[4];
+        qToLittleEndian(r.ImageIndex, icon);
+        bytes.append(icon, 4);
+        if (!putText(bytes, r.Caption, error))
+            return false;
+        for (const QString &s : r.SubItems)
+            if (!putText(bytes, s, error))
+                return false;
+    }
+    return true;
+}
+
+bool SaveListViewLVF(const TListView &list, const QString &fileName, QString *error)
+{
+    SetLastProc("SaveListViewLVF");
+    QByteArray bytes;
+    if (!EncodeLVF(list.items(), bytes, error))
+        return false;
+    return scada::writeFileAtomic(fileName, bytes, error);
+}
+
+LvfStatus LoadListViewLVF(TListView &list, const QString &fileName)
+{
+    SetLastProc("LoadListViewLVF");
+    QFile f(fileName);
+    if (!f.exists())
+        return LvfStatus::Missing;
+    if (!f.open(QIODevice::ReadOnly))
+        return LvfStatus::Unreadable;
+    const QByteArray bytes = f.readAll();
+    f.close();
+    std::vector<TListItem> rows;
+    const LvfStatus st = ParseLVF(bytes, rows);
+    if (st == LvfStatus::BadSignature) {
+        showListFileMessage(fileName, QStringLiteral(" - ошибка сигнатуры!"));
+        return st;
+    }
+    list.setRows(std::move(rows));
+    if (st == LvfStatus::Damaged)
+        showListFileMessage(fileName, QStringLiteral(" - файл повреждён!"));
+    return st;
+}
+
+// ---- Exports ----
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+bool writeExport(const QString &fileName, const QString &text)
+{
+    const QString dir = QFileInfo(fileName).absolutePath();
+    if (!QDir().mkpath(dir))
+        return false;
+    return scada::writeFileAtomic(fileName, scada::toCp1251(text));
+}
+
+QStringList rowFields(const TListView &list, const TListItem &r)
+{
+    QStringList f{r.Caption};
+    for (int c = 1; c < list.columnCount(); ++c)
+        f.append(r.SubItems.value(c - 1));
+    return f;
+}
+
+QString htmlHead(const QString &title)
+{
+    return QStringLiteral("<html>") + kCrLf + QStringLiteral("<head>") + kCrLf + QStringLiteral("<title>") + title
+           + QStringLiteral("</title>") + kCrLf + QStringLiteral("</head>") + kCrLf
+           + QStringLiteral("<table border=\"1\" bordercolor=\"#000000\">") + kCrLf + QStringLiteral("<tr>") + kCrLf;
+}
+
+QString htmlTail() { return QStringLiteral("</table>") + kCrLf + QStringLiteral("</html>") + kCrLf; }
+
+} // namespace
+
+QString CsvField(const QString &text)
+{
+    static const QString special = QStringLiteral(";\"\r\n");
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return special.contains(c); }))
+        return text;
+    QString t = text;
+    t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+QString HtmlEscape(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    t.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    t.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    return t;
+}
+
+bool ListViewToCSV(const TListView &list, const QString &fileName)
+{
+    SetLastProc("ListViewToCSV");
+    QStringList header;
+    for (int c = 0; c < list.columnCount(); ++c)
+        header.append(CsvField(list.columns().value(c)));
+    QString out = header.join(QLatin1Char(';')) + kCrLf;
+    for (const TListItem &r : list.items()) {
+        QStringList f = rowFields(list, r);
+        for (QString &s : f)
+            s = CsvField(s);
+        out += f.join(QLatin1Char(';')) + kCrLf;
+    }
+    return writeExport(fileName, out);
+}
+
+bool ListViewToText(const TListView &list, const QString &fileName)
+{
+    SetLastProc("ListViewToText");
+    QStringList header;
+    for (int c = 0; c < list.columnCount(); ++c)
+        header.append(list.columns().value(c));
+    QString out = header.join(QLatin1Char('\t')) + kCrLf;
+    for (const TListItem &r : list.items())
+        out += rowFields(list, r).join(QLatin1Char('\t')) + kCrLf;
+    return writeExport(fileName, out);
+}
+
+bool ListViewToHTML(const TListView &list, const QString &fileName, const QString &title, bool centred)
+{
+    SetLastProc("ListViewToHTML");
+    QString out = htmlHead(QStringLiteral("HTML: ") + HtmlEscape(title));
+    for (const QString &c : list.columns()) {
+        out += centred ? QStringLiteral("<td><b><center>") + HtmlEscape(c) + QStringLiteral("</center></b></td>")
+                       : QStringLiteral("<td><b>") + HtmlEscape(c) + QStringLiteral("</b></td>");
+        out += kCrLf;
+    }
+    out += QStringLiteral("</tr>") + kCrLf;
+    const int subs = static_cast<int>(list.columns().size()) - 1;
+    for (const TListItem &r : list.items()) {
+        if (r.SubItems.size() < subs)
+            return false;
+        out += QStringLiteral("<tr>") + kCrLf + QStringLiteral("<td>") + HtmlEscape(r.Caption)
+               + QStringLiteral("</td>") + kCrLf;
+        for (int k = 0; k < subs; ++k) {
+            const QString &t = r.SubItems[k];
+            out += t.isEmpty() ? QStringLiteral("<td>-</td>") : QStringLiteral("<td>") + HtmlEscape(t) + QStringLiteral("</td>");
+        }
+        out += QStringLiteral("</tr>");
+    }
+    out += htmlTail();
+    return writeExport(fileName, out);
+}
+
+bool ListViewToHTMLView(const QList<QStringList> &grid, const QString &fileName)
+{
+    SetLastProc("ListViewToHTMLView");
+    // The frame has an empty header row; every grid row, its header included, is written like the others.
+    QString out = htmlHead(QStringLiteral("HTML-Ansicht: ") + HtmlEscape(QFileInfo(fileName).fileName()));
+    out += QStringLiteral("</tr>") + kCrLf;
+    for (const QStringList &row : grid) {
+        out += QStringLiteral("<tr>") + kCrLf;
+        out += QStringLiteral("<td>") + HtmlEscape(row.value(0)) + QStringLiteral("</td>") + kCrLf;
+        out += QStringLiteral("<td>") + HtmlEscape(row.value(1)) + QStringLiteral("</td>") + kCrLf;
+        for (qsizetype c = 2; c < row.size(); ++c) {
+            const QString &t = row[c];
+            out += t.isEmpty() ? QStringLiteral("<td>-</td>")
+                               : QStringLiteral("<td><center>") + HtmlEscape(t) + QStringLiteral("<center></td>");
+        }
+        out += QStringLiteral("</tr>");
+    }
+    out += htmlTail();
+    return writeExport(fileName, out);
+}
+
+// ---- Routines ----
+
+void DelListViewItems(TListView &list)
+{
+    SetLastProc("DelListViewItems");
+    std::vector<TListItem> keep;
+    for (const TListItem &r : list.items())
+        if (r.ImageIndex == 32)
+            keep.push_back(r);
+    if (keep.size() != list.items().size())
+        list.setRows(std::move(keep));
+}
+
+int AddListViewItemUnique(TListView &list, int icon, const QString &a, const QString &b, const QString &c,
+                          const QString &d, const QString &e)
+{
+    SetLastProc("AddListViewItemUnique");
+    const QString key = a + QLatin1Char('_') + b;
+    for (int i = 0; i < list.count(); ++i) {
+        const QStringList &s = list.item(i).SubItems;
+        if (s.value(0) == key && s.value(3) == e)
+            return i;
+    }
+    TListItem r;
+    r.Caption = QStringLiteral("0");
+    r.ImageIndex = icon;
+    r.SubItems = QStringList{key, c, d, e};
+    list.insert(0, std::move(r));
+    return 0;
+}
+
+bool ExchangeListItems(TListView &list, int i, int j)
+{
+    SetLastProc("ExchangeListItems");
+    if (i < 0 || j < 0 || i >= list.count() || j >= list.count())
+        return false;
+    TListItem a = list.item(i);
+    TListItem b = list.item(j);
+    list.setItem(i, std::move(b));
+    list.setItem(j, std::move(a));
+    return true;
+}
+
+bool MoveListItem(TListView &list, int from, int to)
+{
+    SetLastProc("MoveListItem");
+    if (from < 0 || from >= list.count() || to < 0 || to > list.count())
+        return false;
+    TListItem copy = list.item(from);
+    list.insert(to, std::move(copy));
+    const int src = from >= to ? from + 1 : from;
+    const int dst = to > from ? to - 1 : to;
+    list.remove(src);
+    list.setFocused(dst);
+    return true;
+}
+
+void ClrListViewItemRec(TListView &list)
+{
+    SetLastProc("ClrListViewItemRec");
+    if (list.isEmpty())
+        return;
+    list.clear();
+}
+
+void ClrTreeViewItemRec(TTreeView &tree)
+{
+    SetLastProc("ClrTreeViewItemRec");
+    if (tree.isEmpty())
+        return;
+    for (TTreeNode *n : tree.nodes())
+        n->Data.reset();
+    tree.clear();
+}
+
+void TreeNodePath(const TTreeNode *node, QString &path)
+{
+    SetLastProc("TreeNodePath");
+    QStringList parts;
+    for (const TTreeNode *n = node; n && n->level() >= 0; n = n->parent())
+        parts.prepend(n->Text);
+    path = parts.join(QLatin1Char('\\'));
+}
+
+namespace {
+bool isDiscreteKind(const QString &k)
+{
+    static const QStringList kinds{QStringLiteral("D_In"),    QStringLiteral("D_Out"),  QStringLiteral("Bit"),
+                                   QStringLiteral("Команда"), QStringLiteral("Флаг"),   QStringLiteral("Авария"),
+                                   QStringLiteral("Предупреждение")};
+    return kinds.contains(k);
+}
+} // namespace
+
+void EventWordToText(TTreeNode *first, uint16_t eventWord, TTreeNode *&found, QString &state)
+{
+    SetLastProc("EventWordToText");
+    found = nullptr;
+    state = QStringLiteral("In0");
+    if (!first)
+        return;
+    state = QStringLiteral("In1");
+    if (!first->Data)
+        return;
+    state = QStringLiteral("In2");
+    const int bit = eventWord & 0x0F;
+    const int word = (eventWord >> 4) & 0x1FF;
+    const int direction = (eventWord >> 14) & 0x03;
+    const bool bit13 = eventWord & 0x2000;
+    const int firstLevel = first->level();
+    for (TTreeNode *n = first; n && (n == first || n->level() > firstLevel); n = n->next()) {
+        if (!n->Data || !n->Data->ChenOK)
+            continue;
+        const TItemRec &r = *n->Data;
+        const int w = GetAddrStWrd(r.AdrDampPLC);
+        if (isDiscreteKind(r.TypeCh)) {
+            if (direction == 0 || w != word || GetAddrStBit(r.AdrDampPLC) != bit)
+                continue;
+            const bool on = direction == 1 || (direction == 3 && bit13);
+            state = on ? QStringLiteral("ВКЛ.") : QStringLiteral("Откл.");
+        } else {
+            if (direction != 0 || w != word)
+                continue;
+            state = QStringLiteral("-");
+        }
+        found = n;
+        return;
+    }
+}
