@@ -1,0 +1,401 @@
+#include "plc/modbus/MdbCore.h"
+
+#include "tags/ListEvents.h"
+#include "tags/ListView.h"
+#include "tags/StationTable.h"
+
+#include <array>
+#include <climits>
+
+namespace {
+
+constexpr uint8_t kReadCoils = 1;
+constexpr uint8_t kReadInputBits = 2;
+constexpr uint8_t kReadHolding = 3;
+constexpr uint8_t kReadInput = 4;
+constexpr uint8_t kWriteCoil = 5;
+constexpr uint8_t kWriteRegister = 6;
+constexpr uint8_t kWriteCoils = 15;
+constexpr uint8_t kWriteRegisters = 16;
+constexpr uint16_t kCoilOn = 0xFF00;
+
+uint16_t be16(const QByteArray &b, int at)
+{
+    return static_cast<uint16_t>((static_cast<uint8_t>(b[at]) << 8) | static_cast<uint8_t>(b[at + 1]));
+}
+
+void putBe16(QByteArray &b, uint16_t v)
+{
+    b.append(static_cast<char>(v >> 8));
+    b.append(static_cast<char>(v & 0xFF));
+}
+
+bool readNumber(const QString &text, int &v)
+{
+    bool ok = false;
+    v = text.trimmed().toInt(&ok, 10);
+    return ok;
+}
+
+QString targetText(const TMdbMapRec &e)
+{
+    QString t = QStringLiteral("[%1]%2").arg(e.Plc).arg(e.Wrd);
+    if (e.Bit != 255)
+        t += QStringLiteral(".%1").arg(e.Bit, 2, 10, QLatin1Char('0'));
+    return t;
+}
+
+} // namespace
+
+bool TMdbMapRec::valid() const { return Plc >= 0 && Plc < MaxPLC && Wrd >= 0 && Wrd < MaxDumpWord; }
+
+uint16_t TMdbRequest::address() const { return Pdu.size() >= 3 ? be16(Pdu, 1) : 0; }
+
+uint16_t TMdbRequest::quantity() const { return Pdu.size() >= 5 ? be16(Pdu, 3) : 0; }
+
+// ---- Map file ----
+
+int ParseAddrBit(const QString &wordText)
+{
+    const qsizetype dot = wordText.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return -1;
+    int bit = -1;
+    if (!readNumber(wordText.mid(dot + 1), bit) || bit < 0 || bit > 15)
+        return -1;
+    return bit;
+}
+
+bool ParseChannelAddr(const QString &text, int &plc, int &wrd, int &bit)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t == QLatin1String("-") || !t.startsWith(QLatin1Char('[')))
+        return false;
+    const qsizetype close = t.indexOf(QLatin1Char(']'));
+    if (close < 0 || !readNumber(t.mid(1, close - 1), plc) || plc < 0 || plc >= MaxPLC)
+        return false;
+    QString rest = t.mid(close + 1);
+    if (rest.startsWith(QLatin1Char('.')))
+        rest.remove(0, 1);
+    if (!readNumber(rest.section(QLatin1Char('.'), 0, 0), wrd))
+        return false;
+    bit = ParseAddrBit(rest);
+    return true;
+}
+
+int ParsePnu(const QString &text)
+{
+    int r = -1;
+    if (!readNumber(text.section(QLatin1Char('.'), 0, 0), r) || r < 0 || r >= kMdbMapSize)
+        return -1;
+    return r;
+}
+
+std::shared_ptr<const TMdbMap> BuildMdbMap(const TListView &list)
+{
+    SetLastProc("BuildMdbMap");
+    auto map = std::make_shared<TMdbMap>(kMdbMapSize);
+    for (const TListItem &row : list.items()) {
+        const int r = ParsePnu(row.SubItems.value(MdbColPnu));
+        int plc = 0, wrd = 0, bit = -1;
+        if (r < 0 || !ParseChannelAddr(row.SubItems.value(MdbColAddr), plc, wrd, bit))
+            continue;
+        TMdbMapRec &e = (*map)[static_cast<size_t>(r)];
+        e.Plc = plc;
+        e.Wrd = wrd;
+        e.Bit = bit >= 0 ? static_cast<uint8_t>(bit) : uint8_t{255};
+        e.Writable = row.SubItems.value(MdbColWrite).trimmed().compare(QLatin1String("W"), Qt::CaseInsensitive) == 0;
+    }
+    return map;
+}
+
+// ---- Core ----
+
+TMdbCore::TMdbCore() : map_(std::make_shared<TMdbMap>(kMdbMapSize)) {}
+
+void TMdbCore::setMap(std::shared_ptr<const TMdbMap> map)
+{
+    if (!map || map->size() != kMdbMapSize)
+        map = std::make_shared<TMdbMap>(kMdbMapSize);
+    std::lock_guard lock(mapMutex_);
+    map_ = std::move(map);
+}
+
+std::shared_ptr<const TMdbMap> TMdbCore::map() const
+{
+    std::lock_guard lock(mapMutex_);
+    return map_;
+}
+
+void TMdbCore::setRegisterWindow(int regMin, int regMax)
+{
+    regMin_ = regMin;
+    regMax_ = regMax;
+}
+
+const TMdbMapRec *TMdbCore::entry(const TMdbMap &m, int r) const
+{
+    if (r < regMin_.load(std::memory_order_relaxed) || r > regMax_.load(std::memory_order_relaxed) || r < 0
+        || r >= kMdbMapSize)
+        return nullptr;
+    const TMdbMapRec &e = m[static_cast<size_t>(r)];
+    return e.valid() ? &e : nullptr;
+}
+
+uint16_t TMdbCore::MapReadWord(int r) const
+{
+    const Map m = map();
+    const TMdbMapRec *e = entry(*m, r);
+    return e ? ImageWord(e->Plc, e->Wrd) : 0;
+}
+
+uint8_t TMdbCore::MapReadBit(int r) const
+{
+    const Map m = map();
+    const TMdbMapRec *e = entry(*m, r);
+    if (!e || e->Bit > 15)
+        return 0;
+    return (ImageWord(e->Plc, e->Wrd) >> e->Bit) & 1 ? 255 : 0;
+}
+
+bool TMdbCore::MapWriteWord(int r, uint16_t value)
+{
+    const Map m = map();
+    const TMdbMapRec *e = entry(*m, r);
+    if (!e || !e->Writable)
+        return false;
+    SetImageWord(e->Plc, e->Wrd, value);
+    return true;
+}
+
+bool TMdbCore::MapWriteBit(int r, bool value)
+{
+    const Map m = map();
+    const TMdbMapRec *e = entry(*m, r);
+    if (!e || !e->Writable || e->Bit > 15)
+        return false;
+    SetImageBit(e->Plc, e->Wrd, e->Bit, value);
+    return true;
+}
+
+bool TMdbCore::isServedFunction(uint8_t f)
+{
+    switch (f) {
+    case kReadCoils:
+    case kReadInputBits:
+    case kReadHolding:
+    case kReadInput:
+    case kWriteCoil:
+    case kWriteRegister:
+    case kWriteCoils:
+    case kWriteRegisters:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QByteArray TMdbCore::refuse(const TMdbRequest &req, uint8_t code)
+{
+    ++MdbErrorCount;
+    if (onError)
+        onError(req, code);
+    QByteArray r;
+    r.append(static_cast<char>(req.function() | 0x80));
+    r.append(static_cast<char>(code));
+    return r;
+}
+
+QByteArray TMdbCore::handle(const TMdbRequest &req)
+{
+    const uint8_t f = req.function();
+    if (!isServedFunction(f))
+        return refuse(req, mdb::kIllegalFunction);
+    if (req.Pdu.size() < 5)
+        return refuse(req, mdb::kIllegalDataValue);
+    const Map m = map();
+    switch (f) {
+    case kReadCoils:
+    case kReadInputBits:
+        return readBits(req, *m);
+    case kReadHolding:
+    case kReadInput:
+        return readWords(req, *m);
+    default:
+        return write(req, *m);
+    }
+}
+
+namespace {
+// Count and address checks shared by every function: 1..125 items inside the protocol's address space.
+uint8_t checkRange(int address, int count)
+{
+    if (count < 1 || count > mdb::kMaxItems)
+        return mdb::kIllegalDataAddress;
+    if (address + count > kMdbMapSize)
+        return mdb::kIllegalDataAddress;
+    return 0;
+}
+} // namespace
+
+void TMdbCore::readItems(const TMdbMap &m, int a, int n, const TMdbMapRec **items, uint16_t *words) const
+{
+    // One hold of the image lock per station, over the span of words the request touches.
+    std::array<int, MaxPLC> lo, hi;
+    lo.fill(INT_MAX);
+    hi.fill(-1);
+    for (int i = 0; i < n; ++i) {
+        const TMdbMapRec *e = entry(m, a + 1 + i);
+        items[i] = e;
+        if (e) {
+            const auto p = static_cast<size_t>(e->Plc);
+            lo[p] = std::min(lo[p], e->Wrd);
+            hi[p] = std::max(hi[p], e->Wrd);
+        }
+    }
+    std::array<std::vector<uint16_t>, MaxPLC> span;
+    for (size_t p = 0; p < MaxPLC; ++p)
+        if (hi[p] >= 0) {
+            span[p].resize(static_cast<size_t>(hi[p] - lo[p] + 1));
+            ReadImageWords(static_cast<int>(p), lo[p], static_cast<int>(span[p].size()), span[p].data());
+        }
+    for (int i = 0; i < n; ++i) {
+        const TMdbMapRec *e = items[i];
+        words[i] = e ? span[static_cast<size_t>(e->Plc)][static_cast<size_t>(e->Wrd - lo[static_cast<size_t>(e->Plc)])] : 0;
+    }
+}
+
+QByteArray TMdbCore::readBits(const TMdbRequest &req, const TMdbMap &m)
+{
+    if (req.Pdu.size() != 5)
+        return refuse(req, mdb::kIllegalDataValue);
+    const int a = req.address(), n = req.quantity();
+    if (const uint8_t code = checkRange(a, n))
+        return refuse(req, code);
+    std::array<const TMdbMapRec *, mdb::kMaxItems> items{};
+    std::array<uint16_t, mdb::kMaxItems> words{};
+    readItems(m, a, n, items.data(), words.data());
+    QByteArray reply(2 + (n + 7) / 8, '\0');
+    reply[0] = static_cast<char>(req.function());
+    reply[1] = static_cast<char>((n + 7) / 8);
+    for (int i = 0; i < n; ++i) {
+        const TMdbMapRec *e = items[static_cast<size_t>(i)];
+        if (e && e->Bit <= 15 && ((words[static_cast<size_t>(i)] >> e->Bit) & 1))
+            reply[2 + i / 8] = static_cast<char>(reply[2 + i / 8] | (1 << (i % 8)));
+    }
+    {
+        std::lock_guard lock(lastMutex_);
+        lastRead_.Valid = true;
+        lastRead_.Request = req;
+        lastRead_.Values.clear();
+    }
+    ++MdbReadCount;
+    return reply;
+}
+
+QByteArray TMdbCore::readWords(const TMdbRequest &req, const TMdbMap &m)
+{
+    if (req.Pdu.size() != 5)
+        return refuse(req, mdb::kIllegalDataValue);
+    const int a = req.address(), n = req.quantity();
+    if (const uint8_t code = checkRange(a, n))
+        return refuse(req, code);
+    std::array<const TMdbMapRec *, mdb::kMaxItems> items{};
+    std::vector<uint16_t> values(static_cast<size_t>(n), 0);
+    readItems(m, a, n, items.data(), values.data());
+    QByteArray reply;
+    reply.reserve(2 + 2 * n);
+    reply.append(static_cast<char>(req.function()));
+    reply.append(static_cast<char>(2 * n));
+    for (uint16_t v : values)
+        putBe16(reply, v);
+    {
+        std::lock_guard lock(lastMutex_);
+        lastRead_.Valid = true;
+        lastRead_.Request = req;
+        lastRead_.Values = std::move(values);
+    }
+    ++MdbReadCount;
+    return reply;
+}
+
+QByteArray TMdbCore::write(const TMdbRequest &req, const TMdbMap &m)
+{
+    const uint8_t f = req.function();
+    if (!WritesEnabled.load())
+        return refuse(req, mdb::kIllegalDataAddress);
+    const bool single = f == kWriteCoil || f == kWriteRegister;
+    const bool coils = f == kWriteCoil || f == kWriteCoils;
+    const int a = req.address();
+    const int n = single ? 1 : req.quantity();
+    if (const uint8_t code = checkRange(a, n))
+        return refuse(req, code);
+
+    // The whole request is checked before anything is written.
+    std::array<const TMdbMapRec *, mdb::kMaxItems> items{};
+    for (int i = 0; i < n; ++i) {
+        const TMdbMapRec *e = entry(m, a + 1 + i);
+        if (!e || !e->Writable || (coils ? e->Bit > 15 : e->Bit != 255))
+            return refuse(req, mdb::kIllegalDataAddress);
+        items[static_cast<size_t>(i)] = e;
+    }
+    std::array<uint16_t, mdb::kMaxItems> values{};
+    if (single) {
+        if (req.Pdu.size() != 5)
+            return refuse(req, mdb::kIllegalDataValue);
+        values[0] = be16(req.Pdu, 3);
+        if (f == kWriteCoil && values[0] != kCoilOn && values[0] != 0)
+            return refuse(req, mdb::kIllegalDataValue);
+    } else {
+        const int bytes = coils ? (n + 7) / 8 : 2 * n;
+        if (req.Pdu.size() < 6 || static_cast<uint8_t>(req.Pdu[5]) != bytes || req.Pdu.size() != 6 + bytes)
+            return refuse(req, mdb::kIllegalDataValue);
+        for (int i = 0; i < n; ++i)
+            values[static_cast<size_t>(i)] =
+                coils ? static_cast<uint16_t>((static_cast<uint8_t>(req.Pdu[6 + i / 8]) >> (i % 8)) & 1)
+                      : be16(req.Pdu, 6 + 2 * i);
+    }
+
+    for (int i = 0; i < n;) {
+        const TMdbMapRec *e = items[static_cast<size_t>(i)];
+        if (coils) {
+            SetImageBit(e->Plc, e->Wrd, e->Bit, values[static_cast<size_t>(i)] != 0);
+            ++i;
+            continue;
+        }
+        // A run of registers on consecutive words of one station is written in one hold of the lock.
+        int run = 1;
+        while (i + run < n && items[static_cast<size_t>(i + run)]->Plc == e->Plc
+               && items[static_cast<size_t>(i + run)]->Wrd == e->Wrd + run)
+            ++run;
+        WriteImageWords(e->Plc, e->Wrd, run, &values[static_cast<size_t>(i)]);
+        i += run;
+    }
+
+    {
+        std::lock_guard lock(lastMutex_);
+        lastWrite_.Valid = true;
+        lastWrite_.Request = req;
+        lastWrite_.Values.assign(values.begin(), values.begin() + n);
+    }
+    ++MdbWriteCount;
+    if (onWrite)
+        onWrite(TMdbWriteEvent{req.Peer, f, a + 1, n, targetText(*items[0]), values[0]});
+
+    if (single)
+        return req.Pdu;
+    QByteArray reply = req.Pdu.left(5);
+    return reply;
+}
+
+TMdbLastRequest TMdbCore::lastRead() const
+{
+    std::lock_guard lock(lastMutex_);
+    return lastRead_;
+}
+
+TMdbLastRequest TMdbCore::lastWrite() const
+{
+    std::lock_guard lock(lastMutex_);
+    return lastWrite_;
+}

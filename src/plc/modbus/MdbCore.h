@@ -1,0 +1,136 @@
+#pragma once
+// The Modbus register map and the request handlers. GUI-free and thread-safe: connection threads call handle()
+// concurrently; image words are touched only through the station-table accessors, which take the image lock.
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class TListView;
+
+// One register (or coil) number of the map.
+struct TMdbMapRec {
+    int32_t Plc = -1;   // station 0..4, -1 unmapped
+    int32_t Wrd = -1;   // image word 0..1999, -1 unmapped
+    uint8_t Bit = 255;  // 0..15, or 255 for the whole word
+    bool Writable = false;
+
+    bool valid() const;
+    bool operator==(const TMdbMapRec &) const = default;
+};
+
+inline constexpr int kMdbMapSize = 65536;
+// Indexed by register number: the Modbus protocol address plus 1.
+using TMdbMap = std::vector<TMdbMapRec>;
+
+// Columns of a map row ("Канал" is the caption).
+enum MdbMapColumn { MdbColValue = 0, MdbColAddr = 1, MdbColPnu = 2, MdbColWrite = 3 };
+
+// "[0]407.03", "[0]407", "[1].12": station and word, bit -1 when none is given. False when unusable.
+bool ParseChannelAddr(const QString &text, int &plc, int &wrd, int &bit);
+// The bit after the first "." of a word text when it is 0..15, else -1.
+int ParseAddrBit(const QString &wordText);
+// The register number of a "PNU" cell (the decimal part before a point), -1 when unreadable or out of 0..65535.
+int ParsePnu(const QString &text);
+// Builds the map from the rows of a map list; later rows override earlier ones with the same register.
+std::shared_ptr<const TMdbMap> BuildMdbMap(const TListView &list);
+
+namespace mdb {
+inline constexpr uint8_t kIllegalFunction = 1;
+inline constexpr uint8_t kIllegalDataAddress = 2;
+inline constexpr uint8_t kIllegalDataValue = 3;
+inline constexpr int kMaxItems = 125;
+} // namespace mdb
+
+// A request as it came off the wire: the MBAP header fields and the PDU (function code first).
+struct TMdbRequest {
+    uint16_t TransactionId = 0;
+    uint16_t ProtocolId = 0;
+    uint16_t Length = 0;
+    uint8_t UnitId = 0;
+    QByteArray Pdu;
+    QString Peer;
+
+    uint8_t function() const { return Pdu.isEmpty() ? 0 : static_cast<uint8_t>(Pdu[0]); }
+    // Start address and quantity fields (bytes 1..4 of the PDU), 0 when the PDU is shorter.
+    uint16_t address() const;
+    uint16_t quantity() const;
+};
+
+// The last served read or write and, for register reads, the values returned.
+struct TMdbLastRequest {
+    bool Valid = false;
+    TMdbRequest Request;
+    std::vector<uint16_t> Values;
+};
+
+// An accepted write, for the operator-action list.
+struct TMdbWriteEvent {
+    QString Peer;
+    uint8_t Function = 0;
+    int FirstRegister = 0;
+    int Count = 0;
+    QString FirstTarget; // "[0]407" or "[0]407.03"
+    uint16_t FirstValue = 0;
+};
+
+class TMdbCore {
+public:
+    TMdbCore();
+
+    void setMap(std::shared_ptr<const TMdbMap> map);
+    std::shared_ptr<const TMdbMap> map() const;
+    // Register numbers outside RegMin..RegMax count as unmapped.
+    void setRegisterWindow(int regMin, int regMax);
+    int regMin() const { return regMin_.load(); }
+    int regMax() const { return regMax_.load(); }
+
+    std::atomic<bool> WritesEnabled{false}; // "Разрешение записи"
+
+    // Map accessors (register or coil number r).
+    uint16_t MapReadWord(int r) const;
+    uint8_t MapReadBit(int r) const;
+    bool MapWriteWord(int r, uint16_t value);
+    bool MapWriteBit(int r, bool value);
+
+    // The one entry point of the protocol: a request PDU in, the reply PDU out (an exception reply is the
+    // function code with bit 7 set and the exception code).
+    QByteArray handle(const TMdbRequest &request);
+    static bool isServedFunction(uint8_t function);
+
+    // A frame the connection could not take (wrong protocol id, lying length): counted as a failed command.
+    void countFrameError() { ++MdbErrorCount; }
+
+    std::atomic<uint64_t> MdbReadCount{0};
+    std::atomic<uint64_t> MdbWriteCount{0};
+    std::atomic<uint64_t> MdbErrorCount{0};
+
+    TMdbLastRequest lastRead() const;
+    TMdbLastRequest lastWrite() const;
+
+    // Called on the connection thread; whoever sets them hands the work to its own thread. Set before serving.
+    std::function<void(const TMdbWriteEvent &)> onWrite;
+    std::function<void(const TMdbRequest &, uint8_t code)> onError;
+
+private:
+    using Map = std::shared_ptr<const TMdbMap>;
+    const TMdbMapRec *entry(const TMdbMap &m, int r) const;
+    void readItems(const TMdbMap &m, int a, int n, const TMdbMapRec **items, uint16_t *words) const;
+    QByteArray readBits(const TMdbRequest &req, const TMdbMap &m);
+    QByteArray readWords(const TMdbRequest &req, const TMdbMap &m);
+    QByteArray write(const TMdbRequest &req, const TMdbMap &m);
+    QByteArray refuse(const TMdbRequest &req, uint8_t code);
+
+    mutable std::mutex mapMutex_;
+    Map map_;
+    std::atomic<int> regMin_{0};
+    std::atomic<int> regMax_{kMdbMapSize - 1};
+
+    mutable std::mutex lastMutex_;
+    TMdbLastRequest lastRead_;
+    TMdbLastRequest lastWrite_;
+};

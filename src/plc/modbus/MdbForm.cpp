@@ -1,0 +1,332 @@
+#include "plc/modbus/MdbForm.h"
+
+#include "platform/Prompts.h"
+#include "plc/modbus/MdbService.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QNetworkInterface>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMemoLogLines = 1000;
+constexpr int kErrorPaneLimit = TMdbService::kErrorLogLimit;
+
+template <typename W> W *named(W *w, const char *name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QLineEdit *field(const char *name)
+{
+    auto *e = named(new QLineEdit, name);
+    e->setReadOnly(true);
+    return e;
+}
+
+// Clears the timer's busy flag however the handler ends.
+struct BusyGuard {
+    bool &flag;
+    explicit BusyGuard(bool &f) : flag(f) { flag = true; }
+    ~BusyGuard() { flag = false; }
+};
+
+const char *const kRdNames[7] = {"TransID", "ProtID", "LengthID", "iUnitID", "FunctionCodeID", "AddressID", "QuantityID"};
+const char *const kWrNames[7] = {"WrTransID",        "WrProtID",    "WrLengthID",  "WrUnitID",
+                                 "WrFunctionCodeID", "WrAddressID", "WrQuantityID"};
+
+} // namespace
+
+TMdbForm::TMdbForm(TMdbService *service, QWidget *parent) : QWidget(parent, Qt::Window), service_(service)
+{
+    if (!service_) {
+        service_ = new TMdbService(this);
+        ownsService_ = true;
+    }
+    setObjectName(QStringLiteral("MdbForm"));
+    setWindowTitle(QStringLiteral("Modbus/TCP Server"));
+    build();
+
+    connect(service_, &TMdbService::logLine, this, [this](const QString &t) { MemoLog_->appendPlainText(t); });
+    connect(service_, &TMdbService::errorLine, this, &TMdbForm::appendErrorLine);
+    connect(service_, &TMdbService::connCountChanged, this, [this](int n) { Lab_Conn_->setText(QString::number(n)); });
+    connect(service_, &TMdbService::serverStateChanged, this, [this](bool) { updateButtons(); });
+
+    // The local addresses, information only; 127.0.0.1 first.
+    lbIP_->addItem(QStringLiteral("127.0.0.1"));
+    for (const QHostAddress &a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            lbIP_->addItem(a.toString());
+
+    TimerSyn_ = named(new QTimer(this), "TimerSyn");
+    TimerSyn_->setInterval(kTimerSynMs);
+    connect(TimerSyn_, &QTimer::timeout, this, &TMdbForm::tickStatus);
+    TimerSyn_->start();
+    updateButtons();
+}
+
+TMdbForm::~TMdbForm()
+{
+    // Connection threads post to the service: stop them before the window's children go.
+    service_->server().stop();
+}
+
+void TMdbForm::build()
+{
+    auto *tabs = new QTabWidget(this);
+    auto *root = new QVBoxLayout(this);
+    root->addWidget(tabs);
+
+    // Page: server.
+    auto *page = new QWidget;
+    auto *grid = new QGridLayout(page);
+    auto *settings = new QGroupBox(QStringLiteral("Сервер"));
+    auto *form = new QFormLayout(settings);
+    ServerPort_ = named(new QLineEdit, "ServerPort");
+    IP_Server_ = named(new QLineEdit, "IP_Server");
+    IP_Server_->setReadOnly(true);
+    Lab_PNUSDB_ = named(new QLabel, "Lab_PNUSDB");
+    Lab_Conn_ = named(new QLabel(QStringLiteral("0")), "Lab_Conn");
+    Led_TCP_ = named(new QLabel, "Led_TCP");
+    form->addRow(QStringLiteral("Port"), ServerPort_);
+    form->addRow(QStringLiteral("IP"), IP_Server_);
+    form->addRow(QStringLiteral("Карта"), Lab_PNUSDB_);
+    form->addRow(QStringLiteral("Соединения"), Lab_Conn_);
+    form->addRow(QStringLiteral("TCP"), Led_TCP_);
+    ConnectCheck_ = named(new QCheckBox(QStringLiteral("Разрешение связи")), "ConnectCheck");
+    AutoStartCheck_ = named(new QCheckBox(QStringLiteral("Автозапуск сервера")), "AutoStartCheck");
+    CheckIndicators_ = named(new QCheckBox(QStringLiteral("Разрешение индикации")), "CheckIndicators");
+    CheckWrieReg_ = named(new QCheckBox(QStringLiteral("Разрешение записи")), "CheckWrieReg");
+    for (QCheckBox *c : {ConnectCheck_, AutoStartCheck_, CheckIndicators_, CheckWrieReg_})
+        form->addRow(c);
+    lbIP_ = named(new QListWidget, "lbIP");
+    lbIP_->setMaximumHeight(60);
+    form->addRow(lbIP_);
+    grid->addWidget(settings, 0, 0);
+
+    auto *buttons = new QHBoxLayout;
+    btnStartServer_ = named(new QPushButton(QStringLiteral("&СТАРТ")), "btnStartServer");
+    btnStopServer_ = named(new QPushButton(QStringLiteral("С&ТОП")), "btnStopServer");
+    auto *tub = named(new QPushButton(QStringLiteral("Tub")), "But_Tub");
+    auto *close = named(new QPushButton(QStringLiteral("Закрыть")), "BitBtnClose");
+    for (QPushButton *b : {btnStartServer_, btnStopServer_, tub, close})
+        buttons->addWidget(b);
+    grid->addLayout(buttons, 1, 0, 1, 2);
+
+    auto *counters = new QGroupBox(QStringLiteral("Запросы"));
+    auto *cg = new QGridLayout(counters);
+    StNormRead_ = field("StNormRead");
+    StNormWrite_ = field("StNormWrite");
+    StComandBag_ = field("StComandBag");
+    auto *resetRead = named(new QPushButton(QStringLiteral("0")), "KeyResetCTNormRead");
+    auto *resetWrite = named(new QPushButton(QStringLiteral("0")), "KeyResetCTNormWrite");
+    auto *resetErr = named(new QPushButton(QStringLiteral("0")), "BitBtn1");
+    cg->addWidget(new QLabel(QStringLiteral("Чтение")), 0, 0);
+    cg->addWidget(StNormRead_, 0, 1);
+    cg->addWidget(resetRead, 0, 2);
+    cg->addWidget(new QLabel(QStringLiteral("Запись")), 1, 0);
+    cg->addWidget(StNormWrite_, 1, 1);
+    cg->addWidget(resetWrite, 1, 2);
+    cg->addWidget(new QLabel(QStringLiteral("Ошибки")), 2, 0);
+    cg->addWidget(StComandBag_, 2, 1);
+    cg->addWidget(resetErr, 2, 2);
+    for (int i = 0; i < 7; ++i) {
+        rd_[i] = field(kRdNames[i]);
+        wr_[i] = field(kWrNames[i]);
+        cg->addWidget(new QLabel(QString::fromLatin1(kRdNames[i])), 3 + i, 0);
+        cg->addWidget(rd_[i], 3 + i, 1);
+        cg->addWidget(wr_[i], 3 + i, 2);
+    }
+    RdEditData_ = field("RdEditData");
+    WrEditData_ = field("WrEditData");
+    RdEditData_->setText(QStringLiteral(">"));
+    WrEditData_->setText(QStringLiteral(">"));
+    cg->addWidget(RdEditData_, 10, 0, 1, 3);
+    cg->addWidget(WrEditData_, 11, 0, 1, 3);
+    grid->addWidget(counters, 0, 1);
+
+    MemoLog_ = named(new QPlainTextEdit, "MemoLog");
+    MemoLog_->setReadOnly(true);
+    MemoLog_->setMaximumBlockCount(kMemoLogLines);
+    mmoErrorLog_ = named(new QPlainTextEdit, "mmoErrorLog");
+    mmoErrorLog_->setReadOnly(true);
+    grid->addWidget(MemoLog_, 2, 0);
+    grid->addWidget(mmoErrorLog_, 2, 1);
+    tabs->addTab(page, QStringLiteral("Сервер"));
+
+    // Page: the map with live values.
+    auto *mapPage = new QWidget;
+    auto *mv = new QVBoxLayout(mapPage);
+    auto *mapBar = new QHBoxLayout;
+    auto *open = named(new QPushButton(QStringLiteral("Открыть...")), "SpBut_OpenList");
+    CheckList_ = named(new QCheckBox(QStringLiteral("Разрешить индикацию")), "CheckList");
+    mapBar->addWidget(open);
+    mapBar->addWidget(CheckList_);
+    mapBar->addStretch();
+    mv->addLayout(mapBar);
+    ListViewChenal_ = named(new QTreeView, "ListViewChenal");
+    ListViewChenal_->setRootIsDecorated(false);
+    ListViewChenal_->setUniformRowHeights(true);
+    ListViewChenal_->setModel(&service_->list());
+    mv->addWidget(ListViewChenal_);
+    tabs->addTab(mapPage, QStringLiteral("Карта"));
+
+    connect(btnStartServer_, &QPushButton::clicked, this, &TMdbForm::btnStartServerClick);
+    connect(btnStopServer_, &QPushButton::clicked, this, &TMdbForm::btnStopServerClick);
+    connect(open, &QPushButton::clicked, this, &TMdbForm::SpBut_OpenListClick);
+    connect(resetRead, &QPushButton::clicked, this, &TMdbForm::KeyResetCTNormReadClick);
+    connect(resetWrite, &QPushButton::clicked, this, &TMdbForm::KeyResetCTNormWriteClick);
+    connect(resetErr, &QPushButton::clicked, this, &TMdbForm::BitBtn1Click);
+    connect(tub, &QPushButton::clicked, this, &TMdbForm::But_TubClick);
+    connect(close, &QPushButton::clicked, this, &TMdbForm::BitBtnCloseClick);
+    connect(CheckWrieReg_, &QCheckBox::toggled, this, [this](bool on) { service_->setWritesEnabled(on); });
+    connect(CheckIndicators_, &QCheckBox::toggled, this, [this](bool on) { service_->setIndicators(on); });
+    connect(AutoStartCheck_, &QCheckBox::toggled, this, [this](bool on) { service_->setAutoStart(on); });
+    connect(ConnectCheck_, &QCheckBox::toggled, this, [this](bool on) {
+        service_->setConnectEnable(on);
+        updateButtons();
+    });
+    connect(ServerPort_, &QLineEdit::textChanged, this, [this](const QString &t) { service_->setPort(t); });
+}
+
+void TMdbForm::applySettings(const TMdbSettings &s)
+{
+    service_->applySettings(s);
+    ConnectCheck_->setChecked(s.ConnectEnable);
+    AutoStartCheck_->setChecked(s.StartServer);
+    CheckIndicators_->setChecked(s.CheckIndicators);
+    CheckWrieReg_->setChecked(s.CheckWrieReg);
+    ServerPort_->setText(s.Port);
+    IP_Server_->setText(s.Ip);
+    Lab_PNUSDB_->setText(s.PnuSdb);
+    updateButtons();
+}
+
+void TMdbForm::LoadMdbMap(const QString &programFolder)
+{
+    updateButtons();
+    service_->LoadMdbMap(programFolder);
+}
+
+void TMdbForm::AutoStartServer() { service_->AutoStartServer(); }
+
+void TMdbForm::updateButtons()
+{
+    const bool active = service_->isActive();
+    btnStartServer_->setEnabled(!active && service_->settings().ConnectEnable);
+    btnStopServer_->setEnabled(active);
+    Led_TCP_->setText(active ? QStringLiteral("ON") : QStringLiteral("off"));
+    Led_TCP_->setProperty("active", active);
+}
+
+void TMdbForm::appendErrorLine(const QString &text)
+{
+    const int lines = mmoErrorLog_->document()->isEmpty() ? 0 : mmoErrorLog_->blockCount();
+    if (lines <= kErrorPaneLimit)
+        mmoErrorLog_->appendPlainText(text);
+}
+
+void TMdbForm::tickStatus()
+{
+    if (tickBusy_)
+        return;
+    BusyGuard busy(tickBusy_);
+    SetCurrent("MdbForm", "TimerSynTimer");
+    if (service_->tickPending()) {
+        updateButtons();
+        return;
+    }
+    updateButtons();
+    TMdbCore &core = service_->core();
+    if (CheckIndicators_->isChecked())
+        StNormRead_->setText(QString::number(core.MdbReadCount.load()));
+    StNormWrite_->setText(QString::number(core.MdbWriteCount.load()));
+    StComandBag_->setText(QString::number(core.MdbErrorCount.load()));
+    if (CheckIndicators_->isChecked())
+        showRequests();
+    if (CheckList_->isChecked() && !service_->list().isEmpty() && ListViewChenal_->isVisible())
+        service_->refreshLiveValues();
+}
+
+void TMdbForm::showRequests()
+{
+    auto fill = [](QLineEdit *const *f, const TMdbLastRequest &l) {
+        if (!l.Valid)
+            return;
+        const TMdbRequest &r = l.Request;
+        const unsigned v[7] = {r.TransactionId, r.ProtocolId, r.Length, r.UnitId, r.function(), r.address(),
+                               r.quantity()};
+        for (int i = 0; i < 7; ++i)
+            f[i]->setText(QString::number(v[i]));
+    };
+    const TMdbLastRequest rd = service_->core().lastRead();
+    const TMdbLastRequest wr = service_->core().lastWrite();
+    fill(rd_, rd);
+    fill(wr_, wr);
+    if (rd.Valid && !rd.Values.empty())
+        RdEditData_->setText(TMdbService::rdEditDataText(rd.Values));
+    if (wr.Valid)
+        WrEditData_->setText(TMdbService::wrEditDataText(wr.Request));
+}
+
+void TMdbForm::btnStartServerClick()
+{
+    SetLastAction(btnStartServer_);
+    service_->startServer();
+    updateButtons();
+}
+
+void TMdbForm::btnStopServerClick()
+{
+    SetLastAction(btnStopServer_);
+    if (!service_->isActive())
+        return;
+    service_->stopServer();
+    Lab_Conn_->setText(QStringLiteral("0"));
+    RdEditData_->setText(QStringLiteral(">"));
+    WrEditData_->setText(QStringLiteral(">"));
+    updateButtons();
+}
+
+void TMdbForm::SpBut_OpenListClick()
+{
+    const QString file = scada::Prompts::instance().openFileName(
+        QStringLiteral(" Открыть список каналов "), PathExe,
+        QStringLiteral("Файл спмска каналов (*.sdb);;Все файлы (*.*)"));
+    if (file.isEmpty())
+        return;
+    service_->openList(file);
+    Lab_PNUSDB_->setText(QFileInfo(file).fileName());
+}
+
+void TMdbForm::KeyResetCTNormReadClick() { service_->core().MdbReadCount = 0; }
+
+void TMdbForm::KeyResetCTNormWriteClick() { service_->core().MdbWriteCount = 0; }
+
+void TMdbForm::BitBtn1Click() { service_->core().MdbErrorCount = 0; }
+
+void TMdbForm::But_TubClick() { service_->tub(); }
+
+void TMdbForm::BitBtnCloseClick()
+{
+    hide();
+    close();
+}

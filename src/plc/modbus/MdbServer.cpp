@@ -1,0 +1,310 @@
+#include "plc/modbus/MdbServer.h"
+
+#include "plc/modbus/MdbCore.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <modbus.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kListenBacklog = 16;
+constexpr int kMbapHeader = 7;       // transaction, protocol, length, unit
+constexpr int kMaxMbapLength = 254;  // unit id + the largest PDU
+constexpr int kDiscardTimeoutMs = 500;
+
+int64_t nowTicks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+uint16_t be16(const uint8_t *p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+QString peerText(const sockaddr_in &a)
+{
+    char buf[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &a.sin_addr, buf, sizeof buf);
+    return QStringLiteral("%1:%2").arg(QString::fromLatin1(buf)).arg(ntohs(a.sin_port));
+}
+
+// Reads and drops the n bytes that a frame's length field announces beyond what libmodbus took.
+bool discardBytes(int fd, int n)
+{
+    uint8_t buf[MODBUS_TCP_MAX_ADU_LENGTH];
+    while (n > 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, kDiscardTimeoutMs) <= 0)
+            return false;
+        const ssize_t got = recv(fd, buf, static_cast<size_t>(std::min<int>(n, sizeof buf)), 0);
+        if (got <= 0)
+            return false;
+        n -= static_cast<int>(got);
+    }
+    return true;
+}
+
+// Answers through libmodbus over a mapping that covers exactly the requested range, filled from the core's reply.
+bool sendReply(modbus_t *ctx, const uint8_t *query, int length, const QByteArray &reply)
+{
+    if (reply.size() >= 2 && (static_cast<uint8_t>(reply[0]) & 0x80))
+        return modbus_reply_exception(ctx, query, static_cast<uint8_t>(reply[1])) >= 0;
+    uint16_t regs[mdb::kMaxItems] = {};
+    uint8_t bits[mdb::kMaxItems] = {};
+    modbus_mapping_t map{};
+    map.tab_bits = map.tab_input_bits = bits;
+    map.tab_registers = map.tab_input_registers = regs;
+    const uint8_t f = query[kMbapHeader];
+    const int addr = be16(query + kMbapHeader + 1);
+    const int n = std::min<int>(be16(query + kMbapHeader + 3), mdb::kMaxItems);
+    const auto *data = reinterpret_cast<const uint8_t *>(reply.constData()) + 2;
+    switch (f) {
+    case 1:
+    case 2:
+        for (int i = 0; i < n && 2 + i / 8 < reply.size(); ++i)
+            bits[i] = (data[i / 8] >> (i % 8)) & 1;
+        (f == 1 ? map.start_bits : map.start_input_bits) = addr;
+        (f == 1 ? map.nb_bits : map.nb_input_bits) = n;
+        break;
+    case 3:
+    case 4:
+        for (int i = 0; i < n && 3 + 2 * i < reply.size(); ++i)
+            regs[i] = be16(data + 2 * i);
+        (f == 3 ? map.start_registers : map.start_input_registers) = addr;
+        (f == 3 ? map.nb_registers : map.nb_input_registers) = n;
+        break;
+    case 5:
+        map.start_bits = addr;
+        map.nb_bits = 1;
+        break;
+    case 6:
+        map.start_registers = addr;
+        map.nb_registers = 1;
+        break;
+    case 15:
+        map.start_bits = addr;
+        map.nb_bits = n;
+        break;
+    case 16:
+        map.start_registers = addr;
+        map.nb_registers = n;
+        break;
+    default:
+        return false;
+    }
+    return modbus_reply(ctx, query, length, &map) >= 0;
+}
+
+} // namespace
+
+struct TMdbServer::Connection {
+    int fd = -1;
+    modbus_t *ctx = nullptr;
+    QString peer;
+    std::atomic<int64_t> lastActive{0};
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
+TMdbServer::TMdbServer(TMdbCore &core) : core_(core) {}
+
+TMdbServer::~TMdbServer() { stop(); }
+
+bool TMdbServer::start(const QString &address, uint16_t port, QString *error)
+{
+    if (active_.load())
+        return true;
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(errno));
+        if (listenFd_ >= 0)
+            ::close(listenFd_);
+        listenFd_ = -1;
+        return false;
+    };
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    if (inet_pton(AF_INET, address.toLatin1().constData(), &sa.sin_addr) != 1) {
+        errno = EINVAL;
+        return fail(QStringLiteral("address ") + address);
+    }
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0)
+        return fail(QStringLiteral("socket"));
+    const int yes = 1;
+    setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (::bind(listenFd_, reinterpret_cast<sockaddr *>(&sa), sizeof sa) < 0)
+        return fail(QStringLiteral("bind %1:%2").arg(address).arg(port));
+    if (::listen(listenFd_, kListenBacklog) < 0)
+        return fail(QStringLiteral("listen"));
+    socklen_t len = sizeof sa;
+    getsockname(listenFd_, reinterpret_cast<sockaddr *>(&sa), &len);
+    port_ = ntohs(sa.sin_port);
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0)
+        return fail(QStringLiteral("eventfd"));
+    stopping_ = false;
+    active_ = true;
+    acceptor_ = std::thread(&TMdbServer::acceptLoop, this);
+    return true;
+}
+
+void TMdbServer::stop()
+{
+    if (!active_.load())
+        return;
+    stopping_ = true;
+    wake();
+    if (acceptor_.joinable())
+        acceptor_.join();
+    ::close(listenFd_);
+    ::close(wakeFd_);
+    listenFd_ = wakeFd_ = -1;
+    active_ = false;
+}
+
+void TMdbServer::wake()
+{
+    const uint64_t one = 1;
+    if (wakeFd_ >= 0)
+        (void)!::write(wakeFd_, &one, sizeof one);
+}
+
+void TMdbServer::acceptLoop()
+{
+    while (!stopping_.load()) {
+        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[1].revents & POLLIN) {
+            uint64_t v = 0;
+            (void)!::read(wakeFd_, &v, sizeof v);
+        }
+        reap(false);
+        if (stopping_.load() || !(fds[0].revents & POLLIN))
+            continue;
+        sockaddr_in peer{};
+        socklen_t len = sizeof peer;
+        const int fd = accept4(listenFd_, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (static_cast<int>(conns_.size()) >= kMaxConnections)
+            evictOldest();
+        const int yes = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        auto c = std::make_unique<Connection>();
+        c->fd = fd;
+        c->peer = peerText(peer);
+        c->lastActive = nowTicks();
+        // libmodbus needs a TCP context; its address is never used since the socket is handed over.
+        c->ctx = modbus_new_tcp("127.0.0.1", 0);
+        if (!c->ctx) {
+            ::close(fd);
+            continue;
+        }
+        modbus_set_socket(c->ctx, fd);
+        Connection *raw = c.get();
+        conns_.push_back(std::move(c));
+        ++live_;
+        if (onConnect)
+            onConnect(raw->peer);
+        raw->thread = std::thread(&TMdbServer::serve, this, raw);
+    }
+    reap(true);
+}
+
+void TMdbServer::reap(bool all)
+{
+    for (auto it = conns_.begin(); it != conns_.end();) {
+        Connection &c = **it;
+        if (!all && !c.done.load()) {
+            ++it;
+            continue;
+        }
+        ::shutdown(c.fd, SHUT_RDWR);
+        if (c.thread.joinable())
+            c.thread.join();
+        modbus_close(c.ctx);
+        modbus_free(c.ctx);
+        it = conns_.erase(it);
+        --live_;
+    }
+}
+
+void TMdbServer::evictOldest()
+{
+    auto oldest = std::min_element(conns_.begin(), conns_.end(), [](const auto &a, const auto &b) {
+        return a->lastActive.load() < b->lastActive.load();
+    });
+    if (oldest == conns_.end())
+        return;
+    Connection &c = **oldest;
+    const QString peer = c.peer;
+    ::shutdown(c.fd, SHUT_RDWR);
+    if (c.thread.joinable())
+        c.thread.join();
+    modbus_close(c.ctx);
+    modbus_free(c.ctx);
+    conns_.erase(oldest);
+    --live_;
+    if (onEvict)
+        onEvict(peer);
+}
+
+void TMdbServer::serve(Connection *c)
+{
+    uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
+    auto frameError = [&](const QString &reason) {
+        core_.countFrameError();
+        if (onFrameError)
+            onFrameError(c->peer, reason);
+    };
+    while (!stopping_.load()) {
+        const int rc = modbus_receive(c->ctx, query);
+        if (rc < 0) {
+            if (errno == EMBBADDATA || errno == EMBBADCRC || errno == EMBBADEXC)
+                frameError(QStringLiteral("кадр не принят"));
+            break;
+        }
+        if (rc <= kMbapHeader)
+            continue;
+        c->lastActive = nowTicks();
+        const uint16_t protocol = be16(query + 2);
+        const int length = be16(query + 4);
+        if (protocol != 0) {
+            frameError(QStringLiteral("protocol id %1").arg(protocol));
+            break;
+        }
+        // libmodbus takes as many bytes as the function code implies; the length field must agree. An unknown
+        // function code may carry data libmodbus does not know of: drop it and answer "illegal function".
+        const int taken = rc - 6;
+        if (length != taken) {
+            const bool unknownWithData = length > taken && length <= kMaxMbapLength
+                                         && !TMdbCore::isServedFunction(query[kMbapHeader]);
+            if (!unknownWithData || !discardBytes(c->fd, length - taken)) {
+                frameError(QStringLiteral("length %1, frame %2").arg(length).arg(taken));
+                break;
+            }
+        }
+        TMdbRequest req;
+        req.TransactionId = be16(query);
+        req.ProtocolId = protocol;
+        req.Length = static_cast<uint16_t>(length);
+        req.UnitId = query[6];
+        req.Pdu = QByteArray(reinterpret_cast<const char *>(query + kMbapHeader), rc - kMbapHeader);
+        req.Peer = c->peer;
+        const QByteArray reply = core_.handle(req);
+        if (!sendReply(c->ctx, query, rc, reply))
+            break;
+    }
+    c->done = true;
+    wake();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The Modbus TCP listener: one thread accepts, one thread per connection deframes with libmodbus and asks the
+// core for the reply. At most kMaxConnections live connections; at the limit a new connection evicts the one
+// least recently active.
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class TMdbCore;
+
+class TMdbServer {
+public:
+    static constexpr int kMaxConnections = 11;
+    static constexpr uint16_t kDefaultPort = 502;
+
+    explicit TMdbServer(TMdbCore &core);
+    ~TMdbServer();
+    TMdbServer(const TMdbServer &) = delete;
+    TMdbServer &operator=(const TMdbServer &) = delete;
+
+    // Listens on address ("0.0.0.0" for every interface) and port (0 picks a free one). False with the reason
+    // when the socket cannot be opened.
+    bool start(const QString &address, uint16_t port, QString *error = nullptr);
+    // Closes every connection and joins every thread. Never waits on the GUI thread.
+    void stop();
+    bool isActive() const { return active_.load(); }
+    uint16_t port() const { return port_; }
+    int liveConnections() const { return live_.load(); }
+
+    // Called on the server's threads; whoever sets them hands the work to its own thread. Set before start().
+    std::function<void(const QString &peer)> onConnect;
+    std::function<void(const QString &peer)> onEvict;
+    std::function<void(const QString &peer, const QString &reason)> onFrameError;
+
+private:
+    struct Connection;
+    void acceptLoop();
+    void serve(Connection *c);
+    void reap(bool all);
+    void evictOldest();
+    void wake();
+
+    TMdbCore &core_;
+    std::atomic<bool> active_{false};
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> live_{0};
+    uint16_t port_ = 0;
+    int listenFd_ = -1;
+    int wakeFd_ = -1;
+    std::thread acceptor_;
+    std::vector<std::unique_ptr<Connection>> conns_; // touched by the acceptor thread only
+};

@@ -1,0 +1,238 @@
+#include "plc/modbus/MdbService.h"
+
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+
+#include <QHostInfo>
+#include <QMetaObject>
+#include <vector>
+
+namespace {
+const QString kSection = QStringLiteral("TCP_MDB_SERVER");
+
+QString hex2(unsigned v) { return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
+QString dec(unsigned v, int width) { return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')); }
+} // namespace
+
+TMdbSettings TMdbSettings::read(const scada::IniFile &ini)
+{
+    TMdbSettings s;
+    s.ConnectEnable = ini.readBool(kSection, QStringLiteral("CONNECTENABLE"), false);
+    s.Port = ini.readString(kSection, QStringLiteral("PORT"), QStringLiteral("502"));
+    s.Ip = ini.readString(kSection, QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
+    s.PnuSdb = ini.readString(kSection, QStringLiteral("PNUSDB"), QStringLiteral("TubPNU.sdb"));
+    s.StartServer = ini.readBool(kSection, QStringLiteral("STARTSERVER"), false);
+    s.CheckIndicators = ini.readBool(kSection, QStringLiteral("CheckIndicators"), false);
+    s.CheckWrieReg = ini.readBool(kSection, QStringLiteral("CheckWrieReg"), false);
+    return s;
+}
+
+TMdbService::TMdbService(QObject *parent) : QObject(parent), server_(core_)
+{
+    list_.setColumns({QStringLiteral("Канал"), QStringLiteral("Значение"), QStringLiteral("Адрес"),
+                      QStringLiteral("PNU"), QStringLiteral("Зап."), QStringLiteral("Name"), QStringLiteral("Typ"),
+                      QStringLiteral("Mul"), QStringLiteral("Min"), QStringLiteral("Max"), QStringLiteral("Norm"),
+                      QStringLiteral("Par")});
+
+    // Connection threads hand everything that touches lists, logs or windows to this object's thread.
+    core_.onWrite = [this](const TMdbWriteEvent &w) {
+        QMetaObject::invokeMethod(
+            this,
+            [w] {
+                AddListAction(kWriteActionCode, QStringLiteral("Modbus"),
+                              QStringLiteral("Запись Modbus/TCP от %1: функция %2, регистр %3 (%4 шт.) -> %5")
+                                  .arg(w.Peer)
+                                  .arg(w.Function)
+                                  .arg(w.FirstRegister)
+                                  .arg(w.Count)
+                                  .arg(w.FirstTarget),
+                              QString::number(w.FirstValue));
+            },
+            Qt::QueuedConnection);
+    };
+    core_.onError = [this](const TMdbRequest &req, uint8_t code) { postErrorLine(errorLineText(req, code)); };
+    server_.onFrameError = [this](const QString &peer, const QString &reason) {
+        postErrorLine(QStringLiteral("mdbFrame: ") + peer + QLatin1Char(' ') + reason);
+    };
+    server_.onConnect = [this](const QString &) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                ++ConnCount;
+                emit connCountChanged(ConnCount);
+                emit logLine(QStringLiteral("Connection: %1 %2").arg(ConnCount).arg(QHostInfo::localHostName()));
+            },
+            Qt::QueuedConnection);
+    };
+    server_.onEvict = [this](const QString &peer) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, peer] {
+                emit logLine(QStringLiteral("Лимит соединений (%1): закрыто самое давнее, %2")
+                                 .arg(TMdbServer::kMaxConnections)
+                                 .arg(peer));
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+TMdbService::~TMdbService() { server_.stop(); }
+
+void TMdbService::postErrorLine(const QString &text)
+{
+    // Counted here so that a flood of refusals cannot flood the event queue once the pane is full.
+    if (errorLines_.fetch_add(1) > kErrorLogLimit)
+        return;
+    QMetaObject::invokeMethod(this, [this, text] { emit errorLine(text); }, Qt::QueuedConnection);
+}
+
+void TMdbService::applySettings(const TMdbSettings &s)
+{
+    settings_ = s;
+    core_.WritesEnabled = s.CheckWrieReg;
+}
+
+void TMdbService::setWritesEnabled(bool on)
+{
+    settings_.CheckWrieReg = on;
+    core_.WritesEnabled = on;
+}
+
+void TMdbService::LoadMdbMap(const QString &programFolder)
+{
+    SetCurrent("MdbForm", "LoadMdbMap");
+    QString folder = programFolder;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    emit logLine(folder);
+    emit logLine(QStringLiteral("Load: ") + folder + settings_.PnuSdb);
+    if (!scada::isPlainFileName(settings_.PnuSdb)) {
+        // The map lies in the program folder; a name that climbs out of it is not followed.
+        emit logLine(QStringLiteral("Имя файла карты недопустимо: ") + settings_.PnuSdb);
+        return;
+    }
+    openList(scada::findPath(folder.chopped(1), settings_.PnuSdb));
+}
+
+LvfStatus TMdbService::openList(const QString &fileName)
+{
+    const LvfStatus st = LoadListViewLVF(list_, fileName);
+    core_.setMap(BuildMdbMap(list_));
+    return st;
+}
+
+void TMdbService::AutoStartServer()
+{
+    if (settings_.ConnectEnable && settings_.StartServer)
+        startServer();
+}
+
+bool TMdbService::startServer()
+{
+    SetCurrent("MdbForm", "btnStartServerClick");
+    if (server_.isActive())
+        return true;
+    bool ok = false;
+    const int port = settings_.Port.trimmed().toInt(&ok);
+    if (!ok || port < 1 || port > 65535) {
+        emit logLine(QStringLiteral("Неверный порт сервера: ") + settings_.Port);
+        return false;
+    }
+    core_.setRegisterWindow(0, kMdbMapSize - 1);
+    errorLines_ = 0;
+    QString error;
+    if (!server_.start(ListenAddress, static_cast<uint16_t>(port), &error)) {
+        emit logLine(QStringLiteral("Ошибка запуска сервера: ") + error);
+        return false;
+    }
+    ConnCount = 0;
+    ConnLimit = TMdbServer::kMaxConnections;
+    emit logLine(QStringLiteral("Запуск сервера: Port:") + settings_.Port + QStringLiteral(" IP:") + settings_.Ip);
+    emit serverStateChanged(true);
+    return true;
+}
+
+void TMdbService::stopServer()
+{
+    SetCurrent("MdbForm", "btnStopServerClick");
+    if (!server_.isActive())
+        return;
+    server_.stop();
+    ConnCount = 0;
+    emit connCountChanged(0);
+    emit logLine(QStringLiteral("Cервер остановлен"));
+    emit serverStateChanged(false);
+}
+
+bool TMdbService::tickPending()
+{
+    if (StopPending) {
+        StopPending = false;
+        stopServer();
+        return true;
+    }
+    if (StartPending) {
+        StartPending = false;
+        startServer();
+        return true;
+    }
+    return false;
+}
+
+void TMdbService::refreshLiveValues()
+{
+    const auto map = core_.map();
+    for (int i = 0; i < list_.count(); ++i) {
+        const int r = ParsePnu(list_.item(i).SubItems.value(MdbColPnu));
+        if (r < core_.regMin() || r > core_.regMax() || r < 0)
+            continue;
+        const TMdbMapRec &e = (*map)[static_cast<size_t>(r)];
+        if (!e.valid())
+            continue;
+        list_.setSubItem(i, MdbColValue, liveValueText(e, PLC_Rd_Addr(e.Plc, e.Wrd)));
+    }
+}
+
+void TMdbService::tub()
+{
+    std::vector<uint16_t> words(1001);
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = static_cast<uint16_t>(i);
+    WriteImageWords(0, 0, 1001, words.data());
+    WriteImageWords(1, 0, 1001, words.data());
+}
+
+QString TMdbService::liveValueText(const TMdbMapRec &e, uint16_t value)
+{
+    if (e.Bit != 255)
+        return (value >> e.Bit) & 1 ? QStringLiteral("ON") : QStringLiteral("off");
+    return QStringLiteral("%1 (%2)").arg(value, 4, 16, QLatin1Char('0')).toUpper().arg(value);
+}
+
+QString TMdbService::rdEditDataText(const std::vector<uint16_t> &values)
+{
+    QString t;
+    t.reserve(static_cast<qsizetype>(values.size()) * 5);
+    for (uint16_t v : values)
+        t += QStringLiteral("%1 ").arg(v, 4, 16, QLatin1Char('0')).toUpper();
+    return t;
+}
+
+QString TMdbService::wrEditDataText(const TMdbRequest &req)
+{
+    auto byte = [&](int i) { return hex2(i < req.Pdu.size() ? static_cast<uint8_t>(req.Pdu[i]) : 0u); };
+    QString t = byte(1) + byte(2) + QLatin1Char('.') + byte(3) + byte(4) + QLatin1Char('.') + byte(5) + QLatin1Char('.');
+    for (int i = 6; i < 6 + 19; ++i)
+        t += byte(i) + QLatin1Char(' ');
+    return t + QStringLiteral("..");
+}
+
+QString TMdbService::errorLineText(const TMdbRequest &req, uint8_t code)
+{
+    return QStringLiteral("mdbError: FunctionCode(") + hex2(req.function()) + QStringLiteral(") ErrorCode(")
+           + dec(code, 2) + QStringLiteral(") HeaderTransactionID(") + dec(req.TransactionId, 4)
+           + QStringLiteral(") HeaderProtocolID(") + dec(req.ProtocolId, 4) + QStringLiteral(") HeaderRecLength(")
+           + dec(req.Length, 4) + QStringLiteral(") HeaderRecLength(") + dec(req.UnitId, 2) + QStringLiteral(") ");
+}

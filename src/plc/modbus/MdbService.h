@@ -1,0 +1,96 @@
+#pragma once
+// The Modbus server's behaviour behind its window: settings, map loading, start and stop, the status tick, the
+// live values of the map list, and the hand-over of connection-thread events to the GUI thread.
+#include "plc/modbus/MdbCore.h"
+#include "plc/modbus/MdbServer.h"
+#include "tags/ListView.h"
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <vector>
+
+namespace scada {
+class IniFile;
+}
+
+// PLCM.ini [TCP_MDB_SERVER].
+struct TMdbSettings {
+    bool ConnectEnable = false;                      // ConnectCheck "Разрешение связи"
+    QString Port = QStringLiteral("502");            // ServerPort
+    QString Ip = QStringLiteral("127.0.0.1");        // IP_Server, shown only: the server listens on every interface
+    QString PnuSdb = QStringLiteral("TubPNU.sdb");   // Lab_PNUSDB, the map file in the program folder
+    bool StartServer = false;                        // AutoStartCheck "Автозапуск сервера"
+    bool CheckIndicators = false;                    // "Разрешение индикации"
+    bool CheckWrieReg = false;                       // "Разрешение записи"
+
+    static TMdbSettings read(const scada::IniFile &plcm);
+};
+
+class TMdbService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kErrorLogLimit = 100; // the error pane takes lines while it holds at most this many
+    static constexpr int kWriteActionCode = 33;
+
+    explicit TMdbService(QObject *parent = nullptr);
+    ~TMdbService() override;
+
+    TMdbCore &core() { return core_; }
+    TMdbServer &server() { return server_; }
+    TListView &list() { return list_; } // ListViewChenal: the map rows
+
+    const TMdbSettings &settings() const { return settings_; }
+    void applySettings(const TMdbSettings &s);
+    void setWritesEnabled(bool on);
+    void setIndicators(bool on) { settings_.CheckIndicators = on; }
+    void setConnectEnable(bool on) { settings_.ConnectEnable = on; }
+    void setAutoStart(bool on) { settings_.StartServer = on; }
+    void setPort(const QString &port) { settings_.Port = port; }
+
+    // "0.0.0.0": every interface. Tests listen on 127.0.0.1.
+    QString ListenAddress = QStringLiteral("0.0.0.0");
+
+    // Reads the map file named by the settings from the program folder and builds the map.
+    void LoadMdbMap(const QString &programFolder);
+    // Reads another map file into the list and rebuilds the map.
+    LvfStatus openList(const QString &fileName);
+    void AutoStartServer();
+    bool startServer();
+    void stopServer();
+    bool isActive() const { return server_.isActive(); }
+    // Carries out a requested stop or start; returns true when it did (the tick then ends).
+    bool tickPending();
+    // Rewrites the "Значение" cells of the map rows from the image.
+    void refreshLiveValues();
+    // Image words 0..1000 of stations 0 and 1 := their own word numbers (a test aid).
+    void tub();
+    // Forgets how many lines the error pane holds (it was cleared).
+    void errorLogCleared() { errorLines_ = 0; }
+
+    int ConnCount = 0;
+    int ConnLimit = TMdbServer::kMaxConnections;
+    bool StopPending = false;
+    bool StartPending = false;
+
+    // Texts of the window.
+    static QString liveValueText(const TMdbMapRec &e, uint16_t value);
+    static QString rdEditDataText(const std::vector<uint16_t> &values);
+    static QString wrEditDataText(const TMdbRequest &req);
+    static QString errorLineText(const TMdbRequest &req, uint8_t code);
+
+signals:
+    void logLine(const QString &text);   // MemoLog
+    void errorLine(const QString &text); // mmoErrorLog
+    void connCountChanged(int count);
+    void serverStateChanged(bool active);
+
+private:
+    void postErrorLine(const QString &text);
+
+    TMdbSettings settings_;
+    TMdbCore core_;
+    TMdbServer server_;
+    TListView list_;
+    std::atomic<int> errorLines_{0};
+};
