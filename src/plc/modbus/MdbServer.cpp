@@ -283,6 +283,11 @@ void TMdbServer::serve(Connection *c)
             frameError(QStringLiteral("protocol id %1").arg(protocol));
             break;
         }
+        // Codes from 0x80 up mark exception replies; no exception reply could name them.
+        if (query[kMbapHeader] & 0x80) {
+            frameError(QStringLiteral("function %1").arg(query[kMbapHeader]));
+            break;
+        }
         // libmodbus takes as many bytes as the function code implies; the length field must agree. An unknown
         // function code may carry data libmodbus does not know of: drop it and answer "illegal function".
         const int taken = rc - 6;

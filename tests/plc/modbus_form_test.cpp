@@ -1,0 +1,298 @@
+// The Modbus window and its service: settings, map loading, start and stop, the status tick and the logs.
+#include "platform/IniFile.h"
+#include "platform/Prompts.h"
+#include "plc/modbus/MdbForm.h"
+#include "plc/modbus/MdbService.h"
+#include "support/TestSupport.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeView>
+#include <arpa/inet.h>
+#include <modbus.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace scada::test;
+
+namespace {
+
+template <typename Pred> bool pumpUntil(Pred pred, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+uint16_t freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
+    socklen_t len = sizeof sa;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len);
+    ::close(fd);
+    return ntohs(sa.sin_port);
+}
+
+TListItem mapRow(const QString &caption, const QString &addr, const QString &pnu, const QString &w)
+{
+    TListItem r;
+    r.Caption = caption;
+    r.SubItems = QStringList{QString(), addr, pnu, w, "", "", "", "", "", "", ""};
+    return r;
+}
+
+class MdbFormTest : public GlobalsFixture {
+protected:
+    void SetUp() override
+    {
+        GlobalsFixture::SetUp();
+        TListView map;
+        map.add(mapRow("Sys_Com_En", "[0]407.00", "1", "W"));
+        map.add(mapRow("Get_Tair", "[0]408", "2", ""));
+        map.add(mapRow("Set_T", "[0]410", "3", "W"));
+        map.add(mapRow("none", "-", "4", "W"));
+        ASSERT_TRUE(SaveListViewLVF(map, dir.filePath("TubPNU.sdb")));
+        form = std::make_unique<TMdbForm>();
+        form->service().ListenAddress = QStringLiteral("127.0.0.1");
+    }
+    void TearDown() override
+    {
+        form.reset();
+        GlobalsFixture::TearDown();
+    }
+    template <typename W> W *child(const char *name) { return form->findChild<W *>(QString::fromLatin1(name)); }
+    QString memo() { return child<QPlainTextEdit>("MemoLog")->toPlainText(); }
+    void startOnFreePort(bool writes = true)
+    {
+        TMdbSettings s;
+        s.ConnectEnable = true;
+        s.CheckIndicators = true;
+        s.CheckWrieReg = writes;
+        s.Port = QString::number(freePort());
+        form->applySettings(s);
+        form->LoadMdbMap(dir.path());
+        form->btnStartServerClick();
+        ASSERT_TRUE(form->service().isActive());
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TMdbForm> form;
+};
+
+TEST_F(MdbFormTest, ControlsKeepTheirNames)
+{
+    EXPECT_EQ(form->objectName(), "MdbForm");
+    EXPECT_EQ(form->windowTitle(), "Modbus/TCP Server");
+    for (const char *n : {"btnStartServer", "btnStopServer", "SpBut_OpenList", "KeyResetCTNormRead",
+                          "KeyResetCTNormWrite", "BitBtn1", "But_Tub", "BitBtnClose", "ConnectCheck",
+                          "AutoStartCheck", "CheckIndicators", "CheckWrieReg", "CheckList", "Lab_PNUSDB",
+                          "Lab_Conn", "Led_TCP", "ServerPort", "IP_Server", "lbIP", "MemoLog", "mmoErrorLog",
+                          "RdEditData", "WrEditData", "StNormRead", "StNormWrite", "StComandBag", "TransID", "ProtID",
+                          "LengthID", "iUnitID", "FunctionCodeID", "AddressID", "QuantityID", "WrTransID",
+                          "WrProtID", "WrLengthID", "WrUnitID", "WrFunctionCodeID", "WrAddressID", "WrQuantityID",
+                          "ListViewChenal", "TimerSyn"})
+        EXPECT_NE(form->findChild<QObject *>(QString::fromLatin1(n)), nullptr) << n;
+    EXPECT_EQ(child<QPushButton>("btnStartServer")->text(), "&СТАРТ");
+    EXPECT_EQ(child<QPushButton>("btnStopServer")->text(), "С&ТОП");
+}
+
+TEST_F(MdbFormTest, SettingsFromPlcmIni)
+{
+    const TMdbSettings d = TMdbSettings::read(scada::IniFile::fromBytes(""));
+    EXPECT_FALSE(d.ConnectEnable);
+    EXPECT_EQ(d.Port, "502");
+    EXPECT_EQ(d.Ip, "127.0.0.1");
+    EXPECT_EQ(d.PnuSdb, "TubPNU.sdb");
+    const TMdbSettings s = TMdbSettings::read(scada::IniFile::fromBytes(
+        "[tcp_mdb_server]\r\nConnectEnable=1\r\nPORT=1502\r\nIP=10.0.0.5\r\nPNUSDB=Map.sdb\r\nSTARTSERVER=1\r\n"
+        "CHECKINDICATORS=1\r\nCheckWrieReg=0x1\r\n"));
+    EXPECT_TRUE(s.ConnectEnable);
+    EXPECT_EQ(s.Port, "1502");
+    EXPECT_EQ(s.Ip, "10.0.0.5");
+    EXPECT_EQ(s.PnuSdb, "Map.sdb");
+    EXPECT_TRUE(s.StartServer);
+    EXPECT_TRUE(s.CheckIndicators);
+    EXPECT_TRUE(s.CheckWrieReg);
+
+    form->applySettings(s);
+    EXPECT_TRUE(child<QCheckBox>("CheckWrieReg")->isChecked());
+    EXPECT_TRUE(form->service().core().WritesEnabled.load());
+    EXPECT_EQ(child<QLineEdit>("ServerPort")->text(), "1502");
+    EXPECT_EQ(child<QLabel>("Lab_PNUSDB")->text(), "Map.sdb");
+    EXPECT_TRUE(child<QPushButton>("btnStartServer")->isEnabled());
+    child<QCheckBox>("ConnectCheck")->setChecked(false);
+    EXPECT_FALSE(child<QPushButton>("btnStartServer")->isEnabled());
+}
+
+TEST_F(MdbFormTest, LoadsTheMapFromTheProgramFolder)
+{
+    form->LoadMdbMap(dir.path());
+    EXPECT_EQ(form->service().list().count(), 4);
+    EXPECT_TRUE(memo().contains(QStringLiteral("Load: ") + dir.path() + QStringLiteral("/TubPNU.sdb")));
+    SetImageWord(0, 408, 77);
+    EXPECT_EQ(form->service().core().MapReadWord(2), 77);
+
+    // Missing: empty list, every register reads 0.
+    TMdbSettings s;
+    s.PnuSdb = "Other.sdb";
+    form->applySettings(s);
+    TMdbService fresh;
+    fresh.applySettings(s);
+    fresh.LoadMdbMap(dir.path());
+    EXPECT_EQ(fresh.list().count(), 0);
+    EXPECT_EQ(fresh.core().MapReadWord(2), 0);
+
+    // A name that leaves the program folder is not followed.
+    s.PnuSdb = "../TubPNU.sdb";
+    fresh.applySettings(s);
+    fresh.LoadMdbMap(dir.path() + "/sub");
+    EXPECT_EQ(fresh.list().count(), 0);
+}
+
+TEST_F(MdbFormTest, WrongSignatureKeepsTheList)
+{
+    scada::ScriptedPromptsScope prompts;
+    form->LoadMdbMap(dir.path());
+    writeFile(dir.filePath("bad.sdb"), "XYZ\0\0");
+    prompts->answerFile(dir.filePath("bad.sdb"));
+    form->SpBut_OpenListClick();
+    EXPECT_EQ(form->service().list().count(), 4);
+    ASSERT_EQ(prompts->shown().size(), 2u);
+    EXPECT_EQ(prompts->shown()[0].caption, " Открыть список каналов ");
+    EXPECT_EQ(prompts->shown()[1].text, "Файл журнала: " + dir.filePath("bad.sdb") + " - ошибка сигнатуры!");
+}
+
+TEST_F(MdbFormTest, ServesCountsAndLogs)
+{
+    startOnFreePort();
+    EXPECT_TRUE(memo().contains(QStringLiteral("Запуск сервера: Port:") + form->service().settings().Port
+                                + QStringLiteral(" IP:127.0.0.1")));
+    EXPECT_FALSE(child<QPushButton>("btnStartServer")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("btnStopServer")->isEnabled());
+
+    SetImageWord(0, 408, 0x00FF);
+    modbus_t *c = modbus_new_tcp("127.0.0.1", form->service().settings().Port.toInt());
+    ASSERT_EQ(modbus_connect(c), 0);
+    uint16_t v[2] = {};
+    ASSERT_EQ(modbus_read_registers(c, 1, 2, v), 2);
+    EXPECT_EQ(v[0], 0x00FF);
+    ASSERT_EQ(modbus_write_register(c, 2, 250), 1);
+    EXPECT_EQ(modbus_write_register(c, 1, 1), -1); // read-only: refused
+    modbus_close(c);
+    modbus_free(c);
+
+    ASSERT_TRUE(pumpUntil([&] { return ListEvents.Count == 1 && child<QLabel>("Lab_Conn")->text() == "1"; }));
+    const TListAction &a = ListEvents.Items[0];
+    EXPECT_EQ(a.Code, TMdbService::kWriteActionCode);
+    EXPECT_TRUE(a.Message.contains("[0]410")) << a.Message.toStdString();
+    EXPECT_EQ(a.Value, "250");
+    EXPECT_EQ(ImageWord(0, 410), 250);
+    EXPECT_TRUE(memo().contains("Connection: 1 "));
+    ASSERT_TRUE(pumpUntil([&] { return !child<QPlainTextEdit>("mmoErrorLog")->toPlainText().isEmpty(); }));
+    EXPECT_TRUE(child<QPlainTextEdit>("mmoErrorLog")->toPlainText().startsWith(
+        "mdbError: FunctionCode(06) ErrorCode(02) HeaderTransactionID("));
+
+    form->tickStatus();
+    EXPECT_EQ(child<QLineEdit>("StNormRead")->text(), "1");
+    EXPECT_EQ(child<QLineEdit>("StNormWrite")->text(), "1");
+    EXPECT_EQ(child<QLineEdit>("StComandBag")->text(), "1");
+    EXPECT_EQ(child<QLineEdit>("QuantityID")->text(), "2");
+    EXPECT_EQ(child<QLineEdit>("AddressID")->text(), "1");
+    EXPECT_EQ(child<QLineEdit>("RdEditData")->text(), "00FF 0000 ");
+    EXPECT_EQ(child<QLineEdit>("WrFunctionCodeID")->text(), "6");
+    EXPECT_EQ(child<QLineEdit>("WrEditData")->text(),
+              "0002.00FA.00.00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ..");
+
+    form->KeyResetCTNormReadClick();
+    form->BitBtn1Click();
+    form->tickStatus();
+    EXPECT_EQ(child<QLineEdit>("StNormRead")->text(), "0");
+    EXPECT_EQ(child<QLineEdit>("StComandBag")->text(), "0");
+
+    form->btnStopServerClick();
+    EXPECT_FALSE(form->service().isActive());
+    EXPECT_TRUE(memo().endsWith(QStringLiteral("Cервер остановлен")));
+    EXPECT_EQ(child<QLabel>("Lab_Conn")->text(), "0");
+    EXPECT_EQ(child<QLineEdit>("RdEditData")->text(), ">");
+}
+
+TEST_F(MdbFormTest, RestartTakesTwoTicks)
+{
+    startOnFreePort();
+    form->service().StopPending = true;
+    form->service().StartPending = true;
+    form->tickStatus();
+    EXPECT_FALSE(form->service().isActive());
+    form->tickStatus();
+    EXPECT_TRUE(form->service().isActive());
+    EXPECT_EQ(form->service().ConnCount, 0);
+}
+
+TEST_F(MdbFormTest, BadPortRefusesToStart)
+{
+    for (const char *port : {"0", "abc", "70000"}) {
+        TMdbSettings s;
+        s.ConnectEnable = true;
+        s.Port = port;
+        form->applySettings(s);
+        form->btnStartServerClick();
+        EXPECT_FALSE(form->service().isActive()) << port;
+        EXPECT_TRUE(memo().endsWith(QStringLiteral("Неверный порт сервера: ") + port));
+    }
+}
+
+TEST_F(MdbFormTest, ErrorPaneStopsAt101Lines)
+{
+    startOnFreePort(false);
+    TMdbRequest r;
+    r.Pdu = QByteArray::fromHex("0600010001");
+    for (int i = 0; i < 150; ++i)
+        form->service().core().handle(r);
+    QCoreApplication::processEvents();
+    pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(child<QPlainTextEdit>("mmoErrorLog")->blockCount(), 101);
+    EXPECT_EQ(form->service().core().MdbErrorCount.load(), 150u);
+}
+
+TEST_F(MdbFormTest, LiveValuesShowBitsAndWords)
+{
+    form->LoadMdbMap(dir.path());
+    SetImageWord(0, 407, 1);
+    SetImageWord(0, 408, 0x00FF);
+    TListView &l = form->service().list();
+    form->service().refreshLiveValues();
+    EXPECT_EQ(l.item(0).SubItems[0], "ON");
+    EXPECT_EQ(l.item(1).SubItems[0], "00FF (255)");
+    EXPECT_EQ(l.item(3).SubItems[0], ""); // unmapped row shows nothing
+    SetImageWord(0, 407, 0);
+    form->service().refreshLiveValues();
+    EXPECT_EQ(l.item(0).SubItems[0], "off");
+}
+
+TEST_F(MdbFormTest, TubFillsWordNumbers)
+{
+    form->But_TubClick();
+    EXPECT_EQ(ImageWord(0, 1000), 1000);
+    EXPECT_EQ(ImageWord(1, 407), 407);
+    EXPECT_EQ(ImageWord(1, 1001), 0);
+    EXPECT_EQ(ImageWord(2, 5), 0);
+}
+
+} // namespace
