@@ -296,3 +296,25 @@ TEST_F(MdbFormTest, TubFillsWordNumbers)
 }
 
 } // namespace
+
+namespace {
+
+// The default site's map: words at register word + 1, bits at 10001 + word * 16 + bit.
+TEST_F(MdbFormTest, DefaultSiteMapExposesThePlant)
+{
+    TMdbService site;
+    site.LoadMdbMap(sourcePath("site"));
+    ASSERT_GT(site.list().count(), 400);
+    const auto map = site.core().map();
+    EXPECT_EQ((*map)[411], (TMdbMapRec{0, 410, 255, true}));   // Set_T, a setpoint
+    EXPECT_EQ((*map)[409], (TMdbMapRec{0, 408, 255, false}));  // Get_Tair, a measurement
+    EXPECT_EQ((*map)[408], (TMdbMapRec{0, 407, 255, false}));  // the packed word of the plant commands
+    EXPECT_EQ((*map)[10001 + 407 * 16], (TMdbMapRec{0, 407, 0, true}));   // Sys_Com_En
+    EXPECT_EQ((*map)[10001 + 407 * 16 + 7], (TMdbMapRec{0, 407, 7, false})); // Flg_Err_Fire
+    EXPECT_EQ((*map)[10001 + 73 * 16], (TMdbMapRec{0, 73, 0, true}));     // K2 Com_En
+    EXPECT_EQ((*map)[21], (TMdbMapRec{0, 20, 255, false}));               // bypass Get_Ta_H2O
+    for (const TListItem &r : site.list().items())
+        EXPECT_GE(ParsePnu(r.SubItems.value(MdbColPnu)), 1) << r.Caption.toStdString();
+}
+
+} // namespace
