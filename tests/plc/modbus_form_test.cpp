@@ -1,5 +1,5 @@
 // The Modbus window and its service: settings, map loading, start and stop, the status tick and the logs.
-#include "platform/IniFile.h"
+#include "plc/manager/PlcSettings.h"
 #include "platform/Prompts.h"
 #include "plc/modbus/MdbForm.h"
 #include "plc/modbus/MdbService.h"
@@ -115,14 +115,17 @@ TEST_F(MdbFormTest, ControlsKeepTheirNames)
 
 TEST_F(MdbFormTest, SettingsFromPlcmIni)
 {
-    const TMdbSettings d = TMdbSettings::read(scada::IniFile::fromBytes(""));
+    const TMdbSettings d = TMdbSettings::fromPlcm(scada::PlcmSettings{});
     EXPECT_FALSE(d.ConnectEnable);
     EXPECT_EQ(d.Port, "502");
     EXPECT_EQ(d.Ip, "127.0.0.1");
     EXPECT_EQ(d.PnuSdb, "TubPNU.sdb");
-    const TMdbSettings s = TMdbSettings::read(scada::IniFile::fromBytes(
-        "[tcp_mdb_server]\r\nConnectEnable=1\r\nPORT=1502\r\nIP=10.0.0.5\r\nPNUSDB=Map.sdb\r\nSTARTSERVER=1\r\n"
-        "CHECKINDICATORS=1\r\nCheckWrieReg=0x1\r\n"));
+    writeFile(dir.filePath("PLCM.ini"),
+              "[tcp_mdb_server]\r\nConnectEnable=1\r\nPORT=1502\r\nIP=10.0.0.5\r\nPNUSDB=Map.sdb\r\nSTARTSERVER=1\r\n"
+              "CHECKINDICATORS=1\r\nCheckWrieReg=0x1\r\n");
+    scada::PlcmSettings plcm;
+    scada::ReadPlcmIni(dir.filePath("PLCM.ini"), plcm);
+    const TMdbSettings s = TMdbSettings::fromPlcm(plcm);
     EXPECT_TRUE(s.ConnectEnable);
     EXPECT_EQ(s.Port, "1502");
     EXPECT_EQ(s.Ip, "10.0.0.5");

@@ -1,7 +1,7 @@
 #include "plc/modbus/MdbService.h"
 
-#include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "plc/manager/PlcSettings.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
@@ -10,22 +10,20 @@
 #include <vector>
 
 namespace {
-const QString kSection = QStringLiteral("TCP_MDB_SERVER");
-
 QString hex2(unsigned v) { return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
 QString dec(unsigned v, int width) { return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')); }
 } // namespace
 
-TMdbSettings TMdbSettings::read(const scada::IniFile &ini)
+TMdbSettings TMdbSettings::fromPlcm(const scada::PlcmSettings &p)
 {
     TMdbSettings s;
-    s.ConnectEnable = ini.readBool(kSection, QStringLiteral("CONNECTENABLE"), false);
-    s.Port = ini.readString(kSection, QStringLiteral("PORT"), QStringLiteral("502"));
-    s.Ip = ini.readString(kSection, QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
-    s.PnuSdb = ini.readString(kSection, QStringLiteral("PNUSDB"), QStringLiteral("TubPNU.sdb"));
-    s.StartServer = ini.readBool(kSection, QStringLiteral("STARTSERVER"), false);
-    s.CheckIndicators = ini.readBool(kSection, QStringLiteral("CheckIndicators"), false);
-    s.CheckWrieReg = ini.readBool(kSection, QStringLiteral("CheckWrieReg"), false);
+    s.ConnectEnable = p.mdbConnectEnable;
+    s.Port = p.mdbPort;
+    s.Ip = p.mdbIp;
+    s.PnuSdb = p.mdbMapFile;
+    s.StartServer = p.mdbStartServer;
+    s.CheckIndicators = p.mdbCheckIndicators;
+    s.CheckWrieReg = p.mdbWriteEnabled;
     return s;
 }
 

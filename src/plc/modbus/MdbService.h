@@ -11,10 +11,10 @@
 #include <vector>
 
 namespace scada {
-class IniFile;
+struct PlcmSettings;
 }
 
-// PLCM.ini [TCP_MDB_SERVER].
+// PLCM.ini [TCP_MDB_SERVER], as the PLC manager reads it.
 struct TMdbSettings {
     bool ConnectEnable = false;                      // ConnectCheck "Разрешение связи"
     QString Port = QStringLiteral("502");            // ServerPort
@@ -24,7 +24,7 @@ struct TMdbSettings {
     bool CheckIndicators = false;                    // "Разрешение индикации"
     bool CheckWrieReg = false;                       // "Разрешение записи"
 
-    static TMdbSettings read(const scada::IniFile &plcm);
+    static TMdbSettings fromPlcm(const scada::PlcmSettings &plcm);
 };
 
 class TMdbService : public QObject {
