@@ -179,9 +179,9 @@ int toInt(const QString &field, const char *what, int lo, int hi)
     bool ok = false;
     const int v = field.toInt(&ok);
     if (!ok)
-        fault(QStringLiteral("%1 \"%2\" не является целым числом").arg(QLatin1String(what), field));
+        fault(QStringLiteral("%1 \"%2\" не является целым числом").arg(QString::fromUtf8(what), field));
     if (v < lo || v > hi)
-        fault(QStringLiteral("%1 %2 вне диапазона %3..%4").arg(QLatin1String(what)).arg(v).arg(lo).arg(hi));
+        fault(QStringLiteral("%1 %2 вне диапазона %3..%4").arg(QString::fromUtf8(what)).arg(v).arg(lo).arg(hi));
     return v;
 }
 
@@ -230,7 +230,7 @@ TChenFlags parseFlags(const QString &field)
 QString nonEmpty(const QString &field, const char *what)
 {
     if (field.trimmed().isEmpty())
-        fault(QStringLiteral("пустое поле: %1").arg(QLatin1String(what)));
+        fault(QStringLiteral("пустое поле: %1").arg(QString::fromUtf8(what)));
     return field;
 }
 
