@@ -1,0 +1,571 @@
+#include "plc/manager/PLC_Form.h"
+
+#include "platform/Codec1251.h"
+#include "platform/IniFile.h"
+#include "platform/widgets/BgrColor.h"
+#include "platform/widgets/Leds.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TPLC_Form *PLC_Form = nullptr;
+
+using namespace scada;
+
+namespace {
+
+template <typename W, typename... Args>
+W *named(const char *name, Args &&...args)
+{
+    auto *w = new W(std::forward<Args>(args)...);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QLineEdit *readOnlyEdit(const char *name)
+{
+    auto *e = named<QLineEdit>(name);
+    e->setReadOnly(true);
+    return e;
+}
+
+QSpinBox *spin(const char *name, int lo, int hi)
+{
+    auto *s = named<QSpinBox>(name);
+    s->setRange(lo, hi);
+    return s;
+}
+
+template <typename L>
+Led *lamp(const char *name, const QColor &color, const QString &tip = {})
+{
+    auto *l = named<L>(name);
+    l->setActiveColor(color);
+    l->setFixedSize(16, 16);
+    if (!tip.isEmpty())
+        l->setToolTip(tip);
+    return l;
+}
+
+// Shown folders are tinted by whether they exist (pale green, pink), colours given in the system's BGR order.
+void showFolder(QLineEdit *e, const QString &folder)
+{
+    e->setText(folder);
+    const QColor c = colorFromBgr(QFileInfo(folder).isDir() ? 0xF2FFF2 : 0xFF95FF);
+    e->setStyleSheet(QStringLiteral("background-color: %1").arg(c.name()));
+}
+
+const char *const kNetKeys[] = {"Разрешение соединения", "Состояние соединения", "Имя соединения",
+                                "Название (размещение)", "Тип сети", "Адрес подсети", "Адрес в сети (Node)",
+                                "Адрес начала дампа событий", "Тип дампа", "Адрес дампа PC",
+                                "Число элементов дампа", "Макрос чтения дампа", "Макрос записи дампа",
+                                "Ошибки связи", "Имя проекта"};
+
+} // namespace
+
+TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                                           | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("PLC_Form"));
+    setWindowTitle(QStringLiteral("PLC Manager"));
+    setMinimumSize(540, 790);
+
+    PageControl = named<QTabWidget>("PageControl");
+    PageControl->addTab(buildSettingsPage(), QStringLiteral("Настройки"));
+    PageControl->addTab(named<QWidget>("PLCSyn"), QStringLiteral("PLC Syn"));
+    PageControl->addTab(buildNetPage(), QStringLiteral("PLC Net"));
+    PageControl->addTab(buildProtocolPage(), QStringLiteral("Протокол"));
+    PageControl->addTab(named<QWidget>("Dump"), QStringLiteral(" Dump"));
+    PageControl->addTab(named<QWidget>("TCPServer"), QStringLiteral("TCP сервер"));
+    PageControl->addTab(named<QWidget>("ARC"), QStringLiteral("ARC"));
+    PageControl->addTab(buildLogPage(), QStringLiteral("Log"));
+
+    auto *lamps = new QHBoxLayout;
+    LedConnect = lamp<LedRound>("LedConnect", Qt::green, QStringLiteral("Связь"));
+    LedErrConnect = lamp<LedRound>("LedErrConnect", Qt::red, QStringLiteral("Ошибки связи"));
+    Led_TCP = lamp<LedRound>("Led_TCP", Qt::green, QStringLiteral("TCP сервер"));
+    Led_Tm_OnConn = lamp<LedRound>("Led_Tm_OnConn", Qt::yellow, QStringLiteral("Таймер возобновления связи"));
+    Led_Dat_ARC = lamp<LedRound>("Led_Dat_ARC", Qt::green, QStringLiteral("Архив данных"));
+    Led_Ev_ARC = lamp<LedRound>("Led_Ev_ARC", Qt::green, QStringLiteral("Архив событий"));
+    for (Led *l : {LedConnect, LedErrConnect, Led_TCP, Led_Tm_OnConn, Led_Dat_ARC, Led_Ev_ARC})
+        lamps->addWidget(l);
+    lamps->addStretch();
+    Parol_Text = named<QLabel>("Parol_Text", QStringLiteral("Нет допуска оператора"));
+    lamps->addWidget(Parol_Text);
+    BitBtnClose = named<QPushButton>("BitBtnClose", QStringLiteral("Закрыть"));
+    lamps->addWidget(BitBtnClose);
+    connect(BitBtnClose, &QPushButton::clicked, this, [this] {
+        SetLastAction(BitBtnClose);
+        BitBtnCloseClick();
+    });
+
+    auto *root = new QVBoxLayout(this);
+    root->addLayout(lamps);
+    root->addWidget(PageControl);
+
+    connect(&core_, &PlcManager::statusTicked, this, &TPLC_Form::showStatus);
+    connect(&core_.MemoMessage, &MessagePane::changed, this, &TPLC_Form::showMessages);
+}
+
+TPLC_Form::~TPLC_Form()
+{
+    if (PLC_Form == this)
+        PLC_Form = nullptr;
+}
+
+void TPLC_Form::setPage(int index, QWidget *page, const QString &title)
+{
+    QWidget *old = PageControl->widget(index);
+    PageControl->removeTab(index);
+    PageControl->insertTab(index, page, title);
+    delete old;
+}
+
+QWidget *TPLC_Form::buildSettingsPage()
+{
+    auto *page = named<QWidget>("Settings");
+    auto *form = new QFormLayout(page);
+    Edit_Path = readOnlyEdit("Edit_Path");
+    Edit_Path_Arc = readOnlyEdit("Edit_Path_Arc");
+    Edit_Path_SystemINI = readOnlyEdit("Edit_Path_SystemINI");
+    Edit_Path_Pro = readOnlyEdit("Edit_Path_Pro");
+    Edit_Path_Obj = readOnlyEdit("Edit_Path_Obj");
+    EditScreen = readOnlyEdit("EditScreen");
+    form->addRow(QStringLiteral("Программа"), Edit_Path);
+    form->addRow(QStringLiteral("Архив"), Edit_Path_Arc);
+    form->addRow(QStringLiteral("Настройки"), Edit_Path_SystemINI);
+    form->addRow(QStringLiteral("Проект"), Edit_Path_Pro);
+    form->addRow(QStringLiteral("Объекты"), Edit_Path_Obj);
+    form->addRow(QStringLiteral("Экран"), EditScreen);
+    FileConfigLabel = named<QLabel>("FileConfigLabel");
+    FileProtocolLabel = named<QLabel>("FileProtocolLabel");
+    form->addRow(QStringLiteral("Конфигурация сети"), FileConfigLabel);
+    form->addRow(QStringLiteral("Протокол"), FileProtocolLabel);
+    CheckBoxNetEn = named<QCheckBox>("CheckBoxNetEn", QStringLiteral("Связь с PLC"));
+    CheckBox_Wr_Enable = named<QCheckBox>("CheckBox_Wr_Enable", QStringLiteral("Ручное управление"));
+    CheckBox_ConnectEnabled = named<QCheckBox>("CheckBox_ConnectEnabled", QStringLiteral("Соединение"));
+    CheckBox_ReadEnabled = named<QCheckBox>("CheckBox_ReadEnabled", QStringLiteral("Чтение"));
+    CheckBox_WriteEnabled = named<QCheckBox>("CheckBox_WriteEnabled", QStringLiteral("Запись"));
+    for (QCheckBox *c : {CheckBoxNetEn, CheckBox_Wr_Enable, CheckBox_ConnectEnabled, CheckBox_ReadEnabled,
+                         CheckBox_WriteEnabled}) {
+        c->setEnabled(false); // shown only: the settings files are edited by the installer
+        form->addRow(c);
+    }
+    SpinEditInterval = spin("SpinEditInterval", 1, 600);
+    SpEdit_TimeOut = spin("SpEdit_TimeOut", 10, 10000);
+    form->addRow(QStringLiteral("Допуск оператора, мин"), SpinEditInterval);
+    form->addRow(QStringLiteral("Время потери связи, мс"), SpEdit_TimeOut);
+    connect(SpEdit_TimeOut, &QSpinBox::valueChanged, this, [this](int v) { core_.engine.SpEdit_TimeOut = v; });
+    connect(SpinEditInterval, &QSpinBox::valueChanged, this, [this](int v) { core_.options.accessMinutes = v; });
+
+    auto *plots = named<QGroupBox>("GroupPlot", QStringLiteral(" Графики "));
+    auto *pf = new QFormLayout(plots);
+    Switch_Plot = named<QCheckBox>("Switch_Plot", QStringLiteral("Вкл."));
+    Sp_PlotTime = spin("Sp_PlotTime", 1, 100);
+    Sp_PlotTimeSave = spin("Sp_PlotTimeSave", 1, 600);
+    CheckPlotSave = named<QCheckBox>("CheckPlotSave", QStringLiteral("Сохранять"));
+    Lab_RBuf = named<QLabel>("Lab_RBuf");
+    pf->addRow(Switch_Plot);
+    pf->addRow(QStringLiteral("Выборка [ c ]"), Sp_PlotTime);
+    pf->addRow(QStringLiteral("Сохранение [ мин ]"), Sp_PlotTimeSave);
+    pf->addRow(CheckPlotSave);
+    pf->addRow(Lab_RBuf);
+    form->addRow(plots);
+    connect(Switch_Plot, &QCheckBox::clicked, this, [this](bool on) {
+        SetLastAction(Switch_Plot);
+        PlotActive = on;
+        PlotInterval = Sp_PlotTime->value();
+    });
+    connect(CheckPlotSave, &QCheckBox::clicked, this, [](bool on) { PlotSaveActive = on; });
+    connect(Sp_PlotTimeSave, &QSpinBox::valueChanged, this, [](int v) { PlotSaveInterval = v; });
+    Lab_DemoMode = named<QLabel>("Lab_DemoMode", QStringLiteral("Демонстрационный режим"));
+    Lab_DemoMode->hide();
+    form->addRow(Lab_DemoMode);
+    return page;
+}
+
+QWidget *TPLC_Form::buildNetPage()
+{
+    auto *page = named<QWidget>("PLCNet");
+    auto *v = new QVBoxLayout(page);
+    TreeViewNet = named<QTreeWidget>("TreeViewNet");
+    TreeViewNet->setHeaderHidden(true);
+    v->addWidget(TreeViewNet, 1);
+    auto *row = new QHBoxLayout;
+    PLC_Count = readOnlyEdit("PLC_Count");
+    EditPLC_N = readOnlyEdit("EditPLC_N");
+    EditTimOut = readOnlyEdit("EditTimOut");
+    row->addWidget(new QLabel(QStringLiteral("Станций:")));
+    row->addWidget(PLC_Count);
+    row->addWidget(new QLabel(QStringLiteral("Станция:")));
+    row->addWidget(EditPLC_N);
+    row->addWidget(new QLabel(QStringLiteral("Нет ответа, мс:")));
+    row->addWidget(EditTimOut);
+    v->addLayout(row);
+    ValueListNet = named<QTableWidget>("ValueListNet", 16, 2);
+    ValueListNet->setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Значение")});
+    ValueListNet->verticalHeader()->hide();
+    ValueListNet->horizontalHeader()->setStretchLastSection(true);
+    ValueListNet->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int r = 1; r <= 15; ++r) {
+        ValueListNet->setItem(r, 0, new QTableWidgetItem(QString::fromUtf8(kNetKeys[r - 1])));
+        ValueListNet->setItem(r, 1, new QTableWidgetItem);
+    }
+    ValueListNet->setRowHidden(0, true);
+    v->addWidget(ValueListNet, 1);
+    connect(TreeViewNet, &QTreeWidget::currentItemChanged, this, [this] { showStationProperties(); });
+    return page;
+}
+
+QWidget *TPLC_Form::buildProtocolPage()
+{
+    auto *page = named<QWidget>("Protocol");
+    auto *v = new QVBoxLayout(page);
+    auto *modes = new QHBoxLayout;
+    CheckBoxStep = named<QCheckBox>("CheckBoxStep", QStringLiteral("Шаг"));
+    CheckBoxStep->setToolTip(QStringLiteral("Режим пошаговой отладки"));
+    CheckBoxCikle = named<QCheckBox>("CheckBoxCikle", QStringLiteral("Цикл"));
+    CheckBoxCikle->setToolTip(QStringLiteral("Режим непрерывного цикла"));
+    CheckBoxTurbo = named<QCheckBox>("CheckBoxTurbo", QStringLiteral("Турбо"));
+    CheckBoxTurbo->setToolTip(QStringLiteral("Режим максимальной скорости"));
+    CheckBoxASCII = named<QCheckBox>("CheckBoxASCII", QStringLiteral("ASCII"));
+    CheckMemoErr = named<QCheckBox>("CheckMemoErr", QStringLiteral("Запись"));
+    IntDelay = spin("IntDelay", 1, 1000);
+    BitBtnStep = named<QPushButton>("BitBtnStep", QStringLiteral("Шаг >>"));
+    BitBtnReset = named<QPushButton>("BitBtnReset", QStringLiteral("Сброс"));
+    for (QWidget *w : std::initializer_list<QWidget *>{CheckBoxStep, CheckBoxCikle, CheckBoxTurbo, CheckBoxASCII,
+                                                       CheckMemoErr, IntDelay, BitBtnStep, BitBtnReset})
+        modes->addWidget(w);
+    v->addLayout(modes);
+
+    ProtocolEngine &e = core_.engine;
+    connect(CheckBoxStep, &QCheckBox::clicked, this, [&e](bool on) { e.CheckBoxStep = on; });
+    connect(CheckBoxCikle, &QCheckBox::clicked, this, [&e](bool on) { e.CheckBoxCikle = on; });
+    connect(CheckBoxTurbo, &QCheckBox::clicked, this, [this, &e](bool on) {
+        SetLastAction(CheckBoxTurbo);
+        e.CheckBoxTurboClick(on);
+    });
+    connect(CheckBoxASCII, &QCheckBox::clicked, this, [&e](bool on) { e.CheckBoxASCII = on; });
+    connect(CheckMemoErr, &QCheckBox::clicked, this, [&e](bool on) { e.CheckMemoErr = on; });
+    connect(IntDelay, &QSpinBox::valueChanged, this, [&e](int k) { e.IntDelay = k; });
+    connect(BitBtnStep, &QPushButton::clicked, this, [this, &e] {
+        SetLastAction(BitBtnStep);
+        e.BitBtnStepClick();
+    });
+    connect(BitBtnReset, &QPushButton::clicked, this, [this, &e] {
+        SetLastAction(BitBtnReset);
+        e.BitBtnResetClick();
+    });
+
+    PanelProtocol = named<QWidget>("PanelProtocol");
+    auto *grid = new QFormLayout(PanelProtocol);
+    EditLabel = readOnlyEdit("EditLabel");
+    EditStLine = readOnlyEdit("EditStLine");
+    EditTX = readOnlyEdit("EditTX");
+    EditRX = readOnlyEdit("EditRX");
+    EditMaskRX = readOnlyEdit("EditMaskRX");
+    EditErr = readOnlyEdit("EditErr");
+    grid->addRow(QStringLiteral("Метка"), EditLabel);
+    grid->addRow(QStringLiteral("Строка"), EditStLine);
+    grid->addRow(QStringLiteral("TX"), EditTX);
+    grid->addRow(QStringLiteral("RX"), EditRX);
+    grid->addRow(QStringLiteral("Маска RX"), EditMaskRX);
+    grid->addRow(QStringLiteral("Ошибка"), EditErr);
+    List_Protocol = named<QTableWidget>("List_Protocol", 0, 2);
+    List_Protocol->setHorizontalHeaderLabels({QStringLiteral("Label"), QStringLiteral("Operand")});
+    List_Protocol->horizontalHeader()->setStretchLastSection(true);
+    List_Protocol->verticalHeader()->hide();
+    List_Protocol->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    List_Protocol->setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(List_Protocol, &QTableWidget::cellDoubleClicked, this,
+            [&e](int row, int) { e.List_ProtocolDblClick(row + 1); });
+    v->addWidget(PanelProtocol);
+    v->addWidget(List_Protocol, 2);
+
+    PanelSpeed = named<QWidget>("PanelSpeed");
+    auto *speed = new QFormLayout(PanelSpeed);
+    IntOutNormRead = named<QLabel>("IntOutNormRead");
+    IntOutErrRead = named<QLabel>("IntOutErrRead");
+    IntOutSpeed = named<QLabel>("IntOutSpeedRX");
+    speed->addRow(QStringLiteral("Успешных чтений"), IntOutNormRead);
+    speed->addRow(QStringLiteral("Ошибок чтения"), IntOutErrRead);
+    speed->addRow(QStringLiteral("Кадров в секунду"), IntOutSpeed);
+    PanelSpeed->hide();
+    v->addWidget(PanelSpeed);
+
+    auto *link = new QHBoxLayout;
+    Button_Connect = named<QPushButton>("Button_Connect", QStringLiteral("Соединение"));
+    Button_Connect->setToolTip(QStringLiteral("Соединение порта (сокета)"));
+    BitBtnTerminal = named<QPushButton>("BitBtnTerminal", QStringLiteral("Терминал"));
+    BitBtnTerminal->setToolTip(QStringLiteral("Терминал связи"));
+    EditTypeConnect = readOnlyEdit("EditTypeConnect");
+    EditTypeConnectMess = readOnlyEdit("EditTypeConnectMess");
+    EditTest_ = readOnlyEdit("EditTest_");
+    for (QWidget *w : std::initializer_list<QWidget *>{Button_Connect, BitBtnTerminal, EditTypeConnect,
+                                                       EditTypeConnectMess})
+        link->addWidget(w);
+    v->addLayout(link);
+    v->addWidget(EditTest_);
+    MemoErr = named<QPlainTextEdit>("MemoErr");
+    MemoErr->setReadOnly(true);
+    KeyMemoErrClear = named<QPushButton>("KeyMemoErrClear", QStringLiteral("Очистить"));
+    connect(KeyMemoErrClear, &QPushButton::clicked, this, [&e] { e.MemoErr.clear(); });
+    v->addWidget(MemoErr, 1);
+    v->addWidget(KeyMemoErrClear);
+    return page;
+}
+
+QWidget *TPLC_Form::buildLogPage()
+{
+    auto *page = named<QWidget>("Log");
+    auto *v = new QVBoxLayout(page);
+    MemoMessage = named<QPlainTextEdit>("MemoMessage");
+    MemoMessage->setReadOnly(true);
+    v->addWidget(MemoMessage, 1);
+    SpButtClear = named<QPushButton>("SpButtClear", QStringLiteral("Очистить"));
+    SpButtClear->setToolTip(QStringLiteral("Очистить"));
+    connect(SpButtClear, &QPushButton::clicked, this, [this] {
+        SetLastAction(SpButtClear);
+        core_.MemoMessage.clear();
+    });
+    v->addWidget(SpButtClear);
+    return page;
+}
+
+void TPLC_Form::create(const QString &programFolder, bool startTimers)
+{
+    SetCurrent("PLC_Form", "FormCreate");
+    QSize screen;
+    if (QScreen *s = QGuiApplication::primaryScreen())
+        screen = s->size();
+    core_.create(programFolder, screen);
+
+    const OptionsSettings &o = core_.options;
+    const PlcmSettings &m = core_.plcm;
+    EditScreen->setText(core_.EditScreen);
+    showFolder(Edit_Path, core_.ProgramFolder);
+    showFolder(Edit_Path_Arc, PathARC);
+    showFolder(Edit_Path_SystemINI, PathINI);
+    showFolder(Edit_Path_Pro, PathProject);
+    showFolder(Edit_Path_Obj, PathObjects);
+    CheckBox_Wr_Enable->setChecked(o.manualControl);
+    SpinEditInterval->setValue(o.accessMinutes);
+    SpEdit_TimeOut->setValue(o.linkTimeOut);
+    CheckBox_ConnectEnabled->setChecked(o.netEnabledShown);
+    CheckBox_ReadEnabled->setChecked(o.readEnabled);
+    CheckBox_WriteEnabled->setChecked(o.writeEnabled);
+    Sp_PlotTime->setValue(o.plotInterval);
+    Sp_PlotTimeSave->setValue(o.plotSaveInterval);
+    Switch_Plot->setChecked(o.plotActive);
+    CheckPlotSave->setChecked(o.plotSaveActive);
+    Lab_RBuf->setText(o.ringBufLabel());
+    Lab_DemoMode->setVisible(o.demo);
+    CheckBoxNetEn->setChecked(m.connect);
+    FileConfigLabel->setText(m.netConfig);
+    FileProtocolLabel->setText(m.protocolFile);
+    IntDelay->setValue(m.kmult);
+    move(m.left, m.top);
+    PageControl->setCurrentIndex(std::clamp(m.page, 0, PageControl->count() - 1));
+
+    const ProtocolScript &script = core_.engine.script();
+    List_Protocol->setRowCount(std::max(0, script.RowCount() - 1));
+    for (int r = 1; r < script.RowCount(); ++r) {
+        List_Protocol->setItem(r - 1, 0, new QTableWidgetItem(fromCp1251(script.row(r).Label)));
+        List_Protocol->setItem(r - 1, 1, new QTableWidgetItem(fromCp1251(script.row(r).Operand)));
+    }
+    fillNetTree();
+    showStatus();
+    if (startTimers)
+        core_.startTimers();
+}
+
+void TPLC_Form::fillNetTree()
+{
+    TreeViewNet->clear();
+    const QList<NetTreeNode> &nodes = core_.net.tree;
+    QList<QTreeWidgetItem *> items;
+    for (const NetTreeNode &n : nodes) {
+        QTreeWidgetItem *parent = nullptr;
+        for (int i = static_cast<int>(items.size()) - 1; i >= 0; --i)
+            if (nodes[i].depth < n.depth) {
+                parent = items[i];
+                break;
+            }
+        auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeViewNet);
+        item->setText(0, n.caption);
+        item->setData(0, Qt::UserRole, n.station);
+        items.append(item);
+    }
+    TreeViewNet->expandAll();
+    PLC_Count->setText(QString::number(PLCCount));
+}
+
+void TPLC_Form::showStationProperties()
+{
+    QTreeWidgetItem *item = TreeViewNet->currentItem();
+    const int station = item ? item->data(0, Qt::UserRole).toInt() : -1;
+    auto set = [this](int row, const QString &text) { ValueListNet->item(row, 1)->setText(text); };
+    if (station < 0 || station >= MaxPLC) {
+        EditPLC_N->clear();
+        for (int r = 1; r <= 15; ++r)
+            set(r, QString());
+        return;
+    }
+    EditPLC_N->setText(QString::number(station));
+    const TRecordNet &s = PLCNet[static_cast<size_t>(station)];
+    const QString values[15] = {s.Enabled ? QStringLiteral("ON") : QStringLiteral("Off"),
+                                s.LinkOK ? QStringLiteral("OK") : QStringLiteral("No"),
+                                s.Name,
+                                s.Caption,
+                                s.TypeNet,
+                                QString::number(s.NetAddr),
+                                QString::number(s.Node),
+                                QString::number(s.StartAddr),
+                                s.TypeDump,
+                                QString::number(s.Dump),
+                                QString::number(s.Count),
+                                s.ReadDump,
+                                s.SetWordDump,
+                                s.Status,
+                                s.Project};
+    for (int r = 1; r <= 15; ++r)
+        set(r, values[r - 1]);
+}
+
+void TPLC_Form::showEngine()
+{
+    const ProtocolEngine &e = core_.engine;
+    auto setText = [](QLineEdit *w, const QByteArray &t) {
+        const QString s = fromCp1251(t);
+        if (w->text() != s)
+            w->setText(s);
+    };
+    auto setCheck = [](QCheckBox *c, bool on, bool enabled) {
+        if (c->isChecked() != on)
+            c->setChecked(on);
+        if (c->isEnabled() != enabled)
+            c->setEnabled(enabled);
+    };
+    setCheck(CheckBoxStep, e.CheckBoxStep, e.CheckBoxStepEnabled);
+    setCheck(CheckBoxCikle, e.CheckBoxCikle, e.CheckBoxCikleEnabled);
+    setCheck(CheckBoxTurbo, e.CheckBoxTurbo, true);
+    setCheck(CheckBoxASCII, e.CheckBoxASCII, true);
+    const bool turbo = e.CheckBoxTurbo;
+    PanelProtocol->setVisible(!turbo);
+    List_Protocol->setVisible(!turbo);
+    PanelSpeed->setVisible(turbo);
+    if (!turbo) {
+        setText(EditLabel, e.EditLabel);
+        setText(EditStLine, e.EditStLine);
+        setText(EditTX, e.EditTX);
+        setText(EditRX, e.EditRX);
+        setText(EditMaskRX, e.EditMaskRX);
+        setText(EditErr, e.EditErr);
+        setText(EditTest_, e.ProtFrame);
+        if (shownRow_ != e.Row && e.Row >= 1 && e.Row <= List_Protocol->rowCount()) {
+            shownRow_ = e.Row;
+            List_Protocol->selectRow(e.Row - 1);
+        }
+    }
+    IntOutNormRead->setText(QString::number(e.IntOutNormRead));
+    IntOutErrRead->setText(QString::number(e.IntOutErrRead));
+    IntOutSpeed->setText(QString::number(e.IntOutSpeedRX));
+    if (shownErrors_ != e.MemoErr.size()) {
+        shownErrors_ = static_cast<int>(e.MemoErr.size());
+        MemoErr->setPlainText(e.MemoErr.join(QLatin1Char('\n')));
+    }
+}
+
+void TPLC_Form::showMessages()
+{
+    MemoMessage->setPlainText(core_.MemoMessage.text());
+    MemoMessage->verticalScrollBar()->setValue(MemoMessage->verticalScrollBar()->maximum());
+}
+
+void TPLC_Form::showStatus()
+{
+    LinkControl *link = core_.link();
+    const bool linkUp = link && link->linkUp();
+    Led_Tm_OnConn->setActive(core_.reconnectOn());
+    Led_Dat_ARC->setActive(core_.datArchive.timerOn());
+    Led_Ev_ARC->setActive(core_.evArchive.timerOn());
+    const bool access = OperatorAccess;
+    Parol_Text->setVisible(!access);
+    for (QWidget *w : std::initializer_list<QWidget *>{Button_Connect, PageControl->widget(PageProtocol), SpButtClear})
+        if (w->isEnabled() != access)
+            w->setEnabled(access);
+    LedConnect->setActive(linkUp);
+    if (link) {
+        EditTypeConnect->setText(link->typeText());
+        EditTypeConnectMess->setText(link->typeDescription());
+    }
+    const StationIcons icons = ComputeStationIcons(PLCCount, linkUp);
+    if (TreeViewNet->isVisible() && TreeViewNet->topLevelItemCount() > 0) {
+        // Station nodes are every node after the root, in line order.
+        QList<QTreeWidgetItem *> nodes;
+        for (QTreeWidgetItemIterator it(TreeViewNet); *it; ++it)
+            nodes.append(*it);
+        for (int n = 1; n < nodes.size() && n <= icons.icons.size(); ++n)
+            if (icons.icons[n - 1] >= 0)
+                nodes[n]->setData(0, Qt::UserRole + 1, icons.icons[n - 1]);
+    }
+    LedErrConnect->setActive(icons.errorLamp);
+    const int n = EditPLC_N->text().toInt();
+    if (!EditPLC_N->text().isEmpty() && n >= 0 && n < MaxPLC) {
+        const TRecordNet &s = PLCNet[static_cast<size_t>(n)];
+        ValueListNet->item(1, 1)->setText(s.Enabled ? QStringLiteral("ON") : QStringLiteral("Off"));
+        ValueListNet->item(2, 1)->setText(s.LinkOK ? QStringLiteral("OK") : QStringLiteral("No"));
+        ValueListNet->item(14, 1)->setText(s.Status);
+        EditTimOut->setText(QString::number(s.NoAnswerTime));
+    }
+    showEngine();
+}
+
+void TPLC_Form::SaveFormPos(const QString &iniFile) const
+{
+    if (!QFileInfo::exists(iniFile))
+        return;
+    IniFile ini(iniFile);
+    const QString sec = QStringLiteral("TPLC_Form");
+    ini.writeInteger(sec, QStringLiteral("Left"), x());
+    ini.writeInteger(sec, QStringLiteral("Top"), y());
+    ini.writeInteger(sec, QStringLiteral("Height"), height());
+    ini.writeInteger(sec, QStringLiteral("Width"), width());
+    ini.writeBool(sec, QStringLiteral("Visible"), isVisible());
+    ini.save();
+}
+
+void TPLC_Form::BitBtnCloseClick()
+{
+    if (core_.HideOnClose)
+        hide();
+    else
+        close();
+}
+
+void TPLC_Form::closeEvent(QCloseEvent *event)
+{
+    if (LinkControl *link = core_.link())
+        link->disconnectAll();
+    QWidget::closeEvent(event);
+}

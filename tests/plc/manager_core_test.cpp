@@ -1,0 +1,180 @@
+#include "platform/Codec1251.h"
+#include "platform/Prompts.h"
+#include "plc/manager/PLC_Form.h"
+#include "plc/manager/PlcManager.h"
+#include "support/TestSupport.h"
+#include "tags/Address_Unit.h"
+#include "tags/My_SCADA_ToolsUnit.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace scada;
+using scada::test::writeFile;
+
+namespace {
+
+class ManagerTest : public scada::test::GlobalsFixture {
+protected:
+    QTemporaryDir dir;
+    ScriptedPromptsScope prompts;
+
+    void SetUp() override
+    {
+        GlobalsFixture::SetUp();
+        PLCCount = 0;
+        ASSERT_TRUE(LoadTagTables(nullptr));
+    }
+    void put(const QString &rel, const QString &text) { writeFile(dir.filePath(rel), toCp1251(text)); }
+
+    // A site with three stations: K1, one without a name, K3.
+    void threeStationSite()
+    {
+        put(QStringLiteral("System/INI/Options.ini"), QStringLiteral("[SYSTEM]\r\nTIMEOUT=3000\r\n[ARC]\r\nDAT_INTERVAL=5\r\n"));
+        put(QStringLiteral("System/INI/PLCM.ini"),
+            QStringLiteral("[PLC_NET]\r\nNETCONFIG=NET.CFG\r\n[PROTOCOL]\r\nNETPROTOCOL=P.PRT\r\nCIKLE=1\r\nKMULT=7\r\n"));
+        put(QStringLiteral("System/Project/NET.CFG"),
+            QStringLiteral("[Connection]\r\nItemsCount=3\r\n[Item_1]\r\nnName=K1\r\nnEnebl=1\r\n[Item_2]\r\nnDump=1\r\n"
+                           "[Item_3]\r\nnName=K3\r\nnDump=2\r\nnEnebl=1\r\n"));
+        put(QStringLiteral("System/Project/NET.tre"), QStringLiteral("Net\r\n K1\r\n -\r\n K3\r\n"));
+        put(QStringLiteral("System/Project/P.PRT"), QStringLiteral("01=NOP;\r\n02=GoTo 01;\r\n"));
+    }
+};
+
+TEST_F(ManagerTest, CreationReadsEverythingAndPreparesArchiveFolders)
+{
+    threeStationSite();
+    QDir(dir.path()).mkpath(QStringLiteral("ARC"));
+    PlcManager m;
+    m.create(dir.path(), QSize(1920, 1080));
+    EXPECT_TRUE(m.FormReady);
+    EXPECT_TRUE(m.ConfigError.isEmpty());
+    EXPECT_EQ(m.EditScreen, QStringLiteral("1920 x 1080"));
+    EXPECT_EQ(PLCCount, 3);
+    EXPECT_EQ(m.engine.SpEdit_TimeOut, 3000);
+    EXPECT_EQ(m.engine.IntDelay, 7);
+    EXPECT_TRUE(m.engine.CheckBoxCikle);
+    EXPECT_FALSE(m.engine.CheckBoxStepEnabled);
+    EXPECT_EQ(m.engine.script().RowCount(), 3);
+    EXPECT_EQ(m.datArchive.period(), 5);
+    EXPECT_EQ(m.Edit_ARC_PLC, QStringLiteral("0_K1; 2_K3; "));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("ARC/0_K1"))).isDir());
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("ARC/2_K3"))).isDir());
+    EXPECT_EQ(PLCNet[0].ArcName, dir.filePath(QStringLiteral("ARC/0_K1")));
+    EXPECT_TRUE(PLCNet[1].ArcName.isEmpty());
+    const QStringList &l = m.MemoMessage.lines();
+    ASSERT_GE(l.size(), 5);
+    EXPECT_TRUE(l[0].startsWith(QStringLiteral("Запуск программы: ")));
+    EXPECT_EQ(l[1], dir.path() + QLatin1Char('/'));
+    EXPECT_TRUE(l.contains(QStringLiteral("протокол: ") + dir.filePath(QStringLiteral("System/Project/P.PRT"))));
+    EXPECT_TRUE(l.contains(QStringLiteral("Папка архива ") + dir.filePath(QStringLiteral("ARC/2_K3")) + QStringLiteral(" создана.")));
+    EXPECT_TRUE(prompts->shown().empty());
+}
+
+TEST_F(ManagerTest, MissingFilesAndArchiveRootCreated)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("System/INI"));
+    PlcManager m;
+    m.create(dir.path());
+    EXPECT_TRUE(m.FormReady) << "missing files leave the window up with its layout values";
+    const QString all = m.MemoMessage.text();
+    EXPECT_TRUE(all.contains(QStringLiteral("PLCM.ini не найден!")));
+    EXPECT_TRUE(all.contains(QStringLiteral("NETCONFIG.CFG не найден!")));
+    EXPECT_TRUE(all.contains(QStringLiteral("NETPROTOCOL.PRT не найден!")));
+    ASSERT_EQ(prompts->shown().size(), 1u);
+    EXPECT_TRUE(prompts->texts()[0].startsWith(QStringLiteral("Папка : ") + PathARC + QStringLiteral(" - Не существует! ")));
+    EXPECT_TRUE(QFileInfo(PathARC).isDir());
+    EXPECT_EQ(ListEvents.Count, 1) << "a missing Options.ini is an operator action";
+}
+
+TEST_F(ManagerTest, ArchiveRootThatCannotBeCreatedDisablesArchives)
+{
+    writeFile(dir.filePath(QStringLiteral("ARC")), "a file where the folder should be");
+    PlcManager m;
+    m.create(dir.path());
+    EXPECT_EQ(m.Edit_ARC, QStringLiteral("Архивация отсутствует."));
+    EXPECT_FALSE(m.archiveSwitchesEnabled);
+    EXPECT_FALSE(m.datArchive.timerOn());
+    ASSERT_EQ(prompts->shown().size(), 2u);
+    EXPECT_TRUE(prompts->texts()[1].contains(QStringLiteral(" Архивация данных не возможна !")));
+}
+
+TEST_F(ManagerTest, MessagePaneCap)
+{
+    MessagePane p;
+    for (int i = 0; i < 501; ++i)
+        p.add(QString::number(i));
+    p.capTick();
+    EXPECT_EQ(p.count(), 500);
+    EXPECT_EQ(p.lines()[4], MessagePane::shortenedMark());
+    EXPECT_EQ(p.lines()[5], QStringLiteral("6"));
+    p.capTick();
+    EXPECT_EQ(p.count(), 500) << "nothing more once 500 remain";
+    for (int i = 0; i < 501; ++i)
+        p.add(QStringLiteral("x"));
+    p.addException(QStringLiteral("line"));
+    EXPECT_EQ(p.lines(), QStringList{QStringLiteral("line")});
+}
+
+TEST_F(ManagerTest, PlcClockFromImage)
+{
+    const int secMin = CJ[TCJ::ClockPLC_SecMin].Word, horDate = CJ[TCJ::ClockPLC_HorDate].Word,
+              monYear = CJ[TCJ::ClockPLC_MonYear].Word;
+    SetImageWord(1, secMin, 0x5930);
+    SetImageWord(1, horDate, 0x3114);
+    SetImageWord(1, monYear, 0x2412);
+    PlcClockView v = ComputePlcClock(1);
+    EXPECT_EQ(v.minutes, 59);
+    EXPECT_EQ(v.seconds, 30);
+    EXPECT_EQ(v.hours, 14);
+    EXPECT_EQ(v.day, QStringLiteral("31"));
+    EXPECT_EQ(v.month, QStringLiteral("12"));
+    EXPECT_EQ(v.year, 2024);
+    SetImageWord(1, secMin, 0x6030);
+    SetImageWord(1, horDate, 0x0014);
+    SetImageWord(1, monYear, 0x2413);
+    v = ComputePlcClock(1);
+    EXPECT_EQ(v.minutes, 0);
+    EXPECT_EQ(v.seconds, 30);
+    EXPECT_EQ(v.day, QStringLiteral("1"));
+    EXPECT_EQ(v.month, QStringLiteral("1"));
+    EXPECT_EQ(v.powerDay, QStringLiteral("01"));
+}
+
+TEST_F(ManagerTest, StationIconsAndErrorLamp)
+{
+    for (int i = 0; i < 5; ++i)
+        PLCNet[i].Dump = i;
+    PLCNet[0].Enabled = false;
+    PLCNet[1].Enabled = true;
+    PLCNet[1].LinkOK = 1;
+    PLCNet[2].Enabled = true;
+    PLCNet[2].Status = QStringLiteral("TimeOut");
+    PLCNet[3].Enabled = true;
+    PLCNet[4].Enabled = true;
+    PLCNet[4].Dump = 7;
+    StationIcons r = ComputeStationIcons(5, true);
+    EXPECT_EQ(r.icons, (QList<int>{3, 2, 5, 1, -1})) << "a slot of 7 keeps its icon";
+    EXPECT_FALSE(r.errorLamp);
+    r = ComputeStationIcons(5, false);
+    EXPECT_EQ(r.icons[2], -1);
+    EXPECT_TRUE(PLCNet[2].Status.isEmpty()) << "with the link down the error is forgotten";
+    EXPECT_TRUE(ComputeStationIcons(0, false).errorLamp) << "no stations: every station reports an error";
+}
+
+TEST_F(ManagerTest, WindowSavesItsPlaceOnlyIntoAnExistingFile)
+{
+    TPLC_Form f;
+    const QString ini = dir.filePath(QStringLiteral("Window.ini"));
+    f.SaveFormPos(ini);
+    EXPECT_FALSE(QFileInfo::exists(ini));
+    writeFile(ini, "[ViewTegForm]\r\nLeft=1\r\n");
+    f.move(30, 40);
+    f.SaveFormPos(ini);
+    const QByteArray saved = scada::test::readFile(ini);
+    EXPECT_TRUE(saved.startsWith("[ViewTegForm]\r\nLeft=1\r\n[TPLC_Form]\r\nLeft=30\r\nTop=40\r\n")) << saved.constData();
+    EXPECT_TRUE(saved.contains("Visible=0"));
+}
+
+} // namespace
