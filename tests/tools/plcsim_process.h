@@ -1,0 +1,83 @@
+#pragma once
+// The PLC simulator started from the build folder, with its ports and its control channel on standard input.
+#include "support/TestSupport.h"
+
+#include <QProcess>
+#include <QStringList>
+
+namespace scada::test {
+
+class PlcSimProcess {
+public:
+    PlcSimProcess() = default;
+    ~PlcSimProcess() { stop(); }
+    PlcSimProcess(const PlcSimProcess &) = delete;
+    PlcSimProcess &operator=(const PlcSimProcess &) = delete;
+
+    static QString program() { return binaryDir() + QStringLiteral("/tools/plcsim/plcsim"); }
+
+    // Starts plcsim and waits for its "ready" line; false (with the output in error()) when it does not come.
+    bool start(const QStringList &args)
+    {
+        proc_.setProgram(program());
+        proc_.setArguments(args);
+        proc_.start();
+        if (!proc_.waitForStarted(10000))
+            return false;
+        for (;;) {
+            const QString line = readLine();
+            if (line.isNull())
+                return false;
+            const QString arg = line.section(QLatin1Char(' '), 1);
+            if (line.startsWith(QLatin1String("udp ")))
+                udp = static_cast<quint16>(arg.toUInt());
+            else if (line.startsWith(QLatin1String("tcp ")))
+                tcp = static_cast<quint16>(arg.toUInt());
+            else if (line.startsWith(QLatin1String("pty ")))
+                pty = arg;
+            else if (line.startsWith(QLatin1String("control ")))
+                control = static_cast<quint16>(arg.toUInt());
+            else if (line == QLatin1String("ready"))
+                return true;
+        }
+    }
+
+    // One control command and its reply line.
+    QString command(const QString &line)
+    {
+        proc_.write(line.toUtf8() + "\n");
+        return readLine();
+    }
+
+    QString error() { return QString::fromUtf8(proc_.readAllStandardError()); }
+
+    void stop()
+    {
+        if (proc_.state() == QProcess::NotRunning)
+            return;
+        proc_.write("quit\n");
+        if (!proc_.waitForFinished(3000)) {
+            proc_.kill();
+            proc_.waitForFinished(3000);
+        }
+    }
+
+    QProcess &process() { return proc_; }
+
+    quint16 udp = 0, tcp = 0, control = 0;
+    QString pty;
+
+private:
+    QString readLine()
+    {
+        while (!proc_.canReadLine()) {
+            if (!proc_.waitForReadyRead(10000))
+                return {};
+        }
+        return QString::fromUtf8(proc_.readLine()).trimmed();
+    }
+
+    QProcess proc_;
+};
+
+} // namespace scada::test

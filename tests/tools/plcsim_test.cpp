@@ -1,0 +1,261 @@
+// plcsim as the tests and the demo use it: a real process answering on loopback UDP, TCP and a pseudo-terminal.
+// Frames are built here with the program's checksum routines, a second implementation beside plcsim's own.
+#include "tools/plcsim_process.h"
+
+#include "tags/TextTools.h"
+
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace scada::test;
+
+namespace {
+
+QByteArray bytes(const char *hex) { return QByteArray::fromHex(hex); }
+
+QByteArray rtu(const QByteArray &payload)
+{
+    const uint16_t swapped = StrMdbCRC(payload.toHex().toUpper()); // low byte first when written out
+    QByteArray f = payload;
+    f += static_cast<char>(swapped >> 8);
+    f += static_cast<char>(swapped & 0xFF);
+    return f;
+}
+
+QByteArray ascii(const QByteArray &payload)
+{
+    const QByteArray hex = payload.toHex().toUpper();
+    return ":" + hex + QByteArray::number(StrMdbLRC(hex), 16).toUpper().rightJustified(2, '0') + "\r\n";
+}
+
+class UdpClient {
+public:
+    explicit UdpClient(quint16 port) : port_(port) { EXPECT_TRUE(sock.bind(QHostAddress::LocalHost, 0)); }
+    void send(const QByteArray &frame) { sock.writeDatagram(frame, QHostAddress::LocalHost, port_); }
+    // The next datagram, or an invalid one after the time-out.
+    QNetworkDatagram receive(int ms = 5000)
+    {
+        if (!sock.hasPendingDatagrams() && !sock.waitForReadyRead(ms))
+            return {};
+        return sock.receiveDatagram();
+    }
+    QByteArray exchange(const QByteArray &frame)
+    {
+        send(frame);
+        return receive().data();
+    }
+    QUdpSocket sock;
+
+private:
+    quint16 port_;
+};
+
+class PlcSim : public ::testing::Test {
+protected:
+    void startSim(QStringList args = {QStringLiteral("--udp"), QStringLiteral("0")})
+    {
+        ASSERT_TRUE(sim.start(args)) << sim.error().toStdString();
+    }
+    PlcSimProcess sim;
+};
+
+} // namespace
+
+TEST_F(PlcSim, RtuOverUdpServesTheFourFunctions)
+{
+    startSim();
+    UdpClient c(sim.udp);
+    const struct {
+        const char *name;
+        QByteArray request;
+        QByteArray reply;
+    } cases[] = {
+        {"write word", bytes("0106000A04D2"), bytes("0106000A04D2")},
+        {"read words", bytes("010300090003"), bytes("0103060000" "04D2" "0000")},
+        {"write words", bytes("0110001400020400070008"), bytes("011000140002")},
+        {"read them", bytes("010300140002"), bytes("010304" "0007" "0008")},
+        {"set bit", bytes("0141000A0F01"), bytes("0141000A0F01")},
+        {"clear bit", bytes("0141000A0100"), bytes("0141000A0100")},
+        {"word after bits", bytes("0103000A0001"), bytes("010302" "84D0")},
+        {"other slave has its own words", bytes("0203000A0001"), bytes("020302" "0000")},
+        {"last word", bytes("010307CF0001"), bytes("010302" "0000")},
+        {"past the end", bytes("010307CF0002"), bytes("018302")},
+        {"too many", bytes("0103000000FF"), bytes("018303")},
+        {"bit 16", bytes("0141000A1001"), bytes("01C103")},
+        {"unknown function", bytes("0104000A0001"), bytes("018401")},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(c.exchange(rtu(k.request)), rtu(k.reply)) << k.name;
+    // The fixed vector of a ten-word read of slave 1 from word 0.
+    EXPECT_EQ(rtu(bytes("01030000000A")), bytes("01030000000AC5CD"));
+    EXPECT_EQ(sim.command(QStringLiteral("get 1 10")), QStringLiteral("value 34000"));
+}
+
+TEST_F(PlcSim, RequestsWithABadCrcOrForAnotherSlaveAreNotAnswered)
+{
+    startSim({QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--slaves"), QStringLiteral("1,2")});
+    UdpClient c(sim.udp);
+    QByteArray bad = rtu(bytes("010300000001"));
+    bad[bad.size() - 1] = static_cast<char>(bad[bad.size() - 1] ^ 1);
+    c.send(bad);
+    c.send(rtu(bytes("030300000001")));
+    c.send(rtu(bytes("000600000001")));
+    c.send(QByteArray("\x01", 1));
+    // Only the last of these is answered: the first reply to arrive is its.
+    EXPECT_EQ(c.exchange(rtu(bytes("020300000001"))), rtu(bytes("0203020000")));
+    EXPECT_EQ(sim.command(QStringLiteral("stats")), QStringLiteral("requests 1 replies 1"));
+}
+
+TEST_F(PlcSim, AsciiOverTcpAndOverAPseudoTerminal)
+{
+    startSim({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--pty")});
+    ASSERT_EQ(sim.command(QStringLiteral("set 1 5 0x1234")), QStringLiteral("ok"));
+
+    QTcpSocket t;
+    t.connectToHost(QHostAddress::LocalHost, sim.tcp);
+    ASSERT_TRUE(t.waitForConnected(5000));
+    // Two requests in one write, the second split across writes: each line is answered.
+    const QByteArray read = ascii(bytes("010300050001"));
+    t.write(read + ascii(bytes("01060006ABCD")).left(5));
+    t.write(ascii(bytes("01060006ABCD")).mid(5));
+    QByteArray got;
+    while (got.count('\n') < 2 && t.waitForReadyRead(5000))
+        got += t.readAll();
+    EXPECT_EQ(got, ascii(bytes("0103021234")) + ascii(bytes("01060006ABCD")));
+    EXPECT_EQ(ascii(bytes("010300050001")), ":010300050001F6\r\n");
+    // A line with a bad LRC is not answered.
+    t.write(":010300050001F7\r\n" + ascii(bytes("010300060001")));
+    got.clear();
+    while (!got.contains('\n') && t.waitForReadyRead(5000))
+        got += t.readAll();
+    EXPECT_EQ(got, ascii(bytes("010302ABCD")));
+
+    ASSERT_FALSE(sim.pty.isEmpty());
+    const int fd = ::open(sim.pty.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios tio{};
+    ::tcgetattr(fd, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(fd, TCSANOW, &tio);
+    ASSERT_EQ(::write(fd, read.constData(), static_cast<size_t>(read.size())), read.size());
+    QByteArray fromPty;
+    while (!fromPty.contains('\n')) {
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_GT(::poll(&p, 1, 5000), 0);
+        char buf[256];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        ASSERT_GT(n, 0);
+        fromPty.append(buf, n);
+    }
+    ::close(fd);
+    EXPECT_EQ(fromPty, ascii(bytes("0103021234")));
+}
+
+TEST_F(PlcSim, FaultsApplyToTheNextRequests)
+{
+    startSim();
+    UdpClient c(sim.udp);
+    const QByteArray req = rtu(bytes("010300000001"));
+    const QByteArray good = rtu(bytes("0103020000"));
+
+    ASSERT_EQ(sim.command(QStringLiteral("fault drop 2")), QStringLiteral("ok"));
+    c.send(req);
+    c.send(rtu(bytes("010300010001")));
+    EXPECT_EQ(c.exchange(rtu(bytes("010300020001"))), good); // the first two were dropped
+
+    sim.command(QStringLiteral("fault badsum"));
+    QByteArray r = c.exchange(req);
+    EXPECT_EQ(r.left(5), good.left(5));
+    EXPECT_NE(r, good);
+
+    sim.command(QStringLiteral("fault truncate"));
+    EXPECT_EQ(c.exchange(req), good.left(4));
+
+    sim.command(QStringLiteral("fault garbage"));
+    EXPECT_EQ(c.exchange(req), good + QByteArray("\xFF\x00\x55", 3));
+
+    sim.command(QStringLiteral("fault otherport"));
+    c.send(req);
+    const QNetworkDatagram d = c.receive();
+    EXPECT_EQ(d.data(), good);
+    EXPECT_NE(d.senderPort(), sim.udp);
+
+    sim.command(QStringLiteral("fault delay 1 300"));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(c.exchange(req), good);
+    EXPECT_GE(timer.elapsed(), 250);
+
+    EXPECT_EQ(c.exchange(req), good); // faults used up
+
+    EXPECT_EQ(sim.command(QStringLiteral("fault drop *")), QStringLiteral("ok"));
+    EXPECT_EQ(sim.command(QStringLiteral("clear")), QStringLiteral("ok"));
+    EXPECT_EQ(c.exchange(req), good);
+}
+
+TEST_F(PlcSim, ControlCommandsCheckTheirInput)
+{
+    startSim({QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--control"), QStringLiteral("0")});
+    EXPECT_TRUE(sim.command(QStringLiteral("fault melt")).startsWith(QLatin1String("err")));
+    EXPECT_TRUE(sim.command(QStringLiteral("fault drop 0")).startsWith(QLatin1String("err")));
+    EXPECT_TRUE(sim.command(QStringLiteral("set 1 2000 1")).startsWith(QLatin1String("err")));
+    EXPECT_TRUE(sim.command(QStringLiteral("set 1 1 70000")).startsWith(QLatin1String("err")));
+    EXPECT_TRUE(sim.command(QStringLiteral("bogus")).startsWith(QLatin1String("err")));
+    EXPECT_EQ(sim.command(QStringLiteral("set 2 1999 65535")), QStringLiteral("ok"));
+    // The same commands over the loopback control port.
+    QTcpSocket ctl;
+    ctl.connectToHost(QHostAddress::LocalHost, sim.control);
+    ASSERT_TRUE(ctl.waitForConnected(5000));
+    ctl.write("get 2 1999\n");
+    while (!ctl.canReadLine() && ctl.waitForReadyRead(5000)) {
+    }
+    EXPECT_EQ(ctl.readLine(), "value 65535\n");
+}
+
+TEST_F(PlcSim, PlantMovesItsWordsAndBits)
+{
+    QTemporaryDir dir;
+    const QString plant = dir.filePath(QStringLiteral("plant.txt"));
+    writeFile(plant, "# demo plant\ndrift 1 0 100 110 5\npump 1 10 2 2 2\nalarm 1 11 0 3 1\n");
+    startSim({QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--plant-file"), plant,
+              QStringLiteral("--plant-period"), QStringLiteral("100000")});
+    EXPECT_EQ(sim.command(QStringLiteral("get 1 0")), QStringLiteral("value 105"));
+    const struct {
+        int pump; // word 10
+        int alarm; // word 11
+    } steps[] = {{4, 1}, {4, 0}, {0, 0}, {0, 1}, {4, 0}};
+    for (const auto &s : steps) {
+        sim.command(QStringLiteral("plant tick"));
+        EXPECT_EQ(sim.command(QStringLiteral("get 1 10")), QStringLiteral("value %1").arg(s.pump));
+        EXPECT_EQ(sim.command(QStringLiteral("get 1 11")), QStringLiteral("value %1").arg(s.alarm));
+        const int drift = sim.command(QStringLiteral("get 1 0")).section(QLatin1Char(' '), 1).toInt();
+        EXPECT_GE(drift, 100);
+        EXPECT_LE(drift, 110);
+    }
+}
+
+TEST(PlcSimArguments, BadArgumentsAreRefused)
+{
+    const QStringList bad[] = {
+        {},
+        {QStringLiteral("--udp"), QStringLiteral("70000")},
+        {QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--slaves"), QStringLiteral("0")},
+        {QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--fault"), QStringLiteral("boom")},
+        {QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--plant-file"), QStringLiteral("/nonexistent")},
+        {QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("nowhere")},
+    };
+    for (const QStringList &args : bad) {
+        QProcess p;
+        p.start(PlcSimProcess::program(), args);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), 2) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(p.readAllStandardError().startsWith("plcsim: "));
+    }
+}

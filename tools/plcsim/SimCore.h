@@ -1,0 +1,83 @@
+#pragma once
+// The simulated PLCs: 2,000 holding words per slave address, the Modbus functions 03, 06, 16 and the bit function
+// 0x41, the RTU and ASCII framings with their own CRC and LRC, the per-request faults and the moving plant.
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace plcsim {
+
+constexpr int kWords = 2000;
+
+uint16_t crc16(const QByteArray &bytes); // CRC-16/MODBUS
+uint8_t lrc(const QByteArray &bytes);    // two's complement of the byte sum
+
+// RTU: slave, PDU, CRC low byte first. A frame with a bad CRC or shorter than 4 bytes gives nullopt.
+std::optional<QByteArray> rtuPayload(const QByteArray &frame);
+QByteArray rtuFrame(const QByteArray &payload);
+// ASCII: ':' hex pairs of slave, PDU and LRC, CR LF. `line` may or may not end with CR LF.
+std::optional<QByteArray> asciiPayload(const QByteArray &line);
+QByteArray asciiFrame(const QByteArray &payload);
+
+enum class FaultKind { Drop, Delay, BadSum, Truncate, Garbage, OtherPort };
+
+struct Fault {
+    FaultKind kind = FaultKind::Drop;
+    int arg = 0;    // delay in ms
+    int count = 1;  // requests it applies to; -1 = every request
+};
+
+// Parses "KIND [COUNT|*] [ARG]"; KIND is drop, delay, badsum, truncate, garbage or otherport.
+std::optional<Fault> parseFault(const QString &spec, QString *error);
+
+struct PlantItem {
+    enum Kind { Drift, Pump, Alarm } kind = Drift;
+    int slave = 1, word = 0, bit = 0;
+    int a = 0, b = 0, c = 1; // drift: min, max, step; pump: on periods, off periods; alarm: period, active
+    int phase = 0;
+};
+
+class SimCore {
+public:
+    explicit SimCore(quint32 seed = 1);
+
+    // Slaves that answer; empty = every address 1..247.
+    QList<int> slaves;
+
+    bool answers(int slave) const;
+    uint16_t word(int slave, int w) const;
+    void setWord(int slave, int w, uint16_t v);
+
+    // The reply payload (slave + PDU) to a request payload; empty when nothing is to be answered.
+    QByteArray handle(const QByteArray &payload);
+
+    // Faults waiting for the next requests; the first one applies to the next request.
+    void addFault(const Fault &f) { faults_.push_back(f); }
+    void clearFaults() { faults_.clear(); }
+    std::optional<Fault> takeFault();
+
+    // The moving plant.
+    bool loadPlant(const QString &text, QString *error);
+    void defaultPlant();
+    void tickPlant();
+    bool plantOn = false;
+
+    int requests = 0, replies = 0;
+
+private:
+    std::vector<uint16_t> &image(int slave);
+    QByteArray exception(int slave, int fn, int code) const;
+
+    QHash<int, std::vector<uint16_t>> images_;
+    QList<Fault> faults_;
+    QList<PlantItem> plant_;
+    QRandomGenerator rng_;
+};
+
+} // namespace plcsim

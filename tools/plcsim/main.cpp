@@ -1,0 +1,151 @@
+// plcsim: a PLC simulator for tests and the demo.
+//
+//   plcsim [--bind ADDR] [--udp PORT] [--tcp PORT] [--pty] [--slaves 1,2] [--plant [FILE]] [--plant-period MS]
+//          [--fault "KIND [COUNT|*] [ARG]"]... [--control PORT] [--seed N]
+//
+// Modbus RTU over UDP (one frame per datagram, the reply goes to the sender), Modbus ASCII over TCP and over a
+// pseudo-terminal. Port 0 picks a free port. On start it prints one line per transport ("udp PORT", "tcp PORT",
+// "pty PATH", "control PORT") and then "ready". Commands on standard input or on the control port, one per line:
+//   fault KIND [COUNT|*] [ARG]   KIND: drop, delay (ARG ms, default 200), badsum, truncate, garbage, otherport
+//   clear | set SLAVE WORD VALUE | get SLAVE WORD | stats | plant on|off|tick | quit
+#include "SimCore.h"
+#include "SimServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+void say(const QString &line)
+{
+    const QByteArray b = line.toUtf8() + "\n";
+    std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), stdout);
+    std::fflush(stdout);
+}
+
+int fail(const QString &message)
+{
+    const QByteArray b = ("plcsim: " + message + "\n").toUtf8();
+    std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), stderr);
+    return 2;
+}
+
+bool port(const QString &text, quint16 *out)
+{
+    bool ok;
+    const int v = text.toInt(&ok);
+    if (!ok || v < 0 || v > 65535)
+        return false;
+    *out = static_cast<quint16>(v);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("plcsim"));
+
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("PLC simulator: Modbus RTU over UDP, Modbus ASCII over TCP and a "
+                                               "pseudo-terminal; 2000 words per slave address."));
+    p.addHelpOption();
+    const QCommandLineOption bindOpt(QStringLiteral("bind"), QStringLiteral("Address to listen on."),
+                                     QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption udpOpt(QStringLiteral("udp"), QStringLiteral("Modbus RTU over UDP."), QStringLiteral("PORT"));
+    const QCommandLineOption tcpOpt(QStringLiteral("tcp"), QStringLiteral("Modbus ASCII over TCP."),
+                                    QStringLiteral("PORT"));
+    const QCommandLineOption ptyOpt(QStringLiteral("pty"), QStringLiteral("Modbus ASCII over a pseudo-terminal."));
+    const QCommandLineOption slavesOpt(QStringLiteral("slaves"), QStringLiteral("Slave addresses that answer."),
+                                       QStringLiteral("LIST"));
+    const QCommandLineOption plantOpt(QStringLiteral("plant"), QStringLiteral("Move the plant."));
+    const QCommandLineOption plantFileOpt(QStringLiteral("plant-file"),
+                                          QStringLiteral("Plant description (drift/pump/alarm lines)."),
+                                          QStringLiteral("FILE"));
+    const QCommandLineOption periodOpt(QStringLiteral("plant-period"), QStringLiteral("Plant step in ms."),
+                                       QStringLiteral("MS"), QStringLiteral("1000"));
+    const QCommandLineOption faultOpt(QStringLiteral("fault"), QStringLiteral("A fault for the next requests."),
+                                      QStringLiteral("SPEC"));
+    const QCommandLineOption controlOpt(QStringLiteral("control"), QStringLiteral("Control port on loopback."),
+                                        QStringLiteral("PORT"));
+    const QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Seed of the plant's drift."),
+                                     QStringLiteral("N"), QStringLiteral("1"));
+    p.addOptions({bindOpt, udpOpt, tcpOpt, ptyOpt, slavesOpt, plantOpt, plantFileOpt, periodOpt, faultOpt, controlOpt,
+                  seedOpt});
+    p.process(app);
+
+    const QHostAddress bind(p.value(bindOpt));
+    if (bind.isNull())
+        return fail(QStringLiteral("bad --bind address"));
+    if (!p.isSet(udpOpt) && !p.isSet(tcpOpt) && !p.isSet(ptyOpt))
+        return fail(QStringLiteral("give at least one of --udp, --tcp, --pty"));
+
+    plcsim::SimCore core(p.value(seedOpt).toUInt());
+    if (p.isSet(slavesOpt)) {
+        for (const QString &s : p.value(slavesOpt).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            bool ok;
+            const int a = s.trimmed().toInt(&ok);
+            if (!ok || a < 1 || a > 247)
+                return fail(QStringLiteral("bad slave address ") + s);
+            core.slaves.append(a);
+        }
+    }
+    for (const QString &spec : p.values(faultOpt)) {
+        QString error;
+        const auto f = plcsim::parseFault(spec, &error);
+        if (!f)
+            return fail(error);
+        core.addFault(*f);
+    }
+    if (p.isSet(plantFileOpt)) {
+        QFile file(p.value(plantFileOpt));
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read ") + file.fileName());
+        QString error;
+        if (!core.loadPlant(QString::fromUtf8(file.readAll()), &error))
+            return fail(file.fileName() + QStringLiteral(": ") + error);
+    } else if (p.isSet(plantOpt)) {
+        core.defaultPlant();
+    }
+
+    plcsim::SimServer server(core);
+    QString error;
+    if (p.isSet(udpOpt)) {
+        quint16 port_;
+        if (!port(p.value(udpOpt), &port_) || !server.startUdp(bind, port_, &error))
+            return fail(error.isEmpty() ? QStringLiteral("bad --udp port") : error);
+        say(QStringLiteral("udp %1").arg(server.udpPort()));
+    }
+    if (p.isSet(tcpOpt)) {
+        quint16 port_;
+        if (!port(p.value(tcpOpt), &port_) || !server.startTcp(bind, port_, &error))
+            return fail(error.isEmpty() ? QStringLiteral("bad --tcp port") : error);
+        say(QStringLiteral("tcp %1").arg(server.tcpPort()));
+    }
+    if (p.isSet(ptyOpt)) {
+        QString path;
+        if (!server.startPty(&path, &error))
+            return fail(error);
+        say(QStringLiteral("pty ") + path);
+    }
+    if (p.isSet(controlOpt)) {
+        quint16 port_;
+        if (!port(p.value(controlOpt), &port_) || !server.startControl(port_, &error))
+            return fail(error.isEmpty() ? QStringLiteral("bad --control port") : error);
+        say(QStringLiteral("control %1").arg(server.controlPort()));
+    }
+    if (p.isSet(plantOpt) || p.isSet(plantFileOpt)) {
+        bool ok;
+        const int period = p.value(periodOpt).toInt(&ok);
+        if (!ok || period < 10)
+            return fail(QStringLiteral("bad --plant-period"));
+        server.startPlant(period);
+    }
+    server.startStdinControl();
+    say(QStringLiteral("ready"));
+    return app.exec();
+}
