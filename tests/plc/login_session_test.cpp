@@ -355,3 +355,21 @@ TEST_F(LoginSession, EditorOpensOnlyForTheAdministratorAfterTheQuestion)
     EXPECT_FALSE(core.view().editorButtonVisible);
     EXPECT_FALSE(core.openEditor());
 }
+
+TEST_F(LoginSession, AttachedTimerRunsOnlyWhileAccessIsOpen)
+{
+    QTimer timer;
+    session.attachTimer(&timer);
+    EXPECT_FALSE(timer.isActive());
+    EXPECT_EQ(timer.interval(), 1000);
+    loginWith("123");
+    EXPECT_TRUE(timer.isActive());
+    session.endAccess();
+    EXPECT_FALSE(timer.isActive());
+    session.setIntervalMinutes(1);
+    loginWith("123");
+    clock.advanceMs(60'000);
+    emit timer.timeout({}); // as the event loop would
+    EXPECT_FALSE(OperatorAccess);
+    EXPECT_FALSE(timer.isActive());
+}

@@ -15,7 +15,31 @@ constexpr int kActionLogin = 43;
 constexpr int kActionBlocked = 34;
 } // namespace
 
-AccessSession::AccessSession(QObject *parent) : QObject(parent) {}
+AccessSession::AccessSession(QObject *parent) : QObject(parent)
+{
+    connect(this, &AccessSession::changed, this, &AccessSession::syncTimer);
+}
+
+void AccessSession::attachTimer(QTimer *timer)
+{
+    timer_ = timer;
+    if (!timer)
+        return;
+    timer->setInterval(kAccessTickMs);
+    timer->setTimerType(Qt::PreciseTimer);
+    connect(timer, &QTimer::timeout, this, &AccessSession::tickManual);
+    syncTimer();
+}
+
+void AccessSession::syncTimer()
+{
+    if (!timer_ || timer_->isActive() == view_.timerOn)
+        return;
+    if (view_.timerOn)
+        timer_->start();
+    else
+        timer_->stop();
+}
 
 void AccessSession::setIntervalMinutes(int minutes)
 {

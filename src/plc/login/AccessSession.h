@@ -4,6 +4,8 @@
 #include "plc/login/PassWorgCore.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 #include <QString>
 #include <cstdint>
 
@@ -44,6 +46,9 @@ public:
 
     const AccessView &view() const { return view_; }
 
+    // Lets a window's `TimerManual` drive the count-down: one-second ticks, running exactly while `timerOn`.
+    void attachTimer(QTimer *timer);
+
 signals:
     void changed();
 
@@ -51,7 +56,10 @@ private:
     void closeAccess();
     void grant(const LoginOutcome &outcome);
 
+    void syncTimer();
+
     AccessView view_;
+    QPointer<QTimer> timer_;
     int minutes_ = kDefaultAccessMinutes;
     int64_t startMs_ = 0;
 };
