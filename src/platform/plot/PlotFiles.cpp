@@ -1,0 +1,694 @@
+#include "platform/plot/PlotFiles.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Codec1251.h"
+#include "platform/Format.h"
+#include "platform/plot/PlotModel.h"
+#include "platform/widgets/BgrColor.h"
+
+#include <QFile>
+#include <QHash>
+#include <QLocale>
+#include <QStringList>
+#include <cmath>
+#include <functional>
+
+namespace scada {
+
+namespace {
+
+const QString kEol = QStringLiteral("\r\n");
+const QString kAssign = QStringLiteral(" = ");
+constexpr int kDigits = 15;
+
+// ---- text and values --------------------------------------------------------------------------------------
+
+QStringList splitLines(const QByteArray &bytes)
+{
+    QString text = fromCp1251(bytes);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QByteArray joinLines(const QStringList &lines)
+{
+    QString out;
+    for (const QString &l : lines)
+        out += l + kEol;
+    return toCp1251(out);
+}
+
+bool readNumber(QString s, double *out)
+{
+    s = s.trimmed();
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = QLocale::c().toDouble(s, &ok);
+    if (!ok)
+        return false;
+    *out = v;
+    return true;
+}
+
+// The trend data keeps 15 digits, as its format says; settings keep every bit, using 17 digits only where 15
+// would not give the same value back.
+QString encPoint(double v) { return formatGeneral(v, kDigits); }
+QString encFloat(double v)
+{
+    const QString s = formatGeneral(v, kDigits);
+    double back = 0;
+    return readNumber(s, &back) && back == v ? s : formatGeneral(v, 17);
+}
+bool decFloat(const QString &s, double *out) { return readNumber(s, out); }
+QString encInt(int v) { return QString::number(v); }
+bool decInt(const QString &s, int *out)
+{
+    bool ok = false;
+    const int v = s.trimmed().toInt(&ok);
+    if (ok)
+        *out = v;
+    return ok;
+}
+QString encBool(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
+bool decBool(const QString &s, bool *out)
+{
+    const QString t = s.trimmed();
+    if (t == QLatin1String("1") || t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        *out = true;
+    else if (t == QLatin1String("0") || t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        *out = false;
+    else
+        return false;
+    return true;
+}
+QString encColor(const QColor &c) { return QString::number(bgrFromColor(c)); }
+bool decColor(const QString &s, QColor *out)
+{
+    bool ok = false;
+    const uint v = s.trimmed().toUInt(&ok);
+    if (!ok || v > 0xFFFFFF)
+        return false;
+    *out = colorFromBgr(v);
+    return true;
+}
+
+// Texts keep line breaks as #13 and #10; "#" itself is written #35 so that a text holding "#13" comes back as
+// it was.
+QString encText(const QString &s)
+{
+    QString out;
+    for (QChar c : s) {
+        if (c == QLatin1Char('#'))
+            out += QStringLiteral("#35");
+        else if (c == QLatin1Char('\r'))
+            out += QStringLiteral("#13");
+        else if (c == QLatin1Char('\n'))
+            out += QStringLiteral("#10");
+        else
+            out += c;
+    }
+    return out;
+}
+bool decText(const QString &s, QString *out)
+{
+    QString r;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QStringView rest = QStringView(s).mid(i, 3);
+        if (rest == QLatin1String("#13")) {
+            r += QLatin1Char('\r');
+            i += 2;
+        } else if (rest == QLatin1String("#10")) {
+            r += QLatin1Char('\n');
+            i += 2;
+        } else if (rest == QLatin1String("#35")) {
+            r += QLatin1Char('#');
+            i += 2;
+        } else {
+            r += s.at(i);
+        }
+    }
+    *out = r;
+    return true;
+}
+
+// ---- property tables --------------------------------------------------------------------------------------
+
+template <class T>
+struct Prop {
+    QString name;
+    std::function<QString(const T &)> get;
+    std::function<bool(T &, const QString &)> set;
+};
+
+template <class T>
+Prop<T> textP(const char *n, QString T::*m)
+{
+    return {QString::fromLatin1(n), [m](const T &t) { return encText(t.*m); },
+            [m](T &t, const QString &s) { return decText(s, &(t.*m)); }};
+}
+template <class T>
+Prop<T> boolP(const char *n, bool T::*m)
+{
+    return {QString::fromLatin1(n), [m](const T &t) { return encBool(t.*m); },
+            [m](T &t, const QString &s) { return decBool(s, &(t.*m)); }};
+}
+template <class T>
+Prop<T> intP(const char *n, int T::*m)
+{
+    return {QString::fromLatin1(n), [m](const T &t) { return encInt(t.*m); },
+            [m](T &t, const QString &s) { return decInt(s, &(t.*m)); }};
+}
+template <class T>
+Prop<T> floatP(const char *n, double T::*m)
+{
+    return {QString::fromLatin1(n), [m](const T &t) { return encFloat(t.*m); },
+            [m](T &t, const QString &s) { return decFloat(s, &(t.*m)); }};
+}
+template <class T>
+Prop<T> colorP(const char *n, QColor T::*m)
+{
+    return {QString::fromLatin1(n), [m](const T &t) { return encColor(t.*m); },
+            [m](T &t, const QString &s) { return decColor(s, &(t.*m)); }};
+}
+template <class T, class E>
+Prop<T> enumP(const char *n, E T::*m)
+{
+    return {QString::fromLatin1(n), [m](const T &t) { return encInt(int(t.*m)); },
+            [m](T &t, const QString &s) {
+                int v = 0;
+                if (!decInt(s, &v))
+                    return false;
+                t.*m = E(v);
+                return true;
+            }};
+}
+// A font is an object within the object: its properties carry its name as a further prefix.
+template <class T>
+void fontP(QList<Prop<T>> &out, const char *n, PlotFont T::*m)
+{
+    const QString prefix = QString::fromLatin1(n) + QLatin1Char('.');
+    out.append({prefix + QStringLiteral("Color"), [m](const T &t) { return encColor((t.*m).color); },
+                [m](T &t, const QString &s) { return decColor(s, &(t.*m).color); }});
+    out.append({prefix + QStringLiteral("Size"), [m](const T &t) { return encInt((t.*m).size); },
+                [m](T &t, const QString &s) { return decInt(s, &(t.*m).size); }});
+    // The style is a set: bit 0 bold, bit 1 italic.
+    out.append({prefix + QStringLiteral("Style"),
+                [m](const T &t) { return encInt(((t.*m).bold ? 1 : 0) | ((t.*m).italic ? 2 : 0)); },
+                [m](T &t, const QString &s) {
+                    int v = 0;
+                    if (!decInt(s, &v))
+                        return false;
+                    (t.*m).bold = v & 1;
+                    (t.*m).italic = v & 2;
+                    return true;
+                }});
+}
+
+// Ring size and channel look together, so that one table describes a channel.
+struct ChannelProps {
+    PlotChannelStyle style;
+    int ringBufferSize = PointRing::kDefaultCapacity;
+};
+
+const QList<Prop<ChannelProps>> &channelProps()
+{
+    static const QList<Prop<ChannelProps>> props = [] {
+        using S = PlotChannelStyle;
+        QList<Prop<S>> s{textP("Name", &S::name),
+                         textP("Title", &S::title),
+                         colorP("Color", &S::color),
+                         intP("TraceLineWidth", &S::lineWidth),
+                         enumP("TraceLineStyle", &S::lineStyle),
+                         boolP("Visible", &S::visible),
+                         boolP("VisibleInLegend", &S::visibleInLegend),
+                         boolP("MarkersVisible", &S::markersVisible),
+                         intP("MarkersSize", &S::markerSize),
+                         enumP("MarkersStyle", &S::markerStyle),
+                         intP("YAxisIndex", &S::yAxis)};
+        QList<Prop<ChannelProps>> out;
+        for (const Prop<S> &p : s)
+            out.append({p.name, [g = p.get](const ChannelProps &c) { return g(c.style); },
+                        [st = p.set](ChannelProps &c, const QString &v) { return st(c.style, v); }});
+        out.append(intP("RingBufferSize", &ChannelProps::ringBufferSize));
+        return out;
+    }();
+    return props;
+}
+
+const QList<Prop<PlotXAxis>> &xAxisProps()
+{
+    static const QList<Prop<PlotXAxis>> props = [] {
+        using A = PlotXAxis;
+        QList<Prop<A>> p{textP("Title", &A::title),       boolP("TitleVisible", &A::titleVisible),
+                         boolP("Visible", &A::visible),   floatP("Min", &A::min),
+                         floatP("Span", &A::span),        boolP("Tracking", &A::tracking),
+                         textP("LabelFormat", &A::labelFormat), colorP("ScaleLinesColor", &A::scaleColor)};
+        fontP(p, "LabelsFont", &A::labelsFont);
+        return p;
+    }();
+    return props;
+}
+
+const QList<Prop<PlotYAxis>> &yAxisProps()
+{
+    static const QList<Prop<PlotYAxis>> props = [] {
+        using A = PlotYAxis;
+        QList<Prop<A>> p{textP("Title", &A::title),
+                         boolP("TitleVisible", &A::titleVisible),
+                         boolP("Visible", &A::visible),
+                         floatP("Min", &A::min),
+                         floatP("Span", &A::span),
+                         boolP("AutoScale", &A::autoScale),
+                         boolP("MasterUIInput", &A::masterInput),
+                         intP("TitleMargin", &A::titleMargin),
+                         intP("LabelsMargin", &A::labelsMargin),
+                         intP("LabelsMinLength", &A::labelsMinLength),
+                         colorP("ScaleLinesColor", &A::scaleColor)};
+        fontP(p, "TitleFont", &A::titleFont);
+        fontP(p, "LabelsFont", &A::labelsFont);
+        return p;
+    }();
+    return props;
+}
+
+const QList<Prop<PlotLegend>> &legendProps()
+{
+    static const QList<Prop<PlotLegend>> props = [] {
+        using L = PlotLegend;
+        QList<Prop<L>> p{boolP("Visible", &L::visible), colorP("BackGroundColor", &L::backgroundColor)};
+        fontP(p, "Font", &L::font);
+        return p;
+    }();
+    return props;
+}
+
+struct ToolBarProps {
+    bool visible = true;
+};
+struct TitleProps {
+    QString caption;
+    PlotFont font;
+};
+
+const QList<Prop<ToolBarProps>> &toolBarProps()
+{
+    static const QList<Prop<ToolBarProps>> props{boolP("Visible", &ToolBarProps::visible)};
+    return props;
+}
+
+const QList<Prop<TitleProps>> &labelProps()
+{
+    static const QList<Prop<TitleProps>> props = [] {
+        QList<Prop<TitleProps>> p{textP("Caption", &TitleProps::caption)};
+        fontP(p, "Font", &TitleProps::font);
+        return p;
+    }();
+    return props;
+}
+
+const QList<Prop<PlotBackground>> &dataViewProps()
+{
+    static const QList<Prop<PlotBackground>> props = [] {
+        using B = PlotBackground;
+        return QList<Prop<B>>{colorP("BackGroundColor", &B::color),
+                              boolP("GradientEnabled", &B::gradient),
+                              colorP("GradientStartColor", &B::gradientStart),
+                              colorP("GradientStopColor", &B::gradientStop),
+                              colorP("GridLinesColor", &B::gridColor),
+                              boolP("GridLinesVisible", &B::gridVisible)};
+    }();
+    return props;
+}
+
+const QList<Prop<PlotAnnotation>> &annotationProps()
+{
+    static const QList<Prop<PlotAnnotation>> props = [] {
+        using A = PlotAnnotation;
+        return QList<Prop<A>>{enumP("Kind", &A::kind), floatP("X", &A::x),         floatP("Y", &A::y),
+                              floatP("X2", &A::x2),    floatP("Y2", &A::y2),       intP("YAxisIndex", &A::yAxis),
+                              textP("Text", &A::text), colorP("Color", &A::color), intP("FontSize", &A::fontSize),
+                              boolP("Visible", &A::visible)};
+    }();
+    return props;
+}
+
+template <class T>
+void writeObject(QStringList &lines, const QString &prefix, const QList<Prop<T>> &props, const T &obj)
+{
+    for (const Prop<T> &p : props)
+        lines << prefix + p.name + kAssign + p.get(obj);
+}
+
+// "Key = Value" lines to a table; the value keeps everything after " = " (a text may begin with blanks).
+QHash<QString, QString> keyValues(const QStringList &lines)
+{
+    QHash<QString, QString> out;
+    for (const QString &l : lines) {
+        const qsizetype at = l.indexOf(kAssign);
+        if (at > 0)
+            out.insert(l.left(at).trimmed().toLower(), l.mid(at + kAssign.size()));
+        else if (l.indexOf(QLatin1Char('=')) > 0) // written without blanks around "="
+            out.insert(l.section(QLatin1Char('='), 0, 0).trimmed().toLower(), l.section(QLatin1Char('='), 1));
+    }
+    return out;
+}
+
+template <class T>
+bool readObject(const QHash<QString, QString> &kv, const QString &prefix, const QList<Prop<T>> &props, T &obj,
+                QString *why)
+{
+    for (const Prop<T> &p : props) {
+        const auto it = kv.constFind((prefix + p.name).toLower());
+        if (it == kv.constEnd())
+            continue;
+        if (!p.set(obj, it.value())) {
+            *why = QStringLiteral("bad value of %1: \"%2\"").arg(prefix + p.name, it.value());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readCount(const QHash<QString, QString> &kv, const char *key, int *out, QString *why)
+{
+    const auto it = kv.constFind(QString::fromLatin1(key).toLower());
+    if (it == kv.constEnd()) {
+        *out = 0;
+        return true;
+    }
+    if (!decInt(it.value(), out) || *out < 0) {
+        *why = QStringLiteral("bad %1: \"%2\"").arg(QString::fromLatin1(key), it.value());
+        return false;
+    }
+    return true;
+}
+
+bool readFileBytes(const QString &path, QByteArray *out, QString *why)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("cannot open %1: %2").arg(path, f.errorString());
+        return false;
+    }
+    *out = f.readAll();
+    return true;
+}
+
+bool fail(QString *error, const char *prefix, const QString &why)
+{
+    if (error)
+        *error = QString::fromLatin1(prefix) + why;
+    return false;
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes, const char *prefix, QString *error)
+{
+    QString why;
+    if (writeFileAtomic(path, bytes, &why))
+        return true;
+    return fail(error, prefix, why.isEmpty() ? QStringLiteral("cannot write %1").arg(path) : why);
+}
+
+// ---- trend data -------------------------------------------------------------------------------------------
+
+QString cellTitle(const QString &title)
+{
+    // A TAB or a line break inside a title would shift every column after it.
+    QString t = title;
+    t.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    t.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return t;
+}
+
+struct ParsedPoint {
+    double x;
+    double y;
+    PointKind kind;
+};
+
+} // namespace
+
+QByteArray trendDataBytes(const PlotModel &plot)
+{
+    const QChar tab = QLatin1Char('\t');
+    QStringList lines;
+    QString header;
+    int longest = 0;
+    for (int k = 0; k < plot.channelCount(); ++k) {
+        const QString t = cellTitle(plot.channel(k).title());
+        if (k > 0)
+            header += tab;
+        header += t + QStringLiteral("(X)") + tab + t + QStringLiteral("(Y)");
+        longest = std::max(longest, plot.channel(k).count());
+    }
+    lines << header;
+    for (int p = 0; p < longest; ++p) {
+        QString line;
+        for (int k = 0; k < plot.channelCount(); ++k) {
+            const PlotChannel &ch = plot.channel(k);
+            if (k > 0)
+                line += tab;
+            if (p >= ch.count()) {
+                line += tab;
+                continue;
+            }
+            line += encPoint(ch.x(p)) + tab;
+            switch (ch.kind(p)) {
+            case PointKind::Null: line += QStringLiteral("Null"); break;
+            case PointKind::Empty: line += QStringLiteral("Empty"); break;
+            case PointKind::Normal: line += encPoint(ch.y(p)); break;
+            }
+        }
+        lines << line;
+    }
+    return joinLines(lines);
+}
+
+bool saveTrendData(const PlotModel &plot, const QString &path, QString *error)
+{
+    return writeBytes(path, trendDataBytes(plot), plotfile::kSavingData, error);
+}
+
+bool loadTrendDataBytes(PlotModel &plot, const QByteArray &bytes, QString *error)
+{
+    const QStringList lines = splitLines(bytes);
+    if (lines.isEmpty())
+        return true;
+    if (lines.first().trimmed().compare(QLatin1String("Compact Interval"), Qt::CaseInsensitive) == 0)
+        return fail(error, plotfile::kLoadingData, QStringLiteral("the compact form is not supported"));
+    const QChar sep = lines.first().contains(QLatin1Char('\t')) ? QLatin1Char('\t') : QLatin1Char(',');
+    const bool sharedX = lines.first().trimmed().toUpper().startsWith(QLatin1String("(X)"));
+    const int channels = plot.channelCount();
+    // Everything is read before anything is added, so that a bad file leaves the plot as it was.
+    std::vector<std::vector<ParsedPoint>> parsed(static_cast<size_t>(channels));
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        const QStringList cells = lines[n].split(sep);
+        auto cell = [&](qsizetype i) { return i < cells.size() ? cells[i].trimmed() : QString(); };
+        for (int k = 0; k < channels; ++k) {
+            const QString xs = sharedX ? cell(0) : cell(2 * k);
+            const QString ys = sharedX ? cell(1 + k) : cell(2 * k + 1);
+            if (xs.isEmpty() || ys.isEmpty())
+                continue;
+            ParsedPoint pt{0, 0, PointKind::Normal};
+            if (!readNumber(xs, &pt.x))
+                return fail(error, plotfile::kLoadingData,
+                            QStringLiteral("line %1: \"%2\" is not a number").arg(n + 1).arg(xs));
+            if (ys.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+                pt.kind = PointKind::Null;
+            else if (ys.compare(QLatin1String("EMPTY"), Qt::CaseInsensitive) == 0)
+                pt.kind = PointKind::Empty;
+            else if (!readNumber(ys, &pt.y))
+                return fail(error, plotfile::kLoadingData,
+                            QStringLiteral("line %1: \"%2\" is not a number").arg(n + 1).arg(ys));
+            parsed[size_t(k)].push_back(pt);
+        }
+    }
+    plot.beginUpdate();
+    for (int k = 0; k < channels; ++k) {
+        PlotChannel &ch = plot.channel(k);
+        for (const ParsedPoint &pt : parsed[size_t(k)]) {
+            if (pt.kind == PointKind::Null)
+                ch.addNull(pt.x);
+            else if (pt.kind == PointKind::Empty)
+                ch.addEmpty(pt.x);
+            else
+                ch.addXY(pt.x, pt.y);
+        }
+    }
+    plot.endUpdate();
+    return true;
+}
+
+bool loadTrendData(PlotModel &plot, const QString &path, QString *error)
+{
+    QByteArray bytes;
+    QString why;
+    if (!readFileBytes(path, &bytes, &why))
+        return fail(error, plotfile::kLoadingData, why);
+    return loadTrendDataBytes(plot, bytes, error);
+}
+
+// ---- properties -------------------------------------------------------------------------------------------
+
+QByteArray plotPropertiesBytes(const PlotModel &plot)
+{
+    QStringList lines;
+    lines << QStringLiteral("File Type = Plot Config");
+    const int counts[] = {plot.channelCount(), 1, plot.yAxisCount(), 1, 1, 0, 1, 1, 0, 0};
+    const char *countNames[] = {"ChannelCount", "XAxisCount",    "YAxisCount",    "ToolBarCount",    "LegendCount",
+                                "TableCount",   "LabelCount",    "DataViewCount", "DataCursorCount", "LimitCount"};
+    for (int i = 0; i < 10; ++i)
+        lines << QString::fromLatin1(countNames[i]) + kAssign + QString::number(counts[i]);
+    lines << QStringLiteral("DataViewZHorz = 0") << QStringLiteral("DataViewZVert = 0");
+    for (int i = 0; i < plot.channelCount(); ++i) {
+        const ChannelProps c{plot.channel(i).style(), plot.channel(i).ringBufferSize()};
+        writeObject(lines, QStringLiteral("Channel%1.").arg(i), channelProps(), c);
+    }
+    writeObject(lines, QStringLiteral("XAxis0."), xAxisProps(), plot.xAxis());
+    for (int i = 0; i < plot.yAxisCount(); ++i)
+        writeObject(lines, QStringLiteral("YAxis%1.").arg(i), yAxisProps(), plot.yAxis(i));
+    writeObject(lines, QStringLiteral("ToolBar0."), toolBarProps(), ToolBarProps{plot.toolbarVisible()});
+    writeObject(lines, QStringLiteral("Legend0."), legendProps(), plot.legend());
+    writeObject(lines, QStringLiteral("Label0."), labelProps(), TitleProps{plot.title(), plot.titleFont()});
+    writeObject(lines, QStringLiteral("DataView0."), dataViewProps(), plot.background());
+    return joinLines(lines);
+}
+
+bool savePlotProperties(const PlotModel &plot, const QString &path, QString *error)
+{
+    return writeBytes(path, plotPropertiesBytes(plot), plotfile::kSavingProperties, error);
+}
+
+bool loadPlotPropertiesBytes(PlotModel &plot, const QByteArray &bytes, QString *error)
+{
+    const QStringList lines = splitLines(bytes);
+    const auto kv = keyValues(lines);
+    if (lines.isEmpty() || kv.value(QStringLiteral("file type")).trimmed() != QLatin1String("Plot Config"))
+        return fail(error, plotfile::kLoadingProperties, QString::fromLatin1(plotfile::kIncompatibleConfig));
+    QString why;
+    int channels = 0, yAxes = 0;
+    if (!readCount(kv, "ChannelCount", &channels, &why) || !readCount(kv, "YAxisCount", &yAxes, &why))
+        return fail(error, plotfile::kLoadingProperties, why);
+
+    // Built aside and taken over whole, so that a bad line changes nothing.
+    PlotModel fresh;
+    fresh.setYAxisCount(yAxes);
+    for (int i = 0; i < channels; ++i) {
+        ChannelProps c;
+        if (!readObject(kv, QStringLiteral("Channel%1.").arg(i), channelProps(), c, &why))
+            return fail(error, plotfile::kLoadingProperties, why);
+        PlotChannel &ch = fresh.channel(fresh.addChannel());
+        ch.setStyle(c.style);
+        ch.setRingBufferSize(c.ringBufferSize);
+    }
+    PlotXAxis x = fresh.xAxis();
+    if (!readObject(kv, QStringLiteral("XAxis0."), xAxisProps(), x, &why))
+        return fail(error, plotfile::kLoadingProperties, why);
+    fresh.setXAxis(x);
+    for (int i = 0; i < yAxes; ++i) {
+        PlotYAxis a;
+        if (!readObject(kv, QStringLiteral("YAxis%1.").arg(i), yAxisProps(), a, &why))
+            return fail(error, plotfile::kLoadingProperties, why);
+        fresh.setYAxis(i, a);
+    }
+    ToolBarProps tb{fresh.toolbarVisible()};
+    PlotLegend legend = fresh.legend();
+    TitleProps title{fresh.title(), fresh.titleFont()};
+    PlotBackground bg = fresh.background();
+    if (!readObject(kv, QStringLiteral("ToolBar0."), toolBarProps(), tb, &why)
+        || !readObject(kv, QStringLiteral("Legend0."), legendProps(), legend, &why)
+        || !readObject(kv, QStringLiteral("Label0."), labelProps(), title, &why)
+        || !readObject(kv, QStringLiteral("DataView0."), dataViewProps(), bg, &why))
+        return fail(error, plotfile::kLoadingProperties, why);
+    fresh.setToolbarVisible(tb.visible);
+    fresh.setLegend(legend);
+    fresh.setTitle(title.caption);
+    fresh.setTitleFont(title.font);
+    fresh.setBackground(bg);
+
+    plot.beginUpdate();
+    const std::vector<PlotAnnotation> keep = [&] {
+        std::vector<PlotAnnotation> a;
+        for (int i = 0; i < plot.annotationCount(); ++i)
+            a.push_back(plot.annotation(i));
+        return a;
+    }();
+    plot.copyFrom(fresh, false);
+    // Annotations live in their own file.
+    plot.clearAnnotations();
+    for (const PlotAnnotation &a : keep)
+        plot.addAnnotation(a);
+    plot.endUpdate();
+    return true;
+}
+
+bool loadPlotProperties(PlotModel &plot, const QString &path, QString *error)
+{
+    QByteArray bytes;
+    QString why;
+    if (!readFileBytes(path, &bytes, &why))
+        return fail(error, plotfile::kLoadingProperties, why);
+    return loadPlotPropertiesBytes(plot, bytes, error);
+}
+
+// ---- annotations ------------------------------------------------------------------------------------------
+
+QByteArray annotationsBytes(const PlotModel &plot)
+{
+    QStringList lines;
+    lines << QStringLiteral("AnnotationCount = %1").arg(plot.annotationCount());
+    const PlotAnnotation defaults;
+    for (int i = 0; i < plot.annotationCount(); ++i) {
+        const PlotAnnotation &a = plot.annotation(i);
+        for (const Prop<PlotAnnotation> &p : annotationProps()) {
+            const QString v = p.get(a);
+            if (v != p.get(defaults))
+                lines << QStringLiteral("Annotation%1.").arg(i) + p.name + kAssign + v;
+        }
+    }
+    return joinLines(lines);
+}
+
+bool saveAnnotations(const PlotModel &plot, const QString &path, QString *error)
+{
+    return writeBytes(path, annotationsBytes(plot), plotfile::kSavingAnnotations, error);
+}
+
+bool loadAnnotationsBytes(PlotModel &plot, const QByteArray &bytes, QString *error)
+{
+    const auto kv = keyValues(splitLines(bytes));
+    QString why;
+    int count = 0;
+    if (!kv.contains(QStringLiteral("annotationcount")))
+        return fail(error, plotfile::kLoadingAnnotations, QStringLiteral("no AnnotationCount line"));
+    if (!readCount(kv, "AnnotationCount", &count, &why))
+        return fail(error, plotfile::kLoadingAnnotations, why);
+    std::vector<PlotAnnotation> read;
+    for (int i = 0; i < count; ++i) {
+        PlotAnnotation a;
+        if (!readObject(kv, QStringLiteral("Annotation%1.").arg(i), annotationProps(), a, &why))
+            return fail(error, plotfile::kLoadingAnnotations, why);
+        read.push_back(a);
+    }
+    plot.beginUpdate();
+    plot.clearAnnotations();
+    for (const PlotAnnotation &a : read)
+        plot.addAnnotation(a);
+    plot.endUpdate();
+    return true;
+}
+
+bool loadAnnotations(PlotModel &plot, const QString &path, QString *error)
+{
+    QByteArray bytes;
+    QString why;
+    if (!readFileBytes(path, &bytes, &why))
+        return fail(error, plotfile::kLoadingAnnotations, why);
+    return loadAnnotationsBytes(plot, bytes, error);
+}
+
+} // namespace scada

@@ -1,0 +1,635 @@
+#include "platform/plot/PlotRenderer.h"
+
+#include "platform/Clock.h"
+#include "platform/OleDate.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QLocale>
+#include <QPainter>
+#include <QRadialGradient>
+#include <algorithm>
+
+namespace scada {
+
+namespace {
+
+constexpr qreal kToolbarHeight = 26;
+constexpr qreal kToolButtonWidth = 78;
+constexpr qreal kTickLength = 4;
+constexpr qreal kDataMargin = 8;
+constexpr qreal kLegendSample = 22;
+constexpr qreal kMinTickSpacing = 30; // pixels between value ticks
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kPadShare = 0.05;
+
+int columnOf(double x, double xMin, double xMax, double scale, int columns)
+{
+    const double c = std::floor((x - xMin) * scale);
+    if (!(c >= 0)) // also catches NaN
+        return -1;
+    if (c < columns)
+        return int(c);
+    return x <= xMax ? columns - 1 : columns; // a point right on the edge is in view
+}
+
+// Lowest logical index whose X is not below x (points ascending).
+int lowerBound(const PointRing &pts, double x)
+{
+    int lo = 0, hi = pts.size();
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (pts.x(mid) < x)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+class Reducer {
+public:
+    Reducer(double xMin, double xMax, double scale, int columns)
+        : xMin_(xMin), xMax_(xMax), scale_(scale), columns_(columns)
+    {
+    }
+
+    void run(const double *xs, const double *ys, const uint8_t *ks, int from, int to)
+    {
+        for (int i = from; i < to; ++i) {
+            const double y = ys[i];
+            if (ks[i] != uint8_t(PointKind::Normal) || !std::isfinite(y)) {
+                gap_ = true;
+                continue;
+            }
+            const int col = columnOf(xs[i], xMin_, xMax_, scale_, columns_);
+            if (open_ && col == cur_.column && !gap_) {
+                cur_.last = y;
+                cur_.min = std::min(cur_.min, y);
+                cur_.max = std::max(cur_.max, y);
+                ++cur_.count;
+                continue;
+            }
+            if (open_)
+                out_.push_back(cur_);
+            cur_ = ColumnEntry{col, y, y, y, y, 1, gap_ || !open_};
+            open_ = true;
+            gap_ = false;
+        }
+    }
+
+    std::vector<ColumnEntry> finish()
+    {
+        if (open_)
+            out_.push_back(cur_);
+        return std::move(out_);
+    }
+
+private:
+    double xMin_, xMax_, scale_;
+    int columns_;
+    bool open_ = false;
+    bool gap_ = false;
+    ColumnEntry cur_;
+    std::vector<ColumnEntry> out_;
+};
+
+PlotRange effectiveXRange(const PlotModel &m)
+{
+    const PlotXAxis &ax = m.xAxis();
+    double lo = 0, hi = 0;
+    if (ax.tracking && m.dataXRange(&lo, &hi)) {
+        if (hi - lo < 1.0 / kSecondsPerDay) { // one point, or all at one time: a minute around it
+            lo -= 30 / kSecondsPerDay;
+            hi += 30 / kSecondsPerDay;
+        }
+        return {lo, hi};
+    }
+    if (!ax.tracking && ax.span > 0)
+        return {ax.min, ax.min + ax.span};
+    const double now = toOleDate(Clock::instance().now());
+    const double span = ax.span > 0 ? ax.span : 1.0 / 24;
+    return {now - span, now};
+}
+
+QString timeLabel(double ole, const QString &format)
+{
+    return QLocale().toString(fromOleDate(ole), format);
+}
+
+qreal yAxisWidth(const PlotYAxis &a, const QFont &base)
+{
+    const QFontMetricsF lm(plotFont(base, a.labelsFont));
+    qreal w = lm.horizontalAdvance(QString(std::max(a.labelsMinLength, 5), QLatin1Char('0'))) + kTickLength
+              + a.labelsMargin + 4;
+    if (a.titleVisible && !a.title.isEmpty())
+        w += QFontMetricsF(plotFont(base, a.titleFont)).height() + a.titleMargin;
+    return w;
+}
+
+void drawBackground(QPainter &p, const QRectF &r, const PlotBackground &bg)
+{
+    if (bg.gradient) {
+        QRadialGradient g(r.center(), std::max(r.width(), r.height()) / 2);
+        g.setColorAt(0, bg.gradientStart);
+        g.setColorAt(1, bg.gradientStop);
+        p.fillRect(r, g);
+    } else {
+        p.fillRect(r, bg.color);
+    }
+}
+
+void drawMarker(QPainter &p, QPointF c, int size, MarkerStyle s)
+{
+    const qreal h = size;
+    switch (s) {
+    case MarkerStyle::Circle: p.drawEllipse(c, h, h); break;
+    case MarkerStyle::Square: p.drawRect(QRectF(c.x() - h, c.y() - h, 2 * h, 2 * h)); break;
+    case MarkerStyle::Diamond:
+        p.drawPolygon(QPolygonF({{c.x(), c.y() - h}, {c.x() + h, c.y()}, {c.x(), c.y() + h}, {c.x() - h, c.y()}}));
+        break;
+    case MarkerStyle::Cross:
+        p.drawLine(c + QPointF(-h, -h), c + QPointF(h, h));
+        p.drawLine(c + QPointF(-h, h), c + QPointF(h, -h));
+        break;
+    case MarkerStyle::Plus:
+        p.drawLine(c + QPointF(-h, 0), c + QPointF(h, 0));
+        p.drawLine(c + QPointF(0, -h), c + QPointF(0, h));
+        break;
+    case MarkerStyle::TriangleUp:
+        p.drawPolygon(QPolygonF({{c.x(), c.y() - h}, {c.x() + h, c.y() + h}, {c.x() - h, c.y() + h}}));
+        break;
+    case MarkerStyle::TriangleDown:
+        p.drawPolygon(QPolygonF({{c.x(), c.y() + h}, {c.x() + h, c.y() - h}, {c.x() - h, c.y() - h}}));
+        break;
+    }
+}
+
+QString valueLabel(double v, double step)
+{
+    const int decimals = step >= 1 ? 0 : std::min(6, int(std::ceil(-std::log10(step) - 1e-9)));
+    return QLocale().toString(v, 'f', decimals);
+}
+
+void drawXAxis(QPainter &p, const PlotFrame &f, const PlotModel &m, const QFont &base)
+{
+    const PlotXAxis &ax = m.xAxis();
+    if (!ax.visible)
+        return;
+    const QRectF &data = f.layout.data;
+    const QFont lf = plotFont(base, ax.labelsFont);
+    const QFontMetricsF fm(lf);
+    const qreal labelW = fm.horizontalAdvance(timeLabel(f.x.max, ax.labelFormat)) + 16;
+    const auto ticks = timeTicks(f.x.min, f.x.max, std::max(2, int(data.width() / labelW)));
+    p.setFont(lf);
+    for (double t : ticks) {
+        const qreal px = toPixelX(f, t);
+        if (m.background().gridVisible) {
+            p.setPen(QPen(m.background().gridColor, 0, Qt::DotLine));
+            p.drawLine(QPointF(px, data.top()), QPointF(px, data.bottom()));
+        }
+        p.setPen(ax.scaleColor);
+        p.drawLine(QPointF(px, data.bottom()), QPointF(px, data.bottom() + kTickLength));
+        p.setPen(ax.labelsFont.color);
+        const QString text = timeLabel(t, ax.labelFormat);
+        const qreal w = fm.horizontalAdvance(text);
+        p.drawText(QRectF(px - w / 2, data.bottom() + kTickLength, w, fm.height()), Qt::AlignCenter, text);
+    }
+    p.setPen(ax.scaleColor);
+    p.drawLine(data.bottomLeft(), data.bottomRight());
+    if (ax.titleVisible && !ax.title.isEmpty()) {
+        p.setPen(ax.labelsFont.color);
+        p.drawText(f.layout.xAxis, Qt::AlignHCenter | Qt::AlignBottom, ax.title);
+    }
+}
+
+void drawYAxis(QPainter &p, const PlotFrame &f, const PlotYAxis &a, int index, const QFont &base, bool grid,
+               const QColor &gridColor)
+{
+    const QRectF r = f.layout.yAxes[size_t(index)];
+    if (r.isEmpty())
+        return;
+    const QRectF &data = f.layout.data;
+    const PlotRange range = f.y[size_t(index)];
+    const auto ticks = valueTicks(range.min, range.max, std::max(2, int(data.height() / kMinTickSpacing)));
+    const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : range.span();
+    const QFont lf = plotFont(base, a.labelsFont);
+    const QFontMetricsF fm(lf);
+    p.setFont(lf);
+    for (double t : ticks) {
+        const qreal py = toPixelY(data, range, t);
+        if (grid && index == 0) {
+            p.setPen(QPen(gridColor, 0, Qt::DotLine));
+            p.drawLine(QPointF(data.left(), py), QPointF(data.right(), py));
+        }
+        p.setPen(a.scaleColor);
+        p.drawLine(QPointF(r.right() - kTickLength, py), QPointF(r.right(), py));
+        p.setPen(a.labelsFont.color);
+        p.drawText(QRectF(r.left(), py - fm.height() / 2, r.width() - kTickLength - a.labelsMargin, fm.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, valueLabel(t, step));
+    }
+    p.setPen(QPen(a.scaleColor, a.masterInput ? 3 : 1));
+    p.drawLine(QPointF(r.right(), data.top()), QPointF(r.right(), data.bottom()));
+    if (a.titleVisible && !a.title.isEmpty()) {
+        const QFont tf = plotFont(base, a.titleFont);
+        p.save();
+        p.setFont(tf);
+        p.setPen(a.titleFont.color);
+        p.translate(r.left() + a.titleMargin, data.center().y());
+        p.rotate(-90);
+        const qreal h = QFontMetricsF(tf).height();
+        p.drawText(QRectF(-data.height() / 2, 0, data.height(), h), Qt::AlignCenter, a.title);
+        p.restore();
+    }
+}
+
+void drawChannel(QPainter &p, const PlotFrame &f, const PlotChannel &ch, const std::vector<ColumnEntry> &entries,
+                 bool focused)
+{
+    if (entries.empty() || ch.yAxis() >= int(f.y.size()))
+        return;
+    const QRectF &data = f.layout.data;
+    const PlotRange range = f.y[size_t(ch.yAxis())];
+    const double scale = data.height() / range.span();
+    auto py = [&](double v) { return data.bottom() - (v - range.min) * scale; };
+    std::vector<QLineF> lines;
+    lines.reserve(entries.size() * 2);
+    const ColumnEntry *prev = nullptr;
+    for (const ColumnEntry &e : entries) {
+        const qreal px = data.left() + e.column + 0.5;
+        if (prev && !e.breakBefore)
+            lines.emplace_back(data.left() + prev->column + 0.5, py(prev->last), px, py(e.first));
+        if (e.max != e.min || e.breakBefore)
+            lines.emplace_back(px, py(e.min), px, py(e.max));
+        prev = &e;
+    }
+    QPen pen(ch.color(), focused ? ch.lineWidth() + 1 : ch.lineWidth(), ch.lineStyle(), Qt::SquareCap);
+    p.setPen(pen);
+    p.drawLines(lines.data(), int(lines.size()));
+    if (!ch.markersVisible())
+        return;
+    p.setPen(QPen(ch.color(), 1));
+    p.setBrush(Qt::NoBrush);
+    for (const ColumnEntry &e : entries) {
+        if (e.column < 0 || e.column >= int(data.width()))
+            continue;
+        const qreal px = data.left() + e.column + 0.5;
+        drawMarker(p, QPointF(px, py(e.min)), ch.markerSize(), ch.markerStyle());
+        if (e.max != e.min)
+            drawMarker(p, QPointF(px, py(e.max)), ch.markerSize(), ch.markerStyle());
+    }
+}
+
+void drawAnnotations(QPainter &p, const PlotFrame &f, const PlotModel &m, const QFont &base)
+{
+    const QRectF &data = f.layout.data;
+    for (int i = 0; i < m.annotationCount(); ++i) {
+        const PlotAnnotation &a = m.annotation(i);
+        if (!a.visible || a.yAxis < 0 || a.yAxis >= int(f.y.size()))
+            continue;
+        const PlotRange r = f.y[size_t(a.yAxis)];
+        const QPointF at(toPixelX(f, a.x), toPixelY(data, r, a.y));
+        QFont font = base;
+        font.setPointSize(std::max(1, a.fontSize));
+        p.setFont(font);
+        p.setPen(a.color);
+        p.setBrush(a.color);
+        switch (a.kind) {
+        case PlotAnnotation::Kind::Line:
+            p.drawLine(at, QPointF(toPixelX(f, a.x2), toPixelY(data, r, a.y2)));
+            break;
+        case PlotAnnotation::Kind::Marker:
+            p.drawEllipse(at, 3, 3);
+            p.drawText(at + QPointF(6, -4), a.text);
+            break;
+        case PlotAnnotation::Kind::Text:
+            p.drawText(at, a.text);
+            break;
+        }
+        p.setBrush(Qt::NoBrush);
+    }
+}
+
+void drawLegend(QPainter &p, const PlotLayout &l, const PlotModel &m, const QFont &base, int focused)
+{
+    if (l.legend.isEmpty())
+        return;
+    const PlotLegend &lg = m.legend();
+    p.fillRect(l.legend, lg.backgroundColor);
+    p.setPen(Qt::gray);
+    p.drawRect(l.legend.adjusted(0.5, 0.5, -0.5, -0.5));
+    const QFont f = plotFont(base, lg.font);
+    p.setFont(f);
+    const auto rects = legendEntryRects(l.legend, m, base);
+    for (int i = 0; i < m.channelCount(); ++i) {
+        const QRectF r = rects[size_t(i)];
+        if (r.isEmpty())
+            continue;
+        const PlotChannel &ch = m.channel(i);
+        const qreal cy = r.center().y();
+        p.setPen(QPen(ch.color(), std::max(2, ch.lineWidth()), ch.visible() ? Qt::SolidLine : Qt::DotLine));
+        p.drawLine(QPointF(r.left() + 3, cy), QPointF(r.left() + kLegendSample - 3, cy));
+        QFont ef = f;
+        ef.setBold(i == focused);
+        p.setFont(ef);
+        p.setPen(ch.visible() ? lg.font.color : QColor(Qt::gray));
+        p.drawText(r.adjusted(kLegendSample + 2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, ch.title());
+    }
+}
+
+void drawToolbar(QPainter &p, const PlotLayout &l, PlotTool tool, const QFont &base)
+{
+    if (l.toolbar.isEmpty())
+        return;
+    p.fillRect(l.toolbar, QColor(0xF0, 0xF0, 0xF0));
+    p.setFont(base);
+    const auto rects = toolbarButtonRects(l.toolbar);
+    for (int i = 0; i < kPlotToolButtonCount; ++i) {
+        const auto b = PlotToolButton(i);
+        const bool down = (b == PlotToolButton::Pan && tool == PlotTool::Pan)
+                          || (b == PlotToolButton::Zoom && tool == PlotTool::Zoom)
+                          || (b == PlotToolButton::Cursor && tool == PlotTool::Cursor);
+        p.setPen(Qt::gray);
+        p.setBrush(down ? QColor(0xC8, 0xDC, 0xF0) : QColor(0xFA, 0xFA, 0xFA));
+        p.drawRect(rects[size_t(i)].adjusted(0.5, 0.5, -0.5, -0.5));
+        p.setPen(Qt::black);
+        p.drawText(rects[size_t(i)], Qt::AlignCenter, toolbarCaption(b));
+    }
+    p.setBrush(Qt::NoBrush);
+}
+
+void drawCursor(QPainter &p, const PlotFrame &f, const PlotModel &m, const PlotViewState &view, const QFont &base)
+{
+    if (view.tool != PlotTool::Cursor || !std::isfinite(view.cursorX))
+        return;
+    const QRectF &data = f.layout.data;
+    const qreal px = toPixelX(f, view.cursorX);
+    if (px < data.left() || px > data.right())
+        return;
+    p.setPen(QPen(Qt::yellow, 1, Qt::DashLine));
+    p.drawLine(QPointF(px, data.top()), QPointF(px, data.bottom()));
+    QStringList lines{QLocale().toString(fromOleDate(view.cursorX), QStringLiteral("dd.MM.yyyy hh:mm:ss"))};
+    QList<QColor> colors{Qt::white};
+    for (int i = 0; i < m.channelCount(); ++i) {
+        const PlotChannel &ch = m.channel(i);
+        const int k = ch.visible() ? ch.nearestIndex(view.cursorX) : -1;
+        if (k < 0)
+            continue;
+        lines << ch.title() + QStringLiteral(": ")
+                     + (ch.kind(k) == PointKind::Normal ? QLocale().toString(ch.y(k), 'g', 6) : QStringLiteral("-"));
+        colors << ch.color();
+    }
+    p.setFont(base);
+    const QFontMetricsF fm(base);
+    qreal w = 0;
+    for (const QString &s : lines)
+        w = std::max(w, fm.horizontalAdvance(s));
+    QRectF box(px + 6, data.top() + 6, w + 8, lines.size() * fm.height() + 6);
+    if (box.right() > data.right())
+        box.moveRight(px - 6);
+    p.fillRect(box, QColor(0, 0, 0, 200));
+    for (int i = 0; i < lines.size(); ++i) {
+        p.setPen(colors[i]);
+        p.drawText(QPointF(box.left() + 4, box.top() + 3 + fm.ascent() + i * fm.height()), lines[i]);
+    }
+}
+
+} // namespace
+
+std::vector<ColumnEntry> reduceToColumns(const PointRing &pts, double xMin, double xMax, int columns)
+{
+    if (pts.empty() || columns <= 0 || !(xMax > xMin))
+        return {};
+    const double scale = columns / (xMax - xMin);
+    int from = 0, to = pts.size();
+    if (pts.xAscending()) {
+        // One point beyond each edge keeps the lines that cross into the view.
+        from = std::max(0, lowerBound(pts, xMin) - 1);
+        to = std::min(pts.size(), lowerBound(pts, std::nextafter(xMax, HUGE_VAL)) + 1);
+    }
+    Reducer r(xMin, xMax, scale, columns);
+    const PointRing::Span a = pts.firstSpan();
+    const PointRing::Span b = pts.secondSpan();
+    if (from < a.size)
+        r.run(a.x, a.y, a.kind, from, std::min(to, a.size));
+    if (to > a.size)
+        r.run(b.x, b.y, b.kind, std::max(0, from - a.size), to - a.size);
+    return r.finish();
+}
+
+std::vector<double> valueTicks(double min, double max, int maxTicks)
+{
+    std::vector<double> out;
+    if (!(max > min) || maxTicks < 1 || !std::isfinite(min) || !std::isfinite(max))
+        return out;
+    const double raw = (max - min) / maxTicks;
+    const double mag = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = mag;
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * mag >= raw) {
+            step = m * mag;
+            break;
+        }
+    const double first = std::ceil(min / step - 1e-9) * step;
+    for (double v = first; v <= max + step * 1e-9; v += step)
+        out.push_back(std::fabs(v) < step * 1e-9 ? 0.0 : v);
+    return out;
+}
+
+std::vector<double> timeTicks(double minOle, double maxOle, int maxTicks)
+{
+    static const double steps[] = {1,     2,     5,     10,    15,     30,     60,     120,    300,
+                                   600,   900,   1800,  3600,  7200,   10800,  21600,  43200,  86400,
+                                   172800, 432000, 864000, 2592000, 7776000, 31536000};
+    std::vector<double> out;
+    if (!(maxOle > minOle) || maxTicks < 1)
+        return out;
+    const double spanSec = (maxOle - minOle) * kSecondsPerDay;
+    double step = steps[std::size(steps) - 1];
+    for (double s : steps)
+        if (spanSec / s <= maxTicks) {
+            step = s;
+            break;
+        }
+    // Whole multiples of the step from midnight of day 0, which lands on round local times.
+    const double first = std::ceil(minOle * kSecondsPerDay / step - 1e-6) * step;
+    for (double t = first; t <= maxOle * kSecondsPerDay + 1e-6; t += step)
+        out.push_back(t / kSecondsPerDay);
+    return out;
+}
+
+PlotRange paddedRange(double lo, double hi)
+{
+    if (!(hi > lo))
+        return {lo - 1, lo + 1};
+    const double pad = (hi - lo) * kPadShare;
+    return {lo - pad, hi + pad};
+}
+
+QFont plotFont(const QFont &base, const PlotFont &f)
+{
+    QFont out = base;
+    out.setPointSize(std::max(1, f.size));
+    out.setBold(f.bold);
+    out.setItalic(f.italic);
+    return out;
+}
+
+PlotLayout computeLayout(const QRectF &bounds, const PlotModel &m, const QFont &base, bool showToolbar)
+{
+    PlotLayout l;
+    QRectF rest = bounds;
+    if (showToolbar) {
+        l.toolbar = QRectF(rest.left(), rest.top(), rest.width(), kToolbarHeight);
+        rest.setTop(l.toolbar.bottom());
+    }
+    if (!m.title().isEmpty()) {
+        const qreal h = QFontMetricsF(plotFont(base, m.titleFont())).height() + 4;
+        l.title = QRectF(rest.left(), rest.top(), rest.width(), h);
+        rest.setTop(l.title.bottom());
+    }
+    if (m.legend().visible) {
+        const QFontMetricsF fm(plotFont(base, m.legend().font));
+        qreal w = 0;
+        for (int i = 0; i < m.channelCount(); ++i)
+            if (m.channel(i).visibleInLegend())
+                w = std::max(w, fm.horizontalAdvance(m.channel(i).title()) + kLegendSample + 12);
+        if (w > 0) {
+            w = std::min(w, rest.width() / 3);
+            l.legend = QRectF(rest.right() - w, rest.top() + kDataMargin, w, rest.height() - 2 * kDataMargin);
+            rest.setRight(l.legend.left() - 4);
+        }
+    }
+    const QFontMetricsF xf(plotFont(base, m.xAxis().labelsFont));
+    qreal xh = m.xAxis().visible ? xf.height() + kTickLength + 4 : 0;
+    if (m.xAxis().visible && m.xAxis().titleVisible && !m.xAxis().title.isEmpty())
+        xh += xf.height();
+    qreal left = rest.left();
+    l.yAxes.resize(size_t(m.yAxisCount()));
+    for (int i = 0; i < m.yAxisCount(); ++i) {
+        const PlotYAxis &a = m.yAxis(i);
+        if (!a.visible)
+            continue;
+        const qreal w = yAxisWidth(a, base);
+        l.yAxes[size_t(i)] = QRectF(left, rest.top() + kDataMargin, w, 0); // height set below
+        left += w;
+    }
+    l.data = QRectF(QPointF(std::max(left, rest.left() + kDataMargin), rest.top() + kDataMargin),
+                    QPointF(rest.right() - kDataMargin, rest.bottom() - xh));
+    if (l.data.width() < 1 || l.data.height() < 1)
+        l.data.setSize(QSizeF(std::max<qreal>(1, l.data.width()), std::max<qreal>(1, l.data.height())));
+    for (QRectF &r : l.yAxes)
+        if (!r.isNull())
+            r.setHeight(l.data.height());
+    l.xAxis = QRectF(l.data.left(), l.data.bottom(), l.data.width(), xh);
+    return l;
+}
+
+std::vector<QRectF> toolbarButtonRects(const QRectF &toolbar)
+{
+    std::vector<QRectF> out;
+    for (int i = 0; i < kPlotToolButtonCount; ++i)
+        out.emplace_back(toolbar.left() + 2 + i * (kToolButtonWidth + 2), toolbar.top() + 2, kToolButtonWidth,
+                         toolbar.height() - 4);
+    return out;
+}
+
+QString toolbarCaption(PlotToolButton b)
+{
+    switch (b) {
+    case PlotToolButton::Resume: return QStringLiteral("Обзор");
+    case PlotToolButton::Pan: return QStringLiteral("Сдвиг");
+    case PlotToolButton::Zoom: return QStringLiteral("Рамка");
+    case PlotToolButton::ZoomIn: return QStringLiteral("Крупнее");
+    case PlotToolButton::ZoomOut: return QStringLiteral("Мельче");
+    case PlotToolButton::Cursor: return QStringLiteral("Курсор");
+    case PlotToolButton::Copy: return QStringLiteral("Копия");
+    case PlotToolButton::Print: return QStringLiteral("Печать");
+    }
+    return {};
+}
+
+std::vector<QRectF> legendEntryRects(const QRectF &legend, const PlotModel &m, const QFont &base)
+{
+    std::vector<QRectF> out(size_t(m.channelCount()));
+    if (legend.isEmpty())
+        return out;
+    const qreal h = QFontMetricsF(plotFont(base, m.legend().font)).height() + 4;
+    qreal y = legend.top() + 4;
+    for (int i = 0; i < m.channelCount(); ++i) {
+        if (!m.channel(i).visibleInLegend())
+            continue;
+        if (y + h > legend.bottom())
+            break;
+        out[size_t(i)] = QRectF(legend.left() + 2, y, legend.width() - 4, h);
+        y += h;
+    }
+    return out;
+}
+
+PlotFrame renderPlot(QPainter &p, const QRectF &bounds, const PlotModel &m, const PlotViewState &view,
+                     const QFont &base)
+{
+    PlotFrame f;
+    f.layout = computeLayout(bounds, m, base, view.showToolbar && m.toolbarVisible());
+    f.x = effectiveXRange(m);
+    const QRectF &data = f.layout.data;
+    const int columns = int(data.width());
+
+    // Channels first as columns: the auto-scaled axes take their range from what is in view.
+    std::vector<std::vector<ColumnEntry>> reduced(size_t(m.channelCount()));
+    std::vector<double> lo(size_t(m.yAxisCount()), HUGE_VAL), hi(size_t(m.yAxisCount()), -HUGE_VAL);
+    for (int i = 0; i < m.channelCount(); ++i) {
+        const PlotChannel &ch = m.channel(i);
+        if (!ch.visible())
+            continue;
+        reduced[size_t(i)] = reduceToColumns(ch.points(), f.x.min, f.x.max, columns);
+        if (ch.yAxis() >= m.yAxisCount())
+            continue;
+        for (const ColumnEntry &e : reduced[size_t(i)]) {
+            if (e.column < 0 || e.column >= columns)
+                continue;
+            lo[size_t(ch.yAxis())] = std::min(lo[size_t(ch.yAxis())], e.min);
+            hi[size_t(ch.yAxis())] = std::max(hi[size_t(ch.yAxis())], e.max);
+        }
+    }
+    for (int a = 0; a < m.yAxisCount(); ++a) {
+        const PlotYAxis &ax = m.yAxis(a);
+        if (ax.autoScale && lo[size_t(a)] <= hi[size_t(a)])
+            f.y.push_back(paddedRange(lo[size_t(a)], hi[size_t(a)]));
+        else if (ax.span > 0)
+            f.y.push_back({ax.min, ax.min + ax.span});
+        else
+            f.y.push_back({ax.min, ax.min + 1});
+    }
+
+    p.save();
+    drawBackground(p, bounds, m.background());
+    drawXAxis(p, f, m, base);
+    for (int a = 0; a < m.yAxisCount(); ++a)
+        drawYAxis(p, f, m.yAxis(a), a, base, m.background().gridVisible, m.background().gridColor);
+    p.save();
+    p.setClipRect(data);
+    for (int i = 0; i < m.channelCount(); ++i)
+        if (m.channel(i).visible())
+            drawChannel(p, f, m.channel(i), reduced[size_t(i)], i == view.focusedChannel);
+    drawAnnotations(p, f, m, base);
+    p.restore();
+    if (!f.layout.title.isEmpty()) {
+        p.setFont(plotFont(base, m.titleFont()));
+        p.setPen(m.titleFont().color);
+        p.drawText(f.layout.title, Qt::AlignCenter, m.title());
+    }
+    drawLegend(p, f.layout, m, base, view.focusedChannel);
+    drawToolbar(p, f.layout, view.tool, base);
+    drawCursor(p, f, m, view, base);
+    if (!view.zoomBand.isEmpty()) {
+        p.setPen(QPen(Qt::white, 1, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(view.zoomBand);
+    }
+    p.restore();
+    return f;
+}
+
+} // namespace scada

@@ -1,0 +1,96 @@
+#pragma once
+// Painting a plot model: layout, axes and their ticks, the channels reduced to one vertical run per pixel
+// column (minimum to maximum, joined to the next column), markers, annotations, legend, title and toolbar. The
+// widget, image export and printing all paint through here; the geometry is in free functions that tests call.
+#include "platform/plot/PlotModel.h"
+
+#include <QFont>
+#include <QList>
+#include <QRectF>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+class QPainter;
+
+namespace scada {
+
+enum class PlotTool { None, Pan, Zoom, Cursor };
+enum class PlotToolButton { Resume, Pan, Zoom, ZoomIn, ZoomOut, Cursor, Copy, Print };
+inline constexpr int kPlotToolButtonCount = 8;
+
+// What the widget adds to the model for one painting.
+struct PlotViewState {
+    bool showToolbar = true;
+    PlotTool tool = PlotTool::None;
+    double cursorX = std::numeric_limits<double>::quiet_NaN(); // date-time of the read-out cursor
+    int focusedChannel = -1;
+    QRectF zoomBand; // rubber band of the zoom tool, in pixels
+};
+
+struct PlotLayout {
+    QRectF toolbar;
+    QRectF title;
+    QRectF legend;
+    QRectF xAxis;
+    QRectF data;
+    std::vector<QRectF> yAxes; // empty rectangle for a hidden axis
+};
+
+struct PlotRange {
+    double min = 0;
+    double max = 1;
+    double span() const { return max - min; }
+};
+
+// What a painting used, for hit tests and for zoom and pan.
+struct PlotFrame {
+    PlotLayout layout;
+    PlotRange x;
+    std::vector<PlotRange> y;
+};
+
+// One pixel column of a channel: its first, last, lowest and highest value. A column starts a new run after a
+// null or empty point (breakBefore); columns -1 and `columns` gather the points left and right of the view.
+struct ColumnEntry {
+    int column = 0;
+    double first = 0, last = 0, min = 0, max = 0;
+    int count = 0;
+    bool breakBefore = true;
+};
+
+std::vector<ColumnEntry> reduceToColumns(const PointRing &points, double xMin, double xMax, int columns);
+
+// Tick values: "nice" steps (1, 2, 5 times a power of ten) for a value axis; whole seconds, minutes, hours or
+// days for the date-time axis, chosen so that at most maxTicks fit.
+std::vector<double> valueTicks(double min, double max, int maxTicks);
+std::vector<double> timeTicks(double minOle, double maxOle, int maxTicks);
+
+// The range an axis shows for the data it carries: 5 % beyond each side; a flat line gets ±1.
+PlotRange paddedRange(double lo, double hi);
+
+QFont plotFont(const QFont &base, const PlotFont &f);
+PlotLayout computeLayout(const QRectF &bounds, const PlotModel &model, const QFont &base, bool showToolbar);
+std::vector<QRectF> toolbarButtonRects(const QRectF &toolbar);
+QString toolbarCaption(PlotToolButton b);
+// Rectangles of the legend entries, indexed by channel (empty for a channel not in the legend).
+std::vector<QRectF> legendEntryRects(const QRectF &legend, const PlotModel &model, const QFont &base);
+
+inline double toPixelX(const PlotFrame &f, double x)
+{
+    return f.layout.data.left() + (x - f.x.min) / f.x.span() * f.layout.data.width();
+}
+inline double toPixelY(const QRectF &data, const PlotRange &r, double y)
+{
+    return data.bottom() - (y - r.min) / r.span() * data.height();
+}
+inline double fromPixelX(const PlotFrame &f, double px)
+{
+    return f.x.min + (px - f.layout.data.left()) / f.layout.data.width() * f.x.span();
+}
+
+// Paints the plot into bounds and tells what it used.
+PlotFrame renderPlot(QPainter &p, const QRectF &bounds, const PlotModel &model, const PlotViewState &view,
+                     const QFont &base);
+
+} // namespace scada

@@ -1,0 +1,94 @@
+#pragma once
+// The plot widget of the trend windows and the main window's trends: paints a PlotModel and adds the toolbar
+// (overview, pan, zoom box, zoom in and out, read-out cursor, copy, print), clicks on points, channels, legend
+// entries and Y axes, the clipboard copy, printing and image export (always without the toolbar).
+#include "platform/plot/PlotModel.h"
+#include "platform/plot/PlotRenderer.h"
+
+#include <QImage>
+#include <QWidget>
+#include <set>
+
+class QPrinter;
+
+namespace scada {
+
+class PlotWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit PlotWidget(QWidget *parent = nullptr);
+
+    PlotModel &model() { return model_; }
+    const PlotModel &model() const { return model_; }
+
+    // Batches of changes repaint once (the model's batch).
+    void beginUpdate() { model_.beginUpdate(); }
+    void endUpdate() { model_.endUpdate(); }
+
+    PlotTool tool() const { return view_.tool; }
+    void setTool(PlotTool tool);
+    int focusedChannel() const { return view_.focusedChannel; }
+    void setFocusedChannel(int channel);
+    // Overview: the X axis follows all data again and the Y axes the user scaled return to auto-scale.
+    void resume();
+    // Zooms the X axis about its centre; factor below 1 zooms in.
+    void zoomX(double factor);
+
+    // The plot as a picture of the given size (the widget's size when empty), without the toolbar.
+    QImage renderImage(QSize size = {}) const;
+    // PNG or JPEG by the format given ("PNG", "JPEG"); quality -1 is the writer's default. Written atomically.
+    bool saveImage(const QString &path, const char *format, int quality = -1, bool progressive = false,
+                   QString *error = nullptr) const;
+    void copyToClipboard() const;
+    // Prints one page within the margins (inches), without the toolbar.
+    void print(QPrinter &printer, qreal marginInches = 1.0) const;
+    // Prints on the default printer without a dialog under the given document name.
+    void printDirect(const QString &documentName, qreal marginInches = 1.0) const;
+
+    // What the last painting used (for hit tests); valid after the first paint.
+    const PlotFrame &lastFrame() const { return frame_; }
+    int paintCount() const { return paintCount_; }
+
+    QSize sizeHint() const override { return {640, 360}; }
+
+    // Hit tests against the last painting. A point within the distance (pixels) of a click, as channel and
+    // point index; false when none.
+    bool pointAt(const QPointF &pos, int *channel, int *index, qreal distance = 6) const;
+    int legendEntryAt(const QPointF &pos) const;
+    int yAxisAt(const QPointF &pos) const;
+    int toolbarButtonAt(const QPointF &pos) const;
+
+signals:
+    void dataPointClicked(int channel, int index);
+    void channelFocused(int channel);
+    void yAxisClicked(int axis);
+    void yAxisDoubleClicked(int axis);
+    void doubleClicked();
+    // The toolbar's print button, when connected; unconnected, the button prints on the default printer.
+    void printRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void pressToolButton(PlotToolButton b);
+    void clickInPlot(const QPointF &pos);
+    void fixXRange(double min, double max);
+    void fixYRange(int axis, double min, double max);
+
+    PlotModel model_;
+    PlotViewState view_;
+    PlotFrame frame_;
+    int paintCount_ = 0;
+    std::set<int> userScaledY_;
+    bool dragging_ = false;
+    QPointF dragStart_;
+    QPointF dragLast_;
+};
+
+} // namespace scada

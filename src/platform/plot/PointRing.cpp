@@ -1,0 +1,76 @@
+#include "platform/plot/PointRing.h"
+
+#include <algorithm>
+
+namespace scada {
+
+PointRing::PointRing(int capacity) : capacity_(std::max(1, capacity)) {}
+
+void PointRing::append(double x, double y, PointKind kind)
+{
+    if (count_ > 0 && x < this->x(count_ - 1))
+        ascending_ = false;
+    if (int(xs_.size()) < capacity_) {
+        // Still growing: the storage is in order and head_ stays 0.
+        xs_.push_back(x);
+        ys_.push_back(y);
+        kinds_.push_back(uint8_t(kind));
+        ++count_;
+        return;
+    }
+    // Full: overwrite the oldest.
+    xs_[head_] = x;
+    ys_[head_] = y;
+    kinds_[head_] = uint8_t(kind);
+    head_ = (head_ + 1) % capacity_;
+}
+
+void PointRing::clear()
+{
+    xs_.clear();
+    ys_.clear();
+    kinds_.clear();
+    head_ = 0;
+    count_ = 0;
+    ascending_ = true;
+}
+
+void PointRing::setCapacity(int capacity)
+{
+    capacity = std::max(1, capacity);
+    if (capacity == capacity_)
+        return;
+    const int keep = std::min(count_, capacity);
+    std::vector<double> xs(static_cast<size_t>(keep)), ys(static_cast<size_t>(keep));
+    std::vector<uint8_t> kinds(static_cast<size_t>(keep));
+    for (int i = 0; i < keep; ++i) {
+        const int from = count_ - keep + i;
+        xs[size_t(i)] = x(from);
+        ys[size_t(i)] = y(from);
+        kinds[size_t(i)] = uint8_t(kind(from));
+    }
+    xs_ = std::move(xs);
+    ys_ = std::move(ys);
+    kinds_ = std::move(kinds);
+    head_ = 0;
+    count_ = keep;
+    capacity_ = capacity;
+}
+
+PointRing::Span PointRing::firstSpan() const
+{
+    const int n = std::min(count_, int(xs_.size()) - head_);
+    if (n <= 0)
+        return {};
+    return {xs_.data() + head_, ys_.data() + head_, kinds_.data() + head_, n};
+}
+
+PointRing::Span PointRing::secondSpan() const
+{
+    const int n = count_ - (int(xs_.size()) - head_);
+    if (n <= 0)
+        return {};
+    return {xs_.data(), ys_.data(), kinds_.data(), n};
+}
+
+} // namespace scada

@@ -1,0 +1,294 @@
+// The plot's files: the trend data file (its exact layout, both decimal separators, the shared-X and null
+// forms, refusals that leave the plot alone), the properties file and the annotation lines.
+#include "platform/Codec1251.h"
+#include "platform/IniFile.h"
+#include "platform/plot/PlotFiles.h"
+#include "platform/plot/PlotModel.h"
+#include "support/TestSupport.h"
+
+#include <QTemporaryDir>
+
+using namespace scada;
+
+namespace {
+
+// Two channels titled A and B with 3 and 1 points.
+void fillAB(PlotModel &m)
+{
+    m.addChannel(QStringLiteral("A"));
+    m.addChannel(QStringLiteral("B"));
+    m.channel(0).addXY(45000.5, 1.25);
+    m.channel(0).addNull(45000.75);
+    m.channel(0).addXY(45001.123456789, -3);
+    m.channel(1).addXY(45000.5, 1e-7);
+}
+
+QStringList linesOf(const QByteArray &bytes) { return fromCp1251(bytes).split(QStringLiteral("\r\n")); }
+
+} // namespace
+
+TEST(TrendDataFileTest, LayoutOfColumnsAndLines)
+{
+    test::RussianLocale ru;
+    PlotModel m;
+    fillAB(m);
+    const QStringList lines = linesOf(trendDataBytes(m));
+    ASSERT_EQ(lines.size(), 5); // header, three point lines, and the empty rest after the last CR LF
+    EXPECT_EQ(lines[0], "A(X)\tA(Y)\tB(X)\tB(Y)");
+    EXPECT_EQ(lines[1], "45000,5\t1,25\t45000,5\t1E-07");
+    EXPECT_EQ(lines[2], "45000,75\tNull\t\t");
+    EXPECT_EQ(lines[3], "45001,123456789\t-3\t\t");
+    EXPECT_EQ(lines[4], "");
+}
+
+TEST(TrendDataFileTest, RoundTripsAcrossDecimalSeparators)
+{
+    QByteArray comma, point;
+    {
+        test::RussianLocale ru;
+        PlotModel m;
+        fillAB(m);
+        comma = trendDataBytes(m);
+    }
+    {
+        QLocale saved;
+        QLocale::setDefault(QLocale::c());
+        PlotModel m;
+        fillAB(m);
+        point = trendDataBytes(m);
+        QLocale::setDefault(saved);
+    }
+    ASSERT_TRUE(comma.contains("45000,5"));
+    ASSERT_TRUE(point.contains("45000.5"));
+    // Each form read under each locale gives the same points.
+    for (const QByteArray &bytes : {comma, point}) {
+        for (bool russian : {true, false}) {
+            QLocale saved;
+            QLocale::setDefault(russian ? QLocale(QLocale::Russian) : QLocale::c());
+            PlotModel back;
+            back.addChannel(QStringLiteral("A"));
+            back.addChannel(QStringLiteral("B"));
+            QString error;
+            ASSERT_TRUE(loadTrendDataBytes(back, bytes, &error)) << error.toStdString();
+            QLocale::setDefault(saved);
+            ASSERT_EQ(back.channel(0).count(), 3);
+            ASSERT_EQ(back.channel(1).count(), 1);
+            EXPECT_DOUBLE_EQ(back.channel(0).x(2), 45001.123456789);
+            EXPECT_EQ(back.channel(0).y(0), 1.25);
+            EXPECT_EQ(back.channel(0).kind(1), PointKind::Null);
+            EXPECT_EQ(back.channel(0).x(1), 45000.75); // a null point keeps its time
+            EXPECT_DOUBLE_EQ(back.channel(1).y(0), 1e-7);
+        }
+    }
+}
+
+TEST(TrendDataFileTest, SavedFileReadsBackAndAppends)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Plot_Contur_K1.dat"));
+    PlotModel m;
+    fillAB(m);
+    m.channel(0).setTitle(QStringLiteral("Температура"));
+    ASSERT_TRUE(saveTrendData(m, path));
+    EXPECT_TRUE(test::readFile(path).startsWith(toCp1251(QStringLiteral("Температура(X)\t"))));
+    PlotModel back;
+    back.setChannelCount(2);
+    back.channel(0).addXY(1, 1); // loading appends to what is there
+    ASSERT_TRUE(loadTrendData(back, path));
+    EXPECT_EQ(back.channel(0).count(), 4);
+    EXPECT_EQ(back.channel(0).x(1), 45000.5);
+}
+
+TEST(TrendDataFileTest, OtherForms)
+{
+    PlotModel m;
+    m.setChannelCount(2);
+    // One shared X column, commas between cells; case of NULL/EMPTY does not matter; empty cells add nothing.
+    ASSERT_TRUE(loadTrendDataBytes(m, "(X),A,B\r\n1.5,10,null\r\n2.5,,EMPTY\r\n3.5,30,31\r\n"));
+    ASSERT_EQ(m.channel(0).count(), 2);
+    EXPECT_EQ(m.channel(0).x(1), 3.5);
+    EXPECT_EQ(m.channel(0).y(1), 30);
+    ASSERT_EQ(m.channel(1).count(), 3);
+    EXPECT_EQ(m.channel(1).kind(0), PointKind::Null);
+    EXPECT_EQ(m.channel(1).y(0), 0);
+    EXPECT_EQ(m.channel(1).kind(1), PointKind::Empty);
+    EXPECT_EQ(m.channel(1).x(1), 2.5);
+    // Columns of channels the plot does not have are ignored; missing columns add nothing.
+    PlotModel one;
+    one.setChannelCount(1);
+    ASSERT_TRUE(loadTrendDataBytes(one, "A(X)\tA(Y)\tB(X)\tB(Y)\n1\t2\t3\t4\n5\n"));
+    EXPECT_EQ(one.channel(0).count(), 1);
+}
+
+TEST(TrendDataFileTest, RefusalsLeaveThePlotAlone)
+{
+    struct Case {
+        const char *bytes;
+        const char *why;
+    } cases[] = {
+        {"Compact Interval\r\n1\t2\r\n", "compact"},
+        {"A(X)\tA(Y)\r\n1\t2\r\n3\tabc\r\n", "abc"},
+        {"A(X)\tA(Y)\r\n1,5x\t2\r\n", "1,5x"},
+    };
+    for (const Case &c : cases) {
+        PlotModel m;
+        m.addChannel();
+        m.channel(0).addXY(9, 9);
+        QString error;
+        EXPECT_FALSE(loadTrendDataBytes(m, c.bytes, &error)) << c.bytes;
+        EXPECT_TRUE(error.startsWith(QString::fromLatin1(plotfile::kLoadingData))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.why))) << error.toStdString();
+        EXPECT_EQ(m.channel(0).count(), 1);
+    }
+    PlotModel m;
+    m.addChannel();
+    QString error;
+    EXPECT_FALSE(loadTrendData(m, QStringLiteral("/nonexistent/Plot.dat"), &error));
+    EXPECT_TRUE(error.startsWith(QString::fromLatin1(plotfile::kLoadingData)));
+}
+
+TEST(PlotPropertiesFileTest, RoundTrip)
+{
+    test::RussianLocale ru;
+    PlotModel m;
+    m.setTitle(QStringLiteral("Контур №1\r\nвторая строка #13"));
+    for (int i = 0; i < 3; ++i) {
+        PlotChannel &ch = m.channel(m.addChannel(QStringLiteral("P1_%1").arg(i + 1), QColor(10 * i, 200, 30)));
+        ch.setName(QStringLiteral("NameGR%1").arg(i));
+        ch.setLineWidth(i + 1);
+        ch.setLineStyle(Qt::DashLine);
+        ch.setVisible(i != 1);
+        ch.setVisibleInLegend(i != 2);
+        ch.setMarkersVisible(true);
+        ch.setMarkerStyle(MarkerStyle::Diamond);
+        ch.setYAxis(i);
+        ch.setRingBufferSize(1440);
+        ch.addXY(1, 1);
+    }
+    m.addYAxis(QStringLiteral("Режимы"));
+    m.addYAxis(QStringLiteral("  Третья"));
+    PlotYAxis y = m.yAxis(1);
+    y.visible = false;
+    y.autoScale = false;
+    y.min = -2.5;
+    y.span = 102.5;
+    y.titleFont = PlotFont{Qt::yellow, 8, true, true};
+    m.setYAxis(1, y);
+    PlotXAxis x = m.xAxis();
+    x.labelFormat = QStringLiteral("d MMM h:mm");
+    x.tracking = false;
+    x.min = 45000.25;
+    m.setXAxis(x);
+    PlotBackground bg = m.background();
+    bg.gradient = true;
+    bg.gridColor = QColor(1, 2, 3);
+    m.setBackground(bg);
+    m.setToolbarVisible(false);
+    PlotLegend lg = m.legend();
+    lg.backgroundColor = QColor(0xF0, 0xF0, 0xF0);
+    m.setLegend(lg);
+
+    const QByteArray bytes = plotPropertiesBytes(m);
+    const QStringList lines = linesOf(bytes);
+    EXPECT_EQ(lines[0], "File Type = Plot Config");
+    EXPECT_EQ(lines[1], "ChannelCount = 3");
+    EXPECT_EQ(lines[3], "YAxisCount = 3");
+    EXPECT_EQ(lines[11], "DataViewZHorz = 0");
+    EXPECT_EQ(lines[13], "Channel0.Name = NameGR0");
+    EXPECT_TRUE(lines.contains("Label0.Caption = Контур №1#13#10вторая строка #3513"));
+
+    PlotModel back;
+    back.addChannel(QStringLiteral("old"));
+    ASSERT_TRUE(loadPlotPropertiesBytes(back, bytes));
+    EXPECT_EQ(plotPropertiesBytes(back), bytes);
+    EXPECT_EQ(back.title(), m.title());
+    EXPECT_EQ(back.channelCount(), 3);
+    EXPECT_EQ(back.channel(1).style(), m.channel(1).style());
+    EXPECT_EQ(back.channel(2).ringBufferSize(), 1440);
+    EXPECT_EQ(back.channel(0).count(), 0); // the properties carry no points
+    EXPECT_EQ(back.yAxis(1), m.yAxis(1));
+    EXPECT_EQ(back.yAxis(2).title, "  Третья"); // leading blanks of a text survive
+    EXPECT_EQ(back.xAxis(), m.xAxis());
+    EXPECT_EQ(back.background(), m.background());
+    EXPECT_FALSE(back.toolbarVisible());
+}
+
+TEST(PlotPropertiesFileTest, RefusesOtherFilesAndBadValues)
+{
+    const QByteArray cases[] = {
+        "File Type = Plot Data\r\nChannelCount = 1\r\n",
+        "",
+        "File Type = Plot Config\r\nChannelCount = many\r\n",
+        "File Type = Plot Config\r\nChannelCount = 1\r\nChannel0.Color = red\r\n",
+        "File Type = Plot Config\r\nChannelCount = 1\r\nChannel0.Visible = maybe\r\n",
+    };
+    for (const QByteArray &bytes : cases) {
+        PlotModel m;
+        m.addChannel(QStringLiteral("kept"));
+        m.addChannel(QStringLiteral("kept too"));
+        QString error;
+        EXPECT_FALSE(loadPlotPropertiesBytes(m, bytes, &error)) << bytes.constData();
+        EXPECT_TRUE(error.startsWith(QString::fromLatin1(plotfile::kLoadingProperties)));
+        EXPECT_EQ(m.channelCount(), 2);
+        EXPECT_EQ(m.channel(0).title(), "kept");
+    }
+    PlotModel m;
+    QString error;
+    loadPlotPropertiesBytes(m, cases[0], &error);
+    EXPECT_TRUE(error.endsWith(QString::fromLatin1(plotfile::kIncompatibleConfig)));
+}
+
+TEST(AnnotationsFileTest, RoundTripAndWindowSectionsAfterThem)
+{
+    test::RussianLocale ru;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Plot.ini"));
+    PlotModel m;
+    PlotAnnotation a;
+    a.text = QStringLiteral("Пуск насоса");
+    a.x = 45000.5;
+    a.y = 12.5;
+    m.addAnnotation(a);
+    PlotAnnotation line;
+    line.kind = PlotAnnotation::Kind::Line;
+    line.x2 = 45001;
+    line.y2 = -1;
+    line.color = Qt::yellow;
+    m.addAnnotation(line);
+    m.addAnnotation(PlotAnnotation{}); // all defaults: only its count tells of it
+    ASSERT_TRUE(saveAnnotations(m, path));
+    const QStringList lines = linesOf(test::readFile(path));
+    EXPECT_EQ(lines[0], "AnnotationCount = 3");
+    EXPECT_TRUE(lines.contains("Annotation0.X = 45000,5"));
+    EXPECT_FALSE(lines.contains("Annotation0.Kind = 0")); // defaults are not written
+    EXPECT_FALSE(lines.join('\n').contains("Annotation2."));
+
+    // The trend window then writes its sections into the same file.
+    IniFile ini(path);
+    ini.writeInteger(QStringLiteral("SCREEN"), QStringLiteral("X"), 100);
+    ini.writeInteger(QStringLiteral("PLOT"), QStringLiteral("Interval"), 3);
+    ASSERT_TRUE(ini.save());
+
+    PlotModel back;
+    back.addAnnotation(PlotAnnotation{}); // replaced by what the file holds
+    QString error;
+    ASSERT_TRUE(loadAnnotations(back, path, &error)) << error.toStdString();
+    ASSERT_EQ(back.annotationCount(), 3);
+    EXPECT_EQ(back.annotation(0), a);
+    EXPECT_EQ(back.annotation(1), line);
+    EXPECT_EQ(back.annotation(2), PlotAnnotation{});
+    EXPECT_EQ(IniFile(path).readInteger(QStringLiteral("SCREEN"), QStringLiteral("X"), 0), 100);
+
+    // A decimal comma written under one locale reads under another.
+    QLocale::setDefault(QLocale::c());
+    PlotModel c;
+    ASSERT_TRUE(loadAnnotations(c, path));
+    EXPECT_EQ(c.annotation(0).x, 45000.5);
+
+    PlotModel bad;
+    bad.addAnnotation(a);
+    EXPECT_FALSE(loadAnnotationsBytes(bad, "[SCREEN]\r\nX=1\r\n", &error));
+    EXPECT_TRUE(error.startsWith(QString::fromLatin1(plotfile::kLoadingAnnotations)));
+    EXPECT_FALSE(loadAnnotationsBytes(bad, "AnnotationCount = 1\r\nAnnotation0.Color = blue\r\n", &error));
+    EXPECT_EQ(bad.annotationCount(), 1);
+}

@@ -1,0 +1,186 @@
+// The plot's data: the ring of points, the reduction to pixel columns, the tick choice and the batching of
+// change notifications.
+#include "platform/plot/PlotModel.h"
+#include "platform/plot/PlotRenderer.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace scada;
+
+namespace {
+std::vector<double> xsOf(const PointRing &r)
+{
+    std::vector<double> out;
+    for (int i = 0; i < r.size(); ++i)
+        out.push_back(r.x(i));
+    return out;
+}
+} // namespace
+
+TEST(PointRingTest, DropsOldestWhenFull)
+{
+    PointRing r(3);
+    for (int i = 1; i <= 5; ++i)
+        r.append(i, i * 10);
+    EXPECT_EQ(xsOf(r), std::vector<double>({3, 4, 5}));
+    EXPECT_EQ(r.y(0), 30);
+    // Wrapped: the two spans together hold the points oldest first.
+    const auto a = r.firstSpan(), b = r.secondSpan();
+    EXPECT_EQ(a.size + b.size, 3);
+    std::vector<double> joined(a.x, a.x + a.size);
+    joined.insert(joined.end(), b.x, b.x + b.size);
+    EXPECT_EQ(joined, std::vector<double>({3, 4, 5}));
+
+    r.setCapacity(2); // keeps the newest
+    EXPECT_EQ(xsOf(r), std::vector<double>({4, 5}));
+    r.append(6, 0);
+    EXPECT_EQ(xsOf(r), std::vector<double>({5, 6}));
+    r.setCapacity(10);
+    r.append(7, 0);
+    EXPECT_EQ(xsOf(r), std::vector<double>({5, 6, 7}));
+    EXPECT_TRUE(r.xAscending());
+    r.append(1, 0);
+    EXPECT_FALSE(r.xAscending());
+    r.clear();
+    EXPECT_TRUE(r.empty());
+    EXPECT_TRUE(r.xAscending());
+}
+
+TEST(ReduceToColumnsTest, MinMaxPerColumnAndBreaks)
+{
+    PointRing r;
+    // Columns of width 1 over x 0..10 on 10 columns.
+    r.append(0.1, 5);
+    r.append(0.5, 1);
+    r.append(0.9, 7); // column 0: first 5, last 7, min 1, max 7
+    r.append(2.5, 3); // column 2
+    r.append(3.0, 0, PointKind::Null);
+    r.append(3.5, 4); // column 3, after a gap
+    r.append(3.6, 6);
+    const auto e = reduceToColumns(r, 0, 10, 10);
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0].column, 0);
+    EXPECT_EQ(e[0].first, 5);
+    EXPECT_EQ(e[0].last, 7);
+    EXPECT_EQ(e[0].min, 1);
+    EXPECT_EQ(e[0].max, 7);
+    EXPECT_EQ(e[0].count, 3);
+    EXPECT_TRUE(e[0].breakBefore);
+    EXPECT_EQ(e[1].column, 2);
+    EXPECT_FALSE(e[1].breakBefore);
+    EXPECT_EQ(e[2].column, 3);
+    EXPECT_TRUE(e[2].breakBefore);
+    EXPECT_EQ(e[2].min, 4);
+    EXPECT_EQ(e[2].max, 6);
+}
+
+TEST(ReduceToColumnsTest, KeepsOnePointBeyondEachEdge)
+{
+    PointRing r;
+    for (int i = 0; i <= 100; ++i)
+        r.append(i, i);
+    const auto e = reduceToColumns(r, 40, 60, 20);
+    ASSERT_FALSE(e.empty());
+    EXPECT_EQ(e.front().column, -1);
+    EXPECT_EQ(e.front().first, 39); // only the point just left of the view
+    EXPECT_EQ(e.back().column, 20);
+    EXPECT_EQ(e.back().first, 61);
+    EXPECT_EQ(e[e.size() - 2].column, 19);
+    EXPECT_EQ(e[e.size() - 2].last, 60); // the point on the right edge is drawn in the last column
+    EXPECT_EQ(e.size(), 22u);
+    // Unordered points are reduced too (every point is looked at).
+    PointRing u;
+    u.append(5, 1);
+    u.append(1, 2);
+    const auto ue = reduceToColumns(u, 0, 10, 10);
+    ASSERT_EQ(ue.size(), 2u);
+    EXPECT_EQ(ue[0].column, 5);
+    EXPECT_EQ(ue[1].column, 1);
+    EXPECT_TRUE(reduceToColumns(u, 5, 5, 10).empty()); // empty range
+}
+
+TEST(TicksTest, NiceSteps)
+{
+    EXPECT_EQ(valueTicks(0, 10, 5), std::vector<double>({0, 2, 4, 6, 8, 10}));
+    EXPECT_EQ(valueTicks(-1, 1, 4), std::vector<double>({-1, -0.5, 0, 0.5, 1}));
+    EXPECT_TRUE(valueTicks(1, 1, 5).empty());
+    // An hour from 10:00 with at most 6 ticks: every 15 minutes on the quarter.
+    const double day = 45000;
+    const auto t = timeTicks(day + 10.0 / 24, day + 11.0 / 24, 6);
+    ASSERT_EQ(t.size(), 5u);
+    EXPECT_NEAR((t[1] - t[0]) * 86400, 900, 1e-3);
+    EXPECT_NEAR(t[0], day + 10.0 / 24, 1e-9);
+    EXPECT_EQ(paddedRange(0, 100).min, -5);
+    EXPECT_EQ(paddedRange(3, 3).max, 4);
+}
+
+TEST(PlotModelTest, BatchAnnouncesOnceAndUnchangedSettersNothing)
+{
+    PlotModel m;
+    QSignalSpy spy(&m, &PlotModel::changed);
+    m.addChannel(QStringLiteral("A"), Qt::red);
+    EXPECT_EQ(spy.count(), 1);
+    m.beginUpdate();
+    m.beginUpdate();
+    for (int i = 0; i < 1000; ++i)
+        m.channel(0).addXY(i, i);
+    m.endUpdate();
+    EXPECT_EQ(spy.count(), 1); // still inside the outer batch
+    m.endUpdate();
+    EXPECT_EQ(spy.count(), 2);
+    m.beginUpdate();
+    m.endUpdate();
+    EXPECT_EQ(spy.count(), 2); // an empty batch announces nothing
+
+    spy.clear();
+    m.channel(0).setTitle(QStringLiteral("A"));
+    m.channel(0).setColor(Qt::red);
+    m.channel(0).setVisible(true);
+    m.setTitle(QString());
+    m.setXAxis(m.xAxis());
+    m.setYAxis(0, m.yAxis(0));
+    m.setToolbarVisible(true);
+    EXPECT_EQ(spy.count(), 0);
+    m.channel(0).setColor(Qt::blue);
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST(PlotModelTest, RingSizeAndNearestPoint)
+{
+    PlotModel m;
+    PlotChannel &ch = m.channel(m.addChannel());
+    ch.setRingBufferSize(1440);
+    for (int i = 0; i < 2000; ++i)
+        ch.addXY(i, i);
+    EXPECT_EQ(ch.count(), 1440);
+    EXPECT_EQ(ch.x(0), 560);
+    EXPECT_EQ(ch.nearestIndex(600.4), 40);
+    EXPECT_EQ(ch.nearestIndex(600.6), 41);
+    EXPECT_EQ(ch.nearestIndex(-5), 0);
+    EXPECT_EQ(ch.nearestIndex(1e9), 1439);
+    double lo = 0, hi = 0;
+    ASSERT_TRUE(m.dataXRange(&lo, &hi));
+    EXPECT_EQ(lo, 560);
+    EXPECT_EQ(hi, 1999);
+    ch.setVisible(false); // hidden channels do not count
+    EXPECT_FALSE(m.dataXRange(&lo, &hi));
+}
+
+TEST(PlotModelTest, CopyTakesLookAndOptionallyPoints)
+{
+    PlotModel a, b;
+    a.setTitle(QStringLiteral("Контур №1"));
+    PlotChannel &ch = a.channel(a.addChannel(QStringLiteral("T"), Qt::green));
+    ch.setLineWidth(2);
+    ch.addXY(1, 2);
+    a.addYAxis(QStringLiteral("Режимы"));
+    b.copyFrom(a, true);
+    EXPECT_EQ(b.title(), a.title());
+    EXPECT_EQ(b.channelCount(), 1);
+    EXPECT_EQ(b.channel(0).style(), ch.style());
+    EXPECT_EQ(b.channel(0).count(), 1);
+    EXPECT_EQ(b.yAxisCount(), 2);
+    b.copyFrom(a, false);
+    EXPECT_EQ(b.channel(0).count(), 0);
+}

@@ -1,0 +1,291 @@
+// The plot widget: what it paints at known pixels, image export, printing, clicks and repaints.
+#include "platform/plot/PlotWidget.h"
+#include "support/TestSupport.h"
+
+#include <QImageReader>
+#include <QPainter>
+#include <QPrinter>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace scada;
+
+namespace {
+
+constexpr double kT0 = 45000.0;          // a date, as the plot stores it
+constexpr double kHour = 1.0 / 24;
+
+// A black plot without grid and legend, one red channel on a fixed 0..10 axis.
+void plainPlot(PlotModel &m)
+{
+    PlotBackground bg;
+    bg.gridVisible = false;
+    m.setBackground(bg);
+    PlotLegend lg = m.legend();
+    lg.visible = false;
+    m.setLegend(lg);
+    PlotYAxis y = m.yAxis(0);
+    y.autoScale = false;
+    y.min = 0;
+    y.span = 10;
+    m.setYAxis(0, y);
+    m.addChannel(QStringLiteral("A"), QColor(255, 0, 0));
+}
+
+bool redNear(const QImage &img, QPointF at, int slack = 1)
+{
+    for (int dx = -slack; dx <= slack; ++dx)
+        for (int dy = -slack; dy <= slack; ++dy)
+            if (img.pixelColor(int(at.x()) + dx, int(at.y()) + dy) == QColor(255, 0, 0))
+                return true;
+    return false;
+}
+
+struct Rendered {
+    QImage image;
+    PlotFrame frame;
+};
+
+Rendered render(const PlotModel &m, QSize size = {400, 300})
+{
+    Rendered r{QImage(size, QImage::Format_RGB32), {}};
+    QPainter p(&r.image);
+    PlotViewState v;
+    v.showToolbar = false;
+    r.frame = renderPlot(p, QRectF(QPointF(0, 0), QSizeF(size)), m, v, QFont());
+    return r;
+}
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST(PlotRenderTest, LineCrossesKnownPoint)
+{
+    PlotModel m;
+    plainPlot(m);
+    m.channel(0).addXY(kT0, 0);
+    m.channel(0).addXY(kT0 + kHour, 10);
+    const Rendered r = render(m);
+    const QRectF &data = r.frame.layout.data;
+    EXPECT_NEAR(r.frame.x.min, kT0, 1e-9); // tracking: the range is the data's
+    EXPECT_NEAR(r.frame.x.max, kT0 + kHour, 1e-9);
+    const QPointF mid(toPixelX(r.frame, kT0 + kHour / 2), toPixelY(data, r.frame.y[0], 5));
+    EXPECT_TRUE(redNear(r.image, mid));
+    EXPECT_FALSE(redNear(r.image, QPointF(mid.x(), toPixelY(data, r.frame.y[0], 9)), 2)); // above the line
+    EXPECT_EQ(r.image.pixelColor(int(data.center().x()), int(data.top()) + 3), QColor(Qt::black));
+}
+
+TEST(PlotRenderTest, DenseDataDrawsEachColumnFromMinimumToMaximum)
+{
+    PlotModel m;
+    plainPlot(m);
+    // Far more points than pixels, swinging between 2 and 8: every column holds both extremes.
+    const int n = 20000;
+    for (int i = 0; i < n; ++i)
+        m.channel(0).addXY(kT0 + kHour * i / n, i % 2 ? 8 : 2);
+    const Rendered r = render(m);
+    const QRectF &data = r.frame.layout.data;
+    const double x = kT0 + kHour * 0.37;
+    for (double v : {2.0, 5.0, 8.0})
+        EXPECT_TRUE(redNear(r.image, QPointF(toPixelX(r.frame, x), toPixelY(data, r.frame.y[0], v)), 0)) << v;
+    EXPECT_FALSE(redNear(r.image, QPointF(toPixelX(r.frame, x), toPixelY(data, r.frame.y[0], 9.5)), 0));
+}
+
+TEST(PlotRenderTest, NullPointBreaksTheLineAndHiddenChannelIsNotDrawn)
+{
+    PlotModel m;
+    plainPlot(m);
+    m.channel(0).addXY(kT0, 5);
+    m.channel(0).addNull(kT0 + kHour / 2);
+    m.channel(0).addXY(kT0 + kHour, 5);
+    Rendered r = render(m);
+    const QRectF &data = r.frame.layout.data;
+    const double y5 = toPixelY(data, r.frame.y[0], 5);
+    EXPECT_FALSE(redNear(r.image, QPointF(toPixelX(r.frame, kT0 + kHour / 2), y5), 2));
+    m.channel(0).addXY(kT0 + 2 * kHour, 5);
+    r = render(m);
+    EXPECT_TRUE(redNear(r.image, QPointF(toPixelX(r.frame, kT0 + 1.5 * kHour), y5)));
+    const QPointF joined(toPixelX(r.frame, kT0 + 1.5 * kHour), y5);
+    m.channel(0).setVisible(false);
+    r = render(m);
+    EXPECT_FALSE(redNear(r.image, joined, 3));
+}
+
+TEST(PlotRenderTest, AutoScaleFitsTheDataInView)
+{
+    PlotModel m;
+    plainPlot(m);
+    PlotYAxis y = m.yAxis(0);
+    y.autoScale = true;
+    m.setYAxis(0, y);
+    m.channel(0).addXY(kT0, 100);
+    m.channel(0).addXY(kT0 + kHour, 200);
+    const Rendered r = render(m);
+    EXPECT_DOUBLE_EQ(r.frame.y[0].min, 95);
+    EXPECT_DOUBLE_EQ(r.frame.y[0].max, 205);
+}
+
+TEST(PlotWidgetTest, ImageExportIsValidPngAndJpegWithoutToolbar)
+{
+    QTemporaryDir dir;
+    PlotWidget w;
+    w.resize(400, 300);
+    plainPlot(w.model());
+    w.model().channel(0).addXY(kT0, 1);
+    w.model().channel(0).addXY(kT0 + kHour, 9);
+    ASSERT_TRUE(w.model().toolbarVisible());
+    struct Case {
+        const char *format;
+        const char *file;
+        const char *readAs;
+    } cases[] = {{"PNG", "Plot.png", "png"}, {"JPEG", "Plot.jpg", "jpeg"}};
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        QString error;
+        ASSERT_TRUE(w.saveImage(path, c.format, 100, true, &error)) << error.toStdString();
+        QImageReader reader(path);
+        EXPECT_EQ(reader.format(), QByteArray(c.readAs));
+        EXPECT_EQ(reader.size(), QSize(400, 300));
+        EXPECT_FALSE(reader.read().isNull());
+    }
+    // The widget shows its toolbar at the top; the exported picture does not.
+    const QImage shown = w.grab().toImage();
+    const QImage exported = w.renderImage();
+    EXPECT_EQ(shown.pixelColor(300, 24), QColor(0xF0, 0xF0, 0xF0));
+    EXPECT_EQ(exported.pixelColor(300, 2), QColor(Qt::black));
+    EXPECT_EQ(w.renderImage(QSize(200, 100)).size(), QSize(200, 100));
+    QString error;
+    EXPECT_FALSE(w.saveImage(dir.filePath(QStringLiteral("none/x.png")), "PNG", -1, false, &error));
+}
+
+TEST(PlotWidgetTest, PrintsToPdf)
+{
+    QTemporaryDir dir;
+    PlotWidget w;
+    w.resize(640, 360);
+    plainPlot(w.model());
+    w.model().channel(0).addXY(kT0, 1);
+    w.model().channel(0).addXY(kT0 + kHour, 9);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("plot.pdf")));
+    printer.setDocName(QStringLiteral("График"));
+    w.print(printer, 1.0);
+    EXPECT_TRUE(test::readFile(dir.filePath(QStringLiteral("plot.pdf"))).startsWith("%PDF"));
+    EXPECT_NEAR(printer.pageLayout().margins(QPageLayout::Inch).left(), 1.0, 1e-6);
+}
+
+TEST(PlotWidgetTest, ClicksReportPointChannelAndAxis)
+{
+    PlotWidget w;
+    w.resize(500, 300);
+    plainPlot(w.model());
+    PlotLegend lg = w.model().legend();
+    lg.visible = true;
+    w.model().setLegend(lg);
+    w.model().addChannel(QStringLiteral("B"), Qt::green);
+    for (int i = 0; i < 5; ++i) {
+        w.model().channel(0).addXY(kT0 + kHour * i / 4, 2 * i);
+        w.model().channel(1).addXY(kT0 + kHour * i / 4, 9);
+    }
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    settle();
+    const PlotFrame &f = w.lastFrame();
+    QSignalSpy point(&w, &PlotWidget::dataPointClicked);
+    QSignalSpy focus(&w, &PlotWidget::channelFocused);
+    QSignalSpy axis(&w, &PlotWidget::yAxisClicked);
+    QSignalSpy axisDbl(&w, &PlotWidget::yAxisDoubleClicked);
+    const QPointF p2(toPixelX(f, kT0 + kHour / 2), toPixelY(f.layout.data, f.y[0], 4));
+    QTest::mouseClick(&w, Qt::LeftButton, {}, (p2 + QPointF(2, 1)).toPoint());
+    ASSERT_EQ(point.count(), 1);
+    EXPECT_EQ(point[0][0].toInt(), 0);
+    EXPECT_EQ(point[0][1].toInt(), 2);
+    EXPECT_EQ(focus.count(), 1);
+    EXPECT_EQ(w.focusedChannel(), 0);
+
+    // The legend entry of channel B.
+    const auto entries = legendEntryRects(f.layout.legend, w.model(), w.font());
+    QTest::mouseClick(&w, Qt::LeftButton, {}, entries[1].center().toPoint());
+    EXPECT_EQ(focus.count(), 2);
+    EXPECT_EQ(focus[1][0].toInt(), 1);
+
+    const QPoint onAxis = f.layout.yAxes[0].center().toPoint();
+    QTest::mouseClick(&w, Qt::LeftButton, {}, onAxis);
+    EXPECT_EQ(axis.count(), 1);
+    QTest::mouseDClick(&w, Qt::LeftButton, {}, onAxis);
+    EXPECT_EQ(axisDbl.count(), 1);
+
+    // Far from every point: nothing.
+    QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(int(p2.x()), int(f.layout.data.top()) + 2));
+    EXPECT_EQ(point.count(), 1);
+}
+
+TEST(PlotWidgetTest, ToolbarZoomsAndResumes)
+{
+    PlotWidget w;
+    w.resize(700, 300);
+    plainPlot(w.model());
+    w.model().channel(0).addXY(kT0, 1);
+    w.model().channel(0).addXY(kT0 + kHour, 9);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    settle();
+    const auto buttons = toolbarButtonRects(w.lastFrame().layout.toolbar);
+    QTest::mouseClick(&w, Qt::LeftButton, {}, buttons[int(PlotToolButton::ZoomIn)].center().toPoint());
+    EXPECT_FALSE(w.model().xAxis().tracking);
+    EXPECT_NEAR(w.model().xAxis().span, kHour / 2, 1e-9);
+    EXPECT_NEAR(w.model().xAxis().min, kT0 + kHour / 4, 1e-9);
+    QTest::mouseClick(&w, Qt::LeftButton, {}, buttons[int(PlotToolButton::Cursor)].center().toPoint());
+    EXPECT_EQ(w.tool(), PlotTool::Cursor);
+    QTest::mouseClick(&w, Qt::LeftButton, {}, buttons[int(PlotToolButton::Resume)].center().toPoint());
+    EXPECT_TRUE(w.model().xAxis().tracking);
+    settle();
+    EXPECT_NEAR(w.lastFrame().x.min, kT0, 1e-9);
+}
+
+TEST(PlotWidgetTest, BatchRepaintsOnceAndUnchangedSettersNotAtAll)
+{
+    PlotWidget w;
+    w.resize(400, 300);
+    plainPlot(w.model());
+    PaintCounter counter;
+    w.installEventFilter(&counter);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    settle();
+    counter.paints = 0;
+    w.beginUpdate();
+    for (int i = 0; i < 500; ++i)
+        w.model().channel(0).addXY(kT0 + i / 86400.0, i % 10);
+    settle();
+    EXPECT_EQ(counter.paints, 0); // nothing while the batch is open
+    w.endUpdate();
+    settle();
+    EXPECT_EQ(counter.paints, 1);
+
+    counter.paints = 0;
+    w.model().channel(0).setColor(QColor(255, 0, 0));
+    w.model().channel(0).setMarkersVisible(false);
+    w.model().setLegend(w.model().legend());
+    w.setTool(PlotTool::None);
+    w.setFocusedChannel(-1);
+    settle();
+    EXPECT_EQ(counter.paints, 0);
+}
