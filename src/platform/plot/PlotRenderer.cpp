@@ -33,20 +33,6 @@ int columnOf(double x, double xMin, double xMax, double scale, int columns)
     return x <= xMax ? columns - 1 : columns; // a point right on the edge is in view
 }
 
-// Lowest logical index whose X is not below x (points ascending).
-int lowerBound(const PointRing &pts, double x)
-{
-    int lo = 0, hi = pts.size();
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (pts.x(mid) < x)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
-}
-
 class Reducer {
 public:
     Reducer(double xMin, double xMax, double scale, int columns)
@@ -243,6 +229,36 @@ void drawYAxis(QPainter &p, const PlotFrame &f, const PlotYAxis &a, int index, c
     }
 }
 
+// Column runs straight into the pixels when the painter draws onto a 32-bit image without a transform: one
+// store per pixel, against a span call per pixel through the painter. False when that does not apply.
+bool fillRunsDirect(QPainter &p, const std::vector<QRectF> &runs, const QColor &color, const QRectF &clip)
+{
+    QPaintDevice *dev = p.device();
+    if (!dev || dev->devType() != QInternal::Image || !p.transform().isIdentity() || color.alpha() != 255)
+        return false;
+    QImage *img = static_cast<QImage *>(dev);
+    const QImage::Format fmt = img->format();
+    if (fmt != QImage::Format_RGB32 && fmt != QImage::Format_ARGB32
+        && fmt != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    if (img->devicePixelRatio() != 1.0)
+        return false;
+    const QRect area = clip.toAlignedRect().intersected(img->rect());
+    const QRgb value = color.rgba();
+    uchar *bits = img->bits();
+    const qsizetype stride = img->bytesPerLine();
+    for (const QRectF &r : runs) {
+        const int x = int(std::floor(r.left()));
+        if (x < area.left() || x > area.right())
+            continue;
+        const int top = std::max(area.top(), int(std::floor(r.top())));
+        const int bottom = std::min(area.bottom(), int(std::floor(r.bottom())) - 1);
+        for (int y = top; y <= bottom; ++y)
+            reinterpret_cast<QRgb *>(bits + y * stride)[x] = value;
+    }
+    return true;
+}
+
 void drawChannel(QPainter &p, const PlotFrame &f, const PlotChannel &ch, const std::vector<ColumnEntry> &entries,
                  bool focused)
 {
@@ -252,27 +268,56 @@ void drawChannel(QPainter &p, const PlotFrame &f, const PlotChannel &ch, const s
     const PlotRange range = f.y[size_t(ch.yAxis())];
     const double scale = data.height() / range.span();
     auto py = [&](double v) { return data.bottom() - (v - range.min) * scale; };
+    const int width = focused ? ch.lineWidth() + 1 : ch.lineWidth();
+    // A thin solid trace draws its column runs as one-pixel-wide rectangles: the raster engine fills those row
+    // by row far faster than it strokes vertical lines, and dense trends are mostly such runs.
+    const bool runsAsRects = width <= 1 && ch.lineStyle() == Qt::SolidLine;
     std::vector<QLineF> lines;
+    std::vector<QRectF> runs;
     lines.reserve(entries.size() * 2);
     const ColumnEntry *prev = nullptr;
     for (const ColumnEntry &e : entries) {
         const qreal px = data.left() + e.column + 0.5;
-        if (prev && !e.breakBefore)
-            lines.emplace_back(data.left() + prev->column + 0.5, py(prev->last), px, py(e.first));
-        if (e.max != e.min || e.breakBefore)
-            lines.emplace_back(px, py(e.min), px, py(e.max));
+        const bool joined = prev && !e.breakBefore;
+        if (runsAsRects) {
+            // Next to the previous column the joining step is part of this column's run.
+            double lo = e.min, hi = e.max;
+            if (joined && prev->column == e.column - 1) {
+                lo = std::min(lo, prev->last);
+                hi = std::max(hi, prev->last);
+            } else if (joined) {
+                lines.emplace_back(data.left() + prev->column + 0.5, py(prev->last), px, py(e.first));
+            }
+            const qreal top = std::floor(py(hi)), bottom = std::floor(py(lo));
+            runs.emplace_back(px - 0.5, top, 1, bottom - top + 1);
+        } else {
+            if (joined)
+                lines.emplace_back(data.left() + prev->column + 0.5, py(prev->last), px, py(e.first));
+            if (e.max != e.min || e.breakBefore)
+                lines.emplace_back(px, py(e.min), px, py(e.max));
+        }
         prev = &e;
     }
-    QPen pen(ch.color(), focused ? ch.lineWidth() + 1 : ch.lineWidth(), ch.lineStyle(), Qt::SquareCap);
-    p.setPen(pen);
+    p.setPen(QPen(ch.color(), width <= 1 ? 0 : width, ch.lineStyle(), Qt::SquareCap));
     p.drawLines(lines.data(), int(lines.size()));
+    if (!runs.empty() && !fillRunsDirect(p, runs, ch.color(), data)) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(ch.color());
+        p.drawRects(runs.data(), int(runs.size()));
+        p.setBrush(Qt::NoBrush);
+    }
     if (!ch.markersVisible())
         return;
     p.setPen(QPen(ch.color(), 1));
     p.setBrush(Qt::NoBrush);
+    // Where the columns are denser than the symbols, symbols one diameter apart already make a solid band;
+    // drawing one per column would only repaint the same pixels.
+    const int spacing = 2 * ch.markerSize();
+    int lastColumn = std::numeric_limits<int>::min() / 2;
     for (const ColumnEntry &e : entries) {
-        if (e.column < 0 || e.column >= int(data.width()))
+        if (e.column < 0 || e.column >= int(data.width()) || e.column - lastColumn < spacing)
             continue;
+        lastColumn = e.column;
         const qreal px = data.left() + e.column + 0.5;
         drawMarker(p, QPointF(px, py(e.min)), ch.markerSize(), ch.markerStyle());
         if (e.max != e.min)
@@ -394,6 +439,85 @@ void drawCursor(QPainter &p, const PlotFrame &f, const PlotModel &m, const PlotV
     }
 }
 
+// Lowest index in [from, to) whose X is not below x (points ascending).
+int lowerBound(const PointRing &pts, int from, int to, double x)
+{
+    while (from < to) {
+        const int mid = from + (to - from) / 2;
+        if (pts.x(mid) < x)
+            from = mid + 1;
+        else
+            to = mid;
+    }
+    return from;
+}
+
+void minMaxRun(const double *y, int n, double &lo, double &hi)
+{
+    // Four lanes: the loop runs at the speed of the loads rather than of one comparison chain.
+    double l0 = lo, l1 = lo, l2 = lo, l3 = lo, h0 = hi, h1 = hi, h2 = hi, h3 = hi;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        l0 = std::min(l0, y[i]);
+        h0 = std::max(h0, y[i]);
+        l1 = std::min(l1, y[i + 1]);
+        h1 = std::max(h1, y[i + 1]);
+        l2 = std::min(l2, y[i + 2]);
+        h2 = std::max(h2, y[i + 2]);
+        l3 = std::min(l3, y[i + 3]);
+        h3 = std::max(h3, y[i + 3]);
+    }
+    for (; i < n; ++i) {
+        l0 = std::min(l0, y[i]);
+        h0 = std::max(h0, y[i]);
+    }
+    lo = std::min(std::min(l0, l1), std::min(l2, l3));
+    hi = std::max(std::max(h0, h1), std::max(h2, h3));
+}
+
+// Points [from, to) as one column entry.
+ColumnEntry entryOf(const PointRing &pts, int column, int from, int to, bool breakBefore)
+{
+    ColumnEntry e{column, pts.y(from), pts.y(to - 1), pts.y(from), pts.y(from), to - from, breakBefore};
+    const PointRing::Span a = pts.firstSpan();
+    const PointRing::Span b = pts.secondSpan();
+    if (from < a.size)
+        minMaxRun(a.y + from, std::min(to, a.size) - from, e.min, e.max);
+    if (to > a.size) {
+        const int s = std::max(0, from - a.size);
+        minMaxRun(b.y + s, to - a.size - s, e.min, e.max);
+    }
+    return e;
+}
+
+// The usual trend: ascending X and no null points. Each column is found by a binary search and reduced by a
+// tight loop over its Y values, instead of a column computed for every point.
+std::vector<ColumnEntry> reduceAscending(const PointRing &pts, double xMin, double xMax, int columns, int from,
+                                         int to)
+{
+    std::vector<ColumnEntry> out;
+    out.reserve(size_t(std::min(to - from, columns + 2)));
+    const double width = (xMax - xMin) / columns;
+    int i = from;
+    const int left = lowerBound(pts, i, to, xMin);
+    if (left > i) {
+        out.push_back(entryOf(pts, -1, i, left, true));
+        i = left;
+    }
+    for (int c = 0; c < columns && i < to; ++c) {
+        // The last column also holds a point right on the edge.
+        const double edge = c == columns - 1 ? std::nextafter(xMax, HUGE_VAL) : xMin + (c + 1) * width;
+        if (pts.x(i) >= edge)
+            continue;
+        const int e = lowerBound(pts, i, to, edge);
+        out.push_back(entryOf(pts, c, i, e, out.empty()));
+        i = e;
+    }
+    if (i < to)
+        out.push_back(entryOf(pts, columns, i, to, out.empty()));
+    return out;
+}
+
 } // namespace
 
 std::vector<ColumnEntry> reduceToColumns(const PointRing &pts, double xMin, double xMax, int columns)
@@ -404,9 +528,11 @@ std::vector<ColumnEntry> reduceToColumns(const PointRing &pts, double xMin, doub
     int from = 0, to = pts.size();
     if (pts.xAscending()) {
         // One point beyond each edge keeps the lines that cross into the view.
-        from = std::max(0, lowerBound(pts, xMin) - 1);
-        to = std::min(pts.size(), lowerBound(pts, std::nextafter(xMax, HUGE_VAL)) + 1);
+        from = std::max(0, lowerBound(pts, 0, pts.size(), xMin) - 1);
+        to = std::min(pts.size(), lowerBound(pts, 0, pts.size(), std::nextafter(xMax, HUGE_VAL)) + 1);
     }
+    if (pts.xAscending() && pts.specialCount() == 0)
+        return reduceAscending(pts, xMin, xMax, columns, from, to);
     Reducer r(xMin, xMax, scale, columns);
     const PointRing::Span a = pts.firstSpan();
     const PointRing::Span b = pts.secondSpan();

@@ -94,8 +94,18 @@ void PlotWidget::zoomX(double factor)
 void PlotWidget::paintEvent(QPaintEvent *)
 {
     ++paintCount_;
+    // Painted into an image first: the renderer writes dense traces straight into its pixels.
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (buffer_.size() != pixels)
+        buffer_ = QImage(pixels, QImage::Format_RGB32);
+    buffer_.setDevicePixelRatio(dpr);
+    {
+        QPainter bp(&buffer_);
+        frame_ = renderPlot(bp, QRectF(rect()), model_, view_, font());
+    }
     QPainter p(this);
-    frame_ = renderPlot(p, QRectF(rect()), model_, view_, font());
+    p.drawImage(0, 0, buffer_);
 }
 
 QImage PlotWidget::renderImage(QSize size) const

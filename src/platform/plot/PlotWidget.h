@@ -84,6 +84,7 @@ private:
     PlotModel model_;
     PlotViewState view_;
     PlotFrame frame_;
+    QImage buffer_;
     int paintCount_ = 0;
     std::set<int> userScaledY_;
     bool dragging_ = false;

@@ -1,6 +1,7 @@
 #include "platform/plot/PointRing.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace scada {
 
@@ -8,8 +9,14 @@ PointRing::PointRing(int capacity) : capacity_(std::max(1, capacity)) {}
 
 void PointRing::append(double x, double y, PointKind kind)
 {
+    if (kind == PointKind::Normal && !std::isfinite(y)) {
+        kind = PointKind::Null;
+        y = 0;
+    }
     if (count_ > 0 && x < this->x(count_ - 1))
         ascending_ = false;
+    if (kind != PointKind::Normal)
+        ++special_;
     if (int(xs_.size()) < capacity_) {
         // Still growing: the storage is in order and head_ stays 0.
         xs_.push_back(x);
@@ -19,6 +26,8 @@ void PointRing::append(double x, double y, PointKind kind)
         return;
     }
     // Full: overwrite the oldest.
+    if (PointKind(kinds_[head_]) != PointKind::Normal)
+        --special_;
     xs_[head_] = x;
     ys_[head_] = y;
     kinds_[head_] = uint8_t(kind);
@@ -33,6 +42,7 @@ void PointRing::clear()
     head_ = 0;
     count_ = 0;
     ascending_ = true;
+    special_ = 0;
 }
 
 void PointRing::setCapacity(int capacity)
@@ -55,6 +65,7 @@ void PointRing::setCapacity(int capacity)
     head_ = 0;
     count_ = keep;
     capacity_ = capacity;
+    special_ = int(std::count_if(kinds_.begin(), kinds_.end(), [](uint8_t k) { return k != 0; }));
 }
 
 PointRing::Span PointRing::firstSpan() const

@@ -30,6 +30,8 @@ public:
 
     // True while every point was appended at an X not below the one before it (the usual case of a trend).
     bool xAscending() const { return ascending_; }
+    // Null and empty points held (a Y that is not a finite number is stored as a null point).
+    int specialCount() const { return special_; }
 
     struct Span {
         const double *x = nullptr;
@@ -54,6 +56,7 @@ private:
     int head_ = 0; // slot of the oldest point once the storage is full
     int count_ = 0;
     bool ascending_ = true;
+    int special_ = 0;
 };
 
 } // namespace scada
