@@ -63,8 +63,17 @@ void Gauge::paintEvent(QPaintEvent *)
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     if (showText_) {
-        p.setPen(Qt::black);
-        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("%1%").arg(qRound(f * 100)));
+        // Light over the filled part and dark over the rest, so that the text reads across the edge.
+        const QString text = QStringLiteral("%1%").arg(qRound(f * 100));
+        const QRectF filled = kind_ == Kind::Needle ? QRectF() : barRect(inner, kind_, f);
+        p.save();
+        p.setClipRect(filled);
+        p.setPen(back_);
+        p.drawText(rect(), Qt::AlignCenter, text);
+        p.setClipRegion(QRegion(rect()).subtracted(QRegion(filled.toAlignedRect())));
+        p.setPen(fore_);
+        p.drawText(rect(), Qt::AlignCenter, text);
+        p.restore();
     }
 }
 
