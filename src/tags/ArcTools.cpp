@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -47,6 +48,24 @@ int namePair(const QString &s, int at)
 }
 
 QString hex(int v, int digits) { return QStringLiteral("%1").arg(v, digits, 16, QLatin1Char('0')).toUpper(); }
+
+// Big-endian words to host order in place, four words at a time (the per-word loop is not vectorized at -O2, and
+// a block holds 32 767 words).
+void swapWordBytes(std::span<uint16_t> w)
+{
+    if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN)
+        return;
+    size_t i = 0;
+    constexpr uint64_t kLowBytes = 0x00FF00FF00FF00FFull;
+    for (; i + 4 <= w.size(); i += 4) {
+        uint64_t x;
+        std::memcpy(&x, w.data() + i, sizeof x);
+        x = ((x & kLowBytes) << 8) | ((x >> 8) & kLowBytes);
+        std::memcpy(w.data() + i, &x, sizeof x);
+    }
+    for (; i < w.size(); ++i)
+        w[i] = qbswap(w[i]);
+}
 
 // An archive file named by a path built from the system's names, found also when an old installation wrote
 // its folder or file name in another case ("EventLog", ".iom").
@@ -152,24 +171,28 @@ bool DumpCopy(std::span<uint16_t> block, int bufferWords, int &usedLength, int L
 int LoadARCFile(const QString &name, std::span<uint16_t> W)
 {
     SetLastProc("LoadARCFile");
-    const QString path = resolveArchivePath(name);
-    const QFileInfo fi(path);
-    if (!fi.exists())
-        return -1;
-    QFile f(path);
-    if (fi.isDir() || !f.open(QIODevice::ReadOnly))
-        return -2;
-    QByteArray bytes;
-    if (f.size() > ArcFilePrefixBytes && f.seek(ArcFilePrefixBytes))
-        bytes = f.read(static_cast<qint64>(W.size()) * 2);
+    // The name as given opens at once in the usual case; the lookup without regard to case only when it does not.
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly)) {
+        const QString path = resolveArchivePath(name);
+        const QFileInfo fi(path);
+        if (!fi.exists())
+            return -1;
+        f.setFileName(path);
+        if (fi.isDir() || !f.open(QIODevice::ReadOnly))
+            return -2;
+    }
+    // Straight into W and swapped in place: a block is read without a second copy of its bytes. A file with
+    // fewer than 9 bytes of words leaves W untouched.
+    qint64 got = 0;
+    if (f.size() - ArcFilePrefixBytes >= 9 && f.seek(ArcFilePrefixBytes))
+        got = f.read(reinterpret_cast<char *>(W.data()), static_cast<qint64>(W.size()) * 2);
     f.close();
     SetLastProc("LoadARCFileFor");
-    if (bytes.size() < 9)
+    if (got < 9)
         return 0;
-    const int k = static_cast<int>(bytes.size() / 2);
-    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
-    for (int i = 0; i < k; ++i)
-        W[i] = qFromBigEndian<uint16_t>(p + 2 * i);
+    const int k = static_cast<int>(got / 2);
+    swapWordBytes(W.first(static_cast<size_t>(k)));
     return k;
 }
 
