@@ -33,6 +33,14 @@ constexpr int kMaxDiagnostics = 8;
 
 QByteArray hex4(int v) { return QByteArray::number(v, 16).toUpper().rightJustified(4, '0'); }
 
+// Four upper-case hexadecimal digits appended without a temporary: a reply holds up to 65 535 of them.
+void appendHex4(QByteArray &out, uint16_t w)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const char hex[4] = {digits[w >> 12], digits[(w >> 8) & 15], digits[(w >> 4) & 15], digits[w & 15]};
+    out.append(hex, 4);
+}
+
 bool isArcName(QStringView s)
 {
     if (s.size() != 6)
@@ -130,13 +138,15 @@ struct BlockFile {
 std::vector<BlockFile> blockFiles(const QString &dayDir, const QString &day)
 {
     std::vector<BlockFile> files;
-    const QFileInfoList list = QDir(dayDir).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name);
-    for (const QFileInfo &fi : list) {
-        if (fi.suffix().compare(QLatin1String(kExtension), Qt::CaseInsensitive) != 0)
+    // Names only: the listing needs no stat of each block file.
+    const QStringList names = QDir(dayDir).entryList(QDir::Files | QDir::NoSymLinks, QDir::NoSort);
+    for (const QString &name : names) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot < 0 || QStringView(name).mid(dot + 1).compare(QLatin1String(kExtension), Qt::CaseInsensitive) != 0)
             continue;
-        const auto t = nameTime(day, FileNameNoExt(fi.fileName()));
+        const auto t = nameTime(day, FileNameNoExt(name));
         if (t)
-            files.push_back({*t, fi.filePath()});
+            files.push_back({*t, dayDir + QLatin1Char('/') + name});
     }
     std::sort(files.begin(), files.end(), [](const BlockFile &a, const BlockFile &b) { return a.time < b.time; });
     return files;
@@ -248,8 +258,10 @@ private:
     {
         if (block_.path == f.path)
             return block_;
+        std::vector<uint16_t> buffer = std::move(block_.words); // one buffer for every block of the walk
         block_ = Block{};
         block_.path = f.path;
+        block_.words = std::move(buffer);
         block_.words.resize(ArcBlockWords);
         const int k = LoadARCFile(f.path, block_.words);
         if (k < ArcBlockHeaderWords) {
@@ -297,7 +309,7 @@ private:
             return false;
         }
         for (int m = 0; m < mode_; ++m)
-            out += hex4(b.words[static_cast<size_t>(index + m)]);
+            appendHex4(out, b.words[static_cast<size_t>(index + m)]);
         return true;
     }
 
@@ -395,7 +407,7 @@ QByteArray arcEvent(TranslatorRequest &req)
     reply += QByteArray::number(m) + ' ' + day + ' ';
     reply.reserve(reply.size() + 4 * m + 1);
     for (int i = 0; i < m; ++i)
-        reply += hex4(words[static_cast<size_t>(i)]);
+        appendHex4(reply, words[static_cast<size_t>(i)]);
     return reply + '|';
 }
 
