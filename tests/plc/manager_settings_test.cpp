@@ -108,6 +108,7 @@ TEST_F(SettingsTest, PlcmWithEveryKey)
     EXPECT_EQ(s.comPort, QStringLiteral("/dev/ttyS0"));
     EXPECT_EQ(s.tcpPort, QStringLiteral("7000"));
     EXPECT_EQ(s.clients, (QList<ClientEntry>{{QStringLiteral("A"), false}, {QStringLiteral("C"), true}}));
+    EXPECT_EQ(s.tcpMaxConnections, kTcpMaxConnections);
     EXPECT_EQ(s.mdbPort, QStringLiteral("1502"));
     EXPECT_EQ(s.mdbMapFile, QStringLiteral("Map.sdb"));
     EXPECT_TRUE(s.mdbStartServer && s.mdbCheckIndicators && s.mdbWriteEnabled && s.mdbConnectEnable);
@@ -129,12 +130,14 @@ TEST_F(SettingsTest, PlcmDefaultsStartAndMissingFile)
 {
     PlcmSettings s;
     s.clients = {{QStringLiteral("layout"), true}};
-    const QString p = file("PLCM.ini", QStringLiteral("[PROTOCOL]\r\nTURBO=1\r\nSTEP=1\r\n[TCP_SERVER]\r\nCLIENTSCOUNT=0\r\n"));
+    const QString p = file("PLCM.ini", QStringLiteral("[PROTOCOL]\r\nTURBO=1\r\nSTEP=1\r\n[TCP_SERVER]\r\nCLIENTSCOUNT=0\r\n"
+                                                      "MAXCONNECTIONS=0\r\n"));
     ReadPlcmIni(p, s);
     EXPECT_FALSE(s.turbo) << "START, read after TURBO, leaves the switch in its state";
     EXPECT_TRUE(s.step);
     EXPECT_EQ(s.clients.size(), 1) << "CLIENTSCOUNT=0 leaves the list as it was";
     EXPECT_EQ(s.tcpPort, QStringLiteral("0"));
+    EXPECT_EQ(s.tcpMaxConnections, 1) << "at least one connection";
     EXPECT_EQ(s.mdbMapFile, QStringLiteral("TubPNU.sdb"));
     EXPECT_EQ(s.protocolFile, QStringLiteral("NETPROTOCOL.PRT"));
 

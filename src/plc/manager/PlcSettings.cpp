@@ -5,6 +5,7 @@
 #include "tags/StationTable.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace scada {
 
@@ -98,6 +99,7 @@ SettingsReadResult ReadPlcmIni(const QString &path, PlcmSettings &s)
     s.tcpConnectEnable = ini.readBool(tcp, QStringLiteral("CONNECTENABLE"), false);
     s.tcpPort = ini.readString(tcp, QStringLiteral("PORT"), QStringLiteral("0"));
     s.tcpIp = ini.readString(tcp, QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
+    s.tcpMaxConnections = std::max(1, ini.readInteger(tcp, QStringLiteral("MAXCONNECTIONS"), kTcpMaxConnections));
     const int clients = ini.readInteger(tcp, QStringLiteral("CLIENTSCOUNT"), 0);
     if (clients > 0) {
         s.clientsRead = true;

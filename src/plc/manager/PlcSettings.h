@@ -38,6 +38,9 @@ struct OptionsSettings {
     QString ringBufLabel() const; // "буфер: N точек"
 };
 
+// Connections the command server serves at once unless [TCP_SERVER] MAXCONNECTIONS says otherwise.
+inline constexpr int kTcpMaxConnections = 16;
+
 struct ClientEntry {
     QString name;
     bool admitted = false;
@@ -62,6 +65,7 @@ struct PlcmSettings {
     QString tcpIp = QStringLiteral("127.0.0.1");
     bool clientsRead = false; // CLIENTSCOUNT above 0: the list below replaces the layout's
     QList<ClientEntry> clients;
+    int tcpMaxConnections = kTcpMaxConnections; // MAXCONNECTIONS, at least 1
     // [TCP_MDB_SERVER]
     bool mdbConnectEnable = false;
     QString mdbPort = QStringLiteral("502");
