@@ -1,7 +1,6 @@
 // The command server over real loopback sockets: greeting, line framing, QUIT, over-long lines, stalled and
 // surplus clients, start and stop with their texts, and a stop that must not wait for a blocked connection.
 #include "platform/Codec1251.h"
-#include "platform/IniFile.h"
 #include "plc/server/ClientList.h"
 #include "plc/server/CommandServer.h"
 #include "plc/server/ServerLog.h"
@@ -247,20 +246,29 @@ TEST_F(CommandServerTest, BadSettingsRefuseToStart)
 
 TEST_F(CommandServerTest, SettingsComeFromTheServerSection)
 {
-    CommandServer s(translator);
-    s.loadSettings(IniFile::fromBytes("[TCP_SERVER]\r\nCONNECTENABLE=1\r\nPORT=20108\r\nIP=127.0.0.2\r\n"
-                                      "MAXCONNECTIONS=3\r\nCLIENTSCOUNT=1\r\nCLIENT_0=REMOTE\r\nCLEN_0=1\r\n"));
-    EXPECT_TRUE(s.connectEnabled());
-    EXPECT_EQ(s.portText(), QStringLiteral("20108"));
-    EXPECT_EQ(s.address(), QStringLiteral("127.0.0.2"));
-    EXPECT_EQ(s.maxConnections(), 3);
+    PlcmSettings s;
+    s.tcpConnectEnable = true;
+    s.tcpPort = QStringLiteral("20108");
+    s.tcpIp = QStringLiteral("127.0.0.2");
+    s.tcpMaxConnections = 3;
+    s.clientsRead = true;
+    s.clients = {{QStringLiteral("REMOTE"), true}};
+    CommandServer a(translator);
+    a.applySettings(s);
+    EXPECT_TRUE(a.connectEnabled());
+    EXPECT_EQ(a.portText(), QStringLiteral("20108"));
+    EXPECT_EQ(a.address(), QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(a.maxConnections(), 3);
     EXPECT_EQ(clients.firstName(), QStringLiteral("REMOTE"));
 
-    CommandServer d(translator);
-    d.loadSettings(IniFile::fromBytes(""));
-    EXPECT_FALSE(d.connectEnabled());
-    EXPECT_EQ(d.portText(), QStringLiteral("0"));
-    EXPECT_EQ(d.address(), QStringLiteral("127.0.0.1"));
+    // No client keys: the list stays as it is.
+    CommandServer b(translator);
+    b.applySettings(PlcmSettings{});
+    EXPECT_FALSE(b.connectEnabled());
+    EXPECT_EQ(b.portText(), QStringLiteral("0"));
+    EXPECT_EQ(b.address(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(b.maxConnections(), kTcpMaxConnections);
+    EXPECT_EQ(clients.firstName(), QStringLiteral("REMOTE"));
 }
 
 TEST_F(CommandServerTest, ListcomWaitsForTheGuiThreadAndStopNeverDeadlocks)

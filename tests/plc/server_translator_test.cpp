@@ -2,7 +2,6 @@
 // reserved id and the log.
 #include "platform/Clock.h"
 #include "platform/Codec1251.h"
-#include "platform/IniFile.h"
 #include "plc/server/ClientList.h"
 #include "plc/server/ServerLog.h"
 #include "plc/server/Translator.h"
@@ -153,21 +152,16 @@ TEST_F(TranslatorTest, ListcomQueuesCallLinesAndSaysWhyOtherwise)
     EXPECT_EQ(ask("U1 LISTCOM = CALL WR 03 ;"), kListcomNoEngine);
 }
 
-TEST_F(TranslatorTest, ClientListLoadsTicksFromSettings)
+TEST_F(TranslatorTest, ClientListCountsTickedEntriesWithoutRegardToCase)
 {
-    const IniFile ini = IniFile::fromBytes("[TCP_SERVER]\r\nCLIENTSCOUNT=3\r\nCLIENT_0=A\r\nCLIENT_2=C\r\n"
-                                           "CLEN_1=1\r\nCLEN_2=1\r\n");
     ClientList list;
-    list.load(ini);
-    EXPECT_EQ(list.entries(), (QVector<ClientEntry>{{"A", false}, {"C", true}}));
-    EXPECT_EQ(list.admittedCount("c"), 1);
+    list.setEntries({{QStringLiteral("A"), false}, {QStringLiteral("C"), true}, {QStringLiteral("c"), true}});
+    EXPECT_EQ(list.admittedCount("c"), 2);
     EXPECT_EQ(list.admittedCount("A"), 0);
     EXPECT_EQ(list.firstName(), QStringLiteral("A"));
-
-    ClientList kept;
-    kept.append(QStringLiteral("KEEP"), true);
-    kept.load(IniFile::fromBytes("[TCP_SERVER]\r\nCLIENTSCOUNT=0\r\n"));
-    EXPECT_EQ(kept.count(), 1);
+    list.setTicked(0, true);
+    EXPECT_EQ(list.admittedCount("a"), 1);
+    EXPECT_EQ(list.admittedCount("B"), 0);
 }
 
 } // namespace

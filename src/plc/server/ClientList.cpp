@@ -1,20 +1,19 @@
 #include "plc/server/ClientList.h"
 
 #include "platform/Codec1251.h"
-#include "platform/IniFile.h"
 #include "plc/server/Translator.h"
 
 #include <algorithm>
 
 namespace scada {
 
-QVector<ClientEntry> ClientList::entries() const
+QList<ClientEntry> ClientList::entries() const
 {
     std::lock_guard lock(mutex_);
     return entries_;
 }
 
-void ClientList::setEntries(const QVector<ClientEntry> &entries)
+void ClientList::setEntries(const QList<ClientEntry> &entries)
 {
     std::lock_guard lock(mutex_);
     entries_ = entries;
@@ -25,7 +24,7 @@ void ClientList::rebuildKeys()
 {
     keys_.clear();
     for (const ClientEntry &e : entries_)
-        if (e.ticked)
+        if (e.admitted)
             keys_.append(asciiUpper(toCp1251(e.name)));
 }
 
@@ -40,7 +39,7 @@ void ClientList::setTicked(int index, bool ticked)
 {
     std::lock_guard lock(mutex_);
     if (index >= 0 && index < entries_.size())
-        entries_[index].ticked = ticked;
+        entries_[index].admitted = ticked;
     rebuildKeys();
 }
 
@@ -68,21 +67,6 @@ QString ClientList::firstName() const
 {
     std::lock_guard lock(mutex_);
     return entries_.isEmpty() ? QString() : entries_.first().name;
-}
-
-void ClientList::load(const IniFile &plcm)
-{
-    const QString section = QStringLiteral("TCP_SERVER");
-    const int count = plcm.readInteger(section, QStringLiteral("CLIENTSCOUNT"), 0);
-    QVector<ClientEntry> loaded;
-    for (int i = 0; i < count; ++i) {
-        const QString name = plcm.readString(section, QStringLiteral("CLIENT_%1").arg(i));
-        if (name.isEmpty())
-            continue;
-        loaded.append({name, plcm.readBool(section, QStringLiteral("CLEN_%1").arg(i), false)});
-    }
-    if (count > 0)
-        setEntries(loaded);
 }
 
 } // namespace scada

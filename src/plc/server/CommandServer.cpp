@@ -1,7 +1,7 @@
 #include "plc/server/CommandServer.h"
 
 #include "platform/Codec1251.h"
-#include "platform/IniFile.h"
+#include "plc/manager/PlcSettings.h"
 #include "plc/server/ClientList.h"
 #include "plc/server/GuiCall.h"
 #include "plc/server/ServerLog.h"
@@ -17,8 +17,6 @@
 namespace scada {
 
 namespace {
-
-const QString kSection = QStringLiteral("TCP_SERVER");
 
 QString ipv4Text(const QHostAddress &a)
 {
@@ -242,13 +240,14 @@ CommandServer::~CommandServer()
     connections_.clear();
 }
 
-void CommandServer::loadSettings(const IniFile &plcm)
+void CommandServer::applySettings(const PlcmSettings &s)
 {
-    connectEnabled_ = plcm.readBool(kSection, QStringLiteral("CONNECTENABLE"), false);
-    portText_ = plcm.readString(kSection, QStringLiteral("PORT"), QStringLiteral("0"));
-    address_ = plcm.readString(kSection, QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
-    translator_.clients().load(plcm);
-    setMaxConnections(plcm.readInteger(kSection, QStringLiteral("MAXCONNECTIONS"), kDefaultMaxConnections));
+    connectEnabled_ = s.tcpConnectEnable;
+    portText_ = s.tcpPort;
+    address_ = s.tcpIp;
+    setMaxConnections(s.tcpMaxConnections);
+    if (s.clientsRead)
+        translator_.clients().setEntries(s.clients);
 }
 
 bool CommandServer::isActive() const { return listener_->isListening(); }

@@ -2,6 +2,8 @@
 // The TCP command server: one listening address, a thread per connection, one request line in and one reply line
 // out through the Translator. Lives on the GUI thread; its connection threads hand everything that touches the
 // GUI state to it through a GuiCall.
+#include "plc/manager/PlcSettings.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -13,14 +15,11 @@
 namespace scada {
 
 class GuiCall;
-class IniFile;
 class Translator;
 
 // Request lines longer than this are refused with kLineTooLongReply and skipped up to their end.
 inline constexpr int kMaxRequestLine = 16 * 1024;
 inline constexpr char kLineTooLongReply[] = "ERR_LINE_TOO_LONG";
-// Connections beyond the limit are refused at once.
-inline constexpr int kDefaultMaxConnections = 16;
 // Replies a client has not taken yet; past this the connection waits for the client, and drops it when the
 // client takes nothing for kStalledClientMs.
 inline constexpr int kMaxUnsentBytes = 256 * 1024;
@@ -34,8 +33,8 @@ public:
     explicit CommandServer(Translator &translator, QObject *parent = nullptr);
     ~CommandServer() override;
 
-    // `IP_Server`, `ServerPort`, `ConnectCheck`, the client list and the connection limit from [TCP_SERVER].
-    void loadSettings(const IniFile &plcm);
+    // `IP_Server`, `ServerPort`, `ConnectCheck`, the client list and the connection limit of [TCP_SERVER].
+    void applySettings(const PlcmSettings &settings);
     QString address() const { return address_; }
     void setAddress(const QString &a) { address_ = a; }
     QString portText() const { return portText_; }
@@ -102,7 +101,7 @@ private:
     QString address_ = QStringLiteral("127.0.0.1");
     QString portText_ = QStringLiteral("0");
     bool connectEnabled_ = false;
-    int maxConnections_ = kDefaultMaxConnections;
+    int maxConnections_ = kTcpMaxConnections;
     int stalledClientMs_ = kStalledClientMs;
 
     QStringList serverErrors_;
