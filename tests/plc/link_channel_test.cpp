@@ -1,0 +1,326 @@
+// The link channel over real parts: loopback UDP and TCP peers and a pseudo-terminal for the serial line.
+#include "plc/link/ConnectCore.h"
+#include "plc/link/SerialSettings.h"
+#include "link_support.h"
+#include "platform/Codec1251.h"
+#include "support/TestSupport.h"
+#include "tags/StationTable.h"
+
+#include <QNetworkDatagram>
+#include <QSerialPort>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+using namespace scada;
+using scada::test::kLinkWaitMs;
+using scada::test::Pty;
+
+namespace {
+
+class LinkChannel : public scada::test::GlobalsFixture {};
+
+// A UDP peer on loopback standing for the PLC.
+struct UdpPeer {
+    QUdpSocket sock;
+    UdpPeer() { EXPECT_TRUE(sock.bind(QHostAddress::LocalHost, 0)); }
+    quint16 port() const { return sock.localPort(); }
+    QNetworkDatagram next()
+    {
+        if (!QTest::qWaitFor([&] { return sock.hasPendingDatagrams(); }, kLinkWaitMs))
+            return {};
+        return sock.receiveDatagram();
+    }
+};
+
+void selectUdp(ConnectCore &c, quint16 port)
+{
+    c.SetHostAddr(port, 127, 0, 0, 1, 0);
+    c.SetTypeConnect(int(LinkType::Udp));
+    c.ConnectChannel();
+}
+
+} // namespace
+
+TEST_F(LinkChannel, TypeSelectionCaptionsAndTypeConnect)
+{
+    ConnectCore c;
+    EXPECT_EQ(c.typeIndex(), int(LinkType::LineModem)); // the window starts on the line modem
+    c.serial.port = QStringLiteral("COM3");
+    c.ComboBoxCALL = QStringLiteral("123");
+    struct Case {
+        int index;
+        const char *caption;
+        int typeConnect;
+        bool socketPanel;
+    } cases[] = {
+        {2, "GSM Modem /Port : COM3/ tel: 123", 1, false},
+        {1, "Line Modem /Port : COM3/ tel: 123", 0, false},
+        {3, "UDP/IP : 192.168.0.10", 2, true},
+        {4, "TCP/IP : ", 3, true},
+        {0, "Local Port : COM3", 3, false}, // COM leaves TypeConnect as it was
+    };
+    for (const Case &k : cases) {
+        c.SetTypeConnect(k.index);
+        EXPECT_EQ(c.TypeConnectEdit, QString::fromUtf8(k.caption)) << k.index;
+        EXPECT_EQ(c.TypeConnect, k.typeConnect) << k.index;
+        EXPECT_EQ(c.socketPanelVisible, k.socketPanel) << k.index;
+        EXPECT_EQ(c.Bt_InicialEnabled, k.index == 1 || k.index == 2) << k.index;
+    }
+    c.SetTypeConnect(-1);
+    c.SetTypeConnect(6);
+    EXPECT_EQ(c.typeIndex(), 0);
+    c.SetTypeConnect(5); // one past the items: nothing selected, nothing else changes
+    EXPECT_EQ(c.typeIndex(), -1);
+    EXPECT_EQ(c.TypeConnectEdit, QStringLiteral("Local Port : COM3"));
+}
+
+TEST_F(LinkChannel, AddressRuleForUdpAndTcp)
+{
+    struct Case {
+        int a, b, c, d, port;
+        bool ok;
+    } cases[] = {
+        {192, 168, 0, 10, 9600, true}, // a middle 0 is valid for UDP as for TCP
+        {0, 168, 1, 10, 9600, false},  {192, 168, 1, 0, 9600, false}, {256, 1, 1, 1, 9600, false},
+        {10, 256, 1, 1, 9600, false},  {10, 1, -1, 1, 9600, false},   {127, 0, 0, 1, 0, false},
+        {127, 0, 0, 1, 70000, false},
+    };
+    for (int type : {int(LinkType::Udp), int(LinkType::Tcp)}) {
+        for (const Case &k : cases) {
+            ConnectCore c;
+            c.SetHostAddr(k.port, k.a, k.b, k.c, k.d, 0);
+            c.SetTypeConnect(type);
+            c.ConnectChannel();
+            EXPECT_EQ(c.LabelErrAddr, !k.ok) << type << ' ' << k.a << '.' << k.b << '.' << k.c << '.' << k.d;
+            if (type == int(LinkType::Udp)) {
+                EXPECT_EQ(c.UdpConnected, k.ok);
+            }
+            c.DisConnectAll();
+        }
+    }
+}
+
+TEST_F(LinkChannel, UdpSendsDatagramsAndTakesOnlyThePeersReplies)
+{
+    UdpPeer plc;
+    ConnectCore c;
+    c.ProtocolCheck = c.ProtocolCheckText = c.ModemRXCheck = true;
+    QList<QByteArray> traced;
+    c.trace = [&](const char *kind, const QByteArray &line) { traced << QByteArray(kind) + '|' + line; };
+    selectUdp(c, plc.port());
+    ASSERT_TRUE(c.UdpConnected);
+    EXPECT_TRUE(c.Led_Connect);
+    EXPECT_EQ(c.TypeConnectEdit, QStringLiteral("UDP/IP : 127.0.0.1 port: ") + QString::number(plc.port()));
+
+    c.SendData(QByteArray::fromHex("0103000A"));
+    const QNetworkDatagram req = plc.next();
+    ASSERT_TRUE(req.isValid());
+    EXPECT_EQ(req.data(), QByteArray::fromHex("0103000A"));
+    EXPECT_EQ(c.Edit_Send, QStringLiteral("0103000A"));
+    EXPECT_EQ(c.UDP_Tx_Count, QStringLiteral("4 :"));
+    EXPECT_TRUE(c.log().contains(QStringLiteral("Send -> 4[b] : 01 03 00 0A ")));
+
+    // A datagram from another port of the same host is dropped and traced.
+    QUdpSocket stranger;
+    stranger.writeDatagram(QByteArray::fromHex("FFFF"), QHostAddress::LocalHost, c.udpLocalPort());
+    (void)QTest::qWaitFor([&] { return c.foreignDatagrams == 1; }, kLinkWaitMs);
+    EXPECT_EQ(c.foreignDatagrams, 1u);
+    ASSERT_EQ(traced.size(), 1);
+    EXPECT_TRUE(traced[0].startsWith("Err|  UDP: датаграмма не от 127.0.0.1:"));
+
+    plc.sock.writeDatagram(QByteArray::fromHex("010302000A"), req.senderAddress(), req.senderPort());
+    (void)QTest::qWaitFor([&] { return !c.RxData.isEmpty(); }, kLinkWaitMs);
+    EXPECT_EQ(c.RxData, "010302000A");
+    EXPECT_EQ(c.Edit_Res, QStringLiteral("010302000A"));
+    EXPECT_EQ(c.UDP_Rx_Count, QStringLiteral("5 :"));
+    EXPECT_TRUE(c.log().contains(QStringLiteral("Reseive 5[b] : 010302000A")));
+}
+
+TEST_F(LinkChannel, ReceiveBufferIsCappedAndNeverHoldsHalfAFrame)
+{
+    UdpPeer plc;
+    ConnectCore c;
+    selectUdp(c, plc.port());
+    c.SendData("x");
+    const QNetworkDatagram req = plc.next();
+    c.RxData = QByteArray(ConnectCore::kRxCap - 4, 'A');
+    plc.sock.writeDatagram(QByteArray::fromHex("0102"), req.senderAddress(), req.senderPort());
+    (void)QTest::qWaitFor([&] { return c.RxData.size() == ConnectCore::kRxCap; }, kLinkWaitMs);
+    EXPECT_TRUE(c.RxData.endsWith("0102"));
+    plc.sock.writeDatagram(QByteArray::fromHex("03"), req.senderAddress(), req.senderPort());
+    (void)QTest::qWaitFor([&] { return c.droppedBytes > 0; }, kLinkWaitMs);
+    EXPECT_EQ(c.RxData.size(), ConnectCore::kRxCap);
+    EXPECT_EQ(c.droppedBytes, 2u);
+}
+
+TEST_F(LinkChannel, TcpHandsWholeLinesInTextModeAndNoticesThePeerLeaving)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    ConnectCore c;
+    c.textMode = true;
+    c.SetHostAddr(server.serverPort(), 127, 0, 0, 1, 0);
+    c.SetTypeConnect(int(LinkType::Tcp));
+    c.ConnectChannel();
+    EXPECT_FALSE(c.LabelErrAddr);
+    ASSERT_TRUE(server.waitForNewConnection(kLinkWaitMs));
+    QTcpSocket *peer = server.nextPendingConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.TcpConnected; }, kLinkWaitMs));
+    EXPECT_TRUE(c.Led_Connect);
+    EXPECT_TRUE(c.log().contains(QStringLiteral("Соединение с удаленным сервером")));
+
+    c.SendData(":010300000001FB\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->bytesAvailable() >= 17; }, kLinkWaitMs));
+    EXPECT_EQ(peer->readAll(), ":010300000001FB\r\n");
+
+    peer->write(":0103020");
+    peer->flush();
+    QTest::qWait(50);
+    EXPECT_TRUE(c.RxData.isEmpty()) << "half a line must wait for its LF";
+    peer->write("00AF0\r\n  :A\r\n\r\n:B");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.RxData.size() >= 15; }, kLinkWaitMs));
+    EXPECT_EQ(c.RxData, ":010302000AF0:A");
+
+    peer->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.TcpConnected; }, kLinkWaitMs));
+    EXPECT_FALSE(c.Led_Connect);
+    EXPECT_TRUE(c.log().contains(QStringLiteral("Отключение удаленного сервера TCP")));
+}
+
+TEST_F(LinkChannel, TcpInByteModeHandsHexPairs)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    ConnectCore c;
+    c.SetHostAddr(server.serverPort(), 127, 0, 0, 1, 0);
+    c.SetTypeConnect(int(LinkType::Tcp));
+    c.ConnectChannel();
+    ASSERT_TRUE(server.waitForNewConnection(kLinkWaitMs));
+    QTcpSocket *peer = server.nextPendingConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.TcpConnected; }, kLinkWaitMs));
+    peer->write(QByteArray::fromHex("01030D0A"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.RxData.size() == 8; }, kLinkWaitMs));
+    EXPECT_EQ(c.RxData, "01030D0A");
+    c.DisConnectAll();
+    EXPECT_FALSE(c.TcpConnected);
+    EXPECT_FALSE(c.Led_Connect);
+}
+
+TEST_F(LinkChannel, SerialLineIsSplitOneLinePerTick)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    ConnectCore c;
+    c.serial.port = pty.slavePath();
+    c.SetTypeConnect(int(LinkType::Com));
+    c.ConnectChannel();
+    ASSERT_TRUE(c.ComPortOpened) << c.log().join('\n').toStdString();
+    EXPECT_EQ(c.serialPort()->stopBits(), QSerialPort::TwoStop); // 1.5 configured, nearest Linux offers
+    EXPECT_EQ(c.serialPort()->baudRate(), 19200);
+    c.tickIndication();
+    EXPECT_TRUE(c.Led_COM);
+    EXPECT_TRUE(c.Led_Connect);
+
+    pty.write("AB\r\nC\r");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.ComRxBuf.size() == 6; }, kLinkWaitMs));
+    c.tickIndication();
+    EXPECT_EQ(c.RxData, "AB");
+    c.RxData.clear(); // the pump took it
+    c.tickIndication();
+    EXPECT_EQ(c.RxData, "C");
+    c.tickIndication();
+    EXPECT_EQ(c.RxData, "C") << "nothing more to split";
+
+    c.SendData(":0103\r\n");
+    EXPECT_EQ(pty.readUntil([](const QByteArray &b) { return b.endsWith('\n'); }), ":0103\r\n");
+
+    c.DisConnectAll();
+    EXPECT_FALSE(c.ComPortOpened);
+    c.tickIndication();
+    EXPECT_FALSE(c.Led_Connect);
+}
+
+TEST_F(LinkChannel, SerialOpenFailureIsLoggedNotFatal)
+{
+    ConnectCore c;
+    c.serial.port = QStringLiteral("/dev/nonexistent-serial-port");
+    c.SetTypeConnect(int(LinkType::Com));
+    c.ConnectChannel();
+    EXPECT_FALSE(c.ComPortOpened);
+    ASSERT_FALSE(c.log().isEmpty());
+    EXPECT_TRUE(c.log().last().startsWith(QStringLiteral("Ошибка открытия порта")));
+    c.SendData("x"); // link down: nothing happens
+}
+
+TEST_F(LinkChannel, LogLosesElevenLinesPastFiveHundred)
+{
+    ConnectCore c;
+    for (int i = 0; i < 501; ++i)
+        c.addLog(QString::number(i));
+    c.tickIndication();
+    EXPECT_EQ(c.log().size(), 490);
+    EXPECT_EQ(c.log().first(), QStringLiteral("11"));
+    c.tickIndication();
+    EXPECT_EQ(c.log().size(), 490);
+}
+
+TEST_F(LinkChannel, AccessWarningFollowsOperatorAccess)
+{
+    ConnectCore c;
+    c.tickIndication();
+    EXPECT_TRUE(c.Parol_Text);
+    OperatorAccess = true;
+    c.tickIndication();
+    EXPECT_FALSE(c.Parol_Text);
+}
+
+TEST(LinkSerialSettings, DevicePathsAndPortProbe)
+{
+    EXPECT_EQ(SerialDevicePath(QStringLiteral("COM1")), QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(SerialDevicePath(QStringLiteral("com2")), QStringLiteral("/dev/ttyS1"));
+    EXPECT_EQ(SerialDevicePath(QStringLiteral("COM10")), QStringLiteral("/dev/ttyS9"));
+    EXPECT_EQ(SerialDevicePath(QStringLiteral("COM0")), QStringLiteral("COM0"));
+    EXPECT_EQ(SerialDevicePath(QStringLiteral("/dev/ttyUSB0")), QStringLiteral("/dev/ttyUSB0"));
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    EXPECT_TRUE(ComPortExists(pty.slavePath()));
+    EXPECT_FALSE(ComPortExists(QStringLiteral("/dev/nonexistent-serial-port")));
+    EXPECT_FALSE(ComPortExists(QString()));
+}
+
+TEST(LinkSerialSettings, StoredAndLoadedThroughTheSettingsFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromLatin1(kSerialSettingsFile));
+    SerialSettings defaults;
+    EXPECT_EQ(defaults.baudRate, 19200);
+    EXPECT_EQ(defaults.dataBits, 8);
+    EXPECT_EQ(defaults.parity, QSerialPort::NoParity);
+    EXPECT_EQ(defaults.stopBits, StopBitsSetting::OneAndHalf);
+
+    ConnectCore c;
+    EXPECT_FALSE(c.Bt_LoadClick(path)); // no file yet: the settings stay
+    EXPECT_EQ(c.serial, defaults);
+    c.serial.port = QStringLiteral("/dev/ttyUSB1");
+    c.serial.baudRate = 9600;
+    c.serial.parity = QSerialPort::EvenParity;
+    c.serial.stopBits = StopBitsSetting::One;
+    ASSERT_TRUE(c.Bt_StoreClick(path));
+    const QByteArray text = scada::test::readFile(path);
+    EXPECT_TRUE(text.contains("StopBits=1\r\n")) << text.toStdString();
+
+    ConnectCore d;
+    d.SetTypeConnect(0);
+    ASSERT_TRUE(d.Bt_LoadClick(path));
+    EXPECT_EQ(d.serial, c.serial);
+    EXPECT_EQ(d.TypeConnectEdit, QStringLiteral("Local Port : /dev/ttyUSB1"));
+
+    // A damaged value keeps what was there.
+    scada::test::writeFile(path, "[" + toCp1251(QString::fromUtf8(ConnectCore::kCaption)) +
+                                     "]\r\nBaudRate=fast\r\nDataBits=9\r\nStopBits=1.5\r\n");
+    SerialSettings s;
+    ASSERT_TRUE(LoadSerialSettings(path, QString::fromUtf8(ConnectCore::kCaption), s));
+    EXPECT_EQ(s, defaults);
+}
