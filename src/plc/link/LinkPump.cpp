@@ -1,0 +1,116 @@
+#include "plc/link/LinkPump.h"
+
+#include "plc/engine/FrameText.h"
+#include "plc/engine/ProtocolEngine.h"
+#include "plc/link/ConnectCore.h"
+#include "plc/link/ExchangeTrace.h"
+#include "tags/ListComand.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+
+namespace scada {
+
+namespace {
+// Link types that reconnect by themselves: line modem, GSM modem, UDP, TCP.
+bool reconnects(int type) { return type >= int(LinkType::LineModem) && type <= int(LinkType::Tcp); }
+
+// Turns the flag back on however the handler ends.
+struct TimerGuard {
+    bool &on;
+    explicit TimerGuard(bool &f) : on(f) { on = false; }
+    ~TimerGuard() { on = true; }
+};
+} // namespace
+
+LinkPump::LinkPump(ProtocolEngine &engine, ConnectCore &channel, ExchangeTrace *trace)
+    : engine_(engine), channel_(channel), trace_(trace)
+{
+    engine_.hooks.sendFrame = [this](const QByteArray &frame, bool ascii) { sendFrame(frame, ascii); };
+    engine_.hooks.trace = [this](const char *kind, const QByteArray &line) {
+        if (ExchangeTrace *t = trace_ ? trace_ : CurrentTrace())
+            t->add(kind, line);
+    };
+    channel_.trace = engine_.hooks.trace;
+}
+
+bool LinkPump::linkUp() const { return channel_.Led_Connect; }
+
+bool LinkPump::Add_ComandList(const QByteArray &line) { return engine_.Add_ComandList(line); }
+
+void LinkPump::sendFrame(const QByteArray &frame, bool asciiMode)
+{
+    SetLastProc("EditTXChange");
+    // A frame written while the link is down is neither sent nor kept: the reply check runs into its time-out.
+    if (!linkUp()) {
+        ++framesNotSent;
+        return;
+    }
+    channel_.textMode = asciiMode;
+    channel_.SendData(asciiMode ? frame : FrameToBytes(frame));
+    ++framesSent;
+}
+
+void LinkPump::tickPump()
+{
+    TimerGuard guard(NetTimerOn);
+    SetCurrent("PLC_Form", "NetTimerTimer");
+    channel_.textMode = engine_.CheckBoxASCII;
+    const ExchangeTrace *t = trace_ ? trace_ : CurrentTrace();
+    engine_.traceEnabled = t && t->recording();
+    if (!channel_.RxData.isEmpty() && linkUp()) {
+        engine_.appendReceived(channel_.takeRxData());
+        ++rxHandedOver;
+    }
+    if (ListComand.Count > 0)
+        moveListComand();
+}
+
+// Lines go over in order; once the engine's queue is full the rest stay in ListComand, still in order, for the
+// next tick. Nothing is dropped.
+void LinkPump::moveListComand()
+{
+    const int count = std::clamp<int>(ListComand.Count, 0, int(ListComand.Items.size()));
+    int taken = 0;
+    while (taken < count) {
+        const QByteArray &line = ListComand.Items[size_t(taken)];
+        if (!line.isEmpty()) {
+            if (!engine_.Add_ComandList(line))
+                break;
+            ++linesQueued;
+        }
+        ++taken;
+    }
+    if (taken == count) {
+        ClrListComand();
+        return;
+    }
+    for (int i = taken; i < count; ++i)
+        ListComand.Items[size_t(i - taken)] = ListComand.Items[size_t(i)];
+    ListComand.Count = count - taken;
+    ListComand.Index = ListComand.Count - 1;
+}
+
+void LinkPump::tickReconnect()
+{
+    if (!TimerSetConnectOn)
+        return;
+    SetCurrent("PLC_Form", "TimerSetConnect");
+    if (NetEnabled && !linkUp() && reconnects(PlcTypeConnect))
+        channel_.ConnectChannel();
+}
+
+void LinkPump::Button_ConnectClick()
+{
+    if (!linkUp()) {
+        channel_.ConnectChannel();
+        return;
+    }
+    channel_.DisConnectAll();
+    const QString text = QStringLiteral("Соединение отключено оператором");
+    AddListAction(27, QStringLiteral("Связь"), text, QString());
+    if (message)
+        message(text);
+    TimerSetConnectOn = false;
+}
+
+} // namespace scada

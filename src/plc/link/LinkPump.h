@@ -1,0 +1,60 @@
+#pragma once
+// Between the protocol engine and the link channel: the send path from the engine's frames to the channel, the
+// link pump that moves received text into the engine and queued command lines from ListComand into the engine's
+// queue, the automatic reconnection and the connect button. GUI-free; the PLC manager's timers call the ticks.
+// Everything here runs on the GUI thread; other threads hand their lines over to it first.
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class ProtocolEngine;
+
+namespace scada {
+
+class ConnectCore;
+class ExchangeTrace;
+
+class LinkPump {
+public:
+    static constexpr int kPumpMs = 50;         // NetTimer
+    static constexpr int kReconnectMs = 10000; // channel 5 of the protocol timer
+
+    // Installs the engine's sendFrame and trace hooks. `trace` may be nullptr (then the process-wide one is used).
+    LinkPump(ProtocolEngine &engine, ConnectCore &channel, ExchangeTrace *trace = nullptr);
+    LinkPump(const LinkPump &) = delete;
+    LinkPump &operator=(const LinkPump &) = delete;
+
+    // NetTimerTimer: received text into EditRX, ListComand into the engine's queue.
+    void tickPump();
+    // TimerSetConnect: reconnects a dropped modem, UDP or TCP link; never the plain serial port.
+    void tickReconnect();
+
+    // The link is up while the channel's link lamp is on.
+    bool linkUp() const;
+    // Queues a line into the engine's command queue (at most 50 lines); false when full.
+    bool Add_ComandList(const QByteArray &line);
+
+    // Button_Connect: connects when the link is down; disconnects, logs and stops reconnection when it is up.
+    void Button_ConnectClick();
+    // Double click on the reconnection lamp Led_Tm_OnConn: switches reconnection on or off.
+    void Led_Tm_OnConnDblClick() { TimerSetConnectOn = !TimerSetConnectOn; }
+
+    bool NetTimerOn = true;          // off while tickPump runs
+    bool TimerSetConnectOn = false;  // automatic reconnection (channel 5)
+
+    // A line for the PLC manager's message pane MemoMessage.
+    std::function<void(const QString &line)> message;
+
+    // Counters for the status display and the tests.
+    uint64_t framesSent = 0, framesNotSent = 0, rxHandedOver = 0, linesQueued = 0;
+
+private:
+    void sendFrame(const QByteArray &frame, bool asciiMode);
+    void moveListComand();
+
+    ProtocolEngine &engine_;
+    ConnectCore &channel_;
+    ExchangeTrace *trace_;
+};
+
+} // namespace scada
