@@ -1,0 +1,404 @@
+#include "plc/link/TConnectForm.h"
+
+#include "platform/Prompts.h"
+#include "platform/widgets/Leds.h"
+#include "plc/link/ConnectCore.h"
+#include "tags/ListEvents.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSerialPortInfo>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace scada {
+
+namespace {
+
+template <typename W>
+W *named(W *w, const char *name)
+{
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+LedRound *lamp(QWidget *parent, const char *name, const QString &hint, const QColor &color = QColor(0, 255, 0))
+{
+    auto *l = named(new LedRound(parent), name);
+    l->setToolTip(hint);
+    l->setActiveColor(color);
+    l->setFixedSize(20, 20);
+    return l;
+}
+
+QSpinBox *octet(QWidget *parent, const char *name, int max)
+{
+    auto *s = named(new QSpinBox(parent), name);
+    s->setRange(0, max);
+    return s;
+}
+
+void setCombo(QComboBox *c, const QString &text)
+{
+    const int i = c->findText(text);
+    if (i >= 0)
+        c->setCurrentIndex(i);
+    else
+        c->setEditText(text);
+}
+
+} // namespace
+
+// ---- Serial settings dialog ---------------------------------------------------------------------------------
+
+SerialSettingsDialog::SerialSettingsDialog(const SerialSettings &s, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("SerialSettingsDialog"));
+    setWindowTitle(QStringLiteral("Параметры порта"));
+    auto *form = new QFormLayout(this);
+    port_ = named(new QComboBox(this), "ComboPort");
+    port_->setEditable(true);
+    for (const QSerialPortInfo &i : QSerialPortInfo::availablePorts())
+        port_->addItem(i.systemLocation());
+    setCombo(port_, s.port);
+    baud_ = named(new QComboBox(this), "ComboBaud");
+    baud_->setEditable(true);
+    for (int b : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200})
+        baud_->addItem(QString::number(b));
+    setCombo(baud_, QString::number(s.baudRate));
+    data_ = named(new QComboBox(this), "ComboDataBits");
+    data_->addItems({"5", "6", "7", "8"});
+    setCombo(data_, QString::number(s.dataBits));
+    parity_ = named(new QComboBox(this), "ComboParity");
+    for (auto p : {QSerialPort::NoParity, QSerialPort::EvenParity, QSerialPort::OddParity, QSerialPort::SpaceParity,
+                   QSerialPort::MarkParity})
+        parity_->addItem(ParityText(p), int(p));
+    parity_->setCurrentIndex(parity_->findData(int(s.parity)));
+    stop_ = named(new QComboBox(this), "ComboStopBits");
+    for (auto b : {StopBitsSetting::One, StopBitsSetting::OneAndHalf, StopBitsSetting::Two})
+        stop_->addItem(StopBitsText(b), int(b));
+    stop_->setCurrentIndex(stop_->findData(int(s.stopBits)));
+    flow_ = named(new QComboBox(this), "ComboFlow");
+    for (auto f : {QSerialPort::NoFlowControl, QSerialPort::HardwareControl, QSerialPort::SoftwareControl})
+        flow_->addItem(FlowControlText(f), int(f));
+    flow_->setCurrentIndex(flow_->findData(int(s.flowControl)));
+    form->addRow(QStringLiteral("Порт"), port_);
+    form->addRow(QStringLiteral("Скорость"), baud_);
+    form->addRow(QStringLiteral("Биты данных"), data_);
+    form->addRow(QStringLiteral("Чётность"), parity_);
+    form->addRow(QStringLiteral("Стоповые биты"), stop_);
+    form->addRow(QStringLiteral("Управление потоком"), flow_);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(buttons);
+}
+
+SerialSettings SerialSettingsDialog::settings() const
+{
+    SerialSettings s;
+    s.port = port_->currentText().trimmed();
+    bool ok = false;
+    const int baud = baud_->currentText().toInt(&ok);
+    if (ok && baud > 0)
+        s.baudRate = baud;
+    s.dataBits = data_->currentText().toInt();
+    s.parity = QSerialPort::Parity(parity_->currentData().toInt());
+    s.stopBits = StopBitsSetting(stop_->currentData().toInt());
+    s.flowControl = QSerialPort::FlowControl(flow_->currentData().toInt());
+    return s;
+}
+
+// ---- Window -------------------------------------------------------------------------------------------------
+
+TConnectForm::TConnectForm(ConnectCore &core, const QString &settingsPath, QWidget *parent)
+    : QWidget(parent, Qt::Window), core_(core), settingsPath_(settingsPath)
+{
+    setObjectName(QStringLiteral("ConnectForm"));
+    setWindowTitle(QString::fromUtf8(ConnectCore::kCaption));
+    setMinimumSize(kMinWidth, kMinHeight);
+    editSerialSettings = [this](SerialSettings &s) {
+        SerialSettingsDialog d(s, this);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        s = d.settings();
+        return true;
+    };
+    build();
+    connect(&core_, &ConnectCore::stateChanged, this, &TConnectForm::refresh);
+    indication_ = new QTimer(this);
+    indication_->setInterval(ConnectCore::kIndicationMs);
+    connect(indication_, &QTimer::timeout, this, &TConnectForm::tickIndication);
+    indication_->start();
+    refresh();
+    hide();
+}
+
+TConnectForm::~TConnectForm() { disconnect(&core_, nullptr, this, nullptr); }
+
+void TConnectForm::build()
+{
+    auto *root = new QVBoxLayout(this);
+
+    auto *top = new QHBoxLayout;
+    ComBoxTypeConnect = named(new QComboBox(this), "ComBoxTypeConnect");
+    for (const char *item : kLinkTypeItems)
+        ComBoxTypeConnect->addItem(QString::fromLatin1(item));
+    TypeConnectEdit = named(new QLineEdit(this), "TypeConnectEdit");
+    TypeConnectEdit->setReadOnly(true);
+    Led_Connect = lamp(this, "Led_Connect", QStringLiteral("Связь"));
+    top->addWidget(ComBoxTypeConnect);
+    top->addWidget(TypeConnectEdit, 1);
+    top->addWidget(Led_Connect);
+    root->addLayout(top);
+
+    Parol_Text = named(new QLabel(QStringLiteral("Доступ к управлению и настройкам ограничен."), this), "Parol_Text");
+    root->addWidget(Parol_Text);
+
+    // Serial port panel.
+    serialPanel_ = named(new QGroupBox(QStringLiteral("COM"), this), "Panel_COM");
+    auto *sl = new QHBoxLayout(serialPanel_);
+    Button_MOpen = named(new QPushButton(QStringLiteral("Открыть COM"), serialPanel_), "Button_MOpen");
+    auto *settingsBtn = named(new QPushButton(QStringLiteral("Параметры"), serialPanel_), "Button_Settings");
+    auto *store = named(new QPushButton(QStringLiteral("Сохранить параметры"), serialPanel_), "Bt_Store");
+    auto *load = named(new QPushButton(QStringLiteral("Загрузить параметры"), serialPanel_), "Bt_Load");
+    iLedPortOpen = lamp(serialPanel_, "iLedPortOpen", QStringLiteral("Порт открыт"));
+    Led_COM = lamp(serialPanel_, "Led_COM", QStringLiteral("COM"));
+    for (QWidget *w : std::initializer_list<QWidget *>{Button_MOpen, settingsBtn, store, load, iLedPortOpen, Led_COM})
+        sl->addWidget(w);
+    root->addWidget(serialPanel_);
+
+    // Modem panel: the dial number and the modem lamps.
+    modemPanel_ = named(new QGroupBox(QStringLiteral("Modem"), this), "Panel_Modem");
+    auto *ml = new QHBoxLayout(modemPanel_);
+    ComboBoxCALL = named(new QComboBox(modemPanel_), "ComboBoxCALL");
+    ComboBoxCALL->setEditable(true);
+    Bt_Inicial = named(new QPushButton(QStringLiteral("Инициализация"), modemPanel_), "Bt_Inicial");
+    Led_Modem = lamp(modemPanel_, "Led_Modem", QStringLiteral("Модем готов"));
+    Led_ModemError = lamp(modemPanel_, "Led_ModemError", QStringLiteral("Ошибка модема"), QColor(255, 0, 0));
+    ml->addWidget(ComboBoxCALL, 1);
+    ml->addWidget(Bt_Inicial);
+    ml->addWidget(Led_Modem);
+    ml->addWidget(Led_ModemError);
+    root->addWidget(modemPanel_);
+
+    // Socket panel.
+    Panel_UDP = named(new QGroupBox(QStringLiteral("UDP / TCP"), this), "Panel_UDP");
+    auto *ul = new QHBoxLayout(Panel_UDP);
+    UDPH_A = octet(Panel_UDP, "UDPH_A", 255);
+    UDPH_B = octet(Panel_UDP, "UDPH_B", 255);
+    UDPH_C = octet(Panel_UDP, "UDPH_C", 255);
+    UDPH_D = octet(Panel_UDP, "UDPH_D", 255);
+    UDPH_Port = octet(Panel_UDP, "UDPH_Port", 65535);
+    Host_D = octet(Panel_UDP, "Host_D", 255);
+    auto *conn = named(new QPushButton(QStringLiteral("Connect"), Panel_UDP), "Button_UDP_Conn");
+    auto *disc = named(new QPushButton(QStringLiteral("Disconnect"), Panel_UDP), "UDP_DisConn");
+    LedUDPConnect = lamp(Panel_UDP, "LedUDPConnect", QStringLiteral("Сокет соединён"));
+    LabelErrAddr = named(new QLabel(QStringLiteral("Исправить IP !"), Panel_UDP), "LabelErrAddr");
+    LabelErrAddr->setStyleSheet(QStringLiteral("color: red"));
+    for (QWidget *w : std::initializer_list<QWidget *>{UDPH_A, UDPH_B, UDPH_C, UDPH_D, UDPH_Port, Host_D, conn, disc,
+                                                        LedUDPConnect, LabelErrAddr})
+        ul->addWidget(w);
+    root->addWidget(Panel_UDP);
+
+    // Traffic: last sent and received strings, the switches, the log.
+    auto *tl = new QFormLayout;
+    Edit_Send = named(new QLineEdit(this), "Edit_Send");
+    Edit_Res = named(new QLineEdit(this), "Edit_Res");
+    Edit_Send->setReadOnly(true);
+    Edit_Res->setReadOnly(true);
+    UDP_Tx_Count = named(new QLabel(this), "UDP_Tx_Count");
+    UDP_Rx_Count = named(new QLabel(this), "UDP_Rx_Count");
+    auto *txRow = new QHBoxLayout;
+    txRow->addWidget(UDP_Tx_Count);
+    txRow->addWidget(Edit_Send, 1);
+    auto *rxRow = new QHBoxLayout;
+    rxRow->addWidget(UDP_Rx_Count);
+    rxRow->addWidget(Edit_Res, 1);
+    tl->addRow(QStringLiteral("Send"), txRow);
+    tl->addRow(QStringLiteral("Res"), rxRow);
+    root->addLayout(tl);
+    auto *checks = new QHBoxLayout;
+    ProtocolCheck = named(new QCheckBox(QStringLiteral("Разрешить запись протокола"), this), "ProtocolCheck");
+    ProtocolCheckText = named(new QCheckBox(QStringLiteral("Показать строки"), this), "ProtocolCheckText");
+    ModemRXCheck = named(new QCheckBox(QStringLiteral("Разрешить запись ответов "), this), "ModemRXCheck");
+    auto *clear = named(new QPushButton(QStringLiteral("Clear"), this), "SpeedButton1");
+    checks->addWidget(ProtocolCheck);
+    checks->addWidget(ProtocolCheckText);
+    checks->addWidget(ModemRXCheck);
+    checks->addStretch(1);
+    checks->addWidget(clear);
+    root->addLayout(checks);
+    ModemMemo = named(new QPlainTextEdit(this), "ModemMemo");
+    ModemMemo->setReadOnly(true);
+    root->addWidget(ModemMemo, 1);
+    auto *close = named(new QPushButton(QStringLiteral("Закрыть"), this), "SpButClose");
+    root->addWidget(close, 0, Qt::AlignRight);
+
+    // Every control records itself as the last user action before it acts.
+    auto acted = [](QObject *control) { SetLastAction(control); };
+    connect(ComBoxTypeConnect, &QComboBox::activated, this, [this, acted](int i) {
+        acted(ComBoxTypeConnect);
+        core_.SetTypeConnect(i);
+    });
+    connect(ComboBoxCALL, &QComboBox::currentTextChanged, this, [this](const QString &t) {
+        if (refreshing_)
+            return;
+        core_.ComboBoxCALL = t;
+        core_.ComBoxTypeConnectChange();
+    });
+    connect(Button_MOpen, &QPushButton::clicked, this, [this, acted] {
+        acted(Button_MOpen);
+        core_.Button_MOpenClick();
+    });
+    connect(settingsBtn, &QPushButton::clicked, this, [this, acted, settingsBtn] {
+        acted(settingsBtn);
+        Button_SettingsClick();
+    });
+    connect(store, &QPushButton::clicked, this, [this, acted, store] {
+        acted(store);
+        QString error;
+        if (!core_.Bt_StoreClick(settingsPath_, &error))
+            Prompts::instance().error(error, windowTitle());
+    });
+    connect(load, &QPushButton::clicked, this, [this, acted, load] {
+        acted(load);
+        core_.Bt_LoadClick(settingsPath_);
+    });
+    connect(conn, &QPushButton::clicked, this, [this, acted, conn] {
+        acted(conn);
+        core_.ConnectChannel();
+    });
+    connect(disc, &QPushButton::clicked, this, [this, acted, disc] {
+        acted(disc);
+        if (core_.typeIndex() == int(LinkType::Udp) && core_.UdpConnected)
+            core_.DisConnectAll();
+    });
+    for (QSpinBox *s : {UDPH_A, UDPH_B, UDPH_C, UDPH_D, UDPH_Port, Host_D}) {
+        connect(s, &QSpinBox::valueChanged, this, [this] {
+            if (!refreshing_)
+                core_.SetHostAddr(UDPH_Port->value(), UDPH_A->value(), UDPH_B->value(), UDPH_C->value(),
+                                  UDPH_D->value(), Host_D->value());
+        });
+    }
+    auto protocolClick = [this] {
+        core_.ProtocolCheck = ProtocolCheck->isChecked();
+        core_.ProtocolCheckText = ProtocolCheckText->isChecked();
+        core_.protocolCheckClick();
+        refresh();
+    };
+    connect(ProtocolCheck, &QCheckBox::clicked, this, protocolClick);
+    connect(ProtocolCheckText, &QCheckBox::clicked, this, protocolClick);
+    connect(ModemRXCheck, &QCheckBox::clicked, this, [this](bool on) { core_.ModemRXCheck = on; });
+    connect(clear, &QPushButton::clicked, this, [this, acted, clear] {
+        acted(clear);
+        core_.SpeedButton1Click();
+        refresh();
+    });
+    connect(close, &QPushButton::clicked, this, [this, acted, close] {
+        acted(close);
+        SpButCloseClick();
+    });
+}
+
+void TConnectForm::Button_SettingsClick()
+{
+    SerialSettings s = core_.serial;
+    if (editSerialSettings && editSerialSettings(s))
+        core_.serial = s;
+    core_.ComBoxTypeConnectChange();
+}
+
+void TConnectForm::SpButCloseClick()
+{
+    if (core_.TerminalMode) {
+        hide();
+        return;
+    }
+    core_.closeSerial();
+    close();
+}
+
+void TConnectForm::closeEvent(QCloseEvent *event)
+{
+    if (core_.TerminalMode) {
+        hide();
+        event->ignore();
+        return;
+    }
+    if (core_.ComPortOpened)
+        core_.closeSerial();
+    if (core_.UdpConnected && !core_.TcpConnected)
+        core_.DisConnectAll();
+    QWidget::closeEvent(event);
+}
+
+void TConnectForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void TConnectForm::tickIndication()
+{
+    try {
+        core_.tickIndication();
+    } catch (const std::exception &) {
+        // A failing tick must not stop the timer; the next one tries again.
+    }
+}
+
+void TConnectForm::refresh()
+{
+    refreshing_ = true;
+    const int idx = core_.typeIndex();
+    if (ComBoxTypeConnect->currentIndex() != idx)
+        ComBoxTypeConnect->setCurrentIndex(idx);
+    if (ComboBoxCALL->currentText() != core_.ComboBoxCALL)
+        ComboBoxCALL->setEditText(core_.ComboBoxCALL);
+    TypeConnectEdit->setText(core_.TypeConnectEdit);
+    serialPanel_->setVisible(core_.serialPanelsVisible);
+    modemPanel_->setVisible(core_.serialPanelsVisible);
+    Panel_UDP->setVisible(core_.socketPanelVisible);
+    Bt_Inicial->setEnabled(core_.Bt_InicialEnabled);
+    Button_MOpen->setText(core_.ComPortOpened ? QStringLiteral("Закрыть COM") : QStringLiteral("Открыть COM"));
+    LabelErrAddr->setVisible(core_.LabelErrAddr);
+    Parol_Text->setVisible(core_.Parol_Text);
+    const std::pair<QSpinBox *, int> values[] = {{UDPH_A, core_.UDPH_A}, {UDPH_B, core_.UDPH_B},
+                                                 {UDPH_C, core_.UDPH_C}, {UDPH_D, core_.UDPH_D},
+                                                 {UDPH_Port, core_.UDPH_Port}, {Host_D, core_.Host_D}};
+    for (const auto &[box, v] : values)
+        box->setValue(v);
+    Edit_Send->setText(core_.Edit_Send);
+    Edit_Res->setText(core_.Edit_Res);
+    UDP_Tx_Count->setText(core_.UDP_Tx_Count);
+    UDP_Rx_Count->setText(core_.UDP_Rx_Count);
+    ProtocolCheck->setChecked(core_.ProtocolCheck);
+    ProtocolCheckText->setChecked(core_.ProtocolCheckText);
+    ModemRXCheck->setChecked(core_.ModemRXCheck);
+    iLedPortOpen->setActive(core_.iLedPortOpen);
+    Led_COM->setActive(core_.Led_COM);
+    Led_Connect->setActive(core_.Led_Connect);
+    LedUDPConnect->setActive(core_.LedUDPConnect);
+    Led_ModemError->setActive(core_.Led_ModemError);
+    Led_Modem->setActive(core_.Led_Modem);
+    if (isVisible() && shownLog_ != core_.logSerial()) {
+        shownLog_ = core_.logSerial();
+        ModemMemo->setPlainText(core_.log().join(QLatin1Char('\n')));
+        ModemMemo->verticalScrollBar()->setValue(ModemMemo->verticalScrollBar()->maximum());
+    }
+    refreshing_ = false;
+}
+
+} // namespace scada

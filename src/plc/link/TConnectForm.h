@@ -1,0 +1,84 @@
+#pragma once
+// The link channel window "Канал связи": the type list, the serial and socket panels, the traffic log and the
+// lamps, bound to a ConnectCore. Created at start and hidden; the PLC manager shows it as a terminal.
+#include "plc/link/SerialSettings.h"
+
+#include <QDialog>
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+
+namespace scada {
+
+class ConnectCore;
+class LedRound;
+
+// The serial settings dialog of Button_Settings.
+class SerialSettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit SerialSettingsDialog(const SerialSettings &s, QWidget *parent = nullptr);
+    SerialSettings settings() const;
+
+private:
+    QComboBox *port_, *baud_, *data_, *parity_, *stop_, *flow_;
+};
+
+class TConnectForm : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMinWidth = 538;
+    static constexpr int kMinHeight = 856;
+
+    // `core` is owned by the caller and outlives the window. `settingsPath` is the stored settings file.
+    TConnectForm(ConnectCore &core, const QString &settingsPath, QWidget *parent = nullptr);
+    ~TConnectForm() override;
+
+    ConnectCore &core() const { return core_; }
+    // Replaces the serial settings dialog (tests); returns false when cancelled.
+    std::function<bool(SerialSettings &)> editSerialSettings;
+
+    // The indication tick of the core, then the controls.
+    void tickIndication();
+    // Copies the core's state into the controls.
+    void refresh();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void build();
+    void Button_SettingsClick();
+    void SpButCloseClick();
+
+    ConnectCore &core_;
+    QString settingsPath_;
+    QTimer *indication_ = nullptr;
+    uint64_t shownLog_ = ~uint64_t(0);
+    bool refreshing_ = false;
+
+    QComboBox *ComBoxTypeConnect = nullptr;
+    QComboBox *ComboBoxCALL = nullptr;
+    QLineEdit *TypeConnectEdit = nullptr, *Edit_Send = nullptr, *Edit_Res = nullptr;
+    QLabel *UDP_Tx_Count = nullptr, *UDP_Rx_Count = nullptr, *LabelErrAddr = nullptr, *Parol_Text = nullptr;
+    QPlainTextEdit *ModemMemo = nullptr;
+    QPushButton *Button_MOpen = nullptr, *Bt_Inicial = nullptr;
+    QCheckBox *ProtocolCheck = nullptr, *ProtocolCheckText = nullptr, *ModemRXCheck = nullptr;
+    QSpinBox *UDPH_A = nullptr, *UDPH_B = nullptr, *UDPH_C = nullptr, *UDPH_D = nullptr, *UDPH_Port = nullptr,
+             *Host_D = nullptr;
+    QWidget *serialPanel_ = nullptr, *modemPanel_ = nullptr, *Panel_UDP = nullptr;
+    LedRound *iLedPortOpen = nullptr, *Led_Connect = nullptr, *LedUDPConnect = nullptr, *Led_COM = nullptr,
+             *Led_ModemError = nullptr, *Led_Modem = nullptr;
+};
+
+} // namespace scada

@@ -1,0 +1,174 @@
+#include "plc/link/TFormList.h"
+
+#include "tags/ListEvents.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace scada {
+
+namespace {
+struct KindBox {
+    ExchangeTrace::Kind kind;
+    const char *name;
+    const char *caption;
+};
+constexpr KindBox kKindBoxes[] = {{ExchangeTrace::TX, "CheckSend", "Запросы"},
+                                  {ExchangeTrace::RX, "CheckResive", "Ответы"},
+                                  {ExchangeTrace::StX, "CheckOperand", "Операнды"},
+                                  {ExchangeTrace::Com, "CheckComand", "Команды"},
+                                  {ExchangeTrace::Err, "CheckErr", "Ошибки"}};
+} // namespace
+
+TFormList::TFormList(ExchangeTrace &trace, QWidget *parent) : QWidget(parent, Qt::Window), trace_(trace)
+{
+    setObjectName(QStringLiteral("FormList"));
+    setWindowTitle(QStringLiteral("Listing"));
+    auto *root = new QVBoxLayout(this);
+    MemoList = new QPlainTextEdit(this);
+    MemoList->setObjectName(QStringLiteral("MemoList"));
+    MemoList->setReadOnly(true);
+    MemoList->setMaximumBlockCount(ExchangeTrace::kMaxLines);
+    root->addWidget(MemoList, 1);
+    auto *row = new QHBoxLayout;
+    CheckRec = new QCheckBox(QStringLiteral("Запись"), this);
+    CheckRec->setObjectName(QStringLiteral("CheckRec"));
+    CheckRec->setChecked(trace_.CheckRec);
+    connect(CheckRec, &QCheckBox::toggled, this, [this](bool on) { trace_.CheckRec = on; });
+    row->addWidget(CheckRec);
+    for (const KindBox &k : kKindBoxes) {
+        auto *box = new QCheckBox(QString::fromUtf8(k.caption), this);
+        box->setObjectName(QLatin1String(k.name));
+        box->setChecked(trace_.admits[k.kind]);
+        connect(box, &QCheckBox::toggled, this, [this, kind = k.kind](bool on) { trace_.admits[kind] = on; });
+        row->addWidget(box);
+    }
+    row->addStretch(1);
+    auto *clear = new QPushButton(QStringLiteral("Очистить"), this);
+    clear->setObjectName(QStringLiteral("KeyMemoErrClear"));
+    clear->setToolTip(QStringLiteral("Очистить список"));
+    connect(clear, &QPushButton::clicked, this, [this, clear] {
+        SetLastAction(clear);
+        trace_.KeyMemoErrClearClick();
+        refresh();
+    });
+    row->addWidget(clear);
+    root->addLayout(row);
+    timer_ = new QTimer(this);
+    timer_->setInterval(kRefreshMs);
+    connect(timer_, &QTimer::timeout, this, &TFormList::refresh);
+    SetCurrentTrace(&trace_);
+}
+
+TFormList::~TFormList()
+{
+    trace_.visible = false;
+    if (CurrentTrace() == &trace_)
+        SetCurrentTrace(nullptr);
+}
+
+void TFormList::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    trace_.visible = true;
+    timer_->start();
+    refresh();
+}
+
+void TFormList::hideEvent(QHideEvent *event)
+{
+    trace_.visible = false;
+    timer_->stop();
+    QWidget::hideEvent(event);
+}
+
+void TFormList::refresh()
+{
+    if (shownSerial_ == trace_.serial())
+        return;
+    const uint64_t added = trace_.addedTotal() - shownAdded_;
+    const QStringList &lines = trace_.lines();
+    // Only new lines are appended; after a clear, or when more arrived than the pane keeps, it is rebuilt.
+    if (trace_.serial() - shownSerial_ == added && added <= uint64_t(lines.size())) {
+        for (qsizetype i = lines.size() - qsizetype(added); i < lines.size(); ++i)
+            MemoList->appendPlainText(lines[i]);
+    } else {
+        MemoList->setPlainText(lines.join(QLatin1Char('\n')));
+    }
+    shownSerial_ = trace_.serial();
+    shownAdded_ = trace_.addedTotal();
+}
+
+// ---- Image grid ---------------------------------------------------------------------------------------------
+
+TImageGrid::TImageGrid(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ImageGrid"));
+    auto *root = new QVBoxLayout(this);
+    grid_ = new QTableWidget(ImageGridCells::kInitialRows, ImageGridCells::kColumns, this);
+    grid_->setObjectName(QStringLiteral("StringGrid_Dump"));
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->horizontalHeader()->setVisible(false);
+    grid_->verticalHeader()->setVisible(false);
+    root->addWidget(grid_, 1);
+    auto *row = new QHBoxLayout;
+    auto *group = new QButtonGroup(this);
+    struct Button {
+        const char *name;
+        const char *caption;
+        int format; // -1: selects no format of the grid
+    };
+    const Button buttons[] = {{"RadButHex", "Hex", int(GridFormat::Hex)}, {"RadButDec", "Dec", int(GridFormat::Dec)},
+                              {"RadButInt", "Int", int(GridFormat::Int)}, {"RadButChar", "Char", int(GridFormat::Char)},
+                              {"RadButReal", "Real", -1},                 {"RadButBin", "Bin", -1}};
+    for (const Button &b : buttons) {
+        auto *r = new QRadioButton(QString::fromLatin1(b.caption), this);
+        r->setObjectName(QLatin1String(b.name));
+        r->setChecked(b.format == int(GridFormat::Dec));
+        group->addButton(r);
+        if (b.format >= 0)
+            connect(r, &QRadioButton::toggled, this, [this, f = b.format](bool on) {
+                if (on)
+                    format_ = GridFormat(f);
+            });
+        row->addWidget(r);
+    }
+    row->addStretch(1);
+    root->addLayout(row);
+}
+
+void TImageGrid::StringGridLoad(const uint16_t *image, int imageSize, int start, int first, int last)
+{
+    scada::StringGridLoad(cells_, image, imageSize, start, first, last, format_);
+    show(cells_);
+}
+
+void TImageGrid::show(const ImageGridCells &cells)
+{
+    if (grid_->rowCount() != cells.rowCount)
+        grid_->setRowCount(cells.rowCount);
+    for (int r = 0; r < cells.rowCount; ++r) {
+        for (int c = 0; c < ImageGridCells::kColumns; ++c) {
+            const QString &text = cells.cells[size_t(r)][size_t(c)];
+            QTableWidgetItem *item = grid_->item(r, c);
+            if (!item) {
+                if (text.isEmpty())
+                    continue;
+                item = new QTableWidgetItem;
+                grid_->setItem(r, c, item);
+            }
+            if (item->text() != text)
+                item->setText(text);
+        }
+    }
+}
+
+} // namespace scada

@@ -1,0 +1,60 @@
+#pragma once
+// The exchange trace window "Listing" and the image grid of the PLC manager's image page.
+#include "plc/link/ExchangeTrace.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QPlainTextEdit;
+class QRadioButton;
+class QTableWidget;
+class QTimer;
+
+namespace scada {
+
+class TFormList : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kRefreshMs = 200;
+
+    // `trace` is owned by the caller and outlives the window; the window makes it the process-wide trace.
+    explicit TFormList(ExchangeTrace &trace, QWidget *parent = nullptr);
+    ~TFormList() override;
+
+    ExchangeTrace &trace() const { return trace_; }
+    // Shows the lines recorded since the last call.
+    void refresh();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    ExchangeTrace &trace_;
+    QPlainTextEdit *MemoList = nullptr;
+    QCheckBox *CheckRec = nullptr;
+    QTimer *timer_ = nullptr;
+    uint64_t shownSerial_ = 0, shownAdded_ = 0;
+};
+
+// The image grid StringGrid_Dump with its format buttons.
+class TImageGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit TImageGrid(QWidget *parent = nullptr);
+
+    GridFormat format() const { return format_; }
+    void setFormat(GridFormat f) { format_ = f; }
+    // Fills the grid (StringGridLoad) and shows it.
+    void StringGridLoad(const uint16_t *image, int imageSize, int start, int first, int last);
+    const ImageGridCells &cells() const { return cells_; }
+    QTableWidget *grid() const { return grid_; }
+
+private:
+    void show(const ImageGridCells &cells);
+    GridFormat format_ = GridFormat::Dec;
+    ImageGridCells cells_;
+    QTableWidget *grid_ = nullptr;
+};
+
+} // namespace scada

@@ -1,0 +1,134 @@
+// The link channel window, the trace window and the image grid bind to their cores (offscreen).
+#include "plc/link/ConnectCore.h"
+#include "plc/link/TConnectForm.h"
+#include "plc/link/TFormList.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+using namespace scada;
+
+namespace {
+class LinkWindow : public scada::test::GlobalsFixture {};
+
+template <typename W>
+W *child(QWidget &w, const char *name)
+{
+    W *c = w.findChild<W *>(QLatin1String(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+} // namespace
+
+TEST_F(LinkWindow, ConnectFormBindsControlsToTheCore)
+{
+    QTemporaryDir dir;
+    ConnectCore core;
+    TConnectForm form(core, dir.filePath(QStringLiteral("ComPort.ini")));
+    EXPECT_FALSE(form.isVisible()) << "created hidden";
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Канал связи"));
+    EXPECT_GE(form.minimumWidth(), 538);
+    EXPECT_GE(form.minimumHeight(), 856);
+    form.show();
+
+    auto *type = child<QComboBox>(form, "ComBoxTypeConnect");
+    ASSERT_EQ(type->count(), 5);
+    EXPECT_EQ(type->itemText(3), QStringLiteral("UDP / IP"));
+    EXPECT_EQ(type->currentIndex(), 1);
+
+    core.SetHostAddr(9600, 0, 1, 2, 3, 4);
+    core.SetTypeConnect(int(LinkType::Udp));
+    EXPECT_EQ(type->currentIndex(), 3);
+    EXPECT_EQ(child<QSpinBox>(form, "UDPH_Port")->value(), 9600);
+    EXPECT_EQ(child<QSpinBox>(form, "Host_D")->value(), 4);
+    EXPECT_TRUE(child<QWidget>(form, "Panel_UDP")->isVisible());
+    EXPECT_FALSE(child<QWidget>(form, "Panel_COM")->isVisible());
+    child<QPushButton>(form, "Button_UDP_Conn")->click();
+    EXPECT_TRUE(child<QLabel>(form, "LabelErrAddr")->isVisible()) << "octet 0 refused";
+    child<QSpinBox>(form, "UDPH_A")->setValue(127);
+    EXPECT_EQ(core.UDPH_A, 127);
+
+    // The settings dialog is replaced: nothing may block in a test.
+    form.editSerialSettings = [](SerialSettings &s) {
+        s.port = QStringLiteral("COM5");
+        return true;
+    };
+    type->setCurrentIndex(0);
+    emit type->activated(0);
+    child<QPushButton>(form, "Button_Settings")->click();
+    EXPECT_EQ(core.serial.port, QStringLiteral("COM5"));
+    EXPECT_EQ(child<QLineEdit>(form, "TypeConnectEdit")->text(), QStringLiteral("Local Port : COM5"));
+    child<QPushButton>(form, "Bt_Store")->click();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("ComPort.ini"))));
+
+    core.addLog(QStringLiteral("строка"));
+    core.tickIndication();
+    EXPECT_EQ(child<QPlainTextEdit>(form, "ModemMemo")->toPlainText(), QStringLiteral("строка"));
+    child<QPushButton>(form, "SpeedButton1")->click();
+    EXPECT_TRUE(core.log().isEmpty());
+
+    child<QCheckBox>(form, "ProtocolCheck")->click();
+    EXPECT_TRUE(core.ProtocolCheck);
+    EXPECT_TRUE(core.ModemRXCheck) << "a click on ProtocolCheck carries over to the received-data log";
+
+    core.SetTerminalMode(true);
+    child<QPushButton>(form, "SpButClose")->click();
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(LinkWindow, TraceWindowRecordsOnlyWhileShown)
+{
+    ExchangeTrace trace;
+    {
+        TFormList w(trace);
+        EXPECT_EQ(CurrentTrace(), &trace);
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Listing"));
+        auto *rec = child<QCheckBox>(w, "CheckRec");
+        EXPECT_FALSE(rec->isChecked());
+        rec->setChecked(true);
+        AddListRep("Com", "hidden");
+        w.show();
+        child<QCheckBox>(w, "CheckOperand")->setChecked(false);
+        AddListRep("StX", "  H->");
+        AddListRep("Com", "TX");
+        AddListRep("TX", "  Out:01");
+        w.refresh();
+        auto *memo = child<QPlainTextEdit>(w, "MemoList");
+        EXPECT_EQ(memo->toPlainText(), QStringLiteral("TX\n  Out:01"));
+        child<QPushButton>(w, "KeyMemoErrClear")->click();
+        EXPECT_TRUE(memo->toPlainText().isEmpty());
+        w.hide();
+        AddListRep("Com", "after hide");
+        EXPECT_TRUE(trace.lines().isEmpty());
+    }
+    EXPECT_EQ(CurrentTrace(), nullptr);
+}
+
+TEST_F(LinkWindow, ImageGridShowsTheChosenFormat)
+{
+    TImageGrid g;
+    uint16_t image[20] = {};
+    image[0] = 0x4142;
+    image[1] = 0xFFFF;
+    g.StringGridLoad(image, 20, 0, 0, 19);
+    EXPECT_EQ(g.grid()->rowCount(), 3);
+    EXPECT_EQ(g.grid()->item(1, 1)->text(), QStringLiteral("16706"));
+    EXPECT_EQ(g.grid()->item(2, 0)->text(), QStringLiteral(" 10"));
+    child<QRadioButton>(g, "RadButChar")->setChecked(true);
+    g.StringGridLoad(image, 20, 0, 0, 19);
+    EXPECT_EQ(g.grid()->item(1, 1)->text(), QStringLiteral("AB"));
+    child<QRadioButton>(g, "RadButInt")->setChecked(true);
+    g.StringGridLoad(image, 20, 0, 0, 19);
+    EXPECT_EQ(g.grid()->item(1, 2)->text(), QStringLiteral("-1"));
+    child<QRadioButton>(g, "RadButBin")->setChecked(true); // selects no format: Int stays
+    EXPECT_EQ(g.format(), GridFormat::Int);
+}
