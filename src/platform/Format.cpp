@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace scada {
 
@@ -28,6 +29,16 @@ QChar decimalSeparator()
 }
 
 namespace {
+
+// 10 to the power p, exact for the precisions the conversions use; powl costs more than the printing itself.
+long double powerOfTen(int p)
+{
+    static constexpr long double table[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                                            1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+    if (p >= 0 && p < static_cast<int>(std::size(table)))
+        return table[p];
+    return std::pow(10.0L, p);
+}
 
 QString localiseDecimal(QString s)
 {
@@ -91,7 +102,7 @@ QString formatFixed(long double v, int precision, int digits)
         digits = 0;
     if (digits > 18)
         digits = 18;
-    if (v != 0 && std::fabs(v) >= std::pow(10.0L, precision))
+    if (v != 0 && std::fabs(v) >= powerOfTen(precision))
         return formatGeneral(v, precision);
     char buf[96];
     std::snprintf(buf, sizeof buf, "%.*Lf", digits, v);
