@@ -34,25 +34,45 @@ bool ChenNameIsNil(const QString &name)
 
 namespace {
 
+// The text without leading and trailing white space. Kinds and formats hardly ever have any, and most kinds end in
+// Cyrillic letters, for which QChar::isSpace takes its slow path; those ends are settled here first.
+QStringView trimmedView(QStringView s)
+{
+    auto plain = [](QChar ch) {
+        const char16_t u = ch.unicode();
+        return (u > 0x20 && u < 0x7f) || (u >= 0x400 && u <= 0x4ff);
+    };
+    if (s.isEmpty() || (plain(s.front()) && plain(s.back())))
+        return s;
+    return s.trimmed();
+}
+
 // Kind compared trimmed and without regard to case (Cyrillic included), without building a new string: the
 // tests run for every shown channel three times a second.
 bool kindIs(const TChenRec &c, std::initializer_list<QStringView> texts)
 {
-    const QStringView k = QStringView(c.Kind).trimmed();
+    const QStringView k = trimmedView(c.Kind);
     for (QStringView t : texts)
         if (k.compare(t, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
 
-// Upper-cased in its Latin letters only and trimmed.
-QString latinUpperTrimmed(const QString &s)
+// Whether the text, trimmed and upper-cased in its Latin letters only, equals the wanted text. Compared in
+// place: the conversion runs for every shown channel three times a second.
+bool latinUpperTrimmedIs(QStringView s, QStringView wanted)
 {
-    QString r = s.trimmed();
-    for (QChar &ch : r)
-        if (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
-            ch = QChar(ch.unicode() - 32);
-    return r;
+    s = trimmedView(s);
+    if (s.size() != wanted.size())
+        return false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char16_t ch = s[i].unicode();
+        if (ch >= u'a' && ch <= u'z')
+            ch = static_cast<char16_t>(ch - 32);
+        if (ch != wanted[i].unicode())
+            return false;
+    }
+    return true;
 }
 
 QString unitText(const TChenRec &c) { return c.Unit == QLatin1String("-") ? QString() : c.Unit; }
@@ -71,23 +91,23 @@ int decimalsForScale(long double s)
 // The value texts after the first ";" of a description ending with ")": "(n:text; n:text ...)".
 bool enumerationText(const QString &description, int v, QString &text)
 {
-    const QString d = description.trimmed();
-    const int semi = d.indexOf(QLatin1Char(';'));
+    const QStringView d = QStringView(description).trimmed();
+    const qsizetype semi = d.indexOf(QLatin1Char(';'));
     if (semi < 0 || !d.endsWith(QLatin1Char(')')))
         return false;
-    const QString rest = d.mid(semi + 1).trimmed();
-    int i = 1; // from the second character on, past the "("
+    const QStringView rest = d.mid(semi + 1).trimmed();
+    qsizetype i = 1; // from the second character on, past the "("
     while (i < rest.size()) {
-        const int colon = rest.indexOf(QLatin1Char(':'), i);
+        const qsizetype colon = rest.indexOf(QLatin1Char(':'), i);
         if (colon < 0)
             break;
         bool ok = false;
-        const int n = QStringView(rest).mid(i, colon - i).trimmed().toInt(&ok);
-        int end = colon + 1;
+        const int n = rest.mid(i, colon - i).trimmed().toInt(&ok);
+        qsizetype end = colon + 1;
         while (end < rest.size() && rest[end] != QLatin1Char(';') && rest[end] != QLatin1Char(')'))
             ++end;
         if (ok && n == v) {
-            text = rest.mid(colon + 1, end - colon - 1).trimmed();
+            text = rest.mid(colon + 1, end - colon - 1).trimmed().toString();
             return true;
         }
         i = end + 1;
@@ -101,18 +121,18 @@ void discreteTexts(const QString &description, QString &off, QString &on)
 {
     off = QStringLiteral("нет");
     on = QStringLiteral("Да");
-    const int semi = description.indexOf(QLatin1Char(';'));
+    const qsizetype semi = description.indexOf(QLatin1Char(';'));
     if (semi < 0)
         return;
-    const QString part = description.mid(semi + 1).trimmed();
+    const QStringView part = QStringView(description).mid(semi + 1).trimmed();
     if (part.size() <= 4 || !part.startsWith(QLatin1Char('(')) || !part.endsWith(QLatin1Char(')')))
         return;
-    const int inner = part.indexOf(QLatin1Char(';'));
+    const qsizetype inner = part.indexOf(QLatin1Char(';'));
     if (inner < 0)
         return;
-    auto strip = [](QString t) {
+    auto strip = [](QStringView t) {
         t = t.trimmed();
-        return t.size() > 2 ? t.mid(2) : t;
+        return (t.size() > 2 ? t.mid(2) : t).toString();
     };
     off = strip(part.mid(1, inner - 1));
     on = strip(part.mid(inner + 1, part.size() - inner - 2));
@@ -190,13 +210,12 @@ long double ChenRecToVal(uint16_t raw, const TChenRec &c, QString &text, QString
     const int v = static_cast<int16_t>(raw);
     text.clear();
     unit = unitText(c);
-    const QString K = latinUpperTrimmed(c.Kind);
-    const QString F = latinUpperTrimmed(c.Format);
+    auto kindIsText = [&](QStringView t) { return latinUpperTrimmedIs(c.Kind, t); };
     const long double s = effectiveScale(c);
     long double value = (v + static_cast<long double>(c.Offset)) / s;
     const bool on = BitEnabled(raw, c.Bit);
 
-    if ((TypePrmChen(c) || TypeSetChen(c) || K == QLatin1String("WORD"))
+    if ((TypePrmChen(c) || TypeSetChen(c) || kindIsText(u"WORD"))
         && enumerationText(c.Description, v, text))
         return value;
     if (TypeErrChen(c) || TypeDangChen(c)) {
@@ -211,23 +230,23 @@ long double ChenRecToVal(uint16_t raw, const TChenRec &c, QString &text, QString
         text = on ? onText : off;
         return (on ? 1 : 0) * s + c.Offset;
     }
-    if (F == QLatin1String("WORD")) {
+    if (latinUpperTrimmedIs(c.Format, u"WORD")) {
         value = raw;
         text = QString::number(raw);
-        if (s == 1 || K == QLatin1String("WORD") || K == QStringLiteral("ПРЯМОЕ ЗНАЧЕНИЕ"))
+        if (s == 1 || kindIsText(u"WORD") || kindIsText(u"ПРЯМОЕ ЗНАЧЕНИЕ"))
             return value;
         value = (raw + static_cast<long double>(c.Offset)) / s;
     }
-    if (K == QLatin1String("BCD") || K == QLatin1String("HEX")) {
+    if (kindIsText(u"BCD") || kindIsText(u"HEX")) {
         text = QStringLiteral("%1").arg(raw, 4, 16, QLatin1Char('0')).toUpper();
         return raw;
     }
-    if (K == QStringLiteral("ПРОЦЕНТ ОТ 4000")) {
+    if (kindIsText(u"ПРОЦЕНТ ОТ 4000")) {
         value = raw / 40.0L;
         text = QString::number(scada::roundHalfEven(value));
         return value;
     }
-    if (K == QStringLiteral("ПРОЦЕНТ ОТ FFFFH")) {
+    if (kindIsText(u"ПРОЦЕНТ ОТ FFFFH")) {
         value = raw / 655.35L;
         text = QString::number(scada::roundHalfEven(value));
         return value;
@@ -241,7 +260,7 @@ long double ChenRecDWordToVal(uint32_t raw, const TChenRec &c, QString &text, QS
     SetLastProc("ChenRecDWordToVal");
     unit = unitText(c);
     text.clear();
-    if (latinUpperTrimmed(c.Format) != QLatin1String("DWORD"))
+    if (!latinUpperTrimmedIs(c.Format, u"DWORD"))
         return 0;
     const long double s = effectiveScale(c);
     const long double value = (raw + static_cast<long double>(c.Offset)) / s;
