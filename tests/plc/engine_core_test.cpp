@@ -348,9 +348,9 @@ TEST_F(EngineTurbo, TheThreeMillisecondBudgetEndsATickAndKeepsTheKMultCount)
     e.CheckBoxTurboClick(true);
     e.IntDelay = 20;
     slow.stepNs = 1'000'000; // every reading of the clock costs 1 ms
-    e.tickStep();
-    EXPECT_EQ(e.TokensRead, 2u);
-    EXPECT_EQ(e.KMultCount, 2);
+    e.tickStep(); // one reading per token: tokens start at 0, 1, 2 and 3 ms; the reading at 4 ms ends the tick
+    EXPECT_EQ(e.TokensRead, 4u);
+    EXPECT_EQ(e.KMultCount, 4);
     slow.stepNs = 0;
     e.tickStep();
     EXPECT_EQ(e.TokensRead, 20u); // the carried count makes this tick end sooner

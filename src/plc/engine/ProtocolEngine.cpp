@@ -78,11 +78,27 @@ int ScriptStrToInt(QByteArrayView s, bool *ok)
 
 int ScriptHexToInt(QByteArrayView s, bool *ok)
 {
-    QByteArray t;
-    t.reserve(s.size() + 1);
-    t += '$';
-    t += s;
-    return ScriptStrToInt(t, ok);
+    // As StrToInt of "$" + s: hexadecimal digits only, wrapping to 32 bits.
+    *ok = false;
+    if (s.isEmpty())
+        return 0;
+    uint64_t v = 0;
+    for (const char c : s) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else
+            return 0;
+        v = v * 16 + static_cast<uint64_t>(d);
+        if (v > 0xFFFFFFFFull)
+            return 0;
+    }
+    *ok = true;
+    return static_cast<int32_t>(static_cast<uint32_t>(v));
 }
 
 ProtocolEngine::ProtocolEngine(scada::Clock *clock) : clock_(clock) {}
@@ -303,9 +319,10 @@ void ProtocolEngine::tickStep()
     SetCurrent("PLC_Form", "TimerStep");
     tickStart_ = nowNs();
     TickLines = 1;
+    StepElapsedNs = 0;
     for (;;) {
-        // The budget is always measured on the monotonic clock, whether or not a counter frequency is known.
-        StepElapsedNs = nowNs() - tickStart_;
+        // The budget is always measured on the monotonic clock, whether or not a counter frequency is known; the
+        // reading taken at the end of the previous token serves for the start of this one.
         if (StepElapsedNs > kTickBudgetNs)
             return;
         ProtError.clear();
@@ -315,7 +332,7 @@ void ProtocolEngine::tickStep()
         ++TokensRead;
 
         Flow flow;
-        if (EditLabel == "//") {
+        if (is(EditLabel, "//")) {
             NextComand({}, 1);
             flow = CheckBoxTurbo ? Flow::Continue : Flow::Step9;
         } else {
@@ -327,6 +344,7 @@ void ProtocolEngine::tickStep()
             // Every pass counts toward the cap, so a loop that skips the accounting still ends.
             if (++TickLines > kMaxTickTokens || !StepOn)
                 return;
+            StepElapsedNs = nowNs() - tickStart_;
             continue;
         }
         if (flow == Flow::Report)
@@ -373,16 +391,16 @@ ProtocolEngine::Flow ProtocolEngine::runToken()
     StepST = ProtWord;
     QByteArray &tok = ProtToken;
 
-    if (tok == "NOP")
+    if (is(tok, "NOP"))
         OperatorKnown = true;
-    if (tok == "INDCNTR_OFF") {
+    if (is(tok, "INDCNTR_OFF")) {
         IndCntr = -1;
         OperatorKnown = true;
         trace("Com", [] { return QByteArray("INDCNTR -> False"); });
     }
     if (Interpritator())
         OperatorKnown = true;
-    if (tok == "PLC") {
+    if (is(tok, "PLC")) {
         const QByteArray n = readOperand();
         bool ok;
         const int v = ScriptStrToInt(n, &ok);
@@ -394,17 +412,17 @@ ProtocolEngine::Flow ProtocolEngine::runToken()
             ProtError = "PLC Param:" + n + " err";
         }
     }
-    if (tok == "HEADER") {
+    if (is(tok, "HEADER")) {
         ProtHeader = readOperand();
         OperatorKnown = true;
         trace("Com", [&] { return "HEADER ->" + ProtHeader; });
     }
-    if (tok == "ADDRESS") {
+    if (is(tok, "ADDRESS")) {
         ProtAddress = readOperand();
         OperatorKnown = true;
         trace("Com", [&] { return "ADDRESS ->" + ProtAddress; });
     }
-    if (tok == "SHIFT") {
+    if (is(tok, "SHIFT")) {
         const QByteArray n = readOperand();
         bool ok;
         const int v = ScriptStrToInt(n, &ok);
@@ -413,7 +431,7 @@ ProtocolEngine::Flow ProtocolEngine::runToken()
         OperatorKnown = true;
         trace("Com", [&] { return "SHIFT ->" + n; });
     }
-    if (tok == "MESSAGE") {
+    if (is(tok, "MESSAGE")) {
         const QByteArray t = readOperand();
         OperatorKnown = true;
         if (!t.isEmpty() && CheckMemoErr) {
@@ -424,17 +442,17 @@ ProtocolEngine::Flow ProtocolEngine::runToken()
         }
         trace("Com", [&] { return "MESSAGE ->" + t; });
     }
-    if (tok == "ASCII") {
+    if (is(tok, "ASCII")) {
         CheckBoxASCII = true;
         OperatorKnown = true;
         trace("Com", [] { return QByteArray("ASCII -> True"); });
     }
-    if (tok == "CODE2") {
+    if (is(tok, "CODE2")) {
         CheckBoxASCII = false;
         OperatorKnown = true;
         trace("Com", [] { return QByteArray("CODE2 -> True"); });
     }
-    if (tok == "INDCNTR") {
+    if (is(tok, "INDCNTR")) {
         const QByteArray n = readOperand();
         bool ok;
         const int v = ScriptStrToInt(n, &ok);
@@ -446,7 +464,7 @@ ProtocolEngine::Flow ProtocolEngine::runToken()
             ProtError = "INDCNTR Param:" + n + " err";
         }
     }
-    if (tok == "GOTO") {
+    if (is(tok, "GOTO")) {
         ProtOperator = "GOTO";
         OperatorKnown = true;
         QByteArray label;
@@ -454,10 +472,10 @@ ProtocolEngine::Flow ProtocolEngine::runToken()
         const QByteArray next = readOperand();
         trace("Com", [&] { return "GOTO ->" + label; });
         const bool atTerminator = ProtPos >= 1 && ProtPos <= ProtLine.size() && ProtLine[ProtPos - 1] == ';';
-        if (next == ";" || atTerminator)
+        if (is(next, ";") || atTerminator)
             NextComand(label, 0);
     }
-    if (tok == "LISTCOMAND") {
+    if (is(tok, "LISTCOMAND")) {
         ProtOperator = "LISTCOMAND";
         OperatorKnown = true;
         if (!DListComandBox.isEmpty()) {
@@ -477,7 +495,7 @@ ProtocolEngine::Flow ProtocolEngine::runToken()
             trace("Com", [] { return QByteArray("LISTCOMAND "); });
         }
     }
-    if (tok == "CALL") {
+    if (is(tok, "CALL")) {
         ProtOperator = "CALL";
         OperatorKnown = true;
         ReturnRow = Row + 1;
@@ -499,12 +517,12 @@ ProtocolEngine::Flow ProtocolEngine::runToken()
                 ProtError += "CALL Param:" + QByteArray::number(i) + ": " + " err";
                 break;
             }
-            if (p == ";")
+            if (is(p, ";"))
                 break;
             CallParams[static_cast<size_t>(i)] = OperandMacros(p);
         }
     }
-    if (tok == "CALLST") {
+    if (is(tok, "CALLST")) {
         ProtOperator = "CALLST";
         OperatorKnown = true;
         ReturnRow = Row + 1;
@@ -523,7 +541,7 @@ ProtocolEngine::Flow ProtocolEngine::runToken()
         NextComand(EditGoTo, 0);
         return Flow::Step9;
     }
-    if (tok == "RET") {
+    if (is(tok, "RET")) {
         ProtOperator = "RET";
         OperatorKnown = true;
         NextComand("<I>", ReturnRow);
@@ -531,7 +549,7 @@ ProtocolEngine::Flow ProtocolEngine::runToken()
         trace("Com", [] { return QByteArray("RET"); });
         return CheckBoxTurbo ? Flow::Continue : Flow::Step9;
     }
-    if (tok == "TIMEOUT") {
+    if (is(tok, "TIMEOUT")) {
         OperatorKnown = true;
         QByteArray n;
         readWord(n);
@@ -541,7 +559,7 @@ ProtocolEngine::Flow ProtocolEngine::runToken()
         QByteArray next;
         readWord(next);
         QByteArray target;
-        const bool withGoTo = next == "GOTO";
+        const bool withGoTo = is(next, "GOTO");
         if (withGoTo) {
             readWord(target);
             EditGoTo = target.trimmed();
@@ -552,14 +570,14 @@ ProtocolEngine::Flow ProtocolEngine::runToken()
                    (withGoTo ? " GoTo " + EditGoTo : QByteArray());
         });
     }
-    if (tok == "NOPLCENABLED") {
+    if (is(tok, "NOPLCENABLED")) {
         OperatorKnown = true;
         const bool enabled = validStation(CurPLC) && PLCNet[static_cast<size_t>(CurPLC)].Enabled;
         if (!enabled)
             return Flow::Continue;
         NextComand({}, 1);
     }
-    if (tok == "TX") {
+    if (is(tok, "TX")) {
         ProtFrame.clear();
         ProtCrcText.clear();
         setEditTX({});
@@ -571,38 +589,38 @@ ProtocolEngine::Flow ProtocolEngine::runToken()
         tok.clear();
         trace("Com", [] { return QByteArray("TX"); });
     }
-    if (tok == "COPY") {
+    if (is(tok, "COPY")) {
         ProtOperator = "COPY";
         clearFrameFields();
         OperatorKnown = true;
         tok.clear();
         trace("Com", [] { return QByteArray("COPY"); });
     }
-    if (tok == "BUFTODUMP") {
+    if (is(tok, "BUFTODUMP")) {
         if (bufToDump()) {
             OperatorKnown = true;
             tok.clear();
         }
     }
-    if (tok == "BUFWRDTODUMP") {
+    if (is(tok, "BUFWRDTODUMP")) {
         if (bufWrdToDump(false)) {
             OperatorKnown = true;
             tok.clear();
         }
     }
-    if (tok == "BUFBCDTODUMP") {
+    if (is(tok, "BUFBCDTODUMP")) {
         if (bufWrdToDump(true)) {
             OperatorKnown = true;
             tok.clear();
         }
     }
-    if (tok == "BUFBITTODUMP") {
+    if (is(tok, "BUFBITTODUMP")) {
         if (bufBitToDump()) {
             OperatorKnown = true;
             tok.clear();
         }
     }
-    if (tok == "RXTOTRANS") {
+    if (is(tok, "RXTOTRANS")) {
         ProtOperator = "RXTOTRANS";
         clearFrameFields();
         OperatorKnown = true;
@@ -610,7 +628,7 @@ ProtocolEngine::Flow ProtocolEngine::runToken()
         if (hooks.interpret)
             hooks.interpret(EditRX, RequestOrigin::PlcLink);
     }
-    if (tok == "CALLDRIVER") {
+    if (is(tok, "CALLDRIVER")) {
         ProtOperator = "CALLDRIVER";
         clearFrameFields();
         OperatorKnown = true;
@@ -619,7 +637,7 @@ ProtocolEngine::Flow ProtocolEngine::runToken()
         for (int i = 0; i < 12; ++i) {
             QByteArray a;
             readWord(a);
-            if (a.isEmpty() || a == ";")
+            if (a.isEmpty() || is(a, ";"))
                 break;
             if (i > 0)
                 args += ',';
@@ -629,7 +647,7 @@ ProtocolEngine::Flow ProtocolEngine::runToken()
         if (hooks.interpret)
             hooks.interpret("SYS457306.CallDriver( " + args + " );", RequestOrigin::Internal);
     }
-    if (tok == "RXTOBUFFER") {
+    if (is(tok, "RXTOBUFFER")) {
         ProtOperator = "RXTOBUFFER";
         clearFrameFields();
         OperatorKnown = true;
@@ -638,13 +656,13 @@ ProtocolEngine::Flow ProtocolEngine::runToken()
         if (hooks.transReply)
             hooks.transReply(TransReply);
     }
-    if (tok == "RXTOBUFFERLIST") {
+    if (is(tok, "RXTOBUFFERLIST")) {
         ProtOperator = "RXTOBUFFERLIST";
         clearFrameFields();
         OperatorKnown = true;
         tok.clear();
     }
-    if (tok == "RX") {
+    if (is(tok, "RX")) {
         ProtFrame.clear();
         ProtCrcText.clear();
         EditStrCRC.clear();
@@ -657,16 +675,16 @@ ProtocolEngine::Flow ProtocolEngine::runToken()
         tok.clear();
         trace("Com", [] { return QByteArray("RX"); });
     }
-    if (tok == ";") {
+    if (is(tok, ";")) {
         OperatorKnown = true;
-        if (ProtOperator == "CALL" || ProtOperator == "CALLST") {
+        if (is(ProtOperator, "CALL") || is(ProtOperator, "CALLST")) {
             NextComand(EditGoTo, 0);
             return Flow::Step9;
         }
-        if (ProtOperator == "TX") {
+        if (is(ProtOperator, "TX")) {
             sendTx();
             NextComand({}, 1);
-        } else if (ProtOperator == "RX") {
+        } else if (is(ProtOperator, "RX")) {
             return checkRx();
         } else {
             NextComand({}, 1);

@@ -56,6 +56,11 @@ QByteArray num(long long v) { return QByteArray::number(v); }
 
 bool validStation(int p) { return p >= 0 && p < MaxPLC; }
 
+bool sameText(const QByteArray &t, QByteArrayView v)
+{
+    return t.size() == v.size() && std::memcmp(t.constData(), v.data(), static_cast<size_t>(v.size())) == 0;
+}
+
 // Index of a two-digit macro suffix "00".."06" at the end of `t` after `prefix`; -1 when it does not match.
 int macroIndex(const QByteArray &t, const char *prefix, int last)
 {
@@ -153,7 +158,7 @@ QByteArray ProtocolEngine::OperandMacros(const QByteArray &token) const
 bool ProtocolEngine::Interpritator()
 {
     const QByteArray &tok = ProtToken;
-    if (tok.isEmpty() || tok == ";")
+    if (tok.isEmpty() || is(tok, ";"))
         return false;
     bool taken = false;
     QByteArray shown = tok;
@@ -164,22 +169,22 @@ bool ProtocolEngine::Interpritator()
     };
 
     static const struct {
-        const char *name;
+        QByteArrayView name;
         char ch;
         const char *shown;
     } controls[] = {{"NIL", 0, "#0"}, {"SOH", 1, "#1"}, {"STX", 2, "#2"},  {"ETX", 3, "#3"},
                     {"EOT", 4, "#4"}, {"ENQ", 5, "#5"}, {"CR", 13, "#13"}, {"LF", 10, "#10"}};
 
-    if (tok == "H") {
+    if (is(tok, "H")) {
         ProtWord = ProtHeader;
         ProtFrame = ProtHeader;
         t = ProtHeader;
         taken = true;
-    } else if (tok == "A") {
+    } else if (is(tok, "A")) {
         appendBoth(ProtAddress);
         t = ProtAddress;
         taken = true;
-    } else if (tok == "$4ATOBCD") {
+    } else if (is(tok, "$4ATOBCD")) {
         const QByteArray v = readOperand();
         bool ok;
         int x = ScriptHexToInt(v, &ok);
@@ -193,7 +198,7 @@ bool ProtocolEngine::Interpritator()
         }
     } else {
         for (const auto &c : controls) {
-            if (tok == c.name) {
+            if (sameText(tok, c.name)) {
                 ProtFrame += c.ch;
                 t = c.shown;
                 taken = true;
@@ -210,22 +215,22 @@ bool ProtocolEngine::Interpritator()
         }
     }
 
-    if (!taken && ProtOperator == "RX") {
+    if (!taken && is(ProtOperator, "RX")) {
         static const struct {
-            const char *name;
+            QByteArrayView name;
             const char *field;
         } fields[] = {{"MSK$4A", "---$"}, {"MSK$2A", "-$"}, {"MSK#4A", "---#"}, {"MSK#2A", "-#"}};
         static const struct {
-            const char *name;
+            QByteArrayView name;
             const char *field;
         } sums[] = {{"CRC", "-&"}, {"MDBLRC", "-{"}, {"ASCIILRC", "-@"}, {"MDBCRC", "---}"}};
-        if (tok == "EOL") {
+        if (is(tok, "EOL")) {
             const QByteArray c = readOperand();
             ProtFrame = "EOL" + c;
             taken = true;
         }
         for (const auto &f : fields) {
-            if (!taken && tok == f.name) {
+            if (!taken && sameText(tok, f.name)) {
                 const QByteArray n = readOperand();
                 bool ok;
                 int count = ScriptStrToInt(n, &ok);
@@ -240,27 +245,27 @@ bool ProtocolEngine::Interpritator()
             }
         }
         for (const auto &s : sums) {
-            if (!taken && tok == s.name) {
+            if (!taken && sameText(tok, s.name)) {
                 ProtFrame += s.field;
                 taken = true;
             }
         }
     }
 
-    if (!taken && ProtOperator == "TX") {
-        if (tok == "CRC") {
+    if (!taken && is(ProtOperator, "TX")) {
+        if (is(tok, "CRC")) {
             t = hex(StrLRC(ProtCrcText), 2);
             ProtFrame += t;
             taken = true;
-        } else if (tok == "MDBCRC") {
+        } else if (is(tok, "MDBCRC")) {
             t = hex(StrMdbCRC(ProtCrcText), 4);
             ProtFrame += t;
             taken = true;
-        } else if (tok == "MDBLRC") {
+        } else if (is(tok, "MDBLRC")) {
             t = hex(StrMdbLRC(ProtCrcText), 2);
             appendBoth(t);
             taken = true;
-        } else if (tok == "ASCIILRC") {
+        } else if (is(tok, "ASCIILRC")) {
             QByteArray h;
             StrToStHex(ProtCrcText.trimmed(), h);
             t = hex(StrMdbLRC(h), 2);
@@ -358,6 +363,7 @@ ProtocolEngine::Flow ProtocolEngine::checkRx()
     iIntegerRXCount = 0;
     RxBuf.fill(0);
     trace("RX", [&] { return "  Read:" + R; });
+    ProtCrcText.reserve(mask.size());
     QByteArray field;
     auto store = [&](int v) {
         if (RxBuf[0] < kRxBufValues) {
@@ -379,7 +385,7 @@ ProtocolEngine::Flow ProtocolEngine::checkRx()
             bool ok;
             const int v = m == '#' ? ScriptStrToInt(field, &ok) : ScriptHexToInt(field, &ok);
             ProtCrcText += field;
-            field.clear();
+            field.resize(0); // keeps the buffer for the next field
             if (ok && v >= 0 && v <= 0xFFFF)
                 store(v);
             else
@@ -389,7 +395,7 @@ ProtocolEngine::Flow ProtocolEngine::checkRx()
             bool ok;
             const int v = ScriptHexToInt(field, &ok);
             EditStrCRC = ProtCrcText;
-            field.clear();
+            field.resize(0);
             if (!ok) {
                 ProtError += m == '&' ? "RX_&_Err " : m == '{' ? "RX_MdbLRC_Err " : m == '@' ? "RX_ASCIILRC_Err "
                                                                                        : "RX_MdbCRC_Err ";

@@ -4,8 +4,15 @@
 
 void UpperAscii(QByteArray &s)
 {
+    const char *c = s.constData();
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n && !(c[i] >= 'a' && c[i] <= 'z'))
+        ++i;
+    if (i == n)
+        return; // nothing to change: no detach, no copy
     char *p = s.data();
-    for (qsizetype i = 0, n = s.size(); i < n; ++i) {
+    for (; i < n; ++i) {
         if (p[i] >= 'a' && p[i] <= 'z')
             p[i] = static_cast<char>(p[i] - 'a' + 'A');
     }

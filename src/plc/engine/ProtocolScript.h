@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <cstring>
 #include <vector>
 
 struct TProtocolRow {
@@ -38,3 +39,10 @@ private:
 // ASCII-only upper-casing: Windows-1251 letters above 0x7F are left as they are.
 void UpperAscii(QByteArray &s);
 QByteArray UpperAsciiCopy(QByteArray s);
+
+// A token compared with a literal: the length first, so that most comparisons cost one integer test.
+template <size_t N>
+inline bool is(const QByteArray &t, const char (&lit)[N])
+{
+    return t.size() == static_cast<qsizetype>(N - 1) && std::memcmp(t.constData(), lit, N - 1) == 0;
+}
