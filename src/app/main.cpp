@@ -1,22 +1,107 @@
-// The program entry.
-#include "platform/Codec1251.h"
-#include "tags/My_SCADA_ToolsUnit.h"
+// The program entry: the start checks, then every window once, in the fixed order, then the message loop.
+#include "display/Monitor_Unit.h"
+#include "display/shell/AppWindows.h"
+#include "display/shell/ExceptionLine.h"
+#include "display/shell/StartChecks.h"
+#include "platform/Prompts.h"
+#include "plc/login/TPassWorgDlg.h"
+#include "plc/manager/PLC_Form.h"
+#include "plc/modbus/MdbForm.h"
+#include "tags/Address_Unit.h"
+#include "tags/StationTable.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTabWidget>
+
+using namespace scada;
+
+namespace {
+
+// What the start-up and shutdown sequencers do to the PLC manager and the link.
+SequencerHooks plcHooks()
+{
+    SequencerHooks h;
+    h.plcFormReady = [] { return PLC_Form && PLC_Form->FormReady(); };
+    h.configError = [] { return PLC_Form ? PLC_Form->ConfigError() : QString(); };
+    h.setHideOnClose = [](bool on) { PLC_Form->SetHideOnClose(on); };
+    h.hidePlcForm = [] { PLC_Form->hide(); };
+    h.showPlcPage = [](int page) { PLC_Form->PageControl->setCurrentIndex(page); };
+    h.linkDescription = [] {
+        LinkControl *l = PLC_Form->core().link();
+        return l ? l->typeDescription() : QString();
+    };
+    h.linkLampOn = [] {
+        LinkControl *l = PLC_Form->core().link();
+        return l && l->linkUp();
+    };
+    h.connectLink = [] {
+        if (LinkControl *l = PLC_Form->core().link())
+            l->connectChannel();
+    };
+    h.disconnectAll = [] {
+        if (LinkControl *l = PLC_Form->core().link())
+            l->disconnectAll();
+    };
+    h.startEngineCycleTurbo = [] {
+        ProtocolEngine &e = PLC_Form->core().engine;
+        e.CheckBoxCikle = true;
+        e.BitBtnResetClick();
+        e.BitBtnStepClick();
+        if (!e.CheckBoxTurbo)
+            e.CheckBoxTurboClick(true);
+    };
+    h.setReconnect = [](bool on) { PLC_Form->core().setReconnectOn(on); };
+    h.savePlcFormPos = [](const QString &ini) { PLC_Form->SaveFormPos(ini); };
+    h.writePartialArchive = [] { PLC_Form->core().datArchive.writePartialBlocks(); };
+    h.closePlcForm = [] {
+        PLC_Form->SetHideOnClose(false);
+        PLC_Form->close();
+    };
+    return h;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    ScadaApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("SCADA"));
-    SetPathGlobals(QCoreApplication::applicationDirPath());
+    const QString folder = QCoreApplication::applicationDirPath();
 
-    QMainWindow w;
-    w.setObjectName(QStringLiteral("Monitor"));
-    auto *label = new QLabel(QStringLiteral("SCADA: %1").arg(PathExe), &w);
-    w.setCentralWidget(label);
-    w.resize(800, 600);
-    w.show();
-    return app.exec();
+    // Nothing else may start when another instance runs or the screen is too small.
+    SingleInstanceGuard guard;
+    if (!guard.acquire()) {
+        Prompts::instance().error(SecondInstanceMessage());
+        return 1;
+    }
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (const QString refusal = ScreenCheckMessage(screen ? screen->size() : QSize()); !refusal.isEmpty()) {
+        Prompts::instance().error(refusal);
+        return 2;
+    }
+    QString error;
+    if (!LoadTagTables(&error)) {
+        Prompts::instance().error(error);
+        return 3;
+    }
+
+    Monitor = new TMonitor;
+    Monitor->create(folder, plcHooks());
+    MdbForm = new TMdbForm;
+    PLC_Form = new TPLC_Form;
+    ScadaApplication::setExceptionSink([](const QString &line) { PLC_Form->core().MemoMessage.addException(line); });
+    ScadaApplication::setEngineLine([] { return PLC_Form->core().engine.ProtLine; });
+    PLC_Form->create(folder);
+    PassWorgDlg = new TPassWorgDlg;
+    Monitor->onShowPlcManager = [] { PLC_Form->show(); };
+    Monitor->onOperatorAccess = [] { PassWorgDlg->execLogin(); };
+
+    Monitor->show();
+    const int rc = app.exec();
+    delete PassWorgDlg;
+    delete PLC_Form;
+    delete MdbForm;
+    delete Monitor;
+    return rc;
 }

@@ -4,14 +4,31 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QThread>
+#include <cstdio>
 
 namespace scada {
 namespace {
+std::unique_ptr<Prompts> defaultPrompts()
+{
+    if (qEnvironmentVariable("SCADA_PROMPTS") == QLatin1String("stderr"))
+        return std::make_unique<StderrPrompts>();
+    return std::make_unique<QtPrompts>();
+}
+
 std::unique_ptr<Prompts> &slot()
 {
-    static std::unique_ptr<Prompts> p = std::make_unique<QtPrompts>();
+    static std::unique_ptr<Prompts> p = defaultPrompts();
     return p;
+}
+
+int firstButton(int buttons, int defaultButton)
+{
+    if (defaultButton != NoButton)
+        return defaultButton;
+    for (int b = 1; b <= Ignore; b <<= 1)
+        if (buttons & b)
+            return b;
+    return Ok;
 }
 
 QMessageBox::StandardButtons toQt(int b)
@@ -46,7 +63,7 @@ Prompts &Prompts::instance() { return *slot(); }
 
 void Prompts::install(std::unique_ptr<Prompts> prompts)
 {
-    slot() = prompts ? std::move(prompts) : std::make_unique<QtPrompts>();
+    slot() = prompts ? std::move(prompts) : defaultPrompts();
 }
 
 int QtPrompts::message(PromptKind kind, const QString &text, const QString &caption, int buttons, int defaultButton)
@@ -83,6 +100,19 @@ QString QtPrompts::saveFileName(const QString &caption, const QString &dir, cons
     return QFileDialog::getSaveFileName(nullptr, caption, dir, filter);
 }
 
+int StderrPrompts::message(PromptKind, const QString &text, const QString &caption, int buttons, int defaultButton)
+{
+    std::fprintf(stderr, "%s%s%s\n", caption.toLocal8Bit().constData(), caption.isEmpty() ? "" : ": ",
+                 text.toLocal8Bit().constData());
+    return firstButton(buttons, defaultButton);
+}
+
+std::optional<QString> StderrPrompts::input(const QString &, const QString &, const QString &) { return std::nullopt; }
+
+QString StderrPrompts::openFileName(const QString &, const QString &, const QString &) { return {}; }
+
+QString StderrPrompts::saveFileName(const QString &, const QString &, const QString &) { return {}; }
+
 QStringList ScriptedPrompts::texts() const
 {
     QStringList out;
@@ -100,12 +130,7 @@ int ScriptedPrompts::message(PromptKind kind, const QString &text, const QString
         buttons_.pop_front();
         return b;
     }
-    if (defaultButton != NoButton)
-        return defaultButton;
-    for (int b = 1; b <= Ignore; b <<= 1)
-        if (buttons & b)
-            return b;
-    return Ok;
+    return firstButton(buttons, defaultButton);
 }
 
 std::optional<QString> ScriptedPrompts::input(const QString &caption, const QString &label, const QString &)

@@ -54,6 +54,17 @@ public:
     QString saveFileName(const QString &caption, const QString &dir, const QString &filter) override;
 };
 
+// For runs without an operator (SCADA_PROMPTS=stderr, used by the whole-program tests): every message goes to the
+// standard error and is answered with its default button (or the first one offered); inputs and file dialogs are
+// cancelled.
+class StderrPrompts final : public Prompts {
+public:
+    int message(PromptKind kind, const QString &text, const QString &caption, int buttons, int defaultButton) override;
+    std::optional<QString> input(const QString &caption, const QString &label, const QString &value) override;
+    QString openFileName(const QString &caption, const QString &dir, const QString &filter) override;
+    QString saveFileName(const QString &caption, const QString &dir, const QString &filter) override;
+};
+
 // Records every prompt and answers from a script; an unscripted message is answered with its default button
 // (or the first button offered), an unscripted input or file dialog as cancelled.
 class ScriptedPrompts final : public Prompts {

@@ -1,4 +1,6 @@
 // Every test program runs headless on a 1920x1080 offscreen screen, with a QApplication for the widgets.
+#include "display/shell/ExceptionLine.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + SCADA_OFFSCREEN_CONFIG);
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    // The program's own application object, so that exceptions from event handlers take the same road.
+    scada::ScadaApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

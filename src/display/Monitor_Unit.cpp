@@ -1,0 +1,244 @@
+#include "display/Monitor_Unit.h"
+
+#include "platform/Prompts.h"
+#include "platform/widgets/Leds.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+TMonitor *Monitor = nullptr;
+
+using namespace scada;
+
+namespace {
+template <typename W, typename... Args>
+W *named(const char *name, Args &&...args)
+{
+    auto *w = new W(std::forward<Args>(args)...);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+} // namespace
+
+TMonitor::TMonitor(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("Monitor"));
+    setWindowTitle(QStringLiteral("Monitor"));
+    setMinimumSize(1249, 700);
+
+    Panel_Start = named<QWidget>("Panel_Start");
+    auto *start = new QHBoxLayout(Panel_Start);
+    StTextPanel = named<QLabel>("StTextPanel", QStringLiteral("Инициализация :"));
+    St_Process = named<QLabel>("St_Process", QStringLiteral("Загрузка исполняемых файлов"));
+    St_Nom = named<QLabel>("St_Nom", QStringLiteral("0"));
+    ProgressBarStart = named<QProgressBar>("ProgressBarStart");
+    start->addWidget(StTextPanel);
+    start->addWidget(St_Process, 1);
+    start->addWidget(St_Nom);
+    start->addWidget(ProgressBarStart, 1);
+
+    PageControl = named<QTabWidget>("PageControl");
+    PageControl->addTab(named<QWidget>("TabPlant"), QStringLiteral("Установка"));
+    PageControl->addTab(named<QWidget>("TabOperator"), QStringLiteral("Оператор"));
+    PageControl->addTab(named<QWidget>("TabSystems"), QStringLiteral("Инженерные системы"));
+    PageControl->addTab(named<QWidget>("TabReport"), QStringLiteral(" Отчет  "));
+    PageControl->hide();
+    Ch_Animation = named<QCheckBox>("Ch_Animation", QStringLiteral("Анимация"));
+    Ch_Animation->setToolTip(QStringLiteral("Анимация вращения вентиляторов"));
+    Ch_Animation->setChecked(true);
+
+    Panel_Key = named<QWidget>("Panel_Key");
+    auto *keys = new QHBoxLayout(Panel_Key);
+    Key_Exit = named<QPushButton>("Key_Exit", QStringLiteral("Выход"));
+    Key_Tegs = named<QPushButton>("Key_Tegs", QStringLiteral("Проект"));
+    Key_PLC = named<QPushButton>("Key_PLC", QStringLiteral("Настройки"));
+    Key_Tegs->setEnabled(false);
+    Key_PLC->setEnabled(false);
+    keys->addWidget(Key_Exit);
+    keys->addWidget(Key_Tegs);
+    keys->addWidget(Key_PLC);
+    Panel_Key->hide();
+
+    Panel_Run = named<QWidget>("Panel_Run");
+    auto *run = new QHBoxLayout(Panel_Run);
+    Key_Doc = named<QPushButton>("Key_Doc", QStringLiteral("Инфо"));
+    SpBut_Dop = named<QPushButton>("SpBut_Dop", QStringLiteral("Допуск"));
+    SpBut_Dop->setEnabled(false);
+    Led_Allarm = named<LedRectangle>("Led_Allarm");
+    Led_Allarm->setText(QStringLiteral(" АВАРИЯ"));
+    Led_Allarm->setActiveColor(Qt::yellow);
+    Led_Allarm->hide();
+    Led_Fire = named<LedRectangle>("Led_Fire");
+    Led_Fire->setText(QStringLiteral(" ПОЖАР"));
+    Led_Fire->setActiveColor(Qt::red);
+    Led_Fire->hide();
+    BitBtnKey = named<QPushButton>("BitBtnKey", QStringLiteral("Клавиатура"));
+    BitBtnKey->setToolTip(QStringLiteral("Экранная клавиатура"));
+    Panel_Conect = named<QLabel>("Panel_Conect", QStringLiteral("Нет связи"));
+    Panel_Conect->setStyleSheet(QStringLiteral("background-color: red; color: white; font-weight: bold; padding: 4px"));
+    Panel_Conect->hide();
+    for (QWidget *w : std::initializer_list<QWidget *>{Key_Doc, SpBut_Dop, Led_Allarm, Led_Fire, BitBtnKey, Panel_Conect})
+        run->addWidget(w);
+    run->addStretch();
+    run->addWidget(Ch_Animation);
+    Panel_Run->hide();
+
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(Panel_Run, 1);
+    bar->addWidget(Panel_Key);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(2, 2, 2, 2);
+    root->addWidget(Panel_Start);
+    root->addLayout(bar);
+    root->addWidget(PageControl, 1);
+
+    TimerStart.setInterval(Sequencer::kFirstIntervalMs);
+    TimerClose.setInterval(Sequencer::kCloseIntervalMs);
+    TimerSyn.setInterval(kRefreshMs);
+    connect(&TimerStart, &QTimer::timeout, this, &TMonitor::TimerStartTimer);
+    connect(&TimerClose, &QTimer::timeout, this, &TMonitor::TimerCloseTimer);
+    connect(&TimerSyn, &QTimer::timeout, this, [this] {
+        if (refreshTick_)
+            refreshTick_();
+    });
+    connect(Key_Exit, &QPushButton::clicked, this, [this] {
+        SetLastAction(Key_Exit);
+        Key_ExitClick();
+    });
+    connect(Key_PLC, &QPushButton::clicked, this, [this] {
+        SetLastAction(Key_PLC);
+        if (onShowPlcManager)
+            onShowPlcManager();
+    });
+    connect(SpBut_Dop, &QPushButton::clicked, this, [this] {
+        SetLastAction(SpBut_Dop);
+        if (onOperatorAccess)
+            onOperatorAccess();
+    });
+    connect(Key_Doc, &QPushButton::clicked, this, [this] {
+        SetLastAction(Key_Doc);
+        Key_DocClick();
+    });
+    seq_ = std::make_unique<Sequencer>(SequencerHooks{});
+}
+
+TMonitor::~TMonitor()
+{
+    if (Monitor == this)
+        Monitor = nullptr;
+}
+
+QWidget *TMonitor::page(Page p) const { return PageControl->widget(p); }
+
+void TMonitor::create(const QString &programFolder, SequencerHooks h, bool startTimer)
+{
+    SetCurrent("Monitor", "FormCreate");
+    TimerStart.stop();
+    if (QScreen *s = QGuiApplication::primaryScreen()) {
+        const QRect work = s->availableGeometry();
+        setGeometry(0, 0, s->size().width(), work.height() > 0 ? work.height() : s->size().height());
+    }
+    if (PathExe.isEmpty())
+        SetPathGlobals(programFolder);
+    const QString plot = PathSystem + QStringLiteral("/Save/Plot");
+    if (!QFileInfo(plot).isDir() && !QDir().mkpath(plot))
+        Prompts::instance().warning(plot); // the trends cannot be saved; the program goes on without them
+
+    h.requestClose = [this] { Key_ExitClick(); };
+    h.showKeyPanel = [this](bool on) { Panel_Key->setVisible(on); };
+    h.showRunPanel = [this](bool on) { Panel_Run->setVisible(on); };
+    h.showStartPanel = [this](bool on) { Panel_Start->setVisible(on); };
+    h.showPages = [this](bool on) { PageControl->setVisible(on); };
+    h.enableKey = [this](int k) {
+        QPushButton *keys[] = {Key_Tegs, Key_PLC, Key_Doc, SpBut_Dop};
+        if (k >= 0 && k < 4)
+            keys[k]->setEnabled(true);
+    };
+    h.setRefresh = [this](bool on) {
+        if (on)
+            TimerSyn.start();
+        else
+            TimerSyn.stop();
+    };
+    h.shrinkToStartBar = [this] {
+        setMinimumHeight(45);
+        resize(width(), 45);
+    };
+    h.closeMainWindow = [this] { close(); };
+    if (!h.showMessage)
+        h.showMessage = [](const QString &text) { Prompts::instance().info(text); };
+    seq_ = std::make_unique<Sequencer>(std::move(h));
+    seq_->startTimerOn = startTimer;
+    if (startTimer)
+        TimerStart.start(Sequencer::kFirstIntervalMs);
+}
+
+void TMonitor::syncFromSequencer()
+{
+    const Sequencer &s = *seq_;
+    StTextPanel->setText(s.StTextPanel);
+    St_Process->setText(s.St_Process);
+    St_Nom->setText(s.St_Nom);
+    ProgressBarStart->setMaximum(s.progressMax);
+    ProgressBarStart->setValue(s.progressPos);
+    if (!s.startTimerOn)
+        TimerStart.stop();
+    else if (TimerStart.interval() != s.startInterval)
+        TimerStart.setInterval(s.startInterval);
+    if (s.closeTimerOn && !TimerClose.isActive())
+        TimerClose.start();
+    else if (!s.closeTimerOn)
+        TimerClose.stop();
+}
+
+void TMonitor::TimerStartTimer()
+{
+    seq_->tickStart();
+    syncFromSequencer();
+}
+
+void TMonitor::TimerCloseTimer()
+{
+    seq_->tickClose();
+    syncFromSequencer();
+}
+
+void TMonitor::Key_ExitClick()
+{
+    seq_->exitRequest();
+    syncFromSequencer();
+}
+
+void TMonitor::Key_DocClick()
+{
+    const QString folder = PathExe + QStringLiteral("Doc");
+    if (!QFileInfo(folder).isDir()) {
+        Prompts::instance().info(QStringLiteral(" Указаный путь не найден.") + QStringLiteral("\n\r") + folder);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void TMonitor::closeEvent(QCloseEvent *event)
+{
+    if (seq_->CloseAllowed) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    Key_ExitClick();
+}

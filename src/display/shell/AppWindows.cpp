@@ -1,0 +1,4 @@
+#include "display/shell/AppWindows.h"
+
+TMdbForm *MdbForm = nullptr;
+scada::TPassWorgDlg *PassWorgDlg = nullptr;

@@ -1,0 +1,83 @@
+#include "display/shell/ExceptionLine.h"
+
+#include "platform/Clock.h"
+#include "platform/Codec1251.h"
+#include "platform/Errors.h"
+#include "platform/Format.h"
+#include "tags/ListEvents.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace scada {
+
+QString TakeExceptionLine(const QDateTime &now, const QString &senderClass, const QString &exceptionClass,
+                          const QString &message, const QByteArray &engineLine)
+{
+    QString c = fromCp1251(engineLine);
+    {
+        std::lock_guard lock(DiagMutex());
+        if (!DiagMessage.isEmpty())
+            c += QStringLiteral("ExM: ") + DiagMessage + QLatin1Char('.');
+        if (!LastAction.isEmpty())
+            c += QStringLiteral("Key: ") + LastAction + QLatin1Char('.');
+        c += CurModule + QLatin1Char('.') + CurProc + QLatin1Char('.');
+        if (const QString last = LastProcText(); !last.isEmpty())
+            c += QStringLiteral("Fun: ") + last + QLatin1Char('.');
+        if (!DiagArg.isEmpty())
+            c += QStringLiteral("Arg: ") + DiagArg + QLatin1Char('.');
+        if (!DiagHint.isEmpty())
+            c += QStringLiteral("Hnt: ") + DiagHint + QLatin1Char('.');
+        DiagFlag = false;
+        DiagMessage.clear();
+        DiagArg.clear();
+        DiagHint.clear();
+        LastProc.store("");
+    }
+    return formatDateTime(now) + QStringLiteral("> ") + senderClass + QStringLiteral("> ") + c + QStringLiteral("> ")
+           + exceptionClass + QStringLiteral(" : \"") + message + QStringLiteral("\" ");
+}
+
+namespace {
+std::function<void(const QString &)> &sink()
+{
+    static std::function<void(const QString &)> s;
+    return s;
+}
+std::function<QByteArray()> &engineLine()
+{
+    static std::function<QByteArray()> l;
+    return l;
+}
+} // namespace
+
+void ScadaApplication::setExceptionSink(std::function<void(const QString &)> s) { sink() = std::move(s); }
+
+void ScadaApplication::setEngineLine(std::function<QByteArray()> line) { engineLine() = std::move(line); }
+
+void ScadaApplication::report(const QObject *sender, const char *exceptionClass, const QString &message)
+{
+    const QString senderClass = sender ? QString::fromLatin1(sender->metaObject()->className()) : QStringLiteral("nil");
+    const QString line = TakeExceptionLine(Clock::instance().now(), senderClass, QString::fromLatin1(exceptionClass),
+                                           message, engineLine() ? engineLine()() : QByteArray());
+    if (sink())
+        sink()(line);
+    else
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
+
+bool ScadaApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const ScadaError &e) {
+        report(receiver, e.className(), QString::fromUtf8(e.what()));
+    } catch (const std::exception &e) {
+        report(receiver, "Exception", QString::fromUtf8(e.what()));
+    } catch (...) {
+        report(receiver, "Exception", QStringLiteral("unknown exception"));
+    }
+    return false;
+}
+
+} // namespace scada

@@ -1,0 +1,34 @@
+#pragma once
+// The program-wide exception line: every exception that no handler caught becomes one line of the PLC manager's
+// message pane, and the program keeps running.
+#include <QApplication>
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+namespace scada {
+
+// The line for one exception, built from the diagnostics globals and the engine's current line text; clears the
+// diagnostics message, last routine, argument and hint and the diagnostics flag, as the line consumes them.
+QString TakeExceptionLine(const QDateTime &now, const QString &senderClass, const QString &exceptionClass,
+                          const QString &message, const QByteArray &engineLine);
+
+// The application object: routes exceptions thrown from event handlers to the exception sink.
+class ScadaApplication : public QApplication {
+    Q_OBJECT
+public:
+    using QApplication::QApplication;
+
+    // Receives each line; without a sink (before the PLC manager exists) the line goes to the standard error.
+    static void setExceptionSink(std::function<void(const QString &)> sink);
+    // The engine's current line text, copied into the line's context.
+    static void setEngineLine(std::function<QByteArray()> line);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // Reports one caught exception as notify() does (tests, timers of other threads' hand-overs).
+    static void report(const QObject *sender, const char *exceptionClass, const QString &message);
+};
+
+} // namespace scada

@@ -1,0 +1,107 @@
+#include "support/InstalledSite.h"
+
+#include "platform/IniFile.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QThread>
+#include <QUdpSocket>
+
+namespace scada::test {
+
+namespace {
+bool copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString dst = to + src.mid(from.size());
+        if (it.fileInfo().isDir()) {
+            if (!QDir().mkpath(dst))
+                return false;
+        } else {
+            QDir().mkpath(QFileInfo(dst).absolutePath());
+            QFile::remove(dst);
+            if (!QFile::copy(src, dst))
+                return false;
+            QFile(dst).setPermissions(QFile(dst).permissions() | QFileDevice::WriteOwner);
+        }
+    }
+    return true;
+}
+} // namespace
+
+InstalledSite::InstalledSite()
+{
+    QProcess install;
+    install.start(QStringLiteral("cmake"), {QStringLiteral("--install"), binaryDir(), QStringLiteral("--prefix"), dir_.path()});
+    if (!install.waitForFinished(120000) || install.exitCode() != 0) {
+        error_ = QString::fromLocal8Bit(install.readAllStandardError() + install.readAllStandardOutput());
+        return;
+    }
+    if (!copyTree(sourcePath(QStringLiteral("site")), dir_.path())) {
+        error_ = QStringLiteral("cannot copy the site");
+        return;
+    }
+    ok_ = true;
+}
+
+InstalledSite::~InstalledSite() = default;
+
+void InstalledSite::setIni(const QString &relative, const QString &section, const QString &key, const QString &value)
+{
+    IniFile ini(dir_.filePath(relative));
+    ini.writeString(section, key, value);
+    ini.save();
+}
+
+QProcessEnvironment InstalledSite::environment(const QString &screenConfig) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString config = screenConfig.isEmpty() ? QStringLiteral(SCADA_OFFSCREEN_CONFIG) : screenConfig;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    env.insert(QStringLiteral("SCADA_PROMPTS"), QStringLiteral("stderr"));
+    env.insert(QStringLiteral("SCADA_LOCK_DIR"), lockDir_.path());
+    return env;
+}
+
+std::unique_ptr<QProcess> InstalledSite::start(const QString &screenConfig) const
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(environment(screenConfig));
+    p->setWorkingDirectory(dir_.path());
+    p->start(dir_.filePath(QStringLiteral("scada")), {});
+    return p;
+}
+
+int InstalledSite::freePort(bool udp)
+{
+    if (udp) {
+        QUdpSocket s;
+        s.bind(QHostAddress::LocalHost, 0);
+        return s.localPort();
+    }
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+bool waitFor(const std::function<bool()> &pred, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+} // namespace scada::test

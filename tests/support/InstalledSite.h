@@ -1,0 +1,45 @@
+#pragma once
+// A whole installation in a temporary folder: the build installed into it (program and tools at its root) and
+// the default site copied beside it, for tests that run the real program.
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace scada::test {
+
+class InstalledSite {
+public:
+    // Installs the build and copies site/. ok() tells whether it worked.
+    InstalledSite();
+    ~InstalledSite();
+
+    bool ok() const { return ok_; }
+    QString error() const { return error_; }
+    QString folder() const { return dir_.path(); }
+    QString path(const QString &relative) const { return dir_.filePath(relative); }
+
+    // Sets one key of an INI file of the site (relative path), creating section and key as needed.
+    void setIni(const QString &relative, const QString &section, const QString &key, const QString &value);
+
+    // The environment the program runs in: offscreen 1920x1080 (or `screenConfig`), prompts to stderr, its own
+    // single-instance lock folder.
+    QProcessEnvironment environment(const QString &screenConfig = {}) const;
+
+    // Starts the program; the caller waits on the process.
+    std::unique_ptr<QProcess> start(const QString &screenConfig = {}) const;
+
+    // A free TCP or UDP port on 127.0.0.1.
+    static int freePort(bool udp = false);
+
+private:
+    QTemporaryDir dir_;
+    QTemporaryDir lockDir_;
+    bool ok_ = false;
+    QString error_;
+};
+
+// Waits until `pred` holds or `ms` pass, serving events meanwhile.
+bool waitFor(const std::function<bool()> &pred, int ms);
+
+} // namespace scada::test
