@@ -186,7 +186,7 @@ TEST(PlotWidgetTest, PrintsToPdf)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath(QStringLiteral("plot.pdf")));
     printer.setDocName(QStringLiteral("График"));
-    w.print(printer, 1.0);
+    EXPECT_TRUE(w.print(printer, 1.0));
     EXPECT_TRUE(test::readFile(dir.filePath(QStringLiteral("plot.pdf"))).startsWith("%PDF"));
     EXPECT_NEAR(printer.pageLayout().margins(QPageLayout::Inch).left(), 1.0, 1e-6);
 }

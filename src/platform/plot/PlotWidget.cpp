@@ -145,12 +145,12 @@ void PlotWidget::copyToClipboard() const
         cb->setImage(renderImage());
 }
 
-void PlotWidget::print(QPrinter &printer, qreal marginInches) const
+bool PlotWidget::print(QPrinter &printer, qreal marginInches) const
 {
     printer.setPageMargins(QMarginsF(marginInches, marginInches, marginInches, marginInches), QPageLayout::Inch);
     QPainter p;
     if (!p.begin(&printer))
-        return;
+        return false;
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
     // Painted at the widget's proportions and scaled onto the page, so that fonts keep their relation.
     const QSizeF src = QSizeF(size()).isEmpty() ? QSizeF(sizeHint()) : QSizeF(size());
@@ -159,14 +159,14 @@ void PlotWidget::print(QPrinter &printer, qreal marginInches) const
     PlotViewState v;
     v.showToolbar = false;
     renderPlot(p, QRectF(QPointF(0, 0), src), model_, v, font());
-    p.end();
+    return p.end();
 }
 
-void PlotWidget::printDirect(const QString &documentName, qreal marginInches) const
+bool PlotWidget::printDirect(const QString &documentName, qreal marginInches) const
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(documentName);
-    print(printer, marginInches);
+    return print(printer, marginInches);
 }
 
 bool PlotWidget::pointAt(const QPointF &pos, int *channel, int *index, qreal distance) const

@@ -40,10 +40,10 @@ public:
     bool saveImage(const QString &path, const char *format, int quality = -1, bool progressive = false,
                    QString *error = nullptr) const;
     void copyToClipboard() const;
-    // Prints one page within the margins (inches), without the toolbar.
-    void print(QPrinter &printer, qreal marginInches = 1.0) const;
+    // Prints one page within the margins (inches), without the toolbar. False when the printer cannot start.
+    bool print(QPrinter &printer, qreal marginInches = 1.0) const;
     // Prints on the default printer without a dialog under the given document name.
-    void printDirect(const QString &documentName, qreal marginInches = 1.0) const;
+    bool printDirect(const QString &documentName, qreal marginInches = 1.0) const;
 
     // What the last painting used (for hit tests); valid after the first paint.
     const PlotFrame &lastFrame() const { return frame_; }
