@@ -232,6 +232,13 @@ TEST(PlotWidgetTest, ClicksReportPointChannelAndAxis)
     QTest::mouseDClick(&w, Qt::LeftButton, {}, onAxis);
     EXPECT_EQ(axisDbl.count(), 1);
 
+    // On channel B's trace between two of its points: B takes the focus, no point is reported.
+    const QPointF between(toPixelX(f, kT0 + kHour * 3 / 8), toPixelY(f.layout.data, f.y[0], 9));
+    QTest::mouseClick(&w, Qt::LeftButton, {}, (between + QPointF(0, 2)).toPoint());
+    EXPECT_EQ(focus.count(), 3);
+    EXPECT_EQ(focus[2][0].toInt(), 1);
+    EXPECT_EQ(point.count(), 1);
+
     // Far from every point: nothing.
     QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(int(p2.x()), int(f.layout.data.top()) + 2));
     EXPECT_EQ(point.count(), 1);

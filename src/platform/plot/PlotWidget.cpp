@@ -199,6 +199,34 @@ bool PlotWidget::pointAt(const QPointF &pos, int *channel, int *index, qreal dis
     return found;
 }
 
+int PlotWidget::traceAt(const QPointF &pos, qreal distance) const
+{
+    const QRectF &data = frame_.layout.data;
+    if (!data.contains(pos) || frame_.x.span() <= 0)
+        return -1;
+    const double x = fromPixelX(frame_, pos.x());
+    for (int c = model_.channelCount() - 1; c >= 0; --c) { // the last drawn lies on top
+        const PlotChannel &ch = model_.channel(c);
+        if (!ch.visible() || ch.yAxis() >= int(frame_.y.size()))
+            continue;
+        const PlotRange &r = frame_.y[size_t(ch.yAxis())];
+        const int k = ch.nearestIndex(x);
+        for (int i = std::max(0, k - 1); k >= 0 && i < std::min(ch.count() - 1, k + 1); ++i) {
+            if (ch.kind(i) != PointKind::Normal || ch.kind(i + 1) != PointKind::Normal)
+                continue;
+            const QPointF a(toPixelX(frame_, ch.x(i)), toPixelY(data, r, ch.y(i)));
+            const QPointF b(toPixelX(frame_, ch.x(i + 1)), toPixelY(data, r, ch.y(i + 1)));
+            const QPointF ab = b - a;
+            const double len2 = QPointF::dotProduct(ab, ab);
+            const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(pos - a, ab) / len2, 0.0, 1.0) : 0.0;
+            const QPointF d = a + t * ab - pos;
+            if (QPointF::dotProduct(d, d) <= distance * distance)
+                return c;
+        }
+    }
+    return -1;
+}
+
 int PlotWidget::legendEntryAt(const QPointF &pos) const
 {
     const auto rects = legendEntryRects(frame_.layout.legend, model_, font());
@@ -258,7 +286,8 @@ void PlotWidget::clickInPlot(const QPointF &pos)
         emit dataPointClicked(c, i);
         return;
     }
-    const int legend = legendEntryAt(pos);
+    const int trace = traceAt(pos);
+    const int legend = trace >= 0 ? trace : legendEntryAt(pos);
     if (legend >= 0) {
         setFocusedChannel(legend);
         emit channelFocused(legend);

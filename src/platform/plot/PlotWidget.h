@@ -54,6 +54,8 @@ public:
     // Hit tests against the last painting. A point within the distance (pixels) of a click, as channel and
     // point index; false when none.
     bool pointAt(const QPointF &pos, int *channel, int *index, qreal distance = 6) const;
+    // The channel whose trace passes within the distance of a point (between its points too), or -1.
+    int traceAt(const QPointF &pos, qreal distance = 4) const;
     int legendEntryAt(const QPointF &pos) const;
     int yAxisAt(const QPointF &pos) const;
     int toolbarButtonAt(const QPointF &pos) const;
