@@ -105,9 +105,9 @@ void ResetStationTable()
     PathObjects.clear();
 }
 
-std::mutex &ImageMutex()
+std::shared_mutex &ImageMutex()
 {
-    static std::mutex m;
+    static std::shared_mutex m;
     return m;
 }
 
@@ -151,7 +151,7 @@ void SetImageWord(int p, int w, uint16_t v)
 void ReadImageWords(int p, int first, int count, uint16_t *out)
 {
     checkIndex(p, first, count);
-    std::lock_guard lock(ImageMutex());
+    std::shared_lock lock(ImageMutex());
     for (int i = 0; i < count; ++i)
         out[i] = load(p, first + i);
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 
 inline constexpr int MaxPLC = 5;
 inline constexpr int MaxDumpWord = 2000;
@@ -111,8 +112,9 @@ void SetPathGlobals(const QString &programFolder);
 // Back to the initial values of the station table and every global above (tests).
 void ResetStationTable();
 
-// The image lock: held only while words are copied, never across I/O or a wait on another thread.
-std::mutex &ImageMutex();
+// The image lock: held only while words are copied, never across I/O or a wait on another thread. Readers share
+// it, so that server connections reading at once do not queue behind each other; writers hold it alone.
+std::shared_mutex &ImageMutex();
 
 // Image word access for any thread. Single words are atomic; the range forms hold the lock once for the whole
 // range. Indexes are checked: p in 0..4, words within 0..1999, else scada::RangeError.
