@@ -321,3 +321,38 @@ TEST_F(MdbFormTest, DefaultSiteMapExposesThePlant)
 }
 
 } // namespace
+
+namespace {
+
+// The default site as the program starts it: its PLCM.ini switches the server on, its map exposes the plant.
+TEST_F(MdbFormTest, DefaultSiteServesThePlantToAModbusClient)
+{
+    scada::PlcmSettings plcm;
+    scada::ReadPlcmIni(sourcePath("site/System/INI/PLCM.ini"), plcm);
+    TMdbSettings s = TMdbSettings::fromPlcm(plcm);
+    EXPECT_TRUE(s.ConnectEnable && s.StartServer);
+    EXPECT_EQ(s.PnuSdb, "TubPNU.sdb");
+    s.Port = QString::number(freePort()); // the site's own port may be taken on a shared machine
+    form->applySettings(s);
+    form->LoadMdbMap(sourcePath("site"));
+    form->AutoStartServer();
+    ASSERT_TRUE(form->service().isActive());
+
+    SetImageWord(0, 408, 215); // Get_Tair, 21.5 °C
+    SetImageWord(0, 407, 0x0081);
+    modbus_t *c = modbus_new_tcp("127.0.0.1", s.Port.toInt());
+    ASSERT_EQ(modbus_connect(c), 0);
+    uint16_t v = 0;
+    EXPECT_EQ(modbus_read_registers(c, 408, 1, &v), 1);
+    EXPECT_EQ(v, 215);
+    uint8_t bits[8] = {};
+    EXPECT_EQ(modbus_read_bits(c, 10000 + 407 * 16, 8, bits), 8);
+    EXPECT_EQ(bits[0], 1);
+    EXPECT_EQ(bits[1], 0);
+    EXPECT_EQ(bits[7], 1);
+    EXPECT_EQ(modbus_write_register(c, 410, 180), -1); // the site ships with writes off
+    modbus_close(c);
+    modbus_free(c);
+}
+
+} // namespace

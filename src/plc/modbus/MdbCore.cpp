@@ -6,6 +6,7 @@
 
 #include <array>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -22,12 +23,6 @@ constexpr uint16_t kCoilOn = 0xFF00;
 uint16_t be16(const QByteArray &b, int at)
 {
     return static_cast<uint16_t>((static_cast<uint8_t>(b[at]) << 8) | static_cast<uint8_t>(b[at + 1]));
-}
-
-void putBe16(QByteArray &b, uint16_t v)
-{
-    b.append(static_cast<char>(v >> 8));
-    b.append(static_cast<char>(v & 0xFF));
 }
 
 bool readNumber(const QString &text, int &v)
@@ -111,20 +106,53 @@ std::shared_ptr<const TMdbMap> BuildMdbMap(const TListView &list)
 
 // ---- Core ----
 
-TMdbCore::TMdbCore() : map_(std::make_shared<TMdbMap>(kMdbMapSize)) {}
+TMdbCore::TMdbCore() { setMap(nullptr); }
 
 void TMdbCore::setMap(std::shared_ptr<const TMdbMap> map)
 {
     if (!map || map->size() != kMdbMapSize)
         map = std::make_shared<TMdbMap>(kMdbMapSize);
     std::lock_guard lock(mapMutex_);
-    map_ = std::move(map);
+    maps_.push_back(map);
+    current_.store(map.get(), std::memory_order_release);
 }
 
 std::shared_ptr<const TMdbMap> TMdbCore::map() const
 {
     std::lock_guard lock(mapMutex_);
-    return map_;
+    return maps_.back();
+}
+
+void TMdbCore::recordLast(LastSlot &slot, const TMdbRequest &req, const uint16_t *values, int count)
+{
+    // Only the last request matters: when another connection is recording its own right now, this one is skipped
+    // rather than waited for.
+    std::unique_lock lock(lastMutex_, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    slot.valid = true;
+    slot.tid = req.TransactionId;
+    slot.pid = req.ProtocolId;
+    slot.len = req.Length;
+    slot.unit = req.UnitId;
+    slot.pduLen = static_cast<int>(std::min<qsizetype>(req.Pdu.size(), sizeof slot.pdu));
+    std::memcpy(slot.pdu, req.Pdu.constData(), static_cast<size_t>(slot.pduLen));
+    slot.count = count;
+    std::copy(values, values + count, slot.values);
+}
+
+TMdbLastRequest TMdbCore::lastOf(const LastSlot &slot) const
+{
+    std::lock_guard lock(lastMutex_);
+    TMdbLastRequest l;
+    l.Valid = slot.valid;
+    l.Request.TransactionId = slot.tid;
+    l.Request.ProtocolId = slot.pid;
+    l.Request.Length = slot.len;
+    l.Request.UnitId = slot.unit;
+    l.Request.Pdu = QByteArray(reinterpret_cast<const char *>(slot.pdu), slot.pduLen);
+    l.Values.assign(slot.values, slot.values + slot.count);
+    return l;
 }
 
 void TMdbCore::setRegisterWindow(int regMin, int regMax)
@@ -144,15 +172,13 @@ const TMdbMapRec *TMdbCore::entry(const TMdbMap &m, int r) const
 
 uint16_t TMdbCore::MapReadWord(int r) const
 {
-    const Map m = map();
-    const TMdbMapRec *e = entry(*m, r);
+    const TMdbMapRec *e = entry(currentMap(), r);
     return e ? ImageWord(e->Plc, e->Wrd) : 0;
 }
 
 uint8_t TMdbCore::MapReadBit(int r) const
 {
-    const Map m = map();
-    const TMdbMapRec *e = entry(*m, r);
+    const TMdbMapRec *e = entry(currentMap(), r);
     if (!e || e->Bit > 15)
         return 0;
     return (ImageWord(e->Plc, e->Wrd) >> e->Bit) & 1 ? 255 : 0;
@@ -160,8 +186,7 @@ uint8_t TMdbCore::MapReadBit(int r) const
 
 bool TMdbCore::MapWriteWord(int r, uint16_t value)
 {
-    const Map m = map();
-    const TMdbMapRec *e = entry(*m, r);
+    const TMdbMapRec *e = entry(currentMap(), r);
     if (!e || !e->Writable)
         return false;
     SetImageWord(e->Plc, e->Wrd, value);
@@ -170,8 +195,7 @@ bool TMdbCore::MapWriteWord(int r, uint16_t value)
 
 bool TMdbCore::MapWriteBit(int r, bool value)
 {
-    const Map m = map();
-    const TMdbMapRec *e = entry(*m, r);
+    const TMdbMapRec *e = entry(currentMap(), r);
     if (!e || !e->Writable || e->Bit > 15)
         return false;
     SetImageBit(e->Plc, e->Wrd, e->Bit, value);
@@ -213,16 +237,16 @@ QByteArray TMdbCore::handle(const TMdbRequest &req)
         return refuse(req, mdb::kIllegalFunction);
     if (req.Pdu.size() < 5)
         return refuse(req, mdb::kIllegalDataValue);
-    const Map m = map();
+    const TMdbMap &m = currentMap();
     switch (f) {
     case kReadCoils:
     case kReadInputBits:
-        return readBits(req, *m);
+        return readBits(req, m);
     case kReadHolding:
     case kReadInput:
-        return readWords(req, *m);
+        return readWords(req, m);
     default:
-        return write(req, *m);
+        return write(req, m);
     }
 }
 
@@ -247,21 +271,21 @@ void TMdbCore::readItems(const TMdbMap &m, int a, int n, const TMdbMapRec **item
     for (int i = 0; i < n; ++i) {
         const TMdbMapRec *e = entry(m, a + 1 + i);
         items[i] = e;
+        words[i] = 0;
         if (e) {
             const auto p = static_cast<size_t>(e->Plc);
             lo[p] = std::min(lo[p], e->Wrd);
             hi[p] = std::max(hi[p], e->Wrd);
         }
     }
-    std::array<std::vector<uint16_t>, MaxPLC> span;
-    for (size_t p = 0; p < MaxPLC; ++p)
-        if (hi[p] >= 0) {
-            span[p].resize(static_cast<size_t>(hi[p] - lo[p] + 1));
-            ReadImageWords(static_cast<int>(p), lo[p], static_cast<int>(span[p].size()), span[p].data());
-        }
-    for (int i = 0; i < n; ++i) {
-        const TMdbMapRec *e = items[i];
-        words[i] = e ? span[static_cast<size_t>(e->Plc)][static_cast<size_t>(e->Wrd - lo[static_cast<size_t>(e->Plc)])] : 0;
+    for (size_t p = 0; p < MaxPLC; ++p) {
+        if (hi[p] < 0)
+            continue;
+        uint16_t span[MaxDumpWord];
+        ReadImageWords(static_cast<int>(p), lo[p], hi[p] - lo[p] + 1, span);
+        for (int i = 0; i < n; ++i)
+            if (items[i] && items[i]->Plc == static_cast<int>(p))
+                words[i] = span[items[i]->Wrd - lo[p]];
     }
 }
 
@@ -283,12 +307,7 @@ QByteArray TMdbCore::readBits(const TMdbRequest &req, const TMdbMap &m)
         if (e && e->Bit <= 15 && ((words[static_cast<size_t>(i)] >> e->Bit) & 1))
             reply[2 + i / 8] = static_cast<char>(reply[2 + i / 8] | (1 << (i % 8)));
     }
-    {
-        std::lock_guard lock(lastMutex_);
-        lastRead_.Valid = true;
-        lastRead_.Request = req;
-        lastRead_.Values.clear();
-    }
+    recordLast(lastRead_, req, nullptr, 0);
     ++MdbReadCount;
     return reply;
 }
@@ -301,20 +320,16 @@ QByteArray TMdbCore::readWords(const TMdbRequest &req, const TMdbMap &m)
     if (const uint8_t code = checkRange(a, n))
         return refuse(req, code);
     std::array<const TMdbMapRec *, mdb::kMaxItems> items{};
-    std::vector<uint16_t> values(static_cast<size_t>(n), 0);
+    std::array<uint16_t, mdb::kMaxItems> values{};
     readItems(m, a, n, items.data(), values.data());
-    QByteArray reply;
-    reply.reserve(2 + 2 * n);
-    reply.append(static_cast<char>(req.function()));
-    reply.append(static_cast<char>(2 * n));
-    for (uint16_t v : values)
-        putBe16(reply, v);
-    {
-        std::lock_guard lock(lastMutex_);
-        lastRead_.Valid = true;
-        lastRead_.Request = req;
-        lastRead_.Values = std::move(values);
+    QByteArray reply(2 + 2 * n, Qt::Uninitialized);
+    reply[0] = static_cast<char>(req.function());
+    reply[1] = static_cast<char>(2 * n);
+    for (int i = 0; i < n; ++i) {
+        reply[2 + 2 * i] = static_cast<char>(values[static_cast<size_t>(i)] >> 8);
+        reply[3 + 2 * i] = static_cast<char>(values[static_cast<size_t>(i)] & 0xFF);
     }
+    recordLast(lastRead_, req, values.data(), n);
     ++MdbReadCount;
     return reply;
 }
@@ -372,12 +387,7 @@ QByteArray TMdbCore::write(const TMdbRequest &req, const TMdbMap &m)
         i += run;
     }
 
-    {
-        std::lock_guard lock(lastMutex_);
-        lastWrite_.Valid = true;
-        lastWrite_.Request = req;
-        lastWrite_.Values.assign(values.begin(), values.begin() + n);
-    }
+    recordLast(lastWrite_, req, values.data(), n);
     ++MdbWriteCount;
     if (onWrite)
         onWrite(TMdbWriteEvent{req.Peer, f, a + 1, n, targetText(*items[0]), values[0]});
@@ -388,14 +398,6 @@ QByteArray TMdbCore::write(const TMdbRequest &req, const TMdbMap &m)
     return reply;
 }
 
-TMdbLastRequest TMdbCore::lastRead() const
-{
-    std::lock_guard lock(lastMutex_);
-    return lastRead_;
-}
+TMdbLastRequest TMdbCore::lastRead() const { return lastOf(lastRead_); }
 
-TMdbLastRequest TMdbCore::lastWrite() const
-{
-    std::lock_guard lock(lastMutex_);
-    return lastWrite_;
-}
+TMdbLastRequest TMdbCore::lastWrite() const { return lastOf(lastWrite_); }

@@ -105,9 +105,11 @@ public:
     // A frame the connection could not take (wrong protocol id, lying length): counted as a failed command.
     void countFrameError() { ++MdbErrorCount; }
 
-    std::atomic<uint64_t> MdbReadCount{0};
-    std::atomic<uint64_t> MdbWriteCount{0};
-    std::atomic<uint64_t> MdbErrorCount{0};
+    // Each on a cache line of its own: every connection thread bumps them, and the map pointer beside them is
+    // read on every request.
+    alignas(64) std::atomic<uint64_t> MdbReadCount{0};
+    alignas(64) std::atomic<uint64_t> MdbWriteCount{0};
+    alignas(64) std::atomic<uint64_t> MdbErrorCount{0};
 
     TMdbLastRequest lastRead() const;
     TMdbLastRequest lastWrite() const;
@@ -117,7 +119,19 @@ public:
     std::function<void(const TMdbRequest &, uint8_t code)> onError;
 
 private:
-    using Map = std::shared_ptr<const TMdbMap>;
+    const TMdbMap &currentMap() const { return *current_.load(std::memory_order_acquire); }
+    // The last request as plain bytes: recording it allocates nothing and touches no other thread's data.
+    struct LastSlot {
+        bool valid = false;
+        uint16_t tid = 0, pid = 0, len = 0;
+        uint8_t unit = 0;
+        int pduLen = 0;
+        uint8_t pdu[256] = {};
+        int count = 0;
+        uint16_t values[mdb::kMaxItems] = {};
+    };
+    void recordLast(LastSlot &slot, const TMdbRequest &req, const uint16_t *values, int count);
+    TMdbLastRequest lastOf(const LastSlot &slot) const;
     const TMdbMapRec *entry(const TMdbMap &m, int r) const;
     void readItems(const TMdbMap &m, int a, int n, const TMdbMapRec **items, uint16_t *words) const;
     QByteArray readBits(const TMdbRequest &req, const TMdbMap &m);
@@ -125,12 +139,15 @@ private:
     QByteArray write(const TMdbRequest &req, const TMdbMap &m);
     QByteArray refuse(const TMdbRequest &req, uint8_t code);
 
+    // Connection threads read the map through one atomic pointer, without a lock. A replaced map is kept until
+    // the core goes (maps are replaced only when an operator opens another map file).
     mutable std::mutex mapMutex_;
-    Map map_;
+    std::vector<std::shared_ptr<const TMdbMap>> maps_;
+    alignas(64) std::atomic<const TMdbMap *> current_{nullptr};
     std::atomic<int> regMin_{0};
     std::atomic<int> regMax_{kMdbMapSize - 1};
 
     mutable std::mutex lastMutex_;
-    TMdbLastRequest lastRead_;
-    TMdbLastRequest lastWrite_;
+    LastSlot lastRead_;
+    LastSlot lastWrite_;
 };

@@ -198,8 +198,6 @@ void TMdbServer::acceptLoop()
             continue;
         if (static_cast<int>(conns_.size()) >= kMaxConnections)
             evictOldest();
-        const int yes = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         auto c = std::make_unique<Connection>();
         c->fd = fd;
         c->peer = peerText(peer);
