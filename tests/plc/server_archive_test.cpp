@@ -6,6 +6,7 @@
 #include "platform/Codec1251.h"
 #include "plc/archive/DataArchive.h"
 #include "plc/archive/EventArchive.h"
+#include "plc/server/ArcExtentDisplay.h"
 #include "plc/server/ArcQueries.h"
 #include "plc/server/ClientList.h"
 #include "plc/server/ServerLog.h"
@@ -310,6 +311,59 @@ TEST_F(ArcQueryTest, RequestTokensNeverLeaveTheStationFolder)
     EXPECT_REPLY(ask("ArcF_D 0"), "ARFD_0002 240307*240308|"); // the link is not listed
     EXPECT_REPLY(ask("ArcEv 0 240307"), "ARCE_0 10 240307 2222222222222222222222222222222222222222|");
     EXPECT_REPLY(ask("ArcCh 0 5 10 240306 120000 240306 120010"), "ARCH_0 5 10 1 240306 120000 ----|");
+}
+
+// Ticks the display until its timer stops; the number of ticks it took.
+int runDisplay(ArcExtentDisplay &d)
+{
+    int ticks = 0;
+    while (d.timerOn() && ticks < 100) {
+        d.tickInfoArc();
+        ++ticks;
+    }
+    return ticks;
+}
+
+TEST_F(ArcQueryTest, ExtentDisplayShowsFirstAndLastSnapshot)
+{
+    test::RussianLocale locale;
+    twoBlocksAcrossMidnight();
+    addStation(1, QStringLiteral("N2"), 1000);
+    clients.setEntries({{QStringLiteral("MONITOR1"), true}});
+    log.setEnabled(true);
+    ArcExtentDisplay d(translator);
+    d.But_Info_ARCClick(0, QStringLiteral("0_N1"));
+    EXPECT_FALSE(d.But_Info_ARC_enabled);
+    EXPECT_EQ(d.Label_Info_ARC, QStringLiteral("Состояние архива данных для 0_N1"));
+    EXPECT_EQ(runDisplay(d), 11);
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("MONITOR1.ArcLeng  0")));
+    EXPECT_EQ(d.Label_StartArc, QStringLiteral("2024г. Март 07 - 23:50:00"));
+    EXPECT_EQ(d.Label_EndArc, QStringLiteral("2024г. Март 08 - 00:00:30"));
+    EXPECT_EQ(d.Edit_Info_ARC, "240308, 000030");
+    EXPECT_EQ(d.plotPoints.size(), 2);
+    EXPECT_TRUE(d.But_Info_ARC_enabled);
+    EXPECT_FALSE(d.Progress_Info_ARC_visible);
+
+    d.But_Info_ARCClick(1, QStringLiteral("1_N2"));
+    runDisplay(d);
+    EXPECT_EQ(d.Label_StartArc, QStringLiteral("Архив не найден"));
+    EXPECT_EQ(d.Label_EndArc, QStringLiteral("nil"));
+}
+
+TEST_F(ArcQueryTest, ExtentDisplayGivesUpWhenItsClientIsNotAdmitted)
+{
+    twoBlocksAcrossMidnight();
+    for (const QList<ClientEntry> &list : {QList<ClientEntry>{{QStringLiteral("MONITOR1"), false}}, QList<ClientEntry>{}}) {
+        clients.setEntries(list);
+        ArcExtentDisplay d(translator);
+        d.Label_StartArc = QStringLiteral("before");
+        d.But_Info_ARCClick(0, QStringLiteral("0_N1"));
+        EXPECT_EQ(runDisplay(d), 13); // two ticks to ask, then more than ten waits
+        EXPECT_EQ(d.Edit_Info_ARC, "NOCOMAND");
+        EXPECT_EQ(d.Label_StartArc, QStringLiteral("before"));
+        EXPECT_TRUE(d.But_Info_ARC_enabled);
+        EXPECT_FALSE(d.Progress_Info_ARC_visible);
+    }
 }
 
 } // namespace
