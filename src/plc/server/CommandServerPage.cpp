@@ -1,0 +1,148 @@
+#include "plc/server/CommandServerPage.h"
+
+#include "plc/server/ClientList.h"
+#include "plc/server/CommandServer.h"
+#include "plc/server/ServerLists.h"
+#include "plc/server/ServerLog.h"
+#include "plc/server/Translator.h"
+#include "tags/ListEvents.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace scada {
+
+namespace {
+
+template <typename T>
+T *named(T *w, const char *name)
+{
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+} // namespace
+
+CommandServerPage::CommandServerPage(CommandServer &server, QWidget *parent)
+    : QWidget(parent), server_(server), ipServer_(named(new QLineEdit(this), "IP_Server")),
+      serverPort_(named(new QLineEdit(this), "ServerPort")),
+      connectCheck_(named(new QCheckBox(QStringLiteral("Разрешение связи"), this), "ConnectCheck")),
+      clients_(named(new QListWidget(this), "CheckListClients")),
+      start_(named(new QPushButton(QStringLiteral("Старт"), this), "btnStartServer")),
+      stop_(named(new QPushButton(QStringLiteral("Стоп"), this), "btnStopServer")),
+      processes_(named(new QListWidget(this), "lbProcesses")), status_(named(new QLabel(this), "StatusBarTCP")),
+      checkLog_(named(new QCheckBox(QStringLiteral("Протокол"), this), "CheckLog")),
+      log_(named(new QPlainTextEdit(this), "MemoLog")), editComand_(named(new QLineEdit(this), "EditComand")),
+      ipList_(named(new QListWidget(this), "lbIP")), ports_(named(new QComboBox(this), "cboPorts")),
+      logTimer_(new QTimer(this))
+{
+    setObjectName(QStringLiteral("TabServer"));
+    log_->setReadOnly(true);
+    auto *test = named(new QPushButton(QStringLiteral("Тест"), this), "Button4");
+    auto *out = named(new QPushButton(QStringLiteral("Out"), this), "Button5");
+    auto *clear = named(new QPushButton(QStringLiteral("Очистить"), this), "Button6");
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("IP"), this), 0, 0);
+    grid->addWidget(ipServer_, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Порт"), this), 0, 2);
+    grid->addWidget(serverPort_, 0, 3);
+    grid->addWidget(connectCheck_, 0, 4);
+    grid->addWidget(start_, 0, 5);
+    grid->addWidget(stop_, 0, 6);
+    grid->addWidget(clients_, 1, 0, 1, 2);
+    grid->addWidget(processes_, 1, 2, 1, 3);
+    grid->addWidget(ipList_, 1, 5, 1, 2);
+    grid->addWidget(ports_, 2, 5, 1, 2);
+    grid->addWidget(checkLog_, 2, 0);
+    grid->addWidget(editComand_, 2, 1, 1, 2);
+    grid->addWidget(test, 2, 3);
+    grid->addWidget(out, 2, 4);
+    grid->addWidget(log_, 3, 0, 1, 7);
+    grid->addWidget(clear, 4, 0);
+    grid->addWidget(status_, 4, 1, 1, 6);
+
+    connect(ipServer_, &QLineEdit::textEdited, this, [this](const QString &t) { server_.setAddress(t); });
+    connect(serverPort_, &QLineEdit::textEdited, this, [this](const QString &t) { server_.setPortText(t); });
+    connect(connectCheck_, &QCheckBox::toggled, this, [this](bool on) { server_.setConnectEnabled(on); });
+    connect(clients_, &QListWidget::itemChanged, this, [this](QListWidgetItem *) { clientsEdited(); });
+    connect(start_, &QPushButton::clicked, this, [this] {
+        SetLastAction(start_);
+        server_.btnStartServerClick();
+    });
+    connect(stop_, &QPushButton::clicked, this, [this] {
+        SetLastAction(stop_);
+        server_.btnStopServerClick();
+    });
+    connect(checkLog_, &QCheckBox::toggled, this, [this](bool on) { server_.translator().log().setEnabled(on); });
+    connect(test, &QPushButton::clicked, this, [this] { server_.testRequest(editComand_->text()); });
+    connect(out, &QPushButton::clicked, this, [this] { server_.sendToLastClient(); });
+    connect(clear, &QPushButton::clicked, this, [this] { server_.translator().log().clear(); });
+    connect(&server_, &CommandServer::processesChanged, this, &CommandServerPage::showProcesses);
+    connect(&server_, &CommandServer::statusChanged, this, [this] { status_->setText(server_.statusText()); });
+    connect(logTimer_, &QTimer::timeout, this, &CommandServerPage::tickLog);
+    logTimer_->start(kLogPollMs);
+
+    showSettings();
+    showProcesses();
+    status_->setText(server_.statusText());
+}
+
+void CommandServerPage::showSettings()
+{
+    filling_ = true;
+    ipServer_->setText(server_.address());
+    serverPort_->setText(server_.portText());
+    connectCheck_->setChecked(server_.connectEnabled());
+    checkLog_->setChecked(server_.translator().log().enabled());
+    clients_->clear();
+    for (const ClientEntry &e : server_.translator().clients().entries()) {
+        auto *item = new QListWidgetItem(e.name, clients_);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
+        item->setCheckState(e.admitted ? Qt::Checked : Qt::Unchecked);
+    }
+    filling_ = false;
+}
+
+void CommandServerPage::clientsEdited()
+{
+    if (filling_)
+        return;
+    QList<ClientEntry> entries;
+    for (int i = 0; i < clients_->count(); ++i)
+        entries.append({clients_->item(i)->text(), clients_->item(i)->checkState() == Qt::Checked});
+    server_.translator().clients().setEntries(entries);
+}
+
+void CommandServerPage::showProcesses()
+{
+    processes_->clear();
+    processes_->addItems(server_.processes());
+}
+
+void CommandServerPage::tickLog()
+{
+    const ServerLog &log = server_.translator().log();
+    const quint64 revision = log.revision();
+    if (revision == shownRevision_)
+        return;
+    shownRevision_ = revision;
+    log_->setPlainText(log.lines().join(QLatin1Char('\n')));
+}
+
+void CommandServerPage::FillServerLists()
+{
+    ipList_->clear();
+    ipList_->addItems(FillIPList());
+    ports_->clear();
+    ports_->addItems(FillPortList());
+}
+
+} // namespace scada

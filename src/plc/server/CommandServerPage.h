@@ -1,0 +1,59 @@
+#pragma once
+// The command server's page of the PLC manager: address, port and switch, the client list, start and stop, the
+// process list and status, the log pane with its switch and clear button, the test request and the information
+// lists. Binds to a CommandServer; the log pane follows the server log by polling it (tickLog), so connection
+// threads never wait for the window.
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+namespace scada {
+
+class CommandServer;
+
+class CommandServerPage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kLogPollMs = 200;
+
+    explicit CommandServerPage(CommandServer &server, QWidget *parent = nullptr);
+
+    // Shows the server's settings and client list in the controls (after the settings are read).
+    void showSettings();
+    // Brings the log pane up to date with the server log.
+    void tickLog();
+    // `FillServerLists`.
+    void FillServerLists();
+
+private:
+    void showProcesses();
+    void clientsEdited();
+
+    CommandServer &server_;
+    QLineEdit *ipServer_;
+    QLineEdit *serverPort_;
+    QCheckBox *connectCheck_;
+    QListWidget *clients_;
+    QPushButton *start_;
+    QPushButton *stop_;
+    QListWidget *processes_;
+    QLabel *status_;
+    QCheckBox *checkLog_;
+    QPlainTextEdit *log_;
+    QLineEdit *editComand_;
+    QListWidget *ipList_;
+    QComboBox *ports_;
+    QTimer *logTimer_;
+    quint64 shownRevision_ = ~0ull;
+    bool filling_ = false;
+};
+
+} // namespace scada
