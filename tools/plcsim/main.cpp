@@ -1,7 +1,13 @@
 // plcsim: a PLC simulator for tests and the demo.
 //
-//   plcsim [--bind ADDR] [--udp PORT] [--tcp PORT] [--pty] [--slaves 1,2] [--plant [FILE]] [--plant-period MS]
-//          [--fault "KIND [COUNT|*] [ARG]"]... [--control PORT] [--seed N]
+//   plcsim [--bind ADDR] [--udp PORT] [--tcp PORT] [--pty] [--slaves 1,2] [--plant | --plant-file FILE]
+//          [--plant-period MS] [--fault "KIND [COUNT|*] [ARG]"]... [--control PORT] [--seed N]
+//
+// A plant file has one line per moving item ("#" starts a comment):
+//   drift SLAVE WORD MIN MAX STEP      the word wanders by up to STEP per plant step, within MIN..MAX
+//   pump SLAVE WORD BIT ON OFF         the bit is set for ON steps, then cleared for OFF steps
+//   alarm SLAVE WORD BIT PERIOD ACTIVE the bit is set for the first ACTIVE steps of every PERIOD steps
+// --plant without a file moves a small default set on slaves 1 and 2.
 //
 // Modbus RTU over UDP (one frame per datagram, the reply goes to the sender), Modbus ASCII over TCP and over a
 // pseudo-terminal. Port 0 picks a free port. On start it prints one line per transport ("udp PORT", "tcp PORT",
@@ -15,6 +21,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -47,6 +54,7 @@ bool port(const QString &text, quint16 *out)
 
 int main(int argc, char **argv)
 {
+    std::signal(SIGPIPE, SIG_IGN); // a reader that went away must not end the simulator
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("plcsim"));
 

@@ -108,7 +108,13 @@ int64_t ProtocolEngine::nowNs() const
     return (clock_ ? *clock_ : scada::Clock::instance()).monotonicNs();
 }
 
-void ProtocolEngine::setScript(ProtocolScript script) { List_Protocol = std::move(script); }
+void ProtocolEngine::setScript(ProtocolScript script)
+{
+    List_Protocol = std::move(script);
+    // The current row must stay a row of the new table until the caller resets the engine.
+    if (Row >= List_Protocol.RowCount())
+        Row = std::max(0, List_Protocol.RowCount() - 1);
+}
 
 bool ProtocolEngine::loadScriptFile(const QString &path, QString &message)
 {

@@ -69,6 +69,8 @@ public:
     void CheckBoxTurboClick(bool on);
     void KeyResetCTClick();
     void List_ProtocolDblClick(int row);
+    // Queues the text of EditListComand (a test line for the remote archive route).
+    bool EditListComandDblClick() { return Add_ComandList(EditListComand); }
     void NextComand(const QByteArray &label, int offset);
 
     // --- Ticks ----------------------------------------------------------------------------------------------
@@ -103,6 +105,7 @@ public:
     QByteArray EditErr;
     QStringList MemoErr;
     QByteArray TransReply;
+    QByteArray EditListComand = "Call TransBuffer ArcF_PLC ;";
 
     bool CheckBoxStep = false;
     bool CheckBoxCikle = false;
