@@ -7,6 +7,7 @@
 #include "plc/login/TPassWorgDlg.h"
 #include "plc/manager/PLC_Form.h"
 #include "plc/modbus/MdbForm.h"
+#include "plc/modbus/MdbService.h"
 #include "tags/Address_Unit.h"
 #include "tags/StationTable.h"
 
@@ -93,6 +94,11 @@ int main(int argc, char *argv[])
     ScadaApplication::setExceptionSink([](const QString &line) { PLC_Form->core().MemoMessage.addException(line); });
     ScadaApplication::setEngineLine([] { return PLC_Form->core().engine.ProtLine; });
     PLC_Form->create(folder);
+    // The Modbus window takes its [TCP_MDB_SERVER] settings from the PLC manager's reading, loads its map and,
+    // when so configured, starts its server.
+    MdbForm->applySettings(TMdbSettings::fromPlcm(PLC_Form->core().plcm));
+    MdbForm->LoadMdbMap(folder);
+    MdbForm->AutoStartServer();
     PassWorgDlg = new TPassWorgDlg;
     Monitor->onShowPlcManager = [] { PLC_Form->show(); };
     Monitor->onOperatorAccess = [] { PassWorgDlg->execLogin(); };
