@@ -17,7 +17,7 @@
 // registration the linker would otherwise drop.
 static void initTagTablesResource() { Q_INIT_RESOURCE(TagTables); }
 
-void ThrowTagIndexError(int index, int count)
+[[noreturn]] void ThrowTagIndexError(int index, int count)
 {
     throw scada::RangeError("Range check error: channel " + std::to_string(index) + " of a record of "
                             + std::to_string(count));

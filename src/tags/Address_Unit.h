@@ -8,13 +8,17 @@
 // given as arrays of their starting positions.
 //
 // The channels themselves come from one data file compiled into the program (resources/tags/tag_tables.tsv),
-// loaded by LoadTagTables() before any window exists. Until then every channel is a default TChenRec.
+// loaded by LoadTagTables() before any window or server thread exists. Until then every channel is a default
+// TChenRec; afterwards the tables do not change, so every thread may read them without a lock.
 #include "tags/ChenRec.h"
 
 #include <QString>
 #include <QAnyStringView>
 #include <array>
 #include <span>
+
+// Raises the system's range error for a channel index outside a record of count channels.
+[[noreturn]] void ThrowTagIndexError(int index, int count);
 
 // A fixed sequence of channels. Indexing outside the sequence raises the system's range error.
 template <int N>
@@ -32,16 +36,14 @@ struct TChenSeq {
     // The channels of one part or block of the record.
     std::span<const TChenRec> part(int first, int count) const
     {
-        checkedIndex(first);
-        checkedIndex(first + count - 1);
+        if (first < 0 || count < 0 || count > N - first)
+            ThrowTagIndexError(first < 0 ? first : first + count, N);
         return std::span<const TChenRec>(Chen).subspan(first, count);
     }
 
 private:
     static int checkedIndex(int i);
 };
-
-void ThrowTagIndexError(int index, int count);
 
 template <int N>
 int TChenSeq<N>::checkedIndex(int i)

@@ -526,6 +526,8 @@ TEST_F(TagTablesTest, IndexOutsideARecordIsARangeError)
     EXPECT_THROW(static_cast<void>(Contur_K1[81]), scada::RangeError);
     EXPECT_THROW(static_cast<void>(UPS_List[-1]), scada::RangeError);
     EXPECT_THROW(static_cast<void>(Smardt.part(TSmardt::Damper_OutH2O, 5)), scada::RangeError);
+    EXPECT_THROW(static_cast<void>(Smardt.part(-1, 2)), scada::RangeError);
+    EXPECT_EQ(Smardt.part(TSmardt::Count, 0).size(), 0u);
     EXPECT_EQ(Smardt.part(TSmardt::Damper_OutH2O, TDamper::Count).size(), 4u);
     EXPECT_EQ(Smardt.part(TSmardt::Damper_OutH2O, TDamper::Count)[TDamper::Flg_Err_Auma].Word, 202);
 }
