@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
+#include <random>
 
 using namespace scada;
 
@@ -221,6 +222,8 @@ TEST(PlotPropertiesFileTest, RefusesOtherFilesAndBadValues)
         "File Type = Plot Config\r\nChannelCount = many\r\n",
         "File Type = Plot Config\r\nChannelCount = 1\r\nChannel0.Color = red\r\n",
         "File Type = Plot Config\r\nChannelCount = 1\r\nChannel0.Visible = maybe\r\n",
+        "File Type = Plot Config\r\nChannelCount = 2000000000\r\n",
+        "File Type = Plot Config\r\nYAxisCount = -1\r\n",
     };
     for (const QByteArray &bytes : cases) {
         PlotModel m;
@@ -290,5 +293,45 @@ TEST(AnnotationsFileTest, RoundTripAndWindowSectionsAfterThem)
     EXPECT_FALSE(loadAnnotationsBytes(bad, "[SCREEN]\r\nX=1\r\n", &error));
     EXPECT_TRUE(error.startsWith(QString::fromLatin1(plotfile::kLoadingAnnotations)));
     EXPECT_FALSE(loadAnnotationsBytes(bad, "AnnotationCount = 1\r\nAnnotation0.Color = blue\r\n", &error));
+    EXPECT_FALSE(loadAnnotationsBytes(bad, "AnnotationCount = 999999999\r\n", &error));
     EXPECT_EQ(bad.annotationCount(), 1);
+}
+
+// Damaged files of every kind: each loader either takes the file or refuses it, never crashes, and a refusal
+// leaves the plot as it was.
+TEST(PlotFilesTest, DamagedFilesNeverCrash)
+{
+    PlotModel source;
+    fillAB(source);
+    PlotAnnotation a;
+    a.text = QStringLiteral("x");
+    source.addAnnotation(a);
+    const QByteArray valid[] = {trendDataBytes(source), plotPropertiesBytes(source), annotationsBytes(source)};
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes = valid[round % 3];
+        const int edits = 1 + int(rng() % 8);
+        for (int e = 0; e < edits && !bytes.isEmpty(); ++e) {
+            const int at = int(rng() % bytes.size());
+            switch (rng() % 3) {
+            case 0: bytes[at] = char(rng() % 256); break;
+            case 1: bytes.remove(at, int(rng() % 16)); break;
+            default: bytes.insert(at, QByteArray(int(rng() % 4) + 1, "\t,=#\r\n"[rng() % 6])); break;
+            }
+        }
+        PlotModel m;
+        fillAB(m);
+        const QByteArray before = plotPropertiesBytes(m) + trendDataBytes(m) + annotationsBytes(m);
+        QString error;
+        bool ok = false;
+        switch (round % 3) {
+        case 0: ok = loadTrendDataBytes(m, bytes, &error); break;
+        case 1: ok = loadPlotPropertiesBytes(m, bytes, &error); break;
+        default: ok = loadAnnotationsBytes(m, bytes, &error); break;
+        }
+        if (!ok) {
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_EQ(plotPropertiesBytes(m) + trendDataBytes(m) + annotationsBytes(m), before);
+        }
+    }
 }

@@ -112,6 +112,10 @@ TEST(TicksTest, NiceSteps)
     EXPECT_NEAR((t[1] - t[0]) * 86400, 900, 1e-3);
     EXPECT_NEAR(t[0], day + 10.0 / 24, 1e-9);
     EXPECT_EQ(paddedRange(0, 100).min, -5);
+    // Ranges from a damaged file end in a bounded number of ticks.
+    EXPECT_LE(valueTicks(1e17, 1e17 + 100, 5).size(), 7u);
+    EXPECT_LE(timeTicks(0, 1e12, 10).size(), 12u);
+    EXPECT_LE(timeTicks(1e12, 1e12 + 1e-9, 10).size(), 12u);
     EXPECT_EQ(paddedRange(3, 3).max, 4);
 }
 

@@ -296,3 +296,37 @@ TEST(PlotWidgetTest, BatchRepaintsOnceAndUnchangedSettersNotAtAll)
     settle();
     EXPECT_EQ(counter.paints, 0);
 }
+
+// Values at the ends of the double range, not-a-number times and absurd axis settings paint without trouble.
+TEST(PlotRenderTest, ExtremeValuesPaint)
+{
+    PlotModel m;
+    plainPlot(m);
+    PlotChannel &ch = m.channel(0);
+    ch.addXY(qQNaN(), 1);
+    ch.addXY(kT0, 1e308);
+    ch.addXY(kT0 + kHour, -1e308);
+    ch.addXY(kT0 + 2 * kHour, qInf()); // stored as a null point
+    EXPECT_EQ(ch.kind(3), PointKind::Null);
+    ch.setMarkersVisible(true);
+    PlotAnnotation a;
+    a.x = qInf();
+    m.addAnnotation(a);
+    for (bool autoScale : {true, false}) {
+        PlotYAxis y = m.yAxis(0);
+        y.autoScale = autoScale;
+        y.min = 1e308;
+        y.span = 1e308;
+        m.setYAxis(0, y);
+        const Rendered r = render(m);
+        EXPECT_TRUE(std::isfinite(r.frame.y[0].span()));
+        EXPECT_GT(r.frame.y[0].span(), 0);
+    }
+    PlotXAxis x = m.xAxis();
+    x.tracking = false;
+    x.min = -1e308;
+    x.span = 1e-300;
+    m.setXAxis(x);
+    const Rendered r = render(m);
+    EXPECT_TRUE(std::isfinite(r.frame.x.span()));
+}

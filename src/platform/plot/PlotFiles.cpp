@@ -20,6 +20,9 @@ namespace {
 const QString kEol = QStringLiteral("\r\n");
 const QString kAssign = QStringLiteral(" = ");
 constexpr int kDigits = 15;
+// More objects than any plot of the system has (a trend window holds at most 100 channels); a count beyond it
+// is a damaged file, not a reason to build millions of channels.
+constexpr int kMaxObjects = 10000;
 
 // ---- text and values --------------------------------------------------------------------------------------
 
@@ -379,7 +382,7 @@ bool readCount(const QHash<QString, QString> &kv, const char *key, int *out, QSt
         *out = 0;
         return true;
     }
-    if (!decInt(it.value(), out) || *out < 0) {
+    if (!decInt(it.value(), out) || *out < 0 || *out > kMaxObjects) {
         *why = QStringLiteral("bad %1: \"%2\"").arg(QString::fromLatin1(key), it.value());
         return false;
     }

@@ -22,6 +22,12 @@ constexpr qreal kLegendSample = 22;
 constexpr qreal kMinTickSpacing = 30; // pixels between value ticks
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kPadShare = 0.05;
+// Limits on what a settings file can ask of the painting (a damaged file must not stall the window).
+constexpr int kMaxFontSize = 72;
+constexpr int kMaxLineWidth = 20;
+constexpr int kMaxMarkerSize = 30;
+constexpr int kMaxLabelChars = 40;
+constexpr int kMaxMargin = 100;
 
 int columnOf(double x, double xMin, double xMax, double scale, int columns)
 {
@@ -80,6 +86,18 @@ private:
     std::vector<ColumnEntry> out_;
 };
 
+bool finite(double v) { return std::isfinite(v); }
+
+// A range the painting can map through: finite ends, a finite span above nothing. Anything else (from a damaged
+// settings file, or values at the ends of the double range) shows 0..1 instead.
+PlotRange saneRange(PlotRange r)
+{
+    if (finite(r.min) && finite(r.max) && r.max > r.min && finite(r.max - r.min)
+        && (r.max - r.min) > 1e-12 * std::max(std::fabs(r.min), std::fabs(r.max)))
+        return r;
+    return {0, 1};
+}
+
 PlotRange effectiveXRange(const PlotModel &m)
 {
     const PlotXAxis &ax = m.xAxis();
@@ -106,10 +124,10 @@ QString timeLabel(double ole, const QString &format)
 qreal yAxisWidth(const PlotYAxis &a, const QFont &base)
 {
     const QFontMetricsF lm(plotFont(base, a.labelsFont));
-    qreal w = lm.horizontalAdvance(QString(std::max(a.labelsMinLength, 5), QLatin1Char('0'))) + kTickLength
-              + a.labelsMargin + 4;
+    qreal w = lm.horizontalAdvance(QString(std::clamp(a.labelsMinLength, 5, kMaxLabelChars), QLatin1Char('0')))
+              + kTickLength + std::clamp(a.labelsMargin, 0, kMaxMargin) + 4;
     if (a.titleVisible && !a.title.isEmpty())
-        w += QFontMetricsF(plotFont(base, a.titleFont)).height() + a.titleMargin;
+        w += QFontMetricsF(plotFont(base, a.titleFont)).height() + std::clamp(a.titleMargin, 0, kMaxMargin);
     return w;
 }
 
@@ -248,6 +266,8 @@ bool fillRunsDirect(QPainter &p, const std::vector<QRectF> &runs, const QColor &
     uchar *bits = img->bits();
     const qsizetype stride = img->bytesPerLine();
     for (const QRectF &r : runs) {
+        if (!finite(r.left()) || !finite(r.top()) || !finite(r.bottom()))
+            continue;
         const int x = int(std::floor(r.left()));
         if (x < area.left() || x > area.right())
             continue;
@@ -268,7 +288,7 @@ void drawChannel(QPainter &p, const PlotFrame &f, const PlotChannel &ch, const s
     const PlotRange range = f.y[size_t(ch.yAxis())];
     const double scale = data.height() / range.span();
     auto py = [&](double v) { return data.bottom() - (v - range.min) * scale; };
-    const int width = focused ? ch.lineWidth() + 1 : ch.lineWidth();
+    const int width = std::min(focused ? ch.lineWidth() + 1 : ch.lineWidth(), kMaxLineWidth);
     // A thin solid trace draws its column runs as one-pixel-wide rectangles: the raster engine fills those row
     // by row far faster than it strokes vertical lines, and dense trends are mostly such runs.
     const bool runsAsRects = width <= 1 && ch.lineStyle() == Qt::SolidLine;
@@ -298,6 +318,11 @@ void drawChannel(QPainter &p, const PlotFrame &f, const PlotChannel &ch, const s
         }
         prev = &e;
     }
+    // Extreme values against a narrow range may map beyond what a coordinate can hold.
+    std::erase_if(lines, [](const QLineF &l) {
+        return !finite(l.x1()) || !finite(l.y1()) || !finite(l.x2()) || !finite(l.y2());
+    });
+    std::erase_if(runs, [](const QRectF &r) { return !finite(r.top()) || !finite(r.height()); });
     p.setPen(QPen(ch.color(), width <= 1 ? 0 : width, ch.lineStyle(), Qt::SquareCap));
     p.drawLines(lines.data(), int(lines.size()));
     if (!runs.empty() && !fillRunsDirect(p, runs, ch.color(), data)) {
@@ -312,16 +337,19 @@ void drawChannel(QPainter &p, const PlotFrame &f, const PlotChannel &ch, const s
     p.setBrush(Qt::NoBrush);
     // Where the columns are denser than the symbols, symbols one diameter apart already make a solid band;
     // drawing one per column would only repaint the same pixels.
-    const int spacing = 2 * ch.markerSize();
+    const int size = std::min(ch.markerSize(), kMaxMarkerSize);
+    const int spacing = 2 * size;
     int lastColumn = std::numeric_limits<int>::min() / 2;
     for (const ColumnEntry &e : entries) {
         if (e.column < 0 || e.column >= int(data.width()) || e.column - lastColumn < spacing)
             continue;
+        if (!finite(py(e.min)) || !finite(py(e.max)))
+            continue;
         lastColumn = e.column;
         const qreal px = data.left() + e.column + 0.5;
-        drawMarker(p, QPointF(px, py(e.min)), ch.markerSize(), ch.markerStyle());
+        drawMarker(p, QPointF(px, py(e.min)), size, ch.markerStyle());
         if (e.max != e.min)
-            drawMarker(p, QPointF(px, py(e.max)), ch.markerSize(), ch.markerStyle());
+            drawMarker(p, QPointF(px, py(e.max)), size, ch.markerStyle());
     }
 }
 
@@ -334,14 +362,17 @@ void drawAnnotations(QPainter &p, const PlotFrame &f, const PlotModel &m, const 
             continue;
         const PlotRange r = f.y[size_t(a.yAxis)];
         const QPointF at(toPixelX(f, a.x), toPixelY(data, r, a.y));
+        const QPointF end(toPixelX(f, a.x2), toPixelY(data, r, a.y2));
+        if (!finite(at.x()) || !finite(at.y()) || !finite(end.x()) || !finite(end.y()))
+            continue;
         QFont font = base;
-        font.setPointSize(std::max(1, a.fontSize));
+        font.setPointSize(std::clamp(a.fontSize, 1, kMaxFontSize));
         p.setFont(font);
         p.setPen(a.color);
         p.setBrush(a.color);
         switch (a.kind) {
         case PlotAnnotation::Kind::Line:
-            p.drawLine(at, QPointF(toPixelX(f, a.x2), toPixelY(data, r, a.y2)));
+            p.drawLine(at, end);
             break;
         case PlotAnnotation::Kind::Marker:
             p.drawEllipse(at, 3, 3);
@@ -452,6 +483,19 @@ int lowerBound(const PointRing &pts, int from, int to, double x)
     return from;
 }
 
+// As lowerBound, for an answer expected near `from`: steps of 1, 2, 4... then a binary search in the last
+// step, which stays in the cache lines just read instead of jumping across the whole ring.
+int gallop(const PointRing &pts, int from, int to, double x)
+{
+    int step = 1, lo = from, hi = from;
+    while (hi < to && pts.x(hi) < x) {
+        lo = hi + 1;
+        hi = std::min(to, hi + step);
+        step *= 2;
+    }
+    return lowerBound(pts, lo, std::min(hi, to), x);
+}
+
 void minMaxRun(const double *y, int n, double &lo, double &hi)
 {
     // Four lanes: the loop runs at the speed of the loads rather than of one comparison chain.
@@ -509,7 +553,7 @@ std::vector<ColumnEntry> reduceAscending(const PointRing &pts, double xMin, doub
         const double edge = c == columns - 1 ? std::nextafter(xMax, HUGE_VAL) : xMin + (c + 1) * width;
         if (pts.x(i) >= edge)
             continue;
-        const int e = lowerBound(pts, i, to, edge);
+        const int e = gallop(pts, i, to, edge);
         out.push_back(entryOf(pts, c, i, e, out.empty()));
         i = e;
     }
@@ -557,8 +601,13 @@ std::vector<double> valueTicks(double min, double max, int maxTicks)
             break;
         }
     const double first = std::ceil(min / step - 1e-9) * step;
-    for (double v = first; v <= max + step * 1e-9; v += step)
+    // Counted, not accumulated: far from zero a small step may not change the sum at all.
+    for (int i = 0; i <= maxTicks + 1; ++i) {
+        const double v = first + i * step;
+        if (v > max + step * 1e-9)
+            break;
         out.push_back(std::fabs(v) < step * 1e-9 ? 0.0 : v);
+    }
     return out;
 }
 
@@ -579,13 +628,21 @@ std::vector<double> timeTicks(double minOle, double maxOle, int maxTicks)
         }
     // Whole multiples of the step from midnight of day 0, which lands on round local times.
     const double first = std::ceil(minOle * kSecondsPerDay / step - 1e-6) * step;
-    for (double t = first; t <= maxOle * kSecondsPerDay + 1e-6; t += step)
+    // A span beyond the longest step gives at most maxTicks + 1 ticks all the same.
+    for (int i = 0; i <= maxTicks + 1; ++i) {
+        const double t = first + i * step;
+        if (t > maxOle * kSecondsPerDay + 1e-6)
+            break;
         out.push_back(t / kSecondsPerDay);
+    }
     return out;
 }
 
 PlotRange paddedRange(double lo, double hi)
 {
+    constexpr double kLimit = 1e300; // keeps the span finite
+    lo = std::clamp(lo, -kLimit, kLimit);
+    hi = std::clamp(hi, -kLimit, kLimit);
     if (!(hi > lo))
         return {lo - 1, lo + 1};
     const double pad = (hi - lo) * kPadShare;
@@ -595,7 +652,7 @@ PlotRange paddedRange(double lo, double hi)
 QFont plotFont(const QFont &base, const PlotFont &f)
 {
     QFont out = base;
-    out.setPointSize(std::max(1, f.size));
+    out.setPointSize(std::clamp(f.size, 1, kMaxFontSize));
     out.setBold(f.bold);
     out.setItalic(f.italic);
     return out;
@@ -698,7 +755,7 @@ PlotFrame renderPlot(QPainter &p, const QRectF &bounds, const PlotModel &m, cons
 {
     PlotFrame f;
     f.layout = computeLayout(bounds, m, base, view.showToolbar && m.toolbarVisible());
-    f.x = effectiveXRange(m);
+    f.x = saneRange(effectiveXRange(m));
     const QRectF &data = f.layout.data;
     const int columns = int(data.width());
 
@@ -722,11 +779,9 @@ PlotFrame renderPlot(QPainter &p, const QRectF &bounds, const PlotModel &m, cons
     for (int a = 0; a < m.yAxisCount(); ++a) {
         const PlotYAxis &ax = m.yAxis(a);
         if (ax.autoScale && lo[size_t(a)] <= hi[size_t(a)])
-            f.y.push_back(paddedRange(lo[size_t(a)], hi[size_t(a)]));
-        else if (ax.span > 0)
-            f.y.push_back({ax.min, ax.min + ax.span});
+            f.y.push_back(saneRange(paddedRange(lo[size_t(a)], hi[size_t(a)])));
         else
-            f.y.push_back({ax.min, ax.min + 1});
+            f.y.push_back(saneRange({ax.min, ax.min + (ax.span > 0 ? ax.span : 1)}));
     }
 
     p.save();
