@@ -165,3 +165,35 @@ TEST_F(TranslatorTest, ClientListCountsTickedEntriesWithoutRegardToCase)
 }
 
 } // namespace
+
+#include "plc/engine/ProtocolEngine.h"
+#include "plc/server/TranslatorWiring.h"
+#include "tags/ListComand.h"
+
+namespace {
+
+TEST_F(TranslatorTest, EngineQueueAndEngineRequestsAreWired)
+{
+    ProtocolEngine engine;
+    QStringList messages;
+    translator.setHooks({{}, [&](const QString &m) { messages.append(m); }});
+    WireTranslatorToEngine(translator, engine);
+    EXPECT_EQ(ask("U1 LISTCOM = CALL WR 01 ;"), "LSCM");
+    EXPECT_EQ(engine.DListComandBox, QList<QByteArray>{"CALL WR 01 ;"});
+    EXPECT_EQ(ListComand.QueueLen, 1);
+    for (int i = 1; i < ProtocolEngine::kQueueMax; ++i)
+        engine.Add_ComandList("CALL X ;");
+    EXPECT_EQ(ask("U1 LISTCOM = CALL WR 02 ;"), kListcomQueueFull);
+    EXPECT_TRUE(translator.hooks().message) << "the message hook is kept";
+
+    // Text received over the link never speaks for the reserved id; the engine's driver calls do.
+    log.clear();
+    engine.hooks.interpret("SYS457306.DUMPRD 0 0 1", RequestOrigin::PlcLink);
+    EXPECT_EQ(log.lines().value(0), QStringLiteral("SYS457306.DUMPRD 0 0 1"));
+    EXPECT_EQ(log.lines().value(1), QStringLiteral("SYS457306"));
+    log.clear();
+    engine.hooks.interpret("SYS457306.CallDriver( 1 );", RequestOrigin::Internal);
+    EXPECT_EQ(log.lines().value(0), QStringLiteral("SYS"));
+}
+
+} // namespace

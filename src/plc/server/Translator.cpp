@@ -1,6 +1,7 @@
 #include "plc/server/Translator.h"
 
 #include "platform/Clock.h"
+#include "plc/engine/ProtocolEngine.h"
 #include "plc/server/ClientList.h"
 #include "plc/server/GuiCall.h"
 #include "plc/server/ServerLog.h"
@@ -130,14 +131,6 @@ QByteArray dumpRead(TranslatorRequest &req)
     return reply;
 }
 
-bool isCallLine(const QByteArray &line)
-{
-    int pos = 1;
-    QByteArray first;
-    GetWord(line, pos, first);
-    return first == "CALL" || first == "CALLST";
-}
-
 } // namespace
 
 TranslatorRequest::TranslatorRequest(Translator &t, const TranslatorCaller &caller, QByteArray line, int pos)
@@ -186,7 +179,7 @@ void Translator::message(const QString &line, const TranslatorCaller &caller)
 
 QByteArray Translator::listcom(const QByteArray &line, const QByteArray &client, const TranslatorCaller &caller)
 {
-    if (!isCallLine(line))
+    if (!ProtocolEngine::IsQueueLine(line))
         return kListcomNotCall;
     enum class Outcome { NoEngine, Full, Queued };
     Outcome outcome = Outcome::NoEngine;

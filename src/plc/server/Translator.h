@@ -57,6 +57,7 @@ public:
 
     // Set on the GUI thread; used only there.
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    const Hooks &hooks() const { return hooks_; }
 
     // The data-archive period in seconds that ARCLENG reports (`SpinEdit_TimeDatSave_ARC`).
     void setDatInterval(int seconds) { datInterval_.store(seconds, std::memory_order_relaxed); }
