@@ -24,6 +24,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -178,6 +179,8 @@ LoadResult runLoad(int clients, int perClient)
     elapsed.start();
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&] {
+            // The clients stand for other machines: they yield to the server and its GUI thread.
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), ::getpriority(PRIO_PROCESS, 0) + 10);
             QTcpSocket s;
             s.connectToHost(QHostAddress::LocalHost, port);
             if (s.waitForConnected(5000)) {

@@ -12,7 +12,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace scada {
 
@@ -91,6 +93,9 @@ private:
 
 void CommandServer::Connection::run()
 {
+    // Below the GUI thread: however many clients are busy, the engine's 10 ms tick comes first.
+    const int nice = ::getpriority(PRIO_PROCESS, 0);
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice + kConnectionNiceIncrement);
     QString entry;
     {
         QTcpSocket socket;

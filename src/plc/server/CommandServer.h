@@ -24,6 +24,8 @@ inline constexpr char kLineTooLongReply[] = "ERR_LINE_TOO_LONG";
 // client takes nothing for kStalledClientMs.
 inline constexpr int kMaxUnsentBytes = 256 * 1024;
 inline constexpr int kStalledClientMs = 10000;
+// Connection threads run this much below the process's scheduling priority (a larger nice value).
+inline constexpr int kConnectionNiceIncrement = 5;
 // How often a connection thread looks at its stop flag and its outbox while the client is idle.
 inline constexpr int kConnectionPollMs = 20;
 
