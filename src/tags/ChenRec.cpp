@@ -230,7 +230,8 @@ long double ChenRecToVal(uint16_t raw, const TChenRec &c, QString &text, QString
         text = on ? onText : off;
         return (on ? 1 : 0) * s + c.Offset;
     }
-    if (latinUpperTrimmedIs(c.Format, u"WORD")) {
+    // "UInt" is unsigned like "Word": the running hours of a pump pass 32767 without turning negative.
+    if (latinUpperTrimmedIs(c.Format, u"WORD") || latinUpperTrimmedIs(c.Format, u"UINT")) {
         value = raw;
         text = QString::number(raw);
         if (s == 1 || kindIsText(u"WORD") || kindIsText(u"ПРЯМОЕ ЗНАЧЕНИЕ"))

@@ -133,6 +133,8 @@ TEST_F(ChenRecTest, AnalogFormats)
         {"ПРОЦЕНТ ОТ 4000", "Int", 1, 0, 2020, 50.5, "50"},
         {"ПРОЦЕНТ ОТ FFFFh", "Int", 1, 0, 0xFFFF, 100, "100"},
         {"ПРЯМОЕ ЗНАЧЕНИЕ", "Word", 10, 0, 40000, 40000, "40000"},
+        {"Параметр", "UInt", 1, 0, 40000, 40000, "40000"}, // unsigned, like Word
+        {"A_In", "uint", 10, 0, 0xFFFF, 6553.5, "6553,5"},
     };
     for (const auto &c : cases) {
         TChenRec r = chan(c.kind, c.format, c.scale);
