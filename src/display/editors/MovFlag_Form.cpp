@@ -1,0 +1,180 @@
+#include "display/editors/MovFlag_Form.h"
+
+#include "display/editors/ModalRunner.h"
+#include "platform/Prompts.h"
+#include "platform/widgets/Label.h"
+#include "platform/widgets/Leds.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+TMovFlag_Form *MovFlag_Form = nullptr;
+
+namespace {
+
+scada::LedRectangle *led(QWidget *parent, const char *name, const QString &text, const QColor &on, const QRect &g)
+{
+    auto *l = new scada::LedRectangle(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setText(text);
+    l->setActiveColor(on);
+    l->setGeometry(g);
+    return l;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &text, const QRect &g)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(g);
+    return b;
+}
+
+scada::Label *warning(QWidget *parent, const char *name, const QString &text, const QRect &g)
+{
+    auto *l = new scada::Label(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setTextColor(Qt::red);
+    l->setGeometry(g);
+    l->hide();
+    return l;
+}
+
+} // namespace
+
+TMovFlag_Form::TMovFlag_Form(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("MovFlag_Form"));
+    setWindowTitle(QStringLiteral("Изменить бит"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint);
+    setModal(true);
+
+    PanelEdit = new QWidget(this);
+    PanelEdit->setObjectName(QStringLiteral("PanelEdit"));
+    PanelEdit->setGeometry(0, 0, 440, 120);
+    Led_On = led(PanelEdit, "Led_On", QStringLiteral("Включен (1)"), QColor(0, 220, 0), QRect(8, 8, 120, 26));
+    Led_Off = led(PanelEdit, "Led_Off", QStringLiteral("Отключен (0)"), QColor(200, 200, 200), QRect(8, 8, 120, 26));
+    Led_On->setActive(true);
+    Led_Off->setActive(true);
+    Led_NewOn = led(PanelEdit, "Led_NewOn", QStringLiteral("ВКЛ. (1)"), QColor(0, 220, 0), QRect(160, 8, 120, 26));
+    Led_NewOff = led(PanelEdit, "Led_NewOff", QStringLiteral("Откл. (0)"), QColor(200, 200, 200), QRect(160, 8, 120, 26));
+    Led_NewOn->setActive(true);
+    Led_NewOff->setActive(true);
+    Led_Modify = led(PanelEdit, "Led_Modify", QString(), QColor(255, 200, 0), QRect(290, 8, 26, 26));
+    SpBut_ON = button(PanelEdit, "SpBut_ON", QStringLiteral("ВКЛ."), QRect(330, 8, 100, 26));
+    SpBut_Off = button(PanelEdit, "SpBut_Off", QStringLiteral("Откл."), QRect(330, 40, 100, 26));
+    cLabel_EditEnabled = warning(PanelEdit, "cLabel_EditEnabled",
+                                 QStringLiteral("  Допуск оператора ниже необходимого уровня"), QRect(8, 44, 310, 20));
+    cLabel_ParolEnabled = warning(PanelEdit, "cLabel_ParolEnabled", QStringLiteral("  Допуск оператора отсутствует"),
+                                  QRect(8, 66, 310, 20));
+    Edit_F = scada::ReadOnlyLine(this, "Edit_F", QRect(8, 124, 422, 22));
+    BitBtnOK = button(this, "BitBtnOK", QStringLiteral("OK"), QRect(8, 152, 100, 30));
+    BitBtn5 = button(this, "BitBtn5", QStringLiteral("Отмена"), QRect(114, 152, 100, 30));
+    ServiceMode = new QCheckBox(QStringLiteral("режим отладки"), this);
+    ServiceMode->setObjectName(QStringLiteral("ServiceMode"));
+    ServiceMode->setGeometry(222, 152, 110, 30);
+    SpButtonProper = button(this, "SpButtonProper", QStringLiteral("Свойства"), QRect(340, 152, 90, 30));
+    Props = scada::BuildEditorProperties(this, 200);
+    BitBtnClose = button(this, "BitBtnClose", QStringLiteral("Закрыть"), QRect(340, 490, 90, 30));
+
+    connect(SpBut_ON, &QPushButton::clicked, this, &TMovFlag_Form::SpBut_ONClick);
+    connect(SpBut_Off, &QPushButton::clicked, this, &TMovFlag_Form::SpBut_OffClick);
+    connect(Led_NewOn, &scada::Instrument::doubleClicked, this, &TMovFlag_Form::Led_NewOnDblClick);
+    connect(Led_NewOff, &scada::Instrument::doubleClicked, this, &TMovFlag_Form::Led_NewOffDblClick);
+    connect(BitBtnOK, &QPushButton::clicked, this, &TMovFlag_Form::BitBtnOKClick);
+    connect(BitBtn5, &QPushButton::clicked, this, &TMovFlag_Form::BitBtn5Click);
+    connect(SpButtonProper, &QPushButton::clicked, this, &TMovFlag_Form::SpButtonProperClick);
+    connect(BitBtnClose, &QPushButton::clicked, this, &TMovFlag_Form::SpButtonProperClick);
+    connect(ServiceMode, &QCheckBox::clicked, this, &TMovFlag_Form::ServiceModeClick);
+
+    setFixedSize(440, kCollapsedHeight);
+}
+
+int TMovFlag_Form::ShowModal()
+{
+    FormShow();
+    return scada::RunModal(*this);
+}
+
+void TMovFlag_Form::FormShow()
+{
+    core_.FormShow();
+    const scada::EditorAccess &a = core_.Access;
+    ServiceMode->setChecked(core_.ServiceModeBox);
+    BitBtnOK->setVisible(a.OkVisible);
+    BitBtnOK->setEnabled(core_.CanEdit);
+    cLabel_EditEnabled->setVisible(a.LevelTooLow);
+    cLabel_ParolEnabled->setVisible(a.NoOperator);
+    Led_On->setVisible(core_.PrevState);
+    Led_Off->setVisible(!core_.PrevState);
+    PanelEdit->setEnabled(core_.PanelEnabled);
+    setWindowTitle(core_.Caption);
+    scada::FillEditorProperties(Props, core_.Chen, core_.Adr, core_.EditHint, core_.Properties, true);
+    showChoice();
+}
+
+void TMovFlag_Form::showChoice()
+{
+    Led_NewOn->setVisible(core_.NewOn);
+    Led_NewOff->setVisible(!core_.NewOn);
+    Led_Modify->setActive(core_.Modify);
+    Edit_F->setText(core_.Edit_F);
+}
+
+void TMovFlag_Form::SpBut_ONClick()
+{
+    SetLastAction(SpBut_ON);
+    core_.SpBut_ONClick();
+    showChoice();
+}
+
+void TMovFlag_Form::SpBut_OffClick()
+{
+    SetLastAction(SpBut_Off);
+    core_.SpBut_OffClick();
+    showChoice();
+}
+
+void TMovFlag_Form::Led_NewOnDblClick()
+{
+    core_.Led_NewOnDblClick();
+    showChoice();
+}
+
+void TMovFlag_Form::Led_NewOffDblClick()
+{
+    core_.Led_NewOffDblClick();
+    showChoice();
+}
+
+void TMovFlag_Form::BitBtnOKClick()
+{
+    SetLastAction(BitBtnOK);
+    const auto outcome = core_.BitBtnOKClick();
+    Edit_F->setText(core_.Edit_F);
+    if (outcome == scada::MovFlagCore::Outcome::QueueFull)
+        scada::Prompts::instance().warning(scada::kQueueFullText, windowTitle());
+    done(core_.ResultOK ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void TMovFlag_Form::BitBtn5Click()
+{
+    core_.Cancel();
+    done(QDialog::Rejected);
+}
+
+void TMovFlag_Form::reject()
+{
+    core_.Cancel();
+    QDialog::reject();
+}
+
+void TMovFlag_Form::SpButtonProperClick()
+{
+    setFixedHeight(height() >= 500 ? kCollapsedHeight : kExpandedHeight);
+}
+
+void TMovFlag_Form::ServiceModeClick() { core_.ServiceModeClick(ServiceMode->isChecked()); }

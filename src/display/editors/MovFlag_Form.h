@@ -1,0 +1,64 @@
+#pragma once
+// The flag editor window "Изменить бит": an operator switches one discrete channel on or off.
+#include "display/editors/EditorWidgets.h"
+#include "display/editors/MovFlagCore.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace scada {
+class Label;
+class LedRectangle;
+class IntegerOutput;
+} // namespace scada
+
+class TMovFlag_Form : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kCollapsedHeight = 210;
+    static constexpr int kExpandedHeight = 529;
+
+    explicit TMovFlag_Form(QWidget *parent = nullptr);
+
+    scada::MovFlagCore &core() { return core_; }
+    // Callers copy the channel here before showing the window.
+    TChenRec &Chen() { return core_.Chen; }
+    bool ResultOK() const { return core_.ResultOK; }
+    // Prepares and shows the window modally (through the replaceable runner).
+    int ShowModal();
+
+    // Handlers, public for the tests.
+    void FormShow();
+    void SpBut_ONClick();
+    void SpBut_OffClick();
+    void Led_NewOnDblClick();
+    void Led_NewOffDblClick();
+    void BitBtnOKClick();
+    void BitBtn5Click();
+    void SpButtonProperClick();
+    void ServiceModeClick();
+
+    QWidget *PanelEdit;
+    scada::LedRectangle *Led_On, *Led_Off, *Led_NewOn, *Led_NewOff, *Led_Modify;
+    QPushButton *SpBut_ON, *SpBut_Off;
+    scada::Label *cLabel_EditEnabled, *cLabel_ParolEnabled;
+    QLineEdit *Edit_F;
+    QPushButton *BitBtnOK, *BitBtn5;
+    QCheckBox *ServiceMode;
+    QPushButton *SpButtonProper, *BitBtnClose;
+    scada::EditorPropertyWidgets Props; // CBoxNode, CBoxChen, Edit_Type, ... ValueListChenal
+
+protected:
+    void reject() override;
+
+private:
+    void showChoice();
+    scada::MovFlagCore core_;
+};
+
+extern TMovFlag_Form *MovFlag_Form;

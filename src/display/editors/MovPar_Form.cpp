@@ -1,0 +1,224 @@
+#include "display/editors/MovPar_Form.h"
+
+#include "display/editors/ModalRunner.h"
+#include "platform/Prompts.h"
+#include "platform/widgets/BgrColor.h"
+#include "platform/widgets/Gauge.h"
+#include "platform/widgets/KeyPad.h"
+#include "platform/widgets/Label.h"
+#include "platform/widgets/NumberDisplays.h"
+#include "platform/widgets/ShapeOutline.h"
+#include "tags/ListEvents.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+TMovPar_Form *MovPar_Form = nullptr;
+
+namespace {
+
+template <class T>
+T *named(T *w, const char *name, const QRect &g)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    w->setGeometry(g);
+    return w;
+}
+
+} // namespace
+
+TMovPar_Form::TMovPar_Form(QWidget *parent) : QDialog(parent)
+{
+    using namespace scada;
+    using Step = MovParCore::Step;
+    setObjectName(QStringLiteral("MovPar_Form"));
+    setWindowTitle(QStringLiteral("Изменить параметр"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint);
+    setModal(true);
+
+    PanelEdit = named(new QWidget(this), "PanelEdit", QRect(0, 0, 440, 150));
+    LabHint = named(new Label(PanelEdit), "LabHint", QRect(8, 2, 422, 20));
+    Shape11 = named(new ShapeOutline(PanelEdit), "Shape11", QRect(8, 24, 70, 24));
+    Shape8 = named(new ShapeOutline(PanelEdit), "Shape8", QRect(8, 24, 70, 24));
+    ShapeMin = named(new ShapeOutline(PanelEdit), "ShapeMin", QRect(8, 24, 70, 24));
+    IntMin = named(new AnalogOutput(PanelEdit), "IntMin", QRect(10, 26, 66, 20));
+    Shape5 = named(new ShapeOutline(PanelEdit), "Shape5", QRect(82, 24, 70, 24));
+    ShapeMax = named(new ShapeOutline(PanelEdit), "ShapeMax", QRect(82, 24, 70, 24));
+    IntMax = named(new AnalogOutput(PanelEdit), "IntMax", QRect(84, 26, 66, 20));
+    Shape6 = named(new ShapeOutline(PanelEdit), "Shape6", QRect(156, 24, 70, 24));
+    StartVal_Display = named(new AnalogOutput(PanelEdit), "StartVal_Display", QRect(158, 26, 66, 20));
+    ParVal_Display = named(new EditableNumber(PanelEdit), "ParVal_Display", QRect(8, 54, 218, 30));
+    Gauge = named(new scada::Gauge(PanelEdit), "Gauge", QRect(8, 88, 218, 14));
+    Mul = named(new AnalogOutput(PanelEdit), "Mul", QRect(8, 106, 70, 20));
+    IntOutWord = named(new IntegerOutput(PanelEdit), "IntOutWord", QRect(82, 106, 70, 20));
+    SpBut_Min1 = named(new QPushButton(QStringLiteral("-1"), PanelEdit), "SpBut_Min1", QRect(8, 128, 50, 20));
+    SpBut_Min01 = named(new QPushButton(QStringLiteral("-"), PanelEdit), "SpBut_Min01", QRect(62, 128, 50, 20));
+    SpBut_Plus01 = named(new QPushButton(QStringLiteral("+"), PanelEdit), "SpBut_Plus01", QRect(116, 128, 50, 20));
+    SpBut_Plus1 = named(new QPushButton(QStringLiteral("+1"), PanelEdit), "SpBut_Plus1", QRect(170, 128, 56, 20));
+    iPhonePad1 = named(new KeyPad(PanelEdit), "iPhonePad1", QRect(236, 24, 140, 124));
+    iPhonePad1->setCaption(KeyPad::kLeftKey, QStringLiteral("±"));
+    iPhonePad1->setCaption(KeyPad::kRightKey, QStringLiteral(","));
+    BtnDel = named(new QPushButton(QStringLiteral("Del"), PanelEdit), "BtnDel", QRect(380, 24, 50, 30));
+    cLabel_EditEnabled = named(new Label(QStringLiteral("  Допуск оператора ниже необходимого уровня"), this),
+                               "cLabel_EditEnabled", QRect(8, 152, 420, 18));
+    cLabel_ParolEnabled = named(new Label(QStringLiteral("  Допуск оператора отсутствует"), this),
+                                "cLabel_ParolEnabled", QRect(8, 152, 420, 18));
+    cLabel_EditEnabled->setTextColor(Qt::red);
+    cLabel_ParolEnabled->setTextColor(Qt::red);
+    Edit_F = ReadOnlyLine(this, "Edit_F", QRect(8, 172, 422, 22));
+    BitBtnOK = named(new QPushButton(QStringLiteral("OK"), this), "BitBtnOK", QRect(8, 200, 100, 30));
+    BitBtn5 = named(new QPushButton(QStringLiteral("Отмена"), this), "BitBtn5", QRect(114, 200, 100, 30));
+    ServiceMode = named(new QCheckBox(QStringLiteral("режим отладки"), this), "ServiceMode", QRect(222, 200, 110, 30));
+    SpButtonProper = named(new QPushButton(QStringLiteral("Свойства"), this), "SpButtonProper", QRect(340, 200, 90, 30));
+    Props = BuildEditorProperties(this, 240);
+    BitBtnClose = named(new QPushButton(QStringLiteral("Закрыть"), this), "BitBtnClose", QRect(340, 520, 90, 30));
+    TimerDown.setObjectName(QStringLiteral("TimerDown"));
+    TimerDown.setInterval(MovParCore::kRepeatMs);
+
+    connect(iPhonePad1, &KeyPad::keyClicked, this, &TMovPar_Form::iPhonePad1KeyClick);
+    connect(BtnDel, &QPushButton::clicked, this, &TMovPar_Form::BtnDelClick);
+    const std::pair<QPushButton *, Step> steps[] = {
+        {SpBut_Plus1, Step::Plus1}, {SpBut_Min1, Step::Min1}, {SpBut_Plus01, Step::PlusFine}, {SpBut_Min01, Step::MinFine}};
+    for (const auto &[b, s] : steps) {
+        const Step step = s;
+        connect(b, &QPushButton::pressed, this, [this, step] { StepMouseDown(step); });
+        connect(b, &QPushButton::released, this, &TMovPar_Form::SpBut_MouseUp);
+    }
+    connect(&TimerDown, &QTimer::timeout, this, &TMovPar_Form::TimerDownTimer);
+    for (Instrument *w : {static_cast<Instrument *>(Shape11), static_cast<Instrument *>(Shape8),
+                          static_cast<Instrument *>(ShapeMin), static_cast<Instrument *>(IntMin)})
+        connect(w, &Instrument::pressed, this, [this] { core_.PickMin(); sync(); });
+    for (Instrument *w : {static_cast<Instrument *>(Shape5), static_cast<Instrument *>(ShapeMax),
+                          static_cast<Instrument *>(IntMax)})
+        connect(w, &Instrument::pressed, this, [this] { core_.PickMax(); sync(); });
+    connect(Shape6, &Instrument::pressed, this, [this] { core_.PickStart(); sync(); });
+    connect(ParVal_Display, &Instrument::clicked, this, [this] { core_.ParVal_DisplayClick(); });
+    connect(ParVal_Display, &Instrument::doubleClicked, this, [this] {
+        core_.ParVal_DisplayDblClick();
+        ParVal_Display->setFocus();
+    });
+    connect(ParVal_Display, &EditableNumber::changedByUser, this, [this](double v) {
+        if (syncing_)
+            return;
+        core_.setValue(v);
+        core_.ParVal_DisplayChangeUser();
+        sync();
+    });
+    connect(BitBtnOK, &QPushButton::clicked, this, &TMovPar_Form::BitBtnOKClick);
+    connect(BitBtn5, &QPushButton::clicked, this, &TMovPar_Form::BitBtn5Click);
+    connect(SpButtonProper, &QPushButton::clicked, this, &TMovPar_Form::SpButtonProperClick);
+    connect(BitBtnClose, &QPushButton::clicked, this, &TMovPar_Form::SpButtonProperClick);
+    connect(ServiceMode, &QCheckBox::clicked, this, &TMovPar_Form::ServiceModeClick);
+
+    setFixedSize(440, kCollapsedHeight);
+}
+
+int TMovPar_Form::ShowModal()
+{
+    FormShow();
+    TimerDown.start();
+    const int r = scada::RunModal(*this);
+    TimerDown.stop();
+    return r;
+}
+
+void TMovPar_Form::FormShow()
+{
+    core_.FormShow();
+    const scada::EditorAccess &a = core_.Access;
+    ServiceMode->setChecked(core_.ServiceModeBox);
+    BitBtnOK->setVisible(a.OkVisible);
+    cLabel_EditEnabled->setVisible(a.LevelTooLow);
+    cLabel_ParolEnabled->setVisible(a.NoOperator);
+    const int p = core_.DisplayPrecision;
+    for (scada::AnalogOutput *o : {StartVal_Display, IntMin, IntMax, Mul})
+        o->setPrecision(p);
+    Mul->setValue(core_.Factor);
+    IntMin->setValue(core_.IntMin);
+    IntMax->setValue(core_.IntMax);
+    StartVal_Display->setValue(core_.StartVal);
+    ParVal_Display->setUnitText(QString());
+    PanelEdit->setEnabled(core_.PanelEnabled);
+    iPhonePad1->setVisible(core_.KeypadVisible);
+    for (QPushButton *b : {BtnDel, SpBut_Plus1, SpBut_Min1, SpBut_Plus01, SpBut_Min01})
+        b->setVisible(core_.KeypadVisible);
+    setWindowTitle(core_.Caption);
+    LabHint->setText(core_.LabHint);
+    scada::FillEditorProperties(Props, core_.Chen, core_.Adr, core_.LabHint, core_.Properties, false);
+    sync();
+}
+
+void TMovPar_Form::sync()
+{
+    syncing_ = true;
+    ParVal_Display->setPrecision(core_.Precision());
+    ParVal_Display->setValue(core_.Value());
+    ParVal_Display->setUnitText(core_.UnitText());
+    ParVal_Display->setBackgroundColor(scada::colorFromBgr(core_.ValueBgr));
+    IntMin->setBackgroundColor(scada::colorFromBgr(core_.IntMinBgr));
+    IntMax->setBackgroundColor(scada::colorFromBgr(core_.IntMaxBgr));
+    Gauge->setRange(core_.GaugeMin, core_.GaugeMax);
+    Gauge->setProgress(core_.GaugePos);
+    IntOutWord->setValue(core_.IntOutWord);
+    BitBtnOK->setEnabled(core_.CanEdit && core_.OkEnabled);
+    SpBut_Plus01->setEnabled(core_.FineEnabled);
+    SpBut_Min01->setEnabled(core_.FineEnabled);
+    Edit_F->setText(core_.Edit_F);
+    syncing_ = false;
+}
+
+void TMovPar_Form::iPhonePad1KeyClick(int key)
+{
+    core_.iPhonePad1KeyClick(key);
+    sync();
+}
+
+void TMovPar_Form::BtnDelClick()
+{
+    core_.BtnDelClick();
+    sync();
+}
+
+void TMovPar_Form::StepMouseDown(scada::MovParCore::Step s)
+{
+    core_.StepMouseDown(s);
+    sync();
+}
+
+void TMovPar_Form::SpBut_MouseUp() { core_.SpBut_MouseUp(); }
+
+void TMovPar_Form::TimerDownTimer()
+{
+    core_.TimerDownTimer();
+    sync();
+}
+
+void TMovPar_Form::BitBtnOKClick()
+{
+    SetLastAction(BitBtnOK);
+    const auto outcome = core_.BitBtnOKClick();
+    sync();
+    if (outcome == scada::MovParCore::Outcome::QueueFull)
+        scada::Prompts::instance().warning(scada::kQueueFullText, windowTitle());
+    done(core_.ResultOK ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void TMovPar_Form::BitBtn5Click()
+{
+    core_.Cancel();
+    done(QDialog::Rejected);
+}
+
+void TMovPar_Form::reject()
+{
+    core_.Cancel();
+    QDialog::reject();
+}
+
+void TMovPar_Form::SpButtonProperClick()
+{
+    setFixedHeight(height() >= 500 ? kCollapsedHeight : kExpandedHeight);
+}
+
+void TMovPar_Form::ServiceModeClick() { core_.ServiceModeClick(ServiceMode->isChecked()); }

@@ -1,0 +1,76 @@
+#pragma once
+// The setpoint editor window "Изменить параметр": an operator enters a new value for one analog channel.
+#include "display/editors/EditorWidgets.h"
+#include "display/editors/MovParCore.h"
+
+#include <QDialog>
+#include <QTimer>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace scada {
+class AnalogOutput;
+class EditableNumber;
+class Gauge;
+class IntegerOutput;
+class KeyPad;
+class Label;
+class ShapeOutline;
+} // namespace scada
+
+class TMovPar_Form : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kCollapsedHeight = 240;
+    static constexpr int kExpandedHeight = 555;
+
+    explicit TMovPar_Form(QWidget *parent = nullptr);
+
+    scada::MovParCore &core() { return core_; }
+    TChenRec &Chen() { return core_.Chen; }
+    TChenRec &ChenSrc() { return core_.ChenSrc; }
+    bool &PresetFromSrc() { return core_.PresetFromSrc; }
+    bool ResultOK() const { return core_.ResultOK; }
+    int ShowModal();
+
+    // Handlers, public for the tests.
+    void FormShow();
+    void iPhonePad1KeyClick(int key);
+    void BtnDelClick();
+    void StepMouseDown(scada::MovParCore::Step s);
+    void SpBut_MouseUp();
+    void TimerDownTimer();
+    void BitBtnOKClick();
+    void BitBtn5Click();
+    void SpButtonProperClick();
+    void ServiceModeClick();
+
+    scada::EditableNumber *ParVal_Display;
+    scada::AnalogOutput *StartVal_Display, *IntMin, *IntMax, *Mul;
+    scada::Gauge *Gauge;
+    scada::IntegerOutput *IntOutWord;
+    scada::KeyPad *iPhonePad1;
+    QPushButton *BtnDel, *SpBut_Plus1, *SpBut_Min1, *SpBut_Plus01, *SpBut_Min01;
+    scada::ShapeOutline *Shape11, *Shape8, *ShapeMin, *Shape5, *ShapeMax, *Shape6;
+    scada::Label *LabHint;
+    QTimer TimerDown;
+    QWidget *PanelEdit;
+    QLineEdit *Edit_F;
+    QPushButton *BitBtnOK, *BitBtn5;
+    QCheckBox *ServiceMode;
+    scada::Label *cLabel_EditEnabled, *cLabel_ParolEnabled;
+    QPushButton *SpButtonProper, *BitBtnClose;
+    scada::EditorPropertyWidgets Props;
+
+protected:
+    void reject() override;
+
+private:
+    void sync();
+    scada::MovParCore core_;
+    bool syncing_ = false;
+};
+
+extern TMovPar_Form *MovPar_Form;

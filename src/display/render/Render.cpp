@@ -1,0 +1,206 @@
+#include "display/render/Render.h"
+
+#include "platform/plot/PlotFiles.h"
+#include "platform/plot/PlotWidget.h"
+#include "platform/widgets/Gauge.h"
+#include "platform/widgets/ImageDisplay.h"
+#include "platform/widgets/Label.h"
+#include "platform/widgets/Leds.h"
+#include "platform/widgets/NumberDisplays.h"
+#include "platform/widgets/ShapeOutline.h"
+#include "platform/widgets/Valve.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace {
+
+void setVisibleOnChange(QWidget *w, bool on)
+{
+    if (w->isHidden() == on)
+        w->setVisible(on);
+}
+
+void setActiveOnChange(scada::Led *led, bool on)
+{
+    if (led->active() != on)
+        led->setActive(on);
+}
+
+QString withoutTrailingSeparator(const QString &folder)
+{
+    if (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
+        return folder.chopped(1);
+    return folder;
+}
+
+} // namespace
+
+bool DiscreteRender(QObject *control, const TChenRec &c)
+{
+    SetLastProc("DiscreteRender");
+    if (!control || !DiscretChen(c))
+        return false;
+    const bool state = FlagEnabled(c);
+    SetLastProc("DiscreteRender");
+    const bool alarm = TypeErrChen(c);
+    const bool commandOrFlag = TypeComChen(c) || TypeFlgChen(c);
+    if (auto *led = qobject_cast<scada::LedRectangle *>(control)) {
+        if (alarm) {
+            if (led->text() != c.Description)
+                led->setText(c.Description);
+            setVisibleOnChange(led, state);
+        } else if (commandOrFlag) {
+            setActiveOnChange(led, state);
+        }
+    } else if (auto *round = qobject_cast<scada::LedRound *>(control)) {
+        if (alarm)
+            setVisibleOnChange(round, state);
+        else if (commandOrFlag)
+            setActiveOnChange(round, state);
+    } else if (auto *valve = qobject_cast<scada::Valve *>(control)) {
+        if (valve->opened() != state)
+            valve->setOpened(state);
+    } else if (qobject_cast<scada::Label *>(control) || qobject_cast<QLabel *>(control)
+               || qobject_cast<scada::ShapeOutline *>(control) || qobject_cast<scada::ImageDisplay *>(control)) {
+        setVisibleOnChange(static_cast<QWidget *>(control), state);
+    }
+    return state;
+}
+
+int AnalogRender(QObject *control, const TChenRec &c)
+{
+    SetLastProc("AnalogRender");
+    const int v = PLCtoInt(c);
+    if (!control || !AnalogChen(c))
+        return v;
+    SetLastProc("AnalogRender");
+    if (auto *gauge = qobject_cast<scada::Gauge *>(control)) {
+        if (gauge->progress() != v)
+            gauge->setProgress(v);
+        setVisibleOnChange(gauge, true);
+        return v;
+    }
+    QString text, unit;
+    ChenToString(c, text, unit);
+    const QString shown = text + unit;
+    if (auto *label = qobject_cast<scada::Label *>(control)) {
+        if (label->text() != shown)
+            label->setText(shown);
+        setVisibleOnChange(label, true);
+    } else if (auto *qlabel = qobject_cast<QLabel *>(control)) {
+        if (qlabel->text() != shown)
+            qlabel->setText(shown);
+        setVisibleOnChange(qlabel, true);
+    }
+    return v;
+}
+
+bool AnalogShow(scada::AnalogOutput *output, const TChenRec &c, double factor)
+{
+    SetLastProc("AnalogShow");
+    const double v = static_cast<int16_t>(ImageWord(c.Plc, c.Word)) * factor;
+    if (output)
+        output->setValue(v);
+    return true;
+}
+
+double AnalogPoint(TPlotPoint &points, int i, double x)
+{
+    SetLastProc("AnalogPoint");
+    if (i >= 0 && i <= 9)
+        points[static_cast<size_t>(i)] = x;
+    return x;
+}
+
+double DigitPointBool(TPlotPoint &points, int i, bool on)
+{
+    SetLastProc("DigitPointBool");
+    static constexpr double kBase[] = {90, 80, 70, 60, 50, 40};
+    if (i < 0 || i > 9)
+        return 0;
+    const double level = (i <= 5 ? kBase[i] : 0) + (on ? 8 : 0);
+    points[static_cast<size_t>(10 + i)] = level;
+    return level;
+}
+
+void frADDReport(QStringList &report, const QString &line)
+{
+    SetLastProc("frADDReport");
+    report.append(line);
+}
+
+void frReportBool(QStringList &report, bool on, const QString &name, const QString &onText, const QString &offText)
+{
+    SetLastProc("frReportBool");
+    report.append(QLatin1Char(' ') + name + QStringLiteral(" \t: ") + (on ? onText : offText));
+}
+
+int ImIndexBool(bool a, bool b, bool c)
+{
+    SetLastProc("ImIndexBool");
+    return c ? 3 : b ? 2 : a ? 1 : 0;
+}
+
+int InicialPlot(scada::PlotWidget *plot, int ringSize, const QString &folder)
+{
+    SetLastProc("InicialPlot");
+    if (!plot || plot->model().channelCount() == 0)
+        return -1;
+    scada::PlotModel &m = plot->model();
+    for (int i = 0; i < m.channelCount(); ++i)
+        m.channel(i).setRingBufferSize(ringSize);
+    QString dir = folder;
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')) && !dir.endsWith(QLatin1Char('\\')))
+        dir += QLatin1Char('/');
+    const QString path = dir + plot->objectName() + QStringLiteral(".dat");
+    if (QFileInfo::exists(path) && !scada::loadTrendData(m, path))
+        return -1;
+    return m.channel(0).count();
+}
+
+void CorrectFileName(const QString &text, QChar c, QString &result)
+{
+    SetLastProc("CorrectFileName");
+    static const QString kBad = QStringLiteral("\\/:*.?\"<>|");
+    result = text;
+    for (QChar &ch : result)
+        if (kBad.contains(ch))
+            ch = c;
+}
+
+void AllDelDir(const QString &folder)
+{
+    SetLastProc("AllDelDir");
+    QDir dir(withoutTrailingSeparator(folder));
+    if (!dir.exists())
+        return;
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &e : entries) {
+        // A link is removed itself, never followed: emptying a folder must not reach outside it.
+        if (e.isDir() && !e.isSymLink()) {
+            AllDelDir(e.absoluteFilePath());
+            QDir().rmdir(e.absoluteFilePath());
+        } else {
+            QFile f(e.absoluteFilePath());
+            if (!e.isSymLink())
+                f.setPermissions(f.permissions() | QFileDevice::WriteOwner);
+            f.remove();
+        }
+    }
+}
+
+bool DelDir(const QString &folder)
+{
+    SetLastProc("DelDir");
+    const QString f = withoutTrailingSeparator(folder);
+    if (!QFileInfo(f).isDir())
+        return false;
+    AllDelDir(f);
+    return QDir().rmdir(f);
+}

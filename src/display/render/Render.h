@@ -1,0 +1,46 @@
+#pragma once
+// Putting a channel's state on a mimic control, the trend point arrays, report lines, a trend plot prepared
+// from its saved file, and file and folder name helpers.
+#include "tags/ChenRec.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+
+class QObject;
+class QWidget;
+
+namespace scada {
+class AnalogOutput;
+class PlotWidget;
+} // namespace scada
+
+// One trend sample: slots 0..9 analog values, slots 10..19 the levels of up to ten digital traces.
+using TPlotPoint = std::array<double, 20>;
+
+// Shows a discrete channel on a label, shape, picture, rectangular or round LED or valve. Returns the channel's
+// bit; false (and nothing touched) for a null control or a channel that is not discrete.
+bool DiscreteRender(QObject *control, const TChenRec &c);
+// Shows an analog channel on a label (value and unit) or gauge (raw word). Returns the signed image word.
+int AnalogRender(QObject *control, const TChenRec &c);
+// The output shows the channel's image word, read as signed 16-bit, times `factor`.
+bool AnalogShow(scada::AnalogOutput *output, const TChenRec &c, double factor);
+
+double AnalogPoint(TPlotPoint &points, int i, double x);
+double DigitPointBool(TPlotPoint &points, int i, bool on);
+
+// The message report's lines (the report window hands its list).
+void frADDReport(QStringList &report, const QString &line);
+void frReportBool(QStringList &report, bool on, const QString &name, const QString &onText, const QString &offText);
+
+int ImIndexBool(bool a, bool b, bool c);
+
+// Sets every channel's ring size and loads folder/<plot's object name>.dat when it exists. The number of points of
+// channel 0; -1 when the plot has no channels or the load failed.
+int InicialPlot(scada::PlotWidget *plot, int ringSize, const QString &folder);
+
+void CorrectFileName(const QString &text, QChar c, QString &result);
+// Empties a folder (files and subfolders); the folder itself stays.
+void AllDelDir(const QString &folder);
+// Empties and removes a folder; false when something could not be removed or the folder did not exist.
+bool DelDir(const QString &folder);

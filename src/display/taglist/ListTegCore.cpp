@@ -1,0 +1,190 @@
+#include "display/taglist/ListTegCore.h"
+
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+
+#include <algorithm>
+
+namespace scada {
+
+namespace {
+
+QString valueText(const TChenRec &c)
+{
+    QString text, unit;
+    return ChenToString(c, text, unit);
+}
+
+} // namespace
+
+bool ListTegCore::RowVisible(const TChenRec &c)
+{
+    if (ServiceMode)
+        return true;
+    if ((TypeErrChen(c) || TypeDangChen(c)) && !FlagEnabled(c))
+        return false;
+    if (TypeFlgChen(c) && c.Name.toLower().contains(QLatin1String("flg_warning")) && !FlagEnabled(c))
+        return false;
+    return true;
+}
+
+QString ListTegCore::RowCaption(const QString &description)
+{
+    const qsizetype semi = description.indexOf(QLatin1Char(';'));
+    if (semi >= 0 && semi != description.size() - 1)
+        return QStringLiteral("   ") + description.left(semi);
+    return QStringLiteral("   ") + description;
+}
+
+bool ListTegCore::ShowList(std::span<const TChenRec> list)
+{
+    SetCurrent("TListTegForm", "ShowList");
+    Rows.clear();
+    for (const TChenRec &c : list) {
+        if (!RowVisible(c))
+            continue;
+        ListTegRow r;
+        r.Chen = c;
+        r.Caption = RowCaption(c.Description);
+        r.Value = valueText(c);
+        if (ServiceMode)
+            r.Address = QStringLiteral("PLC[ %1 ].%2.%3").arg(c.Plc).arg(c.Word).arg(c.Bit);
+        r.Icon = IconMode > 0 ? ImIndexChen(c) : c.ImageIndex;
+        if (TypeErrChen(c) || TypeDangChen(c))
+            Rows.insert(Rows.begin(), std::move(r));
+        else
+            Rows.push_back(std::move(r));
+    }
+    return !Rows.empty();
+}
+
+bool ListTegCore::RefreshValues()
+{
+    bool changed = false;
+    for (ListTegRow &r : Rows) {
+        const QString v = valueText(r.Chen);
+        if (v != r.Value) {
+            r.Value = v;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+uint32_t ListTegCore::RowColor(int row) const
+{
+    if (row >= 0 && row < static_cast<int>(Rows.size())) {
+        const TChenRec &c = Rows[static_cast<size_t>(row)].Chen;
+        if (TypeErrChen(c))
+            return 0x9797FF;
+        if (TypeDangChen(c))
+            return 0x80FFFF;
+    }
+    return row % 2 == 0 ? 0xEAEAEA : 0xFFFFFF;
+}
+
+ListTegPlacement ListTegCore::Place(int W, int H, const QRect &R, int LW, int rowCount, int currentLeft,
+                                    int currentTop)
+{
+    ListTegPlacement p;
+    int n = (H - 200) / kRowHeight;
+    if (n < 0)
+        n = 1;
+    const int maxList = n * kRowHeight + 45;
+    p.ListHeight = std::min(rowCount * kRowHeight + 45, maxList);
+    p.WindowHeight = p.ListHeight + 80;
+    const int LH = p.ListHeight;
+    // QRect's right and bottom are one short of the edge; the panels' rectangles are edges.
+    const int left = R.left(), top = R.top(), right = R.left() + R.width(), bottom = R.top() + R.height();
+    p.Left = currentLeft;
+    p.Top = currentTop;
+    bool placed = false;
+    if (right + LW + 10 < W) {
+        p.Left = right + 5;
+        placed = true;
+    } else if (left - LW - 5 > 0) {
+        p.Left = left - 5 - LW;
+        placed = true;
+    }
+    if (placed) {
+        p.Top = top + std::min(0, (H - 115) - (LH + top));
+    } else if (top - LH - 10 > 115) {
+        p.Top = top - LH - 10;
+        p.Left = left + (right - left) / 2 - LW / 2;
+    } else if (H > bottom + LH - 10) {
+        p.Top = bottom - 5;
+        p.Left = left + (right - left) / 2 - LW / 2;
+    } else {
+        p.Left = W - 10 - LW;
+    }
+    return p;
+}
+
+ListTegCore::Editor ListTegCore::EditorFor(const TChenRec &c)
+{
+    if (DiscretChen(c))
+        return Editor::Flag;
+    if (AnalogChen(c))
+        return Editor::Setpoint;
+    return Editor::None;
+}
+
+TChenRec ListTegCore::EditorCopy(const TChenRec &c)
+{
+    TChenRec copy = c;
+    // A channel without limits is edited up to 1000; one with a real range keeps it, even when its maximum is 0.
+    if (EditorFor(c) == Editor::Setpoint && copy.Max == 0 && copy.Min == 0)
+        copy.Max = 1000;
+    return copy;
+}
+
+bool ListTegCore::CanSet(const TChenRec &c) { return TypeSetChen(c) || TypeComChen(c); }
+
+void ListTegCore::MouseDown(int x, int y)
+{
+    ListDrag = true;
+    DragDX = 0;
+    DragDY = 0;
+    DragX = x;
+    DragY = y;
+}
+
+int ListTegCore::MouseMove(int x, int y)
+{
+    if (!ListDrag)
+        return 0;
+    ListDragMoved = true;
+    DragDX = x - DragX;
+    DragDY += y - DragY;
+    DragX = x;
+    DragY = y;
+    if (DragDX > 20 || DragDX < -20) {
+        ListDrag = false;
+        ListDragMoved = false;
+        return 0;
+    }
+    if (DragDY > 25 || DragDY < -25) {
+        const int scroll = -DragDY;
+        DragDY = 0;
+        return scroll;
+    }
+    return 0;
+}
+
+void ListTegCore::MouseUp(int x, int y)
+{
+    ListDrag = false;
+    ListDragMoved = false;
+    DragDX = 0;
+    DragDY = 0;
+    DragX = x;
+    DragY = y;
+}
+
+void ListTegCore::CursorCheck(bool cursorInList, bool popupVisible)
+{
+    if (!cursorInList || !popupVisible)
+        EndDrag();
+}
+
+} // namespace scada

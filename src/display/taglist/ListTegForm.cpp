@@ -1,0 +1,260 @@
+#include "display/taglist/ListTegForm.h"
+
+#include "display/editors/MovFlag_Form.h"
+#include "display/editors/MovPar_Form.h"
+#include "platform/widgets/BgrColor.h"
+#include "tags/ListEvents.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTreeWidget>
+
+TListTegForm *ListTegForm = nullptr;
+
+TListTegForm::TListTegForm(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("ListTegForm"));
+    setWindowTitle(QStringLiteral("ListTeg"));
+    resize(kClientWidth, kClientHeight);
+    setMinimumWidth(kClientWidth);
+
+    List = new QTreeWidget(this);
+    List->setObjectName(QStringLiteral("List"));
+    List->setColumnCount(3);
+    List->setHeaderLabels({QStringLiteral("Канал"), QStringLiteral("Значение"), QStringLiteral("Address")});
+    List->setRootIsDecorated(false);
+    List->setUniformRowHeights(true);
+    List->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    List->setSelectionBehavior(QAbstractItemView::SelectRows);
+    List->setIconSize(QSize(32, 32));
+    List->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    List->header()->setMinimumSectionSize(75);
+    List->setColumnWidth(0, 330);
+    List->setColumnWidth(1, 90);
+    List->setStyleSheet(QStringLiteral("QTreeView::item { height: 31px; border-bottom: 1px solid #C0C0C0; }"));
+    List->setGeometry(0, 0, kClientWidth, kClientHeight - 80);
+    List->viewport()->installEventFilter(this);
+
+    auto button = [this](const char *name, const QString &text, int x) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(x, kClientHeight - 70, 100, 40);
+        return b;
+    };
+    SpBut_Set = button("SpBut_Set", QStringLiteral("Установить"), 8);
+    SpBut_Set->setToolTip(QStringLiteral("Изменить значение выбранного канала"));
+    SpBut_Set->hide();
+    Key_NewListEv = button("Key_NewListEv", QStringLiteral("Обновить "), 114);
+    Key_Plot_Crey = button("Key_Plot_Crey", QStringLiteral("График"), 114);
+    Key_Plot_Crey->hide();
+    ButExportList = button("ButExportList", QStringLiteral("Экспорт"), 114);
+    ButExportList->hide();
+    SpeedButton9 = button("SpeedButton9", QStringLiteral("Закрыть"), kClientWidth - 108);
+    Check = new QCheckBox(QStringLiteral("Down"), this);
+    Check->setObjectName(QStringLiteral("Check"));
+    Check->hide();
+
+    connect(List, &QTreeWidget::itemDoubleClicked, this, [this] { ListDblClick(); });
+    connect(List, &QTreeWidget::itemSelectionChanged, this, &TListTegForm::ListChange);
+    connect(SpBut_Set, &QPushButton::clicked, this, &TListTegForm::SpBut_SetClick);
+    connect(SpeedButton9, &QPushButton::clicked, this, &QWidget::close);
+
+    Timer1.setObjectName(QStringLiteral("Timer1"));
+    Timer1.setInterval(scada::ListTegCore::kTimerMs);
+    connect(&Timer1, &QTimer::timeout, this, &TListTegForm::tickTimer);
+    Timer1.start();
+}
+
+QSize TListTegForm::screenSize() const
+{
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return s ? s->geometry().size() : QSize(1920, 1080);
+}
+
+void TListTegForm::OpenList(const QString &caption, std::span<const TChenRec> list, CaptionOrder order)
+{
+    SetCurrent("TListTegForm", "OpenList");
+    if (order == CaptionOrder::KeepEmptySuffix) {
+        setWindowTitle(caption);
+        ShowList(list);
+    } else {
+        setWindowTitle(QString());
+        ShowList(list);
+        setWindowTitle(caption);
+    }
+    show();
+    raise();
+}
+
+void TListTegForm::OpenListAt(const QRect &panelGlobalRect, const QString &caption, std::span<const TChenRec> list,
+                              CaptionOrder order)
+{
+    ElemRect = panelGlobalRect;
+    OpenList(caption, list, order);
+}
+
+void TListTegForm::ShowList(std::span<const TChenRec> list)
+{
+    if (!core_.ShowList(list))
+        setWindowTitle(windowTitle() + QString::fromUtf8(scada::ListTegCore::kEmptySuffix));
+    fillRows();
+    SetFormPosition();
+}
+
+void TListTegForm::fillRows()
+{
+    List->clear();
+    for (const scada::ListTegRow &r : core_.Rows) {
+        auto *item = new QTreeWidgetItem(List);
+        item->setText(0, r.Caption);
+        item->setText(1, r.Value);
+        item->setText(2, r.Address);
+        item->setData(0, Qt::UserRole, r.Icon);
+    }
+    paintRows();
+    SpBut_Set->hide();
+}
+
+void TListTegForm::paintRows()
+{
+    for (int i = 0; i < List->topLevelItemCount(); ++i) {
+        const QColor c = scada::colorFromBgr(core_.RowColor(i));
+        QTreeWidgetItem *item = List->topLevelItem(i);
+        if (item->background(0).color() != c || item->background(0).style() == Qt::NoBrush)
+            for (int col = 0; col < 3; ++col)
+                item->setBackground(col, c);
+    }
+}
+
+void TListTegForm::SetFormPosition()
+{
+    const QSize s = screenSize();
+    const scada::ListTegPlacement p = scada::ListTegCore::Place(
+        s.width(), s.height(), ElemRect, List->width(), int(core_.Rows.size()), x(), y());
+    resize(width(), p.WindowHeight);
+    List->setGeometry(0, 0, width(), p.ListHeight);
+    SpBut_Set->hide();
+    for (QPushButton *b : {SpBut_Set, Key_NewListEv, Key_Plot_Crey, ButExportList, SpeedButton9})
+        b->move(b->x(), p.ListHeight + 10);
+    move(p.Left, p.Top);
+}
+
+void TListTegForm::tickTimer()
+{
+    Check->setChecked(core_.ListDrag);
+    const QPoint topLeft = mapToGlobal(QPoint(0, 0));
+    const QPoint bottomRight = mapToGlobal(QPoint(width(), height()));
+    const QPoint cursor = QCursor::pos();
+    const bool inList = cursor.x() > topLeft.x() && cursor.x() < bottomRight.x() && cursor.y() > topLeft.y()
+                        && cursor.y() < bottomRight.y();
+    core_.CursorCheck(inList, isVisible());
+    if (!isVisible() || !List->isVisible() || core_.Rows.empty())
+        return;
+    core_.RefreshValues();
+    for (int i = 0; i < List->topLevelItemCount() && i < int(core_.Rows.size()); ++i) {
+        QTreeWidgetItem *item = List->topLevelItem(i);
+        const QString &v = core_.Rows[size_t(i)].Value;
+        if (item->text(1) != v)
+            item->setText(1, v);
+    }
+}
+
+int TListTegForm::selectedRow() const
+{
+    const QList<QTreeWidgetItem *> sel = List->selectedItems();
+    if (sel.isEmpty())
+        return -1;
+    const int i = List->indexOfTopLevelItem(sel.first());
+    return i >= 0 && i < int(core_.Rows.size()) ? i : -1;
+}
+
+void TListTegForm::ListDblClick()
+{
+    core_.EndDrag();
+    const int i = selectedRow();
+    if (i >= 0)
+        SetPar(core_.Rows[size_t(i)].Chen);
+}
+
+void TListTegForm::SpBut_SetClick()
+{
+    SetLastAction(SpBut_Set);
+    const int i = selectedRow();
+    if (i >= 0)
+        SetPar(core_.Rows[size_t(i)].Chen);
+}
+
+void TListTegForm::SetPar(const TChenRec &c)
+{
+    SetCurrent("TListTegForm", "SetPar");
+    core_.EndDrag();
+    List->viewport()->update();
+    switch (scada::ListTegCore::EditorFor(c)) {
+    case scada::ListTegCore::Editor::Flag:
+        if (MovFlag_Form) {
+            MovFlag_Form->Chen() = c;
+            MovFlag_Form->ShowModal();
+        }
+        break;
+    case scada::ListTegCore::Editor::Setpoint:
+        if (MovPar_Form) {
+            MovPar_Form->Chen() = scada::ListTegCore::EditorCopy(c);
+            MovPar_Form->ShowModal();
+        }
+        break;
+    case scada::ListTegCore::Editor::None:
+        return;
+    }
+    core_.ListDrag = false;
+}
+
+void TListTegForm::ListChange()
+{
+    const int i = selectedRow();
+    if (i >= 0)
+        SpBut_Set->setVisible(scada::ListTegCore::CanSet(core_.Rows[size_t(i)].Chen));
+}
+
+void TListTegForm::ListMouseDown(const QPoint &p) { core_.MouseDown(p.x(), p.y()); }
+
+void TListTegForm::ListMouseMove(const QPoint &p)
+{
+    const int scroll = core_.MouseMove(p.x(), p.y());
+    if (scroll != 0)
+        List->verticalScrollBar()->setValue(List->verticalScrollBar()->value() + scroll);
+}
+
+void TListTegForm::ListMouseUp(const QPoint &p) { core_.MouseUp(p.x(), p.y()); }
+
+bool TListTegForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == List->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            ListMouseDown(static_cast<QMouseEvent *>(event)->position().toPoint());
+            break;
+        case QEvent::MouseMove:
+            ListMouseMove(static_cast<QMouseEvent *>(event)->position().toPoint());
+            break;
+        case QEvent::MouseButtonRelease:
+            ListMouseUp(static_cast<QMouseEvent *>(event)->position().toPoint());
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TListTegForm::showEvent(QShowEvent *e)
+{
+    if (hideTwin)
+        hideTwin();
+    QWidget::showEvent(e);
+}
