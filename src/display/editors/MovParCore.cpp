@@ -97,7 +97,9 @@ void MovParCore::ParVal_DisplayChangeUser()
 
 uint16_t MovParCore::WordFor(double v) const
 {
-    const long double raw = Chen.Scale > 0 ? static_cast<long double>(v) * Chen.Scale : static_cast<long double>(v);
+    long double raw = Chen.Scale > 0 ? static_cast<long double>(v) * Chen.Scale : static_cast<long double>(v);
+    // 0,35 x 10 is 3,4999... in binary: the product is taken to nine decimals before halves go to even.
+    raw = std::round(raw * 1e9L) / 1e9L;
     int64_t w = std::isfinite(static_cast<double>(raw)) ? roundHalfEven(raw) : 0;
     w = std::clamp<int64_t>(w, -32768, 65535);
     return static_cast<uint16_t>(w);

@@ -1,0 +1,283 @@
+// The setpoint editor: limits and precision by scale, the keypad, steps with auto-repeat, the word written, what
+// OK queues and logs (and refuses), service mode, presets and the window's binding.
+#include "display/editors/ModalRunner.h"
+#include "display/editors/MovParCore.h"
+#include "display/editors/MovPar_Form.h"
+#include "editors_support.h"
+#include "platform/Prompts.h"
+#include "platform/widgets/KeyPad.h"
+#include "platform/widgets/NumberDisplays.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace scada;
+using namespace scada::test;
+
+namespace {
+
+class SetpointEditorTest : public EditorFixture {
+protected:
+    RussianLocale ru;
+    MovParCore core;
+    void show(const TChenRec &c, uint16_t raw = 0)
+    {
+        SetImageWord(c.Plc, c.Word, raw);
+        core.Chen = c;
+        core.FormShow();
+    }
+    void keys(const char *typed)
+    {
+        for (const char *k = typed; *k; ++k) {
+            if (*k == ',')
+                core.iPhonePad1KeyClick(11);
+            else if (*k == '-')
+                core.iPhonePad1KeyClick(10);
+            else
+                core.iPhonePad1KeyClick(*k - '0');
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(SetpointEditorTest, LimitsAndPrecisionByScale)
+{
+    struct {
+        long double scale;
+        int min, max;
+        uint16_t raw;
+        int precision;
+        double lo, hi, value;
+        const char *text, *hint;
+    } cases[] = {
+        {1, 0, 100, 42, 0, 0, 100, 42, "42", "Канал 300 ( 0 ... 100 [°C] )"},
+        {10, 50, 200, 125, 1, 5, 20, 12.5, "12,5", "Канал 300 ( 5 ... 20 [°C] )"},
+        {100, -500, 500, 0xFF9C, 2, -5, 5, -1, "-1,00", "Канал 300 ( -5 ... 5 [°C] )"},
+        {1000, 0, 2500, 1234, 3, 0, 2.5, 1.234, "1,234", "Канал 300 ( 0 ... 2,5 [°C] )"},
+        {0, 0, 10, 7, 0, 0, 10, 7, "7", "Канал 300 ( 0 ... 10 [°C] )"},
+    };
+    for (const auto &c : cases) {
+        TChenRec ch = channel("Уставка", 300, 0, c.scale, c.min, c.max);
+        ch.Unit = QStringLiteral("°C");
+        show(ch, c.raw);
+        EXPECT_EQ(core.DisplayPrecision, c.precision) << double(c.scale);
+        EXPECT_DOUBLE_EQ(core.IntMin, c.lo);
+        EXPECT_DOUBLE_EQ(core.IntMax, c.hi);
+        EXPECT_DOUBLE_EQ(core.Value(), c.value);
+        EXPECT_EQ(core.ValueText(), QString::fromUtf8(c.text));
+        EXPECT_EQ(core.PrevText, QString::fromUtf8(c.text));
+        EXPECT_EQ(core.LabHint, QString::fromUtf8(c.hint));
+        EXPECT_EQ(core.Edit_F, QStringLiteral("Call SetWordDump 0102 012C 0000 ;"));
+        EXPECT_EQ(core.FineEnabled, c.precision > 0);
+        EXPECT_TRUE(core.FirstKey);
+        core.PrevText.clear();
+    }
+}
+
+TEST_F(SetpointEditorTest, KeypadEntryWritesTheWord)
+{
+    show(channel("Уставка", 300, 0, 10, 50, 200), 100);
+    keys("12,5");
+    EXPECT_EQ(core.ValueText(), QStringLiteral("12,5"));
+    EXPECT_EQ(core.Precision(), 1);
+    EXPECT_EQ(core.Edit_F, QStringLiteral("Call SetWordDump 0102 012C 007D ;"));
+    EXPECT_TRUE(core.OkEnabled);
+    EXPECT_EQ(core.BitBtnOKClick(), MovParCore::Outcome::Sent);
+    EXPECT_EQ(queued(0), QByteArray("Call SetWordDump 0102 012C 007D ;"));
+    ASSERT_EQ(ListEvents.Count, 1);
+    EXPECT_EQ(ListEvents.Items[0].Code, 11);
+    EXPECT_EQ(ListEvents.Items[0].Category, QStringLiteral("Уставка"));
+    EXPECT_EQ(ListEvents.Items[0].Message, QStringLiteral("Канал 300 (пред.:10,0)"));
+    EXPECT_EQ(ListEvents.Items[0].Value, QStringLiteral("12,5"));
+    EXPECT_TRUE(core.PrevText.isEmpty());
+}
+
+TEST_F(SetpointEditorTest, KeypadRules)
+{
+    struct {
+        long double scale;
+        int max;
+        const char *typed;
+        bool del;
+        const char *text;
+        int precision;
+    } cases[] = {
+        {1, 1000, "123", false, "123", 0},
+        {1, 1000, "123", true, "12", 0},
+        {10, 1000, "7,25", false, "7,25", 2},   // a further digit after the comma adds a decimal
+        {10, 1000, "7,25", true, "7,2", 1},
+        {10, 1000, "7,", true, "7", 0},         // Del removes the pending comma only
+        {10, 1000, "7,2,", false, "7", 0},      // a second comma rounds to an integer
+        {1, 1000, "-5", false, "-5", 0},        // the sign of a zero value stays in front
+        {1, 1000, "5-", false, "-5", 0},
+        {1, 1000, "55555", false, "5555", 0},   // above the maximum the keypad stops
+    };
+    for (const auto &c : cases) {
+        show(channel("Уставка", 300, 0, c.scale, 0, c.max * (c.scale == 0 ? 1 : int(c.scale))), 0);
+        keys(c.typed);
+        if (c.del)
+            core.BtnDelClick();
+        EXPECT_EQ(core.ValueText(), QString::fromUtf8(c.text)) << c.typed;
+        EXPECT_EQ(core.Precision(), c.precision) << c.typed;
+    }
+}
+
+TEST_F(SetpointEditorTest, NegativeValuesAndClamping)
+{
+    show(channel("Уставка", 300, 0, 10, -100, 100), 0);
+    keys("1,5-");
+    EXPECT_EQ(core.ValueText(), QStringLiteral("-1,5"));
+    core.BitBtnOKClick();
+    EXPECT_EQ(queued(0), QByteArray("Call SetWordDump 0102 012C FFF1 ;"));
+    // Above the maximum OK writes the maximum.
+    show(channel("Уставка", 300, 0, 1, 0, 100), 0);
+    core.setValue(250);
+    EXPECT_FALSE(core.OkEnabled);
+    EXPECT_EQ(core.ValueBgr, 0x00FFFFu);
+    EXPECT_EQ(core.IntMaxBgr, 0x00FFFFu);
+    EXPECT_EQ(core.IntMinBgr, 0xFEFDC2u);
+    core.BitBtnOKClick();
+    EXPECT_EQ(queued(1), QByteArray("Call SetWordDump 0102 012C 0064 ;"));
+    // Halves round to even; words above 65535 are capped.
+    show(channel("Уставка", 300, 0, 10, 0, 100000), 0);
+    EXPECT_EQ(core.WordFor(0.25), 2);
+    EXPECT_EQ(core.WordFor(0.35), 4);
+    EXPECT_EQ(core.WordFor(9999), 65535);
+    EXPECT_EQ(core.WordFor(-4000), 0x8000);
+}
+
+TEST_F(SetpointEditorTest, StepsAndAutoRepeat)
+{
+    show(channel("Уставка", 300, 0, 1, 0, 1000), 10);
+    core.StepMouseDown(MovParCore::Plus1);
+    EXPECT_EQ(core.Value(), 11);
+    for (int t = 0; t < 5; ++t)
+        core.TimerDownTimer();
+    EXPECT_EQ(core.Value(), 11) << "nothing for five ticks";
+    for (int t = 0; t < 5; ++t)
+        core.TimerDownTimer();
+    EXPECT_EQ(core.Value(), 16) << "then one step a tick (2 s held)";
+    for (int t = 0; t < 14; ++t)
+        core.TimerDownTimer();
+    EXPECT_EQ(core.Value(), 30) << "19 single repeats";
+    core.TimerDownTimer();
+    EXPECT_EQ(core.Value(), 40) << "from the 20th, ten steps a tick";
+    core.TimerDownTimer();
+    EXPECT_EQ(core.Value(), 50);
+    core.SpBut_MouseUp();
+    core.TimerDownTimer();
+    EXPECT_EQ(core.RepeatTicks, 0);
+    EXPECT_EQ(core.RepeatCount, 0);
+    EXPECT_EQ(core.Value(), 50);
+
+    struct {
+        double start;
+        MovParCore::Step step;
+        double result;
+    } limits[] = {
+        {999.5, MovParCore::Plus1, 1000}, {-5, MovParCore::Plus1, 0},   {0.5, MovParCore::Min1, 0},
+        {1200, MovParCore::Min1, 1000},   {999, MovParCore::PlusFine, 1000},
+    };
+    for (const auto &l : limits) {
+        core.setValue(l.start);
+        core.setPrecision(0);
+        core.StepMouseDown(l.step);
+        EXPECT_EQ(core.Value(), l.result) << l.start;
+    }
+    show(channel("Уставка", 300, 0, 100, 0, 1000), 500);
+    core.StepMouseDown(MovParCore::PlusFine);
+    EXPECT_EQ(core.ValueText(), QStringLiteral("5,01"));
+    core.StepMouseDown(MovParCore::MinFine);
+    core.StepMouseDown(MovParCore::MinFine);
+    EXPECT_EQ(core.ValueText(), QStringLiteral("4,99"));
+}
+
+TEST_F(SetpointEditorTest, KindServiceModeAndAccess)
+{
+    show(channel("Параметр", 300, 0, 1, 0, 100), 5);
+    EXPECT_FALSE(core.PanelEnabled);
+    EXPECT_FALSE(core.KeypadVisible);
+    EXPECT_EQ(core.Caption, QStringLiteral(" Канал этого типа не может быть изменен."));
+    show(channel("уставка", 300, 0, 1, 0, 100), 5);
+    EXPECT_TRUE(core.PanelEnabled);
+
+    ServiceMode = true;
+    show(channel("Параметр", 300, 0, 10, 0, 1000), 5);
+    EXPECT_TRUE(core.KeypadVisible);
+    keys("42");
+    EXPECT_EQ(core.BitBtnOKClick(), MovParCore::Outcome::ServiceWritten);
+    EXPECT_EQ(ImageWord(0, 300), 420);
+    EXPECT_EQ(ListComand.Count, 0);
+    EXPECT_EQ(ListEvents.Count, 0);
+    ServiceMode = false;
+
+    OperatorAccess = false;
+    show(channel("Уставка", 300, 0, 1, 0, 100), 5);
+    keys("42");
+    EXPECT_EQ(core.BitBtnOKClick(), MovParCore::Outcome::Closed);
+    EXPECT_FALSE(core.ResultOK);
+    EXPECT_EQ(ListComand.Count, 0);
+}
+
+TEST_F(SetpointEditorTest, FullQueueRefusesAndKeepsThePreviousValue)
+{
+    fillQueue(100);
+    show(channel("Уставка", 300, 0, 1, 0, 100), 5);
+    keys("42");
+    EXPECT_EQ(core.BitBtnOKClick(), MovParCore::Outcome::QueueFull);
+    EXPECT_FALSE(core.ResultOK);
+    EXPECT_EQ(ListComand.Count, 100);
+    EXPECT_EQ(ListEvents.Count, 0);
+    EXPECT_EQ(core.PrevText, QStringLiteral("5"));
+    // After a cancel the next showing still logs the earlier previous value.
+    ClrListComand();
+    SetImageWord(0, 300, 7);
+    core.Cancel();
+    core.FormShow();
+    keys("9");
+    EXPECT_EQ(core.BitBtnOKClick(), MovParCore::Outcome::Sent);
+    EXPECT_EQ(ListEvents.Items[0].Message, QStringLiteral("Канал 300 (пред.:5)"));
+}
+
+TEST_F(SetpointEditorTest, PresetFromAnotherChannel)
+{
+    SetImageWord(0, 500, 0xFFEC); // -20
+    core.ChenSrc = channel("Параметр", 500);
+    core.PresetFromSrc = true;
+    show(channel("Уставка", 300, 0, 10, -1000, 1000), 30);
+    EXPECT_FALSE(core.PresetFromSrc);
+    EXPECT_DOUBLE_EQ(core.StartVal, 3);
+    EXPECT_DOUBLE_EQ(core.Value(), -2);
+    EXPECT_EQ(core.PrevText, QStringLiteral("3,0"));
+}
+
+TEST_F(SetpointEditorTest, WindowBinding)
+{
+    RussianLocale ru2;
+    TMovPar_Form form;
+    EXPECT_EQ(form.height(), TMovPar_Form::kCollapsedHeight);
+    form.SpButtonProperClick();
+    EXPECT_EQ(form.height(), TMovPar_Form::kExpandedHeight);
+    SetImageWord(0, 300, 100);
+    form.Chen() = channel("Уставка", 300, 0, 10, 50, 200);
+    ModalRunnerScope runner([&](QDialog &d) {
+        EXPECT_EQ(form.ParVal_Display->text(), QStringLiteral("10,0"));
+        EXPECT_EQ(form.IntMax->text(), QStringLiteral("20,0"));
+        form.iPhonePad1->clickKey(1);
+        form.iPhonePad1->clickKey(2);
+        form.iPhonePad1->clickKey(KeyPad::kRightKey);
+        form.iPhonePad1->clickKey(5);
+        EXPECT_EQ(form.ParVal_Display->text(), QStringLiteral("12,5"));
+        EXPECT_EQ(form.Edit_F->text(), QStringLiteral("Call SetWordDump 0102 012C 007D ;"));
+        EXPECT_EQ(form.IntOutWord->value(), 125);
+        form.ParVal_Display->setValueByUser(25); // typed on the keyboard: out of range
+        EXPECT_FALSE(form.BitBtnOK->isEnabled());
+        form.ParVal_Display->setValueByUser(15);
+        EXPECT_TRUE(form.BitBtnOK->isEnabled());
+        form.BitBtnOK->click();
+        return d.result();
+    });
+    EXPECT_EQ(form.ShowModal(), QDialog::Accepted);
+    EXPECT_EQ(queued(0), QByteArray("Call SetWordDump 0102 012C 0096 ;"));
+}
