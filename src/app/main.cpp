@@ -1,8 +1,11 @@
 // The program entry: the start checks, then every window once, in the fixed order, then the message loop.
 #include "display/Monitor_Unit.h"
+#include "display/editors/MovFlag_Form.h"
+#include "display/editors/MovPar_Form.h"
 #include "display/shell/AppWindows.h"
 #include "display/shell/ExceptionLine.h"
 #include "display/shell/StartChecks.h"
+#include "display/taglist/ListTegForm.h"
 #include "platform/Prompts.h"
 #include "plc/login/TPassWorgDlg.h"
 #include "plc/manager/PLC_Form.h"
@@ -89,6 +92,8 @@ int main(int argc, char *argv[])
 
     Monitor = new TMonitor;
     Monitor->create(folder, plcHooks());
+    MovFlag_Form = new TMovFlag_Form;
+    MovPar_Form = new TMovPar_Form;
     MdbForm = new TMdbForm;
     PLC_Form = new TPLC_Form;
     ScadaApplication::setExceptionSink([](const QString &line) { PLC_Form->core().MemoMessage.addException(line); });
@@ -100,14 +105,18 @@ int main(int argc, char *argv[])
     MdbForm->LoadMdbMap(folder);
     MdbForm->AutoStartServer();
     PassWorgDlg = new TPassWorgDlg;
+    ListTegForm = new TListTegForm;
     Monitor->onShowPlcManager = [] { PLC_Form->show(); };
     Monitor->onOperatorAccess = [] { PassWorgDlg->execLogin(); };
 
     Monitor->show();
     const int rc = app.exec();
+    delete ListTegForm;
     delete PassWorgDlg;
     delete PLC_Form;
     delete MdbForm;
+    delete MovPar_Form;
+    delete MovFlag_Form;
     delete Monitor;
     return rc;
 }
