@@ -1,6 +1,7 @@
 // The sample scripts run by the engine against a real plcsim, through a minimal link made here: UDP in byte mode
 // (frames as bytes, replies as hexadecimal pairs, datagrams only from the simulator's port), TCP and a
-// pseudo-terminal in text mode (whole lines handed over). Timers run in real time on the event loop.
+// pseudo-terminal in text mode (whole lines handed over without their CR LF, as the link channel does). Timers run
+// in real time on the event loop.
 #include "plc/engine_fixture.h"
 #include "tools/plcsim_process.h"
 
@@ -161,7 +162,7 @@ TEST_F(EngineOverPlcSim, AsciiScriptOverTcp)
         pending += link.readAll();
         qsizetype nl;
         while ((nl = pending.indexOf('\n')) >= 0) {
-            engine.appendReceived(pending.left(nl + 1));
+            engine.appendReceived(pending.left(nl).trimmed()); // as the link channel hands it over
             pending.remove(0, nl + 1);
         }
     });
@@ -192,7 +193,7 @@ TEST_F(EngineOverPlcSim, AsciiScriptOverAPseudoTerminal)
             pending.append(buf, n);
         qsizetype nl;
         while ((nl = pending.indexOf('\n')) >= 0) {
-            engine.appendReceived(pending.left(nl + 1));
+            engine.appendReceived(pending.left(nl).trimmed()); // as the link channel hands it over
             pending.remove(0, nl + 1);
         }
     });
