@@ -1,0 +1,262 @@
+// The whole exchange over real parts: the sample scripts run by the engine, through the link pump and the link
+// channel, against plcsim over UDP (Modbus RTU), TCP and a pseudo-terminal (Modbus ASCII). The program's timers
+// run on the event loop as in the program; faults are injected by plcsim.
+#include "plc/engine/ProtocolEngine.h"
+#include "plc/link/ConnectCore.h"
+#include "plc/link/ExchangeTrace.h"
+#include "plc/link/LinkPump.h"
+#include "support/TestSupport.h"
+#include "tags/ListComand.h"
+#include "tags/StationTable.h"
+#include "tools/plcsim_process.h"
+
+#include <QSet>
+#include <QTest>
+#include <QTcpServer>
+#include <QTimer>
+
+using namespace scada;
+using namespace scada::test;
+
+namespace {
+
+constexpr int kWait = 20000; // generous: the machine may be busy with other tests
+
+// Runs the event loop until `pred` holds or the time is up.
+template <typename P>
+bool waitFor(P pred)
+{
+    return QTest::qWaitFor(pred, kWait);
+}
+
+class LinkOverPlcSim : public GlobalsFixture {
+protected:
+    void SetUp() override
+    {
+        GlobalsFixture::SetUp();
+        // Stations 0 and 1 are slaves 1 and 2; station 2 is configured but the script never polls it.
+        PLCNetCount = 3;
+        for (int p = 0; p < 3; ++p) {
+            TRecordNet &s = PLCNet[size_t(p)];
+            s.Enabled = true;
+            s.NetAddr = 1;
+            s.Node = p + 1;
+            s.SetWordDump = QStringLiteral("SetWordDump");
+            s.SetBitDump = QStringLiteral("SetBitDump");
+        }
+        NetEnabled = true;
+        trace.visible = trace.CheckRec = true;
+        trace.admits[ExchangeTrace::StX] = false; // the frame builder's lines are not needed here
+    }
+    void TearDown() override
+    {
+        engineTimer.stop();
+        pumpTimer.stop();
+        indicationTimer.stop();
+        channel.DisConnectAll();
+        GlobalsFixture::TearDown();
+    }
+
+    void startSim(const QStringList &args)
+    {
+        ASSERT_TRUE(sim.start(args)) << sim.error().toStdString();
+        for (const char *cmd : {"set 1 0 111", "set 1 499 4990", "set 1 300 7", "set 2 0 222", "set 2 124 1240"})
+            ASSERT_EQ(sim.command(QString::fromLatin1(cmd)), QStringLiteral("ok"));
+    }
+
+    // The sample script in turbo mode (KMULT 50), with the engine, pump and indication timers of the program.
+    void run(const char *script)
+    {
+        QString msg;
+        ASSERT_TRUE(engine.loadScriptFile(sourcePath(QStringLiteral("resources/protocols/") + QLatin1String(script)),
+                                          msg))
+            << msg.toStdString();
+        engine.IntDelay = 50;
+        engine.CheckBoxCikle = true;
+        engine.BitBtnResetClick();
+        engine.BitBtnStepClick();
+        engine.CheckBoxTurboClick(true);
+        QObject::connect(&engineTimer, &QTimer::timeout, [this] {
+            engine.tickStep();
+            engine.tickTimeOut();
+            engine.tickSpeed();
+            for (int p = 0; p < 3; ++p) {
+                const TRecordNet &s = PLCNet[size_t(p)];
+                statuses[p].insert(s.Status);
+                if (p < 2 && s.AnswerCount > 0 && ImageWord(p, 0) == (p == 0 ? 222 : 111))
+                    crossed = true; // a reply stored into the other station's image
+            }
+        });
+        QObject::connect(&pumpTimer, &QTimer::timeout, [this] { pump.tickPump(); });
+        QObject::connect(&indicationTimer, &QTimer::timeout, [this] { channel.tickIndication(); });
+        engineTimer.start(ProtocolEngine::kTickMs);
+        pumpTimer.start(LinkPump::kPumpMs);
+        indicationTimer.start(ConnectCore::kIndicationMs);
+    }
+
+    // Both stations polled; the station flags move as the exchange goes.
+    void polls()
+    {
+        EXPECT_EQ(PLCNet[0].LinkOK, 0);
+        EXPECT_EQ(PLCNet[0].AnswerCount, 0u);
+        ASSERT_TRUE(waitFor([&] { return ImageWord(0, 499) == 4990 && ImageWord(1, 124) == 1240; }));
+        EXPECT_EQ(ImageWord(0, 0), 111);
+        EXPECT_EQ(ImageWord(1, 0), 222);
+        for (int p = 0; p < 2; ++p) {
+            EXPECT_EQ(PLCNet[size_t(p)].LinkOK, 1) << p;
+            EXPECT_GT(PLCNet[size_t(p)].AnswerCount, 0u) << p;
+            EXPECT_TRUE(PLCNet[size_t(p)].DataReady) << p;
+            EXPECT_TRUE(PLCNet[size_t(p)].Status.isEmpty()) << p;
+        }
+    }
+
+    // A word and a bit written through ListComand, the pump and the engine's queue, and read back by the poll.
+    void writes()
+    {
+        SetWordPLC(0, 300, 0xBEEF);
+        SetBitPLC(1, 50, 3);
+        ASSERT_TRUE(waitFor([&] { return ImageWord(0, 300) == 0xBEEF && ImageWord(1, 50) == 8; }));
+        EXPECT_EQ(sim.command(QStringLiteral("get 1 300")), QStringLiteral("value 48879"));
+        EXPECT_EQ(sim.command(QStringLiteral("get 2 50")), QStringLiteral("value 8"));
+        ClrBitPLC(1, 50, 3);
+        ASSERT_TRUE(waitFor([&] { return ImageWord(1, 50) == 0; }));
+        EXPECT_EQ(sim.command(QStringLiteral("get 2 50")), QStringLiteral("value 0"));
+    }
+
+    // Sixty writes queued at once: more than the engine's queue holds. All arrive, in the order queued.
+    void sixtyWrites(const QByteArray &writeFrameTag)
+    {
+        trace.KeyMemoErrClearClick();
+        constexpr int kWrites = 60;
+        for (int i = 0; i < kWrites; ++i)
+            SetWordPLC(0, 400 + (i * 7) % 60, uint16_t(1000 + i)); // words out of order, each written once
+        ASSERT_EQ(ListComand.Count, kWrites);
+        // Polling paused (the script skips disabled stations), so that the writes run back to back.
+        PLCNet[0].Enabled = PLCNet[1].Enabled = false;
+        const QString last = QStringLiteral("get 1 %1").arg(400 + (59 * 7) % 60);
+        ASSERT_TRUE(waitFor([&] { return ListComand.Count == 0 && engine.DListComandBox.isEmpty() &&
+                                     sim.command(last) == QStringLiteral("value 1059"); }));
+        PLCNet[0].Enabled = PLCNet[1].Enabled = true;
+        for (int i = 0; i < kWrites; ++i)
+            EXPECT_EQ(sim.command(QStringLiteral("get 1 %1").arg(400 + (i * 7) % 60)),
+                      QStringLiteral("value %1").arg(1000 + i))
+                << i;
+        // The write frames in the order they left.
+        QList<int> order;
+        for (const QString &l : trace.lines()) {
+            const int at = l.indexOf(QString::fromLatin1(writeFrameTag));
+            if (l.startsWith(QLatin1String("  Out:")) && at >= 0)
+                order << l.mid(at + writeFrameTag.size() + 4, 4).toInt(nullptr, 16) - 1000;
+        }
+        ASSERT_EQ(order.size(), kWrites);
+        for (int i = 0; i < kWrites; ++i)
+            EXPECT_EQ(order[i], i);
+    }
+
+    // A fault makes exchanges fail; the station shows `status` for a while, and polling goes on.
+    void recoversFrom(const char *fault, const QString &status)
+    {
+        statuses[0].clear();
+        statuses[1].clear();
+        const int errors = engine.IntOutErrRead;
+        ASSERT_EQ(sim.command(QString::fromLatin1(fault)), QStringLiteral("ok"));
+        ASSERT_TRUE(waitFor([&] { return engine.IntOutErrRead > errors; }));
+        if (!status.isEmpty()) {
+            ASSERT_TRUE(waitFor([&] { return statuses[0].contains(status) || statuses[1].contains(status); }));
+        }
+        const int value = ImageWord(0, 0) + 1;
+        EXPECT_EQ(sim.command(QStringLiteral("set 1 0 %1").arg(value)), QStringLiteral("ok"));
+        ASSERT_TRUE(waitFor([&] { return ImageWord(0, 0) == value; }));
+        ASSERT_TRUE(waitFor([&] { return PLCNet[0].Status.isEmpty() && PLCNet[1].Status.isEmpty(); }));
+    }
+
+    void connectSockets(LinkType type, quint16 port)
+    {
+        channel.SetHostAddr(port, 127, 0, 0, 1, 0);
+        channel.SetTypeConnect(int(type));
+        PlcTypeConnect = int(type);
+        channel.ConnectChannel();
+        ASSERT_FALSE(channel.LabelErrAddr);
+        ASSERT_TRUE(waitFor([&] { return pump.linkUp(); }));
+    }
+
+    PlcSimProcess sim;
+    ProtocolEngine engine;
+    ConnectCore channel;
+    ExchangeTrace trace;
+    LinkPump pump{engine, channel, &trace};
+    QTimer engineTimer, pumpTimer, indicationTimer;
+    QSet<QString> statuses[3];
+    bool crossed = false;
+};
+
+} // namespace
+
+TEST_F(LinkOverPlcSim, RtuOverUdp)
+{
+    startSim({QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--slaves"), QStringLiteral("1,2")});
+    ASSERT_NO_FATAL_FAILURE(connectSockets(LinkType::Udp, sim.udp));
+    run("ModbusRTU_UDP.prt");
+    ASSERT_NO_FATAL_FAILURE(polls());
+    ASSERT_NO_FATAL_FAILURE(writes());
+    ASSERT_NO_FATAL_FAILURE(sixtyWrites("0106")); // slave 01, function 06
+
+    ASSERT_NO_FATAL_FAILURE(recoversFrom("fault drop", QStringLiteral("TimeOut")));
+    ASSERT_NO_FATAL_FAILURE(recoversFrom("fault badsum", QStringLiteral("Данные с ошибкой")));
+    // A reply later than the time-out reaches the engine while it waits for another request's reply.
+    ASSERT_EQ(sim.command(QStringLiteral("set 2 0 222")), QStringLiteral("ok"));
+    ASSERT_NO_FATAL_FAILURE(recoversFrom("fault delay 1 800", QString()));
+    ASSERT_NO_FATAL_FAILURE(recoversFrom("fault delay 1 800", QString()));
+    EXPECT_FALSE(crossed) << "a late reply was stored as the next request's data";
+    const uint64_t foreign = channel.foreignDatagrams;
+    ASSERT_NO_FATAL_FAILURE(recoversFrom("fault otherport", QStringLiteral("TimeOut")));
+    EXPECT_GT(channel.foreignDatagrams, foreign);
+
+    EXPECT_EQ(PLCNet[2].LinkOK, 0) << "a station that never answered is not shown as answering";
+    EXPECT_EQ(PLCNet[2].AnswerCount, 0u);
+    EXPECT_EQ(pump.framesNotSent, 0u);
+}
+
+TEST_F(LinkOverPlcSim, AsciiOverTcpComesBackAfterARestart)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString port = QString::number(probe.serverPort());
+    probe.close();
+    startSim({QStringLiteral("--tcp"), port, QStringLiteral("--slaves"), QStringLiteral("1,2")});
+    ASSERT_NO_FATAL_FAILURE(connectSockets(LinkType::Tcp, sim.tcp));
+    run("ModbusASCII.prt");
+    ASSERT_NO_FATAL_FAILURE(polls());
+    EXPECT_TRUE(engine.CheckBoxASCII);
+    ASSERT_NO_FATAL_FAILURE(writes());
+    ASSERT_NO_FATAL_FAILURE(recoversFrom("fault badsum", QStringLiteral("Данные с ошибкой")));
+    ASSERT_NO_FATAL_FAILURE(recoversFrom("fault drop", QStringLiteral("TimeOut")));
+
+    // plcsim restarts on the same port: the link drops, and one reconnection tick brings it back.
+    pump.TimerSetConnectOn = true;
+    sim.stop();
+    ASSERT_TRUE(waitFor([&] { return !channel.TcpConnected && !pump.linkUp(); }));
+    pump.tickReconnect(); // nobody listens: refused, retried at the next tick
+    ASSERT_TRUE(waitFor([&] { return channel.log().last().startsWith(QStringLiteral("Ошибка TCP #")); }));
+    EXPECT_FALSE(pump.linkUp());
+    startSim({QStringLiteral("--tcp"), port, QStringLiteral("--slaves"), QStringLiteral("1,2")});
+    ASSERT_EQ(sim.command(QStringLiteral("set 1 0 4321")), QStringLiteral("ok"));
+    pump.tickReconnect();
+    ASSERT_TRUE(waitFor([&] { return pump.linkUp(); }));
+    ASSERT_TRUE(waitFor([&] { return ImageWord(0, 0) == 4321; }));
+    ASSERT_TRUE(waitFor([&] { return PLCNet[0].Status.isEmpty() && PLCNet[0].LinkOK == 1; }));
+}
+
+TEST_F(LinkOverPlcSim, AsciiOverASerialLine)
+{
+    startSim({QStringLiteral("--pty"), QStringLiteral("--slaves"), QStringLiteral("1,2")});
+    channel.serial.port = sim.pty;
+    channel.SetTypeConnect(int(LinkType::Com));
+    channel.ConnectChannel();
+    ASSERT_TRUE(channel.ComPortOpened) << channel.log().join('\n').toStdString();
+    run("ModbusASCII.prt");
+    ASSERT_TRUE(waitFor([&] { return pump.linkUp(); }));
+    ASSERT_NO_FATAL_FAILURE(polls());
+    ASSERT_NO_FATAL_FAILURE(writes());
+    ASSERT_NO_FATAL_FAILURE(recoversFrom("fault badsum", QStringLiteral("Данные с ошибкой")));
+}
