@@ -2,12 +2,18 @@
 
 #include "platform/Codec1251.h"
 #include "platform/IniFile.h"
+#include "platform/plot/PlotWidget.h"
 #include "platform/widgets/BgrColor.h"
 #include "platform/widgets/Leds.h"
+#include "platform/widgets/SevenSegmentClock.h"
+#include "plc/archive/ArchivePage.h"
+#include "plc/login/TPassWorgDlg.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QProgressBar>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -92,12 +98,13 @@ TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customi
 
     PageControl = named<QTabWidget>("PageControl");
     PageControl->addTab(buildSettingsPage(), QStringLiteral("Настройки"));
-    PageControl->addTab(named<QWidget>("PLCSyn"), QStringLiteral("PLC Syn"));
+    PageControl->addTab(buildSynPage(), QStringLiteral("PLC Syn"));
     PageControl->addTab(buildNetPage(), QStringLiteral("PLC Net"));
     PageControl->addTab(buildProtocolPage(), QStringLiteral("Протокол"));
-    PageControl->addTab(named<QWidget>("Dump"), QStringLiteral(" Dump"));
-    PageControl->addTab(named<QWidget>("TCPServer"), QStringLiteral("TCP сервер"));
-    PageControl->addTab(named<QWidget>("ARC"), QStringLiteral("ARC"));
+    PageControl->addTab(buildDumpPage(), QStringLiteral(" Dump"));
+    PageControl->addTab(buildServerPage(), QStringLiteral("TCP сервер"));
+    archivePage_ = new ArchivePage(core_.datArchive, core_.evArchive);
+    PageControl->addTab(archivePage_, QStringLiteral("ARC"));
     PageControl->addTab(buildLogPage(), QStringLiteral("Log"));
 
     auto *lamps = new QHBoxLayout;
@@ -124,6 +131,9 @@ TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customi
     root->addWidget(PageControl);
 
     connect(&core_, &PlcManager::statusTicked, this, &TPLC_Form::showStatus);
+    connect(&core_, &PlcManager::synTicked, this, &TPLC_Form::showSyn);
+    connect(&core_, &PlcManager::plotPoint, this, &TPLC_Form::addPlotPoint);
+    connect(&core_.access, &AccessSession::changed, this, &TPLC_Form::showAccess);
     connect(&core_.MemoMessage, &MessagePane::changed, this, &TPLC_Form::showMessages);
 }
 
@@ -176,7 +186,41 @@ QWidget *TPLC_Form::buildSettingsPage()
     form->addRow(QStringLiteral("Допуск оператора, мин"), SpinEditInterval);
     form->addRow(QStringLiteral("Время потери связи, мс"), SpEdit_TimeOut);
     connect(SpEdit_TimeOut, &QSpinBox::valueChanged, this, [this](int v) { core_.engine.SpEdit_TimeOut = v; });
-    connect(SpinEditInterval, &QSpinBox::valueChanged, this, [this](int v) { core_.options.accessMinutes = v; });
+    connect(SpinEditInterval, &QSpinBox::valueChanged, this, [this](int v) {
+        core_.options.accessMinutes = v;
+        core_.access.setIntervalMinutes(v);
+    });
+
+    auto *acc = named<QGroupBox>("GroupAccess", QStringLiteral(" Допуск оператора "));
+    auto *al = new QGridLayout(acc);
+    SpButtonMan = named<QPushButton>("SpButtonMan", QStringLiteral("Допуск (x)"));
+    ButtonManOFF = named<QPushButton>("ButtonManOFF", QStringLiteral("Отключить допуск"));
+    ButtonManOFF->hide();
+    Edit_Oper = readOnlyEdit("Edit_Oper");
+    Edit_Clrns = readOnlyEdit("Edit_Clrns");
+    ProgressManual = named<QProgressBar>("ProgressManual");
+    ProgressManual->setTextVisible(false);
+    Manual_Time = named<SevenSegmentClock>("Manual_Time");
+    Manual_Time->setShowSeconds(true);
+    Manual_Time->setMinimumSize(110, 28);
+    al->addWidget(SpButtonMan, 0, 0);
+    al->addWidget(Edit_Oper, 0, 1);
+    al->addWidget(Edit_Clrns, 0, 2);
+    al->addWidget(new QLabel(QStringLiteral("До отключения допуска осталось :")), 1, 0);
+    al->addWidget(Manual_Time, 1, 1);
+    al->addWidget(ButtonManOFF, 1, 2);
+    al->addWidget(ProgressManual, 2, 0, 1, 3);
+    form->addRow(acc);
+    connect(SpButtonMan, &QPushButton::clicked, this, [this] {
+        SetLastAction(SpButtonMan);
+        SetCurrent("PLC_Form", "SpButtonManClick");
+        TPassWorgDlg dialog(this);
+        loginOperator(dialog, core_.access);
+    });
+    connect(ButtonManOFF, &QPushButton::clicked, this, [this] {
+        SetLastAction(ButtonManOFF);
+        core_.access.endAccess();
+    });
 
     auto *plots = named<QGroupBox>("GroupPlot", QStringLiteral(" Графики "));
     auto *pf = new QFormLayout(plots);
@@ -329,9 +373,24 @@ QWidget *TPLC_Form::buildProtocolPage()
     MemoErr = named<QPlainTextEdit>("MemoErr");
     MemoErr->setReadOnly(true);
     KeyMemoErrClear = named<QPushButton>("KeyMemoErrClear", QStringLiteral("Очистить"));
-    connect(KeyMemoErrClear, &QPushButton::clicked, this, [&e] { e.MemoErr.clear(); });
+    connect(KeyMemoErrClear, &QPushButton::clicked, this, [this, &e] {
+        SetLastAction(KeyMemoErrClear);
+        e.MemoErr.clear();
+        showEngine();
+    });
     v->addWidget(MemoErr, 1);
-    v->addWidget(KeyMemoErrClear);
+    auto *under = new QHBoxLayout;
+    under->addWidget(KeyMemoErrClear);
+    under->addStretch();
+    under->addWidget(new QLabel(QStringLiteral("Шаг, мс:")));
+    IndTimeStep = named<QLabel>("IndTimeStep", QStringLiteral("0"));
+    under->addWidget(IndTimeStep);
+    v->addLayout(under);
+    Plot = named<PlotWidget>("Plot");
+    Plot->model().addChannel(QStringLiteral("Чтение"), Qt::green);
+    Plot->model().addChannel(QStringLiteral("Ошибки"), Qt::red);
+    Plot->setMinimumHeight(160);
+    v->addWidget(Plot, 1);
     return page;
 }
 
@@ -348,7 +407,43 @@ QWidget *TPLC_Form::buildLogPage()
         SetLastAction(SpButtClear);
         core_.MemoMessage.clear();
     });
-    v->addWidget(SpButtClear);
+    auto *tools = new QHBoxLayout;
+    tools->addWidget(SpButtClear);
+    SpButtSave = named<QPushButton>("SpButtSave", QStringLiteral("Сохранить"));
+    SpButtSave->setToolTip(QStringLiteral("Сохранить журнал"));
+    SpeedButton1 = named<QPushButton>("SpeedButton1", QStringLiteral("Log"));
+    SpeedButton1->setToolTip(QStringLiteral("Log"));
+    tools->addWidget(SpButtSave);
+    tools->addWidget(SpeedButton1);
+    tools->addStretch();
+    tools->addWidget(new QLabel(QStringLiteral("CPU:")));
+    Fr_CPU = named<QLabel>("Fr_CPU", QStringLiteral("0"));
+    tools->addWidget(Fr_CPU);
+    tools->addWidget(new QLabel(QStringLiteral("Syn:")));
+    Int_Syn = named<QLabel>("Int_Syn", QStringLiteral("0"));
+    Min_Syn = named<QLabel>("Min_Syn", QStringLiteral("0"));
+    tools->addWidget(Int_Syn);
+    tools->addWidget(Min_Syn);
+    tools->addWidget(new QLabel(QStringLiteral("Max")));
+    Max_Syn = named<QLabel>("Max_Syn", QStringLiteral("0"));
+    tools->addWidget(Max_Syn);
+    SpBut_MaxClear = named<QPushButton>("SpBut_MaxClear", QStringLiteral("0"));
+    SpBut_MaxClear->setToolTip(QStringLiteral("сбросить Max"));
+    tools->addWidget(SpBut_MaxClear);
+    v->addLayout(tools);
+    connect(SpButtSave, &QPushButton::clicked, this, [this] {
+        SetLastAction(SpButtSave);
+        SpButtSaveClick();
+    });
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] {
+        SetLastAction(SpeedButton1);
+        core_.addDiagnosticsLine();
+    });
+    connect(SpBut_MaxClear, &QPushButton::clicked, this, [this] {
+        SetLastAction(SpBut_MaxClear);
+        core_.Max_Syn = 0;
+        Max_Syn->setText(QStringLiteral("0"));
+    });
     return page;
 }
 
@@ -380,6 +475,12 @@ void TPLC_Form::create(const QString &programFolder, bool startTimers)
     CheckPlotSave->setChecked(o.plotSaveActive);
     Lab_RBuf->setText(o.ringBufLabel());
     Lab_DemoMode->setVisible(o.demo);
+    ImageLoadDumps->setVisible(o.demo);
+    SpinEditInterval->setValue(core_.access.intervalMinutes());
+    if (!core_.archiveSwitchesEnabled)
+        for (const char *n : {"CheckBox_DatSave", "CheckBox_EvSave"})
+            if (auto *c = archivePage_->findChild<QCheckBox *>(QLatin1String(n)))
+                c->setEnabled(false);
     CheckBoxNetEn->setChecked(m.connect);
     FileConfigLabel->setText(m.netConfig);
     FileProtocolLabel->setText(m.protocolFile);
@@ -394,7 +495,10 @@ void TPLC_Form::create(const QString &programFolder, bool startTimers)
         List_Protocol->setItem(r - 1, 1, new QTableWidgetItem(fromCp1251(script.row(r).Operand)));
     }
     fillNetTree();
+    fillStationBoxes();
+    showAccess();
     showStatus();
+    showSyn();
     if (startTimers)
         core_.startTimers();
 }
@@ -496,6 +600,18 @@ void TPLC_Form::showEngine()
     }
 }
 
+void TPLC_Form::showAccess()
+{
+    const AccessView &a = core_.access.view();
+    SpButtonMan->setText(a.buttonCaption);
+    Edit_Oper->setText(a.operatorName);
+    Edit_Clrns->setText(a.clearance);
+    ProgressManual->setMaximum(std::max(1, a.progressMax));
+    ProgressManual->setValue(std::clamp(a.progressPos, 0, ProgressManual->maximum()));
+    Manual_Time->setSeconds(a.secondsLeft);
+    ButtonManOFF->setVisible(a.offVisible);
+}
+
 void TPLC_Form::showMessages()
 {
     MemoMessage->setPlainText(core_.MemoMessage.text());
@@ -506,19 +622,28 @@ void TPLC_Form::showStatus()
 {
     LinkControl *link = core_.link();
     const bool linkUp = link && link->linkUp();
+    Led_TCP->setActive(core_.server.isActive());
     Led_Tm_OnConn->setActive(core_.reconnectOn());
+    archivePage_->refreshLamps();
     Led_Dat_ARC->setActive(core_.datArchive.timerOn());
     Led_Ev_ARC->setActive(core_.evArchive.timerOn());
     const bool access = OperatorAccess;
     Parol_Text->setVisible(!access);
-    for (QWidget *w : std::initializer_list<QWidget *>{Button_Connect, PageControl->widget(PageProtocol), SpButtClear})
+    for (QWidget *w : std::initializer_list<QWidget *>{Button_Connect, PageControl->widget(PageProtocol), SpButtClear,
+                                                       SpButtSave})
         if (w->isEnabled() != access)
             w->setEnabled(access);
+    // The write button is armed by an edit and needs access besides.
+    if (!access && SpButRec->isEnabled())
+        SpButRec->setEnabled(false);
     LedConnect->setActive(linkUp);
     if (link) {
         EditTypeConnect->setText(link->typeText());
         EditTypeConnectMess->setText(link->typeDescription());
     }
+    if (PageControl->currentIndex() == PageDump && PageControl->currentWidget()->isVisible())
+        showDumpGrid();
+    showSynPage();
     const StationIcons icons = ComputeStationIcons(PLCCount, linkUp);
     if (TreeViewNet->isVisible() && TreeViewNet->topLevelItemCount() > 0) {
         // Station nodes are every node after the root, in line order.

@@ -5,7 +5,12 @@
 
 #include <QWidget>
 
+class QCalendarWidget;
 class QCheckBox;
+class QComboBox;
+class QProgressBar;
+class QRadioButton;
+class TMdbForm;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -17,7 +22,13 @@ class QTableWidget;
 class QTreeWidget;
 
 namespace scada {
+class ArchivePage;
+class CommandServerPage;
+class IntegerOutput;
 class Led;
+class PlotWidget;
+class SevenSegmentClock;
+struct ExchangePlotPoint;
 }
 
 class TPLC_Form : public QWidget {
@@ -39,6 +50,31 @@ public:
 
     // Refreshes every display from the core (after each status tick).
     void showStatus();
+    // After each TimerSyn tick: counter frequency, step time, the Modbus lamp and buttons.
+    void showSyn();
+
+    // For the main window and the start-up and shutdown sequencers.
+    QString EditTypeConnectMessText() const;
+    bool LedConnectOn() const;
+    void BitBtnTerminalClick();
+    bool ServerSwitchOn() const;
+    bool ServerStart();
+    QString ServerErrorsText() const;
+    void ImageLoadDumpsClick();
+    void ScrollToFirstStation();
+    // The Modbus window the "TCP сервер" page drives (created by the program entry).
+    void attachModbus(TMdbForm *form);
+    TMdbForm *modbus() const { return mdb_; }
+
+    // Page handlers, public for the tests.
+    void ComboBoxGridChange(int station);
+    void StringGrid_DumpClick(int row, int column);
+    void SpButRecClick();
+    void SpBut_SaveDumpClick();
+    void SpBut_LoadDumpClick();
+    void SpBut_ModbusClick();
+    void SpButtSaveClick();
+    void addPlotPoint(const scada::ExchangePlotPoint &p);
 
     QTabWidget *PageControl = nullptr;
     // Adds a page built elsewhere (the service, dump, server and archive pages) at its place in the tab order.
@@ -55,6 +91,13 @@ private:
     QWidget *buildNetPage();
     QWidget *buildProtocolPage();
     QWidget *buildLogPage();
+    QWidget *buildSynPage();
+    QWidget *buildDumpPage();
+    QWidget *buildServerPage();
+    void showSynPage();
+    void showDumpGrid();
+    void showAccess();
+    void fillStationBoxes();
     void fillNetTree();
     void showStationProperties();
     void showEngine();
@@ -96,6 +139,47 @@ private:
     scada::Led *LedConnect = nullptr, *LedErrConnect = nullptr, *Led_TCP = nullptr, *Led_Tm_OnConn = nullptr,
                *Led_Dat_ARC = nullptr, *Led_Ev_ARC = nullptr;
 
+    // Access (settings page).
+    QPushButton *SpButtonMan = nullptr, *ButtonManOFF = nullptr;
+    QProgressBar *ProgressManual = nullptr;
+    scada::SevenSegmentClock *Manual_Time = nullptr;
+    QLineEdit *Edit_Oper = nullptr, *Edit_Clrns = nullptr;
+    // PLC Syn page.
+    QComboBox *ComboBoxPLCSyn = nullptr;
+    scada::IntegerOutput *OutDump = nullptr;
+    QCalendarWidget *CalendarPC = nullptr, *CalendarPLC = nullptr;
+    scada::SevenSegmentClock *Displ_ClockPC = nullptr, *Displ_ClockPLC = nullptr, *Displ_PLC_Time = nullptr,
+                             *Displ_PoverPLC = nullptr;
+    QLineEdit *Displ_PLC_Date = nullptr, *Displ_PLC_Month = nullptr, *Displ_PLC_Year = nullptr,
+              *Displ_PoverPLC_Date = nullptr, *Displ_PoverPLC_Month = nullptr;
+    scada::IntegerOutput *Displ_BreakPLC = nullptr, *Displ_RessursPLC = nullptr;
+    QPushButton *BitBtnSynxroPLC = nullptr, *SpButtonDBreak = nullptr, *SpButClearTimerRes = nullptr;
+    // Dump page.
+    QComboBox *ComboBoxGrid = nullptr;
+    QTableWidget *StringGrid_Dump = nullptr;
+    QRadioButton *RadButHex = nullptr, *RadButDec = nullptr, *RadButInt = nullptr, *RadButChar = nullptr;
+    scada::IntegerOutput *iIntOutPLC = nullptr, *iIntOutDump = nullptr, *iIntOutAdr = nullptr;
+    QLineEdit *EditVal = nullptr, *StDec = nullptr, *StInt = nullptr, *StHex = nullptr, *StBin = nullptr,
+              *EditRdDumpMacros = nullptr, *EditWrDumpMacros = nullptr;
+    QSpinBox *iIntegerRec = nullptr;
+    QPushButton *SpButRec = nullptr, *SpBut_SaveDump = nullptr, *SpBut_LoadDump = nullptr;
+    QPushButton *ImageLoadDumps = nullptr;
+    QProgressBar *ProgressBarDump = nullptr;
+    // Server page.
+    scada::CommandServerPage *serverPage_ = nullptr;
+    QPushButton *btnStartMdbServer = nullptr, *btnStopMdbServer = nullptr, *SpBut_Modbus = nullptr;
+    scada::Led *Led_Mdb = nullptr;
+    // Archive page.
+    scada::ArchivePage *archivePage_ = nullptr;
+    // Protocol page: the exchange plot and step time.
+    scada::PlotWidget *Plot = nullptr;
+    QLabel *IndTimeStep = nullptr;
+    // Log page.
+    QPushButton *SpButtSave = nullptr, *SpeedButton1 = nullptr, *SpBut_MaxClear = nullptr;
+    QLabel *Fr_CPU = nullptr, *Int_Syn = nullptr, *Max_Syn = nullptr, *Min_Syn = nullptr;
+
+    TMdbForm *mdb_ = nullptr;
+    bool settingRec_ = false;
     int shownMessages_ = -1;
     int shownErrors_ = -1;
     int shownRow_ = -1;

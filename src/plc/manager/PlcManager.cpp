@@ -8,6 +8,10 @@
 #include "tags/ListComand.h"
 #include "tags/StationTable.h"
 #include "tags/TextTools.h"
+#include "plc/manager/ValueDump.h"
+#include "tags/ListEvents.h"
+
+#include <algorithm>
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +28,35 @@ PlcManager::PlcManager(QObject *parent) : QObject(parent)
     connect(&statusTimer_, &QTimer::timeout, this, &PlcManager::tickStatus);
     connect(&watchdogTimer_, &QTimer::timeout, this, [this] { engine.tickWatchdog(); });
     connect(&reconnectTimer_, &QTimer::timeout, this, &PlcManager::tickReconnect);
+    synTimer_.setInterval(kSynTickMs);
+    plotTimer_.setInterval(kPlotTickMs);
+    accessTimer_.setInterval(kAccessTickMs);
+    connect(&synTimer_, &QTimer::timeout, this, &PlcManager::tickSyn);
+    connect(&plotTimer_, &QTimer::timeout, this, [this] {
+        // The timer is off while the tick runs and always comes back on.
+        plotTimer_.stop();
+        struct Restart {
+            QTimer &t;
+            ~Restart() { t.start(); }
+        } restart{plotTimer_};
+        tickPlot();
+    });
+    connect(&accessTimer_, &QTimer::timeout, this, &PlcManager::tickAccess);
+    connect(&access, &AccessSession::changed, this, [this] {
+        if (access.view().timerOn != accessTimer_.isActive())
+            access.view().timerOn ? accessTimer_.start() : accessTimer_.stop();
+    });
+    // The interpreter reaches the engine's queue and the message pane on the GUI thread.
+    Translator::Hooks th;
+    th.addComandList = [this](const QByteArray &line) { return engine.Add_ComandList(line); };
+    th.message = [this](const QString &line) { message(line); };
+    translator.setHooks(std::move(th));
+    // Text received over the PLC link never speaks for the program's own client; driver calls do.
+    engine.hooks.interpret = [this](const QByteArray &line, RequestOrigin origin) {
+        TranslatorCaller c;
+        c.kind = origin == RequestOrigin::Internal ? TranslatorCaller::Kind::Internal : TranslatorCaller::Kind::PlcLink;
+        translator.translate(line, c);
+    };
     connect(&datArchive, &DataArchive::message, this, &PlcManager::message);
     connect(&evArchive, &EventArchive::message, this, &PlcManager::message);
     engine.hooks.memoErr = [](const QString &) {};
@@ -75,6 +108,7 @@ void PlcManager::create(const QString &programFolder, QSize screen)
     prepareArchiveRoot();
     prepareStationFolders();
     datArchive.resetBlocks();
+    selectDumpStation(PLCCount > 0 ? 0 : -1);
     FormReady = true;
 }
 
@@ -90,6 +124,9 @@ void PlcManager::readSettings()
     datArchive.applySettings(arc);
     evArchive.applySettings(arc);
     engine.SpEdit_TimeOut = options.linkTimeOut;
+    translator.setDatInterval(datArchive.period());
+    access.setIntervalMinutes(options.accessMinutes);
+    server.applySettings(plcm);
     applyProtocolSettings();
 }
 
@@ -158,6 +195,8 @@ void PlcManager::startTimers()
     protocolTimer_.start();
     statusTimer_.start();
     watchdogTimer_.start();
+    synTimer_.start();
+    plotTimer_.start();
 }
 
 void PlcManager::stopTimers()
@@ -166,6 +205,145 @@ void PlcManager::stopTimers()
     statusTimer_.stop();
     watchdogTimer_.stop();
     reconnectTimer_.stop();
+    synTimer_.stop();
+    plotTimer_.stop();
+}
+
+void PlcManager::tickSyn()
+{
+    SetCurrent("PLC_Form", "TimerSynTimer");
+    // The engine times its ticks with the monotonic clock in nanoseconds.
+    PerfFrequency = 1'000'000'000;
+    IndTimeStep = static_cast<double>(engine.StepElapsedNs) / static_cast<double>(PerfFrequency) * 1000.0;
+    emit synTicked();
+}
+
+ExchangePlotPoint PlcManager::tickPlot()
+{
+    SetCurrent("PLC_Form", "Timer_PlotTimer");
+    ExchangePlotPoint p;
+    p.time = Clock::instance().now();
+    // A reset of the statistics gives 0, never a negative count.
+    p.good = std::max(0, engine.IntOutNormRead - plotGood);
+    p.failed = std::max(0, engine.IntOutErrRead - plotFailed);
+    plotGood = engine.IntOutNormRead;
+    plotFailed = engine.IntOutErrRead;
+    emit plotPoint(p);
+    return p;
+}
+
+void PlcManager::tickAccess()
+{
+    access.tickManual();
+}
+
+QString DumpSelection::stationText() const
+{
+    return station >= 0 && station < MaxPLC ? PLCNet[static_cast<size_t>(station)].Name : QString();
+}
+
+int DumpSelection::plcAddress() const
+{
+    if (station < 0 || station >= MaxPLC)
+        return 0;
+    const TRecordNet &s = PLCNet[static_cast<size_t>(station)];
+    return s.NetAddr * 256 + s.Node;
+}
+
+namespace {
+QString hex(int v, int digits) { return QString::number(v & 0xFFFF, 16).toUpper().rightJustified(digits, QLatin1Char('0')); }
+} // namespace
+
+QString DumpSelection::readMacro() const
+{
+    if (slot < 0 || slot >= MaxPLC)
+        return {};
+    const TRecordNet &s = PLCNet[static_cast<size_t>(slot)];
+    return s.ReadDump + QLatin1Char(' ') + hex(s.NetAddr & 0xFF, 2) + hex(s.Node & 0xFF, 2);
+}
+
+QString DumpSelection::writeMacro(uint16_t value) const
+{
+    if (slot < 0 || slot >= MaxPLC)
+        return {};
+    const TRecordNet &s = PLCNet[static_cast<size_t>(slot)];
+    return s.SetWordDump + QLatin1Char(' ') + hex(s.NetAddr & 0xFF, 2) + hex(s.Node & 0xFF, 2) + QLatin1Char(' ')
+           + hex(address, 4) + QLatin1Char(' ') + hex(value, 4) + QStringLiteral(" ;");
+}
+
+void PlcManager::selectDumpStation(int station)
+{
+    dump.station = station;
+    dump.slot = station >= 0 && station < MaxPLC ? PLCNet[static_cast<size_t>(station)].Dump : 0;
+}
+
+bool PlcManager::writeDumpWord(uint16_t value, const QString &shownBefore)
+{
+    SetCurrent("PLC_Form", "SpButRecClick");
+    const QString stamp = formatDateTime(Clock::instance().now()) + QStringLiteral(" : ");
+    if (!OperatorAccess) {
+        message(stamp + NoAccessText());
+        return false;
+    }
+    if (dump.slot < 0 || dump.slot >= MaxPLC || dump.address < 0 || dump.address >= MaxDumpWord) {
+        message(stamp + QStringLiteral("Нет дампа для записи."));
+        return false;
+    }
+    const int before = ListComand.Count;
+    SetWordPLC(dump.slot, dump.address, value);
+    const QString station = dump.stationText();
+    const QString addr = QString::number(dump.address);
+    const QString shown = QString::number(value);
+    if (ListComand.Count == before) {
+        message(stamp + QStringLiteral("Очередь команд заполнена: запись в дамп не выполнена."));
+        return false;
+    }
+    message(QStringLiteral(" Запись в дамп ") + station + QStringLiteral(" : ") + dump.writeMacro(value)
+            + QStringLiteral(" : ") + addr + QStringLiteral(" <- ") + shown);
+    AddListAction(kPlcActionCode, PlcActionCategory(),
+                  QStringLiteral(" Запись в дамп : ") + station + QStringLiteral(" по адресу:") + addr
+                      + QStringLiteral(" значение: ") + shown + QStringLiteral(" ( ") + shownBefore + QStringLiteral(" )"),
+                  shown);
+    return true;
+}
+
+bool PlcManager::serviceCommand(ServiceCommand c, int station)
+{
+    SetCurrent("PLC_Form", c == ServiceCommand::SyncClock     ? "BitBtnSynxroPLCClick"
+                           : c == ServiceCommand::ResetBreaks ? "SpButtonDBreakClick"
+                                                              : "SpButClearTimerResClick");
+    return RunServiceCommand(c, station, Clock::instance().now(), MemoMessage);
+}
+
+int PlcManager::ImageLoadDumpsClick()
+{
+    SetCurrent("PLC_Form", "ImageLoadDumpsClick");
+    return LoadDemoDumps(MemoMessage);
+}
+
+void PlcManager::addDiagnosticsLine()
+{
+    QString c;
+    {
+        std::lock_guard lock(DiagMutex());
+        if (!DiagMessage.isEmpty())
+            c += QStringLiteral("ExM: ") + DiagMessage + QLatin1Char('.');
+        if (!LastAction.isEmpty())
+            c += QStringLiteral("Key: ") + LastAction + QLatin1Char('.');
+        c += CurModule + QLatin1Char('.') + CurProc + QLatin1Char('.');
+        if (const QString last = LastProcText(); !last.isEmpty())
+            c += QStringLiteral("Fun: ") + last + QLatin1Char('.');
+        if (!DiagArg.isEmpty())
+            c += QStringLiteral("Arg: ") + DiagArg + QLatin1Char('.');
+        if (!DiagHint.isEmpty())
+            c += QStringLiteral("Hnt: ") + DiagHint + QLatin1Char('.');
+        DiagFlag = false;
+        DiagMessage.clear();
+        DiagArg.clear();
+        DiagHint.clear();
+        LastProc.store("");
+    }
+    message(formatDateTime(Clock::instance().now()) + QStringLiteral(": ") + c);
 }
 
 void PlcManager::setReconnectOn(bool on)

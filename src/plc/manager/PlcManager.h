@@ -4,10 +4,17 @@
 #include "plc/archive/DataArchive.h"
 #include "plc/archive/EventArchive.h"
 #include "plc/engine/ProtocolEngine.h"
+#include "plc/login/AccessSession.h"
 #include "plc/manager/MessagePane.h"
 #include "plc/manager/NetConfig.h"
 #include "plc/manager/PlcSettings.h"
+#include "plc/manager/PlcService.h"
+#include "plc/server/ClientList.h"
+#include "plc/server/CommandServer.h"
+#include "plc/server/ServerLog.h"
+#include "plc/server/Translator.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QSize>
 #include <QTimer>
@@ -50,6 +57,29 @@ public:
     virtual void connectChannel() = 0;
     virtual void disconnectAll() = 0;
     virtual void startIndication() = 0;                 // its TimerIndication on, caption "Связь с PLC"
+    // BitBtnTerminal: hides the window when shown, else shows it as a terminal at the given top and width.
+    virtual void terminalClick(int top, int width) { Q_UNUSED(top); Q_UNUSED(width); }
+};
+
+// One point pair of the exchange plot: read cycles per minute.
+struct ExchangePlotPoint {
+    QDateTime time;
+    int good = 0;
+    int failed = 0;
+};
+
+// The dump page's selection: the station shown, its image slot and the selected word.
+struct DumpSelection {
+    int station = -1;  // ComboBoxGrid
+    int slot = 0;      // iIntOutDump
+    int address = 0;   // iIntOutAdr
+    QString stationText() const;
+    // iIntOutPLC: NetAddr * 256 + Node of the station.
+    int plcAddress() const;
+    // EditRdDumpMacros: the slot's ReadDump and its NetAddr and Node as two hexadecimal digits each.
+    QString readMacro() const;
+    // EditWrDumpMacros: the write command line of `value` at the selected address, without its leading "Call ".
+    QString writeMacro(uint16_t value) const;
 };
 
 class PlcManager : public QObject {
@@ -59,6 +89,8 @@ public:
     static constexpr int kStatusTickMs = 333;   // channel 2
     static constexpr int kWatchdogMs = 1000;
     static constexpr int kReconnectMs = 10000;  // channel 5
+    static constexpr int kSynTickMs = 1000;     // TimerSyn
+    static constexpr int kPlotTickMs = 60000;   // Timer_Plot
 
     explicit PlcManager(QObject *parent = nullptr);
     ~PlcManager() override;
@@ -71,6 +103,12 @@ public:
     // Protocol channels: step, time-out and speed every 10 ms.
     void tickProtocol();
     void tickReconnect();
+    // TimerSyn (1 s): the counter frequency, the engine's step time.
+    void tickSyn();
+    // Timer_Plot (60 s): good and failed read cycles since the last tick, as one plot point.
+    ExchangePlotPoint tickPlot();
+    // TimerManual (1 s while access is open).
+    void tickAccess();
 
     void attachLink(LinkControl *link) { link_ = link; }
     LinkControl *link() const { return link_; }
@@ -89,6 +127,13 @@ public:
     NetConfigResult net;
 
     ProtocolEngine engine;
+    // The command server with its interpreter, client list and log.
+    ClientList clients;
+    ServerLog serverLog;
+    Translator translator{clients, serverLog};
+    CommandServer server{translator};
+    // The operator's access period.
+    AccessSession access;
     DataArchive datArchive;
     EventArchive evArchive;
     MessagePane MemoMessage;
@@ -103,6 +148,27 @@ public:
     QString EditScreen;
     QString Edit_ARC;        // archive root, or "Архивация отсутствует."
     QString Edit_ARC_PLC;    // the station archive folders
+    // The high-resolution counter's frequency (counts per second): 0 until the first TimerSyn tick.
+    int64_t PerfFrequency = 0;
+    // Duration of the engine's latest tick, milliseconds (IndTimeStep).
+    double IndTimeStep = 0;
+    // Read-cycle counts at the last plot tick.
+    int plotGood = 0, plotFailed = 0;
+    // Max_Syn; nothing else feeds the "Syn:" displays.
+    int Max_Syn = 0;
+
+    DumpSelection dump;
+    // ComboBoxGridChange.
+    void selectDumpStation(int station);
+    // SpButRecClick: queues the word write of `value` at the selected address, logs it. False (and a pane line)
+    // without operator access or a valid slot. `shownBefore` is the cell's former text.
+    bool writeDumpWord(uint16_t value, const QString &shownBefore);
+    // The page's service commands for the station of ComboBoxPLCSyn.
+    bool serviceCommand(ServiceCommand c, int station);
+    // ImageLoadDumpsClick.
+    int ImageLoadDumpsClick();
+    // SpeedButton1: one diagnostics line.
+    void addDiagnosticsLine();
     bool archiveSwitchesEnabled = true;
     QString netConfigPath() const;
     QString protocolPath() const;
@@ -115,6 +181,8 @@ public:
 signals:
     // After each status tick, for the window's displays.
     void statusTicked();
+    void synTicked();
+    void plotPoint(const ExchangePlotPoint &p);
 
 private:
     void readSettings();
@@ -128,6 +196,9 @@ private:
     QTimer statusTimer_;
     QTimer watchdogTimer_;
     QTimer reconnectTimer_;
+    QTimer synTimer_;
+    QTimer plotTimer_;
+    QTimer accessTimer_;
 };
 
 } // namespace scada

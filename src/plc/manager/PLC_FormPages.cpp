@@ -1,0 +1,612 @@
+// The PLC manager's service, dump and server pages, and the handlers they share with the start-up sequencer.
+#include "plc/manager/PLC_Form.h"
+
+#include "platform/Clock.h"
+#include "platform/AtomicFile.h"
+#include "platform/Codec1251.h"
+#include "platform/Errors.h"
+#include "platform/Format.h"
+#include "platform/OleDate.h"
+#include "platform/Prompts.h"
+#include "platform/plot/PlotWidget.h"
+#include "platform/widgets/Leds.h"
+#include "platform/widgets/NumberDisplays.h"
+#include "platform/widgets/SevenSegmentClock.h"
+#include "plc/archive/ArchivePage.h"
+#include "plc/manager/ValueDump.h"
+#include "plc/modbus/MdbForm.h"
+#include "plc/modbus/MdbService.h"
+#include "plc/server/CommandServerPage.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+#include "tags/TextTools.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace scada;
+
+namespace {
+
+template <typename W, typename... Args>
+W *make(const char *name, Args &&...args)
+{
+    auto *w = new W(std::forward<Args>(args)...);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QLineEdit *shown(const char *name)
+{
+    auto *e = make<QLineEdit>(name);
+    e->setReadOnly(true);
+    return e;
+}
+
+QPushButton *button(const char *name, const QString &caption, const QString &hint = {})
+{
+    auto *b = make<QPushButton>(name, caption);
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
+    return b;
+}
+
+QString hex4(uint16_t v) { return QString::number(v, 16).toUpper().rightJustified(4, QLatin1Char('0')); }
+
+QString binText(uint16_t w)
+{
+    QString s;
+    for (int b = 15; b >= 0; --b)
+        s += ((w >> b) & 1) ? QStringLiteral("1 ") : QStringLiteral("0 ");
+    return s;
+}
+
+enum class GridFormat { Hex, Dec, Int, Char };
+
+QString cellText(uint16_t w, GridFormat f)
+{
+    switch (f) {
+    case GridFormat::Hex:
+        return hex4(w);
+    case GridFormat::Dec:
+        return QString::number(w);
+    case GridFormat::Int:
+        return QString::number(WordToInteger(w));
+    case GridFormat::Char: {
+        const char bytes[2] = {static_cast<char>(w >> 8), static_cast<char>(w & 0xFF)};
+        return fromCp1251(QByteArray(bytes, 2));
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+QWidget *TPLC_Form::buildSynPage()
+{
+    auto *page = make<QWidget>("PLCSyn");
+    auto *v = new QVBoxLayout(page);
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("для PLC :")));
+    ComboBoxPLCSyn = make<QComboBox>("ComboBoxPLCSyn");
+    top->addWidget(ComboBoxPLCSyn, 1);
+    OutDump = make<IntegerOutput>("OutDump");
+    OutDump->setFixedWidth(50);
+    top->addWidget(new QLabel(QStringLiteral("Dump:")));
+    top->addWidget(OutDump);
+    v->addLayout(top);
+
+    auto clock = [](const char *name) {
+        auto *c = make<SevenSegmentClock>(name);
+        c->setShowSeconds(true);
+        c->setMinimumSize(150, 40);
+        return c;
+    };
+    auto *pc = make<QGroupBox>("GroupPC", QStringLiteral(" ПК "));
+    auto *pcl = new QVBoxLayout(pc);
+    Displ_ClockPC = clock("Displ_ClockPC");
+    CalendarPC = make<QCalendarWidget>("CalendarPC");
+    CalendarPC->setEnabled(false);
+    pcl->addWidget(Displ_ClockPC);
+    pcl->addWidget(CalendarPC);
+    auto *plc = make<QGroupBox>("GroupPLC", QStringLiteral(" PLC "));
+    auto *plcl = new QVBoxLayout(plc);
+    Displ_ClockPLC = clock("Displ_ClockPLC");
+    CalendarPLC = make<QCalendarWidget>("CalendarPLC");
+    CalendarPLC->setEnabled(false);
+    plcl->addWidget(Displ_ClockPLC);
+    plcl->addWidget(CalendarPLC);
+    auto *clocks = new QHBoxLayout;
+    clocks->addWidget(pc);
+    clocks->addWidget(plc);
+    v->addLayout(clocks);
+
+    auto *raw = new QGridLayout;
+    Displ_PLC_Time = clock("Displ_PLC_Time");
+    Displ_PLC_Date = shown("Displ_PLC_Date");
+    Displ_PLC_Month = shown("Displ_PLC_Month");
+    Displ_PLC_Year = shown("Displ_PLC_Year");
+    raw->addWidget(new QLabel(QStringLiteral("Часы PLC:")), 0, 0);
+    raw->addWidget(Displ_PLC_Time, 0, 1);
+    raw->addWidget(Displ_PLC_Date, 0, 2);
+    raw->addWidget(Displ_PLC_Month, 0, 3);
+    raw->addWidget(Displ_PLC_Year, 0, 4);
+    Displ_PoverPLC = clock("Displ_PoverPLC");
+    Displ_PoverPLC_Date = shown("Displ_PoverPLC_Date");
+    Displ_PoverPLC_Month = shown("Displ_PoverPLC_Month");
+    raw->addWidget(new QLabel(QStringLiteral("Отключение питания:")), 1, 0);
+    raw->addWidget(Displ_PoverPLC, 1, 1);
+    raw->addWidget(Displ_PoverPLC_Date, 1, 2);
+    raw->addWidget(Displ_PoverPLC_Month, 1, 3);
+    v->addLayout(raw);
+
+    BitBtnSynxroPLC = button("BitBtnSynxroPLC", QStringLiteral("Синхронизация PLC с ПК"));
+    v->addWidget(BitBtnSynxroPLC);
+    auto *breaks = make<QGroupBox>("GroupBreak", QStringLiteral("  Количество прерываний подачи питания  "));
+    auto *bl = new QHBoxLayout(breaks);
+    Displ_BreakPLC = make<IntegerOutput>("Displ_BreakPLC");
+    SpButtonDBreak = button("SpButtonDBreak", QStringLiteral("Сбросить"));
+    bl->addWidget(Displ_BreakPLC, 1);
+    bl->addWidget(SpButtonDBreak);
+    v->addWidget(breaks);
+    auto *res = make<QGroupBox>("GroupRessurs", QStringLiteral(" Общее время работы "));
+    auto *rl = new QHBoxLayout(res);
+    Displ_RessursPLC = make<IntegerOutput>("Displ_RessursPLC");
+    SpButClearTimerRes = button("SpButClearTimerRes", QStringLiteral("Сбросить"));
+    rl->addWidget(Displ_RessursPLC, 1);
+    rl->addWidget(new QLabel(QStringLiteral("х 10 часов")));
+    rl->addWidget(SpButClearTimerRes);
+    v->addWidget(res);
+    v->addStretch();
+
+    auto run = [this](QPushButton *b, ServiceCommand c) {
+        connect(b, &QPushButton::clicked, this, [this, b, c] {
+            SetLastAction(b);
+            core_.serviceCommand(c, ComboBoxPLCSyn->currentIndex());
+        });
+    };
+    run(BitBtnSynxroPLC, ServiceCommand::SyncClock);
+    run(SpButtonDBreak, ServiceCommand::ResetBreaks);
+    run(SpButClearTimerRes, ServiceCommand::ResetRunningTime);
+    return page;
+}
+
+QWidget *TPLC_Form::buildDumpPage()
+{
+    auto *page = make<QWidget>("Dump");
+    auto *v = new QVBoxLayout(page);
+    auto *top = new QHBoxLayout;
+    ComboBoxGrid = make<QComboBox>("ComboBoxGrid");
+    iIntOutPLC = make<IntegerOutput>("iIntOutPLC");
+    iIntOutDump = make<IntegerOutput>("iIntOutDump");
+    for (IntegerOutput *o : {iIntOutPLC, iIntOutDump})
+        o->setFixedWidth(60);
+    top->addWidget(ComboBoxGrid, 1);
+    top->addWidget(new QLabel(QStringLiteral("PLC:")));
+    top->addWidget(iIntOutPLC);
+    top->addWidget(new QLabel(QStringLiteral("Dump:")));
+    top->addWidget(iIntOutDump);
+    RadButHex = make<QRadioButton>("RadButHex", QStringLiteral("Hex"));
+    RadButDec = make<QRadioButton>("RadButDec", QStringLiteral("Dec"));
+    RadButInt = make<QRadioButton>("RadButInt", QStringLiteral("Int"));
+    RadButChar = make<QRadioButton>("RadButChar", QStringLiteral("Char"));
+    RadButDec->setChecked(true);
+    for (QRadioButton *r : {RadButHex, RadButDec, RadButInt, RadButChar}) {
+        top->addWidget(r);
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                showDumpGrid();
+        });
+    }
+    v->addLayout(top);
+
+    StringGrid_Dump = make<QTableWidget>("StringGrid_Dump", 100, 11);
+    StringGrid_Dump->horizontalHeader()->hide();
+    StringGrid_Dump->verticalHeader()->hide();
+    StringGrid_Dump->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid_Dump->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid_Dump->horizontalHeader()->setDefaultSectionSize(52);
+    StringGrid_Dump->verticalHeader()->setDefaultSectionSize(20);
+    StringGrid_Dump->setItem(0, 0, new QTableWidgetItem);
+    for (int c = 1; c < 11; ++c)
+        StringGrid_Dump->setItem(0, c, new QTableWidgetItem(QStringLiteral("+ ") + QString::number(c - 1)));
+    v->addWidget(StringGrid_Dump, 1);
+    connect(StringGrid_Dump, &QTableWidget::cellClicked, this, &TPLC_Form::StringGrid_DumpClick);
+
+    auto *detail = new QGridLayout;
+    iIntOutAdr = make<IntegerOutput>("iIntOutAdr");
+    EditVal = shown("EditVal");
+    StDec = shown("StDec");
+    StInt = shown("StInt");
+    StHex = shown("StHex");
+    StBin = shown("StBin");
+    iIntegerRec = make<QSpinBox>("iIntegerRec");
+    iIntegerRec->setRange(0, 0xFFFF);
+    SpButRec = button("SpButRec", QStringLiteral("Запись"));
+    SpButRec->setEnabled(false);
+    detail->addWidget(new QLabel(QStringLiteral("Адрес:")), 0, 0);
+    detail->addWidget(iIntOutAdr, 0, 1);
+    detail->addWidget(EditVal, 0, 2);
+    detail->addWidget(iIntegerRec, 0, 3);
+    detail->addWidget(SpButRec, 0, 4);
+    detail->addWidget(new QLabel(QStringLiteral("Dec")), 1, 0);
+    detail->addWidget(StDec, 1, 1);
+    detail->addWidget(new QLabel(QStringLiteral("Int")), 1, 2);
+    detail->addWidget(StInt, 1, 3);
+    detail->addWidget(new QLabel(QStringLiteral("Hex")), 1, 4);
+    detail->addWidget(StHex, 1, 5);
+    detail->addWidget(new QLabel(QStringLiteral("Bin")), 2, 0);
+    detail->addWidget(StBin, 2, 1, 1, 5);
+    EditRdDumpMacros = shown("EditRdDumpMacros");
+    EditWrDumpMacros = shown("EditWrDumpMacros");
+    detail->addWidget(new QLabel(QStringLiteral("Чтение:")), 3, 0);
+    detail->addWidget(EditRdDumpMacros, 3, 1, 1, 5);
+    detail->addWidget(new QLabel(QStringLiteral("Запись:")), 4, 0);
+    detail->addWidget(EditWrDumpMacros, 4, 1, 1, 5);
+    v->addLayout(detail);
+
+    auto *files = new QHBoxLayout;
+    SpBut_SaveDump = button("SpBut_SaveDump", QStringLiteral("Сохранить"), QStringLiteral("Сохранить дамп"));
+    SpBut_LoadDump = button("SpBut_LoadDump", QStringLiteral("Загрузить"), QStringLiteral("Загрузить дамп"));
+    ImageLoadDumps = button("ImageLoadDumps", QStringLiteral("Демо"), QStringLiteral("Загрузить все дампы"));
+    ImageLoadDumps->setFlat(true);
+    ImageLoadDumps->setVisible(false); // demonstration mode only
+    ProgressBarDump = make<QProgressBar>("ProgressBarDump");
+    ProgressBarDump->setVisible(false);
+    files->addWidget(SpBut_SaveDump);
+    files->addWidget(SpBut_LoadDump);
+    files->addWidget(ImageLoadDumps);
+    files->addWidget(ProgressBarDump, 1);
+    v->addLayout(files);
+
+    connect(ComboBoxGrid, &QComboBox::activated, this, &TPLC_Form::ComboBoxGridChange);
+    connect(iIntegerRec, &QSpinBox::valueChanged, this, [this] {
+        // iIntegerRecChangeUser: only the operator's edits arm the write button.
+        if (settingRec_)
+            return;
+        SpButRec->setEnabled(true);
+        EditWrDumpMacros->setText(core_.dump.writeMacro(static_cast<uint16_t>(iIntegerRec->value())));
+    });
+    connect(SpButRec, &QPushButton::clicked, this, [this] {
+        SetLastAction(SpButRec);
+        SpButRecClick();
+    });
+    connect(SpBut_SaveDump, &QPushButton::clicked, this, [this] {
+        SetLastAction(SpBut_SaveDump);
+        SpBut_SaveDumpClick();
+    });
+    connect(ImageLoadDumps, &QPushButton::clicked, this, [this] {
+        SetLastAction(ImageLoadDumps);
+        ImageLoadDumpsClick();
+    });
+    connect(SpBut_LoadDump, &QPushButton::clicked, this, [this] {
+        SetLastAction(SpBut_LoadDump);
+        SpBut_LoadDumpClick();
+    });
+    return page;
+}
+
+QWidget *TPLC_Form::buildServerPage()
+{
+    auto *page = make<QWidget>("TCPServer");
+    auto *v = new QVBoxLayout(page);
+    serverPage_ = new CommandServerPage(core_.server, page);
+    v->addWidget(serverPage_, 1);
+    auto *mdb = make<QGroupBox>("GroupMdb", QStringLiteral(" Modbus/TCP сервер "));
+    auto *h = new QHBoxLayout(mdb);
+    btnStartMdbServer = button("btnStartMdbServer", QStringLiteral("&СТАРТ"));
+    btnStopMdbServer = button("btnStopMdbServer", QStringLiteral("С&ТОП"));
+    SpBut_Modbus = button("SpBut_Modbus", QStringLiteral("Modbus"), QStringLiteral("Окно Modbus сервера"));
+    Led_Mdb = make<LedRound>("Led_Mdb");
+    Led_Mdb->setActiveColor(Qt::green);
+    Led_Mdb->setFixedSize(16, 16);
+    for (QWidget *w : std::initializer_list<QWidget *>{Led_Mdb, btnStartMdbServer, btnStopMdbServer, SpBut_Modbus})
+        h->addWidget(w);
+    h->addStretch();
+    v->addWidget(mdb);
+    for (QPushButton *b : {btnStartMdbServer, btnStopMdbServer, SpBut_Modbus})
+        b->setEnabled(false); // until the Modbus window is attached
+    connect(btnStartMdbServer, &QPushButton::clicked, this, [this] {
+        SetLastAction(btnStartMdbServer);
+        if (mdb_)
+            mdb_->btnStartServerClick();
+        showSyn();
+    });
+    connect(btnStopMdbServer, &QPushButton::clicked, this, [this] {
+        SetLastAction(btnStopMdbServer);
+        if (mdb_)
+            mdb_->btnStopServerClick();
+        showSyn();
+    });
+    connect(SpBut_Modbus, &QPushButton::clicked, this, [this] {
+        SetLastAction(SpBut_Modbus);
+        SpBut_ModbusClick();
+    });
+    return page;
+}
+
+void TPLC_Form::attachModbus(TMdbForm *form)
+{
+    mdb_ = form;
+    SpBut_Modbus->setEnabled(form != nullptr);
+    if (form) {
+        form->applySettings(TMdbSettings::fromPlcm(core_.plcm));
+        form->LoadMdbMap(core_.ProgramFolder);
+    }
+    showSyn();
+}
+
+void TPLC_Form::SpBut_ModbusClick()
+{
+    if (!mdb_)
+        return;
+    const int w = mdb_->frameGeometry().width();
+    const int left = x() - w - 10;
+    mdb_->move(left >= 0 ? left : x() + frameGeometry().width() + 10, y());
+    mdb_->show();
+    mdb_->raise();
+}
+
+void TPLC_Form::fillStationBoxes()
+{
+    const QStringList names = core_.net.stationNames;
+    for (QComboBox *b : {ComboBoxPLCSyn, ComboBoxGrid}) {
+        b->clear();
+        b->addItems(names);
+        b->setCurrentIndex(names.isEmpty() ? -1 : 0);
+    }
+    if (archivePage_)
+        archivePage_->reloadStations();
+    ComboBoxGridChange(ComboBoxGrid->currentIndex());
+}
+
+void TPLC_Form::ComboBoxGridChange(int station)
+{
+    SetCurrent("PLC_Form", "ComboBoxGridChange");
+    if (station != ComboBoxGrid->currentIndex() && station >= 0 && station < ComboBoxGrid->count())
+        ComboBoxGrid->setCurrentIndex(station);
+    core_.selectDumpStation(station);
+    iIntOutPLC->setValue(core_.dump.plcAddress());
+    iIntOutDump->setValue(core_.dump.slot);
+    EditRdDumpMacros->setText(core_.dump.readMacro());
+    EditWrDumpMacros->setText(core_.dump.slot >= 0 && core_.dump.slot < MaxPLC
+                                  ? PLCNet[static_cast<size_t>(core_.dump.slot)].SetWordDump
+                                  : QString());
+    showDumpGrid();
+}
+
+void TPLC_Form::showDumpGrid()
+{
+    const int slot = core_.dump.slot;
+    if (slot < 0 || slot >= MaxPLC)
+        return;
+    const GridFormat f = RadButHex->isChecked()   ? GridFormat::Hex
+                         : RadButInt->isChecked()  ? GridFormat::Int
+                         : RadButChar->isChecked() ? GridFormat::Char
+                                                   : GridFormat::Dec;
+    const int count = std::clamp(PLCNet[static_cast<size_t>(slot)].Count, 0, MaxDumpWord);
+    std::vector<uint16_t> words(static_cast<size_t>(count));
+    if (count > 0)
+        ReadImageWords(slot, 0, count, words.data());
+    // Ten words to a row; row 0 and column 0 hold the headings. Words that do not fill a row stay off the grid.
+    const int rows = count / 10 + 1;
+    StringGrid_Dump->setUpdatesEnabled(false);
+    if (StringGrid_Dump->rowCount() != rows)
+        StringGrid_Dump->setRowCount(rows);
+    auto set = [this](int r, int c, const QString &t) {
+        QTableWidgetItem *it = StringGrid_Dump->item(r, c);
+        if (!it)
+            StringGrid_Dump->setItem(r, c, new QTableWidgetItem(t));
+        else if (it->text() != t)
+            it->setText(t);
+    };
+    for (int r = 1; r < rows; ++r) {
+        set(r, 0, QLatin1Char(' ') + QString::number(10 * (r - 1)));
+        for (int c = 1; c <= 10; ++c)
+            set(r, c, cellText(words[static_cast<size_t>((r - 1) * 10 + c - 1)], f));
+    }
+    StringGrid_Dump->setUpdatesEnabled(true);
+}
+
+void TPLC_Form::StringGrid_DumpClick(int row, int column)
+{
+    SetCurrent("PLC_Form", "StringGrid_DumpClick");
+    if (row < 1 || column < 1)
+        return;
+    const int address = (column - 1) + (row - 1) * 10;
+    core_.dump.address = address;
+    iIntOutAdr->setValue(address);
+    const QTableWidgetItem *it = StringGrid_Dump->item(row, column);
+    EditVal->setText(it ? it->text() : QString());
+    const int slot = core_.dump.slot;
+    if (slot < 0 || slot >= MaxPLC || address >= MaxDumpWord)
+        return;
+    const uint16_t w = ImageWord(slot, address);
+    settingRec_ = true;
+    iIntegerRec->setValue(w);
+    settingRec_ = false;
+    SpButRec->setEnabled(false);
+    StDec->setText(QString::number(w));
+    StInt->setText(QString::number(WordToInteger(w)));
+    StHex->setText(hex4(w));
+    StBin->setText(binText(w));
+    EditWrDumpMacros->setText(core_.dump.writeMacro(w));
+}
+
+void TPLC_Form::SpButRecClick()
+{
+    const uint16_t v = static_cast<uint16_t>(iIntegerRec->value());
+    EditWrDumpMacros->setText(core_.dump.writeMacro(v));
+    if (core_.writeDumpWord(v, EditVal->text()))
+        SpButRec->setEnabled(false);
+}
+
+void TPLC_Form::SpBut_SaveDumpClick()
+{
+    SetCurrent("PLC_Form", "SpBut_SaveDumpClick");
+    const int slot = core_.dump.slot;
+    if (slot < 0 || slot >= MaxPLC)
+        return;
+    QDir().mkpath(DumpFolder());
+    const QString station = ComboBoxGrid->currentText();
+    const QString proposed = DumpFolder() + QLatin1Char('/') + station + QLatin1Char('_') + QString::number(slot);
+    const QString file = Prompts::instance().saveFileName(QStringLiteral("Сохранить дамп"), proposed,
+                                                          QStringLiteral("Дамп (*.dmp);;Все файлы (*)"));
+    if (file.isEmpty())
+        return;
+    ProgressBarDump->setRange(0, std::max(0, PLCNet[static_cast<size_t>(slot)].Count - 1));
+    ProgressBarDump->setVisible(true);
+    QString error;
+    const bool ok = SaveDump(file, station, core_.plcm.netConfig, slot, &error, [this](int at) {
+        if (at < 0)
+            ProgressBarDump->setVisible(false);
+        else
+            ProgressBarDump->setValue(at);
+    });
+    ProgressBarDump->setVisible(false);
+    if (!ok)
+        throw FileError((error.isEmpty() ? QStringLiteral("Дамп не записан: ") + file : error).toStdString());
+}
+
+void TPLC_Form::SpBut_LoadDumpClick()
+{
+    SetCurrent("PLC_Form", "SpBut_LoadDumpClick");
+    const QString file = Prompts::instance().openFileName(QStringLiteral("Загрузить дамп"), DumpFolder(),
+                                                          QStringLiteral("Дамп (*.dmp);;Все файлы (*)"));
+    if (file.isEmpty())
+        return;
+    const DumpPageState page{ComboBoxGrid->currentText(), core_.plcm.netConfig, core_.dump.slot};
+    ProgressBarDump->setVisible(true);
+    LoadDumpInteractive(file, page, [this](int at) {
+        if (at >= 0)
+            ProgressBarDump->setValue(at);
+    });
+    ProgressBarDump->setVisible(false);
+    showDumpGrid();
+}
+
+void TPLC_Form::ImageLoadDumpsClick()
+{
+    core_.ImageLoadDumpsClick();
+    showDumpGrid();
+}
+
+void TPLC_Form::showSynPage()
+{
+    const int station = ComboBoxPLCSyn->currentIndex();
+    if (station < 0 || station >= MaxPLC)
+        return;
+    const int slot = PLCNet[static_cast<size_t>(station)].Dump;
+    OutDump->setValue(slot);
+    const QDateTime now = Clock::instance().now();
+    if (CalendarPC->selectedDate() != now.date())
+        CalendarPC->setSelectedDate(now.date());
+    Displ_ClockPC->setTime(now.time());
+    if (slot < 0 || slot >= MaxPLC)
+        return;
+    const PlcClockView c = ComputePlcClock(slot);
+    Displ_PLC_Time->setSeconds(c.hours * 3600 + c.minutes * 60 + c.seconds);
+    Displ_PLC_Date->setText(c.day);
+    Displ_PLC_Month->setText(c.month);
+    Displ_PLC_Year->setText(QString::number(c.year));
+    Displ_PoverPLC->setSeconds(c.powerHours * 3600 + c.powerMinutes * 60 + c.powerSeconds);
+    Displ_PoverPLC_Date->setText(c.powerDay);
+    Displ_PoverPLC_Month->setText(c.powerMonth);
+    Displ_BreakPLC->setValue(c.breaks);
+    Displ_RessursPLC->setValue(c.running);
+    Displ_ClockPLC->setSeconds(Displ_PLC_Time->seconds());
+    // An impossible date leaves the calendar as it is.
+    const QDate d(c.year, c.month.toInt(), c.day.toInt());
+    if (d.isValid() && CalendarPLC->selectedDate() != d)
+        CalendarPLC->setSelectedDate(d);
+}
+
+void TPLC_Form::showSyn()
+{
+    Fr_CPU->setText(QString::number(core_.PerfFrequency / 1000000));
+    IndTimeStep->setText(formatFixed(core_.IndTimeStep, 15, 3));
+    Max_Syn->setText(QString::number(core_.Max_Syn));
+    if (!mdb_) {
+        Led_Mdb->setActive(false);
+        return;
+    }
+    Led_Mdb->setActive(mdb_->service().isActive());
+    for (auto [mine, theirs] : {std::pair{btnStartMdbServer, "btnStartServer"}, std::pair{btnStopMdbServer, "btnStopServer"}}) {
+        const auto *b = mdb_->findChild<QPushButton *>(QLatin1String(theirs));
+        const bool on = b ? b->isEnabled() : true;
+        if (mine->isEnabled() != on)
+            mine->setEnabled(on);
+    }
+}
+
+void TPLC_Form::addPlotPoint(const ExchangePlotPoint &p)
+{
+    PlotModel &m = Plot->model();
+    const double x = toOleDate(p.time);
+    m.beginUpdate();
+    m.channel(0).addXY(x, p.good);
+    m.channel(1).addXY(x, p.failed);
+    m.endUpdate();
+}
+
+void TPLC_Form::SpButtSaveClick()
+{
+    SetCurrent("PLC_Form", "SpButtSaveClick");
+    const QString folder = core_.ProgramFolder + QStringLiteral("Архив Оператора");
+    QDir().mkpath(folder);
+    const QString proposed = folder + QStringLiteral("/PLC_") + formatShortDate(Clock::instance().now().date()).replace(QLatin1Char('/'), QLatin1Char('.'));
+    QString file = Prompts::instance().saveFileName(QStringLiteral("Сохранить журнал"), proposed,
+                                                    QStringLiteral("Файл отчета (*.rtf);;Все файлы (*)"));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".rtf");
+    QString error;
+    if (!writeFileAtomic(file, toCp1251(core_.MemoMessage.lines().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")), &error))
+        throw FileError(error.toStdString());
+}
+
+QString TPLC_Form::EditTypeConnectMessText() const { return EditTypeConnectMess->text(); }
+bool TPLC_Form::LedConnectOn() const { return LedConnect->active(); }
+
+void TPLC_Form::BitBtnTerminalClick()
+{
+    SetCurrent("PLC_Form", "BitBtnTerminalClick");
+    if (LinkControl *l = core_.link())
+        l->terminalClick(y(), width());
+}
+
+bool TPLC_Form::ServerSwitchOn() const { return core_.server.connectEnabled(); }
+bool TPLC_Form::ServerStart()
+{
+    return core_.server.ServerStart() && core_.server.isActive();
+}
+QString TPLC_Form::ServerErrorsText() const { return core_.server.ServerErrors().join(QLatin1Char('\n')); }
+
+void TPLC_Form::ScrollToFirstStation()
+{
+    QTreeWidgetItem *root = TreeViewNet->topLevelItemCount() > 0 ? TreeViewNet->topLevelItem(0) : nullptr;
+    QTreeWidgetItem *first = root && root->childCount() > 0 ? root->child(0) : root;
+    if (first) {
+        TreeViewNet->setCurrentItem(first);
+        TreeViewNet->scrollToItem(first);
+    }
+}

@@ -1,0 +1,329 @@
+// The PLC manager window bound to its cores, offscreen.
+#include "platform/Clock.h"
+#include "platform/Codec1251.h"
+#include "platform/IniFile.h"
+#include "platform/Prompts.h"
+#include "platform/plot/PlotWidget.h"
+#include "platform/widgets/Leds.h"
+#include "platform/widgets/NumberDisplays.h"
+#include "platform/widgets/SevenSegmentClock.h"
+#include "plc/manager/PLC_Form.h"
+#include "plc/manager/ValueDump.h"
+#include "plc/modbus/MdbForm.h"
+#include "support/TestSupport.h"
+#include "tags/Address_Unit.h"
+#include "tags/ListComand.h"
+#include "tags/ListEvents.h"
+#include "tags/My_SCADA_ToolsUnit.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+using namespace scada;
+using scada::test::writeFile;
+
+namespace {
+
+// A copy of the default site in a temporary folder.
+bool copySite(const QString &to)
+{
+    const QString from = scada::test::sourcePath(QStringLiteral("site"));
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString dst = to + src.mid(from.size());
+        if (it.fileInfo().isDir()) {
+            if (!QDir().mkpath(dst))
+                return false;
+        } else if (!QFile::copy(src, dst)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class WindowTest : public scada::test::GlobalsFixture {
+protected:
+    QTemporaryDir dir;
+    ScriptedPromptsScope prompts;
+    FakeClock clock{QDateTime(QDate(2024, 3, 5), QTime(14, 7, 39))};
+    std::unique_ptr<ClockScope> clockScope;
+    std::unique_ptr<TPLC_Form> form;
+
+    void SetUp() override
+    {
+        GlobalsFixture::SetUp();
+        PLCCount = 0;
+        ASSERT_TRUE(LoadTagTables(nullptr));
+        clockScope = std::make_unique<ClockScope>(clock);
+        ASSERT_TRUE(copySite(dir.path()));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        clockScope.reset();
+        GlobalsFixture::TearDown();
+    }
+    void setIni(const QString &rel, const QString &section, const QString &key, const QString &value)
+    {
+        IniFile ini(dir.filePath(rel));
+        ini.writeString(section, key, value);
+        ASSERT_TRUE(ini.save());
+    }
+    void create()
+    {
+        form = std::make_unique<TPLC_Form>();
+        form->create(dir.path(), false);
+        ASSERT_TRUE(form->FormReady());
+    }
+    template <typename T>
+    T *child(const char *name) const
+    {
+        T *w = form->findChild<T *>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    static QStringList queued()
+    {
+        QStringList out;
+        for (int i = 0; i < ListComand.Count; ++i)
+            out << QString::fromLatin1(ListComand.Items[static_cast<size_t>(i)]);
+        return out;
+    }
+};
+
+TEST_F(WindowTest, PagesInTabOrderWithTheDocumentedControls)
+{
+    create();
+    QTabWidget *tabs = form->PageControl;
+    QStringList titles;
+    for (int i = 0; i < tabs->count(); ++i)
+        titles << tabs->tabText(i);
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Настройки"), QStringLiteral("PLC Syn"), QStringLiteral("PLC Net"),
+                                   QStringLiteral("Протокол"), QStringLiteral(" Dump"), QStringLiteral("TCP сервер"),
+                                   QStringLiteral("ARC"), QStringLiteral("Log")}));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("PLC Manager"));
+    EXPECT_EQ(form->minimumSize(), QSize(540, 790));
+    const char *names[] = {
+        "ComboBoxPLCSyn", "Displ_ClockPC", "CalendarPC", "Displ_ClockPLC", "CalendarPLC", "Displ_PLC_Time",
+        "Displ_PLC_Date", "Displ_PLC_Month", "Displ_PLC_Year", "Displ_PoverPLC", "Displ_PoverPLC_Date",
+        "Displ_PoverPLC_Month", "Displ_BreakPLC", "Displ_RessursPLC", "BitBtnSynxroPLC", "SpButtonDBreak",
+        "SpButClearTimerRes", "OutDump", "TreeViewNet", "ValueListNet", "EditPLC_N", "List_Protocol", "MemoErr",
+        "KeyMemoErrClear", "Plot", "IndTimeStep", "ComboBoxGrid", "StringGrid_Dump", "RadButHex", "RadButDec",
+        "RadButInt", "RadButChar", "iIntOutPLC", "iIntOutDump", "iIntOutAdr", "EditVal", "iIntegerRec", "StDec",
+        "StInt", "StHex", "StBin", "EditRdDumpMacros", "EditWrDumpMacros", "SpButRec", "SpBut_SaveDump",
+        "SpBut_LoadDump", "ImageLoadDumps", "ProgressBarDump", "IP_Server", "ServerPort", "ConnectCheck",
+        "CheckListClients", "btnStartServer", "btnStopServer", "btnStartMdbServer", "btnStopMdbServer",
+        "SpBut_Modbus", "Led_Mdb", "TabSheet_ARC", "MemoMessage", "SpButtClear", "SpButtSave", "SpeedButton1",
+        "SpBut_MaxClear", "Fr_CPU", "Max_Syn", "Int_Syn", "Min_Syn", "SpButtonMan", "ButtonManOFF",
+        "ProgressManual", "Manual_Time", "Edit_Oper", "Edit_Clrns", "SpinEditInterval", "Switch_Plot",
+        "Sp_PlotTime", "LedConnect", "LedErrConnect", "Led_TCP", "Led_Tm_OnConn", "Led_Dat_ARC", "Led_Ev_ARC",
+        "Button_Connect", "BitBtnTerminal", "EditTypeConnect", "EditTypeConnectMess", "BitBtnClose", "Parol_Text"};
+    for (const char *n : names)
+        EXPECT_NE(form->findChild<QWidget *>(QLatin1String(n)), nullptr) << n;
+}
+
+TEST_F(WindowTest, WordChangedInTheImageAppearsInTheGridWithinOneStatusTick)
+{
+    create();
+    form->show();
+    form->PageControl->setCurrentIndex(TPLC_Form::PageDump);
+    auto *grid = child<QTableWidget>("StringGrid_Dump");
+    EXPECT_EQ(grid->rowCount(), 201) << "2000 words, ten to a row, and the heading row";
+    EXPECT_EQ(grid->item(0, 4)->text(), QStringLiteral("+ 3"));
+    EXPECT_EQ(grid->item(3, 0)->text(), QStringLiteral(" 20"));
+    SetImageWord(0, 23, 0x1234);
+    form->core().tickStatus();
+    EXPECT_EQ(grid->item(3, 4)->text(), QStringLiteral("4660"));
+    child<QRadioButton>("RadButHex")->setChecked(true);
+    EXPECT_EQ(grid->item(3, 4)->text(), QStringLiteral("1234"));
+    SetImageWord(0, 23, 0xFFFF);
+    child<QRadioButton>("RadButInt")->setChecked(true);
+    EXPECT_EQ(grid->item(3, 4)->text(), QStringLiteral("-1"));
+    SetImageWord(0, 23, 0x4142);
+    child<QRadioButton>("RadButChar")->setChecked(true);
+    EXPECT_EQ(grid->item(3, 4)->text(), QStringLiteral("AB"));
+
+    // Hidden, the page is not refreshed.
+    form->hide();
+    SetImageWord(0, 23, 0x4344);
+    form->core().tickStatus();
+    EXPECT_EQ(grid->item(3, 4)->text(), QStringLiteral("AB"));
+}
+
+TEST_F(WindowTest, GridClickShowsTheWordAndWriteQueuesTheShownLineWithAccessOnly)
+{
+    create();
+    form->show();
+    form->PageControl->setCurrentIndex(TPLC_Form::PageDump);
+    SetImageWord(0, 23, 0x00FF);
+    form->core().tickStatus();
+    form->StringGrid_DumpClick(3, 4); // the cell headed " 20" and "+ 3"
+    EXPECT_EQ(child<IntegerOutput>("iIntOutAdr")->value(), 23);
+    EXPECT_EQ(child<QLineEdit>("StDec")->text(), QStringLiteral("255"));
+    EXPECT_EQ(child<QLineEdit>("StHex")->text(), QStringLiteral("00FF"));
+    EXPECT_EQ(child<QLineEdit>("StBin")->text(), QStringLiteral("0 0 0 0 0 0 0 0 1 1 1 1 1 1 1 1 "));
+    EXPECT_EQ(child<QLineEdit>("EditRdDumpMacros")->text(), QStringLiteral("ReadDump 0101"));
+    EXPECT_EQ(child<QLineEdit>("EditWrDumpMacros")->text(), QStringLiteral("SetWordDump 0101 0017 00FF ;"));
+    auto *rec = child<QPushButton>("SpButRec");
+    EXPECT_FALSE(rec->isEnabled());
+    child<QSpinBox>("iIntegerRec")->setValue(0x1A2B);
+    EXPECT_TRUE(rec->isEnabled()) << "an edit arms the write";
+
+    OperatorAccess = false;
+    form->SpButRecClick();
+    EXPECT_EQ(ListComand.Count, 0) << "no write without access";
+    EXPECT_EQ(ListEvents.Count, 0);
+
+    OperatorAccess = true;
+    form->SpButRecClick();
+    const QString shownLine = child<QLineEdit>("EditWrDumpMacros")->text();
+    EXPECT_EQ(queued(), QStringList{QStringLiteral("Call ") + shownLine});
+    EXPECT_EQ(shownLine, QStringLiteral("SetWordDump 0101 0017 1A2B ;"));
+    ASSERT_EQ(ListEvents.Count, 1);
+    EXPECT_EQ(ListEvents.Items[0].Code, 33);
+    EXPECT_EQ(ListEvents.Items[0].Category, QStringLiteral("PLC"));
+    EXPECT_EQ(ListEvents.Items[0].Message.toStdString(),
+              QStringLiteral(" Запись в дамп : PLC_1 по адресу:23 значение: 6699 ( 255 )").toStdString());
+    EXPECT_TRUE(form->core().MemoMessage.lines().last().startsWith(QStringLiteral(" Запись в дамп PLC_1 : SetWordDump")));
+}
+
+TEST_F(WindowTest, ServicePageShowsThePlcClockAndItsButtonsNeedAccess)
+{
+    create();
+    SetImageWord(0, CJ[TCJ::ClockPLC_SecMin].Word, 0x5930);
+    SetImageWord(0, CJ[TCJ::ClockPLC_HorDate].Word, 0x3114);
+    SetImageWord(0, CJ[TCJ::ClockPLC_MonYear].Word, 0x2412);
+    form->core().tickStatus();
+    EXPECT_EQ(child<SevenSegmentClock>("Displ_ClockPLC")->time(), QTime(14, 59, 30));
+    EXPECT_EQ(child<QCalendarWidget>("CalendarPLC")->selectedDate(), QDate(2024, 12, 31));
+    EXPECT_EQ(child<SevenSegmentClock>("Displ_ClockPC")->time(), QTime(14, 7, 39));
+    SetImageWord(0, CJ[TCJ::ClockPLC_HorDate].Word, 0x3114);
+    SetImageWord(0, CJ[TCJ::ClockPLC_MonYear].Word, 0x2402); // 31 February: the calendar stays
+    form->core().tickStatus();
+    EXPECT_EQ(child<QCalendarWidget>("CalendarPLC")->selectedDate(), QDate(2024, 12, 31));
+
+    OperatorAccess = false;
+    child<QPushButton>("BitBtnSynxroPLC")->click();
+    EXPECT_EQ(ListComand.Count, 0);
+    OperatorAccess = true;
+    child<QPushButton>("BitBtnSynxroPLC")->click();
+    EXPECT_EQ(queued().first(), QStringLiteral("Call SetWordDump 0101 0008 0739 ;"));
+    EXPECT_EQ(queued().size(), 4);
+}
+
+TEST_F(WindowTest, ExchangePlotCountsPerMinuteNeverNegative)
+{
+    create();
+    PlcManager &m = form->core();
+    m.engine.IntOutNormRead = 120;
+    m.engine.IntOutErrRead = 3;
+    ExchangePlotPoint p = m.tickPlot();
+    EXPECT_EQ(p.good, 120) << "the first point counts everything since the counters were reset";
+    EXPECT_EQ(p.failed, 3);
+    m.engine.IntOutNormRead = 0; // statistics reset
+    m.engine.IntOutErrRead = 0;
+    p = m.tickPlot();
+    EXPECT_EQ(p.good, 0);
+    EXPECT_EQ(p.failed, 0);
+    m.engine.IntOutNormRead = 50;
+    m.tickPlot();
+    const PlotModel &plot = child<PlotWidget>("Plot")->model();
+    ASSERT_EQ(plot.channel(0).count(), 3);
+    EXPECT_EQ(plot.channel(0).y(2), 50);
+    EXPECT_EQ(plot.channel(1).y(1), 0);
+}
+
+TEST_F(WindowTest, SynTickSetsTheCounterFrequencyAndModbusFollowsItsWindow)
+{
+    create();
+    EXPECT_EQ(form->core().PerfFrequency, 0) << "0 until the first tick";
+    form->core().engine.StepElapsedNs = 1'500'000;
+    form->core().tickSyn();
+    EXPECT_GT(form->core().PerfFrequency, 0);
+    EXPECT_DOUBLE_EQ(form->core().IndTimeStep, 1.5);
+    EXPECT_EQ(child<QLabel>("Fr_CPU")->text(), QStringLiteral("1000"));
+
+    EXPECT_FALSE(child<QPushButton>("SpBut_Modbus")->isEnabled()) << "no Modbus window yet";
+    TMdbForm mdb;
+    form->attachModbus(&mdb);
+    mdb.resize(400, 300);
+    form->move(300, 50);
+    form->SpBut_ModbusClick();
+    EXPECT_GT(mdb.x(), 300) << "no room on the left: the Modbus window opens to the right";
+    EXPECT_EQ(mdb.y(), form->y());
+    form->move(900, 50);
+    form->SpBut_ModbusClick();
+    EXPECT_EQ(mdb.x(), 900 - mdb.frameGeometry().width() - 10);
+    form->core().tickSyn();
+    EXPECT_FALSE(child<Led>("Led_Mdb")->active());
+    mdb.close();
+}
+
+TEST_F(WindowTest, DemonstrationModeFillsTheImagesFromTheSiteDumps)
+{
+    setIni(QStringLiteral("System/INI/Options.ini"), QStringLiteral("SYSTEM"), QStringLiteral("DEMO"), QStringLiteral("1"));
+    create();
+    EXPECT_TRUE(DemoMode);
+    EXPECT_FALSE(child<QPushButton>("ImageLoadDumps")->isHidden());
+    const DumpFile shipped = ReadDumpFile(dir.filePath(QStringLiteral("System/Save/PLC_1_0.dmp")));
+    ASSERT_EQ(shipped.words.size(), 2000u);
+    EXPECT_NE(ImageWord(0, CJ[TCJ::ClockPLC_SecMin].Word), shipped.words[static_cast<size_t>(CJ[TCJ::ClockPLC_SecMin].Word)]);
+    form->ImageLoadDumpsClick(); // the start-up sequencer's call
+    std::vector<uint16_t> image(2000);
+    ReadImageWords(0, 0, 2000, image.data());
+    EXPECT_EQ(image, shipped.words);
+    EXPECT_TRUE(form->core().MemoMessage.text().contains(QStringLiteral("PLC_1_0.dmp  PLC_1 Dump:0 [0..1999] : загружен")));
+}
+
+TEST_F(WindowTest, SequencerCallsAndStatusLamps)
+{
+    setIni(QStringLiteral("System/INI/PLCM.ini"), QStringLiteral("TCP_SERVER"), QStringLiteral("PORT"), QStringLiteral("0"));
+    create();
+    EXPECT_TRUE(form->ServerSwitchOn());
+    EXPECT_FALSE(form->ServerStart()) << "a port of 0 refuses to start";
+    EXPECT_FALSE(form->ServerErrorsText().isEmpty());
+    form->core().tickStatus();
+    EXPECT_FALSE(child<Led>("Led_TCP")->active());
+    EXPECT_FALSE(form->LedConnectOn());
+
+    // Access follows the operator globals at each tick.
+    OperatorAccess = false;
+    form->core().tickStatus();
+    EXPECT_FALSE(child<QPushButton>("SpButtSave")->isEnabled());
+    OperatorAccess = true;
+    form->core().tickStatus();
+    EXPECT_TRUE(child<QPushButton>("SpButtSave")->isEnabled());
+}
+
+TEST_F(WindowTest, DiagnosticsLineAndLogSave)
+{
+    create();
+    SetCurrent("ViewTeg", "Click");
+    DiagArg = QStringLiteral("x");
+    SetLastProc("Probe");
+    form->core().addDiagnosticsLine();
+    const QString l = form->core().MemoMessage.lines().last();
+    EXPECT_TRUE(l.endsWith(QStringLiteral(": ViewTeg.Click.Fun: Probe.Arg: x."))) << l.toStdString();
+    EXPECT_TRUE(DiagArg.isEmpty());
+
+    const QString file = dir.filePath(QStringLiteral("log.rtf"));
+    prompts->answerFile(file);
+    form->SpButtSaveClick();
+    const QByteArray saved = scada::test::readFile(file);
+    EXPECT_EQ(saved.count('\n'), form->core().MemoMessage.count());
+    EXPECT_TRUE(fromCp1251(saved).contains(QStringLiteral("Запуск программы: ")));
+}
+
+} // namespace
