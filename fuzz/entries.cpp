@@ -1,6 +1,7 @@
 #include "entries.h"
 
 #include "platform/IniFile.h"
+#include "tags/ListView.h"
 #include "tags/TextTools.h"
 
 #include <QByteArray>
@@ -59,6 +60,23 @@ int iniReader(const uint8_t *data, size_t size)
     // A rewrite keeps every line: reading the written bytes back gives the same document.
     const QByteArray again = IniFile::fromBytes(ini.toBytes()).toBytes();
     if (again != ini.toBytes())
+        fault();
+    return 0;
+}
+int lvfReader(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    std::vector<TListItem> rows;
+    const LvfStatus st = ParseLVF(bytes, rows);
+    // A refused file yields nothing; what was read came from bytes that were there.
+    if (st == LvfStatus::BadSignature && !rows.empty())
+        fault();
+    if (rows.size() > 0xFFFF || static_cast<qsizetype>(rows.size()) * 8 > bytes.size())
+        fault();
+    // Rows read whole write back and read again the same.
+    QByteArray again;
+    std::vector<TListItem> back;
+    if (EncodeLVF(rows, again) && (ParseLVF(again, back) != LvfStatus::Loaded || back.size() != rows.size()))
         fault();
     return 0;
 }

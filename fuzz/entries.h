@@ -8,4 +8,5 @@ int getWord(const uint8_t *data, size_t size);
 int getUndWord(const uint8_t *data, size_t size);
 int strToAddr(const uint8_t *data, size_t size);
 int iniReader(const uint8_t *data, size_t size);
+int lvfReader(const uint8_t *data, size_t size);
 } // namespace scada::fuzz

@@ -219,3 +219,24 @@ TEST_F(ListFileTest, ExportToUnwritablePlaceReportsFalse)
 }
 
 } // namespace
+
+#include "entries.h"
+
+#include <QDirIterator>
+
+namespace {
+
+// The list-file fuzz corpus, replayed through the fuzz entry point (which aborts on a broken invariant).
+TEST(ListFileFuzzCorpus, ReplaysWithoutFault)
+{
+    QDirIterator it(scada::test::sourcePath(QStringLiteral("fuzz/corpus/lvf")), QDir::Files);
+    int n = 0;
+    while (it.hasNext()) {
+        const QByteArray b = scada::test::readFile(it.next());
+        EXPECT_EQ(scada::fuzz::lvfReader(reinterpret_cast<const uint8_t *>(b.constData()), static_cast<size_t>(b.size())), 0);
+        ++n;
+    }
+    EXPECT_GE(n, 6);
+}
+
+} // namespace

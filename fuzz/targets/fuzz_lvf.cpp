@@ -1,0 +1,3 @@
+#include "../entries.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) { return scada::fuzz::lvfReader(data, size); }
