@@ -1,6 +1,7 @@
 // The command server over real loopback sockets: greeting, line framing, QUIT, over-long lines, stalled and
 // surplus clients, start and stop with their texts, and a stop that must not wait for a blocked connection.
 #include "platform/Codec1251.h"
+#include "plc/manager/PlcSettings.h"
 #include "plc/server/ClientList.h"
 #include "plc/server/CommandServer.h"
 #include "plc/server/ServerLog.h"
@@ -296,6 +297,21 @@ TEST_F(CommandServerTest, ListcomWaitsForTheGuiThreadAndStopNeverDeadlocks)
     QCoreApplication::processEvents();
     EXPECT_EQ(queued.size(), 1); // the pending line was dropped with its connection
     EXPECT_EQ(c->bytesAvailable() > 0 ? c->readLine() : QByteArray(), QByteArray());
+}
+
+TEST_F(CommandServerTest, DefaultSiteSettingsAdmitTheirTickedMonitor)
+{
+    PlcmSettings s;
+    ASSERT_TRUE(ReadPlcmIni(test::sourcePath(QStringLiteral("site/System/INI/PLCM.ini")), s).found);
+    clients.clear();
+    server->applySettings(s);
+    EXPECT_TRUE(server->connectEnabled());
+    server->setPortText(QString::number(freePort())); // the site's own port may be taken on a test machine
+    server->autoStart();
+    ASSERT_TRUE(server->isActive());
+    auto c = connectClient();
+    EXPECT_EQ(ask(*c, "MONITOR1.DumpRd 0 0 1"), "DMRD_0000000000011234");
+    EXPECT_EQ(ask(*c, "MONITOR2.DumpRd 0 0 1"), "NOCOMAND"); // listed, not ticked
 }
 
 } // namespace

@@ -239,10 +239,10 @@ CommandServer::CommandServer(Translator &translator, QObject *parent)
 CommandServer::~CommandServer()
 {
     listener_->close();
-    gui_->close();
     for (auto &c : connections_)
         c->requestStop();
-    connections_.clear();
+    gui_->close();
+    connections_.clear(); // joins
 }
 
 void CommandServer::applySettings(const PlcmSettings &s)
