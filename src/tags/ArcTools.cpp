@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -49,22 +48,19 @@ int namePair(const QString &s, int at)
 
 QString hex(int v, int digits) { return QStringLiteral("%1").arg(v, digits, 16, QLatin1Char('0')).toUpper(); }
 
-// Big-endian words to host order in place, four words at a time (the per-word loop is not vectorized at -O2, and
-// a block holds 32 767 words).
+// Big-endian words to host order in place. A block holds 32 767 words, and GCC vectorizes this loop only when
+// asked to at -O2.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("tree-vectorize")))
+#endif
 void swapWordBytes(std::span<uint16_t> w)
 {
     if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN)
         return;
-    size_t i = 0;
-    constexpr uint64_t kLowBytes = 0x00FF00FF00FF00FFull;
-    for (; i + 4 <= w.size(); i += 4) {
-        uint64_t x;
-        std::memcpy(&x, w.data() + i, sizeof x);
-        x = ((x & kLowBytes) << 8) | ((x >> 8) & kLowBytes);
-        std::memcpy(w.data() + i, &x, sizeof x);
-    }
-    for (; i < w.size(); ++i)
-        w[i] = qbswap(w[i]);
+    uint16_t *p = w.data();
+    const size_t n = w.size();
+    for (size_t i = 0; i < n; ++i)
+        p[i] = static_cast<uint16_t>((p[i] >> 8) | (p[i] << 8));
 }
 
 // An archive file named by a path built from the system's names, found also when an old installation wrote
@@ -168,7 +164,7 @@ bool DumpCopy(std::span<uint16_t> block, int bufferWords, int &usedLength, int L
     return DumpCopy(block, bufferWords, usedLength, Last, First, R, F, source, tag, scada::Clock::instance().now());
 }
 
-int LoadARCFile(const QString &name, std::span<uint16_t> W)
+int LoadARCFileStored(const QString &name, std::span<uint16_t> W)
 {
     SetLastProc("LoadARCFile");
     // The name as given opens at once in the usual case; the lookup without regard to case only when it does not.
@@ -182,17 +178,21 @@ int LoadARCFile(const QString &name, std::span<uint16_t> W)
         if (fi.isDir() || !f.open(QIODevice::ReadOnly))
             return -2;
     }
-    // Straight into W and swapped in place: a block is read without a second copy of its bytes. A file with
-    // fewer than 9 bytes of words leaves W untouched.
+    // Straight into W: a block is read without a second copy of its bytes. A file with fewer than 9 bytes of
+    // words leaves W untouched.
     qint64 got = 0;
     if (f.size() - ArcFilePrefixBytes >= 9 && f.seek(ArcFilePrefixBytes))
         got = f.read(reinterpret_cast<char *>(W.data()), static_cast<qint64>(W.size()) * 2);
     f.close();
     SetLastProc("LoadARCFileFor");
-    if (got < 9)
-        return 0;
-    const int k = static_cast<int>(got / 2);
-    swapWordBytes(W.first(static_cast<size_t>(k)));
+    return got < 9 ? 0 : static_cast<int>(got / 2);
+}
+
+int LoadARCFile(const QString &name, std::span<uint16_t> W)
+{
+    const int k = LoadARCFileStored(name, W);
+    if (k > 0)
+        swapWordBytes(W.first(static_cast<size_t>(k)));
     return k;
 }
 

@@ -57,6 +57,9 @@ uint16_t ArcBlockNumberWord(int F);
 // read-only. Result: -1 no such file, -2 cannot be opened, 0 fewer than 9 bytes of words (W untouched),
 // else the number of words read (host byte order in W).
 int LoadARCFile(const QString &name, std::span<uint16_t> W);
+// The same with the words left as stored (big-endian), for a reader that decodes only the few words it uses of a
+// large file (qFromBigEndian).
+int LoadARCFileStored(const QString &name, std::span<uint16_t> W);
 
 // The bytes of an archive file: the 48 zero bytes and the words big-endian.
 QByteArray ArcFileBytes(std::span<const uint16_t> words);
