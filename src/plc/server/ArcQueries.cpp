@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -263,13 +264,16 @@ private:
         block_.path = f.path;
         block_.words = std::move(buffer);
         block_.words.resize(ArcBlockWords);
-        const int k = LoadARCFile(f.path, block_.words);
+        // Stored byte order: of a block's 32 767 words a query uses a few per snapshot.
+        const int k = LoadARCFileStored(f.path, block_.words);
         if (k < ArcBlockHeaderWords) {
             diag(QFileInfo(f.path).fileName() + QStringLiteral(" LoadARCFile=") + QString::number(std::min(k, 0)) +
                  QLatin1Char('|'));
             return block_;
         }
-        const auto &w = block_.words;
+        uint16_t w[ArcBlockHeaderWords];
+        for (int i = 0; i < ArcBlockHeaderWords; ++i)
+            w[i] = qFromBigEndian(block_.words[static_cast<size_t>(i)]);
         const int P = w[4], RC = w[3], RL = w[2] - w[1];
         const QDateTime b = BCDToDateTime(w[5], w[6], w[7]);
         if (P < 1 || RC < 1 || RL < 0 || w[8] != ArcBlockSignature || !b.isValid()) {
@@ -309,7 +313,7 @@ private:
             return false;
         }
         for (int m = 0; m < mode_; ++m)
-            appendHex4(out, b.words[static_cast<size_t>(index + m)]);
+            appendHex4(out, qFromBigEndian(b.words[static_cast<size_t>(index + m)]));
         return true;
     }
 
