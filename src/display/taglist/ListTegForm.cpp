@@ -89,7 +89,8 @@ void TListTegForm::OpenList(const QString &caption, std::span<const TChenRec> li
         setWindowTitle(caption);
     }
     show();
-    raise();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        raise();
 }
 
 void TListTegForm::OpenListAt(const QRect &panelGlobalRect, const QString &caption, std::span<const TChenRec> list,

@@ -1,0 +1,117 @@
+// The road of one command: a setpoint chosen in the tag list and changed in the setpoint editor goes through the
+// command list, the link pump and the protocol engine over a real UDP link to plcsim, which holds the new word.
+#include "display/editors/ModalRunner.h"
+#include "display/editors/MovFlag_Form.h"
+#include "display/editors/MovPar_Form.h"
+#include "display/taglist/ListTegForm.h"
+#include "editors_support.h"
+#include "plc/engine/ProtocolEngine.h"
+#include "plc/link/ConnectCore.h"
+#include "plc/link/LinkPump.h"
+#include "tools/plcsim_process.h"
+
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace scada;
+using namespace scada::test;
+
+namespace {
+
+constexpr int kWait = 15000; // generous: the machine may be busy with other tests
+
+class CommandRoad : public EditorFixture {
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        PLCNet[0].Enabled = true;
+        PLCNet[0].NetAddr = 1;
+        PLCNet[0].Node = 1; // Modbus slave 1
+    }
+    void TearDown() override
+    {
+        timer.stop();
+        channel.DisConnectAll();
+        MovFlag_Form = nullptr;
+        MovPar_Form = nullptr;
+        EditorFixture::TearDown();
+    }
+
+    PlcSimProcess sim;
+    ProtocolEngine engine;
+    ConnectCore channel;
+    LinkPump pump{engine, channel};
+    QTimer timer;
+};
+
+} // namespace
+
+TEST_F(CommandRoad, SetpointFromTheTagListReachesThePlc)
+{
+    ASSERT_TRUE(sim.start({QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--slaves"),
+                           QStringLiteral("1,2")}))
+        << sim.error().toStdString();
+    ASSERT_EQ(sim.command(QStringLiteral("set 1 300 150")), QStringLiteral("ok")); // 15,0 degrees
+
+    channel.SetHostAddr(sim.udp, 127, 0, 0, 1, 0);
+    channel.SetTypeConnect(int(LinkType::Udp));
+    channel.ConnectChannel();
+    ASSERT_TRUE(pump.linkUp());
+    QString msg;
+    ASSERT_TRUE(engine.loadScriptFile(sourcePath(QStringLiteral("resources/protocols/ModbusRTU_UDP.prt")), msg))
+        << msg.toStdString();
+    engine.IntDelay = 50;
+    engine.CheckBoxCikle = true;
+    engine.BitBtnResetClick();
+    engine.BitBtnStepClick();
+    engine.CheckBoxTurboClick(true);
+    int ticks = 0;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        engine.tickStep();
+        engine.tickTimeOut();
+        if (++ticks % (LinkPump::kPumpMs / ProtocolEngine::kTickMs) == 0)
+            pump.tickPump();
+    });
+    timer.start(ProtocolEngine::kTickMs);
+
+    // The plant item's list shows the polled value.
+    QTRY_COMPARE_WITH_TIMEOUT(ImageWord(0, 300), 150, kWait);
+    TChenRec setpoint = scada::test::channel("Уставка", 300, 0, 10, 50, 400);
+    setpoint.Description = QStringLiteral("Уставка температуры");
+    setpoint.Unit = QStringLiteral("°C");
+    const TChenRec list[] = {setpoint};
+
+    TListTegForm popup;
+    TMovFlag_Form flag;
+    TMovPar_Form par;
+    MovFlag_Form = &flag;
+    MovPar_Form = &par;
+    RussianLocale ru;
+    popup.OpenListAt(QRect(100, 100, 300, 200), QStringLiteral("Контур №1"), list,
+                     TListTegForm::CaptionOrder::KeepEmptySuffix);
+    ASSERT_EQ(popup.List->topLevelItemCount(), 1);
+    EXPECT_EQ(popup.List->topLevelItem(0)->text(1), QStringLiteral("15,0°C"));
+
+    ModalRunnerScope runner([&](QDialog &d) {
+        EXPECT_EQ(&d, &par);
+        for (int key : {2, 2, 11, 5})
+            par.iPhonePad1KeyClick(key);
+        par.BitBtnOKClick();
+        return d.result();
+    });
+    popup.List->setCurrentItem(popup.List->topLevelItem(0));
+    popup.ListDblClick();
+    EXPECT_TRUE(par.ResultOK());
+    ASSERT_EQ(ListEvents.Count, 1);
+    EXPECT_EQ(ListEvents.Items[0].Message, QStringLiteral("Уставка температуры (пред.:15,0)"));
+    EXPECT_EQ(ListEvents.Items[0].Value, QStringLiteral("22,5°C"));
+
+    // 22,5 degrees at scale 10: word 225 in the PLC, then back in the image by the next poll and in the list.
+    QTRY_COMPARE_WITH_TIMEOUT(sim.command(QStringLiteral("get 1 300")), QStringLiteral("value 225"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(ImageWord(0, 300), 225, kWait);
+    popup.tickTimer();
+    EXPECT_EQ(popup.List->topLevelItem(0)->text(1), QStringLiteral("22,5°C"));
+    EXPECT_EQ(ListComand.Count, 0);
+}
