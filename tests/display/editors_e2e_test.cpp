@@ -1,4 +1,4 @@
-// The road of one command: a setpoint chosen in the tag list and changed in the setpoint editor goes through the
+// The road of one command: a setpoint (and a command bit) chosen in the tag list and changed in the setpoint editor goes through the
 // command list, the link pump and the protocol engine over a real UDP link to plcsim, which holds the new word.
 #include "display/editors/ModalRunner.h"
 #include "display/editors/MovFlag_Form.h"
@@ -114,4 +114,21 @@ TEST_F(CommandRoad, SetpointFromTheTagListReachesThePlc)
     popup.tickTimer();
     EXPECT_EQ(popup.List->topLevelItem(0)->text(1), QStringLiteral("22,5°C"));
     EXPECT_EQ(ListComand.Count, 0);
+
+    // A command bit through the flag editor, the same way.
+    TChenRec start = scada::test::channel("Команда", 301, 4);
+    start.Description = QStringLiteral("Пуск насоса");
+    const TChenRec commands[] = {start};
+    popup.OpenList(QStringLiteral("Насосы"), commands, TListTegForm::CaptionOrder::OverwriteSuffix);
+    ModalRunnerScope flagRunner([&](QDialog &d) {
+        EXPECT_EQ(&d, &flag);
+        flag.SpBut_ONClick();
+        flag.BitBtnOKClick();
+        return d.result();
+    });
+    popup.List->setCurrentItem(popup.List->topLevelItem(0));
+    popup.SpBut_SetClick();
+    EXPECT_TRUE(flag.ResultOK());
+    QTRY_COMPARE_WITH_TIMEOUT(sim.command(QStringLiteral("get 1 301")), QStringLiteral("value 16"), kWait);
+    EXPECT_EQ(ListEvents.Items[1].Code, 52);
 }

@@ -15,6 +15,8 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 TListTegForm *ListTegForm = nullptr;
 
 TListTegForm::TListTegForm(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
@@ -139,10 +141,7 @@ void TListTegForm::SetFormPosition()
     const scada::ListTegPlacement p = scada::ListTegCore::Place(
         s.width(), s.height(), ElemRect, List->width(), int(core_.Rows.size()), x(), y());
     resize(width(), p.WindowHeight);
-    List->setGeometry(0, 0, width(), p.ListHeight);
     SpBut_Set->hide();
-    for (QPushButton *b : {SpBut_Set, Key_NewListEv, Key_Plot_Crey, ButExportList, SpeedButton9})
-        b->move(b->x(), p.ListHeight + 10);
     move(p.Left, p.Top);
 }
 
@@ -251,6 +250,16 @@ bool TListTegForm::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TListTegForm::resizeEvent(QResizeEvent *e)
+{
+    // The list keeps to all four sides; the buttons stay below it.
+    List->setGeometry(0, 0, width(), std::max(0, height() - 80));
+    for (QPushButton *b : {SpBut_Set, Key_NewListEv, Key_Plot_Crey, ButExportList})
+        b->move(b->x(), List->height() + 10);
+    SpeedButton9->move(width() - 108, List->height() + 10);
+    QWidget::resizeEvent(e);
 }
 
 void TListTegForm::showEvent(QShowEvent *e)
