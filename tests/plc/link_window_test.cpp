@@ -80,8 +80,20 @@ TEST_F(LinkWindow, ConnectFormBindsControlsToTheCore)
     EXPECT_TRUE(core.ProtocolCheck);
     EXPECT_TRUE(core.ModemRXCheck) << "a click on ProtocolCheck carries over to the received-data log";
 
-    core.SetTerminalMode(true);
-    child<QPushButton>(form, "SpButClose")->click();
+    form.hide();
+    form.toggleTerminal(QRect(200, 40, 1200, 900));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(core.TerminalMode);
+    EXPECT_EQ(form.geometry().left(), 10);
+    EXPECT_EQ(form.geometry().top(), 40);
+    EXPECT_EQ(form.geometry().width(), 1180);
+    child<QPushButton>(form, "SpButClose")->click(); // terminal mode: only hidden
+    EXPECT_FALSE(form.isVisible());
+    form.toggleTerminal(QRect(200, 40, 1200, 900));
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+    form.toggleTerminal(QRect(200, 40, 1200, 900));
+    form.toggleTerminal(QRect(200, 40, 1200, 900));
     EXPECT_FALSE(form.isVisible());
 }
 

@@ -320,6 +320,18 @@ void TConnectForm::Button_SettingsClick()
     core_.ComBoxTypeConnectChange();
 }
 
+void TConnectForm::toggleTerminal(const QRect &managerGeometry)
+{
+    if (isVisible()) {
+        hide();
+        return;
+    }
+    core_.SetTerminalMode(true);
+    setGeometry(10, managerGeometry.top(), std::max(managerGeometry.width() - 20, minimumWidth()), height());
+    show();
+    raise();
+}
+
 void TConnectForm::SpButCloseClick()
 {
     if (core_.TerminalMode) {

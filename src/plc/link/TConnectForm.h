@@ -47,6 +47,10 @@ public:
     // Replaces the serial settings dialog (tests); returns false when cancelled.
     std::function<bool(SerialSettings &)> editSerialSettings;
 
+    // BitBtnTerminalClick of the PLC manager: hides a visible window; otherwise shows it in terminal mode (its close
+    // button then only hides it) at the manager's top, at left 10, with the manager's width minus 20.
+    void toggleTerminal(const QRect &managerGeometry);
+
     // The indication tick of the core, then the controls.
     void tickIndication();
     // Copies the core's state into the controls.

@@ -1,0 +1,169 @@
+// The PLC link end to end against plcsim on loopback: the Modbus RTU over UDP sample script in turbo mode
+// (KMULT 50), with the program's timers (engine 10 ms, pump 50 ms, indication 100 ms) running on the event loop.
+//
+// The pump hands received text to the engine once per 50 ms, so one request and its reply take at least one pump
+// period: a script that sends R requests per poll cycle is bound to 1000 / 50 / R cycles per second.
+// Target: at least 90% of that bound; the program's CPU time under 2% of one core while polling five stations.
+//
+// BM_PollRtuUdp/2: the sample script as it stands (two stations, five requests per cycle).
+// BM_PollRtuUdp/5: the same script extended to five stations (slaves 1..5, eight requests per cycle).
+// Counters: cycles_per_s, bound_per_s, pct_of_bound, cpu_ms_per_cycle, cpu_pct (of one core, this process only;
+// plcsim runs in its own process).
+#include "plc/engine/ProtocolEngine.h"
+#include "plc/link/ConnectCore.h"
+#include "plc/link/LinkPump.h"
+#include "tags/ListComand.h"
+#include "tags/StationTable.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kRunMs = 6000;
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// plcsim next to the benchmarks in the build folder; its UDP port, or 0 when it did not start.
+quint16 startSim(QProcess &p)
+{
+    p.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/plcsim/plcsim"));
+    p.setArguments({QStringLiteral("--udp"), QStringLiteral("0")});
+    p.start();
+    if (!p.waitForStarted(10000))
+        return 0;
+    quint16 port = 0;
+    for (;;) {
+        while (!p.canReadLine())
+            if (!p.waitForReadyRead(10000))
+                return 0;
+        const QByteArray line = p.readLine().trimmed();
+        if (line.startsWith("udp "))
+            port = quint16(line.mid(4).toUInt());
+        if (line == "ready")
+            return port;
+    }
+}
+
+// The sample script with stations 2..4 (slaves 3..5) polled like station 1.
+QByteArray scriptFor(int stations)
+{
+    QFile f(QStringLiteral(SCADA_SOURCE_DIR "/resources/protocols/ModbusRTU_UDP.prt"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray text = f.readAll();
+    QByteArray extra, errors;
+    for (int p = 2; p < stations; ++p) {
+        const QByteArray n = QByteArray::number(p), slave = QByteArray::number(p + 1).rightJustified(2, '0');
+        extra += "P" + n + "=PLC " + n + " NOPLCENABLED GOTO K" + n + " ;\r\n";
+        extra += "T" + n + "a=TIMEOUT 500 GOTO E" + n + " ;\r\n";
+        extra += "X" + n + "a=TX '" + slave + "' '03' '0000' '007D' MDBCRC ;\r\n";
+        extra += "R" + n + "a=RX '" + slave + "' '03' 'FA' MSK$4A 125 MDBCRC ;\r\n";
+        extra += "C" + n + "a=BUFTODUMP 0 ;\r\n";
+        extra += "K" + n + "=LISTCOMAND ;\r\n";
+        errors += "E" + n + "=MESSAGE 'NO ANSWER' GOTO K" + n + " ;\r\n";
+    }
+    // Polling rows before the loop's jump, error rows after it (a row falls through to the next one).
+    text.replace("Loop=GOTO P0 ;", extra + "Loop=GOTO P0 ;\r\n" + errors);
+    return text;
+}
+
+void BM_PollRtuUdp(benchmark::State &state)
+{
+    const int stations = int(state.range(0));
+    const int requestsPerCycle = 4 + (stations - 1);
+    QProcess sim;
+    const quint16 port = startSim(sim);
+    if (port == 0) {
+        state.SkipWithError("plcsim did not start");
+        return;
+    }
+    ResetStationTable();
+    ClrListComand();
+    PLCNetCount = stations;
+    for (int p = 0; p < stations; ++p)
+        PLCNet[size_t(p)].Enabled = true;
+    NetEnabled = true;
+
+    ProtocolEngine engine;
+    engine.setScript(ProtocolScript::fromText(scriptFor(stations)));
+    scada::ConnectCore channel;
+    scada::LinkPump pump(engine, channel);
+    channel.SetHostAddr(port, 127, 0, 0, 1, 0);
+    channel.SetTypeConnect(int(scada::LinkType::Udp));
+    channel.ConnectChannel();
+    engine.IntDelay = 50;
+    engine.CheckBoxCikle = true;
+    engine.BitBtnResetClick();
+    engine.BitBtnStepClick();
+    engine.CheckBoxTurboClick(true);
+
+    QTimer engineTimer, pumpTimer, indicationTimer;
+    QObject::connect(&engineTimer, &QTimer::timeout, [&] {
+        engine.tickStep();
+        engine.tickTimeOut();
+        engine.tickSpeed();
+    });
+    QObject::connect(&pumpTimer, &QTimer::timeout, [&] { pump.tickPump(); });
+    QObject::connect(&indicationTimer, &QTimer::timeout, [&] { channel.tickIndication(); });
+    engineTimer.start(ProtocolEngine::kTickMs);
+    pumpTimer.start(scada::LinkPump::kPumpMs);
+    indicationTimer.start(scada::ConnectCore::kIndicationMs);
+
+    // Warm up until the last station answers, so that the count starts on a running cycle.
+    QElapsedTimer warm;
+    warm.start();
+    while (PLCNet[size_t(stations - 1)].AnswerCount < 2 && warm.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+
+    double cycles = 0, cpu = 0, wall = 0;
+    for (auto _ : state) {
+        const uint32_t a0 = PLCNet[size_t(stations - 1)].AnswerCount;
+        const int err0 = engine.IntOutErrRead;
+        const double c0 = cpuSeconds();
+        QElapsedTimer t;
+        t.start();
+        QEventLoop loop;
+        QTimer::singleShot(kRunMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        wall = double(t.nsecsElapsed()) / 1e9;
+        cpu = cpuSeconds() - c0;
+        cycles = double(PLCNet[size_t(stations - 1)].AnswerCount - a0);
+        state.SetIterationTime(wall);
+        state.counters["errors"] = engine.IntOutErrRead - err0;
+    }
+    const double bound = 1000.0 / scada::LinkPump::kPumpMs / requestsPerCycle;
+    state.counters["cycles_per_s"] = cycles / wall;
+    state.counters["bound_per_s"] = bound;
+    state.counters["pct_of_bound"] = 100.0 * cycles / wall / bound;
+    state.counters["cpu_ms_per_cycle"] = cycles > 0 ? 1000.0 * cpu / cycles : 0;
+    state.counters["cpu_pct"] = 100.0 * cpu / wall;
+    channel.DisConnectAll();
+    sim.write("quit\n");
+    if (!sim.waitForFinished(3000))
+        sim.kill();
+}
+BENCHMARK(BM_PollRtuUdp)->Arg(2)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
