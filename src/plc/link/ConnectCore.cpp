@@ -37,6 +37,13 @@ ConnectCore::ConnectCore(QObject *parent)
     : QObject(parent), serial_(new QSerialPort(this)), udp_(new QUdpSocket(this)), tcp_(new QTcpSocket(this))
 {
     connect(serial_, &QSerialPort::readyRead, this, &ConnectCore::onSerialReadyRead);
+    connect(serial_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        // A device that went away (a USB adapter pulled) closes the port; the operator opens it again.
+        if (e != QSerialPort::ResourceError || !serial_->isOpen())
+            return;
+        addLog(QStringLiteral("Ошибка порта ") + serial.port + QStringLiteral(": ") + serial_->errorString());
+        closeSerial();
+    });
     connect(udp_, &QUdpSocket::readyRead, this, &ConnectCore::onUdpReadyRead);
     connect(tcp_, &QTcpSocket::readyRead, this, &ConnectCore::onTcpReadyRead);
     connect(tcp_, &QTcpSocket::connected, this, &ConnectCore::onTcpConnected);
