@@ -11,6 +11,7 @@
 #include "plc/manager/ValueDump.h"
 #include "plc/modbus/MdbForm.h"
 #include "support/TestSupport.h"
+#include "tools/plcsim_process.h"
 #include "tags/Address_Unit.h"
 #include "tags/ListComand.h"
 #include "tags/ListEvents.h"
@@ -29,6 +30,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace scada;
 using scada::test::writeFile;
@@ -324,6 +326,37 @@ TEST_F(WindowTest, DiagnosticsLineAndLogSave)
     const QByteArray saved = scada::test::readFile(file);
     EXPECT_EQ(saved.count('\n'), form->core().MemoMessage.count());
     EXPECT_TRUE(fromCp1251(saved).contains(QStringLiteral("Запуск программы: ")));
+}
+
+} // namespace
+
+namespace {
+
+// The whole window on a copy of the default site, polling plcsim over UDP with the program's own timers.
+TEST_F(WindowTest, ShowsTheExchangeWithPlcSimLive)
+{
+    scada::test::PlcSimProcess sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--slaves"), QStringLiteral("1")}))
+        << sim.error().toStdString();
+    ASSERT_EQ(sim.command(QStringLiteral("set 1 23 4321")), QStringLiteral("ok"));
+    setIni(QStringLiteral("System/INI/PLCM.ini"), QStringLiteral("PLC_NET"), QStringLiteral("Port"), QString::number(sim.udp));
+    clockScope.reset(); // real time: the engine's time-outs run on the event loop
+    form = std::make_unique<TPLC_Form>();
+    form->create(dir.path(), true);
+    ASSERT_TRUE(form->FormReady());
+    form->show();
+    form->PageControl->setCurrentIndex(TPLC_Form::PageDump);
+    // The first status tick applies the link settings; the start-up sequencer then connects.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->core().LinkStarted; }, 5000));
+    EXPECT_EQ(form->core().channel.typeText(), QStringLiteral("UDP / IP"));
+    form->core().link()->connectChannel();
+    auto *grid = child<QTableWidget>("StringGrid_Dump");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->item(3, 4) && grid->item(3, 4)->text() == QStringLiteral("4321"); }, 20000))
+        << form->core().MemoMessage.text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->LedConnectOn(); }, 5000));
+    EXPECT_EQ(PLCNet[0].LinkOK, 1);
+    form->core().stopTimers();
+    form->close();
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include "platform/widgets/Leds.h"
 #include "platform/widgets/SevenSegmentClock.h"
 #include "plc/archive/ArchivePage.h"
+#include "plc/link/ExchangeTrace.h"
+#include "plc/link/TConnectForm.h"
+#include "plc/link/TFormList.h"
 #include "plc/login/TPassWorgDlg.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
@@ -94,6 +97,8 @@ TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customi
 {
     setObjectName(QStringLiteral("PLC_Form"));
     setWindowTitle(QStringLiteral("PLC Manager"));
+    trace_ = std::make_unique<ExchangeTrace>();
+    SetCurrentTrace(trace_.get());
     setMinimumSize(540, 790);
 
     PageControl = named<QTabWidget>("PageControl");
@@ -114,6 +119,11 @@ TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customi
     Led_Tm_OnConn = lamp<LedRound>("Led_Tm_OnConn", Qt::yellow, QStringLiteral("Таймер возобновления связи"));
     Led_Dat_ARC = lamp<LedRound>("Led_Dat_ARC", Qt::green, QStringLiteral("Архив данных"));
     Led_Ev_ARC = lamp<LedRound>("Led_Ev_ARC", Qt::green, QStringLiteral("Архив событий"));
+    connect(Led_Tm_OnConn, &Led::doubleClicked, this, [this] {
+        SetCurrent("PLC_Form", "Led_Tm_OnConnDblClick");
+        core_.toggleReconnect();
+        Led_Tm_OnConn->setActive(core_.reconnectOn());
+    });
     for (Led *l : {LedConnect, LedErrConnect, Led_TCP, Led_Tm_OnConn, Led_Dat_ARC, Led_Ev_ARC})
         lamps->addWidget(l);
     lamps->addStretch();
@@ -139,6 +149,10 @@ TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customi
 
 TPLC_Form::~TPLC_Form()
 {
+    if (CurrentTrace() == trace_.get())
+        SetCurrentTrace(nullptr);
+    delete listing_;
+    delete connectForm_;
     if (PLC_Form == this)
         PLC_Form = nullptr;
 }
@@ -365,6 +379,23 @@ QWidget *TPLC_Form::buildProtocolPage()
     EditTypeConnect = readOnlyEdit("EditTypeConnect");
     EditTypeConnectMess = readOnlyEdit("EditTypeConnectMess");
     EditTest_ = readOnlyEdit("EditTest_");
+    connect(Button_Connect, &QPushButton::clicked, this, [this] {
+        SetLastAction(Button_Connect);
+        core_.Button_ConnectClick();
+    });
+    connect(BitBtnTerminal, &QPushButton::clicked, this, [this] {
+        SetLastAction(BitBtnTerminal);
+        BitBtnTerminalClick();
+    });
+    Button7 = named<QPushButton>("Button7", QStringLiteral("Листинг"));
+    link->addWidget(Button7);
+    connect(Button7, &QPushButton::clicked, this, [this] {
+        SetLastAction(Button7);
+        if (!listing_)
+            listing_ = new TFormList(*trace_);
+        listing_->show();
+        listing_->raise();
+    });
     for (QWidget *w : std::initializer_list<QWidget *>{Button_Connect, BitBtnTerminal, EditTypeConnect,
                                                        EditTypeConnectMess})
         link->addWidget(w);
@@ -454,6 +485,22 @@ void TPLC_Form::create(const QString &programFolder, bool startTimers)
     if (QScreen *s = QGuiApplication::primaryScreen())
         screen = s->size();
     core_.create(programFolder, screen);
+
+    // The connection window comes after the manager; the first status tick then applies the link settings.
+    if (!connectForm_) {
+        connectForm_ = new TConnectForm(core_.channel, PathINI + QStringLiteral("/ComPort.ini"));
+        core_.channelLink().onStartIndication = [this] { connectForm_->setWindowTitle(QStringLiteral("Связь с PLC")); };
+        core_.channelLink().onTerminal = [this](int top, int width) {
+            if (connectForm_->isVisible()) {
+                connectForm_->hide();
+                return;
+            }
+            core_.channel.SetTerminalMode(true);
+            connectForm_->setGeometry(10, top, std::max(width - 20, connectForm_->minimumWidth()), connectForm_->height());
+            connectForm_->show();
+        };
+        core_.attachLink(&core_.channelLink());
+    }
 
     const OptionsSettings &o = core_.options;
     const PlcmSettings &m = core_.plcm;
@@ -694,3 +741,5 @@ void TPLC_Form::closeEvent(QCloseEvent *event)
         link->disconnectAll();
     QWidget::closeEvent(event);
 }
+
+TConnectForm *TPLC_Form::connectForm() const { return connectForm_; }

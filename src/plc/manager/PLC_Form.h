@@ -4,6 +4,7 @@
 #include "plc/manager/PlcManager.h"
 
 #include <QWidget>
+#include <memory>
 
 class QCalendarWidget;
 class QCheckBox;
@@ -11,6 +12,11 @@ class QComboBox;
 class QProgressBar;
 class QRadioButton;
 class TMdbForm;
+namespace scada {
+class ExchangeTrace;
+class TConnectForm;
+class TFormList;
+}
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -65,6 +71,8 @@ public:
     // The Modbus window the "TCP сервер" page drives (created by the program entry).
     void attachModbus(TMdbForm *form);
     TMdbForm *modbus() const { return mdb_; }
+    // The link channel window ("Связь с PLC"), created with the manager.
+    scada::TConnectForm *connectForm() const;
 
     // Page handlers, public for the tests.
     void ComboBoxGridChange(int station);
@@ -179,6 +187,10 @@ private:
     QLabel *Fr_CPU = nullptr, *Int_Syn = nullptr, *Max_Syn = nullptr, *Min_Syn = nullptr;
 
     TMdbForm *mdb_ = nullptr;
+    scada::TConnectForm *connectForm_ = nullptr;
+    std::unique_ptr<scada::ExchangeTrace> trace_;
+    scada::TFormList *listing_ = nullptr;
+    QPushButton *Button7 = nullptr;
     bool settingRec_ = false;
     int shownMessages_ = -1;
     int shownErrors_ = -1;

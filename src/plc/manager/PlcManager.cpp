@@ -10,6 +10,7 @@
 #include "tags/TextTools.h"
 #include "plc/manager/ValueDump.h"
 #include "tags/ListEvents.h"
+#include "plc/server/TranslatorWiring.h"
 
 #include <algorithm>
 
@@ -18,8 +19,11 @@
 
 namespace scada {
 
-PlcManager::PlcManager(QObject *parent) : QObject(parent)
+PlcManager::PlcManager(QObject *parent) : QObject(parent), channelLink_(std::make_unique<ChannelLink>(channel, pump))
 {
+    netTimer_.setInterval(LinkPump::kPumpMs);
+    connect(&netTimer_, &QTimer::timeout, this, &PlcManager::tickPump);
+    pump.message = [this](const QString &line) { message(line); };
     protocolTimer_.setInterval(kProtocolTickMs);
     statusTimer_.setInterval(kStatusTickMs);
     watchdogTimer_.setInterval(kWatchdogMs);
@@ -48,15 +52,9 @@ PlcManager::PlcManager(QObject *parent) : QObject(parent)
     });
     // The interpreter reaches the engine's queue and the message pane on the GUI thread.
     Translator::Hooks th;
-    th.addComandList = [this](const QByteArray &line) { return engine.Add_ComandList(line); };
     th.message = [this](const QString &line) { message(line); };
     translator.setHooks(std::move(th));
-    // Text received over the PLC link never speaks for the program's own client; driver calls do.
-    engine.hooks.interpret = [this](const QByteArray &line, RequestOrigin origin) {
-        TranslatorCaller c;
-        c.kind = origin == RequestOrigin::Internal ? TranslatorCaller::Kind::Internal : TranslatorCaller::Kind::PlcLink;
-        translator.translate(line, c);
-    };
+    WireTranslatorToEngine(translator, engine);
     connect(&datArchive, &DataArchive::message, this, &PlcManager::message);
     connect(&evArchive, &EventArchive::message, this, &PlcManager::message);
     engine.hooks.memoErr = [](const QString &) {};
@@ -197,6 +195,7 @@ void PlcManager::startTimers()
     watchdogTimer_.start();
     synTimer_.start();
     plotTimer_.start();
+    netTimer_.start();
 }
 
 void PlcManager::stopTimers()
@@ -207,6 +206,7 @@ void PlcManager::stopTimers()
     reconnectTimer_.stop();
     synTimer_.stop();
     plotTimer_.stop();
+    netTimer_.stop();
 }
 
 void PlcManager::tickSyn()
@@ -348,6 +348,7 @@ void PlcManager::addDiagnosticsLine()
 
 void PlcManager::setReconnectOn(bool on)
 {
+    pump.TimerSetConnectOn = on;
     if (on)
         reconnectTimer_.start();
     else
@@ -365,10 +366,32 @@ void PlcManager::tickProtocol()
 
 void PlcManager::tickReconnect()
 {
-    if (!link_ || !NetEnabled || link_->linkUp())
-        return;
-    if (PlcTypeConnect > 0 && PlcTypeConnect != 5)
-        link_->connectChannel();
+    pump.tickReconnect();
+}
+
+void PlcManager::tickPump()
+{
+    // The timer is off while the pump runs and always comes back on.
+    const bool wasOn = netTimer_.isActive();
+    netTimer_.stop();
+    struct Restart {
+        QTimer &t;
+        bool on;
+        ~Restart()
+        {
+            if (on)
+                t.start();
+        }
+    } restart{netTimer_, wasOn};
+    pump.tickPump();
+}
+
+void PlcManager::Button_ConnectClick()
+{
+    SetCurrent("PLC_Form", "Button_ConnectClick");
+    pump.Button_ConnectClick();
+    if (!pump.TimerSetConnectOn)
+        reconnectTimer_.stop();
 }
 
 void PlcManager::firstStatusTick()

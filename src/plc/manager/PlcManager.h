@@ -4,6 +4,8 @@
 #include "plc/archive/DataArchive.h"
 #include "plc/archive/EventArchive.h"
 #include "plc/engine/ProtocolEngine.h"
+#include "plc/link/ConnectCore.h"
+#include "plc/link/LinkPump.h"
 #include "plc/login/AccessSession.h"
 #include "plc/manager/MessagePane.h"
 #include "plc/manager/NetConfig.h"
@@ -82,6 +84,35 @@ struct DumpSelection {
     QString writeMacro(uint16_t value) const;
 };
 
+// The link over the channel core; the window that shows the channel fills in its window hooks.
+class ChannelLink final : public LinkControl {
+public:
+    ChannelLink(ConnectCore &c, LinkPump &p) : c_(c), p_(p) {}
+    bool linkUp() const override { return p_.linkUp(); }
+    QString typeText() const override { return c_.typeText(); }
+    QString typeDescription() const override { return c_.TypeConnectEdit; }
+    void setTypeConnect(int type) override { c_.SetTypeConnect(type); }
+    void setHostAddr(int port, int a, int b, int c, int d, int host) override { c_.SetHostAddr(port, a, b, c, d, host); }
+    void connectChannel() override { c_.ConnectChannel(); }
+    void disconnectAll() override { c_.DisConnectAll(); }
+    void startIndication() override
+    {
+        if (onStartIndication)
+            onStartIndication();
+    }
+    void terminalClick(int top, int width) override
+    {
+        if (onTerminal)
+            onTerminal(top, width);
+    }
+    std::function<void()> onStartIndication;
+    std::function<void(int, int)> onTerminal;
+
+private:
+    ConnectCore &c_;
+    LinkPump &p_;
+};
+
 class PlcManager : public QObject {
     Q_OBJECT
 public:
@@ -103,6 +134,8 @@ public:
     // Protocol channels: step, time-out and speed every 10 ms.
     void tickProtocol();
     void tickReconnect();
+    // NetTimer (50 ms): the link pump.
+    void tickPump();
     // TimerSyn (1 s): the counter frequency, the engine's step time.
     void tickSyn();
     // Timer_Plot (60 s): good and failed read cycles since the last tick, as one plot point.
@@ -114,7 +147,11 @@ public:
     LinkControl *link() const { return link_; }
 
     // Reconnect timer (channel 5).
-    bool reconnectOn() const { return reconnectTimer_.isActive(); }
+    bool reconnectOn() const { return pump.TimerSetConnectOn && reconnectTimer_.isActive(); }
+    // Button_Connect: through the pump, which stops the reconnection when it cuts the link.
+    void Button_ConnectClick();
+    // Led_Tm_OnConnDblClick.
+    void toggleReconnect() { setReconnectOn(!reconnectOn()); }
     void setReconnectOn(bool on);
     // Starts the periodic timers (creation step 15); tests drive the ticks directly instead.
     void startTimers();
@@ -127,6 +164,12 @@ public:
     NetConfigResult net;
 
     ProtocolEngine engine;
+    // The PLC link channel and the pump between it and the engine.
+    ConnectCore channel;
+    LinkPump pump{engine, channel};
+    // The link as the status cycle and the sequencers drive it, over `channel`; its window hooks are set by
+    // the window that shows the channel.
+    ChannelLink &channelLink() { return *channelLink_; }
     // The command server with its interpreter, client list and log.
     ClientList clients;
     ServerLog serverLog;
@@ -192,6 +235,8 @@ private:
     void firstStatusTick();
 
     LinkControl *link_ = nullptr;
+    std::unique_ptr<ChannelLink> channelLink_;
+    QTimer netTimer_;
     QTimer protocolTimer_;
     QTimer statusTimer_;
     QTimer watchdogTimer_;
