@@ -197,3 +197,46 @@ TEST_F(TranslatorTest, EngineQueueAndEngineRequestsAreWired)
 }
 
 } // namespace
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+namespace {
+
+// Lines built from the protocol's own words, numbers, delimiters and stray bytes: every one gets a reply and
+// nothing throws, from any caller.
+TEST_F(TranslatorTest, AnyLineGetsAReply)
+{
+    const QByteArrayList words = {"U1", "SYS457306", "DUMPRD", "LISTCOM", "LISTRD", "ARCCH", "ARCCHDW", "ARCEV",
+                                  "ARCLENG", "ARCF_D", "ARCF_E", "ARCF_PLC", "ARCFILECOUNT", "ARCFILELIST",
+                                  "ARCFLDCOUNT", "CALL", "0", "1", "-1", "1999", "2000", "65535", "99999999999",
+                                  "240101", "000000", "235959", "..", "=", ".", "*", "(", ")", "/", "\\", ";", ",",
+                                  " ", "\xC0\xFF", "TIME", "QUIT"};
+    translator.setHooks({[](const QByteArray &) { return true; }, [](const QString &) {}});
+    QTemporaryDir dir;
+    PLCNet[0].Name = QStringLiteral("N1");
+    PLCNet[0].Count = MaxDumpWord;
+    PLCNet[0].ArcName = dir.path();
+    PLCNetCount = 1;
+    test::writeFile(dir.path() + QStringLiteral("/240101/000000.IOM"), QByteArray(48 + 200, '\x01'));
+    test::writeFile(dir.path() + QStringLiteral("/EVENTLOG/240101.IOM"), QByteArray(48 + 40, '\x02'));
+    QRandomGenerator rng(8);
+    for (int i = 0; i < 5000; ++i) {
+        QByteArray line;
+        const int n = rng.bounded(1, 12);
+        for (int k = 0; k < n; ++k) {
+            if (rng.bounded(8) == 0)
+                line += static_cast<char>(rng.bounded(256));
+            else
+                line += words[rng.bounded(words.size())];
+            if (rng.bounded(3) != 0)
+                line += ' ';
+        }
+        const auto kind = static_cast<TranslatorCaller::Kind>(rng.bounded(3));
+        QByteArray reply;
+        ASSERT_NO_THROW(reply = ask(line, kind)) << line.toHex().constData();
+        ASSERT_FALSE(reply.isEmpty()) << line.toHex().constData();
+    }
+}
+
+} // namespace
