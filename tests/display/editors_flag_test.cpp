@@ -73,6 +73,11 @@ TEST_F(FlagEditorTest, CaptionByKindAndServiceMode)
     ServiceMode = true;
     show(channel("Флаг", 10, 1));
     EXPECT_TRUE(core.PanelEnabled);
+    ServiceMode = false;
+    show(channel("Флаг", 10, 1));
+    core.SpBut_ONClick();
+    EXPECT_EQ(core.BitBtnOKClick(), MovFlagCore::Outcome::Closed) << "a channel that cannot be changed is not written";
+    EXPECT_EQ(ListComand.Count, 0);
     OperatorLevel = -1;
     show(channel("Команда", 10, 1));
     EXPECT_EQ(core.Caption, QStringLiteral(" Оператор не определен. Допуск ограничен."));

@@ -199,6 +199,8 @@ TEST_F(SetpointEditorTest, KindServiceModeAndAccess)
     EXPECT_FALSE(core.PanelEnabled);
     EXPECT_FALSE(core.KeypadVisible);
     EXPECT_EQ(core.Caption, QStringLiteral(" Канал этого типа не может быть изменен."));
+    EXPECT_EQ(core.BitBtnOKClick(), MovParCore::Outcome::Closed) << "a measured value is not written back";
+    EXPECT_EQ(ListComand.Count, 0);
     show(channel("уставка", 300, 0, 1, 0, 100), 5);
     EXPECT_TRUE(core.PanelEnabled);
 

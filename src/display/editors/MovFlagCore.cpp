@@ -58,8 +58,9 @@ void MovFlagCore::ServiceModeClick(bool checked)
 MovFlagCore::Outcome MovFlagCore::BitBtnOKClick()
 {
     SetCurrent("TMovFlag_Form", "BitBtnOKClick");
-    // The button is disabled without the right to edit; a forced click changes nothing either.
-    if (!OperatorAccess || !CanEdit)
+    // The button is disabled without the right to edit, and for a channel whose caption says it cannot be
+    // changed; a forced click changes nothing either.
+    if (!OperatorAccess || !CanEdit || !PanelEnabled)
         return Outcome::Closed;
     CmdWord = Adr.CmdWord;
     CmdBit = Adr.CmdBit;

@@ -105,7 +105,7 @@ void TMovFlag_Form::FormShow()
     const scada::EditorAccess &a = core_.Access;
     ServiceMode->setChecked(core_.ServiceModeBox);
     BitBtnOK->setVisible(a.OkVisible);
-    BitBtnOK->setEnabled(core_.CanEdit);
+    BitBtnOK->setEnabled(core_.CanEdit && core_.PanelEnabled);
     cLabel_EditEnabled->setVisible(a.LevelTooLow);
     cLabel_ParolEnabled->setVisible(a.NoOperator);
     Led_On->setVisible(core_.PrevState);

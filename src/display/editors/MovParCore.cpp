@@ -284,7 +284,9 @@ MovParCore::Outcome MovParCore::BitBtnOKClick()
     unitText_.clear();
     precision_ = DisplayPrecision;
     setValue(std::clamp(value_, IntMin, std::max(IntMin, IntMax)));
-    if (!OperatorAccess || !CanEdit)
+    // As in the flag editor: no write without the right to edit, nor for a channel that cannot be changed (the
+    // value of a measured parameter is not sent back to the PLC).
+    if (!OperatorAccess || !CanEdit || !PanelEnabled)
         return Outcome::Closed;
     const uint16_t w = WordFor(value_);
     SetWord = w;

@@ -161,7 +161,7 @@ void TMovPar_Form::sync()
     Gauge->setRange(core_.GaugeMin, core_.GaugeMax);
     Gauge->setProgress(core_.GaugePos);
     IntOutWord->setValue(core_.IntOutWord);
-    BitBtnOK->setEnabled(core_.CanEdit && core_.OkEnabled);
+    BitBtnOK->setEnabled(core_.CanEdit && core_.PanelEnabled && core_.OkEnabled);
     SpBut_Plus01->setEnabled(core_.FineEnabled);
     SpBut_Min01->setEnabled(core_.FineEnabled);
     Edit_F->setText(core_.Edit_F);
