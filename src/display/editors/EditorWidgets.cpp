@@ -67,7 +67,7 @@ EditorPropertyWidgets BuildEditorProperties(QWidget *parent, int top)
     w.ValueListChenal->horizontalHeader()->setStretchLastSection(true);
     w.ValueListChenal->setEditTriggers(QAbstractItemView::NoEditTriggers);
     w.ValueListChenal->setColumnWidth(0, 190);
-    w.ValueListChenal->setGeometry(8, top + 156, 422, 150);
+    w.ValueListChenal->setGeometry(8, top + 156, 422, 130);
     return w;
 }
 

@@ -75,8 +75,8 @@ TMovFlag_Form::TMovFlag_Form(QWidget *parent) : QDialog(parent)
     BitBtn5 = button(this, "BitBtn5", QStringLiteral("Отмена"), QRect(114, 152, 100, 30));
     ServiceMode = new QCheckBox(QStringLiteral("режим отладки"), this);
     ServiceMode->setObjectName(QStringLiteral("ServiceMode"));
-    ServiceMode->setGeometry(222, 152, 110, 30);
-    SpButtonProper = button(this, "SpButtonProper", QStringLiteral("Свойства"), QRect(340, 152, 90, 30));
+    ServiceMode->setGeometry(220, 152, 125, 30);
+    SpButtonProper = button(this, "SpButtonProper", QStringLiteral("Свойства"), QRect(348, 152, 82, 30));
     Props = scada::BuildEditorProperties(this, 200);
     BitBtnClose = button(this, "BitBtnClose", QStringLiteral("Закрыть"), QRect(340, 490, 90, 30));
 

@@ -69,8 +69,8 @@ TMovPar_Form::TMovPar_Form(QWidget *parent) : QDialog(parent)
     Edit_F = ReadOnlyLine(this, "Edit_F", QRect(8, 172, 422, 22));
     BitBtnOK = named(new QPushButton(QStringLiteral("OK"), this), "BitBtnOK", QRect(8, 200, 100, 30));
     BitBtn5 = named(new QPushButton(QStringLiteral("Отмена"), this), "BitBtn5", QRect(114, 200, 100, 30));
-    ServiceMode = named(new QCheckBox(QStringLiteral("режим отладки"), this), "ServiceMode", QRect(222, 200, 110, 30));
-    SpButtonProper = named(new QPushButton(QStringLiteral("Свойства"), this), "SpButtonProper", QRect(340, 200, 90, 30));
+    ServiceMode = named(new QCheckBox(QStringLiteral("режим отладки"), this), "ServiceMode", QRect(220, 200, 125, 30));
+    SpButtonProper = named(new QPushButton(QStringLiteral("Свойства"), this), "SpButtonProper", QRect(348, 200, 82, 30));
     Props = BuildEditorProperties(this, 240);
     BitBtnClose = named(new QPushButton(QStringLiteral("Закрыть"), this), "BitBtnClose", QRect(340, 520, 90, 30));
     TimerDown.setObjectName(QStringLiteral("TimerDown"));

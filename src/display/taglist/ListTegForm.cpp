@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -18,6 +19,52 @@
 #include <algorithm>
 
 TListTegForm *ListTegForm = nullptr;
+
+namespace {
+
+// The rows' 32 x 32 pictures, drawn once per kind of channel: alarms and warnings as a red or yellow sign, commands
+// and flags as a lamp, setpoints and parameters as a dial.
+QIcon rowIcon(const TChenRec &c)
+{
+    enum Kind { Alarm, Warning, Command, Flag, Setpoint, Value, Other, KindCount };
+    const Kind k = TypeErrChen(c)    ? Alarm
+                   : TypeDangChen(c) ? Warning
+                   : TypeComChen(c)  ? Command
+                   : DiscretChen(c)  ? Flag
+                   : TypeSetChen(c)  ? Setpoint
+                   : AnalogChen(c)   ? Value
+                                     : Other;
+    static QIcon cache[KindCount];
+    QIcon &icon = cache[k];
+    if (!icon.isNull())
+        return icon;
+    static const QColor colors[KindCount] = {QColor(230, 40, 40), QColor(240, 200, 0),  QColor(0, 170, 0),
+                                             QColor(90, 160, 90), QColor(40, 90, 220), QColor(110, 110, 110),
+                                             QColor(180, 180, 180)};
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(colors[k]);
+    if (k == Alarm || k == Warning) {
+        p.drawPolygon(QPolygonF({QPointF(16, 3), QPointF(30, 29), QPointF(2, 29)}));
+        p.setPen(QPen(Qt::black, 3));
+        p.drawLine(QPointF(16, 12), QPointF(16, 21));
+        p.drawPoint(QPointF(16, 25));
+    } else if (k == Command || k == Flag) {
+        p.drawEllipse(QRectF(6, 6, 20, 20));
+    } else {
+        p.drawEllipse(QRectF(3, 3, 26, 26));
+        p.setPen(QPen(Qt::white, 3));
+        p.drawLine(QPointF(16, 16), QPointF(24, 9));
+    }
+    p.end();
+    icon = QIcon(pm);
+    return icon;
+}
+
+} // namespace
 
 TListTegForm::TListTegForm(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
 {
@@ -39,7 +86,6 @@ TListTegForm::TListTegForm(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::Win
     List->header()->setMinimumSectionSize(75);
     List->setColumnWidth(0, 330);
     List->setColumnWidth(1, 90);
-    List->setStyleSheet(QStringLiteral("QTreeView::item { height: 31px; border-bottom: 1px solid #C0C0C0; }"));
     List->setGeometry(0, 0, kClientWidth, kClientHeight - 80);
     List->viewport()->installEventFilter(this);
 
@@ -119,6 +165,7 @@ void TListTegForm::fillRows()
         item->setText(1, r.Value);
         item->setText(2, r.Address);
         item->setData(0, Qt::UserRole, r.Icon);
+        item->setIcon(0, rowIcon(r.Chen));
     }
     paintRows();
     SpBut_Set->hide();
