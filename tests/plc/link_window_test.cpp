@@ -40,6 +40,14 @@ TEST_F(LinkWindow, ConnectFormBindsControlsToTheCore)
     EXPECT_GE(form.minimumHeight(), 856);
     form.show();
 
+    for (const char *name : {"Bt_Inicial", "ButtonCOLL", "ButtonAbort", "Button_Send", "Button_MOpen", "Bt_Store",
+                             "Bt_Load", "Button_Settings", "SpeedButton1", "SpButClose", "Button_UDP_Conn",
+                             "UDP_DisConn"})
+        child<QPushButton>(form, name);
+    for (const char *name : {"Led_Connect", "LedUDPConnect", "Led_COM", "iLedPortOpen", "Led_Modem", "Led_ModemError",
+                             "iLedRoundControl", "iLedRoundRING", "iLedRoundCALL", "iLedRoundConnect"})
+        child<QWidget>(form, name);
+    EXPECT_TRUE(child<QPushButton>(form, "Bt_Inicial")->isEnabled()) << "the line modem entry is selected";
     auto *type = child<QComboBox>(form, "ComBoxTypeConnect");
     ASSERT_EQ(type->count(), 5);
     EXPECT_EQ(type->itemText(3), QStringLiteral("UDP / IP"));

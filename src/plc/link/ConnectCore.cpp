@@ -1,6 +1,7 @@
 #include "plc/link/ConnectCore.h"
 
 #include "platform/Codec1251.h"
+#include "plc/link/ModemCore.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
@@ -34,7 +35,8 @@ QString hexWithBlanks(const QByteArray &bytes)
 } // namespace
 
 ConnectCore::ConnectCore(QObject *parent)
-    : QObject(parent), serial_(new QSerialPort(this)), udp_(new QUdpSocket(this)), tcp_(new QTcpSocket(this))
+    : QObject(parent), serial_(new QSerialPort(this)), udp_(new QUdpSocket(this)), tcp_(new QTcpSocket(this)),
+      modem_(std::make_unique<ModemCore>(*this))
 {
     connect(serial_, &QSerialPort::readyRead, this, &ConnectCore::onSerialReadyRead);
     connect(serial_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
@@ -292,6 +294,8 @@ bool ConnectCore::openSerial()
 
 void ConnectCore::closeSerial()
 {
+    if (serial_->isOpen() && serial_->bytesToWrite() > 0)
+        serial_->waitForBytesWritten(kCloseFlushMs);
     serial_->close();
     ComPortOpened = false;
     updateLamps();
@@ -532,6 +536,11 @@ void ConnectCore::tickIndication()
         ++logSerial_;
     }
     updateLamps();
+    iLedRoundControl = modem_->iLedRoundControl();
+    iLedRoundRING = modem_->TimerRING;
+    iLedRoundCALL = modem_->TimerCALL;
+    iLedRoundConnect = modem_->TimerConnect;
+    Led_Modem = modem_->modemInitialised();
     if (!ComRxBuf.isEmpty())
         splitSerialLine();
     emit stateChanged();
@@ -543,6 +552,31 @@ void ConnectCore::addLog(const QString &line)
 {
     log_.append(line);
     ++logSerial_;
+}
+
+void ConnectCore::appendToLastLog(const QString &text)
+{
+    if (log_.isEmpty())
+        log_.append(text);
+    else
+        log_.last() += text;
+    ++logSerial_;
+}
+
+bool ConnectCore::writeSerial(const QByteArray &bytes)
+{
+    if (!serial_->isOpen())
+        return false;
+    serial_->write(bytes);
+    return true;
+}
+
+void ConnectCore::clearSerialInput()
+{
+    if (serial_->isOpen())
+        serial_->clear(QSerialPort::Input);
+    ComRxBuf.clear();
+    lineAccumulator.clear();
 }
 
 void ConnectCore::clearLog()

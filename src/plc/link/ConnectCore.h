@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QSerialPort;
 class QTcpSocket;
@@ -28,6 +29,8 @@ inline constexpr int kLinkTypeCount = 5;
 inline constexpr std::array<const char *, kLinkTypeCount> kLinkTypeItems = {"COM", "Line Modem", "GSM Modem",
                                                                             "UDP / IP", "TCP / IP"};
 
+class ModemCore;
+
 class ConnectCore : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +43,8 @@ public:
     static constexpr int kLogMaxLines = 500;
     static constexpr int kLogTrimLines = 11;
     static constexpr int kDefaultUdpPort = 9600;
+    // How long closing the serial port waits for a last command to leave.
+    static constexpr int kCloseFlushMs = 200;
 
     explicit ConnectCore(QObject *parent = nullptr);
     ~ConnectCore() override;
@@ -72,6 +77,9 @@ public:
     // --- Ticks ----------------------------------------------------------------------------------------------
     void tickIndication();
 
+    // The modem machines of the two modem link types.
+    ModemCore &modem() const { return *modem_; }
+
     // --- Received text --------------------------------------------------------------------------------------
     // Whether the engine sends frames as text; over TCP text arrives as whole lines then, else as hex pairs.
     bool textMode = false;
@@ -84,6 +92,8 @@ public:
     bool TcpConnected = false, UdpConnected = false, ComPortOpened = false, TerminalMode = false;
     bool Led_Connect = false, LedUDPConnect = false, Led_COM = false, iLedPortOpen = false;
     bool Led_ModemError = false, Led_Modem = false, ModemError = false;
+    // Modem machine lamps: initialisation, answering, dialling, connection.
+    bool iLedRoundControl = false, iLedRoundRING = false, iLedRoundCALL = false, iLedRoundConnect = false;
     bool LabelErrAddr = false; // "Исправить IP !" shown
     bool ProtocolCheck = false, ProtocolCheckText = false, ModemRXCheck = false;
     bool Bt_InicialEnabled = false, serialPanelsVisible = true, socketPanelVisible = false;
@@ -103,6 +113,13 @@ public:
     uint64_t logSerial() const { return logSerial_; }
     void addLog(const QString &line);
     void clearLog();
+    // Appends to the last log line (the modem machines' waiting dots).
+    void appendToLastLog(const QString &text);
+
+    // Writes to the serial port as it stands (the modem commands); false when the port is closed.
+    bool writeSerial(const QByteArray &bytes);
+    // Drops what the port and the serial buffers hold unread.
+    void clearSerialInput();
 
     // A trace line ("Err" for dropped datagrams); the trace window is optional.
     std::function<void(const char *kind, const QByteArray &line)> trace;
@@ -137,6 +154,7 @@ private:
     QSerialPort *serial_ = nullptr;
     QUdpSocket *udp_ = nullptr;
     QTcpSocket *tcp_ = nullptr;
+    std::unique_ptr<ModemCore> modem_;
     QHostAddress udpPeer_;
     quint16 udpPeerPort_ = 0;
     QByteArray tcpLine_;

@@ -3,6 +3,7 @@
 #include "platform/Prompts.h"
 #include "platform/widgets/Leds.h"
 #include "plc/link/ConnectCore.h"
+#include "plc/link/ModemCore.h"
 #include "tags/ListEvents.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -141,6 +143,16 @@ TConnectForm::TConnectForm(ConnectCore &core, const QString &settingsPath, QWidg
     indication_->setInterval(ConnectCore::kIndicationMs);
     connect(indication_, &QTimer::timeout, this, &TConnectForm::tickIndication);
     indication_->start();
+    modemTimer_ = new QTimer(this);
+    modemTimer_->setInterval(ModemCore::kBaseTickMs);
+    connect(modemTimer_, &QTimer::timeout, this, [this] {
+        try {
+            core_.modem().tick100ms();
+        } catch (const std::exception &) {
+            // The next tick tries again.
+        }
+    });
+    modemTimer_->start();
     refresh();
     hide();
 }
@@ -181,17 +193,53 @@ void TConnectForm::build()
 
     // Modem panel: the dial number and the modem lamps.
     modemPanel_ = named(new QGroupBox(QStringLiteral("Modem"), this), "Panel_Modem");
-    auto *ml = new QHBoxLayout(modemPanel_);
+    auto *ml = new QHBoxLayout;
     ComboBoxCALL = named(new QComboBox(modemPanel_), "ComboBoxCALL");
     ComboBoxCALL->setEditable(true);
     Bt_Inicial = named(new QPushButton(QStringLiteral("Инициализация"), modemPanel_), "Bt_Inicial");
     Led_Modem = lamp(modemPanel_, "Led_Modem", QStringLiteral("Модем готов"));
     Led_ModemError = lamp(modemPanel_, "Led_ModemError", QStringLiteral("Ошибка модема"), QColor(255, 0, 0));
+    auto *dial = named(new QPushButton(QStringLiteral("Соединение"), modemPanel_), "ButtonCOLL");
+    auto *abort = named(new QPushButton(QStringLiteral("Разорвать"), modemPanel_), "ButtonAbort");
+    iLedRoundControl = lamp(modemPanel_, "iLedRoundControl", QStringLiteral("Инициализация"));
+    iLedRoundRING = lamp(modemPanel_, "iLedRoundRING", QStringLiteral("Ожидание вызова"));
+    iLedRoundRING->installEventFilter(this);
+    iLedRoundCALL = lamp(modemPanel_, "iLedRoundCALL", QStringLiteral("Набор номера"));
+    iLedRoundConnect = lamp(modemPanel_, "iLedRoundConnect", QStringLiteral("Соединение"));
+    Out_Proc = named(new QLabel(QStringLiteral("0"), modemPanel_), "Out_Proc");
+    Out_Step = named(new QLabel(QStringLiteral("0"), modemPanel_), "Out_Step");
+    auto *ml2 = new QHBoxLayout;
+    auto *editData = named(new QComboBox(modemPanel_), "Edit_Data");
+    editData->setEditable(true);
+    editData->addItems({QStringLiteral("AT"), QStringLiteral("ATZ"), QStringLiteral("ATI1"), QStringLiteral("ATH")});
+    auto *send = named(new QPushButton(QStringLiteral("Записать строку"), modemPanel_), "Button_Send");
     ml->addWidget(ComboBoxCALL, 1);
-    ml->addWidget(Bt_Inicial);
-    ml->addWidget(Led_Modem);
-    ml->addWidget(Led_ModemError);
+    for (QWidget *w : std::initializer_list<QWidget *>{Bt_Inicial, dial, abort, Led_Modem, Led_ModemError,
+                                                        iLedRoundControl, iLedRoundRING, iLedRoundCALL,
+                                                        iLedRoundConnect, Out_Proc, Out_Step})
+        ml->addWidget(w);
+    ml2->addWidget(editData, 1);
+    ml2->addWidget(send);
+    auto *modemBox = new QVBoxLayout(modemPanel_);
+    modemBox->addLayout(ml);
+    modemBox->addLayout(ml2);
     root->addWidget(modemPanel_);
+    connect(Bt_Inicial, &QPushButton::clicked, this, [this] {
+        SetLastAction(Bt_Inicial);
+        core_.modem().Bt_InicialClick();
+    });
+    connect(dial, &QPushButton::clicked, this, [this, dial] {
+        SetLastAction(dial);
+        core_.modem().COLL();
+    });
+    connect(abort, &QPushButton::clicked, this, [this, abort] {
+        SetLastAction(abort);
+        core_.modem().ModATH();
+    });
+    connect(send, &QPushButton::clicked, this, [this, send, editData] {
+        SetLastAction(send);
+        core_.modem().Button_SendClick(editData->currentText());
+    });
 
     // Socket panel.
     Panel_UDP = named(new QGroupBox(QStringLiteral("UDP / TCP"), this), "Panel_UDP");
@@ -356,6 +404,17 @@ void TConnectForm::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
+bool TConnectForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == iLedRoundRING && event->type() == QEvent::MouseButtonPress) {
+        SetLastAction(iLedRoundRING);
+        core_.modem().iLedRoundRINGClick();
+        refresh();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TConnectForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -405,6 +464,12 @@ void TConnectForm::refresh()
     LedUDPConnect->setActive(core_.LedUDPConnect);
     Led_ModemError->setActive(core_.Led_ModemError);
     Led_Modem->setActive(core_.Led_Modem);
+    iLedRoundControl->setActive(core_.iLedRoundControl);
+    iLedRoundRING->setActive(core_.iLedRoundRING);
+    iLedRoundCALL->setActive(core_.iLedRoundCALL);
+    iLedRoundConnect->setActive(core_.iLedRoundConnect);
+    Out_Proc->setText(QString::number(core_.modem().Out_Proc));
+    Out_Step->setText(QString::number(core_.modem().Out_Step));
     if (isVisible() && shownLog_ != core_.logSerial()) {
         shownLog_ = core_.logSerial();
         ModemMemo->setPlainText(core_.log().join(QLatin1Char('\n')));

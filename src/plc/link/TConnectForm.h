@@ -68,6 +68,7 @@ private:
     ConnectCore &core_;
     QString settingsPath_;
     QTimer *indication_ = nullptr;
+    QTimer *modemTimer_ = nullptr;
     uint64_t shownLog_ = ~uint64_t(0);
     bool refreshing_ = false;
 
@@ -82,7 +83,12 @@ private:
              *Host_D = nullptr;
     QWidget *serialPanel_ = nullptr, *modemPanel_ = nullptr, *Panel_UDP = nullptr;
     LedRound *iLedPortOpen = nullptr, *Led_Connect = nullptr, *LedUDPConnect = nullptr, *Led_COM = nullptr,
-             *Led_ModemError = nullptr, *Led_Modem = nullptr;
+             *Led_ModemError = nullptr, *Led_Modem = nullptr, *iLedRoundControl = nullptr, *iLedRoundRING = nullptr,
+             *iLedRoundCALL = nullptr, *iLedRoundConnect = nullptr;
+    QLabel *Out_Proc = nullptr, *Out_Step = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 } // namespace scada

@@ -1,0 +1,154 @@
+// The modem machines against a modem played by the test through a pseudo-terminal, ticks driven directly.
+#include "plc/link/ConnectCore.h"
+#include "plc/link/ModemCore.h"
+#include "link_support.h"
+#include "platform/Clock.h"
+#include "support/TestSupport.h"
+
+using namespace scada;
+using scada::test::kLinkWaitMs;
+using scada::test::Pty;
+
+namespace {
+
+class LinkModem : public scada::test::GlobalsFixture {
+protected:
+    void SetUp() override
+    {
+        GlobalsFixture::SetUp();
+        ASSERT_TRUE(pty.ok());
+        channel.serial.port = pty.slavePath();
+        channel.ComboBoxCALL = QStringLiteral("123");
+        channel.SetTypeConnect(int(LinkType::LineModem));
+    }
+    // The modem answers a line; it reaches RxData at the next indication tick.
+    void modemSays(const QByteArray &line)
+    {
+        pty.write(line + "\r\n");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return channel.ComRxBuf.contains('\r'); }, kLinkWaitMs));
+        channel.tickIndication();
+    }
+    QByteArray modemHears() { return pty.readUntil([](const QByteArray &b) { return b.endsWith('\n'); }); }
+
+    FakeClock clock;
+    ClockScope scope{clock};
+    Pty pty;
+    ConnectCore channel;
+    ModemCore &modem = channel.modem();
+};
+
+} // namespace
+
+TEST_F(LinkModem, LineModemWithoutDialTone)
+{
+    modem.Bt_InicialClick();
+    ASSERT_TRUE(channel.ComPortOpened);
+    ASSERT_TRUE(modem.TimerLineInicial);
+    EXPECT_TRUE(modem.iLedRoundControl());
+    for (int i = 0; i < 4; ++i) // steps 0, 2, 3 (ATE0), 4 (ATZ)
+        modem.tickLineInit();
+    EXPECT_EQ(pty.readUntil([](const QByteArray &b) { return b.endsWith("ATZ\r\n"); }), "ATE0\r\nATZ\r\n");
+    EXPECT_EQ(channel.log().first(), QStringLiteral("Инициализация Line Modem ...."));
+    modemSays("OK");
+    modem.tickLineInit(); // step 5: the modem answered
+    modem.tickLineInit(); // step 6
+    EXPECT_EQ(modemHears(), "ATI1\r\n");
+    modem.tickLineInit(); // step 7
+    EXPECT_EQ(modemHears(), "ATDP 9;\r\n");
+    modem.tickLineInit(); // step 8: waiting
+    EXPECT_TRUE(channel.log().last().endsWith(QLatin1Char('.')));
+    modemSays("NO DIALTONE");
+    modem.tickLineInit();
+    modem.tickLineInit();
+    EXPECT_EQ(channel.log().last(), QStringLiteral(" Ошибка на линии связи"));
+    EXPECT_FALSE(channel.ComPortOpened);
+    EXPECT_FALSE(modem.TimerLineInicial);
+    EXPECT_FALSE(modem.ModemReady);
+}
+
+TEST_F(LinkModem, NoAnswerToTheResetEndsTheInitialisation)
+{
+    modem.Bt_InicialClick();
+    for (int i = 0; i < 4 + 11; ++i)
+        modem.tickLineInit();
+    EXPECT_TRUE(channel.log().contains(QStringLiteral(" Модем не отвечает.")));
+    EXPECT_EQ(channel.log().last(), QStringLiteral(" Ошибка инициализации модема."));
+    EXPECT_TRUE(channel.ModemError);
+    EXPECT_FALSE(channel.ComPortOpened);
+}
+
+TEST_F(LinkModem, DialAskedBeforeInitialisationInitialisesThenDials)
+{
+    modem.COLL();
+    ASSERT_TRUE(modem.TimerCALL);
+    modem.tickCall();
+    EXPECT_TRUE(modem.CallPending);
+    EXPECT_TRUE(modem.TimerLineInicial);
+    EXPECT_FALSE(modem.TimerCALL);
+    for (int i = 0; i < 4; ++i)
+        modem.tickLineInit();
+    modemSays("OK");
+    for (int i = 0; i < 3; ++i) // 5, 6, 7
+        modem.tickLineInit();
+    modemSays("OK");
+    modem.tickLineInit(); // 8: an answer came
+    modem.tickLineInit(); // 9: ready; the dial machine starts by itself
+    EXPECT_TRUE(modem.Label_LineIniOK);
+    EXPECT_TRUE(channel.Led_Modem);
+    EXPECT_FALSE(modem.CallPending);
+    EXPECT_TRUE(modem.TimerCALL);
+    EXPECT_TRUE(channel.ComPortOpened) << "the dial machine opens the port again";
+}
+
+TEST_F(LinkModem, DialConnectSuperviseAndHangUp)
+{
+    modem.Label_LineIniOK = true;
+    modem.COLL();
+    modem.tickCall();
+    modem.tickCall();
+    pty.readAvailable();
+    modem.tickCall(); // third tick: step 2
+    EXPECT_EQ(modemHears(), "AT\r\n");
+    modemSays("OK");
+    for (int i = 0; i < 4; ++i) // steps 3..6
+        modem.tickCall();
+    EXPECT_EQ(modemHears(), "ATD 123\r\n");
+    EXPECT_TRUE(channel.log().contains(QStringLiteral("Набор номера: 123")));
+    modemSays("CONNECT 9600");
+    modem.tickCall();
+    EXPECT_TRUE(modem.ModemConnected);
+    EXPECT_TRUE(modem.TimerConnect);
+    EXPECT_FALSE(modem.TimerCALL);
+
+    modemSays("NO CARRIER");
+    modem.tickConnect();
+    EXPECT_EQ(channel.log().last(), QStringLiteral("Соединение разорвано"));
+    EXPECT_FALSE(modem.TimerConnect);
+    // The hang-up: "+++" after two seconds, "ATH" two seconds later; the GUI thread never waits.
+    modem.tickHangup();
+    EXPECT_TRUE(pty.readAvailable().isEmpty());
+    clock.advanceMs(ModemCore::kHangupPauseMs);
+    modem.tickHangup();
+    EXPECT_EQ(pty.readUntil([](const QByteArray &b) { return b == "+++"; }), "+++");
+    clock.advanceMs(ModemCore::kHangupPauseMs);
+    modem.tickHangup();
+    EXPECT_EQ(modemHears(), "ATH\r\n");
+    EXPECT_FALSE(modem.ModemConnected);
+}
+
+TEST_F(LinkModem, CallAnsweredButNoConnect)
+{
+    modem.ModemReady = true;
+    channel.openSerial();
+    modem.iLedRoundRINGClick();
+    ASSERT_TRUE(modem.TimerRING);
+    modemSays("RING");
+    modem.tickRing();
+    EXPECT_EQ(modemHears(), "ATA\r\n");
+    for (int i = 0; i < ModemCore::kRingTries; ++i)
+        modem.tickRing();
+    EXPECT_EQ(channel.log().last(), QStringLiteral(" Вызов не от модема, или сбой на линии"));
+    EXPECT_EQ(modemHears(), "+++ATH\r\n");
+    modem.iLedRoundRINGClick();
+    EXPECT_FALSE(modem.TimerRING);
+}
