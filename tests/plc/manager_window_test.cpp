@@ -309,6 +309,34 @@ TEST_F(WindowTest, SequencerCallsAndStatusLamps)
     EXPECT_TRUE(child<QPushButton>("SpButtSave")->isEnabled());
 }
 
+TEST_F(WindowTest, ArchiveExtentDisplayAsksTheInterpreterAndFinishes)
+{
+    create();
+    child<QPushButton>("But_Info_ARC")->click();
+    EXPECT_FALSE(child<QPushButton>("But_Info_ARC")->isEnabled()) << "one question at a time";
+    EXPECT_EQ(child<QLabel>("Label_Info_ARC")->text(), QStringLiteral("Состояние архива данных для PLC_1"));
+    for (int i = 0; i < 40 && form->core().arcExtent.timerOn(); ++i)
+        form->core().tickInfoArc();
+    EXPECT_FALSE(form->core().arcExtent.timerOn());
+    EXPECT_TRUE(child<QPushButton>("But_Info_ARC")->isEnabled());
+}
+
+TEST_F(WindowTest, ProtocolPageShowsPhaseTimesAndTheModemButtonFollowsTheLinkType)
+{
+    create();
+    OperatorAccess = true; // the protocol page is enabled only with access
+    form->core().engine.PhaseTime = {1, 2, 3, 4};
+    form->core().tickStatus(); // the first tick applies the site's link: UDP
+    EXPECT_EQ(child<QLabel>("IntrOut_T3")->text(), QStringLiteral("30"));
+    EXPECT_FALSE(child<QPushButton>("BitBtnCALL_1")->isEnabled());
+    form->core().channel.SetTypeConnect(1);
+    form->core().tickStatus();
+    EXPECT_TRUE(child<QPushButton>("BitBtnCALL_1")->isEnabled());
+    EXPECT_TRUE(form->core().reconnectOn()) << "CONNECTRESTART=1";
+    child<QPushButton>("Button_Connect")->click(); // link down: connects
+    EXPECT_TRUE(form->core().reconnectOn());
+}
+
 TEST_F(WindowTest, DiagnosticsLineAndLogSave)
 {
     create();

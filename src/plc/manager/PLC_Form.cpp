@@ -109,7 +109,7 @@ TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customi
     PageControl->addTab(buildDumpPage(), QStringLiteral(" Dump"));
     PageControl->addTab(buildServerPage(), QStringLiteral("TCP сервер"));
     archivePage_ = new ArchivePage(core_.datArchive, core_.evArchive);
-    PageControl->addTab(archivePage_, QStringLiteral("ARC"));
+    PageControl->addTab(buildArcPage(), QStringLiteral("ARC"));
     PageControl->addTab(buildLogPage(), QStringLiteral("Log"));
 
     auto *lamps = new QHBoxLayout;
@@ -144,6 +144,7 @@ TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customi
     connect(&core_, &PlcManager::synTicked, this, &TPLC_Form::showSyn);
     connect(&core_, &PlcManager::plotPoint, this, &TPLC_Form::addPlotPoint);
     connect(&core_.access, &AccessSession::changed, this, &TPLC_Form::showAccess);
+    connect(&core_, &PlcManager::arcInfoTicked, this, &TPLC_Form::showArcInfo);
     connect(&core_.MemoMessage, &MessagePane::changed, this, &TPLC_Form::showMessages);
 }
 
@@ -399,7 +400,25 @@ QWidget *TPLC_Form::buildProtocolPage()
     for (QWidget *w : std::initializer_list<QWidget *>{Button_Connect, BitBtnTerminal, EditTypeConnect,
                                                        EditTypeConnectMess})
         link->addWidget(w);
+    BitBtnCALL_1 = named<QPushButton>("BitBtnCALL_1", QStringLiteral("Вызов"));
+    BitBtnCALL_1->setToolTip(QStringLiteral("Вызов модема"));
+    link->addWidget(BitBtnCALL_1);
+    connect(BitBtnCALL_1, &QPushButton::clicked, this, [this] {
+        SetLastAction(BitBtnCALL_1);
+        if (connectForm_) {
+            connectForm_->show();
+            connectForm_->raise();
+        }
+    });
+    auto *phases = new QHBoxLayout;
+    phases->addWidget(new QLabel(QStringLiteral("Фазы, мс:")));
+    for (int i = 0; i < 4; ++i) {
+        IntrOut_T[i] = named<QLabel>(QStringLiteral("IntrOut_T%1").arg(i + 1).toLatin1().constData(), QStringLiteral("0"));
+        phases->addWidget(IntrOut_T[i]);
+    }
+    phases->addStretch();
     v->addLayout(link);
+    v->addLayout(phases);
     v->addWidget(EditTest_);
     MemoErr = named<QPlainTextEdit>("MemoErr");
     MemoErr->setReadOnly(true);
@@ -638,6 +657,8 @@ void TPLC_Form::showEngine()
             List_Protocol->selectRow(e.Row - 1);
         }
     }
+    for (int i = 0; i < 4; ++i)
+        IntrOut_T[i]->setText(QString::number(e.PhaseTime[static_cast<size_t>(i)] * PlcManager::kProtocolTickMs));
     IntOutNormRead->setText(QString::number(e.IntOutNormRead));
     IntOutErrRead->setText(QString::number(e.IntOutErrRead));
     IntOutSpeed->setText(QString::number(e.IntOutSpeedRX));
@@ -687,6 +708,10 @@ void TPLC_Form::showStatus()
     if (link) {
         EditTypeConnect->setText(link->typeText());
         EditTypeConnectMess->setText(link->typeDescription());
+        const QString type = link->typeText();
+        const bool modem = type != QLatin1String("UDP / IP") && type != QLatin1String("TCP / IP");
+        if (BitBtnCALL_1->isEnabled() != modem)
+            BitBtnCALL_1->setEnabled(modem);
     }
     if (PageControl->currentIndex() == PageDump && PageControl->currentWidget()->isVisible())
         showDumpGrid();

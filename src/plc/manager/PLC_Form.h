@@ -102,6 +102,8 @@ private:
     QWidget *buildSynPage();
     QWidget *buildDumpPage();
     QWidget *buildServerPage();
+    QWidget *buildArcPage();
+    void showArcInfo();
     void showSynPage();
     void showDumpGrid();
     void showAccess();
@@ -179,6 +181,11 @@ private:
     scada::Led *Led_Mdb = nullptr;
     // Archive page.
     scada::ArchivePage *archivePage_ = nullptr;
+    QPushButton *But_Info_ARC = nullptr;
+    QLabel *Label_Info_ARC = nullptr, *Label_StartArc = nullptr, *Label_EndArc = nullptr;
+    QLineEdit *Edit_Info_ARC = nullptr;
+    QProgressBar *Progress_Info_ARC = nullptr;
+    scada::PlotWidget *Plot_Time = nullptr;
     // Protocol page: the exchange plot and step time.
     scada::PlotWidget *Plot = nullptr;
     QLabel *IndTimeStep = nullptr;
@@ -190,7 +197,8 @@ private:
     scada::TConnectForm *connectForm_ = nullptr;
     std::unique_ptr<scada::ExchangeTrace> trace_;
     scada::TFormList *listing_ = nullptr;
-    QPushButton *Button7 = nullptr;
+    QPushButton *Button7 = nullptr, *BitBtnCALL_1 = nullptr;
+    QLabel *IntrOut_T[4] = {};
     bool settingRec_ = false;
     int shownMessages_ = -1;
     int shownErrors_ = -1;

@@ -343,6 +343,62 @@ QWidget *TPLC_Form::buildServerPage()
     return page;
 }
 
+QWidget *TPLC_Form::buildArcPage()
+{
+    auto *page = make<QWidget>("ARC");
+    auto *v = new QVBoxLayout(page);
+    v->addWidget(archivePage_);
+    auto *info = make<QGroupBox>("GroupBox_Info_ARC", QStringLiteral(" Состояние архива "));
+    auto *g = new QGridLayout(info);
+    But_Info_ARC = button("But_Info_ARC", QStringLiteral("Информация"), QStringLiteral("Состояние архива данных"));
+    Label_Info_ARC = make<QLabel>("Label_Info_ARC");
+    Label_StartArc = make<QLabel>("Label_StartArc");
+    Label_EndArc = make<QLabel>("Label_EndArc");
+    Edit_Info_ARC = shown("Edit_Info_ARC");
+    Progress_Info_ARC = make<QProgressBar>("Progress_Info_ARC");
+    Progress_Info_ARC->setRange(0, ArcExtentDisplay::kLastStep);
+    Progress_Info_ARC->setVisible(false);
+    Plot_Time = make<PlotWidget>("Plot_Time");
+    Plot_Time->model().addChannel(QStringLiteral("Архив"), Qt::yellow);
+    Plot_Time->setMinimumHeight(120);
+    g->addWidget(But_Info_ARC, 0, 0);
+    g->addWidget(Label_Info_ARC, 0, 1, 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("Начало:")), 1, 0);
+    g->addWidget(Label_StartArc, 1, 1, 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("Конец:")), 2, 0);
+    g->addWidget(Label_EndArc, 2, 1, 1, 2);
+    g->addWidget(Edit_Info_ARC, 3, 0, 1, 3);
+    g->addWidget(Progress_Info_ARC, 4, 0, 1, 3);
+    g->addWidget(Plot_Time, 5, 0, 1, 3);
+    v->addWidget(info, 1);
+    connect(But_Info_ARC, &QPushButton::clicked, this, [this] {
+        SetLastAction(But_Info_ARC);
+        const auto *box = archivePage_->findChild<QComboBox *>(QStringLiteral("ComBoxPLC_Dat_ARC"));
+        core_.But_Info_ARCClick(box ? box->currentIndex() : 0, box ? box->currentText() : QString());
+    });
+    return page;
+}
+
+void TPLC_Form::showArcInfo()
+{
+    const ArcExtentDisplay &d = core_.arcExtent;
+    Label_Info_ARC->setText(d.Label_Info_ARC);
+    Label_StartArc->setText(d.Label_StartArc);
+    Label_EndArc->setText(d.Label_EndArc);
+    Edit_Info_ARC->setText(fromCp1251(d.Edit_Info_ARC));
+    But_Info_ARC->setEnabled(d.But_Info_ARC_enabled);
+    Progress_Info_ARC->setVisible(d.Progress_Info_ARC_visible);
+    Progress_Info_ARC->setValue(std::clamp(d.Progress_Info_ARC, 0, Progress_Info_ARC->maximum()));
+    PlotChannel &ch = Plot_Time->model().channel(0);
+    if (ch.count() != d.plotPoints.size() || !d.timerOn()) {
+        Plot_Time->beginUpdate();
+        ch.clear();
+        for (const QDateTime &t : d.plotPoints)
+            ch.addXY(toOleDate(t), 0);
+        Plot_Time->endUpdate();
+    }
+}
+
 void TPLC_Form::attachModbus(TMdbForm *form)
 {
     mdb_ = form;

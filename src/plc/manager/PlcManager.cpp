@@ -46,6 +46,8 @@ PlcManager::PlcManager(QObject *parent) : QObject(parent), channelLink_(std::mak
         tickPlot();
     });
     connect(&accessTimer_, &QTimer::timeout, this, &PlcManager::tickAccess);
+    infoArcTimer_.setInterval(ArcExtentDisplay::kTickMs);
+    connect(&infoArcTimer_, &QTimer::timeout, this, &PlcManager::tickInfoArc);
     connect(&access, &AccessSession::changed, this, [this] {
         if (access.view().timerOn != accessTimer_.isActive())
             access.view().timerOn ? accessTimer_.start() : accessTimer_.stop();
@@ -230,6 +232,21 @@ ExchangePlotPoint PlcManager::tickPlot()
     plotFailed = engine.IntOutErrRead;
     emit plotPoint(p);
     return p;
+}
+
+void PlcManager::But_Info_ARCClick(int station, const QString &stationText)
+{
+    arcExtent.But_Info_ARCClick(station, stationText);
+    infoArcTimer_.start();
+    emit arcInfoTicked();
+}
+
+void PlcManager::tickInfoArc()
+{
+    arcExtent.tickInfoArc();
+    if (!arcExtent.timerOn())
+        infoArcTimer_.stop();
+    emit arcInfoTicked();
 }
 
 void PlcManager::tickAccess()

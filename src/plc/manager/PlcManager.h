@@ -12,6 +12,7 @@
 #include "plc/manager/PlcSettings.h"
 #include "plc/manager/PlcService.h"
 #include "plc/server/ClientList.h"
+#include "plc/server/ArcExtentDisplay.h"
 #include "plc/server/CommandServer.h"
 #include "plc/server/ServerLog.h"
 #include "plc/server/Translator.h"
@@ -177,6 +178,11 @@ public:
     CommandServer server{translator};
     // The operator's access period.
     AccessSession access;
+    // The archive extent display of the "ARC" page.
+    ArcExtentDisplay arcExtent{translator};
+    // But_Info_ARCClick: starts the display's timer (Timer_Info_ARC, 100 ms) until it has its answer.
+    void But_Info_ARCClick(int station, const QString &stationText);
+    void tickInfoArc();
     DataArchive datArchive;
     EventArchive evArchive;
     MessagePane MemoMessage;
@@ -226,6 +232,7 @@ signals:
     void statusTicked();
     void synTicked();
     void plotPoint(const ExchangePlotPoint &p);
+    void arcInfoTicked();
 
 private:
     void readSettings();
@@ -244,6 +251,7 @@ private:
     QTimer synTimer_;
     QTimer plotTimer_;
     QTimer accessTimer_;
+    QTimer infoArcTimer_;
 };
 
 } // namespace scada
