@@ -241,6 +241,20 @@ TEST_F(PlcSim, PlantMovesItsWordsAndBits)
     }
 }
 
+TEST_F(PlcSim, PlantStepsAWordThroughItsValues)
+{
+    QTemporaryDir dir;
+    const QString plant = dir.filePath(QStringLiteral("plant.txt"));
+    writeFile(plant, "steps 1 20 2 3 7 0\n");
+    startSim({QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--plant-file"), plant,
+              QStringLiteral("--plant-period"), QStringLiteral("100000")});
+    EXPECT_EQ(sim.command(QStringLiteral("get 1 20")), QStringLiteral("value 3"));
+    for (int expected : {3, 3, 7, 7, 0, 0, 3}) {
+        sim.command(QStringLiteral("plant tick"));
+        EXPECT_EQ(sim.command(QStringLiteral("get 1 20")), QStringLiteral("value %1").arg(expected));
+    }
+}
+
 TEST(PlcSimArguments, BadArgumentsAreRefused)
 {
     const QStringList bad[] = {

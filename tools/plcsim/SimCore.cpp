@@ -264,14 +264,19 @@ bool SimCore::loadPlant(const QString &text, QString *error)
         } else if ((kind == QLatin1String("pump") || kind == QLatin1String("alarm")) && v.size() == 5) {
             it.kind = kind == QLatin1String("pump") ? PlantItem::Pump : PlantItem::Alarm;
             it.slave = v[0], it.word = v[1], it.bit = v[2], it.a = v[3], it.b = v[4];
+        } else if (kind == QLatin1String("steps") && v.size() >= 4) {
+            it.kind = PlantItem::Steps;
+            it.slave = v[0], it.word = v[1], it.a = v[2];
+            it.values = v.mid(3);
         } else {
-            *error = QStringLiteral("line %1: expected drift SLAVE WORD MIN MAX STEP, pump SLAVE WORD BIT ON OFF or "
-                                    "alarm SLAVE WORD BIT PERIOD ACTIVE")
+            *error = QStringLiteral("line %1: expected drift SLAVE WORD MIN MAX STEP, pump SLAVE WORD BIT ON OFF, "
+                                    "alarm SLAVE WORD BIT PERIOD ACTIVE or steps SLAVE WORD HOLD VALUE...")
                          .arg(n);
             return false;
         }
         if (it.slave < 1 || it.slave > 247 || it.word < 0 || it.word >= kWords || it.bit < 0 || it.bit > 15 ||
-            (it.kind == PlantItem::Drift && it.a > it.b) || (it.kind != PlantItem::Drift && (it.a < 1 || it.b < 0))) {
+            (it.kind == PlantItem::Drift && it.a > it.b) || (it.kind != PlantItem::Drift && (it.a < 1 || it.b < 0)) ||
+            std::any_of(it.values.begin(), it.values.end(), [](int x) { return x < -32768 || x > 65535; })) {
             *error = QStringLiteral("line %1: value out of range").arg(n);
             return false;
         }
@@ -281,6 +286,8 @@ bool SimCore::loadPlant(const QString &text, QString *error)
     for (const PlantItem &it : plant_) {
         if (it.kind == PlantItem::Drift)
             setWord(it.slave, it.word, static_cast<uint16_t>((it.a + it.b) / 2));
+        else if (it.kind == PlantItem::Steps)
+            setWord(it.slave, it.word, static_cast<uint16_t>(it.values.first()));
     }
     return true;
 }
@@ -307,6 +314,11 @@ void SimCore::tickPlant()
         if (it.kind == PlantItem::Drift) {
             const int step = static_cast<int>(rng_.bounded(2 * it.c + 1)) - it.c;
             w = static_cast<uint16_t>(std::clamp(static_cast<int>(w) + step, it.a, it.b));
+            continue;
+        }
+        if (it.kind == PlantItem::Steps) {
+            w = static_cast<uint16_t>(it.values[(it.phase / it.a) % int(it.values.size())]);
+            it.phase = (it.phase + 1) % (it.a * int(it.values.size()));
             continue;
         }
         bool on;

@@ -37,9 +37,11 @@ struct Fault {
 std::optional<Fault> parseFault(const QString &spec, QString *error);
 
 struct PlantItem {
-    enum Kind { Drift, Pump, Alarm } kind = Drift;
+    enum Kind { Drift, Pump, Alarm, Steps } kind = Drift;
     int slave = 1, word = 0, bit = 0;
-    int a = 0, b = 0, c = 1; // drift: min, max, step; pump: on periods, off periods; alarm: period, active
+    int a = 0, b = 0, c = 1; // drift: min, max, step; pump: on periods, off periods; alarm: period, active;
+                             // steps: steps each value is held
+    QList<int> values;       // steps: the values the word takes in turn
     int phase = 0;
 };
 

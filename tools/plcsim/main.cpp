@@ -7,6 +7,7 @@
 //   drift SLAVE WORD MIN MAX STEP      the word wanders by up to STEP per plant step, within MIN..MAX
 //   pump SLAVE WORD BIT ON OFF         the bit is set for ON steps, then cleared for OFF steps
 //   alarm SLAVE WORD BIT PERIOD ACTIVE the bit is set for the first ACTIVE steps of every PERIOD steps
+//   steps SLAVE WORD HOLD VALUE...     the word takes the values in turn, each for HOLD steps, and starts over
 // --plant without a file moves a small default set on slaves 1 and 2.
 //
 // Modbus RTU over UDP (one frame per datagram, the reply goes to the sender), Modbus ASCII over TCP and over a
