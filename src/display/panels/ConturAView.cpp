@@ -1,0 +1,138 @@
+#include "display/panels/ConturAView.h"
+
+#include "tags/StationTable.h"
+
+#include <QLocale>
+
+namespace {
+
+// Trend point slots (see the trend point array): analog i, digital trace i at 10 + i with its own baseline.
+void analogPoint(TPanelPlotPoint &p, int i, double x) { p[size_t(i)] = x; }
+void digitPoint(TPanelPlotPoint &p, int i, bool on)
+{
+    static constexpr int kBase[] = {90, 80, 70, 60, 50, 40};
+    p[size_t(10 + i)] = (i < 6 ? kBase[i] : 0) + (on ? 8 : 0);
+}
+
+constexpr int A = TContur_A::ConturALL, C = TContur_A::Ch;
+
+TConturAFanView fanView(const TContur_A &rec, int first, bool animation)
+{
+    TConturAFanView f;
+    f.power = AnalogViewOf(rec[first + TTower::Fan_Get_Power]);
+    f.powerHint = QLocale().toString(f.power.raw / 10.0, 'g', QLocale::FloatingPointShortest) + QLatin1Char('%');
+    f.ctRun = AnalogViewOf(rec[first + TTower::Fan_Get_CTrun]);
+    const bool alarm = FlagEnabled(rec[first + TTower::Fan_Flg_Err_QF]) ||
+                       FlagEnabled(rec[first + TTower::Fan_Flg_Err_TK]) ||
+                       FlagEnabled(rec[first + TTower::Fan_Flg_Err_UZ]);
+    f.state = FunState(FlagEnabled(rec[first + TTower::Fan_Com_En]), FlagEnabled(rec[first + TTower::Fan_Flg_Run]),
+                       alarm);
+    f.animate = animation && f.state == 2;
+    return f;
+}
+
+bool anyOn(const TContur_A &rec, std::initializer_list<int> positions)
+{
+    for (int p : positions)
+        if (FlagEnabled(rec[p]))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString ConturStateText(int status, bool chiller)
+{
+    static const char16_t *const kText[] = {u"не готов", u"готов", u"пуск", u"работа",
+                                            u"останов", u"аварийный останов", u"аварийный стоп", u"пауза"};
+    if (status >= 0 && status <= 7)
+        return QString::fromUtf16(kText[status]);
+    if (chiller && status == 8)
+        return QStringLiteral("***");
+    return {};
+}
+
+TDamperView DamperStatusView(int status)
+{
+    switch (status) {
+    case 0: return {QStringLiteral("***"), 1};
+    case 1: return {QStringLiteral("Закр."), 1};
+    case 2: return {QStringLiteral("Откр."), 2};
+    case 3: return {QStringLiteral("Закрытие"), 0};
+    case 4: return {QStringLiteral("Открытие"), 0};
+    default: return {QString(), 1};
+    }
+}
+
+TConturAView ComputeConturA(const TContur_A &rec, bool animation, TPanelPlotPoint &plot)
+{
+    TConturAView v;
+    // The circuit.
+    QString t = ConturStateText(PLCtoInt(rec[A + TConturALL::Get_Status]), false);
+    digitPoint(plot, 1, t == u"работа");
+    v.iGet_CT_CurWork_H = AnalogViewOf(rec[A + TConturALL::Get_CT_CurWork_H]);
+    v.iGet_CT_CurWork_M = AnalogViewOf(rec[A + TConturALL::Get_CT_CurWork_M]);
+    const bool err = FlagEnabled(rec[A + TConturALL::Flg_Err]);
+    if (err)
+        t = QStringLiteral("Авария");
+    v.Lab_State = t;
+    const bool enabled = FlagEnabled(rec[A + TConturALL::Com_En]);
+    v.ShapeFon = ShapeStyleOf(enabled || t == u"готов", t == u"работа", false, err, false, ShapeVariant::ConturA);
+    digitPoint(plot, 3, err);
+
+    // The chiller.
+    t = ConturStateText(PLCtoInt(rec[C + TCh::Get_Status]), true);
+    v.iFlg_Evap_Flow_OK = DiscreteViewOf(rec[C + TCh::Flg_FS_Evap]);
+    v.iFlg_Cond_Flow_OK_2 = DiscreteViewOf(rec[C + TCh::Flg_FS_Cond]);
+    v.iTout_H2O = AnalogViewOf(rec[C + TCh::T_H2O_Evap_out]);
+    analogPoint(plot, 1, v.iTout_H2O.raw * 0.1);
+    v.iTout_H2O_Tower = AnalogViewOf(rec[C + TCh::T_H2O_Cond_in]);
+    analogPoint(plot, 0, v.iTout_H2O_Tower.raw * 0.1);
+    v.iFlg_Err_sTout_H2O_Tower = DiscreteViewOf(rec[C + TCh::Flg_Err_sT_H2O_Cond_in]);
+    v.iGet_CTrun = AnalogViewOf(rec[C + TCh::Get_CTrun]);
+    v.iFlg_Err_sTout_H2O = DiscreteViewOf(rec[C + TCh::Flg_Err_sT_H2O_Evap_out]);
+    const bool alarmStop = FlagEnabled(rec[C + TCh::Flg_Alarm_Stop]);
+    if (alarmStop)
+        t = QStringLiteral("Авар.останов");
+    v.Lab_ChillerState = t;
+    v.ShapeCh = ShapeStyleOf(enabled || t == u"готов", t == u"работа", FlagEnabled(rec[C + TCh::Flg_Warning]),
+                             alarmStop, false, ShapeVariant::ConturA);
+
+    // The tower fans.
+    for (size_t k = 0; k < 3; ++k)
+        v.fan[k] = fanView(rec, TContur_A::Fan[k], animation);
+
+    // The pumps.
+    constexpr int E = TContur_A::Pump_Ev, P = TContur_A::Pump_Cond;
+    const bool evRun = FlagEnabled(rec[E + TPump_Ev::Flg_Run]);
+    v.pumpEv = evRun ? 2 : 0;
+    v.iGet_Power_visible = evRun;
+    if (evRun)
+        v.iGet_Power = AnalogViewOf(rec[E + TPump_Ev::Set_Power_UZ]);
+    v.iGet_CTrun_Ev = AnalogViewOf(rec[E + TPump_Ev::Get_CTrun]);
+    if (anyOn(rec, {E + TPump_Ev::Flg_Err_QF, E + TPump_Ev::Flg_Err_UZ, E + TPump_Ev::Flg_Err_TK}))
+        v.pumpEv = 3;
+    v.pumpCond = FlagEnabled(rec[P + TPump_Cond::Flg_Run]) ? 2 : 0;
+    v.iGet_CTrun_Cond = AnalogViewOf(rec[P + TPump_Cond::Get_CTrun]);
+    if (anyOn(rec, {P + TPump_Cond::Flg_Err_QF, P + TPump_Cond::Flg_Err_SoftSt, P + TPump_Cond::Flg_Err_TK}))
+        v.pumpCond = 3;
+
+    // The evaporator gate.
+    constexpr int D = TContur_A::Damper;
+    const TDamperView d = DamperStatusView(PLCtoInt(rec[D + TDamper::Get_Status]));
+    v.Lab_ModeDamper = d.text;
+    v.damper = d.state;
+    v.St_ModeDamper = FlagEnabled(rec[D + TDamper::Flg_Man_Mode]) ? QStringLiteral("Руч.Упр.") : QStringLiteral("Авто.");
+    if (anyOn(rec, {D + TDamper::Flg_Err_Pos, D + TDamper::Flg_Err_Auma}))
+        v.damper = 3;
+
+    // The circulating-water tank.
+    constexpr int T = TContur_A::Tank_H2O;
+    v.feedVisible = FlagEnabled(rec[T + TTank_H2O::Flg_Feed_H20]);
+    v.feedFlowing = animation;
+    v.iGet_Level = AnalogViewOf(rec[T + TTank_H2O::Get_Level]);
+    v.iFlg_Err_High_Level = DiscreteViewOf(rec[T + TTank_H2O::Flg_Err_High_Level]);
+    v.iFlg_Err_sP = DiscreteViewOf(rec[T + TTank_H2O::Flg_Err_sP]);
+    v.iFlg_Err_Low_Level = DiscreteViewOf(rec[T + TTank_H2O::Flg_Err_Low_Level]);
+    return v;
+}

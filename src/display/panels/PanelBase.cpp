@@ -1,0 +1,52 @@
+#include "display/panels/PanelBase.h"
+
+#include "platform/widgets/Label.h"
+#include "tags/ListEvents.h"
+
+#include <QMouseEvent>
+
+using namespace scada;
+
+TRecordPanel::OpenListFn TRecordPanel::openList;
+
+TRecordPanel::TRecordPanel(CaptionOrder order, QWidget *parent) : QWidget(parent), order_(order)
+{
+    Label_Caption = new Label(this);
+    Label_Caption->setObjectName(QStringLiteral("Label_Caption"));
+}
+
+void TRecordPanel::SetCaption(const QString &caption)
+{
+    WriteIfChanged(Label_Caption, caption, &Label::text, &Label::setText);
+}
+
+void TRecordPanel::SetArrayDat(std::span<const TChenRec> list)
+{
+    if (!ListRequested)
+        return;
+    ListRequested = false;
+    if (openList)
+        openList(ElemRect, Label_Caption->text(), list, order_);
+}
+
+void TRecordPanel::Key_ListClick(QObject *sender)
+{
+    if (!qobject_cast<QWidget *>(sender))
+        return;
+    SetLastAction(qobject_cast<QWidget *>(sender));
+    ElemRect = QRect(mapToGlobal(QPoint(0, 0)), size());
+    ListRequested = true;
+}
+
+void TRecordPanel::bindClicks()
+{
+    for (Instrument *w : findChildren<Instrument *>())
+        connect(w, &Instrument::pressed, this, [this, w] { Key_ListClick(w); });
+}
+
+void TRecordPanel::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        Key_ListClick(this);
+    QWidget::mousePressEvent(event);
+}

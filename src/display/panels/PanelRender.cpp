@@ -1,0 +1,210 @@
+#include "display/panels/PanelRender.h"
+
+#include "platform/widgets/BgrColor.h"
+#include "platform/widgets/Gauge.h"
+#include "platform/widgets/ImageDisplay.h"
+#include "platform/widgets/Label.h"
+#include "platform/widgets/Leds.h"
+#include "platform/widgets/ShapeOutline.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+
+#include <QLabel>
+#include <atomic>
+
+using namespace scada;
+
+namespace {
+
+std::atomic<uint64_t> g_writes{0};
+
+TDiscreteView::Kind kindOf(const TChenRec &c)
+{
+    if (TypeErrChen(c))
+        return TDiscreteView::Alarm;
+    if (TypeDangChen(c))
+        return TDiscreteView::Warning;
+    if (TypeComChen(c))
+        return TDiscreteView::Command;
+    if (TypeFlgChen(c))
+        return TDiscreteView::Flag;
+    return TDiscreteView::Other;
+}
+
+bool setVisible(QWidget *w, bool on)
+{
+    if (w->isHidden() != on)
+        return false;
+    w->setVisible(on);
+    CountPanelWrite();
+    return true;
+}
+
+void setCaption(QObject *control, const QString &text)
+{
+    if (auto *l = qobject_cast<Label *>(control))
+        WriteIfChanged(l, text, &Label::text, &Label::setText);
+    else if (auto *q = qobject_cast<QLabel *>(control))
+        WriteIfChanged(q, text, &QLabel::text, &QLabel::setText);
+}
+
+} // namespace
+
+uint64_t PanelWriteCount() { return g_writes.load(std::memory_order_relaxed); }
+void CountPanelWrite() { g_writes.fetch_add(1, std::memory_order_relaxed); }
+
+QString PanelUnit(const QString &unit)
+{
+    if (unit == u"x10ч" || unit == u"x10 ч")
+        return QStringLiteral("0 ч");
+    return unit;
+}
+
+TDiscreteView DiscreteViewOf(const TChenRec &c)
+{
+    TDiscreteView v;
+    if (!DiscretChen(c))
+        return v;
+    v.valid = true;
+    v.state = FlagEnabled(c);
+    v.kind = kindOf(c);
+    if (v.kind == TDiscreteView::Command || v.kind == TDiscreteView::Flag) {
+        QString text, unit;
+        ChenToString(c, text, unit);
+        v.caption = c.Description + QStringLiteral(": ") + text;
+    }
+    if (v.kind == TDiscreteView::Alarm)
+        v.description = c.Description;
+    return v;
+}
+
+TAnalogView AnalogViewOf(const TChenRec &c)
+{
+    TAnalogView v;
+    v.raw = PLCtoInt(c);
+    if (!AnalogChen(c))
+        return v;
+    v.valid = true;
+    QString text, unit;
+    ChenToString(c, text, unit);
+    v.text = text + PanelUnit(unit);
+    return v;
+}
+
+void ApplyDiscrete(QObject *control, const TDiscreteView &v)
+{
+    if (!control || !v.valid)
+        return;
+    const bool alarm = v.kind == TDiscreteView::Alarm;
+    const bool cmdOrFlag = v.kind == TDiscreteView::Command || v.kind == TDiscreteView::Flag;
+    if (auto *led = qobject_cast<LedRectangle *>(control)) {
+        if (alarm) {
+            WriteIfChanged(led, v.description, &Led::text, &Led::setText);
+            setVisible(led, v.state);
+        } else if (cmdOrFlag) {
+            WriteIfChanged(led, v.state, &Led::active, &Led::setActive);
+        }
+    } else if (auto *round = qobject_cast<LedRound *>(control)) {
+        if (alarm)
+            setVisible(round, v.state);
+        else if (cmdOrFlag)
+            WriteIfChanged(round, v.state, &Led::active, &Led::setActive);
+    } else if (auto *arrow = qobject_cast<LedArrow *>(control)) {
+        if (alarm || v.kind == TDiscreteView::Flag)
+            setVisible(arrow, v.state);
+        else if (v.kind == TDiscreteView::Command)
+            WriteIfChanged(arrow, v.state, &Led::active, &Led::setActive);
+    } else if (auto *pic = qobject_cast<ImageDisplay *>(control)) {
+        setVisible(pic, v.state); // a picture follows any discrete kind
+    } else if (qobject_cast<Label *>(control) || qobject_cast<QLabel *>(control)) {
+        if (alarm)
+            setVisible(static_cast<QWidget *>(control), v.state);
+        else if (cmdOrFlag)
+            setCaption(control, v.caption);
+    }
+}
+
+void ApplyAnalog(QObject *control, const TAnalogView &v)
+{
+    if (!control || !v.valid)
+        return;
+    if (auto *g = qobject_cast<Gauge *>(control))
+        WriteIfChanged(g, v.raw, &Gauge::progress, &Gauge::setProgress);
+    else
+        setCaption(control, v.text);
+}
+
+bool frDiscreteRender(QObject *control, const TChenRec &c)
+{
+    SetLastProc("frDiscreteRender");
+    if (!control || !DiscretChen(c))
+        return false;
+    const TDiscreteView v = DiscreteViewOf(c);
+    ApplyDiscrete(control, v);
+    return v.state;
+}
+
+int frAnalogRender(QObject *control, const TChenRec &c)
+{
+    SetLastProc("frAnalogRender");
+    if (!control)
+        return PLCtoInt(c);
+    const TAnalogView v = AnalogViewOf(c);
+    ApplyAnalog(control, v);
+    return v.raw;
+}
+
+TShapeStyle ShapeStyleOf(bool enabled, bool running, bool warning, bool alarm2, bool alarm, ShapeVariant variant)
+{
+    TShapeStyle s;
+    s.brush = enabled ? bgr::kPanelBrush : bgr::kDisabledBrush;
+    s.pen = enabled ? bgr::kBlack : bgr::kDisabledPen;
+    s.width = 1;
+    if (running) {
+        s.pen = bgr::kGreen;
+        s.width = variant == ShapeVariant::ByPass ? 1 : 2;
+    }
+    if (warning) {
+        s.pen = variant == ShapeVariant::ConturA ? bgr::kOrange : bgr::kYellow;
+        s.width = 3;
+    }
+    if (alarm2) {
+        s.pen = bgr::kRed;
+        s.width = variant == ShapeVariant::ConturA ? 2 : 1;
+    }
+    if (alarm) {
+        s.pen = bgr::kRed;
+        s.width = 3;
+    }
+    return s;
+}
+
+void ShapeRender(ShapeOutline *shape, const TShapeStyle &s)
+{
+    if (!shape)
+        return;
+    WriteIfChanged(shape, colorFromBgr(s.brush), &ShapeOutline::brushColor, &ShapeOutline::setBrushColor);
+    WriteIfChanged(shape, colorFromBgr(s.pen), &ShapeOutline::penColor, &ShapeOutline::setPenColor);
+    WriteIfChanged(shape, s.width, &ShapeOutline::penWidth, &ShapeOutline::setPenWidth);
+}
+
+int FunState(bool enabled, bool running, bool alarm)
+{
+    if (alarm)
+        return 3;
+    if (running)
+        return 2;
+    return enabled ? 1 : 0;
+}
+
+bool ImageRender(ImageDisplay *target, int state, int &cache, const TPictureSet &templates)
+{
+    if (state == cache)
+        return false;
+    cache = state;
+    if (!target || state < 0 || state > 3)
+        return false;
+    target->setPixmap(templates[size_t(state)]);
+    CountPanelWrite();
+    return true;
+}

@@ -1,0 +1,87 @@
+#pragma once
+// What every mimic panel shares: one channel onto one control, element pictures by state, element outlines.
+//
+// Each renderer is split in two: a pure view of the channel (read from the station image, no widget touched) and
+// the application of that view to a control, which writes a property only when it differs from what is shown.
+// The panels refresh three times a second; an unchanged image must repaint nothing.
+#include "tags/ChenRec.h"
+
+#include <QPixmap>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+class QObject;
+
+namespace scada {
+class ImageDisplay;
+class ShapeOutline;
+} // namespace scada
+
+// One trend sample: slots 0..9 analog values, slots 10..19 the levels of up to ten digital traces.
+using TPanelPlotPoint = std::array<double, 20>;
+
+// A discrete channel as a control would show it.
+struct TDiscreteView {
+    bool valid = false; // the channel is discrete
+    bool state = false; // FlagEnabled
+    enum Kind : uint8_t { Alarm, Warning, Command, Flag, Other } kind = Other;
+    QString caption;     // description + ": " + value text (labels of command and flag channels)
+    QString description; // centre text of a rectangular LED showing an alarm
+    bool operator==(const TDiscreteView &) const = default;
+};
+
+// An analog channel as a control would show it.
+struct TAnalogView {
+    bool valid = false; // the channel is analog
+    int raw = 0;        // signed image word
+    QString text;       // value text + unit text, tens of hours shown in hours
+    bool operator==(const TAnalogView &) const = default;
+};
+
+TDiscreteView DiscreteViewOf(const TChenRec &c);
+TAnalogView AnalogViewOf(const TChenRec &c);
+// The unit a panel shows: a run-hours unit counted in tens of hours reads as a trailing "0 ч".
+QString PanelUnit(const QString &unit);
+
+// Applies a view to a label, picture, rectangular, round or arrow LED, or gauge. Nothing for a null control or
+// an invalid view.
+void ApplyDiscrete(QObject *control, const TDiscreteView &v);
+void ApplyAnalog(QObject *control, const TAnalogView &v);
+
+// The renderers of one channel onto one control: view + apply. Return the state and the signed word.
+bool frDiscreteRender(QObject *control, const TChenRec &c);
+int frAnalogRender(QObject *control, const TChenRec &c);
+
+// Outline of a plant element.
+struct TShapeStyle {
+    uint32_t brush = 0; // BBGGRR
+    uint32_t pen = 0;
+    int width = 1;
+    bool operator==(const TShapeStyle &) const = default;
+};
+enum class ShapeVariant { Common, ConturA, ByPass };
+TShapeStyle ShapeStyleOf(bool enabled, bool running, bool warning, bool alarm2, bool alarm,
+                         ShapeVariant v = ShapeVariant::Common);
+void ShapeRender(scada::ShapeOutline *shape, const TShapeStyle &s);
+
+// Element picture states: 0 off (or closed and moving), 1 ready or closed, 2 running or open, 3 alarm.
+int FunState(bool enabled, bool running, bool alarm);
+using TPictureSet = std::array<QPixmap, 4>;
+// Swaps the target's picture for the template of `state` when the state differs from the cache. States outside
+// 0..3 only update the cache. True when the picture changed.
+bool ImageRender(scada::ImageDisplay *target, int state, int &cache, const TPictureSet &templates);
+
+// Sets a widget property only when it differs; each real write is counted (tests and benchmarks).
+uint64_t PanelWriteCount();
+void CountPanelWrite();
+
+template <class W, class T, class Getter, class Setter>
+inline bool WriteIfChanged(W *w, const T &value, Getter get, Setter set)
+{
+    if (!w || (w->*get)() == value)
+        return false;
+    (w->*set)(value);
+    CountPanelWrite();
+    return true;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// What the refresh cycle needs of a record-driven panel, without knowing its widgets or its record type: each
+// panel is bound to its plant-item record when it is made (the tables do not change after loading).
+#include "display/panels/PanelRender.h"
+
+#include <span>
+
+class IRefreshPanel {
+public:
+    virtual ~IRefreshPanel() = default;
+    // Panels with fan animations take the main window's "Анимация" state before each refresh.
+    virtual bool HasAnimation() const { return false; }
+    virtual void SetAnimation(bool) {}
+    virtual void SetCaption(const QString &caption) = 0;
+    // Opens the tag list when the operator asked for it since the last tick.
+    virtual void SetArrayDat(std::span<const TChenRec> list) = 0;
+    // Renders every element from the record's channels and fills the trend point.
+    virtual void SetSynxroDat() = 0;
+    // The trend point, for panels that feed a trend; nullptr otherwise.
+    virtual const TPanelPlotPoint *PlotPoint() const { return nullptr; }
+};

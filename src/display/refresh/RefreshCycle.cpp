@@ -1,0 +1,151 @@
+#include "display/refresh/RefreshCycle.h"
+
+#include "platform/Clock.h"
+#include "tags/Address_Unit.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+
+namespace scada {
+
+namespace {
+template <class F, class... A>
+auto call(const F &f, A &&...a)
+{
+    if (f)
+        return f(std::forward<A>(a)...);
+    return decltype(f(std::forward<A>(a)...))();
+}
+} // namespace
+
+RefreshCycle::RefreshCycle()
+{
+    using T = RefreshTrend;
+    const auto item = [](const char16_t *caption, std::span<const TChenRec> list, T trend = T::None) {
+        return RefreshItem{QString::fromUtf16(caption), list, {}, trend, 0};
+    };
+    items_ = {
+        item(u"Общее (управление установкой)", SystemALL_List.span(), T::Plot_ALL),
+        item(u"Байпас", ByPass_List.span(), T::Plot_ByPass),
+        item(u"Насосная станция", Contur_K0_List.span()),
+        item(u"Контур №1", Contur_K1_List.span(), T::Plot_Contur_K1),
+        item(u"Контур №2", Contur_K2_List.span(), T::Plot_Contur_K2),
+        item(u"Контур №3", Contur_K3_List.span(), T::Plot_Contur_K3),
+        item(u"Контур №4", Contur_K4_List.span(), T::Plot_Contur_K4),
+        item(u"Контур №5", Contur_5_ALL_List.span()),
+        item(u"Драйкулер №1", Drycooler_1_List.span()),
+        item(u"Драйкулер №2", Drycooler_2_List.span()),
+        item(u"Драйкулер №3", Drycooler_3_List.span()),
+        item(u"Драйкулер №4", Drycooler_4_List.span()),
+        item(u"Теплообменник №1", TH_1_List.span()),
+        item(u"Теплообменник №2", TH_2_List.span()),
+        item(u"Чиллер (Smardt)", Smardt_List.span(), T::Plot_Contur_K5),
+        item(u"Станция гликоля", GlikolStancion_List.span()),
+        item(u"Насосы испарителя", Pumps_Ev_List.span()),
+    };
+    selfTimed_ = {
+        item(u"Сч.электроэн.(ВВОД №1)", CT_M230_1_List.span()),
+        item(u"Сч.электроэн.(ВВОД №2)", CT_M230_2_List.span()),
+        item(u"Пожар.сигнализация", Sys_Fire_List.span()),
+        item(u"Водоснабжение", Sys_H2O_List.span()),
+    };
+}
+
+void RefreshCycle::addPanel(Item item, IRefreshPanel *panel, bool feedsTrend)
+{
+    RefreshItem &it = items_.at(size_t(item));
+    if (feedsTrend)
+        it.trendPanel = int(it.panels.size());
+    it.panels.push_back(panel);
+}
+
+void RefreshCycle::SynErrors(const QString &caption, std::span<const TChenRec> list, QStringList &lines)
+{
+    for (const TChenRec &c : list)
+        if (TypeErrChen(c) && FlagEnabled(c))
+            lines.append(caption + QStringLiteral(": ") + c.Description);
+}
+
+QString RefreshCycle::ErrCountText(int count)
+{
+    return count > 0 ? QStringLiteral("Всего активных аварий: ") + QString::number(count)
+                     : QStringLiteral("нет активных аварий");
+}
+
+void RefreshCycle::tickPlot()
+{
+    PlotSampleDue = true;
+    PlotSampleTime = Clock::instance().now();
+}
+
+void RefreshCycle::plotDraw(RefreshTrend trend, const TPanelPlotPoint &point)
+{
+    if (trend == RefreshTrend::None || !PlotActive || !PlotSampleDue)
+        return;
+    call(hooks.plotDraw, trend, PlotSampleTime, point);
+}
+
+void RefreshCycle::refreshItem(const RefreshItem &it)
+{
+    ReportItemChecked = ReportRefresh && call(hooks.reportListChecked, it.caption);
+    if (ReportItemChecked)
+        call(hooks.reportDraw, it.caption, it.list);
+    SynErrors(it.caption, it.list, MemoALLErrors);
+    const bool animation = call(hooks.animation);
+    for (size_t i = 0; i < it.panels.size(); ++i) {
+        IRefreshPanel *p = it.panels[i];
+        if (p->HasAnimation())
+            p->SetAnimation(animation);
+        p->SetCaption(it.caption);
+        p->SetArrayDat(it.list);
+        p->SetSynxroDat();
+        if (int(i) != it.trendPanel || !p->PlotPoint())
+            continue;
+        TPanelPlotPoint point = *p->PlotPoint();
+        // The chiller's trend shows the bypass's water temperature as its first channel.
+        if (it.trend == RefreshTrend::Plot_Contur_K5) {
+            const RefreshItem &bp = items_[ItemByPass];
+            if (!bp.panels.empty() && size_t(bp.trendPanel) < bp.panels.size())
+                if (const TPanelPlotPoint *b = bp.panels[size_t(bp.trendPanel)]->PlotPoint())
+                    point[0] = (*b)[4];
+        }
+        plotDraw(it.trend, point);
+    }
+}
+
+void RefreshCycle::tick()
+{
+    if (running_)
+        return;
+    running_ = true;
+    struct Done {
+        bool &f;
+        ~Done() { f = false; }
+    } done{running_};
+    SetCurrent("Monitor", "TimerSynTimer");
+
+    call(hooks.gdiCounters);
+    AlarmReset = false;
+    call(hooks.syncAccessCaption);
+    call(hooks.showNoLinkBanner, PLCNet[0].LinkOK == 0);
+    MemoALLErrors.clear();
+    for (const RefreshItem &it : items_)
+        refreshItem(it);
+    for (const RefreshItem &it : selfTimed_)
+        SynErrors(it.caption, it.list, MemoALLErrors);
+    PlotSampleDue = false;
+    if (ReportRefresh) {
+        call(hooks.reportScrollTop);
+        ReportRefresh = false;
+    }
+    call(hooks.synListErrors, MemoALLErrors);
+    call(hooks.showAlarmLamp, LastAlarmCount > 0);
+    call(hooks.showFireLamp, call(hooks.fire));
+    if (MemoALLErrors.size() != LastAlarmCount) {
+        LastAlarmCount = int(MemoALLErrors.size());
+        call(hooks.reportOut);
+        call(hooks.setErrCount, ErrCountText(LastAlarmCount));
+    }
+    call(hooks.synListEvents);
+}
+
+} // namespace scada

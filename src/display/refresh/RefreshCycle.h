@@ -1,0 +1,89 @@
+#pragma once
+// The main window's refresh cycle (TimerSyn, three times a second): every plant item's list and record go to
+// its panels in a fixed order, the active alarm lines of every item are collected, the report and the trends are
+// fed, then the alarm list, the lamps and the alarm count are brought up to date.
+//
+// GUI-free: the cycle drives panels through IRefreshPanel and reaches the main window's controls through hooks,
+// so tests run one tick and look at what it did, in what order.
+#include "display/panels/RefreshPanel.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace scada {
+
+// The main window's live trends fed by the cycle.
+enum class RefreshTrend { Plot_ALL, Plot_ByPass, Plot_Contur_K1, Plot_Contur_K2, Plot_Contur_K3, Plot_Contur_K4,
+                          Plot_Contur_K5, None };
+
+struct RefreshItem {
+    QString caption;
+    std::span<const TChenRec> list;
+    std::vector<IRefreshPanel *> panels;   // in refresh order; items without panels only collect alarms
+    RefreshTrend trend = RefreshTrend::None;
+    int trendPanel = 0;                    // which panel's trend point feeds the trend
+};
+
+// What one tick does to the main window beyond the panels. Each hook may be empty.
+struct RefreshHooks {
+    std::function<void()> gdiCounters;                  // resource counters of the PLC manager, when shown
+    std::function<void()> syncAccessCaption;            // SpBut_Dop follows the PLC manager's access button
+    std::function<void(bool)> showNoLinkBanner;         // Panel_Conect
+    std::function<bool()> animation;                    // Ch_Animation
+    std::function<bool(const QString &)> reportListChecked; // the item's entry is ticked in the report content
+    std::function<void(const QString &, std::span<const TChenRec>)> reportDraw; // one item section
+    std::function<void(RefreshTrend, const QDateTime &, const TPanelPlotPoint &)> plotDraw; // one trend point
+    std::function<void()> reportScrollTop;
+    std::function<void(const QStringList &)> synListErrors; // alarm journal reconciled with the active lines
+    std::function<void(bool)> showAlarmLamp;            // Led_Allarm
+    std::function<bool()> fire;                         // the fire panel reports fire
+    std::function<void(bool)> showFireLamp;             // Led_Fire
+    std::function<void()> reportOut;                    // rebuild the message report
+    std::function<void(const QString &)> setErrCount;   // Lab_ErrCount
+    std::function<void()> synListEvents;                // operator journal copy
+};
+
+class RefreshCycle {
+public:
+    // Plant items in the cycle's order.
+    enum Item { ItemALL, ItemByPass, ItemContur_K0, ItemContur_K1, ItemContur_K2, ItemContur_K3, ItemContur_K4,
+                ItemKontur_5, ItemDrycooler_1, ItemDrycooler_2, ItemDrycooler_3, ItemDrycooler_4, ItemTH_1,
+                ItemTH_2, ItemSmardt, ItemGlik, ItemPumps, ItemCount };
+
+    RefreshCycle();
+
+    // Adds a panel to an item (after those already there); `feedsTrend` makes its point the item's trend point.
+    void addPanel(Item item, IRefreshPanel *panel, bool feedsTrend = false);
+    const std::vector<RefreshItem> &items() const { return items_; }
+    // The self-timed systems whose alarms are collected after the items.
+    const std::vector<RefreshItem> &selfTimed() const { return selfTimed_; }
+
+    RefreshHooks hooks;
+
+    // One TimerSyn tick.
+    void tick();
+    // The sampling timer: the next tick hands every trend one point stamped now.
+    void tickPlot();
+
+    QStringList MemoALLErrors;  // active alarm lines of the last tick
+    int LastAlarmCount = 0;
+    bool ReportRefresh = false; // a report rebuild is under way: this tick writes the item sections
+    bool ReportItemChecked = false;
+    bool PlotSampleDue = false;
+    QDateTime PlotSampleTime;
+
+    // The alarm lines of one list: caption + ": " + description of each active alarm channel.
+    static void SynErrors(const QString &caption, std::span<const TChenRec> list, QStringList &lines);
+    static QString ErrCountText(int count);
+
+private:
+    void refreshItem(const RefreshItem &item);
+    void plotDraw(RefreshTrend trend, const TPanelPlotPoint &point);
+    std::vector<RefreshItem> items_;
+    std::vector<RefreshItem> selfTimed_;
+    bool running_ = false;
+};
+
+} // namespace scada

@@ -1,0 +1,203 @@
+// The refresh cycle: one tick's order of work, the alarm lines and counts, the "Нет связи" banner, the trend
+// point once per sampling period, the report's item sections.
+#include "display/refresh/RefreshCycle.h"
+#include "platform/Clock.h"
+#include "support/TestSupport.h"
+#include "tags/Address_Unit.h"
+#include "tags/StationTable.h"
+
+#include <algorithm>
+
+using namespace scada;
+
+namespace {
+
+class RecordingPanel : public IRefreshPanel {
+public:
+    RecordingPanel(QString name, QStringList &log, bool animated = false, bool trend = false)
+        : name_(std::move(name)), log_(log), animated_(animated), trend_(trend)
+    {
+    }
+    bool HasAnimation() const override { return animated_; }
+    void SetAnimation(bool on) override { log_ << name_ + (on ? ".anim on" : ".anim off"); }
+    void SetCaption(const QString &c) override { log_ << name_ + ".caption " + c; }
+    void SetArrayDat(std::span<const TChenRec> l) override { log_ << name_ + ".list " + QString::number(l.size()); }
+    void SetSynxroDat() override
+    {
+        log_ << name_ + ".synxro";
+        point[0] += 1;
+    }
+    const TPanelPlotPoint *PlotPoint() const override { return trend_ ? &point : nullptr; }
+    TPanelPlotPoint point{};
+
+private:
+    QString name_;
+    QStringList &log_;
+    bool animated_, trend_;
+};
+
+class RefreshFixture : public test::GlobalsFixture {
+protected:
+    void SetUp() override
+    {
+        GlobalsFixture::SetUp();
+        ASSERT_TRUE(LoadTagTables(nullptr));
+        PlotActive = true;
+        PLCNet[0].LinkOK = 1;
+        auto &h = cycle.hooks;
+        h.gdiCounters = [this] { log << "gdi"; };
+        h.syncAccessCaption = [this] { log << "access"; };
+        h.showNoLinkBanner = [this](bool on) {
+            banner = on;
+            log << QStringLiteral("banner %1").arg(on);
+        };
+        h.animation = [this] { return animation; };
+        h.reportListChecked = [this](const QString &c) { return checked.contains(c); };
+        h.reportDraw = [this](const QString &c, std::span<const TChenRec>) { log << "report " + c; };
+        h.plotDraw = [this](RefreshTrend t, const QDateTime &, const TPanelPlotPoint &p) {
+            log << QStringLiteral("plot %1 %2").arg(int(t)).arg(p[0]);
+        };
+        h.reportScrollTop = [this] { log << "scrolltop"; };
+        h.synListErrors = [this](const QStringList &l) { log << QStringLiteral("alarmlist %1").arg(l.size()); };
+        h.showAlarmLamp = [this](bool on) {
+            lamp = on;
+            log << QStringLiteral("lamp %1").arg(on);
+        };
+        h.fire = [] { return false; };
+        h.showFireLamp = [this](bool on) { log << QStringLiteral("fire %1").arg(on); };
+        h.reportOut = [this] { log << "reportout"; };
+        h.setErrCount = [this](const QString &t) {
+            count = t;
+            log << "count " + t;
+        };
+        h.synListEvents = [this] { log << "events"; };
+    }
+    void setBit(const TChenRec &c, bool on) { SetImageBit(c.Plc, c.Word, c.Bit, on); }
+    QStringList ticked()
+    {
+        log.clear();
+        cycle.tick();
+        return log;
+    }
+
+    RefreshCycle cycle;
+    QStringList log;
+    QStringList checked;
+    bool animation = true, banner = false, lamp = false;
+    QString count;
+};
+
+TEST_F(RefreshFixture, OneTickInOrder)
+{
+    RecordingPanel k1(QStringLiteral("K1"), log, true, true), all(QStringLiteral("ALL"), log),
+        all2(QStringLiteral("ALL_2"), log), k4(QStringLiteral("K4"), log, true, true);
+    cycle.addPanel(RefreshCycle::ItemContur_K4, &k4, true);
+    cycle.addPanel(RefreshCycle::ItemALL, &all);
+    cycle.addPanel(RefreshCycle::ItemALL, &all2);
+    cycle.addPanel(RefreshCycle::ItemContur_K1, &k1, true);
+    cycle.tickPlot();
+    animation = false;
+    EXPECT_EQ(ticked(), (QStringList{"gdi", "access", "banner 0",
+                                     "ALL.caption Общее (управление установкой)", "ALL.list 42", "ALL.synxro",
+                                     "ALL_2.caption Общее (управление установкой)", "ALL_2.list 42", "ALL_2.synxro",
+                                     "K1.anim off", "K1.caption Контур №1", "K1.list 81", "K1.synxro", "plot 2 1",
+                                     "K4.anim off", "K4.caption Контур №4", "K4.list 81", "K4.synxro", "plot 5 1",
+                                     "alarmlist 0", "lamp 0", "fire 0", "events"}));
+    EXPECT_FALSE(cycle.PlotSampleDue);
+}
+
+TEST_F(RefreshFixture, TrendPointOncePerSamplingPeriod)
+{
+    RecordingPanel k2(QStringLiteral("K2"), log, true, true);
+    cycle.addPanel(RefreshCycle::ItemContur_K2, &k2, true);
+    FakeClock clock;
+    ClockScope scope(clock);
+    const auto plots = [this] { return ticked().filter(QStringLiteral("plot")); };
+    EXPECT_TRUE(plots().isEmpty()); // nothing is due before the first sampling tick
+    cycle.tickPlot();
+    EXPECT_EQ(cycle.PlotSampleTime, clock.now());
+    EXPECT_EQ(plots(), QStringList{"plot 3 2"});
+    EXPECT_TRUE(plots().isEmpty()); // a second refresh in the same period adds nothing
+    EXPECT_TRUE(plots().isEmpty());
+    cycle.tickPlot();
+    EXPECT_EQ(plots(), QStringList{"plot 3 5"});
+    PlotActive = false; // sampling switched off: the timer runs, no point is taken
+    cycle.tickPlot();
+    EXPECT_TRUE(plots().isEmpty());
+}
+
+TEST_F(RefreshFixture, BannerFollowsStationZeroOnly)
+{
+    PLCNet[0].LinkOK = 0;
+    PLCNet[1].LinkOK = 1;
+    cycle.tick();
+    EXPECT_TRUE(banner);
+    PLCNet[0].LinkOK = 1;
+    PLCNet[1].LinkOK = 0;
+    cycle.tick();
+    EXPECT_FALSE(banner);
+}
+
+TEST_F(RefreshFixture, AlarmLinesCountAndLampOneTickLater)
+{
+    cycle.tick();
+    EXPECT_TRUE(count.isEmpty()) << "with no alarm at start the count never changed";
+    const TChenRec &err = Contur_K3[TContur_A::ConturALL + TConturALL::Flg_Err];
+    ASSERT_TRUE(TypeErrChen(err));
+    setBit(err, true);
+    QStringList l = ticked();
+    EXPECT_EQ(cycle.MemoALLErrors, QStringList{QStringLiteral("Контур №3: ") + err.Description});
+    EXPECT_EQ(count, QStringLiteral("Всего активных аварий: 1"));
+    EXPECT_TRUE(l.contains("reportout"));
+    EXPECT_FALSE(lamp) << "the lamp follows the count of the previous change";
+    l = ticked();
+    EXPECT_TRUE(lamp);
+    EXPECT_FALSE(l.contains("reportout"));
+
+    // Alarms of the self-timed systems come after the plant items, under their own captions.
+    const auto f = std::find_if(Sys_Fire_List.begin(), Sys_Fire_List.end(), TypeErrChen);
+    ASSERT_NE(f, Sys_Fire_List.end());
+    setBit(*f, true);
+    cycle.tick();
+    EXPECT_EQ(cycle.MemoALLErrors.last(), QStringLiteral("Пожар.сигнализация: ") + f->Description);
+    EXPECT_EQ(count, QStringLiteral("Всего активных аварий: 2"));
+    setBit(*f, false);
+    setBit(err, false);
+    cycle.tick();
+    EXPECT_EQ(count, QStringLiteral("нет активных аварий"));
+    EXPECT_TRUE(lamp);
+    cycle.tick();
+    EXPECT_FALSE(lamp);
+}
+
+TEST_F(RefreshFixture, ReportSectionsOfCheckedItemsInTheRebuildTickOnly)
+{
+    checked = {QStringLiteral("Контур №1"), QStringLiteral("Аварии")};
+    EXPECT_TRUE(ticked().filter(QStringLiteral("report")).isEmpty());
+    cycle.ReportRefresh = true;
+    const QStringList l = ticked();
+    EXPECT_EQ(l.filter(QStringLiteral("report ")), QStringList{"report Контур №1"});
+    EXPECT_TRUE(l.contains("scrolltop"));
+    EXPECT_FALSE(cycle.ReportRefresh);
+    EXPECT_TRUE(ticked().filter(QStringLiteral("report ")).isEmpty());
+}
+
+TEST_F(RefreshFixture, AlarmResetRequestIsClearedEachTick)
+{
+    AlarmReset = true;
+    cycle.tick();
+    EXPECT_FALSE(AlarmReset);
+}
+
+TEST_F(RefreshFixture, ChillerTrendTakesTheBypassWaterTemperature)
+{
+    RecordingPanel bypass(QStringLiteral("BP"), log, false, true), smardt(QStringLiteral("SM"), log, false, true);
+    bypass.point[4] = 17.5;
+    smardt.point[0] = 99;
+    cycle.addPanel(RefreshCycle::ItemByPass, &bypass, true);
+    cycle.addPanel(RefreshCycle::ItemSmardt, &smardt, true);
+    cycle.tickPlot();
+    EXPECT_EQ(ticked().filter(QStringLiteral("plot")), (QStringList{"plot 1 1", "plot 6 17.5"}));
+}
+
+} // namespace

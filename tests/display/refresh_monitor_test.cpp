@@ -1,0 +1,51 @@
+// The refresh cycle on the main window: the four circuit panels on the plant page and the banner and lamp bound.
+#include "display/Monitor_Unit.h"
+#include "display/panels/TFrContur_A.h"
+#include "display/refresh/MonitorRefresh.h"
+#include "platform/widgets/Label.h"
+#include "platform/widgets/Leds.h"
+#include "support/TestSupport.h"
+#include "tags/Address_Unit.h"
+#include "tags/StationTable.h"
+
+#include <QCheckBox>
+
+namespace {
+
+class MonitorRefreshFixture : public scada::test::GlobalsFixture {
+protected:
+    void SetUp() override
+    {
+        GlobalsFixture::SetUp();
+        ASSERT_TRUE(LoadTagTables(nullptr));
+    }
+};
+
+TEST_F(MonitorRefreshFixture, PanelsOnThePlantPageAndTheMainWindowBound)
+{
+    TMonitor monitor;
+    auto *refresh = new TMonitorRefresh(monitor);
+    QWidget *plant = monitor.page(TMonitor::PagePlant);
+    for (int k = 1; k <= 4; ++k) {
+        auto *p = plant->findChild<TFrContur_A *>(QStringLiteral("FrContur_K%1").arg(k));
+        ASSERT_TRUE(p) << k;
+        EXPECT_LE(p->geometry().right(), 1920) << "all four side by side on a 1920 pixel screen";
+    }
+    PLCNet[0].LinkOK = 0;
+    const TChenRec &err = Contur_K2[TContur_A::ConturALL + TConturALL::Flg_Err];
+    SetImageBit(err.Plc, err.Word, err.Bit, true);
+    monitor.Ch_Animation->setChecked(false);
+    refresh->TimerSynTimer();
+    refresh->TimerSynTimer();
+    EXPECT_FALSE(monitor.Panel_Conect->isHidden());
+    EXPECT_FALSE(monitor.Led_Allarm->isHidden());
+    EXPECT_EQ(monitor.Led_Allarm->toolTip(), QStringLiteral("Всего активных аварий: 1"));
+    EXPECT_EQ(refresh->FrContur[1]->Label_Caption->text(), QStringLiteral("Контур №2"));
+    EXPECT_EQ(refresh->FrContur[1]->Lab_State->text(), QStringLiteral("Авария"));
+    EXPECT_FALSE(refresh->FrContur[1]->Animation);
+    PLCNet[0].LinkOK = 1;
+    refresh->TimerSynTimer();
+    EXPECT_TRUE(monitor.Panel_Conect->isHidden());
+}
+
+} // namespace
