@@ -2,6 +2,7 @@
 #include "display/Monitor_Unit.h"
 #include "display/editors/MovFlag_Form.h"
 #include "display/editors/MovPar_Form.h"
+#include "display/refresh/MonitorRefresh.h"
 #include "display/shell/AppWindows.h"
 #include "display/shell/ExceptionLine.h"
 #include "display/shell/StartChecks.h"
@@ -92,6 +93,7 @@ int main(int argc, char *argv[])
 
     Monitor = new TMonitor;
     Monitor->create(folder, plcHooks());
+    new TMonitorRefresh(*Monitor); // the plant panels and the refresh cycle, owned by the main window
     MovFlag_Form = new TMovFlag_Form;
     MovPar_Form = new TMovPar_Form;
     MdbForm = new TMdbForm;
