@@ -36,7 +36,7 @@ protected:
     {
         return ComputeConturA(rec, animation, plot);
     }
-    TPanelPlotPoint plot{};
+    TPlotPoint plot{};
     test::RussianLocale ru;
 };
 

@@ -6,14 +6,6 @@
 
 namespace {
 
-// Trend point slots (see the trend point array): analog i, digital trace i at 10 + i with its own baseline.
-void analogPoint(TPanelPlotPoint &p, int i, double x) { p[size_t(i)] = x; }
-void digitPoint(TPanelPlotPoint &p, int i, bool on)
-{
-    static constexpr int kBase[] = {90, 80, 70, 60, 50, 40};
-    p[size_t(10 + i)] = (i < 6 ? kBase[i] : 0) + (on ? 8 : 0);
-}
-
 constexpr int A = TContur_A::ConturALL, C = TContur_A::Ch;
 
 TConturAFanView fanView(const TContur_A &rec, int first, bool animation)
@@ -64,12 +56,12 @@ TDamperView DamperStatusView(int status)
     }
 }
 
-TConturAView ComputeConturA(const TContur_A &rec, bool animation, TPanelPlotPoint &plot)
+TConturAView ComputeConturA(const TContur_A &rec, bool animation, TPlotPoint &plot)
 {
     TConturAView v;
     // The circuit.
     QString t = ConturStateText(PLCtoInt(rec[A + TConturALL::Get_Status]), false);
-    digitPoint(plot, 1, t == u"работа");
+    DigitPointBool(plot, 1, t == u"работа");
     v.iGet_CT_CurWork_H = AnalogViewOf(rec[A + TConturALL::Get_CT_CurWork_H]);
     v.iGet_CT_CurWork_M = AnalogViewOf(rec[A + TConturALL::Get_CT_CurWork_M]);
     const bool err = FlagEnabled(rec[A + TConturALL::Flg_Err]);
@@ -78,16 +70,16 @@ TConturAView ComputeConturA(const TContur_A &rec, bool animation, TPanelPlotPoin
     v.Lab_State = t;
     const bool enabled = FlagEnabled(rec[A + TConturALL::Com_En]);
     v.ShapeFon = ShapeStyleOf(enabled || t == u"готов", t == u"работа", false, err, false, ShapeVariant::ConturA);
-    digitPoint(plot, 3, err);
+    DigitPointBool(plot, 3, err);
 
     // The chiller.
     t = ConturStateText(PLCtoInt(rec[C + TCh::Get_Status]), true);
     v.iFlg_Evap_Flow_OK = DiscreteViewOf(rec[C + TCh::Flg_FS_Evap]);
     v.iFlg_Cond_Flow_OK_2 = DiscreteViewOf(rec[C + TCh::Flg_FS_Cond]);
     v.iTout_H2O = AnalogViewOf(rec[C + TCh::T_H2O_Evap_out]);
-    analogPoint(plot, 1, v.iTout_H2O.raw * 0.1);
+    AnalogPoint(plot, 1, v.iTout_H2O.raw * 0.1);
     v.iTout_H2O_Tower = AnalogViewOf(rec[C + TCh::T_H2O_Cond_in]);
-    analogPoint(plot, 0, v.iTout_H2O_Tower.raw * 0.1);
+    AnalogPoint(plot, 0, v.iTout_H2O_Tower.raw * 0.1);
     v.iFlg_Err_sTout_H2O_Tower = DiscreteViewOf(rec[C + TCh::Flg_Err_sT_H2O_Cond_in]);
     v.iGet_CTrun = AnalogViewOf(rec[C + TCh::Get_CTrun]);
     v.iFlg_Err_sTout_H2O = DiscreteViewOf(rec[C + TCh::Flg_Err_sT_H2O_Evap_out]);

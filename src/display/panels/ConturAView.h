@@ -49,4 +49,4 @@ TDamperView DamperStatusView(int status);
 
 // The view of one circuit. `plot` receives its trend slots (analog 0 and 1, digital 1 and 3); the others are
 // left as they are.
-TConturAView ComputeConturA(const TContur_A &rec, bool animation, TPanelPlotPoint &plot);
+TConturAView ComputeConturA(const TContur_A &rec, bool animation, TPlotPoint &plot);

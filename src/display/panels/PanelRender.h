@@ -4,6 +4,7 @@
 // Each renderer is split in two: a pure view of the channel (read from the station image, no widget touched) and
 // the application of that view to a control, which writes a property only when it differs from what is shown.
 // The panels refresh three times a second; an unchanged image must repaint nothing.
+#include "display/render/Render.h"
 #include "tags/ChenRec.h"
 
 #include <QPixmap>
@@ -17,9 +18,6 @@ namespace scada {
 class ImageDisplay;
 class ShapeOutline;
 } // namespace scada
-
-// One trend sample: slots 0..9 analog values, slots 10..19 the levels of up to ten digital traces.
-using TPanelPlotPoint = std::array<double, 20>;
 
 // A discrete channel as a control would show it.
 struct TDiscreteView {

@@ -17,5 +17,5 @@ public:
     // Renders every element from the record's channels and fills the trend point.
     virtual void SetSynxroDat() = 0;
     // The trend point, for panels that feed a trend; nullptr otherwise.
-    virtual const TPanelPlotPoint *PlotPoint() const { return nullptr; }
+    virtual const TPlotPoint *PlotPoint() const { return nullptr; }
 };

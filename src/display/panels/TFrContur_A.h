@@ -24,13 +24,13 @@ public:
     bool HasAnimation() const override { return true; }
     void SetAnimation(bool on) override { Animation = on; }
     void SetSynxroDat() override;
-    const TPanelPlotPoint *PlotPoint() const override { return &PlotPoint_; }
+    const TPlotPoint *PlotPoint() const override { return &PlotPoint_; }
 
     // Writes the controls that differ from the view.
     void Apply(const TConturAView &v);
 
     bool Animation = false;
-    TPanelPlotPoint PlotPoint_{};
+    TPlotPoint PlotPoint_{};
 
     scada::Label *Lab_State, *iGet_CT_CurWork_H, *iGet_CT_CurWork_M, *Lab_ChillerState;
     scada::ShapeOutline *ShapeFon, *ShapeCh;

@@ -2,6 +2,7 @@
 
 #include "display/Monitor_Unit.h"
 #include "display/panels/TFrContur_A.h"
+#include "display/taglist/ListTegForm.h"
 #include "platform/widgets/Leds.h"
 #include "tags/Address_Unit.h"
 #include "tags/StationTable.h"
@@ -29,6 +30,18 @@ TMonitorRefresh::TMonitorRefresh(TMonitor &monitor) : QObject(&monitor), monitor
         cycle_.addPanel(RefreshCycle::Item(RefreshCycle::ItemContur_K1 + k), p, true);
     }
 
+    // The popup is created after the main window; it is looked up when a list is to open.
+    TRecordPanel::openList = [](const QRect &rect, const QString &caption, std::span<const TChenRec> list,
+                                TRecordPanel::CaptionOrder order) {
+        if (!ListTegForm)
+            return;
+        ListTegForm->ElemRect = rect;
+        ListTegForm->OpenList(caption, list,
+                              order == TRecordPanel::CaptionOrder::KeepEmptySuffix
+                                  ? TListTegForm::CaptionOrder::KeepEmptySuffix
+                                  : TListTegForm::CaptionOrder::OverwriteSuffix);
+    };
+
     RefreshHooks &h = cycle_.hooks;
     h.showNoLinkBanner = [this](bool on) {
         if (monitor_.Panel_Conect->isHidden() == on)
@@ -55,7 +68,11 @@ TMonitorRefresh::TMonitorRefresh(TMonitor &monitor) : QObject(&monitor), monitor
     monitor.setRefreshTick([this] { TimerSynTimer(); });
 }
 
-TMonitorRefresh::~TMonitorRefresh() { monitor_.setRefreshTick({}); }
+TMonitorRefresh::~TMonitorRefresh()
+{
+    monitor_.setRefreshTick({});
+    TRecordPanel::openList = nullptr;
+}
 
 void TMonitorRefresh::TimerSynTimer()
 {
