@@ -6,6 +6,9 @@
 #include "display/taglist/ListTegForm.h"
 #include "editors_support.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTreeWidget>
@@ -215,4 +218,33 @@ TEST_F(TagListTest, WindowCaptionsRowsAndEditors)
     EXPECT_FALSE(form.isVisible());
     MovFlag_Form = nullptr;
     MovPar_Form = nullptr;
+}
+
+TEST_F(TagListTest, FingerDragOnTheListScrollsIt)
+{
+    std::vector<TChenRec> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back(channel("Параметр", 100 + i));
+    TListTegForm form;
+    form.OpenListAt(QRect(100, 100, 300, 200), QStringLiteral("Много"), many,
+                    TListTegForm::CaptionOrder::KeepEmptySuffix);
+    QWidget *vp = form.List->viewport();
+    QScrollBar *bar = form.List->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    bar->setValue(50);
+    auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, p, vp->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    };
+    send(QEvent::MouseButtonPress, QPoint(100, 300), Qt::LeftButton);
+    EXPECT_TRUE(form.core().ListDrag);
+    send(QEvent::MouseMove, QPoint(100, 326), Qt::LeftButton); // the finger moves down: the content follows
+    EXPECT_EQ(bar->value(), 24);
+    send(QEvent::MouseMove, QPoint(100, 290), Qt::LeftButton);
+    EXPECT_EQ(bar->value(), 60);
+    send(QEvent::MouseButtonRelease, QPoint(100, 290), Qt::NoButton);
+    EXPECT_FALSE(form.core().ListDrag);
+    form.tickTimer();
+    EXPECT_FALSE(form.Check->isChecked());
 }
