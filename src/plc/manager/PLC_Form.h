@@ -68,7 +68,7 @@ public:
     QString ServerErrorsText() const;
     void ImageLoadDumpsClick();
     void ScrollToFirstStation();
-    // The Modbus window the "TCP сервер" page drives (created by the program entry).
+    // The Modbus window the "TCP сервер" page drives (created, set up and started by the program entry).
     void attachModbus(TMdbForm *form);
     TMdbForm *modbus() const { return mdb_; }
     // The link channel window ("Связь с PLC"), created with the manager.

@@ -401,12 +401,9 @@ void TPLC_Form::showArcInfo()
 
 void TPLC_Form::attachModbus(TMdbForm *form)
 {
+    // The program entry gives the window its settings and map; this page only drives it.
     mdb_ = form;
     SpBut_Modbus->setEnabled(form != nullptr);
-    if (form) {
-        form->applySettings(TMdbSettings::fromPlcm(core_.plcm));
-        form->LoadMdbMap(core_.ProgramFolder);
-    }
     showSyn();
 }
 
