@@ -59,6 +59,12 @@ SequencerHooks plcHooks()
     h.setReconnect = [](bool on) { PLC_Form->core().setReconnectOn(on); };
     h.savePlcFormPos = [](const QString &ini) { PLC_Form->SaveFormPos(ini); };
     h.writePartialArchive = [] { PLC_Form->core().datArchive.writePartialBlocks(); };
+    h.terminalClick = [] { PLC_Form->BitBtnTerminalClick(); };
+    h.serverSwitchOn = [] { return PLC_Form->ServerSwitchOn(); };
+    h.serverStart = [] { return PLC_Form->ServerStart(); };
+    h.serverErrors = [] { return PLC_Form->ServerErrorsText(); };
+    h.loadDumps = [] { PLC_Form->ImageLoadDumpsClick(); };
+    h.scrollToFirstStation = [] { PLC_Form->ScrollToFirstStation(); };
     h.closePlcForm = [] {
         PLC_Form->SetHideOnClose(false);
         PLC_Form->close();
@@ -106,6 +112,7 @@ int main(int argc, char *argv[])
     MdbForm->applySettings(TMdbSettings::fromPlcm(PLC_Form->core().plcm));
     MdbForm->LoadMdbMap(folder);
     MdbForm->AutoStartServer();
+    PLC_Form->attachModbus(MdbForm);
     PassWorgDlg = new TPassWorgDlg;
     ListTegForm = new TListTegForm;
     Monitor->onShowPlcManager = [] { PLC_Form->show(); };
