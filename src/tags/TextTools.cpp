@@ -8,24 +8,27 @@
 
 namespace {
 
-// Trim as the system trims: every character at or below a blank.
-QByteArray trimmed(const QByteArray &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.mid(b, e - b);
-}
-
 // Line characters by 1-based position.
 inline char at(const QByteArray &s, int p) { return s[p - 1]; }
 
 constexpr int kLastPlainPos = 250;  // a plain token whose scan reaches this position is not read
 constexpr int kLastQuotedPos = 251; // a quoted token stops after this position
 
-int hexDigit(char c)
+// Walks the hexadecimal pairs of a checksum text, stopping at the first pair that is not hexadecimal.
+template <typename F>
+void forEachHexPair(const QByteArray &s, F &&f)
+{
+    for (qsizetype i = 0; i + 1 < s.size(); i += 2) {
+        const int h = HexDigitValue(s[i]), l = HexDigitValue(s[i + 1]);
+        if (h < 0 || l < 0)
+            return;
+        f(static_cast<uint8_t>(h * 16 + l));
+    }
+}
+
+} // namespace
+
+int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -36,19 +39,15 @@ int hexDigit(char c)
     return -1;
 }
 
-// Walks the hexadecimal pairs of a checksum text, stopping at the first pair that is not hexadecimal.
-template <typename F>
-void forEachHexPair(const QByteArray &s, F &&f)
+QByteArray TrimBytes(const QByteArray &s)
 {
-    for (qsizetype i = 0; i + 1 < s.size(); i += 2) {
-        const int h = hexDigit(s[i]), l = hexDigit(s[i + 1]);
-        if (h < 0 || l < 0)
-            return;
-        f(static_cast<uint8_t>(h * 16 + l));
-    }
+    qsizetype b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.mid(b, e - b);
 }
-
-} // namespace
 
 void GetWord(const QByteArray &line, int &pos, QByteArray &token)
 {
@@ -102,7 +101,7 @@ void GetWord(const QByteArray &line, int &pos, QByteArray &token)
         ++q;
     }
     pos = delimited ? std::min(q + 1, L) : L;
-    token = trimmed(t);
+    token = TrimBytes(t);
     if (token.isEmpty())
         token = ";";
 }
@@ -151,7 +150,7 @@ void GetUndWord(const QByteArray &line, int &pos, QByteArray &token)
         pos = q; // "=" after a word is returned by the next call
     else
         pos = std::min(q + 1, L);
-    token = trimmed(t);
+    token = TrimBytes(t);
 }
 
 uint8_t StrLRC(const QByteArray &s)

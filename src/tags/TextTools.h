@@ -6,6 +6,11 @@
 #include <QString>
 #include <cstdint>
 
+// The value of one hexadecimal digit (either case); -1 for any other character.
+int HexDigitValue(char c);
+// The text without the characters at or below a blank at either end, as the system trims.
+QByteArray TrimBytes(const QByteArray &s);
+
 void GetWord(const QByteArray &line, int &pos, QByteArray &token);
 void GetUndWord(const QByteArray &line, int &pos, QByteArray &token);
 

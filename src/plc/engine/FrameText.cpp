@@ -1,17 +1,5 @@
 #include "plc/engine/FrameText.h"
-
-namespace {
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-} // namespace
+#include "tags/TextTools.h"
 
 QByteArray FrameToBytes(const QByteArray &text)
 {
@@ -19,7 +7,7 @@ QByteArray FrameToBytes(const QByteArray &text)
     out.reserve(text.size() / 2 + 1);
     int high = -1;
     for (const char c : text) {
-        const int d = hexDigit(c);
+        const int d = HexDigitValue(c);
         if (d < 0) {
             out += c;
             continue;

@@ -1,4 +1,5 @@
 #include "plc/login/OperatorList.h"
+#include "tags/TextTools.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/Codec1251.h"
@@ -16,16 +17,6 @@ namespace {
 const QByteArray kFormatLine = QByteArrayLiteral("Format=2");
 const QByteArray kEol = QByteArrayLiteral("\r\n");
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // Lines as a text list splits them: LF, CR LF or a lone CR; a final line break adds no empty line.
 QList<QByteArray> splitLines(const QByteArray &bytes)
@@ -118,14 +109,14 @@ QList<QByteArray> legacyUnscramble(const QList<QByteArray> &lines, bool *stopped
         bool bad = line.isEmpty();
         if (line.size() == 1) {
             // A lone digit is read as a one-digit number.
-            const int v = hexDigit(line[0]);
+            const int v = HexDigitValue(line[0]);
             bad = v < 0;
             if (!bad)
                 out.append(static_cast<char>((~v & 0xFF) ^ ((lineNo + 1) % 256)));
         }
         for (qsizetype p = 1; !bad && 2 * p <= line.size(); ++p) {
-            const int hi = hexDigit(line[2 * p - 2]);
-            const int lo = hexDigit(line[2 * p - 1]);
+            const int hi = HexDigitValue(line[2 * p - 2]);
+            const int lo = HexDigitValue(line[2 * p - 1]);
             if (hi < 0 || lo < 0) {
                 bad = true;
                 break;

@@ -94,15 +94,6 @@ QByteArray dateReply(const QDateTime &now)
     return toCp1251(twoDigits(d.day()) + sep + month + sep + QString::number(d.year()).rightJustified(4, QLatin1Char('0')));
 }
 
-QByteArray trimmedLine(const QByteArray &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.mid(b, e - b);
-}
 
 QByteArray dumpRead(TranslatorRequest &req)
 {
@@ -248,7 +239,7 @@ QByteArray Translator::translate(const QByteArray &request, const TranslatorCall
     if (command == "LISTCOM") {
         if (req.param() != "=")
             return "ERR_P1";
-        const QByteArray line = trimmedLine(upper.mid(req.pos() - 1));
+        const QByteArray line = TrimBytes(upper.mid(req.pos() - 1));
         if (line.isEmpty())
             return "ERR_P2";
         return listcom(line, client, caller);
