@@ -79,7 +79,7 @@ protected:
     // Both stations polled, then a word and a bit written through the queue and read back.
     void pollAndWrite()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(ImageWord(0, 499) == 4990 && ImageWord(1, 124) == 1240, kWait);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWord(0, 499) == 4990 && ImageWord(1, 124) == 1240; }, kWait));
         EXPECT_EQ(ImageWord(0, 0), 111);
         EXPECT_EQ(ImageWord(1, 0), 222);
         EXPECT_EQ(PLCNet[0].LinkOK, 1);
@@ -87,11 +87,11 @@ protected:
 
         SetWordPLC(0, 300, 0xBEEF);
         SetBitPLC(1, 50, 3);
-        QTRY_VERIFY_WITH_TIMEOUT(ImageWord(0, 300) == 0xBEEF && ImageWord(1, 50) == 8, kWait);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWord(0, 300) == 0xBEEF && ImageWord(1, 50) == 8; }, kWait));
         EXPECT_EQ(sim.command(QStringLiteral("get 1 300")), QStringLiteral("value 48879"));
         EXPECT_EQ(sim.command(QStringLiteral("get 2 50")), QStringLiteral("value 8"));
         ClrBitPLC(1, 50, 3);
-        QTRY_VERIFY_WITH_TIMEOUT(ImageWord(1, 50) == 0, kWait);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWord(1, 50) == 0; }, kWait));
     }
 
     // A fault makes the next read fail: the reply time-out takes the script to its error row, and polling goes on.
@@ -100,11 +100,11 @@ protected:
         const int errors = engine.IntOutErrRead;
         const int messages = noAnswer;
         ASSERT_EQ(sim.command(QString::fromLatin1(fault)), QStringLiteral("ok"));
-        QTRY_VERIFY_WITH_TIMEOUT(engine.IntOutErrRead > errors && noAnswer > messages, kWait);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return engine.IntOutErrRead > errors && noAnswer > messages; }, kWait));
         const int value = ImageWord(0, 0) + 1;
         sim.command(QStringLiteral("set 1 0 %1").arg(value));
-        QTRY_VERIFY_WITH_TIMEOUT(ImageWord(0, 0) == value, kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(PLCNet[0].Status.isEmpty(), kWait);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWord(0, 0) == value; }, kWait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return PLCNet[0].Status.isEmpty(); }, kWait));
     }
 
     PlcSimProcess sim;
