@@ -1,4 +1,5 @@
 #include "plc/link/ConnectCore.h"
+#include "tags/TextTools.h"
 
 #include "platform/Codec1251.h"
 #include "plc/link/ModemCore.h"
@@ -16,16 +17,6 @@ namespace {
 
 bool inRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
-// Leading and trailing blanks and control characters off, as the TCP receive path hands a line over.
-QByteArray trimControls(const QByteArray &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.mid(b, e - b);
-}
 
 QString hexWithBlanks(const QByteArray &bytes)
 {
@@ -437,7 +428,7 @@ void ConnectCore::onTcpReadyRead()
         tcpLine_ += data;
         qsizetype lf;
         while ((lf = tcpLine_.indexOf('\n')) >= 0) {
-            const QByteArray line = trimControls(tcpLine_.left(lf));
+            const QByteArray line = TrimBytes(tcpLine_.left(lf));
             tcpLine_.remove(0, lf + 1);
             if (line.isEmpty())
                 continue;
