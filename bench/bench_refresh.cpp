@@ -1,0 +1,120 @@
+// One refresh tick of the main window's cycle with the four cooling circuit panels, offscreen at 1920x1080.
+// Target: under 2 ms per tick on a random image (every control changes), and nearly nothing on an unchanged one.
+#include "display/panels/PanelRender.h"
+#include "display/panels/TFrContur_A.h"
+#include "display/refresh/RefreshCycle.h"
+#include "tags/Address_Unit.h"
+#include "tags/StationTable.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryFile>
+#include <benchmark/benchmark.h>
+
+using namespace scada;
+
+namespace {
+
+struct Plant {
+    QWidget page;
+    std::array<TFrContur_A *, 4> panels{};
+    RefreshCycle cycle;
+    Plant()
+    {
+        const TContur_A *recs[] = {&Contur_K1, &Contur_K2, &Contur_K3, &Contur_K4};
+        page.resize(1916, 1000);
+        for (int k = 0; k < 4; ++k) {
+            panels[size_t(k)] = new TFrContur_A(*recs[k], &page);
+            panels[size_t(k)]->move(6 + k * 478, 6);
+            cycle.addPanel(RefreshCycle::Item(RefreshCycle::ItemContur_K1 + k), panels[size_t(k)], true);
+        }
+        cycle.hooks.animation = [] { return true; };
+        page.show();
+        QApplication::processEvents();
+    }
+};
+
+void randomImage(QRandomGenerator &rng)
+{
+    std::array<uint16_t, MaxDumpWord> words;
+    for (auto &w : words)
+        w = uint16_t(rng.generate());
+    // Statuses in their ranges, so that texts and pictures change as they would in the plant.
+    for (int base : {30, 70, 110, 150}) {
+        words[size_t(base)] = uint16_t(rng.bounded(9));
+        words[size_t(base + 5)] = uint16_t(rng.bounded(10));
+        words[size_t(base + 25)] = uint16_t(rng.bounded(6));
+    }
+    WriteImageWords(0, 0, MaxDumpWord, words.data());
+}
+
+void BM_RefreshTickRandomImage(benchmark::State &state)
+{
+    Plant plant;
+    QRandomGenerator rng(7);
+    const uint64_t writes0 = PanelWriteCount();
+    for (auto _ : state) {
+        state.PauseTiming();
+        randomImage(rng);
+        state.ResumeTiming();
+        plant.cycle.tick();
+    }
+    state.counters["writes/tick"] = double(PanelWriteCount() - writes0) / double(state.iterations());
+}
+BENCHMARK(BM_RefreshTickRandomImage)->Unit(benchmark::kMicrosecond);
+
+// The tick and the repaint it causes, painted into an image of the page.
+void BM_RefreshTickAndPaintRandomImage(benchmark::State &state)
+{
+    Plant plant;
+    QRandomGenerator rng(7);
+    QImage target(plant.page.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        state.PauseTiming();
+        randomImage(rng);
+        state.ResumeTiming();
+        plant.cycle.tick();
+        QPainter p(&target);
+        plant.page.render(&p);
+    }
+}
+BENCHMARK(BM_RefreshTickAndPaintRandomImage)->Unit(benchmark::kMicrosecond);
+
+void BM_RefreshTickUnchangedImage(benchmark::State &state)
+{
+    Plant plant;
+    QRandomGenerator rng(7);
+    randomImage(rng);
+    plant.cycle.tick();
+    const uint64_t writes0 = PanelWriteCount();
+    for (auto _ : state)
+        plant.cycle.tick();
+    state.counters["writes/tick"] = double(PanelWriteCount() - writes0) / double(state.iterations());
+}
+BENCHMARK(BM_RefreshTickUnchangedImage)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryFile screens;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && screens.open()) {
+        screens.write(R"({"screens":[{"name":"s0","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96,)"
+                      R"("logicalBaseDpi":96,"dpr":1.0}]})");
+        screens.flush();
+        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.fileName()).toLocal8Bit());
+    }
+    QApplication app(argc, argv);
+    QString error;
+    if (!LoadTagTables(&error)) {
+        fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    PlotActive = true;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
