@@ -13,6 +13,7 @@
 #include "platform/widgets/NumberDisplays.h"
 #include "platform/widgets/SevenSegmentClock.h"
 #include "plc/archive/ArchivePage.h"
+#include "plc/link/ExchangeTrace.h"
 #include "plc/manager/ValueDump.h"
 #include "plc/modbus/MdbForm.h"
 #include "plc/modbus/MdbService.h"
@@ -70,33 +71,6 @@ QPushButton *button(const char *name, const QString &caption, const QString &hin
 }
 
 QString hex4(uint16_t v) { return QString::number(v, 16).toUpper().rightJustified(4, QLatin1Char('0')); }
-
-QString binText(uint16_t w)
-{
-    QString s;
-    for (int b = 15; b >= 0; --b)
-        s += ((w >> b) & 1) ? QStringLiteral("1 ") : QStringLiteral("0 ");
-    return s;
-}
-
-enum class GridFormat { Hex, Dec, Int, Char };
-
-QString cellText(uint16_t w, GridFormat f)
-{
-    switch (f) {
-    case GridFormat::Hex:
-        return hex4(w);
-    case GridFormat::Dec:
-        return QString::number(w);
-    case GridFormat::Int:
-        return QString::number(WordToInteger(w));
-    case GridFormat::Char: {
-        const char bytes[2] = {static_cast<char>(w >> 8), static_cast<char>(w & 0xFF)};
-        return fromCp1251(QByteArray(bytes, 2));
-    }
-    }
-    return {};
-}
 
 } // namespace
 
@@ -474,7 +448,7 @@ void TPLC_Form::showDumpGrid()
     for (int r = 1; r < rows; ++r) {
         set(r, 0, QLatin1Char(' ') + QString::number(10 * (r - 1)));
         for (int c = 1; c <= 10; ++c)
-            set(r, c, cellText(words[static_cast<size_t>((r - 1) * 10 + c - 1)], f));
+            set(r, c, GridCellText(words[static_cast<size_t>((r - 1) * 10 + c - 1)], f));
     }
     StringGrid_Dump->setUpdatesEnabled(true);
 }
@@ -500,7 +474,7 @@ void TPLC_Form::StringGrid_DumpClick(int row, int column)
     StDec->setText(QString::number(w));
     StInt->setText(QString::number(WordToInteger(w)));
     StHex->setText(hex4(w));
-    StBin->setText(binText(w));
+    StBin->setText(WordToBinStr(w, QStringLiteral(" ")));
     EditWrDumpMacros->setText(core_.dump.writeMacro(w));
 }
 
