@@ -2,6 +2,7 @@
 #include "display/Monitor_Unit.h"
 #include "display/panels/TFrContur_A.h"
 #include "display/refresh/MonitorRefresh.h"
+#include "display/taglist/ListTegForm.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Leds.h"
 #include "support/TestSupport.h"
@@ -9,6 +10,8 @@
 #include "tags/StationTable.h"
 
 #include <QCheckBox>
+#include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -46,6 +49,26 @@ TEST_F(MonitorRefreshFixture, PanelsOnThePlantPageAndTheMainWindowBound)
     PLCNet[0].LinkOK = 1;
     refresh->TimerSynTimer();
     EXPECT_TRUE(monitor.Panel_Conect->isHidden());
+}
+
+TEST_F(MonitorRefreshFixture, AClickOpensTheTagListOnTheNextTickNextToThePanel)
+{
+    TMonitor monitor;
+    auto *refresh = new TMonitorRefresh(monitor);
+    TListTegForm popup;
+    ListTegForm = &popup;
+    monitor.resize(1920, 1000);
+    monitor.PageControl->show();
+    monitor.show();
+    TFrContur_A *k3 = refresh->FrContur[2];
+    QTest::mousePress(k3->Lab_State, Qt::LeftButton);
+    EXPECT_FALSE(popup.isVisible());
+    refresh->TimerSynTimer();
+    EXPECT_TRUE(popup.isVisible());
+    EXPECT_EQ(popup.windowTitle(), QStringLiteral("Контур №3"));
+    EXPECT_GT(popup.List->topLevelItemCount(), 0);
+    EXPECT_EQ(popup.ElemRect, QRect(k3->mapToGlobal(QPoint(0, 0)), k3->size()));
+    ListTegForm = nullptr;
 }
 
 } // namespace
