@@ -31,6 +31,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace scada;
 using scada::test::writeFile;
@@ -335,6 +336,25 @@ TEST_F(WindowTest, ProtocolPageShowsPhaseTimesAndTheModemButtonFollowsTheLinkTyp
     EXPECT_TRUE(form->core().reconnectOn()) << "CONNECTRESTART=1";
     child<QPushButton>("Button_Connect")->click(); // link down: connects
     EXPECT_TRUE(form->core().reconnectOn());
+}
+
+TEST_F(WindowTest, StationNodesShowTheLinkState)
+{
+    create();
+    form->show();
+    form->PageControl->setCurrentIndex(TPLC_Form::PageNet);
+    auto *tree = child<QTreeWidget>("TreeViewNet");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem *node = tree->topLevelItem(0)->child(0);
+    ASSERT_NE(node, nullptr);
+    PLCNet[0].Enabled = true;
+    PLCNet[0].LinkOK = 1;
+    form->core().tickStatus();
+    EXPECT_EQ(node->data(0, Qt::UserRole + 1).toInt(), 2);
+    EXPECT_FALSE(node->icon(0).isNull());
+    PLCNet[0].Enabled = false;
+    form->core().tickStatus();
+    EXPECT_EQ(node->data(0, Qt::UserRole + 1).toInt(), 3);
 }
 
 TEST_F(WindowTest, DiagnosticsLineAndLogSave)

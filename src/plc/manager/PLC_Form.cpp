@@ -15,6 +15,10 @@
 #include "tags/StationTable.h"
 
 #include <QCheckBox>
+#include <QHash>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QComboBox>
 #include <QProgressBar>
 #include <QCloseEvent>
@@ -82,6 +86,34 @@ void showFolder(QLineEdit *e, const QString &folder)
     e->setText(folder);
     const QColor c = colorFromBgr(QFileInfo(folder).isDir() ? 0xF2FFF2 : 0xFF95FF);
     e->setStyleSheet(QStringLiteral("background-color: %1").arg(c.name()));
+}
+
+// The station tree's pictures by image index: 1 ready, 2 answering, 3 disabled, 5 link error; others plain.
+QIcon stationIcon(int index)
+{
+    static QHash<int, QIcon> cache;
+    if (const auto it = cache.constFind(index); it != cache.constEnd())
+        return *it;
+    QColor c;
+    switch (index) {
+    case 1: c = QColor(0x90, 0x90, 0x90); break;
+    case 2: c = QColor(0x00, 0xC0, 0x00); break;
+    case 3: c = QColor(0x40, 0x40, 0x40); break;
+    case 5: c = QColor(0xE0, 0x00, 0x00); break;
+    default: c = QColor(0x40, 0x80, 0xE0); break;
+    }
+    QPixmap pm(14, 14);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(c);
+    p.setPen(c.darker(150));
+    if (index == 3)
+        p.drawRect(2, 2, 10, 10);
+    else
+        p.drawEllipse(1, 1, 12, 12);
+    p.end();
+    return cache[index] = QIcon(pm);
 }
 
 const char *const kNetKeys[] = {"Разрешение соединения", "Состояние соединения", "Имя соединения",
@@ -584,6 +616,8 @@ void TPLC_Form::fillNetTree()
         auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeViewNet);
         item->setText(0, n.caption);
         item->setData(0, Qt::UserRole, n.station);
+        item->setData(0, Qt::UserRole + 1, n.icon);
+        item->setIcon(0, stationIcon(n.icon));
         items.append(item);
     }
     TreeViewNet->expandAll();
@@ -723,8 +757,10 @@ void TPLC_Form::showStatus()
         for (QTreeWidgetItemIterator it(TreeViewNet); *it; ++it)
             nodes.append(*it);
         for (int n = 1; n < nodes.size() && n <= icons.icons.size(); ++n)
-            if (icons.icons[n - 1] >= 0)
-                nodes[n]->setData(0, Qt::UserRole + 1, icons.icons[n - 1]);
+            if (const int icon = icons.icons[n - 1]; icon >= 0 && nodes[n]->data(0, Qt::UserRole + 1).toInt() != icon) {
+                nodes[n]->setData(0, Qt::UserRole + 1, icon);
+                nodes[n]->setIcon(0, stationIcon(icon));
+            }
     }
     LedErrConnect->setActive(icons.errorLamp);
     const int n = EditPLC_N->text().toInt();
