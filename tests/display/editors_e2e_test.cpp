@@ -77,7 +77,7 @@ TEST_F(CommandRoad, SetpointFromTheTagListReachesThePlc)
     timer.start(ProtocolEngine::kTickMs);
 
     // The plant item's list shows the polled value.
-    QTRY_COMPARE_WITH_TIMEOUT(ImageWord(0, 300), 150, kWait);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWord(0, 300) == 150; }, kWait));
     TChenRec setpoint = scada::test::channel("Уставка", 300, 0, 10, 50, 400);
     setpoint.Description = QStringLiteral("Уставка температуры");
     setpoint.Unit = QStringLiteral("°C");
@@ -109,8 +109,8 @@ TEST_F(CommandRoad, SetpointFromTheTagListReachesThePlc)
     EXPECT_EQ(ListEvents.Items[0].Value, QStringLiteral("22,5°C"));
 
     // 22,5 degrees at scale 10: word 225 in the PLC, then back in the image by the next poll and in the list.
-    QTRY_COMPARE_WITH_TIMEOUT(sim.command(QStringLiteral("get 1 300")), QStringLiteral("value 225"), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(ImageWord(0, 300), 225, kWait);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.command(QStringLiteral("get 1 300")) == QStringLiteral("value 225"); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWord(0, 300) == 225; }, kWait));
     popup.tickTimer();
     EXPECT_EQ(popup.List->topLevelItem(0)->text(1), QStringLiteral("22,5°C"));
     EXPECT_EQ(ListComand.Count, 0);
@@ -129,6 +129,6 @@ TEST_F(CommandRoad, SetpointFromTheTagListReachesThePlc)
     popup.List->setCurrentItem(popup.List->topLevelItem(0));
     popup.SpBut_SetClick();
     EXPECT_TRUE(flag.ResultOK());
-    QTRY_COMPARE_WITH_TIMEOUT(sim.command(QStringLiteral("get 1 301")), QStringLiteral("value 16"), kWait);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.command(QStringLiteral("get 1 301")) == QStringLiteral("value 16"); }, kWait));
     EXPECT_EQ(ListEvents.Items[1].Code, 52);
 }
