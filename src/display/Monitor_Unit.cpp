@@ -86,6 +86,9 @@ TMonitor::TMonitor(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     Led_Fire->setText(QStringLiteral(" ПОЖАР"));
     Led_Fire->setActiveColor(Qt::red);
     Led_Fire->hide();
+    // The lamps carry their captions inside: wide enough for the text at the bar's height.
+    for (Led *lamp : {Led_Allarm, Led_Fire})
+        lamp->setFixedSize(110, 28);
     BitBtnKey = named<QPushButton>("BitBtnKey", QStringLiteral("Клавиатура"));
     BitBtnKey->setToolTip(QStringLiteral("Экранная клавиатура"));
     Panel_Conect = named<QLabel>("Panel_Conect", QStringLiteral("Нет связи"));
