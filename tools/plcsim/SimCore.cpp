@@ -70,9 +70,9 @@ QByteArray asciiFrame(const QByteArray &payload)
     return ":" + withLrc.toHex().toUpper() + "\r\n";
 }
 
-std::optional<Fault> parseFault(const QString &spec, QString *error)
+std::optional<Fault> parseFault(const QString &faultText, QString *error)
 {
-    const QStringList parts = spec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList parts = faultText.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.isEmpty()) {
         *error = QStringLiteral("empty fault");
         return std::nullopt;

@@ -34,7 +34,7 @@ struct Fault {
 };
 
 // Parses "KIND [COUNT|*] [ARG]"; KIND is drop, delay, badsum, truncate, garbage or otherport.
-std::optional<Fault> parseFault(const QString &spec, QString *error);
+std::optional<Fault> parseFault(const QString &faultText, QString *error);
 
 struct PlantItem {
     enum Kind { Drift, Pump, Alarm, Steps } kind = Drift;

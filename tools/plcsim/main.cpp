@@ -103,9 +103,9 @@ int main(int argc, char **argv)
             core.slaves.append(a);
         }
     }
-    for (const QString &spec : p.values(faultOpt)) {
+    for (const QString &faultText : p.values(faultOpt)) {
         QString error;
-        const auto f = plcsim::parseFault(spec, &error);
+        const auto f = plcsim::parseFault(faultText, &error);
         if (!f)
             return fail(error);
         core.addFault(*f);
