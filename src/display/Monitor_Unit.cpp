@@ -1,4 +1,5 @@
 #include "display/Monitor_Unit.h"
+#include "platform/widgets/Named.h"
 
 #include "platform/Prompts.h"
 #include "platform/widgets/Leds.h"
@@ -25,13 +26,6 @@ TMonitor *Monitor = nullptr;
 using namespace scada;
 
 namespace {
-template <typename W, typename... Args>
-W *named(const char *name, Args &&...args)
-{
-    auto *w = new W(std::forward<Args>(args)...);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 } // namespace
 
 TMonitor::TMonitor(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
@@ -40,32 +34,32 @@ TMonitor::TMonitor(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     setWindowTitle(QStringLiteral("Monitor"));
     setMinimumSize(1249, 700);
 
-    Panel_Start = named<QWidget>("Panel_Start");
+    Panel_Start = makeNamed<QWidget>("Panel_Start");
     auto *start = new QHBoxLayout(Panel_Start);
-    StTextPanel = named<QLabel>("StTextPanel", QStringLiteral("Инициализация :"));
-    St_Process = named<QLabel>("St_Process", QStringLiteral("Загрузка исполняемых файлов"));
-    St_Nom = named<QLabel>("St_Nom", QStringLiteral("0"));
-    ProgressBarStart = named<QProgressBar>("ProgressBarStart");
+    StTextPanel = makeNamed<QLabel>("StTextPanel", QStringLiteral("Инициализация :"));
+    St_Process = makeNamed<QLabel>("St_Process", QStringLiteral("Загрузка исполняемых файлов"));
+    St_Nom = makeNamed<QLabel>("St_Nom", QStringLiteral("0"));
+    ProgressBarStart = makeNamed<QProgressBar>("ProgressBarStart");
     start->addWidget(StTextPanel);
     start->addWidget(St_Process, 1);
     start->addWidget(St_Nom);
     start->addWidget(ProgressBarStart, 1);
 
-    PageControl = named<QTabWidget>("PageControl");
-    PageControl->addTab(named<QWidget>("TabPlant"), QStringLiteral("Установка"));
-    PageControl->addTab(named<QWidget>("TabOperator"), QStringLiteral("Оператор"));
-    PageControl->addTab(named<QWidget>("TabSystems"), QStringLiteral("Инженерные системы"));
-    PageControl->addTab(named<QWidget>("TabReport"), QStringLiteral(" Отчет  "));
+    PageControl = makeNamed<QTabWidget>("PageControl");
+    PageControl->addTab(makeNamed<QWidget>("TabPlant"), QStringLiteral("Установка"));
+    PageControl->addTab(makeNamed<QWidget>("TabOperator"), QStringLiteral("Оператор"));
+    PageControl->addTab(makeNamed<QWidget>("TabSystems"), QStringLiteral("Инженерные системы"));
+    PageControl->addTab(makeNamed<QWidget>("TabReport"), QStringLiteral(" Отчет  "));
     PageControl->hide();
-    Ch_Animation = named<QCheckBox>("Ch_Animation", QStringLiteral("Анимация"));
+    Ch_Animation = makeNamed<QCheckBox>("Ch_Animation", QStringLiteral("Анимация"));
     Ch_Animation->setToolTip(QStringLiteral("Анимация вращения вентиляторов"));
     Ch_Animation->setChecked(true);
 
-    Panel_Key = named<QWidget>("Panel_Key");
+    Panel_Key = makeNamed<QWidget>("Panel_Key");
     auto *keys = new QHBoxLayout(Panel_Key);
-    Key_Exit = named<QPushButton>("Key_Exit", QStringLiteral("Выход"));
-    Key_Tegs = named<QPushButton>("Key_Tegs", QStringLiteral("Проект"));
-    Key_PLC = named<QPushButton>("Key_PLC", QStringLiteral("Настройки"));
+    Key_Exit = makeNamed<QPushButton>("Key_Exit", QStringLiteral("Выход"));
+    Key_Tegs = makeNamed<QPushButton>("Key_Tegs", QStringLiteral("Проект"));
+    Key_PLC = makeNamed<QPushButton>("Key_PLC", QStringLiteral("Настройки"));
     Key_Tegs->setEnabled(false);
     Key_PLC->setEnabled(false);
     keys->addWidget(Key_Exit);
@@ -73,25 +67,25 @@ TMonitor::TMonitor(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     keys->addWidget(Key_PLC);
     Panel_Key->hide();
 
-    Panel_Run = named<QWidget>("Panel_Run");
+    Panel_Run = makeNamed<QWidget>("Panel_Run");
     auto *run = new QHBoxLayout(Panel_Run);
-    Key_Doc = named<QPushButton>("Key_Doc", QStringLiteral("Инфо"));
-    SpBut_Dop = named<QPushButton>("SpBut_Dop", QStringLiteral("Допуск"));
+    Key_Doc = makeNamed<QPushButton>("Key_Doc", QStringLiteral("Инфо"));
+    SpBut_Dop = makeNamed<QPushButton>("SpBut_Dop", QStringLiteral("Допуск"));
     SpBut_Dop->setEnabled(false);
-    Led_Allarm = named<LedRectangle>("Led_Allarm");
+    Led_Allarm = makeNamed<LedRectangle>("Led_Allarm");
     Led_Allarm->setText(QStringLiteral(" АВАРИЯ"));
     Led_Allarm->setActiveColor(Qt::yellow);
     Led_Allarm->hide();
-    Led_Fire = named<LedRectangle>("Led_Fire");
+    Led_Fire = makeNamed<LedRectangle>("Led_Fire");
     Led_Fire->setText(QStringLiteral(" ПОЖАР"));
     Led_Fire->setActiveColor(Qt::red);
     Led_Fire->hide();
     // The lamps carry their captions inside: wide enough for the text at the bar's height.
     for (Led *lamp : {Led_Allarm, Led_Fire})
         lamp->setFixedSize(110, 28);
-    BitBtnKey = named<QPushButton>("BitBtnKey", QStringLiteral("Клавиатура"));
+    BitBtnKey = makeNamed<QPushButton>("BitBtnKey", QStringLiteral("Клавиатура"));
     BitBtnKey->setToolTip(QStringLiteral("Экранная клавиатура"));
-    Panel_Conect = named<QLabel>("Panel_Conect", QStringLiteral("Нет связи"));
+    Panel_Conect = makeNamed<QLabel>("Panel_Conect", QStringLiteral("Нет связи"));
     Panel_Conect->setStyleSheet(QStringLiteral("background-color: red; color: white; font-weight: bold; padding: 4px"));
     Panel_Conect->hide();
     for (QWidget *w : std::initializer_list<QWidget *>{Key_Doc, SpBut_Dop, Led_Allarm, Led_Fire, BitBtnKey, Panel_Conect})

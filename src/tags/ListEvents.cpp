@@ -69,6 +69,29 @@ void SetLastAction(const QObject *control)
     LastAction = a;
 }
 
+QString TakeDiagnosticsContext()
+{
+    std::lock_guard lock(DiagMutex());
+    QString c;
+    if (!DiagMessage.isEmpty())
+        c += QStringLiteral("ExM: ") + DiagMessage + QLatin1Char('.');
+    if (!LastAction.isEmpty())
+        c += QStringLiteral("Key: ") + LastAction + QLatin1Char('.');
+    c += CurModule + QLatin1Char('.') + CurProc + QLatin1Char('.');
+    if (const QString last = LastProcText(); !last.isEmpty())
+        c += QStringLiteral("Fun: ") + last + QLatin1Char('.');
+    if (!DiagArg.isEmpty())
+        c += QStringLiteral("Arg: ") + DiagArg + QLatin1Char('.');
+    if (!DiagHint.isEmpty())
+        c += QStringLiteral("Hnt: ") + DiagHint + QLatin1Char('.');
+    DiagFlag = false;
+    DiagMessage.clear();
+    DiagArg.clear();
+    DiagHint.clear();
+    LastProc.store("");
+    return c;
+}
+
 void ResetDiagnostics()
 {
     std::lock_guard lock(DiagMutex());

@@ -51,5 +51,9 @@ void SetCurrent(const char *module, const char *proc);
 // The control that the user acted on; nothing for nullptr or a non-visual object.
 void SetLastAction(const QObject *control);
 
+// The diagnostics context as the exception line prints it ("ExM: ", "Key: ", module "." routine ".", "Fun: ",
+// "Arg: ", "Hnt: " parts); consumes the message, last routine, argument, hint and flag.
+QString TakeDiagnosticsContext();
+
 // Back to the start state (tests).
 void ResetDiagnostics();

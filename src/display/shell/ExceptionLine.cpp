@@ -14,26 +14,7 @@ namespace scada {
 QString TakeExceptionLine(const QDateTime &now, const QString &senderClass, const QString &exceptionClass,
                           const QString &message, const QByteArray &engineLine)
 {
-    QString c = fromCp1251(engineLine);
-    {
-        std::lock_guard lock(DiagMutex());
-        if (!DiagMessage.isEmpty())
-            c += QStringLiteral("ExM: ") + DiagMessage + QLatin1Char('.');
-        if (!LastAction.isEmpty())
-            c += QStringLiteral("Key: ") + LastAction + QLatin1Char('.');
-        c += CurModule + QLatin1Char('.') + CurProc + QLatin1Char('.');
-        if (const QString last = LastProcText(); !last.isEmpty())
-            c += QStringLiteral("Fun: ") + last + QLatin1Char('.');
-        if (!DiagArg.isEmpty())
-            c += QStringLiteral("Arg: ") + DiagArg + QLatin1Char('.');
-        if (!DiagHint.isEmpty())
-            c += QStringLiteral("Hnt: ") + DiagHint + QLatin1Char('.');
-        DiagFlag = false;
-        DiagMessage.clear();
-        DiagArg.clear();
-        DiagHint.clear();
-        LastProc.store("");
-    }
+    const QString c = fromCp1251(engineLine) + TakeDiagnosticsContext();
     return formatDateTime(now) + QStringLiteral("> ") + senderClass + QStringLiteral("> ") + c + QStringLiteral("> ")
            + exceptionClass + QStringLiteral(" : \"") + message + QStringLiteral("\" ");
 }

@@ -1,4 +1,5 @@
 #include "plc/archive/ArchivePage.h"
+#include "platform/widgets/Named.h"
 
 #include "platform/widgets/Leds.h"
 #include "platform/widgets/NumberDisplays.h"
@@ -21,14 +22,10 @@
 
 namespace scada {
 
+using scada::named;
+
 namespace {
 
-template <typename W>
-W *named(W *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 IntegerOutput *output(const char *name, QWidget *parent) { return named(new IntegerOutput(parent), name); }
 

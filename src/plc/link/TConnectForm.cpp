@@ -1,4 +1,5 @@
 #include "plc/link/TConnectForm.h"
+#include "platform/widgets/Named.h"
 
 #include "platform/Prompts.h"
 #include "platform/widgets/Leds.h"
@@ -26,14 +27,10 @@
 
 namespace scada {
 
+using scada::named;
+
 namespace {
 
-template <typename W>
-W *named(W *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 LedRound *lamp(QWidget *parent, const char *name, const QString &hint, const QColor &color = QColor(0, 255, 0))
 {

@@ -1,4 +1,5 @@
 #include "plc/manager/PLC_Form.h"
+#include "platform/widgets/Named.h"
 
 #include "platform/Codec1251.h"
 #include "platform/IniFile.h"
@@ -47,24 +48,17 @@ using namespace scada;
 
 namespace {
 
-template <typename W, typename... Args>
-W *named(const char *name, Args &&...args)
-{
-    auto *w = new W(std::forward<Args>(args)...);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 QLineEdit *readOnlyEdit(const char *name)
 {
-    auto *e = named<QLineEdit>(name);
+    auto *e = makeNamed<QLineEdit>(name);
     e->setReadOnly(true);
     return e;
 }
 
 QSpinBox *spin(const char *name, int lo, int hi)
 {
-    auto *s = named<QSpinBox>(name);
+    auto *s = makeNamed<QSpinBox>(name);
     s->setRange(lo, hi);
     return s;
 }
@@ -72,7 +66,7 @@ QSpinBox *spin(const char *name, int lo, int hi)
 template <typename L>
 Led *lamp(const char *name, const QColor &color, const QString &tip = {})
 {
-    auto *l = named<L>(name);
+    auto *l = makeNamed<L>(name);
     l->setActiveColor(color);
     l->setFixedSize(16, 16);
     if (!tip.isEmpty())
@@ -133,7 +127,7 @@ TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customi
     SetCurrentTrace(trace_.get());
     setMinimumSize(540, 790);
 
-    PageControl = named<QTabWidget>("PageControl");
+    PageControl = makeNamed<QTabWidget>("PageControl");
     PageControl->addTab(buildSettingsPage(), QStringLiteral("Настройки"));
     PageControl->addTab(buildSynPage(), QStringLiteral("PLC Syn"));
     PageControl->addTab(buildNetPage(), QStringLiteral("PLC Net"));
@@ -159,9 +153,9 @@ TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customi
     for (Led *l : {LedConnect, LedErrConnect, Led_TCP, Led_Tm_OnConn, Led_Dat_ARC, Led_Ev_ARC})
         lamps->addWidget(l);
     lamps->addStretch();
-    Parol_Text = named<QLabel>("Parol_Text", QStringLiteral("Нет допуска оператора"));
+    Parol_Text = makeNamed<QLabel>("Parol_Text", QStringLiteral("Нет допуска оператора"));
     lamps->addWidget(Parol_Text);
-    BitBtnClose = named<QPushButton>("BitBtnClose", QStringLiteral("Закрыть"));
+    BitBtnClose = makeNamed<QPushButton>("BitBtnClose", QStringLiteral("Закрыть"));
     lamps->addWidget(BitBtnClose);
     connect(BitBtnClose, &QPushButton::clicked, this, [this] {
         SetLastAction(BitBtnClose);
@@ -200,7 +194,7 @@ void TPLC_Form::setPage(int index, QWidget *page, const QString &title)
 
 QWidget *TPLC_Form::buildSettingsPage()
 {
-    auto *page = named<QWidget>("Settings");
+    auto *page = makeNamed<QWidget>("Settings");
     auto *form = new QFormLayout(page);
     Edit_Path = readOnlyEdit("Edit_Path");
     Edit_Path_Arc = readOnlyEdit("Edit_Path_Arc");
@@ -214,15 +208,15 @@ QWidget *TPLC_Form::buildSettingsPage()
     form->addRow(QStringLiteral("Проект"), Edit_Path_Pro);
     form->addRow(QStringLiteral("Объекты"), Edit_Path_Obj);
     form->addRow(QStringLiteral("Экран"), EditScreen);
-    FileConfigLabel = named<QLabel>("FileConfigLabel");
-    FileProtocolLabel = named<QLabel>("FileProtocolLabel");
+    FileConfigLabel = makeNamed<QLabel>("FileConfigLabel");
+    FileProtocolLabel = makeNamed<QLabel>("FileProtocolLabel");
     form->addRow(QStringLiteral("Конфигурация сети"), FileConfigLabel);
     form->addRow(QStringLiteral("Протокол"), FileProtocolLabel);
-    CheckBoxNetEn = named<QCheckBox>("CheckBoxNetEn", QStringLiteral("Связь с PLC"));
-    CheckBox_Wr_Enable = named<QCheckBox>("CheckBox_Wr_Enable", QStringLiteral("Ручное управление"));
-    CheckBox_ConnectEnabled = named<QCheckBox>("CheckBox_ConnectEnabled", QStringLiteral("Соединение"));
-    CheckBox_ReadEnabled = named<QCheckBox>("CheckBox_ReadEnabled", QStringLiteral("Чтение"));
-    CheckBox_WriteEnabled = named<QCheckBox>("CheckBox_WriteEnabled", QStringLiteral("Запись"));
+    CheckBoxNetEn = makeNamed<QCheckBox>("CheckBoxNetEn", QStringLiteral("Связь с PLC"));
+    CheckBox_Wr_Enable = makeNamed<QCheckBox>("CheckBox_Wr_Enable", QStringLiteral("Ручное управление"));
+    CheckBox_ConnectEnabled = makeNamed<QCheckBox>("CheckBox_ConnectEnabled", QStringLiteral("Соединение"));
+    CheckBox_ReadEnabled = makeNamed<QCheckBox>("CheckBox_ReadEnabled", QStringLiteral("Чтение"));
+    CheckBox_WriteEnabled = makeNamed<QCheckBox>("CheckBox_WriteEnabled", QStringLiteral("Запись"));
     for (QCheckBox *c : {CheckBoxNetEn, CheckBox_Wr_Enable, CheckBox_ConnectEnabled, CheckBox_ReadEnabled,
                          CheckBox_WriteEnabled}) {
         c->setEnabled(false); // shown only: the settings files are edited by the installer
@@ -238,16 +232,16 @@ QWidget *TPLC_Form::buildSettingsPage()
         core_.access.setIntervalMinutes(v);
     });
 
-    auto *acc = named<QGroupBox>("GroupAccess", QStringLiteral(" Допуск оператора "));
+    auto *acc = makeNamed<QGroupBox>("GroupAccess", QStringLiteral(" Допуск оператора "));
     auto *al = new QGridLayout(acc);
-    SpButtonMan = named<QPushButton>("SpButtonMan", QStringLiteral("Допуск (x)"));
-    ButtonManOFF = named<QPushButton>("ButtonManOFF", QStringLiteral("Отключить допуск"));
+    SpButtonMan = makeNamed<QPushButton>("SpButtonMan", QStringLiteral("Допуск (x)"));
+    ButtonManOFF = makeNamed<QPushButton>("ButtonManOFF", QStringLiteral("Отключить допуск"));
     ButtonManOFF->hide();
     Edit_Oper = readOnlyEdit("Edit_Oper");
     Edit_Clrns = readOnlyEdit("Edit_Clrns");
-    ProgressManual = named<QProgressBar>("ProgressManual");
+    ProgressManual = makeNamed<QProgressBar>("ProgressManual");
     ProgressManual->setTextVisible(false);
-    Manual_Time = named<SevenSegmentClock>("Manual_Time");
+    Manual_Time = makeNamed<SevenSegmentClock>("Manual_Time");
     Manual_Time->setShowSeconds(true);
     Manual_Time->setMinimumSize(110, 28);
     al->addWidget(SpButtonMan, 0, 0);
@@ -269,13 +263,13 @@ QWidget *TPLC_Form::buildSettingsPage()
         core_.access.endAccess();
     });
 
-    auto *plots = named<QGroupBox>("GroupPlot", QStringLiteral(" Графики "));
+    auto *plots = makeNamed<QGroupBox>("GroupPlot", QStringLiteral(" Графики "));
     auto *pf = new QFormLayout(plots);
-    Switch_Plot = named<QCheckBox>("Switch_Plot", QStringLiteral("Вкл."));
+    Switch_Plot = makeNamed<QCheckBox>("Switch_Plot", QStringLiteral("Вкл."));
     Sp_PlotTime = spin("Sp_PlotTime", 1, 100);
     Sp_PlotTimeSave = spin("Sp_PlotTimeSave", 1, 600);
-    CheckPlotSave = named<QCheckBox>("CheckPlotSave", QStringLiteral("Сохранять"));
-    Lab_RBuf = named<QLabel>("Lab_RBuf");
+    CheckPlotSave = makeNamed<QCheckBox>("CheckPlotSave", QStringLiteral("Сохранять"));
+    Lab_RBuf = makeNamed<QLabel>("Lab_RBuf");
     pf->addRow(Switch_Plot);
     pf->addRow(QStringLiteral("Выборка [ c ]"), Sp_PlotTime);
     pf->addRow(QStringLiteral("Сохранение [ мин ]"), Sp_PlotTimeSave);
@@ -289,7 +283,7 @@ QWidget *TPLC_Form::buildSettingsPage()
     });
     connect(CheckPlotSave, &QCheckBox::clicked, this, [](bool on) { PlotSaveActive = on; });
     connect(Sp_PlotTimeSave, &QSpinBox::valueChanged, this, [](int v) { PlotSaveInterval = v; });
-    Lab_DemoMode = named<QLabel>("Lab_DemoMode", QStringLiteral("Демонстрационный режим"));
+    Lab_DemoMode = makeNamed<QLabel>("Lab_DemoMode", QStringLiteral("Демонстрационный режим"));
     Lab_DemoMode->hide();
     form->addRow(Lab_DemoMode);
     return page;
@@ -297,9 +291,9 @@ QWidget *TPLC_Form::buildSettingsPage()
 
 QWidget *TPLC_Form::buildNetPage()
 {
-    auto *page = named<QWidget>("PLCNet");
+    auto *page = makeNamed<QWidget>("PLCNet");
     auto *v = new QVBoxLayout(page);
-    TreeViewNet = named<QTreeWidget>("TreeViewNet");
+    TreeViewNet = makeNamed<QTreeWidget>("TreeViewNet");
     TreeViewNet->setHeaderHidden(true);
     v->addWidget(TreeViewNet, 1);
     auto *row = new QHBoxLayout;
@@ -313,7 +307,7 @@ QWidget *TPLC_Form::buildNetPage()
     row->addWidget(new QLabel(QStringLiteral("Нет ответа, мс:")));
     row->addWidget(EditTimOut);
     v->addLayout(row);
-    ValueListNet = named<QTableWidget>("ValueListNet", 16, 2);
+    ValueListNet = makeNamed<QTableWidget>("ValueListNet", 16, 2);
     ValueListNet->setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Значение")});
     ValueListNet->verticalHeader()->hide();
     ValueListNet->horizontalHeader()->setStretchLastSection(true);
@@ -330,20 +324,20 @@ QWidget *TPLC_Form::buildNetPage()
 
 QWidget *TPLC_Form::buildProtocolPage()
 {
-    auto *page = named<QWidget>("Protocol");
+    auto *page = makeNamed<QWidget>("Protocol");
     auto *v = new QVBoxLayout(page);
     auto *modes = new QHBoxLayout;
-    CheckBoxStep = named<QCheckBox>("CheckBoxStep", QStringLiteral("Шаг"));
+    CheckBoxStep = makeNamed<QCheckBox>("CheckBoxStep", QStringLiteral("Шаг"));
     CheckBoxStep->setToolTip(QStringLiteral("Режим пошаговой отладки"));
-    CheckBoxCikle = named<QCheckBox>("CheckBoxCikle", QStringLiteral("Цикл"));
+    CheckBoxCikle = makeNamed<QCheckBox>("CheckBoxCikle", QStringLiteral("Цикл"));
     CheckBoxCikle->setToolTip(QStringLiteral("Режим непрерывного цикла"));
-    CheckBoxTurbo = named<QCheckBox>("CheckBoxTurbo", QStringLiteral("Турбо"));
+    CheckBoxTurbo = makeNamed<QCheckBox>("CheckBoxTurbo", QStringLiteral("Турбо"));
     CheckBoxTurbo->setToolTip(QStringLiteral("Режим максимальной скорости"));
-    CheckBoxASCII = named<QCheckBox>("CheckBoxASCII", QStringLiteral("ASCII"));
-    CheckMemoErr = named<QCheckBox>("CheckMemoErr", QStringLiteral("Запись"));
+    CheckBoxASCII = makeNamed<QCheckBox>("CheckBoxASCII", QStringLiteral("ASCII"));
+    CheckMemoErr = makeNamed<QCheckBox>("CheckMemoErr", QStringLiteral("Запись"));
     IntDelay = spin("IntDelay", 1, 1000);
-    BitBtnStep = named<QPushButton>("BitBtnStep", QStringLiteral("Шаг >>"));
-    BitBtnReset = named<QPushButton>("BitBtnReset", QStringLiteral("Сброс"));
+    BitBtnStep = makeNamed<QPushButton>("BitBtnStep", QStringLiteral("Шаг >>"));
+    BitBtnReset = makeNamed<QPushButton>("BitBtnReset", QStringLiteral("Сброс"));
     for (QWidget *w : std::initializer_list<QWidget *>{CheckBoxStep, CheckBoxCikle, CheckBoxTurbo, CheckBoxASCII,
                                                        CheckMemoErr, IntDelay, BitBtnStep, BitBtnReset})
         modes->addWidget(w);
@@ -368,7 +362,7 @@ QWidget *TPLC_Form::buildProtocolPage()
         e.BitBtnResetClick();
     });
 
-    PanelProtocol = named<QWidget>("PanelProtocol");
+    PanelProtocol = makeNamed<QWidget>("PanelProtocol");
     auto *grid = new QFormLayout(PanelProtocol);
     EditLabel = readOnlyEdit("EditLabel");
     EditStLine = readOnlyEdit("EditStLine");
@@ -382,7 +376,7 @@ QWidget *TPLC_Form::buildProtocolPage()
     grid->addRow(QStringLiteral("RX"), EditRX);
     grid->addRow(QStringLiteral("Маска RX"), EditMaskRX);
     grid->addRow(QStringLiteral("Ошибка"), EditErr);
-    List_Protocol = named<QTableWidget>("List_Protocol", 0, 2);
+    List_Protocol = makeNamed<QTableWidget>("List_Protocol", 0, 2);
     List_Protocol->setHorizontalHeaderLabels({QStringLiteral("Label"), QStringLiteral("Operand")});
     List_Protocol->horizontalHeader()->setStretchLastSection(true);
     List_Protocol->verticalHeader()->hide();
@@ -393,11 +387,11 @@ QWidget *TPLC_Form::buildProtocolPage()
     v->addWidget(PanelProtocol);
     v->addWidget(List_Protocol, 2);
 
-    PanelSpeed = named<QWidget>("PanelSpeed");
+    PanelSpeed = makeNamed<QWidget>("PanelSpeed");
     auto *speed = new QFormLayout(PanelSpeed);
-    IntOutNormRead = named<QLabel>("IntOutNormRead");
-    IntOutErrRead = named<QLabel>("IntOutErrRead");
-    IntOutSpeed = named<QLabel>("IntOutSpeedRX");
+    IntOutNormRead = makeNamed<QLabel>("IntOutNormRead");
+    IntOutErrRead = makeNamed<QLabel>("IntOutErrRead");
+    IntOutSpeed = makeNamed<QLabel>("IntOutSpeedRX");
     speed->addRow(QStringLiteral("Успешных чтений"), IntOutNormRead);
     speed->addRow(QStringLiteral("Ошибок чтения"), IntOutErrRead);
     speed->addRow(QStringLiteral("Кадров в секунду"), IntOutSpeed);
@@ -405,9 +399,9 @@ QWidget *TPLC_Form::buildProtocolPage()
     v->addWidget(PanelSpeed);
 
     auto *link = new QHBoxLayout;
-    Button_Connect = named<QPushButton>("Button_Connect", QStringLiteral("Соединение"));
+    Button_Connect = makeNamed<QPushButton>("Button_Connect", QStringLiteral("Соединение"));
     Button_Connect->setToolTip(QStringLiteral("Соединение порта (сокета)"));
-    BitBtnTerminal = named<QPushButton>("BitBtnTerminal", QStringLiteral("Терминал"));
+    BitBtnTerminal = makeNamed<QPushButton>("BitBtnTerminal", QStringLiteral("Терминал"));
     BitBtnTerminal->setToolTip(QStringLiteral("Терминал связи"));
     EditTypeConnect = readOnlyEdit("EditTypeConnect");
     EditTypeConnectMess = readOnlyEdit("EditTypeConnectMess");
@@ -420,7 +414,7 @@ QWidget *TPLC_Form::buildProtocolPage()
         SetLastAction(BitBtnTerminal);
         BitBtnTerminalClick();
     });
-    Button7 = named<QPushButton>("Button7", QStringLiteral("Листинг"));
+    Button7 = makeNamed<QPushButton>("Button7", QStringLiteral("Листинг"));
     link->addWidget(Button7);
     connect(Button7, &QPushButton::clicked, this, [this] {
         SetLastAction(Button7);
@@ -432,7 +426,7 @@ QWidget *TPLC_Form::buildProtocolPage()
     for (QWidget *w : std::initializer_list<QWidget *>{Button_Connect, BitBtnTerminal, EditTypeConnect,
                                                        EditTypeConnectMess})
         link->addWidget(w);
-    BitBtnCALL_1 = named<QPushButton>("BitBtnCALL_1", QStringLiteral("Вызов"));
+    BitBtnCALL_1 = makeNamed<QPushButton>("BitBtnCALL_1", QStringLiteral("Вызов"));
     BitBtnCALL_1->setToolTip(QStringLiteral("Вызов модема"));
     link->addWidget(BitBtnCALL_1);
     connect(BitBtnCALL_1, &QPushButton::clicked, this, [this] {
@@ -445,16 +439,16 @@ QWidget *TPLC_Form::buildProtocolPage()
     auto *phases = new QHBoxLayout;
     phases->addWidget(new QLabel(QStringLiteral("Фазы, мс:")));
     for (int i = 0; i < 4; ++i) {
-        IntrOut_T[i] = named<QLabel>(QStringLiteral("IntrOut_T%1").arg(i + 1).toLatin1().constData(), QStringLiteral("0"));
+        IntrOut_T[i] = makeNamed<QLabel>(QStringLiteral("IntrOut_T%1").arg(i + 1).toLatin1().constData(), QStringLiteral("0"));
         phases->addWidget(IntrOut_T[i]);
     }
     phases->addStretch();
     v->addLayout(link);
     v->addLayout(phases);
     v->addWidget(EditTest_);
-    MemoErr = named<QPlainTextEdit>("MemoErr");
+    MemoErr = makeNamed<QPlainTextEdit>("MemoErr");
     MemoErr->setReadOnly(true);
-    KeyMemoErrClear = named<QPushButton>("KeyMemoErrClear", QStringLiteral("Очистить"));
+    KeyMemoErrClear = makeNamed<QPushButton>("KeyMemoErrClear", QStringLiteral("Очистить"));
     connect(KeyMemoErrClear, &QPushButton::clicked, this, [this, &e] {
         SetLastAction(KeyMemoErrClear);
         e.MemoErr.clear();
@@ -465,10 +459,10 @@ QWidget *TPLC_Form::buildProtocolPage()
     under->addWidget(KeyMemoErrClear);
     under->addStretch();
     under->addWidget(new QLabel(QStringLiteral("Шаг, мс:")));
-    IndTimeStep = named<QLabel>("IndTimeStep", QStringLiteral("0"));
+    IndTimeStep = makeNamed<QLabel>("IndTimeStep", QStringLiteral("0"));
     under->addWidget(IndTimeStep);
     v->addLayout(under);
-    Plot = named<PlotWidget>("Plot");
+    Plot = makeNamed<PlotWidget>("Plot");
     Plot->model().addChannel(QStringLiteral("Чтение"), Qt::green);
     Plot->model().addChannel(QStringLiteral("Ошибки"), Qt::red);
     Plot->setMinimumHeight(160);
@@ -478,12 +472,12 @@ QWidget *TPLC_Form::buildProtocolPage()
 
 QWidget *TPLC_Form::buildLogPage()
 {
-    auto *page = named<QWidget>("Log");
+    auto *page = makeNamed<QWidget>("Log");
     auto *v = new QVBoxLayout(page);
-    MemoMessage = named<QPlainTextEdit>("MemoMessage");
+    MemoMessage = makeNamed<QPlainTextEdit>("MemoMessage");
     MemoMessage->setReadOnly(true);
     v->addWidget(MemoMessage, 1);
-    SpButtClear = named<QPushButton>("SpButtClear", QStringLiteral("Очистить"));
+    SpButtClear = makeNamed<QPushButton>("SpButtClear", QStringLiteral("Очистить"));
     SpButtClear->setToolTip(QStringLiteral("Очистить"));
     connect(SpButtClear, &QPushButton::clicked, this, [this] {
         SetLastAction(SpButtClear);
@@ -491,25 +485,25 @@ QWidget *TPLC_Form::buildLogPage()
     });
     auto *tools = new QHBoxLayout;
     tools->addWidget(SpButtClear);
-    SpButtSave = named<QPushButton>("SpButtSave", QStringLiteral("Сохранить"));
+    SpButtSave = makeNamed<QPushButton>("SpButtSave", QStringLiteral("Сохранить"));
     SpButtSave->setToolTip(QStringLiteral("Сохранить журнал"));
-    SpeedButton1 = named<QPushButton>("SpeedButton1", QStringLiteral("Log"));
+    SpeedButton1 = makeNamed<QPushButton>("SpeedButton1", QStringLiteral("Log"));
     SpeedButton1->setToolTip(QStringLiteral("Log"));
     tools->addWidget(SpButtSave);
     tools->addWidget(SpeedButton1);
     tools->addStretch();
     tools->addWidget(new QLabel(QStringLiteral("CPU:")));
-    Fr_CPU = named<QLabel>("Fr_CPU", QStringLiteral("0"));
+    Fr_CPU = makeNamed<QLabel>("Fr_CPU", QStringLiteral("0"));
     tools->addWidget(Fr_CPU);
     tools->addWidget(new QLabel(QStringLiteral("Syn:")));
-    Int_Syn = named<QLabel>("Int_Syn", QStringLiteral("0"));
-    Min_Syn = named<QLabel>("Min_Syn", QStringLiteral("0"));
+    Int_Syn = makeNamed<QLabel>("Int_Syn", QStringLiteral("0"));
+    Min_Syn = makeNamed<QLabel>("Min_Syn", QStringLiteral("0"));
     tools->addWidget(Int_Syn);
     tools->addWidget(Min_Syn);
     tools->addWidget(new QLabel(QStringLiteral("Max")));
-    Max_Syn = named<QLabel>("Max_Syn", QStringLiteral("0"));
+    Max_Syn = makeNamed<QLabel>("Max_Syn", QStringLiteral("0"));
     tools->addWidget(Max_Syn);
-    SpBut_MaxClear = named<QPushButton>("SpBut_MaxClear", QStringLiteral("0"));
+    SpBut_MaxClear = makeNamed<QPushButton>("SpBut_MaxClear", QStringLiteral("0"));
     SpBut_MaxClear->setToolTip(QStringLiteral("сбросить Max"));
     tools->addWidget(SpBut_MaxClear);
     v->addLayout(tools);

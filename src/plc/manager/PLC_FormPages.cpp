@@ -1,5 +1,6 @@
 // The PLC manager's service, dump and server pages, and the handlers they share with the start-up sequencer.
 #include "plc/manager/PLC_Form.h"
+#include "platform/widgets/Named.h"
 
 #include "platform/Clock.h"
 #include "platform/AtomicFile.h"
@@ -47,24 +48,17 @@ using namespace scada;
 
 namespace {
 
-template <typename W, typename... Args>
-W *make(const char *name, Args &&...args)
-{
-    auto *w = new W(std::forward<Args>(args)...);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 QLineEdit *shown(const char *name)
 {
-    auto *e = make<QLineEdit>(name);
+    auto *e = makeNamed<QLineEdit>(name);
     e->setReadOnly(true);
     return e;
 }
 
 QPushButton *button(const char *name, const QString &caption, const QString &hint = {})
 {
-    auto *b = make<QPushButton>(name, caption);
+    auto *b = makeNamed<QPushButton>(name, caption);
     if (!hint.isEmpty())
         b->setToolTip(hint);
     return b;
@@ -76,35 +70,35 @@ QString hex4(uint16_t v) { return QString::number(v, 16).toUpper().rightJustifie
 
 QWidget *TPLC_Form::buildSynPage()
 {
-    auto *page = make<QWidget>("PLCSyn");
+    auto *page = makeNamed<QWidget>("PLCSyn");
     auto *v = new QVBoxLayout(page);
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("для PLC :")));
-    ComboBoxPLCSyn = make<QComboBox>("ComboBoxPLCSyn");
+    ComboBoxPLCSyn = makeNamed<QComboBox>("ComboBoxPLCSyn");
     top->addWidget(ComboBoxPLCSyn, 1);
-    OutDump = make<IntegerOutput>("OutDump");
+    OutDump = makeNamed<IntegerOutput>("OutDump");
     OutDump->setFixedWidth(50);
     top->addWidget(new QLabel(QStringLiteral("Dump:")));
     top->addWidget(OutDump);
     v->addLayout(top);
 
     auto clock = [](const char *name) {
-        auto *c = make<SevenSegmentClock>(name);
+        auto *c = makeNamed<SevenSegmentClock>(name);
         c->setShowSeconds(true);
         c->setMinimumSize(150, 40);
         return c;
     };
-    auto *pc = make<QGroupBox>("GroupPC", QStringLiteral(" ПК "));
+    auto *pc = makeNamed<QGroupBox>("GroupPC", QStringLiteral(" ПК "));
     auto *pcl = new QVBoxLayout(pc);
     Displ_ClockPC = clock("Displ_ClockPC");
-    CalendarPC = make<QCalendarWidget>("CalendarPC");
+    CalendarPC = makeNamed<QCalendarWidget>("CalendarPC");
     CalendarPC->setEnabled(false);
     pcl->addWidget(Displ_ClockPC);
     pcl->addWidget(CalendarPC);
-    auto *plc = make<QGroupBox>("GroupPLC", QStringLiteral(" PLC "));
+    auto *plc = makeNamed<QGroupBox>("GroupPLC", QStringLiteral(" PLC "));
     auto *plcl = new QVBoxLayout(plc);
     Displ_ClockPLC = clock("Displ_ClockPLC");
-    CalendarPLC = make<QCalendarWidget>("CalendarPLC");
+    CalendarPLC = makeNamed<QCalendarWidget>("CalendarPLC");
     CalendarPLC->setEnabled(false);
     plcl->addWidget(Displ_ClockPLC);
     plcl->addWidget(CalendarPLC);
@@ -134,16 +128,16 @@ QWidget *TPLC_Form::buildSynPage()
 
     BitBtnSynxroPLC = button("BitBtnSynxroPLC", QStringLiteral("Синхронизация PLC с ПК"));
     v->addWidget(BitBtnSynxroPLC);
-    auto *breaks = make<QGroupBox>("GroupBreak", QStringLiteral("  Количество прерываний подачи питания  "));
+    auto *breaks = makeNamed<QGroupBox>("GroupBreak", QStringLiteral("  Количество прерываний подачи питания  "));
     auto *bl = new QHBoxLayout(breaks);
-    Displ_BreakPLC = make<IntegerOutput>("Displ_BreakPLC");
+    Displ_BreakPLC = makeNamed<IntegerOutput>("Displ_BreakPLC");
     SpButtonDBreak = button("SpButtonDBreak", QStringLiteral("Сбросить"));
     bl->addWidget(Displ_BreakPLC, 1);
     bl->addWidget(SpButtonDBreak);
     v->addWidget(breaks);
-    auto *res = make<QGroupBox>("GroupRessurs", QStringLiteral(" Общее время работы "));
+    auto *res = makeNamed<QGroupBox>("GroupRessurs", QStringLiteral(" Общее время работы "));
     auto *rl = new QHBoxLayout(res);
-    Displ_RessursPLC = make<IntegerOutput>("Displ_RessursPLC");
+    Displ_RessursPLC = makeNamed<IntegerOutput>("Displ_RessursPLC");
     SpButClearTimerRes = button("SpButClearTimerRes", QStringLiteral("Сбросить"));
     rl->addWidget(Displ_RessursPLC, 1);
     rl->addWidget(new QLabel(QStringLiteral("х 10 часов")));
@@ -165,12 +159,12 @@ QWidget *TPLC_Form::buildSynPage()
 
 QWidget *TPLC_Form::buildDumpPage()
 {
-    auto *page = make<QWidget>("Dump");
+    auto *page = makeNamed<QWidget>("Dump");
     auto *v = new QVBoxLayout(page);
     auto *top = new QHBoxLayout;
-    ComboBoxGrid = make<QComboBox>("ComboBoxGrid");
-    iIntOutPLC = make<IntegerOutput>("iIntOutPLC");
-    iIntOutDump = make<IntegerOutput>("iIntOutDump");
+    ComboBoxGrid = makeNamed<QComboBox>("ComboBoxGrid");
+    iIntOutPLC = makeNamed<IntegerOutput>("iIntOutPLC");
+    iIntOutDump = makeNamed<IntegerOutput>("iIntOutDump");
     for (IntegerOutput *o : {iIntOutPLC, iIntOutDump})
         o->setFixedWidth(60);
     top->addWidget(ComboBoxGrid, 1);
@@ -178,10 +172,10 @@ QWidget *TPLC_Form::buildDumpPage()
     top->addWidget(iIntOutPLC);
     top->addWidget(new QLabel(QStringLiteral("Dump:")));
     top->addWidget(iIntOutDump);
-    RadButHex = make<QRadioButton>("RadButHex", QStringLiteral("Hex"));
-    RadButDec = make<QRadioButton>("RadButDec", QStringLiteral("Dec"));
-    RadButInt = make<QRadioButton>("RadButInt", QStringLiteral("Int"));
-    RadButChar = make<QRadioButton>("RadButChar", QStringLiteral("Char"));
+    RadButHex = makeNamed<QRadioButton>("RadButHex", QStringLiteral("Hex"));
+    RadButDec = makeNamed<QRadioButton>("RadButDec", QStringLiteral("Dec"));
+    RadButInt = makeNamed<QRadioButton>("RadButInt", QStringLiteral("Int"));
+    RadButChar = makeNamed<QRadioButton>("RadButChar", QStringLiteral("Char"));
     RadButDec->setChecked(true);
     for (QRadioButton *r : {RadButHex, RadButDec, RadButInt, RadButChar}) {
         top->addWidget(r);
@@ -192,7 +186,7 @@ QWidget *TPLC_Form::buildDumpPage()
     }
     v->addLayout(top);
 
-    StringGrid_Dump = make<QTableWidget>("StringGrid_Dump", 100, 11);
+    StringGrid_Dump = makeNamed<QTableWidget>("StringGrid_Dump", 100, 11);
     StringGrid_Dump->horizontalHeader()->hide();
     StringGrid_Dump->verticalHeader()->hide();
     StringGrid_Dump->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -206,13 +200,13 @@ QWidget *TPLC_Form::buildDumpPage()
     connect(StringGrid_Dump, &QTableWidget::cellClicked, this, &TPLC_Form::StringGrid_DumpClick);
 
     auto *detail = new QGridLayout;
-    iIntOutAdr = make<IntegerOutput>("iIntOutAdr");
+    iIntOutAdr = makeNamed<IntegerOutput>("iIntOutAdr");
     EditVal = shown("EditVal");
     StDec = shown("StDec");
     StInt = shown("StInt");
     StHex = shown("StHex");
     StBin = shown("StBin");
-    iIntegerRec = make<QSpinBox>("iIntegerRec");
+    iIntegerRec = makeNamed<QSpinBox>("iIntegerRec");
     iIntegerRec->setRange(0, 0xFFFF);
     SpButRec = button("SpButRec", QStringLiteral("Запись"));
     SpButRec->setEnabled(false);
@@ -243,7 +237,7 @@ QWidget *TPLC_Form::buildDumpPage()
     ImageLoadDumps = button("ImageLoadDumps", QStringLiteral("Демо"), QStringLiteral("Загрузить все дампы"));
     ImageLoadDumps->setFlat(true);
     ImageLoadDumps->setVisible(false); // demonstration mode only
-    ProgressBarDump = make<QProgressBar>("ProgressBarDump");
+    ProgressBarDump = makeNamed<QProgressBar>("ProgressBarDump");
     ProgressBarDump->setVisible(false);
     files->addWidget(SpBut_SaveDump);
     files->addWidget(SpBut_LoadDump);
@@ -280,16 +274,16 @@ QWidget *TPLC_Form::buildDumpPage()
 
 QWidget *TPLC_Form::buildServerPage()
 {
-    auto *page = make<QWidget>("TCPServer");
+    auto *page = makeNamed<QWidget>("TCPServer");
     auto *v = new QVBoxLayout(page);
     serverPage_ = new CommandServerPage(core_.server, page);
     v->addWidget(serverPage_, 1);
-    auto *mdb = make<QGroupBox>("GroupMdb", QStringLiteral(" Modbus/TCP сервер "));
+    auto *mdb = makeNamed<QGroupBox>("GroupMdb", QStringLiteral(" Modbus/TCP сервер "));
     auto *h = new QHBoxLayout(mdb);
     btnStartMdbServer = button("btnStartMdbServer", QStringLiteral("&СТАРТ"));
     btnStopMdbServer = button("btnStopMdbServer", QStringLiteral("С&ТОП"));
     SpBut_Modbus = button("SpBut_Modbus", QStringLiteral("Modbus"), QStringLiteral("Окно Modbus сервера"));
-    Led_Mdb = make<LedRound>("Led_Mdb");
+    Led_Mdb = makeNamed<LedRound>("Led_Mdb");
     Led_Mdb->setActiveColor(Qt::green);
     Led_Mdb->setFixedSize(16, 16);
     for (QWidget *w : std::initializer_list<QWidget *>{Led_Mdb, btnStartMdbServer, btnStopMdbServer, SpBut_Modbus})
@@ -319,20 +313,20 @@ QWidget *TPLC_Form::buildServerPage()
 
 QWidget *TPLC_Form::buildArcPage()
 {
-    auto *page = make<QWidget>("ARC");
+    auto *page = makeNamed<QWidget>("ARC");
     auto *v = new QVBoxLayout(page);
     v->addWidget(archivePage_);
-    auto *info = make<QGroupBox>("GroupBox_Info_ARC", QStringLiteral(" Состояние архива "));
+    auto *info = makeNamed<QGroupBox>("GroupBox_Info_ARC", QStringLiteral(" Состояние архива "));
     auto *g = new QGridLayout(info);
     But_Info_ARC = button("But_Info_ARC", QStringLiteral("Информация"), QStringLiteral("Состояние архива данных"));
-    Label_Info_ARC = make<QLabel>("Label_Info_ARC");
-    Label_StartArc = make<QLabel>("Label_StartArc");
-    Label_EndArc = make<QLabel>("Label_EndArc");
+    Label_Info_ARC = makeNamed<QLabel>("Label_Info_ARC");
+    Label_StartArc = makeNamed<QLabel>("Label_StartArc");
+    Label_EndArc = makeNamed<QLabel>("Label_EndArc");
     Edit_Info_ARC = shown("Edit_Info_ARC");
-    Progress_Info_ARC = make<QProgressBar>("Progress_Info_ARC");
+    Progress_Info_ARC = makeNamed<QProgressBar>("Progress_Info_ARC");
     Progress_Info_ARC->setRange(0, ArcExtentDisplay::kLastStep);
     Progress_Info_ARC->setVisible(false);
-    Plot_Time = make<PlotWidget>("Plot_Time");
+    Plot_Time = makeNamed<PlotWidget>("Plot_Time");
     Plot_Time->model().addChannel(QStringLiteral("Архив"), Qt::yellow);
     Plot_Time->setMinimumHeight(120);
     g->addWidget(But_Info_ARC, 0, 0);

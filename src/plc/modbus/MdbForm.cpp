@@ -1,4 +1,5 @@
 #include "plc/modbus/MdbForm.h"
+#include "platform/widgets/Named.h"
 
 #include "platform/Prompts.h"
 #include "plc/modbus/MdbService.h"
@@ -24,16 +25,13 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+using scada::named;
+
 namespace {
 
 constexpr int kMemoLogLines = 1000;
 constexpr int kErrorPaneLimit = TMdbService::kErrorLogLimit;
 
-template <typename W> W *named(W *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 QLineEdit *field(const char *name)
 {
