@@ -17,6 +17,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QPushButton>
 #include <QTabWidget>
 
 using namespace scada;
@@ -116,7 +117,11 @@ int main(int argc, char *argv[])
     PassWorgDlg = new TPassWorgDlg;
     ListTegForm = new TListTegForm;
     Monitor->onShowPlcManager = [] { PLC_Form->show(); };
-    Monitor->onOperatorAccess = [] { PassWorgDlg->execLogin(); };
+    // The main window's access button runs the PLC manager's: the login's result opens or closes the access period.
+    Monitor->onOperatorAccess = [] { loginOperator(*PassWorgDlg, PLC_Form->core().access); };
+    // The two access buttons show the same caption, also when the access period runs out.
+    QObject::connect(&PLC_Form->core().access, &AccessSession::changed, Monitor,
+                     [] { Monitor->SpBut_Dop->setText(PLC_Form->core().access.view().buttonCaption); });
 
     Monitor->show();
     const int rc = app.exec();
