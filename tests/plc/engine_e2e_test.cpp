@@ -43,8 +43,7 @@ protected:
     void startSim(const QStringList &args)
     {
         ASSERT_TRUE(sim.start(args)) << sim.error().toStdString();
-        for (const char *cmd : {"set 1 0 111", "set 1 499 4990", "set 1 300 7", "set 2 0 222", "set 2 124 1240"})
-            ASSERT_EQ(sim.command(QString::fromLatin1(cmd)), QStringLiteral("ok"));
+        ASSERT_TRUE(sim.seedSampleWords());
     }
 
     // Loads a sample script and runs the engine in turbo mode on 10 ms timers, with a pump that moves queued

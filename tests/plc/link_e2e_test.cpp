@@ -60,8 +60,7 @@ protected:
     void startSim(const QStringList &args)
     {
         ASSERT_TRUE(sim.start(args)) << sim.error().toStdString();
-        for (const char *cmd : {"set 1 0 111", "set 1 499 4990", "set 1 300 7", "set 2 0 222", "set 2 124 1240"})
-            ASSERT_EQ(sim.command(QString::fromLatin1(cmd)), QStringLiteral("ok"));
+        ASSERT_TRUE(sim.seedSampleWords());
     }
 
     // The sample script in turbo mode (KMULT 50), with the engine, pump and indication timers of the program.

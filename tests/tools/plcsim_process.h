@@ -49,6 +49,15 @@ public:
         return readLine();
     }
 
+    // The words the sample-script tests expect from the two slaves; false when plcsim refused one.
+    bool seedSampleWords()
+    {
+        for (const char *cmd : {"set 1 0 111", "set 1 499 4990", "set 1 300 7", "set 2 0 222", "set 2 124 1240"})
+            if (command(QString::fromLatin1(cmd)) != QLatin1String("ok"))
+                return false;
+        return true;
+    }
+
     QString error() { return QString::fromUtf8(proc_.readAllStandardError()); }
 
     void stop()
