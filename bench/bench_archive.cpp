@@ -13,6 +13,8 @@
 #include <benchmark/benchmark.h>
 #include <vector>
 
+using namespace scada;
+
 namespace {
 
 // Event area at 1990: snapshots of words 0..1999, 16 to a block.

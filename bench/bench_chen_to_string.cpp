@@ -10,12 +10,14 @@
 #include <random>
 #include <vector>
 
+using namespace scada;
+
 namespace {
 
 std::vector<const TChenRec *> allChannels()
 {
     std::vector<const TChenRec *> all;
-    for (const TTagTable &t : TagTables())
+    for (const TagTable &t : TagTables())
         for (const TChenRec &c : t.Chen)
             all.push_back(&c);
     return all;

@@ -30,6 +30,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace scada;
+
 namespace {
 
 constexpr int kEventAreaStart = 1000;

@@ -15,6 +15,8 @@
 #include <QHash>
 #include <benchmark/benchmark.h>
 
+using namespace scada;
+
 namespace {
 
 void setUpEngine(ProtocolEngine &e, const ProtocolScript &script, bool trace, size_t *traced)

@@ -25,6 +25,8 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+using namespace scada;
+
 namespace {
 
 constexpr int kRunMs = 6000;

@@ -21,6 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace scada;
+
 namespace {
 
 constexpr int kRegisters = 125;
@@ -102,15 +104,15 @@ private:
 };
 
 struct Servers {
-    TMdbCore core;
-    TMdbServer ours{core};
+    MdbCore core;
+    MdbServer ours{core};
     std::unique_ptr<ReferenceServer> reference = std::make_unique<ReferenceServer>();
 
     Servers()
     {
-        TListView list;
+        ListModel list;
         for (int i = 0; i < kRegisters; ++i) {
-            TListItem r;
+            ListRow r;
             r.SubItems = QStringList{QString(), QStringLiteral("[0]%1").arg(i), QString::number(i + 1), QString()};
             list.add(std::move(r));
             SetImageWord(0, i, static_cast<uint16_t>(1000 + i));

@@ -13,6 +13,8 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 
+using namespace scada;
+
 namespace {
 
 void fillImage(uint16_t seed)

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <cstdlib>
 
+using namespace scada;
+
 namespace scada::fuzz {
 namespace {
 [[noreturn]] void fault() { std::abort(); }
@@ -66,7 +68,7 @@ int iniReader(const uint8_t *data, size_t size)
 int lvfReader(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    std::vector<TListItem> rows;
+    std::vector<ListRow> rows;
     const LvfStatus st = ParseLVF(bytes, rows);
     // A refused file yields nothing; what was read came from bytes that were there.
     if (st == LvfStatus::BadSignature && !rows.empty())
@@ -75,7 +77,7 @@ int lvfReader(const uint8_t *data, size_t size)
         fault();
     // Rows read whole write back and read again the same.
     QByteArray again;
-    std::vector<TListItem> back;
+    std::vector<ListRow> back;
     if (EncodeLVF(rows, again) && (ParseLVF(again, back) != LvfStatus::Loaded || back.size() != rows.size()))
         fault();
     return 0;

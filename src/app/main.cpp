@@ -100,7 +100,7 @@ int main(int argc, char *argv[])
 
     Monitor = new TMonitor;
     Monitor->create(folder, plcHooks());
-    new TMonitorRefresh(*Monitor); // the plant panels and the refresh cycle, owned by the main window
+    new MonitorRefresh(*Monitor); // the plant panels and the refresh cycle, owned by the main window
     MovFlag_Form = new TMovFlag_Form;
     MovPar_Form = new TMovPar_Form;
     MdbForm = new TMdbForm;
@@ -110,7 +110,7 @@ int main(int argc, char *argv[])
     PLC_Form->create(folder);
     // The Modbus window takes its [TCP_MDB_SERVER] settings from the PLC manager's reading, loads its map and,
     // when so configured, starts its server.
-    MdbForm->applySettings(TMdbSettings::fromPlcm(PLC_Form->core().plcm));
+    MdbForm->applySettings(MdbSettings::fromPlcm(PLC_Form->core().plcm));
     MdbForm->LoadMdbMap(folder);
     MdbForm->AutoStartServer();
     PLC_Form->attachModbus(MdbForm);

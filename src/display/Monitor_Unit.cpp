@@ -21,9 +21,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace scada {
+
 TMonitor *Monitor = nullptr;
 
-using namespace scada;
 
 namespace {
 } // namespace
@@ -239,3 +240,5 @@ void TMonitor::closeEvent(QCloseEvent *event)
     event->ignore();
     Key_ExitClick();
 }
+
+} // namespace scada

@@ -14,8 +14,8 @@ class QTabWidget;
 class QCheckBox;
 
 namespace scada {
+
 class Led;
-}
 
 class TMonitor : public QWidget {
     Q_OBJECT
@@ -72,3 +72,5 @@ private:
 };
 
 extern TMonitor *Monitor;
+
+} // namespace scada

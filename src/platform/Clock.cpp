@@ -4,6 +4,7 @@
 #include <chrono>
 
 namespace scada {
+
 namespace {
 SystemClock g_system;
 std::atomic<Clock *> g_clock{&g_system};

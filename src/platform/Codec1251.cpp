@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 namespace scada {
+
 namespace {
 
 // The code page is single-byte: one decode table built once through iconv, and its inverse, make both directions

@@ -3,6 +3,7 @@
 #include <cmath>
 
 namespace scada {
+
 namespace {
 const QDate kEpoch(1899, 12, 30);
 constexpr double kMsPerDay = 86400000.0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 namespace scada {
+
 namespace {
 std::unique_ptr<Prompts> defaultPrompts()
 {

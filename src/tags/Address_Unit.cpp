@@ -17,6 +17,8 @@
 // registration the linker would otherwise drop.
 static void initTagTablesResource() { Q_INIT_RESOURCE(TagTables); }
 
+namespace scada {
+
 [[noreturn]] void ThrowTagIndexError(int index, int count)
 {
     throw scada::RangeError("Range check error: channel " + std::to_string(index) + " of a record of "
@@ -28,45 +30,45 @@ namespace {
 struct Tables {
     TCJ CJ;
     TSystemALL SystemALL;
-    TChenList<42> SystemALL_List;
+    ChenList<42> SystemALL_List;
     TByPass ByPass;
-    TChenList<10> ByPass_List;
+    ChenList<10> ByPass_List;
     TContur_A Contur_K1;
-    TChenList<81> Contur_K1_List;
+    ChenList<81> Contur_K1_List;
     TContur_A Contur_K2;
-    TChenList<81> Contur_K2_List;
+    ChenList<81> Contur_K2_List;
     TContur_A Contur_K3;
-    TChenList<81> Contur_K3_List;
+    ChenList<81> Contur_K3_List;
     TContur_A Contur_K4;
-    TChenList<81> Contur_K4_List;
+    ChenList<81> Contur_K4_List;
     TContur_Out Contur_K0;
-    TChenList<90> Contur_K0_List;
+    ChenList<90> Contur_K0_List;
     TContur_5_ALL Contur_5_ALL;
-    TChenList<13> Contur_5_ALL_List;
+    ChenList<13> Contur_5_ALL_List;
     TContur_5_Drycooler Drycooler_1;
-    TChenList<18> Drycooler_1_List;
+    ChenList<18> Drycooler_1_List;
     TContur_5_Drycooler Drycooler_2;
-    TChenList<18> Drycooler_2_List;
+    ChenList<18> Drycooler_2_List;
     TContur_5_Drycooler Drycooler_3;
-    TChenList<18> Drycooler_3_List;
+    ChenList<18> Drycooler_3_List;
     TContur_5_Drycooler Drycooler_4;
-    TChenList<18> Drycooler_4_List;
+    ChenList<18> Drycooler_4_List;
     TTH TH_1;
-    TChenList<27> TH_1_List;
+    ChenList<27> TH_1_List;
     TTH TH_2;
-    TChenList<27> TH_2_List;
+    ChenList<27> TH_2_List;
     TSmardt Smardt;
-    TChenList<135> Smardt_List;
-    TChenList<104> Smardt_Mdb_List;
+    ChenList<135> Smardt_List;
+    ChenList<104> Smardt_Mdb_List;
     TGlikolStancion GlikolStancion;
-    TChenList<57> GlikolStancion_List;
+    ChenList<57> GlikolStancion_List;
     TPumps_Ev Pumps_Ev;
-    TChenList<17> Pumps_Ev_List;
-    TChenList<13> CT_M230_1_List;
-    TChenList<13> CT_M230_2_List;
-    TChenList<4> UPS_List;
-    TChenList<5> Sys_Fire_List;
-    TChenList<6> Sys_H2O_List;
+    ChenList<17> Pumps_Ev_List;
+    ChenList<13> CT_M230_1_List;
+    ChenList<13> CT_M230_2_List;
+    ChenList<4> UPS_List;
+    ChenList<5> Sys_Fire_List;
+    ChenList<6> Sys_H2O_List;
 };
 
 Tables g;
@@ -124,10 +126,10 @@ const TableSlot kSlots[TagTableCount] = {
 };
 #undef TABLE_SLOT
 
-const std::array<TTagTable, TagTableCount> &publicTables()
+const std::array<TagTable, TagTableCount> &publicTables()
 {
-    static const std::array<TTagTable, TagTableCount> tables = [] {
-        std::array<TTagTable, TagTableCount> r{};
+    static const std::array<TagTable, TagTableCount> tables = [] {
+        std::array<TagTable, TagTableCount> r{};
         for (int i = 0; i < TagTableCount; ++i) {
             const std::span<TChenRec> s = kSlots[i].chen(g);
             r[i] = {kSlots[i].name, kSlots[i].isList, std::span<const TChenRec>(s.data(), s.size())};
@@ -210,9 +212,9 @@ long double parseScale(const QString &field)
     return v;
 }
 
-TChenFlags parseFlags(const QString &field)
+ChenFlags parseFlags(const QString &field)
 {
-    TChenFlags f;
+    ChenFlags f;
     if (field == QLatin1String("-"))
         return f;
     for (QChar ch : field) {
@@ -349,49 +351,49 @@ bool parseFile(const QString &path, Tables &out, QString *error)
 
 const TCJ &CJ = g.CJ;
 const TSystemALL &SystemALL = g.SystemALL;
-const TChenList<42> &SystemALL_List = g.SystemALL_List;
+const ChenList<42> &SystemALL_List = g.SystemALL_List;
 const TByPass &ByPass = g.ByPass;
-const TChenList<10> &ByPass_List = g.ByPass_List;
+const ChenList<10> &ByPass_List = g.ByPass_List;
 const TContur_A &Contur_K1 = g.Contur_K1;
-const TChenList<81> &Contur_K1_List = g.Contur_K1_List;
+const ChenList<81> &Contur_K1_List = g.Contur_K1_List;
 const TContur_A &Contur_K2 = g.Contur_K2;
-const TChenList<81> &Contur_K2_List = g.Contur_K2_List;
+const ChenList<81> &Contur_K2_List = g.Contur_K2_List;
 const TContur_A &Contur_K3 = g.Contur_K3;
-const TChenList<81> &Contur_K3_List = g.Contur_K3_List;
+const ChenList<81> &Contur_K3_List = g.Contur_K3_List;
 const TContur_A &Contur_K4 = g.Contur_K4;
-const TChenList<81> &Contur_K4_List = g.Contur_K4_List;
+const ChenList<81> &Contur_K4_List = g.Contur_K4_List;
 const TContur_Out &Contur_K0 = g.Contur_K0;
-const TChenList<90> &Contur_K0_List = g.Contur_K0_List;
+const ChenList<90> &Contur_K0_List = g.Contur_K0_List;
 const TContur_5_ALL &Contur_5_ALL = g.Contur_5_ALL;
-const TChenList<13> &Contur_5_ALL_List = g.Contur_5_ALL_List;
+const ChenList<13> &Contur_5_ALL_List = g.Contur_5_ALL_List;
 const TContur_5_Drycooler &Drycooler_1 = g.Drycooler_1;
-const TChenList<18> &Drycooler_1_List = g.Drycooler_1_List;
+const ChenList<18> &Drycooler_1_List = g.Drycooler_1_List;
 const TContur_5_Drycooler &Drycooler_2 = g.Drycooler_2;
-const TChenList<18> &Drycooler_2_List = g.Drycooler_2_List;
+const ChenList<18> &Drycooler_2_List = g.Drycooler_2_List;
 const TContur_5_Drycooler &Drycooler_3 = g.Drycooler_3;
-const TChenList<18> &Drycooler_3_List = g.Drycooler_3_List;
+const ChenList<18> &Drycooler_3_List = g.Drycooler_3_List;
 const TContur_5_Drycooler &Drycooler_4 = g.Drycooler_4;
-const TChenList<18> &Drycooler_4_List = g.Drycooler_4_List;
+const ChenList<18> &Drycooler_4_List = g.Drycooler_4_List;
 const TTH &TH_1 = g.TH_1;
-const TChenList<27> &TH_1_List = g.TH_1_List;
+const ChenList<27> &TH_1_List = g.TH_1_List;
 const TTH &TH_2 = g.TH_2;
-const TChenList<27> &TH_2_List = g.TH_2_List;
+const ChenList<27> &TH_2_List = g.TH_2_List;
 const TSmardt &Smardt = g.Smardt;
-const TChenList<135> &Smardt_List = g.Smardt_List;
-const TChenList<104> &Smardt_Mdb_List = g.Smardt_Mdb_List;
+const ChenList<135> &Smardt_List = g.Smardt_List;
+const ChenList<104> &Smardt_Mdb_List = g.Smardt_Mdb_List;
 const TGlikolStancion &GlikolStancion = g.GlikolStancion;
-const TChenList<57> &GlikolStancion_List = g.GlikolStancion_List;
+const ChenList<57> &GlikolStancion_List = g.GlikolStancion_List;
 const TPumps_Ev &Pumps_Ev = g.Pumps_Ev;
-const TChenList<17> &Pumps_Ev_List = g.Pumps_Ev_List;
-const TChenList<13> &CT_M230_1_List = g.CT_M230_1_List;
-const TChenList<13> &CT_M230_2_List = g.CT_M230_2_List;
-const TChenList<4> &UPS_List = g.UPS_List;
-const TChenList<5> &Sys_Fire_List = g.Sys_Fire_List;
-const TChenList<6> &Sys_H2O_List = g.Sys_H2O_List;
+const ChenList<17> &Pumps_Ev_List = g.Pumps_Ev_List;
+const ChenList<13> &CT_M230_1_List = g.CT_M230_1_List;
+const ChenList<13> &CT_M230_2_List = g.CT_M230_2_List;
+const ChenList<4> &UPS_List = g.UPS_List;
+const ChenList<5> &Sys_Fire_List = g.Sys_Fire_List;
+const ChenList<6> &Sys_H2O_List = g.Sys_H2O_List;
 
-std::span<const TTagTable> TagTables() { return publicTables(); }
+std::span<const TagTable> TagTables() { return publicTables(); }
 
-const TTagTable *FindTagTable(QAnyStringView name)
+const TagTable *FindTagTable(QAnyStringView name)
 {
     const int i = slotIndex(name);
     return i < 0 ? nullptr : &publicTables()[i];
@@ -417,3 +419,5 @@ bool LoadTagTablesFrom(const QString &path, QString *error)
 }
 
 bool TagTablesLoaded() { return gLoaded; }
+
+} // namespace scada

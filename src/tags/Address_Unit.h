@@ -17,12 +17,14 @@
 #include <array>
 #include <span>
 
+namespace scada {
+
 // Raises the system's range error for a channel index outside a record of count channels.
 [[noreturn]] void ThrowTagIndexError(int index, int count);
 
 // A fixed sequence of channels. Indexing outside the sequence raises the system's range error.
 template <int N>
-struct TChenSeq {
+struct ChenSeq {
     static constexpr int Count = N;
     std::array<TChenRec, N> Chen;
 
@@ -46,7 +48,7 @@ private:
 };
 
 template <int N>
-int TChenSeq<N>::checkedIndex(int i)
+int ChenSeq<N>::checkedIndex(int i)
 {
     if (i < 0 || i >= N)
         ThrowTagIndexError(i, N);
@@ -55,7 +57,7 @@ int TChenSeq<N>::checkedIndex(int i)
 
 // A flat tag list: the channels in the order the tag-list popup shows them.
 template <int N>
-using TChenList = TChenSeq<N>;
+using ChenList = ChenSeq<N>;
 
 // ---- Part types: positions inside a part. -------------------------------------------------------------------
 
@@ -165,7 +167,7 @@ struct TPump_Ev_K5 {
 // ---- Record types. ------------------------------------------------------------------------------------------
 
 // PLC system words (clock, power interruptions, running time) used by the PLC service commands.
-struct TCJ : TChenSeq<22> {
+struct TCJ : ChenSeq<22> {
     static constexpr int Kod_Comand_Sys = 0, Addres_Sys = 1, DataWord_Sys = 2, Comand_On_Sys = 3, CRC_Sys = 4,
         Password_Sys = 5, PLC_N_Sys = 6, ClockPLC_SecMin = 7, ClockPLC_HorDate = 8, ClockPLC_MonYear = 9,
         Set_ClockPLC_SecMin = 10, Set_ClockPLC_HorDate = 11, Set_ClockPLC_MonYear = 12, Com_SetPLC = 13,
@@ -174,7 +176,7 @@ struct TCJ : TChenSeq<22> {
 };
 
 // The whole plant.
-struct TSystemALL : TChenSeq<40> {
+struct TSystemALL : ChenSeq<40> {
     static constexpr int Sys_Get_Status = 0, Get_K_Number_NextON = 1, Get_K_Number_NextOff = 2,
         Get_Time_To_NextON_m = 3, Get_Time_To_NextON_s = 4, Get_Time_To_NextOff_m = 5, Get_Time_To_NextOff_s = 6,
         Sys_Com_En = 7, Sys_Com_RstErr = 8, Com_Man_Summer_Winter = 9, Com_Winter_Mode = 10,
@@ -189,13 +191,13 @@ struct TSystemALL : TChenSeq<40> {
 };
 
 // The bypass: five water temperatures and their sensor alarms.
-struct TByPass : TChenSeq<10> {
+struct TByPass : ChenSeq<10> {
     static constexpr int Get_Ta_H2O = 0, Get_Tb_H2O = 1, Get_Tc_H2O = 2, Get_Td_H2O = 3, Get_Te_H2O = 4,
         Flg_Err_sTa_H2O = 5, Flg_Err_sTb_H2O = 6, Flg_Err_sTc_H2O = 7, Flg_Err_sTd_H2O = 8, Flg_Err_sTe_H2O = 9;
 };
 
 // One cooling circuit (1 to 4).
-struct TContur_A : TChenSeq<81> {
+struct TContur_A : ChenSeq<81> {
     static constexpr int ConturALL = 0, Ch = ConturALL + TConturALL::Count, Tower = Ch + TCh::Count,
         RegT_H2O = Tower + TTower::Count, Pump_Ev = RegT_H2O + TRegT_H2O::Count,
         Pump_Cond = Pump_Ev + TPump_Ev::Count, Damper = Pump_Cond + TPump_Cond::Count,
@@ -206,7 +208,7 @@ struct TContur_A : TChenSeq<81> {
 static_assert(TContur_A::PartsEnd == TContur_A::Count);
 
 // The outer circuit: the pump station, its gate and six pumps.
-struct TContur_Out : TChenSeq<90> {
+struct TContur_Out : ChenSeq<90> {
     static constexpr int Contur_K0 = 0, Damper = Contur_K0 + TContur_K0::Count, Pumps = Damper + TDamper::Count,
         PartsEnd = Pumps + 6 * TPumpK0::Count;
     static constexpr std::array<int, 6> Pump{Pumps,
@@ -219,7 +221,7 @@ struct TContur_Out : TChenSeq<90> {
 static_assert(TContur_Out::PartsEnd == TContur_Out::Count);
 
 // Circuit 5 common channels.
-struct TContur_5_ALL : TChenSeq<13> {
+struct TContur_5_ALL : ChenSeq<13> {
     static constexpr int Get_Status = 0, Get_CT_CurWork_H = 1, Get_CT_CurWork_M = 2, Get_Pglc_in_Pumps = 3,
         Set_Pglc_Err_High = 4, Set_Pglc_Err_Low = 5, Com_RstErr = 6, Flg_Err_sPglc_in_Pumps = 7,
         Flg_Err_Pglc_High = 8, Flg_Err_Pglc_Low = 9, Flg_Err_Time_Frc_Start = 10, Flg_Err_Any = 11,
@@ -227,7 +229,7 @@ struct TContur_5_ALL : TChenSeq<13> {
 };
 
 // One dry cooler of circuit 5.
-struct TContur_5_Drycooler : TChenSeq<18> {
+struct TContur_5_Drycooler : ChenSeq<18> {
     static constexpr int Com_En = 0, Fan1_10_Flg_Run = 1, Fan11_20_Flg_Run = 2, Fan1_10_Flg_Err_UZ = 3,
         Fan11_20_Flg_Err_UZ = 4, Fan1_10_Flg_Err_QF = 5, Fan11_20_Flg_Err_QF = 6, Fan1_10_Flg_Err_TK = 7,
         Fan11_20_Flg_Err_TK = 8, Flg_Err_Any = 9, Flg_Err_NoLink = 10, Mdb_Set_Tout_Mode1 = 11,
@@ -236,7 +238,7 @@ struct TContur_5_Drycooler : TChenSeq<18> {
 };
 
 // One heat exchanger: its own channels, then four dampers.
-struct TTH : TChenSeq<27> {
+struct TTH : ChenSeq<27> {
     static constexpr int TH_ALL = 0, Damper_InGlc = TH_ALL + TTH_ALL::Count,
         Damper_OutGlc = Damper_InGlc + TDamper::Count, Damper_InH2O = Damper_OutGlc + TDamper::Count,
         Damper_OutH2O = Damper_InH2O + TDamper::Count, PartsEnd = Damper_OutH2O + TDamper::Count;
@@ -245,7 +247,7 @@ struct TTH : TChenSeq<27> {
 static_assert(TTH::PartsEnd == TTH::Count);
 
 // The circuit 5 chiller: its PLC channels, its Modbus data, then four dampers.
-struct TSmardt : TChenSeq<135> {
+struct TSmardt : ChenSeq<135> {
     static constexpr int Ch = 0, Mdb = Ch + TContur_5_Ch::Count, Damper_InGlc = Mdb + TContur_5_Ch_Mdb::Count,
         Damper_OutGlc = Damper_InGlc + TDamper::Count, Damper_InH2O = Damper_OutGlc + TDamper::Count,
         Damper_OutH2O = Damper_InH2O + TDamper::Count, PartsEnd = Damper_OutH2O + TDamper::Count;
@@ -254,7 +256,7 @@ struct TSmardt : TChenSeq<135> {
 static_assert(TSmardt::PartsEnd == TSmardt::Count);
 
 // The glycol station: three pumps, the three-way valve's two dampers, its regulator and the valve itself.
-struct TGlikolStancion : TChenSeq<43> {
+struct TGlikolStancion : ChenSeq<43> {
     static constexpr int Pumps_ALL = 0, Pumps = Pumps_ALL + TPumps_ALL::Count,
         Damper_v3w = Pumps + 3 * TPumps_Glc::Count, Damper_Bypass_v3w = Damper_v3w + TDamper::Count,
         RegT = Damper_Bypass_v3w + TDamper::Count, v3w = RegT + TRegT::Count, PartsEnd = v3w + Tv3w::Count;
@@ -263,7 +265,7 @@ struct TGlikolStancion : TChenSeq<43> {
 static_assert(TGlikolStancion::PartsEnd == TGlikolStancion::Count);
 
 // The evaporator pump group of circuit 5.
-struct TPumps_Ev : TChenSeq<17> {
+struct TPumps_Ev : ChenSeq<17> {
     static constexpr int Pumps_Ev_ALL = 0, Pumps = Pumps_Ev_ALL + TPumps_Ev_ALL::Count,
         PartsEnd = Pumps + 2 * TPump_Ev_K5::Count;
     static constexpr std::array<int, 2> Pump{Pumps, Pumps + TPump_Ev_K5::Count};
@@ -275,48 +277,48 @@ static_assert(TPumps_Ev::PartsEnd == TPumps_Ev::Count);
 
 extern const TCJ &CJ;
 extern const TSystemALL &SystemALL;
-extern const TChenList<42> &SystemALL_List;
+extern const ChenList<42> &SystemALL_List;
 extern const TByPass &ByPass;
-extern const TChenList<10> &ByPass_List;
+extern const ChenList<10> &ByPass_List;
 extern const TContur_A &Contur_K1;
-extern const TChenList<81> &Contur_K1_List;
+extern const ChenList<81> &Contur_K1_List;
 extern const TContur_A &Contur_K2;
-extern const TChenList<81> &Contur_K2_List;
+extern const ChenList<81> &Contur_K2_List;
 extern const TContur_A &Contur_K3;
-extern const TChenList<81> &Contur_K3_List;
+extern const ChenList<81> &Contur_K3_List;
 extern const TContur_A &Contur_K4;
-extern const TChenList<81> &Contur_K4_List;
+extern const ChenList<81> &Contur_K4_List;
 extern const TContur_Out &Contur_K0;
-extern const TChenList<90> &Contur_K0_List;
+extern const ChenList<90> &Contur_K0_List;
 extern const TContur_5_ALL &Contur_5_ALL;
-extern const TChenList<13> &Contur_5_ALL_List;
+extern const ChenList<13> &Contur_5_ALL_List;
 extern const TContur_5_Drycooler &Drycooler_1;
-extern const TChenList<18> &Drycooler_1_List;
+extern const ChenList<18> &Drycooler_1_List;
 extern const TContur_5_Drycooler &Drycooler_2;
-extern const TChenList<18> &Drycooler_2_List;
+extern const ChenList<18> &Drycooler_2_List;
 extern const TContur_5_Drycooler &Drycooler_3;
-extern const TChenList<18> &Drycooler_3_List;
+extern const ChenList<18> &Drycooler_3_List;
 extern const TContur_5_Drycooler &Drycooler_4;
-extern const TChenList<18> &Drycooler_4_List;
+extern const ChenList<18> &Drycooler_4_List;
 extern const TTH &TH_1;
-extern const TChenList<27> &TH_1_List;
+extern const ChenList<27> &TH_1_List;
 extern const TTH &TH_2;
-extern const TChenList<27> &TH_2_List;
+extern const ChenList<27> &TH_2_List;
 extern const TSmardt &Smardt;
-extern const TChenList<135> &Smardt_List;
-extern const TChenList<104> &Smardt_Mdb_List;
+extern const ChenList<135> &Smardt_List;
+extern const ChenList<104> &Smardt_Mdb_List;
 extern const TGlikolStancion &GlikolStancion;
-extern const TChenList<57> &GlikolStancion_List;
+extern const ChenList<57> &GlikolStancion_List;
 extern const TPumps_Ev &Pumps_Ev;
-extern const TChenList<17> &Pumps_Ev_List;
-extern const TChenList<13> &CT_M230_1_List;
-extern const TChenList<13> &CT_M230_2_List;
-extern const TChenList<4> &UPS_List;
-extern const TChenList<5> &Sys_Fire_List;
-extern const TChenList<6> &Sys_H2O_List;
+extern const ChenList<17> &Pumps_Ev_List;
+extern const ChenList<13> &CT_M230_1_List;
+extern const ChenList<13> &CT_M230_2_List;
+extern const ChenList<4> &UPS_List;
+extern const ChenList<5> &Sys_Fire_List;
+extern const ChenList<6> &Sys_H2O_List;
 
 // One table as a whole, for code that walks every table (loading, checks, the tag-list popup).
-struct TTagTable {
+struct TagTable {
     const char *Name;
     bool IsList;
     std::span<const TChenRec> Chen;
@@ -326,9 +328,9 @@ inline constexpr int TagTableCount = 41;
 inline constexpr int TagChannelCount = 1779;
 
 // The 41 tables in the order of the data file.
-std::span<const TTagTable> TagTables();
+std::span<const TagTable> TagTables();
 // The table of that name, or nullptr.
-const TTagTable *FindTagTable(QAnyStringView name);
+const TagTable *FindTagTable(QAnyStringView name);
 
 // The built-in data file (a Qt resource).
 QString TagTablesResourcePath();
@@ -340,3 +342,5 @@ bool LoadTagTables(QString *error);
 bool LoadTagTablesFrom(const QString &path, QString *error);
 // Whether a load has succeeded.
 bool TagTablesLoaded();
+
+} // namespace scada

@@ -10,6 +10,8 @@
 #include <QtEndian>
 #include <algorithm>
 
+namespace scada {
+
 namespace {
 
 // A BCD byte as a decimal number; a nibble above 9 makes the whole byte read as 0.
@@ -204,3 +206,5 @@ QByteArray ArcFileBytes(std::span<const uint16_t> words)
         qToBigEndian<uint16_t>(words[i], p + 2 * i);
     return out;
 }
+
+} // namespace scada

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <span>
 
+namespace scada {
+
 // Bytes before the first word of every archive file.
 inline constexpr int ArcFilePrefixBytes = 48;
 // Words of a data-archive block in memory; the builder is given one word less, as the stored files expect.
@@ -63,3 +65,5 @@ int LoadARCFileStored(const QString &name, std::span<uint16_t> W);
 
 // The bytes of an archive file: the 48 zero bytes and the words big-endian.
 QByteArray ArcFileBytes(std::span<const uint16_t> words);
+
+} // namespace scada

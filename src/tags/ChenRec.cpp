@@ -7,6 +7,8 @@
 #include <QStringView>
 #include <initializer_list>
 
+namespace scada {
+
 const TChenRec NilChen = [] {
     TChenRec c;
     c.Name = QStringLiteral("Nil_Chenl");
@@ -347,3 +349,5 @@ int ImIndexChen(const TChenRec &c)
     SetLastProc("ImIndexChen");
     return icon;
 }
+
+} // namespace scada

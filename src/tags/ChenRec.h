@@ -4,12 +4,14 @@
 #include <QString>
 #include <cstdint>
 
-struct TChenFlags {
+namespace scada {
+
+struct ChenFlags {
     bool Visual = false;   // show the channel
     bool Register = false; // log it
     bool Control = false;  // monitor it for alarms
     bool Spare = false;
-    bool operator==(const TChenFlags &) const = default;
+    bool operator==(const ChenFlags &) const = default;
 };
 
 struct TChenRec {
@@ -25,7 +27,7 @@ struct TChenRec {
     QString Kind;
     QString Format;
     QString Unit;
-    TChenFlags Flags;
+    ChenFlags Flags;
     int32_t Max = 0;
     int32_t Min = 0;
     int32_t Offset = 0;
@@ -66,3 +68,5 @@ QString ChenToString(const TChenRec &c, QString &text, QString &unit);
 long double ChenToVal(const TChenRec &c, QString &text, QString &unit);
 
 int ImIndexChen(const TChenRec &c);
+
+} // namespace scada

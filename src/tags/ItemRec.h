@@ -4,6 +4,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace scada {
+
 struct TItemRec {
     int32_t Index = 0;
     int32_t IndexTree = 0;
@@ -43,3 +45,5 @@ struct TItemRec {
     int32_t IntIns = 0;
     int32_t IntMul = 0;
 };
+
+} // namespace scada

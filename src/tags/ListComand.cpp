@@ -4,6 +4,8 @@
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
+namespace scada {
+
 TListComand ListComand;
 
 namespace {
@@ -83,3 +85,5 @@ bool AppendListComand(const QByteArray &line, int limit)
     SetLastProc("AppendListComand");
     return append(line, limit - 1);
 }
+
+} // namespace scada

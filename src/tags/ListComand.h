@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+namespace scada {
+
 struct TListComand {
     int32_t Index = -1;
     int32_t Count = 0;
@@ -30,3 +32,5 @@ bool AppendListComand(const QByteArray &line, int limit = kListComandEditorLimit
 // The command lines, fields as the script procedures expect them. netAddrNode is NN followed by MM.
 QByteArray BitCommandLine(const QString &procedure, int netAddr, int node, int word, int bit, bool on);
 QByteArray WordCommandLine(const QString &procedure, int netAddr, int node, int word, uint16_t value);
+
+} // namespace scada

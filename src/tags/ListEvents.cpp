@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+namespace scada {
+
 TListEvents ListEvents;
 
 QString CurModule;
@@ -104,3 +106,5 @@ void ResetDiagnostics()
     DiagHint.clear();
     DiagFlag = false;
 }
+
+} // namespace scada

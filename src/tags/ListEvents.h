@@ -8,6 +8,8 @@
 
 class QObject;
 
+namespace scada {
+
 struct TListAction {
     int32_t Code = 0;
     QString Category;
@@ -57,3 +59,5 @@ QString TakeDiagnosticsContext();
 
 // Back to the start state (tests).
 void ResetDiagnostics();
+
+} // namespace scada

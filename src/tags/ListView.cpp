@@ -13,36 +13,38 @@
 #include <QtEndian>
 #include <algorithm>
 
-// ---- TListView ----
+namespace scada {
 
-TListView::TListView(QObject *parent) : QAbstractTableModel(parent) {}
+// ---- ListModel ----
 
-void TListView::setColumns(const QStringList &captions)
+ListModel::ListModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void ListModel::setColumns(const QStringList &captions)
 {
     beginResetModel();
     columns_ = captions;
     endResetModel();
 }
 
-void TListView::checkRow(int i) const
+void ListModel::checkRow(int i) const
 {
     if (i < 0 || i >= count())
         throw scada::RangeError(QStringLiteral("List index out of bounds (%1)").arg(i).toStdString());
 }
 
-const TListItem &TListView::item(int i) const
+const ListRow &ListModel::item(int i) const
 {
     checkRow(i);
     return rows_[static_cast<size_t>(i)];
 }
 
-int TListView::add(TListItem item)
+int ListModel::add(ListRow item)
 {
     insert(count(), std::move(item));
     return count() - 1;
 }
 
-void TListView::insert(int i, TListItem item)
+void ListModel::insert(int i, ListRow item)
 {
     if (i < 0 || i > count())
         throw scada::RangeError(QStringLiteral("List index out of bounds (%1)").arg(i).toStdString());
@@ -53,7 +55,7 @@ void TListView::insert(int i, TListItem item)
         setFocused(focused_ + 1);
 }
 
-void TListView::remove(int i)
+void ListModel::remove(int i)
 {
     checkRow(i);
     beginRemoveRows({}, i, i);
@@ -65,14 +67,14 @@ void TListView::remove(int i)
         setFocused(focused_ - 1);
 }
 
-void TListView::setItem(int i, TListItem item)
+void ListModel::setItem(int i, ListRow item)
 {
     checkRow(i);
     rows_[static_cast<size_t>(i)] = std::move(item);
     emit dataChanged(index(i, 0), index(i, columnCount() - 1));
 }
 
-void TListView::setRows(std::vector<TListItem> rows)
+void ListModel::setRows(std::vector<ListRow> rows)
 {
     beginResetModel();
     rows_ = std::move(rows);
@@ -80,9 +82,9 @@ void TListView::setRows(std::vector<TListItem> rows)
     setFocused(-1);
 }
 
-void TListView::clear() { setRows({}); }
+void ListModel::clear() { setRows({}); }
 
-bool TListView::setSubItem(int row, int sub, const QString &text)
+bool ListModel::setSubItem(int row, int sub, const QString &text)
 {
     checkRow(row);
     if (sub < 0)
@@ -97,7 +99,7 @@ bool TListView::setSubItem(int row, int sub, const QString &text)
     return true;
 }
 
-void TListView::setFocused(int row)
+void ListModel::setFocused(int row)
 {
     if (row == focused_)
         return;
@@ -105,18 +107,18 @@ void TListView::setFocused(int row)
     emit focusChanged(row);
 }
 
-int TListView::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
+int ListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
 
-int TListView::columnCount(const QModelIndex &parent) const
+int ListModel::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : std::max<int>(1, static_cast<int>(columns_.size()));
 }
 
-QVariant TListView::data(const QModelIndex &index, int role) const
+QVariant ListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= count())
         return {};
-    const TListItem &r = rows_[static_cast<size_t>(index.row())];
+    const ListRow &r = rows_[static_cast<size_t>(index.row())];
     if (role == Qt::DisplayRole) {
         if (index.column() == 0)
             return r.Caption;
@@ -129,26 +131,26 @@ QVariant TListView::data(const QModelIndex &index, int role) const
     return {};
 }
 
-QVariant TListView::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
         return columns_.value(section);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-// ---- TTreeNode / TTreeView ----
+// ---- TreeNode / TreeModel ----
 
-int TTreeNode::level() const
+int TreeNode::level() const
 {
     int l = -1;
-    for (const TTreeNode *p = parent_; p; p = p->parent_)
+    for (const TreeNode *p = parent_; p; p = p->parent_)
         ++l;
     return l;
 }
 
-TTreeNode *TTreeNode::addChild(const QString &text, std::shared_ptr<TItemRec> data)
+TreeNode *TreeNode::addChild(const QString &text, std::shared_ptr<TItemRec> data)
 {
-    auto n = std::make_unique<TTreeNode>();
+    auto n = std::make_unique<TreeNode>();
     n->Text = text;
     n->Data = std::move(data);
     n->parent_ = this;
@@ -156,11 +158,11 @@ TTreeNode *TTreeNode::addChild(const QString &text, std::shared_ptr<TItemRec> da
     return children_.back().get();
 }
 
-TTreeNode *TTreeNode::next() const
+TreeNode *TreeNode::next() const
 {
     if (!children_.empty())
         return children_.front().get();
-    const TTreeNode *n = this;
+    const TreeNode *n = this;
     while (n->parent_) {
         const auto &sib = n->parent_->children_;
         auto it = std::find_if(sib.begin(), sib.end(), [n](const auto &c) { return c.get() == n; });
@@ -171,17 +173,17 @@ TTreeNode *TTreeNode::next() const
     return nullptr;
 }
 
-TTreeNode *TTreeView::addRoot(const QString &text, std::shared_ptr<TItemRec> data)
+TreeNode *TreeModel::addRoot(const QString &text, std::shared_ptr<TItemRec> data)
 {
     return top_.addChild(text, std::move(data));
 }
 
-TTreeNode *TTreeView::first() const { return top_.children_.empty() ? nullptr : top_.children_.front().get(); }
+TreeNode *TreeModel::first() const { return top_.children_.empty() ? nullptr : top_.children_.front().get(); }
 
-std::vector<TTreeNode *> TTreeView::nodes() const
+std::vector<TreeNode *> TreeModel::nodes() const
 {
-    std::vector<TTreeNode *> r;
-    for (TTreeNode *n = first(); n; n = n->next())
+    std::vector<TreeNode *> r;
+    for (TreeNode *n = first(); n; n = n->next())
         r.push_back(n);
     return r;
 }
@@ -224,7 +226,7 @@ private:
     qsizetype pos_ = 3;
 };
 
-bool readRow(LvfReader &in, TListItem &row)
+bool readRow(LvfReader &in, ListRow &row)
 {
     uint16_t subs = 0;
     if (!in.u16(subs) || !in.i32(row.ImageIndex) || !in.text(row.Caption))
@@ -266,7 +268,7 @@ void showListFileMessage(const QString &fileName, const QString &what)
 
 } // namespace
 
-LvfStatus ParseLVF(const QByteArray &bytes, std::vector<TListItem> &rows)
+LvfStatus ParseLVF(const QByteArray &bytes, std::vector<ListRow> &rows)
 {
     rows.clear();
     if (!bytes.startsWith(kLvfSignature))
@@ -277,7 +279,7 @@ LvfStatus ParseLVF(const QByteArray &bytes, std::vector<TListItem> &rows)
         return LvfStatus::Damaged;
     rows.reserve(std::min<size_t>(count, static_cast<size_t>(bytes.size()) / 8 + 1));
     for (int i = 0; i < count; ++i) {
-        TListItem row;
+        ListRow row;
         if (!readRow(in, row))
             return LvfStatus::Damaged;
         rows.push_back(std::move(row));
@@ -285,7 +287,7 @@ LvfStatus ParseLVF(const QByteArray &bytes, std::vector<TListItem> &rows)
     return LvfStatus::Loaded;
 }
 
-bool EncodeLVF(const std::vector<TListItem> &rows, QByteArray &bytes, QString *error)
+bool EncodeLVF(const std::vector<ListRow> &rows, QByteArray &bytes, QString *error)
 {
     bytes = QByteArray(kLvfSignature);
     if (rows.size() > kLvfMaxCount) {
@@ -294,7 +296,7 @@ bool EncodeLVF(const std::vector<TListItem> &rows, QByteArray &bytes, QString *e
         return false;
     }
     putU16(bytes, static_cast<uint16_t>(rows.size()));
-    for (const TListItem &r : rows) {
+    for (const ListRow &r : rows) {
         if (r.SubItems.size() > kLvfMaxCount) {
             if (error)
                 *error = QStringLiteral("more than 65535 sub-items in a row");
@@ -313,7 +315,7 @@ bool EncodeLVF(const std::vector<TListItem> &rows, QByteArray &bytes, QString *e
     return true;
 }
 
-bool SaveListViewLVF(const TListView &list, const QString &fileName, QString *error)
+bool SaveListViewLVF(const ListModel &list, const QString &fileName, QString *error)
 {
     SetLastProc("SaveListViewLVF");
     QByteArray bytes;
@@ -322,7 +324,7 @@ bool SaveListViewLVF(const TListView &list, const QString &fileName, QString *er
     return scada::writeFileAtomic(fileName, bytes, error);
 }
 
-LvfStatus LoadListViewLVF(TListView &list, const QString &fileName)
+LvfStatus LoadListViewLVF(ListModel &list, const QString &fileName)
 {
     SetLastProc("LoadListViewLVF");
     QFile f(fileName);
@@ -332,7 +334,7 @@ LvfStatus LoadListViewLVF(TListView &list, const QString &fileName)
         return LvfStatus::Unreadable;
     const QByteArray bytes = f.readAll();
     f.close();
-    std::vector<TListItem> rows;
+    std::vector<ListRow> rows;
     const LvfStatus st = ParseLVF(bytes, rows);
     if (st == LvfStatus::BadSignature) {
         showListFileMessage(fileName, QStringLiteral(" - ошибка сигнатуры!"));
@@ -358,7 +360,7 @@ bool writeExport(const QString &fileName, const QString &text)
     return scada::writeFileAtomic(fileName, scada::toCp1251(text));
 }
 
-QStringList rowFields(const TListView &list, const TListItem &r)
+QStringList rowFields(const ListModel &list, const ListRow &r)
 {
     QStringList f{r.Caption};
     for (int c = 1; c < list.columnCount(); ++c)
@@ -396,14 +398,14 @@ QString HtmlEscape(const QString &text)
     return t;
 }
 
-bool ListViewToCSV(const TListView &list, const QString &fileName)
+bool ListViewToCSV(const ListModel &list, const QString &fileName)
 {
     SetLastProc("ListViewToCSV");
     QStringList header;
     for (int c = 0; c < list.columnCount(); ++c)
         header.append(CsvField(list.columns().value(c)));
     QString out = header.join(QLatin1Char(';')) + kCrLf;
-    for (const TListItem &r : list.items()) {
+    for (const ListRow &r : list.items()) {
         QStringList f = rowFields(list, r);
         for (QString &s : f)
             s = CsvField(s);
@@ -412,19 +414,19 @@ bool ListViewToCSV(const TListView &list, const QString &fileName)
     return writeExport(fileName, out);
 }
 
-bool ListViewToText(const TListView &list, const QString &fileName)
+bool ListViewToText(const ListModel &list, const QString &fileName)
 {
     SetLastProc("ListViewToText");
     QStringList header;
     for (int c = 0; c < list.columnCount(); ++c)
         header.append(list.columns().value(c));
     QString out = header.join(QLatin1Char('\t')) + kCrLf;
-    for (const TListItem &r : list.items())
+    for (const ListRow &r : list.items())
         out += rowFields(list, r).join(QLatin1Char('\t')) + kCrLf;
     return writeExport(fileName, out);
 }
 
-bool ListViewToHTML(const TListView &list, const QString &fileName, const QString &title, bool centred)
+bool ListViewToHTML(const ListModel &list, const QString &fileName, const QString &title, bool centred)
 {
     SetLastProc("ListViewToHTML");
     QString out = htmlHead(QStringLiteral("HTML: ") + HtmlEscape(title));
@@ -435,7 +437,7 @@ bool ListViewToHTML(const TListView &list, const QString &fileName, const QStrin
     }
     out += QStringLiteral("</tr>") + kCrLf;
     const int subs = static_cast<int>(list.columns().size()) - 1;
-    for (const TListItem &r : list.items()) {
+    for (const ListRow &r : list.items()) {
         if (r.SubItems.size() < subs)
             return false;
         out += QStringLiteral("<tr>") + kCrLf + QStringLiteral("<td>") + HtmlEscape(r.Caption)
@@ -473,18 +475,18 @@ bool ListViewToHTMLView(const QList<QStringList> &grid, const QString &fileName)
 
 // ---- Routines ----
 
-void DelListViewItems(TListView &list)
+void DelListViewItems(ListModel &list)
 {
     SetLastProc("DelListViewItems");
-    std::vector<TListItem> keep;
-    for (const TListItem &r : list.items())
+    std::vector<ListRow> keep;
+    for (const ListRow &r : list.items())
         if (r.ImageIndex == 32)
             keep.push_back(r);
     if (keep.size() != list.items().size())
         list.setRows(std::move(keep));
 }
 
-int AddListViewItemUnique(TListView &list, int icon, const QString &a, const QString &b, const QString &c,
+int AddListViewItemUnique(ListModel &list, int icon, const QString &a, const QString &b, const QString &c,
                           const QString &d, const QString &e)
 {
     SetLastProc("AddListViewItemUnique");
@@ -494,7 +496,7 @@ int AddListViewItemUnique(TListView &list, int icon, const QString &a, const QSt
         if (s.value(0) == key && s.value(3) == e)
             return i;
     }
-    TListItem r;
+    ListRow r;
     r.Caption = QStringLiteral("0");
     r.ImageIndex = icon;
     r.SubItems = QStringList{key, c, d, e};
@@ -502,24 +504,24 @@ int AddListViewItemUnique(TListView &list, int icon, const QString &a, const QSt
     return 0;
 }
 
-bool ExchangeListItems(TListView &list, int i, int j)
+bool ExchangeListItems(ListModel &list, int i, int j)
 {
     SetLastProc("ExchangeListItems");
     if (i < 0 || j < 0 || i >= list.count() || j >= list.count())
         return false;
-    TListItem a = list.item(i);
-    TListItem b = list.item(j);
+    ListRow a = list.item(i);
+    ListRow b = list.item(j);
     list.setItem(i, std::move(b));
     list.setItem(j, std::move(a));
     return true;
 }
 
-bool MoveListItem(TListView &list, int from, int to)
+bool MoveListItem(ListModel &list, int from, int to)
 {
     SetLastProc("MoveListItem");
     if (from < 0 || from >= list.count() || to < 0 || to > list.count())
         return false;
-    TListItem copy = list.item(from);
+    ListRow copy = list.item(from);
     list.insert(to, std::move(copy));
     const int src = from >= to ? from + 1 : from;
     const int dst = to > from ? to - 1 : to;
@@ -528,7 +530,7 @@ bool MoveListItem(TListView &list, int from, int to)
     return true;
 }
 
-void ClrListViewItemRec(TListView &list)
+void ClrListViewItemRec(ListModel &list)
 {
     SetLastProc("ClrListViewItemRec");
     if (list.isEmpty())
@@ -536,21 +538,21 @@ void ClrListViewItemRec(TListView &list)
     list.clear();
 }
 
-void ClrTreeViewItemRec(TTreeView &tree)
+void ClrTreeViewItemRec(TreeModel &tree)
 {
     SetLastProc("ClrTreeViewItemRec");
     if (tree.isEmpty())
         return;
-    for (TTreeNode *n : tree.nodes())
+    for (TreeNode *n : tree.nodes())
         n->Data.reset();
     tree.clear();
 }
 
-void TreeNodePath(const TTreeNode *node, QString &path)
+void TreeNodePath(const TreeNode *node, QString &path)
 {
     SetLastProc("TreeNodePath");
     QStringList parts;
-    for (const TTreeNode *n = node; n && n->level() >= 0; n = n->parent())
+    for (const TreeNode *n = node; n && n->level() >= 0; n = n->parent())
         parts.prepend(n->Text);
     path = parts.join(QLatin1Char('\\'));
 }
@@ -565,7 +567,7 @@ bool isDiscreteKind(const QString &k)
 }
 } // namespace
 
-void EventWordToText(TTreeNode *first, uint16_t eventWord, TTreeNode *&found, QString &state)
+void EventWordToText(TreeNode *first, uint16_t eventWord, TreeNode *&found, QString &state)
 {
     SetLastProc("EventWordToText");
     found = nullptr;
@@ -581,7 +583,7 @@ void EventWordToText(TTreeNode *first, uint16_t eventWord, TTreeNode *&found, QS
     const int direction = (eventWord >> 14) & 0x03;
     const bool bit13 = eventWord & 0x2000;
     const int firstLevel = first->level();
-    for (TTreeNode *n = first; n && (n == first || n->level() > firstLevel); n = n->next()) {
+    for (TreeNode *n = first; n && (n == first || n->level() > firstLevel); n = n->next()) {
         if (!n->Data || !n->Data->ChenOK)
             continue;
         const TItemRec &r = *n->Data;
@@ -600,3 +602,5 @@ void EventWordToText(TTreeNode *first, uint16_t eventWord, TTreeNode *&found, QS
         return;
     }
 }
+
+} // namespace scada

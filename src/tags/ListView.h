@@ -12,15 +12,17 @@
 #include <memory>
 #include <vector>
 
+namespace scada {
+
 // One row: a caption (column 0), an icon number and the texts of the further columns.
-struct TListItem {
+struct ListRow {
     QString Caption;
     int32_t ImageIndex = 0;
     QStringList SubItems;
     std::shared_ptr<TItemRec> Data; // the row's record, when it has one
     bool Checked = false;
 
-    bool operator==(const TListItem &o) const
+    bool operator==(const ListRow &o) const
     {
         return Caption == o.Caption && ImageIndex == o.ImageIndex && SubItems == o.SubItems && Data == o.Data
                && Checked == o.Checked;
@@ -28,12 +30,12 @@ struct TListItem {
 };
 
 // Rows of a report-style list. Column 0 shows the caption, column c the sub-item c - 1.
-class TListView : public QAbstractTableModel {
+class ListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int ImageIndexRole = Qt::UserRole + 1;
 
-    explicit TListView(QObject *parent = nullptr);
+    explicit ListModel(QObject *parent = nullptr);
 
     void setColumns(const QStringList &captions);
     const QStringList &columns() const { return columns_; }
@@ -41,14 +43,14 @@ public:
     int count() const { return static_cast<int>(rows_.size()); }
     bool isEmpty() const { return rows_.empty(); }
     // Throws scada::RangeError for a row that does not exist.
-    const TListItem &item(int i) const;
-    const std::vector<TListItem> &items() const { return rows_; }
+    const ListRow &item(int i) const;
+    const std::vector<ListRow> &items() const { return rows_; }
 
-    int add(TListItem item);
-    void insert(int i, TListItem item);
+    int add(ListRow item);
+    void insert(int i, ListRow item);
     void remove(int i);
-    void setItem(int i, TListItem item);
-    void setRows(std::vector<TListItem> rows);
+    void setItem(int i, ListRow item);
+    void setRows(std::vector<ListRow> rows);
     void clear();
     // Replaces one sub-item text (the list grows the row's sub-items as needed). Returns whether it changed;
     // an unchanged text emits nothing, so a live refresh costs nothing when values stand still.
@@ -69,42 +71,42 @@ private:
     void checkRow(int i) const;
 
     QStringList columns_;
-    std::vector<TListItem> rows_;
+    std::vector<ListRow> rows_;
     int focused_ = -1;
 };
 
-// A node of a tree view. Every node belongs to a TTreeView, which owns it.
-class TTreeNode {
+// A node of a tree view. Every node belongs to a TreeModel, which owns it.
+class TreeNode {
 public:
     QString Text;
     std::shared_ptr<TItemRec> Data;
 
-    TTreeNode *parent() const { return parent_; }
+    TreeNode *parent() const { return parent_; }
     // 0 for a top-level node.
     int level() const;
-    TTreeNode *addChild(const QString &text, std::shared_ptr<TItemRec> data = {});
-    const std::vector<std::unique_ptr<TTreeNode>> &children() const { return children_; }
+    TreeNode *addChild(const QString &text, std::shared_ptr<TItemRec> data = {});
+    const std::vector<std::unique_ptr<TreeNode>> &children() const { return children_; }
     // The node after this one in tree order (depth first), nullptr after the last.
-    TTreeNode *next() const;
+    TreeNode *next() const;
 
 private:
-    friend class TTreeView;
-    TTreeNode *parent_ = nullptr;
-    std::vector<std::unique_ptr<TTreeNode>> children_;
+    friend class TreeModel;
+    TreeNode *parent_ = nullptr;
+    std::vector<std::unique_ptr<TreeNode>> children_;
 };
 
-class TTreeView {
+class TreeModel {
 public:
-    TTreeNode *addRoot(const QString &text, std::shared_ptr<TItemRec> data = {});
+    TreeNode *addRoot(const QString &text, std::shared_ptr<TItemRec> data = {});
     // The first top-level node, nullptr when the tree is empty.
-    TTreeNode *first() const;
+    TreeNode *first() const;
     bool isEmpty() const { return top_.children_.empty(); }
     // Every node in tree order.
-    std::vector<TTreeNode *> nodes() const;
+    std::vector<TreeNode *> nodes() const;
     void clear() { top_.children_.clear(); }
 
 private:
-    TTreeNode top_; // invisible: its children are the top-level nodes
+    TreeNode top_; // invisible: its children are the top-level nodes
 };
 
 // ---- List file ----
@@ -118,16 +120,16 @@ enum class LvfStatus {
 };
 
 // The file's bytes to rows. On BadSignature rows is left empty; on Damaged it holds the complete rows.
-LvfStatus ParseLVF(const QByteArray &bytes, std::vector<TListItem> &rows);
+LvfStatus ParseLVF(const QByteArray &bytes, std::vector<ListRow> &rows);
 // Rows to the file's bytes; false (with the reason) when a count or a text does not fit the format.
-bool EncodeLVF(const std::vector<TListItem> &rows, QByteArray &bytes, QString *error = nullptr);
+bool EncodeLVF(const std::vector<ListRow> &rows, QByteArray &bytes, QString *error = nullptr);
 
 // Writes the list's rows (replacing the file atomically). False, writing nothing, when the list does not fit the
 // format or the file cannot be written.
-bool SaveListViewLVF(const TListView &list, const QString &fileName, QString *error = nullptr);
+bool SaveListViewLVF(const ListModel &list, const QString &fileName, QString *error = nullptr);
 // Reads a list file into the list. A wrong signature shows "Файл журнала: <name> - ошибка сигнатуры!"; a file cut
 // short loads its complete rows and shows "Файл журнала: <name> - файл повреждён!".
-LvfStatus LoadListViewLVF(TListView &list, const QString &fileName);
+LvfStatus LoadListViewLVF(ListModel &list, const QString &fileName);
 
 // ---- Exports (Windows-1251, CR LF) ----
 
@@ -137,21 +139,23 @@ QString CsvField(const QString &text);
 QString HtmlEscape(const QString &text);
 
 // Header line of the column captions, then one line per row: caption and sub-items, ";" between fields.
-bool ListViewToCSV(const TListView &list, const QString &fileName);
+bool ListViewToCSV(const ListModel &list, const QString &fileName);
 // The same with one TAB between fields.
-bool ListViewToText(const TListView &list, const QString &fileName);
-bool ListViewToHTML(const TListView &list, const QString &fileName, const QString &title, bool centred);
+bool ListViewToText(const ListModel &list, const QString &fileName);
+bool ListViewToHTML(const ListModel &list, const QString &fileName, const QString &title, bool centred);
 // grid: rows of cells, the header row included.
 bool ListViewToHTMLView(const QList<QStringList> &grid, const QString &fileName);
 
 // ---- List and tree routines ----
 
-void DelListViewItems(TListView &list);
-int AddListViewItemUnique(TListView &list, int icon, const QString &a, const QString &b, const QString &c,
+void DelListViewItems(ListModel &list);
+int AddListViewItemUnique(ListModel &list, int icon, const QString &a, const QString &b, const QString &c,
                           const QString &d, const QString &e);
-bool ExchangeListItems(TListView &list, int i, int j);
-bool MoveListItem(TListView &list, int from, int to);
-void ClrListViewItemRec(TListView &list);
-void ClrTreeViewItemRec(TTreeView &tree);
-void TreeNodePath(const TTreeNode *node, QString &path);
-void EventWordToText(TTreeNode *first, uint16_t eventWord, TTreeNode *&found, QString &state);
+bool ExchangeListItems(ListModel &list, int i, int j);
+bool MoveListItem(ListModel &list, int from, int to);
+void ClrListViewItemRec(ListModel &list);
+void ClrTreeViewItemRec(TreeModel &tree);
+void TreeNodePath(const TreeNode *node, QString &path);
+void EventWordToText(TreeNode *first, uint16_t eventWord, TreeNode *&found, QString &state);
+
+} // namespace scada

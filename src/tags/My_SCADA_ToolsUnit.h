@@ -5,3 +5,8 @@
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 #include "tags/TextTools.h"
+
+namespace scada {
+
+
+} // namespace scada

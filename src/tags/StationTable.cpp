@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+namespace scada {
+
 std::array<TRecordNet, MaxPLC> PLCNet;
 std::array<TRecordPLC, MaxPLC> PLCConfig;
 int PLCNetCount = 0;
@@ -273,3 +275,5 @@ void SetWordChenPC(const TChenRec &c, uint16_t v)
     if (channelInImage(c, false))
         SetImageWord(c.Plc, c.Word, v);
 }
+
+} // namespace scada

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <shared_mutex>
 
+namespace scada {
+
 inline constexpr int MaxPLC = 5;
 inline constexpr int MaxDumpWord = 2000;
 
@@ -137,3 +139,5 @@ int GetAddrStBit(const QString &text);
 void SetBitChenPC(const TChenRec &c);
 void ClrBitChenPC(const TChenRec &c);
 void SetWordChenPC(const TChenRec &c, uint16_t v);
+
+} // namespace scada

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <climits>
 
+namespace scada {
+
 namespace {
 
 // Line characters by 1-based position.
@@ -263,3 +265,5 @@ bool StrToAddr(const QString &text, int &a, int &b, int &c)
     c = fc;
     return true;
 }
+
+} // namespace scada

@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace scada {
+
 // The value of one hexadecimal digit (either case); -1 for any other character.
 int HexDigitValue(char c);
 // The text without the characters at or below a blank at either end, as the system trims.
@@ -26,3 +28,5 @@ uint16_t IntToDHex(int v);
 uint16_t SetBit(uint16_t w, int n, bool on);
 
 bool StrToAddr(const QString &text, int &a, int &b, int &c);
+
+} // namespace scada

@@ -2,6 +2,8 @@
 #include "support/InstalledSite.h"
 #include "support/TestSupport.h"
 
+using namespace scada;
+
 using scada::test::InstalledSite;
 
 namespace {

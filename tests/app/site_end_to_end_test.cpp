@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <modbus.h>
 
+using namespace scada;
+
 using scada::test::InstalledSite;
 using scada::test::waitFor;
 

@@ -104,7 +104,7 @@ TEST_F(FlagEditorTest, CommandLineFromTheExtraAddress)
     for (const auto &c : cases) {
         TChenRec ch = channel("Команда", 418, 5);
         ch.ExtAddr = QString::fromUtf8(c.ext);
-        const TAdrInDev a = ConvertAdrInDev(ch, false);
+        const DeviceAddress a = ConvertAdrInDev(ch, false);
         EXPECT_EQ(a.CmdPrefix, QString::fromLatin1(c.prefix)) << c.ext;
         EXPECT_EQ(a.Driver, c.driver) << c.ext;
         EXPECT_EQ(a.NodeInvalid, c.nodeInvalid) << c.ext;

@@ -32,11 +32,11 @@ protected:
     const TContur_A &rec = Contur_K2; // not the first circuit: positions must not lean on K1's addresses
     void raw(int pos, int v) { SetImageWord(rec[pos].Plc, rec[pos].Word, uint16_t(v)); }
     void bit(int pos, bool on) { SetImageBit(rec[pos].Plc, rec[pos].Word, rec[pos].Bit, on); }
-    TConturAView view(bool animation = true)
+    ConturAView view(bool animation = true)
     {
         return ComputeConturA(rec, animation, plot);
     }
-    TPlotPoint plot{};
+    PlotSample plot{};
     test::RussianLocale ru;
 };
 
@@ -52,7 +52,7 @@ TEST_F(ConturAFixture, StatusTextsOfCircuitAndChiller)
     for (const auto &c : cases) {
         raw(A + TConturALL::Get_Status, c.status);
         raw(C + TCh::Get_Status, c.status);
-        const TConturAView v = view();
+        const ConturAView v = view();
         EXPECT_EQ(v.Lab_State, QString::fromUtf16(c.circuit)) << c.status;
         EXPECT_EQ(v.Lab_ChillerState, QString::fromUtf16(c.chiller)) << c.status;
     }
@@ -65,7 +65,7 @@ TEST_F(ConturAFixture, CircuitOutlineAndTrendLevelsByStatusEnableAndAlarm)
         int status;
         bool en, err;
         const char16_t *text;
-        TShapeStyle style;
+        ShapeStyle style;
         double running, alarm; // digital levels 1 and 3
     } cases[] = {
         {0, false, false, u"не готов", {grey, bgr::kDisabledPen, 1}, 80, 60},
@@ -79,7 +79,7 @@ TEST_F(ConturAFixture, CircuitOutlineAndTrendLevelsByStatusEnableAndAlarm)
         raw(A + TConturALL::Get_Status, c.status);
         bit(A + TConturALL::Com_En, c.en);
         bit(A + TConturALL::Flg_Err, c.err);
-        const TConturAView v = view();
+        const ConturAView v = view();
         SCOPED_TRACE(c.status);
         EXPECT_EQ(v.Lab_State, QString::fromUtf16(c.text));
         EXPECT_EQ(v.ShapeFon, c.style);
@@ -92,12 +92,12 @@ TEST_F(ConturAFixture, ChillerOutlineWarningIsOrangeAlarmStopRedAndNamed)
 {
     raw(C + TCh::Get_Status, 3);
     bit(A + TConturALL::Com_En, true);
-    EXPECT_EQ(view().ShapeCh, (TShapeStyle{bgr::kPanelBrush, bgr::kGreen, 2}));
+    EXPECT_EQ(view().ShapeCh, (ShapeStyle{bgr::kPanelBrush, bgr::kGreen, 2}));
     bit(C + TCh::Flg_Warning, true);
-    EXPECT_EQ(view().ShapeCh, (TShapeStyle{bgr::kPanelBrush, bgr::kOrange, 3}));
+    EXPECT_EQ(view().ShapeCh, (ShapeStyle{bgr::kPanelBrush, bgr::kOrange, 3}));
     bit(C + TCh::Flg_Alarm_Stop, true);
-    const TConturAView v = view();
-    EXPECT_EQ(v.ShapeCh, (TShapeStyle{bgr::kPanelBrush, bgr::kRed, 2}));
+    const ConturAView v = view();
+    EXPECT_EQ(v.ShapeCh, (ShapeStyle{bgr::kPanelBrush, bgr::kRed, 2}));
     EXPECT_EQ(v.Lab_ChillerState, QStringLiteral("Авар.останов"));
     // The circuit's own outline does not follow the chiller's flags.
     EXPECT_EQ(v.ShapeFon.pen, bgr::kBlack);
@@ -121,13 +121,13 @@ TEST_F(ConturAFixture, FanStateSpeedHintAndAnimation)
         bit(f2 + TTower::Fan_Flg_Err_QF, c.qf);
         bit(f2 + TTower::Fan_Flg_Err_TK, c.tk);
         bit(f2 + TTower::Fan_Flg_Err_UZ, c.uz);
-        const TConturAFanView f = view().fan[1];
+        const ConturAFanView f = view().fan[1];
         EXPECT_EQ(f.state, c.state);
         EXPECT_EQ(f.animate, c.state == 2);
         EXPECT_FALSE(view(false).fan[1].animate);
         EXPECT_EQ(view().fan[0].state, 0); // the blocks do not overlap
     }
-    const TConturAFanView f = view().fan[1];
+    const ConturAFanView f = view().fan[1];
     EXPECT_EQ(f.power.raw, 437);
     EXPECT_EQ(f.powerHint, QStringLiteral("43,7%"));
     EXPECT_EQ(f.ctRun.text, QStringLiteral("1230 ч")); // counted in tens of hours, read in hours
@@ -136,7 +136,7 @@ TEST_F(ConturAFixture, FanStateSpeedHintAndAnimation)
 TEST_F(ConturAFixture, PumpsRunStopAndTrip)
 {
     raw(E + TPump_Ev::Set_Power_UZ, 850);
-    TConturAView v = view();
+    ConturAView v = view();
     EXPECT_EQ(v.pumpEv, 0);
     EXPECT_FALSE(v.iGet_Power_visible);
     bit(E + TPump_Ev::Flg_Run, true);
@@ -169,7 +169,7 @@ TEST_F(ConturAFixture, DamperStatusModeAndAlarms)
                  {3, u"Закрытие", 0}, {4, u"Открытие", 0}, {5, u"", 1}};
     for (const auto &c : cases) {
         raw(D + TDamper::Get_Status, c.status);
-        const TConturAView v = view();
+        const ConturAView v = view();
         EXPECT_EQ(v.Lab_ModeDamper, QString::fromUtf16(c.text));
         EXPECT_EQ(v.damper, c.state);
         for (int err : {D + TDamper::Flg_Err_Pos, D + TDamper::Flg_Err_Auma}) {
@@ -191,7 +191,7 @@ TEST_F(ConturAFixture, TankAndTrendPoint)
     bit(T + TTank_H2O::Flg_Feed_H20, true);
     bit(T + TTank_H2O::Flg_Err_Low_Level, true);
     plot.fill(123);
-    const TConturAView v = view(false);
+    const ConturAView v = view(false);
     EXPECT_TRUE(v.feedVisible);
     EXPECT_FALSE(v.feedFlowing);
     EXPECT_EQ(v.iGet_Level.raw, 625);
@@ -249,11 +249,11 @@ TEST_F(ConturAFixture, ClickAsksForTheListAndTheNextRefreshOpensIt)
     struct Opened {
         QString caption;
         qsizetype rows = -1;
-        TRecordPanel::CaptionOrder order{};
+        RecordPanel::CaptionOrder order{};
         int count = 0;
     } opened;
-    TRecordPanel::openList = [&](const QRect &, const QString &caption, std::span<const TChenRec> list,
-                                 TRecordPanel::CaptionOrder order) {
+    RecordPanel::openList = [&](const QRect &, const QString &caption, std::span<const TChenRec> list,
+                                 RecordPanel::CaptionOrder order) {
         opened = {caption, qsizetype(list.size()), order, opened.count + 1};
     };
     TFrContur_A panel(rec);
@@ -268,7 +268,7 @@ TEST_F(ConturAFixture, ClickAsksForTheListAndTheNextRefreshOpensIt)
     EXPECT_EQ(opened.count, 1);
     EXPECT_EQ(opened.caption, QStringLiteral("Контур №2"));
     EXPECT_EQ(opened.rows, 81);
-    EXPECT_EQ(opened.order, TRecordPanel::CaptionOrder::KeepEmptySuffix);
+    EXPECT_EQ(opened.order, RecordPanel::CaptionOrder::KeepEmptySuffix);
     EXPECT_FALSE(panel.ListRequested);
     panel.SetArrayDat(Contur_K2_List.span());
     EXPECT_EQ(opened.count, 1);
@@ -276,21 +276,21 @@ TEST_F(ConturAFixture, ClickAsksForTheListAndTheNextRefreshOpensIt)
     QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(2, 2)); // the background
     panel.SetArrayDat(Contur_K2_List.span());
     EXPECT_EQ(opened.count, 2);
-    TRecordPanel::openList = nullptr;
+    RecordPanel::openList = nullptr;
 }
 
 TEST(PanelRender, ShapeStyleVariants)
 {
     EXPECT_EQ(ShapeStyleOf(true, true, false, false, false, ShapeVariant::ByPass).width, 1);
-    EXPECT_EQ(ShapeStyleOf(true, false, true, false, false), (TShapeStyle{bgr::kPanelBrush, bgr::kYellow, 3}));
-    EXPECT_EQ(ShapeStyleOf(true, true, true, true, false), (TShapeStyle{bgr::kPanelBrush, bgr::kRed, 1}));
-    EXPECT_EQ(ShapeStyleOf(false, true, true, true, true), (TShapeStyle{bgr::kDisabledBrush, bgr::kRed, 3}));
+    EXPECT_EQ(ShapeStyleOf(true, false, true, false, false), (ShapeStyle{bgr::kPanelBrush, bgr::kYellow, 3}));
+    EXPECT_EQ(ShapeStyleOf(true, true, true, true, false), (ShapeStyle{bgr::kPanelBrush, bgr::kRed, 1}));
+    EXPECT_EQ(ShapeStyleOf(false, true, true, true, true), (ShapeStyle{bgr::kDisabledBrush, bgr::kRed, 3}));
 }
 
 TEST(PanelRender, PictureRendererSwapsOnlyOnAChangeOfState)
 {
     ImageDisplay target;
-    TPictureSet set;
+    PictureSet set;
     for (int s = 0; s < 4; ++s) {
         set[size_t(s)] = QPixmap(4, 4);
         set[size_t(s)].fill(QColor::fromHsv(s * 60, 255, 255));

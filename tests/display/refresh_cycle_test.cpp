@@ -27,8 +27,8 @@ public:
         log_ << name_ + ".synxro";
         point[0] += 1;
     }
-    const TPlotPoint *PlotPoint() const override { return trend_ ? &point : nullptr; }
-    TPlotPoint point{};
+    const PlotSample *PlotPoint() const override { return trend_ ? &point : nullptr; }
+    PlotSample point{};
 
 private:
     QString name_;
@@ -54,7 +54,7 @@ protected:
         h.animation = [this] { return animation; };
         h.reportListChecked = [this](const QString &c) { return checked.contains(c); };
         h.reportDraw = [this](const QString &c, std::span<const TChenRec>) { log << "report " + c; };
-        h.plotDraw = [this](RefreshTrend t, const QDateTime &, const TPlotPoint &p) {
+        h.plotDraw = [this](RefreshTrend t, const QDateTime &, const PlotSample &p) {
             log << QStringLiteral("plot %1 %2").arg(int(t)).arg(p[0]);
         };
         h.reportScrollTop = [this] { log << "scrolltop"; };

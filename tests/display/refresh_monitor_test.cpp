@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+using namespace scada;
+
 namespace {
 
 class MonitorRefreshFixture : public scada::test::GlobalsFixture {
@@ -27,7 +29,7 @@ protected:
 TEST_F(MonitorRefreshFixture, PanelsOnThePlantPageAndTheMainWindowBound)
 {
     TMonitor monitor;
-    auto *refresh = new TMonitorRefresh(monitor);
+    auto *refresh = new MonitorRefresh(monitor);
     QWidget *plant = monitor.page(TMonitor::PagePlant);
     for (int k = 1; k <= 4; ++k) {
         auto *p = plant->findChild<TFrContur_A *>(QStringLiteral("FrContur_K%1").arg(k));
@@ -54,7 +56,7 @@ TEST_F(MonitorRefreshFixture, PanelsOnThePlantPageAndTheMainWindowBound)
 TEST_F(MonitorRefreshFixture, AClickOpensTheTagListOnTheNextTickNextToThePanel)
 {
     TMonitor monitor;
-    auto *refresh = new TMonitorRefresh(monitor);
+    auto *refresh = new MonitorRefresh(monitor);
     TListTegForm popup;
     ListTegForm = &popup;
     monitor.resize(1920, 1000);

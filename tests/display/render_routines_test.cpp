@@ -83,7 +83,7 @@ TEST_F(RenderTest, AnalogOnLabelAndGauge)
 
 TEST_F(RenderTest, PointsReportsAndIcons)
 {
-    TPlotPoint p{};
+    PlotSample p{};
     EXPECT_EQ(DigitPointBool(p, 2, true), 78);
     EXPECT_EQ(p[12], 78);
     EXPECT_EQ(DigitPointBool(p, 7, false), 0);

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <stdexcept>
 
+using namespace scada;
+
 namespace {
 
 using scada::DataArchive;

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <stdexcept>
 
+using namespace scada;
+
 namespace {
 
 using scada::EventArchive;

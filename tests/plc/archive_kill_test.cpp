@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace scada;
+
 namespace {
 
 using scada::DataArchive;

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+using namespace scada;
+
 namespace {
 
 using scada::ArchivePage;

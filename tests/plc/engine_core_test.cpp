@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 
+using namespace scada;
+
 using namespace scada::test;
 
 namespace {

@@ -19,6 +19,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+using namespace scada;
+
 using namespace scada::test;
 
 namespace {

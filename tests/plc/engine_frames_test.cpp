@@ -4,6 +4,8 @@
 #include "plc/engine/FrameText.h"
 #include "platform/Codec1251.h"
 
+using namespace scada;
+
 using namespace scada::test;
 
 namespace {

@@ -135,7 +135,7 @@ TEST_F(LinkWindow, TraceWindowRecordsOnlyWhileShown)
 
 TEST_F(LinkWindow, ImageGridShowsTheChosenFormat)
 {
-    TImageGrid g;
+    ImageGrid g;
     uint16_t image[20] = {};
     image[0] = 0x4142;
     image[1] = 0xFFFF;

@@ -21,6 +21,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using namespace scada;
+
 using namespace scada::test;
 
 namespace {
@@ -50,9 +52,9 @@ uint16_t freePort()
     return ntohs(sa.sin_port);
 }
 
-TListItem mapRow(const QString &caption, const QString &addr, const QString &pnu, const QString &w)
+ListRow mapRow(const QString &caption, const QString &addr, const QString &pnu, const QString &w)
 {
-    TListItem r;
+    ListRow r;
     r.Caption = caption;
     r.SubItems = QStringList{QString(), addr, pnu, w, "", "", "", "", "", "", ""};
     return r;
@@ -63,7 +65,7 @@ protected:
     void SetUp() override
     {
         GlobalsFixture::SetUp();
-        TListView map;
+        ListModel map;
         map.add(mapRow("Sys_Com_En", "[0]407.00", "1", "W"));
         map.add(mapRow("Get_Tair", "[0]408", "2", ""));
         map.add(mapRow("Set_T", "[0]410", "3", "W"));
@@ -81,7 +83,7 @@ protected:
     QString memo() { return child<QPlainTextEdit>("MemoLog")->toPlainText(); }
     void startOnFreePort(bool writes = true)
     {
-        TMdbSettings s;
+        MdbSettings s;
         s.ConnectEnable = true;
         s.CheckIndicators = true;
         s.CheckWrieReg = writes;
@@ -115,7 +117,7 @@ TEST_F(MdbFormTest, ControlsKeepTheirNames)
 
 TEST_F(MdbFormTest, SettingsFromPlcmIni)
 {
-    const TMdbSettings d = TMdbSettings::fromPlcm(scada::PlcmSettings{});
+    const MdbSettings d = MdbSettings::fromPlcm(scada::PlcmSettings{});
     EXPECT_FALSE(d.ConnectEnable);
     EXPECT_EQ(d.Port, "502");
     EXPECT_EQ(d.Ip, "127.0.0.1");
@@ -125,7 +127,7 @@ TEST_F(MdbFormTest, SettingsFromPlcmIni)
               "CHECKINDICATORS=1\r\nCheckWrieReg=0x1\r\n");
     scada::PlcmSettings plcm;
     scada::ReadPlcmIni(dir.filePath("PLCM.ini"), plcm);
-    const TMdbSettings s = TMdbSettings::fromPlcm(plcm);
+    const MdbSettings s = MdbSettings::fromPlcm(plcm);
     EXPECT_TRUE(s.ConnectEnable);
     EXPECT_EQ(s.Port, "1502");
     EXPECT_EQ(s.Ip, "10.0.0.5");
@@ -153,10 +155,10 @@ TEST_F(MdbFormTest, LoadsTheMapFromTheProgramFolder)
     EXPECT_EQ(form->service().core().MapReadWord(2), 77);
 
     // Missing: empty list, every register reads 0.
-    TMdbSettings s;
+    MdbSettings s;
     s.PnuSdb = "Other.sdb";
     form->applySettings(s);
-    TMdbService fresh;
+    MdbService fresh;
     fresh.applySettings(s);
     fresh.LoadMdbMap(dir.path());
     EXPECT_EQ(fresh.list().count(), 0);
@@ -203,7 +205,7 @@ TEST_F(MdbFormTest, ServesCountsAndLogs)
 
     ASSERT_TRUE(pumpUntil([&] { return ListEvents.Count == 1 && child<QLabel>("Lab_Conn")->text() == "1"; }));
     const TListAction &a = ListEvents.Items[0];
-    EXPECT_EQ(a.Code, TMdbService::kWriteActionCode);
+    EXPECT_EQ(a.Code, MdbService::kWriteActionCode);
     EXPECT_TRUE(a.Message.contains("[0]410")) << a.Message.toStdString();
     EXPECT_EQ(a.Value, "250");
     EXPECT_EQ(ImageWord(0, 410), 250);
@@ -251,7 +253,7 @@ TEST_F(MdbFormTest, RestartTakesTwoTicks)
 TEST_F(MdbFormTest, BadPortRefusesToStart)
 {
     for (const char *port : {"0", "abc", "70000"}) {
-        TMdbSettings s;
+        MdbSettings s;
         s.ConnectEnable = true;
         s.Port = port;
         form->applySettings(s);
@@ -264,7 +266,7 @@ TEST_F(MdbFormTest, BadPortRefusesToStart)
 TEST_F(MdbFormTest, ErrorPaneStopsAt101Lines)
 {
     startOnFreePort(false);
-    TMdbRequest r;
+    MdbRequest r;
     r.Pdu = QByteArray::fromHex("0600010001");
     for (int i = 0; i < 150; ++i)
         form->service().core().handle(r);
@@ -279,7 +281,7 @@ TEST_F(MdbFormTest, LiveValuesShowBitsAndWords)
     form->LoadMdbMap(dir.path());
     SetImageWord(0, 407, 1);
     SetImageWord(0, 408, 0x00FF);
-    TListView &l = form->service().list();
+    ListModel &l = form->service().list();
     form->service().refreshLiveValues();
     EXPECT_EQ(l.item(0).SubItems[0], "ON");
     EXPECT_EQ(l.item(1).SubItems[0], "00FF (255)");
@@ -305,7 +307,7 @@ namespace {
 // The default site's map: words at register word + 1, bits at 10001 + word * 16 + bit.
 TEST_F(MdbFormTest, DefaultSiteMapExposesThePlant)
 {
-    TMdbService site;
+    MdbService site;
     site.LoadMdbMap(sourcePath("site"));
     ASSERT_GT(site.list().count(), 400);
     const auto map = site.core().map();
@@ -316,7 +318,7 @@ TEST_F(MdbFormTest, DefaultSiteMapExposesThePlant)
     EXPECT_EQ((*map)[10001 + 407 * 16 + 7], (TMdbMapRec{0, 407, 7, false})); // Flg_Err_Fire
     EXPECT_EQ((*map)[10001 + 73 * 16], (TMdbMapRec{0, 73, 0, true}));     // K2 Com_En
     EXPECT_EQ((*map)[21], (TMdbMapRec{0, 20, 255, false}));               // bypass Get_Ta_H2O
-    for (const TListItem &r : site.list().items())
+    for (const ListRow &r : site.list().items())
         EXPECT_GE(ParsePnu(r.SubItems.value(MdbColPnu)), 1) << r.Caption.toStdString();
 }
 
@@ -329,7 +331,7 @@ TEST_F(MdbFormTest, DefaultSiteServesThePlantToAModbusClient)
 {
     scada::PlcmSettings plcm;
     scada::ReadPlcmIni(sourcePath("site/System/INI/PLCM.ini"), plcm);
-    TMdbSettings s = TMdbSettings::fromPlcm(plcm);
+    MdbSettings s = MdbSettings::fromPlcm(plcm);
     EXPECT_TRUE(s.ConnectEnable && s.StartServer);
     EXPECT_EQ(s.PnuSdb, "TubPNU.sdb");
     s.Port = QString::number(freePort()); // the site's own port may be taken on a shared machine

@@ -4,22 +4,24 @@
 #include "tags/ListView.h"
 #include "tags/StationTable.h"
 
+using namespace scada;
+
 using namespace scada::test;
 
 namespace {
 
-TListItem mapRow(const QString &addr, int pnu, bool w)
+ListRow mapRow(const QString &addr, int pnu, bool w)
 {
-    TListItem r;
+    ListRow r;
     r.SubItems = QStringList{QString(), addr, QString::number(pnu), w ? "W" : ""};
     return r;
 }
 
 QByteArray hex(const char *h) { return QByteArray::fromHex(QByteArray(h).replace(' ', "")); }
 
-TMdbRequest request(const QByteArray &pdu)
+MdbRequest request(const QByteArray &pdu)
 {
-    TMdbRequest r;
+    MdbRequest r;
     r.TransactionId = 7;
     r.UnitId = 1;
     r.Length = static_cast<uint16_t>(pdu.size() + 1);
@@ -33,7 +35,7 @@ protected:
     void SetUp() override
     {
         GlobalsFixture::SetUp();
-        TListView list;
+        ListModel list;
         // Registers 101..104 are protocol addresses 100..103.
         list.add(mapRow("[0]407", 101, true));
         list.add(mapRow("[0]408", 102, false));
@@ -54,7 +56,7 @@ protected:
             SetImageWord(2, w, 0xA5A5);
         }
     }
-    TMdbCore core;
+    MdbCore core;
 };
 
 TEST_F(MdbHandlerTest, RepliesByteForByte)
@@ -199,20 +201,20 @@ TEST_F(MdbHandlerTest, OutcomeGrid)
 
 TEST_F(MdbHandlerTest, KeepsLastRequestsAndCallsBack)
 {
-    std::vector<TMdbWriteEvent> writes;
+    std::vector<MdbWriteEvent> writes;
     std::vector<int> errors;
-    core.onWrite = [&](const TMdbWriteEvent &w) { writes.push_back(w); };
-    core.onError = [&](const TMdbRequest &, uint8_t code) { errors.push_back(code); };
+    core.onWrite = [&](const MdbWriteEvent &w) { writes.push_back(w); };
+    core.onError = [&](const MdbRequest &, uint8_t code) { errors.push_back(code); };
     core.handle(request(hex("03 0064 0002")));
     core.WritesEnabled = true;
     core.handle(request(hex("05 0066 0000")));
     core.handle(request(hex("03 0064 007E")));
 
-    const TMdbLastRequest rd = core.lastRead();
+    const MdbLastRequest rd = core.lastRead();
     ASSERT_TRUE(rd.Valid);
     EXPECT_EQ(rd.Request.quantity(), 2);
     EXPECT_EQ(rd.Values, (std::vector<uint16_t>{0x0008, 0x1234}));
-    const TMdbLastRequest wr = core.lastWrite();
+    const MdbLastRequest wr = core.lastWrite();
     ASSERT_TRUE(wr.Valid);
     EXPECT_EQ(wr.Request.function(), 5);
     ASSERT_EQ(writes.size(), 1u);

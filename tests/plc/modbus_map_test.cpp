@@ -4,13 +4,15 @@
 #include "tags/ListView.h"
 #include "tags/StationTable.h"
 
+using namespace scada;
+
 using namespace scada::test;
 
 namespace {
 
-TListItem mapRow(const QString &addr, const QString &pnu, const QString &w = {})
+ListRow mapRow(const QString &addr, const QString &pnu, const QString &w = {})
 {
-    TListItem r;
+    ListRow r;
     r.Caption = QStringLiteral("ch");
     r.SubItems = QStringList{QString(), addr, pnu, w, "Name", "Typ", "1", "0", "0", "", ""};
     return r;
@@ -47,7 +49,7 @@ TEST_F(MdbMapTest, ParsesAddressesRegisterNumbersAndPermissions)
         {"[0]5", "65536", "W", 0, {0, 10, 255, false}}, // skipped: register 0 keeps the row above
         {"[0]5", "-1", "W", 119, {}},
     };
-    TListView list;
+    ListModel list;
     for (const Case &c : cases)
         list.add(mapRow(QString::fromUtf8(c.addr), QString::fromUtf8(c.pnu), QString::fromUtf8(c.w)));
     const auto map = BuildMdbMap(list);
@@ -60,7 +62,7 @@ TEST_F(MdbMapTest, ParsesAddressesRegisterNumbersAndPermissions)
 
 TEST_F(MdbMapTest, WordOutsideTheImageParsesButIsNotValid)
 {
-    TListView list;
+    ListModel list;
     list.add(mapRow("[0]2000", "5", "W"));
     const auto map = BuildMdbMap(list);
     EXPECT_EQ((*map)[5].Wrd, 2000);
@@ -69,7 +71,7 @@ TEST_F(MdbMapTest, WordOutsideTheImageParsesButIsNotValid)
 
 TEST_F(MdbMapTest, LaterRowOverridesEarlier)
 {
-    TListView list;
+    ListModel list;
     list.add(mapRow("[0]1", "7", "W"));
     list.add(mapRow("[1]2.04", "7", ""));
     const auto map = BuildMdbMap(list);
@@ -78,11 +80,11 @@ TEST_F(MdbMapTest, LaterRowOverridesEarlier)
 
 TEST_F(MdbMapTest, AccessorsFollowBitAndPermission)
 {
-    TListView list;
+    ListModel list;
     list.add(mapRow("[0]407.03", "100", "W"));
     list.add(mapRow("[0]407", "101", ""));
     list.add(mapRow("-", "102", "W"));
-    TMdbCore core;
+    MdbCore core;
     core.setMap(BuildMdbMap(list));
     SetImageWord(0, 407, 0x0008);
 

@@ -19,6 +19,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace scada;
+
 using namespace scada::test;
 
 namespace {
@@ -141,17 +143,17 @@ protected:
     void SetUp() override
     {
         GlobalsFixture::SetUp();
-        TListView list;
+        ListModel list;
         for (int i = 0; i < 125; ++i) {
-            TListItem r;
+            ListRow r;
             r.SubItems = QStringList{QString(), QStringLiteral("[0]%1").arg(100 + i), QString::number(1 + i), "W"};
             list.add(r);
             SetImageWord(0, 100 + i, static_cast<uint16_t>(1000 + i));
         }
-        TListItem bit;
+        ListRow bit;
         bit.SubItems = QStringList{QString(), QStringLiteral("[1]5.02"), QStringLiteral("501"), "W"};
         list.add(bit);
-        TListItem ro;
+        ListRow ro;
         ro.SubItems = QStringList{QString(), QStringLiteral("[1]6"), QStringLiteral("601"), ""};
         list.add(ro);
         core.setMap(BuildMdbMap(list));
@@ -176,8 +178,8 @@ protected:
         EXPECT_EQ(v[1], 1001);
     }
 
-    TMdbCore core;
-    TMdbServer server{core};
+    MdbCore core;
+    MdbServer server{core};
     uint16_t port = 0;
 };
 
@@ -331,7 +333,7 @@ TEST_F(MdbSocketTest, TwelfthClientEvictsTheLeastRecentlyActive)
             ASSERT_EQ(modbus_read_registers(clients[0]->ctx, 0, 1, &v), 1);
         }
     }
-    EXPECT_TRUE(waitFor([&] { return server.liveConnections() == TMdbServer::kMaxConnections; }));
+    EXPECT_TRUE(waitFor([&] { return server.liveConnections() == MdbServer::kMaxConnections; }));
     EXPECT_EQ(modbus_read_registers(clients[1]->ctx, 0, 1, &v), -1);
     for (int i : {0, 2, 11})
         EXPECT_EQ(modbus_read_registers(clients[static_cast<size_t>(i)]->ctx, 0, 1, &v), 1) << i;
@@ -383,8 +385,8 @@ TEST_F(MdbSocketTest, ConcurrentClientsAndStopWhileBusy)
 
 TEST_F(MdbSocketTest, BusyPortIsReported)
 {
-    TMdbCore other;
-    TMdbServer second(other);
+    MdbCore other;
+    MdbServer second(other);
     QString err;
     EXPECT_FALSE(second.start(QStringLiteral("127.0.0.1"), port, &err));
     EXPECT_TRUE(err.contains(QStringLiteral("bind")));

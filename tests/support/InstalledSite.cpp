@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QUdpSocket>
 
+using namespace scada;
+
 namespace scada::test {
 
 namespace {

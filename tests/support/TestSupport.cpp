@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QFile>
 
+using namespace scada;
+
 namespace scada::test {
 
 QString sourceDir() { return QStringLiteral(SCADA_SOURCE_DIR); }

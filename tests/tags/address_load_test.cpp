@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+using namespace scada;
+
 namespace {
 
 using scada::test::readFile;

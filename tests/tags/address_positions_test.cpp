@@ -5,6 +5,8 @@
 
 #include <vector>
 
+using namespace scada;
+
 namespace {
 
 class TagPositionsTest : public ::testing::Test {

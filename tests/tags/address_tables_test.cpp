@@ -12,6 +12,8 @@
 #include <set>
 #include <vector>
 
+using namespace scada;
+
 namespace {
 
 class TagTablesTest : public ::testing::Test {
@@ -59,7 +61,7 @@ TEST_F(TagTablesTest, EveryTableHasItsCount)
     };
     ASSERT_EQ(TagTables().size(), counts.size());
     int total = 0;
-    for (const TTagTable &t : TagTables()) {
+    for (const TagTable &t : TagTables()) {
         ASSERT_TRUE(counts.count(t.Name)) << t.Name;
         EXPECT_EQ(int(t.Chen.size()), counts.at(t.Name)) << t.Name;
         EXPECT_EQ(FindTagTable(QLatin1String(t.Name)), &t);
@@ -76,7 +78,7 @@ TEST_F(TagTablesTest, EveryTableHasItsCount)
 
 TEST_F(TagTablesTest, ValuesCommonToEveryChannel)
 {
-    for (const TTagTable &t : TagTables())
+    for (const TagTable &t : TagTables())
         for (int i = 0; i < int(t.Chen.size()); ++i) {
             const TChenRec &c = t.Chen[i];
             const std::string w = where(t.Name, i);
@@ -108,7 +110,7 @@ TEST_F(TagTablesTest, ValuesCommonToEveryChannel)
 TEST_F(TagTablesTest, ServerNamesTheSourceOfEachList)
 {
     const std::set<std::string> plc12{"CT_M230_1_List", "CT_M230_2_List", "UPS_List", "Sys_Fire_List"};
-    for (const TTagTable &t : TagTables()) {
+    for (const TagTable &t : TagTables()) {
         const QString want = plc12.count(t.Name)                ? QStringLiteral("PLC_12")
                              : std::string(t.Name) == "Sys_H2O_List" ? QStringLiteral("PLC_13")
                                                                        : QStringLiteral("PLC_1");
@@ -121,7 +123,7 @@ TEST_F(TagTablesTest, CircuitsTwoToFourAreCircuitOneShifted)
 {
     struct Circuit {
         const TContur_A *record;
-        const TChenList<81> *list;
+        const ChenList<81> *list;
         int words;
     };
     const Circuit circuits[] = {{&Contur_K2, &Contur_K2_List, 40}, {&Contur_K3, &Contur_K3_List, 80},
@@ -312,7 +314,7 @@ TEST_F(TagTablesTest, OnlyTheHeatExchangersShareAddresses)
                                            "Contur_5_ALL_List", "Drycooler_1_List", "Drycooler_2_List",
                                            "Drycooler_3_List", "Drycooler_4_List", "TH_1_List", "TH_2_List",
                                            "Smardt_List", "Smardt_Mdb_List", "GlikolStancion_List", "Pumps_Ev_List"};
-    for (const TTagTable &t : TagTables()) {
+    for (const TagTable &t : TagTables()) {
         if (inheriting.count(t.Name))
             continue;
         for (int i = 0; i < int(t.Chen.size()); ++i)
@@ -345,7 +347,7 @@ TEST_F(TagTablesTest, OnlyTheHeatExchangersShareAddresses)
 TEST_F(TagTablesTest, IdAndId2DifferOnlyOnThreeCopiedRows)
 {
     std::vector<std::string> differing;
-    for (const TTagTable &t : TagTables())
+    for (const TagTable &t : TagTables())
         for (int i = 0; i < int(t.Chen.size()); ++i) {
             EXPECT_GT(t.Chen[i].Id, 0) << where(t.Name, i);
             if (t.Chen[i].Id != t.Chen[i].Id2)
@@ -358,7 +360,7 @@ TEST_F(TagTablesTest, IdAndId2DifferOnlyOnThreeCopiedRows)
 
     // Distinct plant channels have distinct numbers.
     std::map<int, std::tuple<QString, int, int>> channelOfId;
-    for (const TTagTable &t : TagTables())
+    for (const TagTable &t : TagTables())
         for (const TChenRec &c : t.Chen) {
             const auto address = std::make_tuple(c.Server, c.Word, c.Bit);
             const auto [it, inserted] = channelOfId.emplace(c.Id, address);
@@ -442,7 +444,7 @@ TEST_F(TagTablesTest, IconsAreTheKindsUnlessGiven)
                                        {QStringLiteral("Флаг"), 59},   {QStringLiteral("Команда"), 69},
                                        {QStringLiteral("Уставка"), 93}, {QStringLiteral("T_In"), 8}};
     std::vector<std::string> own;
-    for (const TTagTable &t : TagTables())
+    for (const TagTable &t : TagTables())
         for (int i = 0; i < int(t.Chen.size()); ++i) {
             const TChenRec &c = t.Chen[i];
             const auto it = usual.find(c.Kind);
@@ -466,7 +468,7 @@ TEST_F(TagTablesTest, DescriptionsTellChannelsApart)
         {{"Sys_Fire_List", 1}, QStringLiteral("Положение пожарной заслонки; (0:закрыта; 1:открыта)")},
         {{"Sys_Fire_List", 0}, QStringLiteral("Статус; (0:отключена; 1:включена)")},
     };
-    for (const TTagTable &t : TagTables()) {
+    for (const TagTable &t : TagTables()) {
         QSet<QString> seen;
         QSet<QString> alarms;
         for (int i = 0; i < int(t.Chen.size()); ++i) {
@@ -512,7 +514,7 @@ TEST_F(TagTablesTest, EnumeratedDescriptionsGiveTheirTexts)
 
 TEST_F(TagTablesTest, EveryTextConvertsToWindows1251)
 {
-    for (const TTagTable &t : TagTables())
+    for (const TagTable &t : TagTables())
         for (int i = 0; i < int(t.Chen.size()); ++i) {
             const TChenRec &c = t.Chen[i];
             for (const QString *s : {&c.PlcName, &c.Name, &c.ExtAddr, &c.Description, &c.Kind, &c.Format, &c.Unit,

@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace scada;
+
 namespace {
 
 using scada::test::GlobalsFixture;

@@ -1,6 +1,8 @@
 #include "support/TestSupport.h"
 #include "tags/My_SCADA_ToolsUnit.h"
 
+using namespace scada;
+
 namespace {
 
 class ChenRecTest : public scada::test::GlobalsFixture {

@@ -6,13 +6,14 @@
 
 #include <QtEndian>
 
+using namespace scada;
 using namespace scada::test;
 
 namespace {
 
-TListItem row(const QString &caption, int icon, QStringList subs)
+ListRow row(const QString &caption, int icon, QStringList subs)
 {
-    TListItem r;
+    ListRow r;
     r.Caption = caption;
     r.ImageIndex = icon;
     r.SubItems = std::move(subs);
@@ -43,13 +44,13 @@ protected:
 
 TEST_F(ListFileTest, RoundTripKeepsEveryRowIconAndText)
 {
-    TListView list;
+    ListModel list;
     list.add(row(QStringLiteral("Насос 1"), 56, {QStringLiteral("12,5"), QStringLiteral("[0]407.03"), QString()}));
     list.add(row(QStringLiteral("empty subs"), -7, {}));
     list.add(row(QString(), 0, {QStringLiteral("a;b\"c"), QString(300, QLatin1Char('x'))}));
     ASSERT_TRUE(SaveListViewLVF(list, path("a.lvf")));
 
-    TListView back;
+    ListModel back;
     back.add(row(QStringLiteral("old"), 1, {}));
     EXPECT_EQ(LoadListViewLVF(back, path("a.lvf")), LvfStatus::Loaded);
     EXPECT_EQ(back.items(), list.items());
@@ -57,7 +58,7 @@ TEST_F(ListFileTest, RoundTripKeepsEveryRowIconAndText)
 
 TEST_F(ListFileTest, BytesFollowTheLayout)
 {
-    TListView list;
+    ListModel list;
     list.add(row(QStringLiteral("Ж"), 0x01020304, {QStringLiteral("ab")}));
     ASSERT_TRUE(SaveListViewLVF(list, path("b.lvf")));
     const QByteArray expected = QByteArray("LVF") + u16(1) + u16(1) + i32(0x01020304) + text("\xC6") + text("ab");
@@ -66,11 +67,11 @@ TEST_F(ListFileTest, BytesFollowTheLayout)
 
 TEST_F(ListFileTest, EmptyListIsFiveBytesAndLoadsEmpty)
 {
-    TListView list;
+    ListModel list;
     ASSERT_TRUE(SaveListViewLVF(list, path("e.lvf")));
     EXPECT_EQ(readFile(path("e.lvf")), QByteArray("LVF\0\0", 5));
 
-    TListView back;
+    ListModel back;
     back.add(row(QStringLiteral("x"), 1, {}));
     EXPECT_EQ(LoadListViewLVF(back, path("e.lvf")), LvfStatus::Loaded);
     EXPECT_EQ(back.count(), 0);
@@ -80,7 +81,7 @@ TEST_F(ListFileTest, WrongSignatureShowsMessageAndKeepsRows)
 {
     scada::ScriptedPromptsScope prompts;
     writeFile(path("bad.lvf"), QByteArray("LVX") + u16(0));
-    TListView list;
+    ListModel list;
     list.add(row(QStringLiteral("keep"), 3, {QStringLiteral("v")}));
     EXPECT_EQ(LoadListViewLVF(list, path("bad.lvf")), LvfStatus::BadSignature);
     ASSERT_EQ(list.count(), 1);
@@ -91,7 +92,7 @@ TEST_F(ListFileTest, WrongSignatureShowsMessageAndKeepsRows)
 TEST_F(ListFileTest, MissingFileChangesNothing)
 {
     scada::ScriptedPromptsScope prompts;
-    TListView list;
+    ListModel list;
     list.add(row(QStringLiteral("keep"), 3, {}));
     EXPECT_EQ(LoadListViewLVF(list, path("none.lvf")), LvfStatus::Missing);
     EXPECT_EQ(list.count(), 1);
@@ -121,7 +122,7 @@ TEST_F(ListFileTest, LyingAndTruncatedFilesLoadCompleteRows)
         SCOPED_TRACE(c.name);
         scada::ScriptedPromptsScope prompts;
         writeFile(path("d.lvf"), c.bytes);
-        TListView list;
+        ListModel list;
         list.add(row(QStringLiteral("old"), 1, {}));
         EXPECT_EQ(LoadListViewLVF(list, path("d.lvf")), LvfStatus::Damaged);
         ASSERT_EQ(list.count(), c.rows);
@@ -135,14 +136,14 @@ TEST_F(ListFileTest, LyingAndTruncatedFilesLoadCompleteRows)
 TEST_F(ListFileTest, TextEndsAtFirstZeroByte)
 {
     writeFile(path("z.lvf"), QByteArray("LVF") + u16(1) + u16(0) + i32(0) + text(QByteArray("ab\0cd", 5)));
-    TListView list;
+    ListModel list;
     EXPECT_EQ(LoadListViewLVF(list, path("z.lvf")), LvfStatus::Loaded);
     EXPECT_EQ(list.item(0).Caption, QStringLiteral("ab"));
 }
 
 TEST_F(ListFileTest, TextTooLongForTheFormatIsRefusedAndWritesNothing)
 {
-    TListView list;
+    ListModel list;
     list.add(row(QString(70000, QLatin1Char('a')), 0, {}));
     QString err;
     EXPECT_FALSE(SaveListViewLVF(list, path("long.lvf"), &err));
@@ -152,14 +153,14 @@ TEST_F(ListFileTest, TextTooLongForTheFormatIsRefusedAndWritesNothing)
 
 // ---- Exports ----
 
-void fillExportList(TListView &list)
+void fillExportList(ListModel &list)
 {
     list.setColumns({QStringLiteral("Канал"), QStringLiteral("Значение"), QStringLiteral("Адрес")});
     list.add(row(QStringLiteral("T;1"), 0, {QStringLiteral("say \"hi\""), QStringLiteral("[0]408")}));
     list.add(row(QStringLiteral("P<2>&"), 0, {QString(), QStringLiteral("a\nb")}));
 }
 
-struct ExportList : TListView {
+struct ExportList : ListModel {
     ExportList() { fillExportList(*this); }
 };
 

@@ -4,23 +4,25 @@
 
 #include <QSignalSpy>
 
+using namespace scada;
+
 using namespace scada::test;
 
 namespace {
 
-TListItem row(const QString &caption, int icon = 0, QStringList subs = {})
+ListRow row(const QString &caption, int icon = 0, QStringList subs = {})
 {
-    TListItem r;
+    ListRow r;
     r.Caption = caption;
     r.ImageIndex = icon;
     r.SubItems = std::move(subs);
     return r;
 }
 
-QStringList captions(const TListView &l)
+QStringList captions(const ListModel &l)
 {
     QStringList c;
-    for (const TListItem &r : l.items())
+    for (const ListRow &r : l.items())
         c << r.Caption;
     return c;
 }
@@ -38,7 +40,7 @@ class ListRoutinesTest : public GlobalsFixture {};
 
 TEST_F(ListRoutinesTest, DelListViewItemsKeepsIcon32RowsInOrder)
 {
-    TListView l;
+    ListModel l;
     for (auto [c, i] : {std::pair{"a", 32}, {"b", 1}, {"c", 32}, {"d", 0}})
         l.add(row(QString::fromLatin1(c), i));
     DelListViewItems(l);
@@ -47,7 +49,7 @@ TEST_F(ListRoutinesTest, DelListViewItemsKeepsIcon32RowsInOrder)
 
 TEST_F(ListRoutinesTest, AddUniqueInsertsOnceAtTop)
 {
-    TListView l;
+    ListModel l;
     l.add(row("old", 0, {"x", "", "", ""}));
     EXPECT_EQ(AddListViewItemUnique(l, 30, "01.01.26", "10:00", "Флаг", "ВКЛ.", "Насос ВКЛ."), 0);
     EXPECT_EQ(l.count(), 2);
@@ -63,9 +65,9 @@ TEST_F(ListRoutinesTest, AddUniqueInsertsOnceAtTop)
 
 TEST_F(ListRoutinesTest, ExchangeSwapsRowsAndTheirRecords)
 {
-    TListView l;
+    ListModel l;
     auto rec = std::make_shared<TItemRec>();
-    TListItem a = row("a");
+    ListRow a = row("a");
     a.Data = rec;
     l.add(a);
     l.add(row("b"));
@@ -92,14 +94,14 @@ TEST_F(ListRoutinesTest, MoveListItemInBothDirectionsFocusesTheCopy)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.from * 10 + c.to);
-        TListView l;
+        ListModel l;
         for (const char *s : {"a", "b", "c", "d"})
             l.add(row(QString::fromLatin1(s)));
         EXPECT_TRUE(MoveListItem(l, c.from, c.to));
         EXPECT_EQ(captions(l), c.after);
         EXPECT_EQ(l.focused(), c.focus);
     }
-    TListView l;
+    ListModel l;
     l.add(row("a"));
     EXPECT_FALSE(MoveListItem(l, 1, 0));
     EXPECT_FALSE(MoveListItem(l, 0, 5));
@@ -109,15 +111,15 @@ TEST_F(ListRoutinesTest, ClearingReleasesRecords)
 {
     auto rec = std::make_shared<TItemRec>();
     std::weak_ptr<TItemRec> weak = rec;
-    TListView l;
-    TListItem r = row("a");
+    ListModel l;
+    ListRow r = row("a");
     r.Data = std::move(rec);
     l.add(std::move(r));
     ClrListViewItemRec(l);
     EXPECT_EQ(l.count(), 0);
     EXPECT_TRUE(weak.expired());
 
-    TTreeView t;
+    TreeModel t;
     auto rec2 = std::make_shared<TItemRec>();
     std::weak_ptr<TItemRec> weak2 = rec2;
     t.addRoot("root")->addChild("leaf", std::move(rec2));
@@ -128,9 +130,9 @@ TEST_F(ListRoutinesTest, ClearingReleasesRecords)
 
 TEST_F(ListRoutinesTest, TreeNodePath)
 {
-    TTreeView t;
-    TTreeNode *root = t.addRoot("Проект");
-    TTreeNode *leaf = root->addChild("К1")->addChild("Насос");
+    TreeModel t;
+    TreeNode *root = t.addRoot("Проект");
+    TreeNode *leaf = root->addChild("К1")->addChild("Насос");
     QString p;
     TreeNodePath(root, p);
     EXPECT_EQ(p, "Проект");
@@ -144,13 +146,13 @@ protected:
     {
         GlobalsFixture::SetUp();
         root = tree.addRoot("project", std::make_shared<TItemRec>());
-        TTreeNode *k1 = root->addChild("K1", std::make_shared<TItemRec>());
+        TreeNode *k1 = root->addChild("K1", std::make_shared<TItemRec>());
         word12 = k1->addChild("T", channel("T_In", "12.00"));
         bit12_3 = k1->addChild("Pump", channel("Флаг", "12.03"));
         other = tree.addRoot("outside", channel("Авария", "20.01"));
     }
-    TTreeView tree;
-    TTreeNode *root = nullptr, *word12 = nullptr, *bit12_3 = nullptr, *other = nullptr;
+    TreeModel tree;
+    TreeNode *root = nullptr, *word12 = nullptr, *bit12_3 = nullptr, *other = nullptr;
 };
 
 TEST_F(EventWordTest, DecodesDirectionsAgainstTheTree)
@@ -170,22 +172,22 @@ TEST_F(EventWordTest, DecodesDirectionsAgainstTheTree)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.word);
-        TTreeNode *found = reinterpret_cast<TTreeNode *>(1);
+        TreeNode *found = reinterpret_cast<TreeNode *>(1);
         QString state;
         EventWordToText(root, c.word, found, state);
         EXPECT_EQ(state, QString::fromUtf8(c.state));
-        TTreeNode *expect[] = {nullptr, word12, bit12_3};
+        TreeNode *expect[] = {nullptr, word12, bit12_3};
         EXPECT_EQ(found, expect[c.node]);
     }
 }
 
 TEST_F(EventWordTest, StopsEarlyWithoutFirstNodeOrData)
 {
-    TTreeNode *found = nullptr;
+    TreeNode *found = nullptr;
     QString state;
     EventWordToText(nullptr, 0x4000, found, state);
     EXPECT_EQ(state, "In0");
-    TTreeView bare;
+    TreeModel bare;
     EventWordToText(bare.addRoot("x"), 0x4000, found, state);
     EXPECT_EQ(state, "In1");
     EXPECT_EQ(found, nullptr);
@@ -193,7 +195,7 @@ TEST_F(EventWordTest, StopsEarlyWithoutFirstNodeOrData)
 
 TEST_F(ListRoutinesTest, SetSubItemSignalsOnlyOnChange)
 {
-    TListView l;
+    ListModel l;
     l.setColumns({"Канал", "Значение"});
     l.add(row("a", 0, {"1"}));
     QSignalSpy spy(&l, &QAbstractItemModel::dataChanged);

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <thread>
 
+using namespace scada;
+
 namespace {
 
 class StationTableTest : public scada::test::GlobalsFixture {};

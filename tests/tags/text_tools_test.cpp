@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QDirIterator>
 
+using namespace scada;
+
 namespace {
 
 // Every token of a line with the position after each call, up to `calls` calls.

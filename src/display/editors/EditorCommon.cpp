@@ -114,10 +114,10 @@ bool AddrConvert(const QString &text, int &word, int &bit)
     return true;
 }
 
-TAdrInDev ConvertAdrInDev(const TChenRec &c, bool wordCommand)
+DeviceAddress ConvertAdrInDev(const TChenRec &c, bool wordCommand)
 {
     SetLastProc("ConvertAdrInDev");
-    TAdrInDev r;
+    DeviceAddress r;
     QString a = c.ExtAddr.trimmed();
     if (a == QLatin1String("0"))
         a.clear();

@@ -26,7 +26,7 @@ inline const QString kCannotChangeCaption = QStringLiteral(" Канал этог
 QList<QPair<QString, QString>> ChannelPropertyRows(const TChenRec &c, bool wordOnly);
 
 // How the command line reaches the device: the script procedure, and the node, word and bit it is given.
-struct TAdrInDev {
+struct DeviceAddress {
     QString Shown;                  // Lab_AdrInDev: the extra address as used ("" when none)
     QString Procedure;
     int NetAddr = 0;
@@ -44,7 +44,7 @@ struct TAdrInDev {
 };
 
 // Builds the command prefix of a channel. `wordCommand` is the setpoint form (SetWordDump, no bit field).
-TAdrInDev ConvertAdrInDev(const TChenRec &c, bool wordCommand);
+DeviceAddress ConvertAdrInDev(const TChenRec &c, bool wordCommand);
 
 // Reads "word.bb" (bb hundredths are the bit). False when the text is not a non-negative decimal number.
 bool AddrConvert(const QString &text, int &word, int &bit);

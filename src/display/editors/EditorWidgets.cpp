@@ -71,7 +71,7 @@ EditorPropertyWidgets BuildEditorProperties(QWidget *parent, int top)
     return w;
 }
 
-void FillEditorProperties(const EditorPropertyWidgets &w, const TChenRec &c, const TAdrInDev &adr,
+void FillEditorProperties(const EditorPropertyWidgets &w, const TChenRec &c, const DeviceAddress &adr,
                           const QString &hint, const QList<QPair<QString, QString>> &rows, bool withBit)
 {
     w.CBoxNode->setText(c.Description);

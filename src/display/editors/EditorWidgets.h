@@ -25,7 +25,7 @@ struct EditorPropertyWidgets {
 
 // Builds the part inside `parent` from the vertical position `top` down.
 EditorPropertyWidgets BuildEditorProperties(QWidget *parent, int top);
-void FillEditorProperties(const EditorPropertyWidgets &w, const TChenRec &c, const TAdrInDev &adr,
+void FillEditorProperties(const EditorPropertyWidgets &w, const TChenRec &c, const DeviceAddress &adr,
                           const QString &hint, const QList<QPair<QString, QString>> &rows, bool withBit);
 
 // A read-only line with a name.

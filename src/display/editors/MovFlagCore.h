@@ -47,7 +47,7 @@ public:
     bool ServiceModeBox = false;
     EditorAccess Access;
     QString EditHint;
-    TAdrInDev Adr;
+    DeviceAddress Adr;
     QList<QPair<QString, QString>> Properties;
 
 private:

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace scada {
+
 TMovFlag_Form *MovFlag_Form = nullptr;
 
 namespace {
@@ -178,3 +180,5 @@ void TMovFlag_Form::SpButtonProperClick()
 }
 
 void TMovFlag_Form::ServiceModeClick() { core_.ServiceModeClick(ServiceMode->isChecked()); }
+
+} // namespace scada

@@ -12,10 +12,10 @@ class QPushButton;
 class QTableWidget;
 
 namespace scada {
+
 class Label;
 class LedRectangle;
 class IntegerOutput;
-} // namespace scada
 
 class TMovFlag_Form : public QDialog {
     Q_OBJECT
@@ -62,3 +62,5 @@ private:
 };
 
 extern TMovFlag_Form *MovFlag_Form;
+
+} // namespace scada

@@ -83,7 +83,7 @@ public:
     int IntOutWord = 0;
     QString Edit_F;
     QString LabHint;
-    TAdrInDev Adr;
+    DeviceAddress Adr;
     QList<QPair<QString, QString>> Properties;
 
 private:

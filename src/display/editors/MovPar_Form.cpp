@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace scada {
+
 TMovPar_Form *MovPar_Form = nullptr;
 
 namespace {
@@ -30,7 +32,6 @@ T *named(T *w, const char *name, const QRect &g)
 
 TMovPar_Form::TMovPar_Form(QWidget *parent) : QDialog(parent)
 {
-    using namespace scada;
     using Step = MovParCore::Step;
     setObjectName(QStringLiteral("MovPar_Form"));
     setWindowTitle(QStringLiteral("Изменить параметр"));
@@ -222,3 +223,5 @@ void TMovPar_Form::SpButtonProperClick()
 }
 
 void TMovPar_Form::ServiceModeClick() { core_.ServiceModeClick(ServiceMode->isChecked()); }
+
+} // namespace scada

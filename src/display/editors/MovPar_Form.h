@@ -11,6 +11,7 @@ class QLineEdit;
 class QPushButton;
 
 namespace scada {
+
 class AnalogOutput;
 class EditableNumber;
 class Gauge;
@@ -18,7 +19,6 @@ class IntegerOutput;
 class KeyPad;
 class Label;
 class ShapeOutline;
-} // namespace scada
 
 class TMovPar_Form : public QDialog {
     Q_OBJECT
@@ -74,3 +74,5 @@ private:
 };
 
 extern TMovPar_Form *MovPar_Form;
+
+} // namespace scada

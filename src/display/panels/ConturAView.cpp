@@ -4,13 +4,15 @@
 
 #include <QLocale>
 
+namespace scada {
+
 namespace {
 
 constexpr int A = TContur_A::ConturALL, C = TContur_A::Ch;
 
-TConturAFanView fanView(const TContur_A &rec, int first, bool animation)
+ConturAFanView fanView(const TContur_A &rec, int first, bool animation)
 {
-    TConturAFanView f;
+    ConturAFanView f;
     f.power = AnalogViewOf(rec[first + TTower::Fan_Get_Power]);
     f.powerHint = QLocale().toString(f.power.raw / 10.0, 'g', QLocale::FloatingPointShortest) + QLatin1Char('%');
     f.ctRun = AnalogViewOf(rec[first + TTower::Fan_Get_CTrun]);
@@ -44,7 +46,7 @@ QString ConturStateText(int status, bool chiller)
     return {};
 }
 
-TDamperView DamperStatusView(int status)
+DamperView DamperStatusView(int status)
 {
     switch (status) {
     case 0: return {QStringLiteral("***"), 1};
@@ -56,9 +58,9 @@ TDamperView DamperStatusView(int status)
     }
 }
 
-TConturAView ComputeConturA(const TContur_A &rec, bool animation, TPlotPoint &plot)
+ConturAView ComputeConturA(const TContur_A &rec, bool animation, PlotSample &plot)
 {
-    TConturAView v;
+    ConturAView v;
     // The circuit.
     QString t = ConturStateText(PLCtoInt(rec[A + TConturALL::Get_Status]), false);
     DigitPointBool(plot, 1, t == u"работа");
@@ -111,7 +113,7 @@ TConturAView ComputeConturA(const TContur_A &rec, bool animation, TPlotPoint &pl
 
     // The evaporator gate.
     constexpr int D = TContur_A::Damper;
-    const TDamperView d = DamperStatusView(PLCtoInt(rec[D + TDamper::Get_Status]));
+    const DamperView d = DamperStatusView(PLCtoInt(rec[D + TDamper::Get_Status]));
     v.Lab_ModeDamper = d.text;
     v.damper = d.state;
     v.St_ModeDamper = FlagEnabled(rec[D + TDamper::Flg_Man_Mode]) ? QStringLiteral("Руч.Упр.") : QStringLiteral("Авто.");
@@ -128,3 +130,5 @@ TConturAView ComputeConturA(const TContur_A &rec, bool animation, TPlotPoint &pl
     v.iFlg_Err_Low_Level = DiscreteViewOf(rec[T + TTank_H2O::Flg_Err_Low_Level]);
     return v;
 }
+
+} // namespace scada

@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QtMath>
 
+namespace scada {
+
 namespace panelart {
 
 namespace {
@@ -129,13 +131,13 @@ QColor StateColor(int state)
     }
 }
 
-const TPictureSet &Pump(bool outletRight, int side)
+const PictureSet &Pump(bool outletRight, int side)
 {
-    static QHash<int, TPictureSet> cache;
+    static QHash<int, PictureSet> cache;
     const int key = side * 2 + (outletRight ? 1 : 0);
     auto it = cache.find(key);
     if (it == cache.end()) {
-        TPictureSet set;
+        PictureSet set;
         for (int s = 0; s < 4; ++s)
             set[size_t(s)] = drawPump(outletRight, side, s);
         it = cache.insert(key, set);
@@ -143,12 +145,12 @@ const TPictureSet &Pump(bool outletRight, int side)
     return *it;
 }
 
-const TPictureSet &Fan(int side)
+const PictureSet &Fan(int side)
 {
-    static QHash<int, TPictureSet> cache;
+    static QHash<int, PictureSet> cache;
     auto it = cache.find(side);
     if (it == cache.end()) {
-        TPictureSet set;
+        PictureSet set;
         for (int s = 0; s < 4; ++s)
             set[size_t(s)] = drawFan(side, s);
         it = cache.insert(side, set);
@@ -156,13 +158,13 @@ const TPictureSet &Fan(int side)
     return *it;
 }
 
-const TPictureSet &Damper(int width, int height)
+const PictureSet &Damper(int width, int height)
 {
-    static QHash<int, TPictureSet> cache;
+    static QHash<int, PictureSet> cache;
     const int key = width * 10000 + height;
     auto it = cache.find(key);
     if (it == cache.end()) {
-        TPictureSet set;
+        PictureSet set;
         for (int s = 0; s < 4; ++s)
             set[size_t(s)] = drawDamper(width, height, s);
         it = cache.insert(key, set);
@@ -196,3 +198,5 @@ QList<QPixmap> FanRotor(int side)
 }
 
 } // namespace panelart
+
+} // namespace scada

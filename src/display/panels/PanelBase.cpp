@@ -5,22 +5,22 @@
 
 #include <QMouseEvent>
 
-using namespace scada;
+namespace scada {
 
-TRecordPanel::OpenListFn TRecordPanel::openList;
+RecordPanel::OpenListFn RecordPanel::openList;
 
-TRecordPanel::TRecordPanel(CaptionOrder order, QWidget *parent) : QWidget(parent), order_(order)
+RecordPanel::RecordPanel(CaptionOrder order, QWidget *parent) : QWidget(parent), order_(order)
 {
     Label_Caption = new Label(this);
     Label_Caption->setObjectName(QStringLiteral("Label_Caption"));
 }
 
-void TRecordPanel::SetCaption(const QString &caption)
+void RecordPanel::SetCaption(const QString &caption)
 {
     WriteIfChanged(Label_Caption, caption, &Label::text, &Label::setText);
 }
 
-void TRecordPanel::SetArrayDat(std::span<const TChenRec> list)
+void RecordPanel::SetArrayDat(std::span<const TChenRec> list)
 {
     if (!ListRequested)
         return;
@@ -29,7 +29,7 @@ void TRecordPanel::SetArrayDat(std::span<const TChenRec> list)
         openList(ElemRect, Label_Caption->text(), list, order_);
 }
 
-void TRecordPanel::Key_ListClick(QObject *sender)
+void RecordPanel::Key_ListClick(QObject *sender)
 {
     if (!qobject_cast<QWidget *>(sender))
         return;
@@ -38,15 +38,17 @@ void TRecordPanel::Key_ListClick(QObject *sender)
     ListRequested = true;
 }
 
-void TRecordPanel::bindClicks()
+void RecordPanel::bindClicks()
 {
     for (Instrument *w : findChildren<Instrument *>())
         connect(w, &Instrument::pressed, this, [this, w] { Key_ListClick(w); });
 }
 
-void TRecordPanel::mousePressEvent(QMouseEvent *event)
+void RecordPanel::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
         Key_ListClick(this);
     QWidget::mousePressEvent(event);
 }
+
+} // namespace scada

@@ -8,10 +8,10 @@
 #include <functional>
 
 namespace scada {
-class Label;
-}
 
-class TRecordPanel : public QWidget, public IRefreshPanel {
+class Label;
+
+class RecordPanel : public QWidget, public IRefreshPanel {
     Q_OBJECT
 public:
     // How the popup's caption meets an empty list (see the tag-list popup).
@@ -21,7 +21,7 @@ public:
     // The program sets this once to the tag-list popup; tests set their own. Nothing opens while it is empty.
     static OpenListFn openList;
 
-    TRecordPanel(CaptionOrder order, QWidget *parent = nullptr);
+    RecordPanel(CaptionOrder order, QWidget *parent = nullptr);
 
     void SetCaption(const QString &caption) override;
     void SetArrayDat(std::span<const TChenRec> list) override;
@@ -42,3 +42,5 @@ protected:
 private:
     CaptionOrder order_;
 };
+
+} // namespace scada

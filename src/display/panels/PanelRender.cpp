@@ -12,23 +12,23 @@
 #include <QLabel>
 #include <atomic>
 
-using namespace scada;
+namespace scada {
 
 namespace {
 
 std::atomic<uint64_t> g_writes{0};
 
-TDiscreteView::Kind kindOf(const TChenRec &c)
+DiscreteView::Kind kindOf(const TChenRec &c)
 {
     if (TypeErrChen(c))
-        return TDiscreteView::Alarm;
+        return DiscreteView::Alarm;
     if (TypeDangChen(c))
-        return TDiscreteView::Warning;
+        return DiscreteView::Warning;
     if (TypeComChen(c))
-        return TDiscreteView::Command;
+        return DiscreteView::Command;
     if (TypeFlgChen(c))
-        return TDiscreteView::Flag;
-    return TDiscreteView::Other;
+        return DiscreteView::Flag;
+    return DiscreteView::Other;
 }
 
 bool setVisible(QWidget *w, bool on)
@@ -60,27 +60,27 @@ QString PanelUnit(const QString &unit)
     return unit;
 }
 
-TDiscreteView DiscreteViewOf(const TChenRec &c)
+DiscreteView DiscreteViewOf(const TChenRec &c)
 {
-    TDiscreteView v;
+    DiscreteView v;
     if (!DiscretChen(c))
         return v;
     v.valid = true;
     v.state = FlagEnabled(c);
     v.kind = kindOf(c);
-    if (v.kind == TDiscreteView::Command || v.kind == TDiscreteView::Flag) {
+    if (v.kind == DiscreteView::Command || v.kind == DiscreteView::Flag) {
         QString text, unit;
         ChenToString(c, text, unit);
         v.caption = c.Description + QStringLiteral(": ") + text;
     }
-    if (v.kind == TDiscreteView::Alarm)
+    if (v.kind == DiscreteView::Alarm)
         v.description = c.Description;
     return v;
 }
 
-TAnalogView AnalogViewOf(const TChenRec &c)
+AnalogView AnalogViewOf(const TChenRec &c)
 {
-    TAnalogView v;
+    AnalogView v;
     v.raw = PLCtoInt(c);
     if (!AnalogChen(c))
         return v;
@@ -91,12 +91,12 @@ TAnalogView AnalogViewOf(const TChenRec &c)
     return v;
 }
 
-void ApplyDiscrete(QObject *control, const TDiscreteView &v)
+void ApplyDiscrete(QObject *control, const DiscreteView &v)
 {
     if (!control || !v.valid)
         return;
-    const bool alarm = v.kind == TDiscreteView::Alarm;
-    const bool cmdOrFlag = v.kind == TDiscreteView::Command || v.kind == TDiscreteView::Flag;
+    const bool alarm = v.kind == DiscreteView::Alarm;
+    const bool cmdOrFlag = v.kind == DiscreteView::Command || v.kind == DiscreteView::Flag;
     if (auto *led = qobject_cast<LedRectangle *>(control)) {
         if (alarm) {
             WriteIfChanged(led, v.description, &Led::text, &Led::setText);
@@ -110,9 +110,9 @@ void ApplyDiscrete(QObject *control, const TDiscreteView &v)
         else if (cmdOrFlag)
             WriteIfChanged(round, v.state, &Led::active, &Led::setActive);
     } else if (auto *arrow = qobject_cast<LedArrow *>(control)) {
-        if (alarm || v.kind == TDiscreteView::Flag)
+        if (alarm || v.kind == DiscreteView::Flag)
             setVisible(arrow, v.state);
-        else if (v.kind == TDiscreteView::Command)
+        else if (v.kind == DiscreteView::Command)
             WriteIfChanged(arrow, v.state, &Led::active, &Led::setActive);
     } else if (auto *pic = qobject_cast<ImageDisplay *>(control)) {
         setVisible(pic, v.state); // a picture follows any discrete kind
@@ -124,7 +124,7 @@ void ApplyDiscrete(QObject *control, const TDiscreteView &v)
     }
 }
 
-void ApplyAnalog(QObject *control, const TAnalogView &v)
+void ApplyAnalog(QObject *control, const AnalogView &v)
 {
     if (!control || !v.valid)
         return;
@@ -139,7 +139,7 @@ bool frDiscreteRender(QObject *control, const TChenRec &c)
     SetLastProc("frDiscreteRender");
     if (!control || !DiscretChen(c))
         return false;
-    const TDiscreteView v = DiscreteViewOf(c);
+    const DiscreteView v = DiscreteViewOf(c);
     ApplyDiscrete(control, v);
     return v.state;
 }
@@ -149,14 +149,14 @@ int frAnalogRender(QObject *control, const TChenRec &c)
     SetLastProc("frAnalogRender");
     if (!control)
         return PLCtoInt(c);
-    const TAnalogView v = AnalogViewOf(c);
+    const AnalogView v = AnalogViewOf(c);
     ApplyAnalog(control, v);
     return v.raw;
 }
 
-TShapeStyle ShapeStyleOf(bool enabled, bool running, bool warning, bool alarm2, bool alarm, ShapeVariant variant)
+ShapeStyle ShapeStyleOf(bool enabled, bool running, bool warning, bool alarm2, bool alarm, ShapeVariant variant)
 {
-    TShapeStyle s;
+    ShapeStyle s;
     s.brush = enabled ? bgr::kPanelBrush : bgr::kDisabledBrush;
     s.pen = enabled ? bgr::kBlack : bgr::kDisabledPen;
     s.width = 1;
@@ -179,7 +179,7 @@ TShapeStyle ShapeStyleOf(bool enabled, bool running, bool warning, bool alarm2, 
     return s;
 }
 
-void ShapeRender(ShapeOutline *shape, const TShapeStyle &s)
+void ShapeRender(ShapeOutline *shape, const ShapeStyle &s)
 {
     if (!shape)
         return;
@@ -197,7 +197,7 @@ int FunState(bool enabled, bool running, bool alarm)
     return enabled ? 1 : 0;
 }
 
-bool ImageRender(ImageDisplay *target, int state, int &cache, const TPictureSet &templates)
+bool ImageRender(ImageDisplay *target, int state, int &cache, const PictureSet &templates)
 {
     if (state == cache)
         return false;
@@ -208,3 +208,5 @@ bool ImageRender(ImageDisplay *target, int state, int &cache, const TPictureSet 
     CountPanelWrite();
     return true;
 }
+
+} // namespace scada

@@ -15,60 +15,60 @@
 class QObject;
 
 namespace scada {
+
 class ImageDisplay;
 class ShapeOutline;
-} // namespace scada
 
 // A discrete channel as a control would show it.
-struct TDiscreteView {
+struct DiscreteView {
     bool valid = false; // the channel is discrete
     bool state = false; // FlagEnabled
     enum Kind : uint8_t { Alarm, Warning, Command, Flag, Other } kind = Other;
     QString caption;     // description + ": " + value text (labels of command and flag channels)
     QString description; // centre text of a rectangular LED showing an alarm
-    bool operator==(const TDiscreteView &) const = default;
+    bool operator==(const DiscreteView &) const = default;
 };
 
 // An analog channel as a control would show it.
-struct TAnalogView {
+struct AnalogView {
     bool valid = false; // the channel is analog
     int raw = 0;        // signed image word
     QString text;       // value text + unit text, tens of hours shown in hours
-    bool operator==(const TAnalogView &) const = default;
+    bool operator==(const AnalogView &) const = default;
 };
 
-TDiscreteView DiscreteViewOf(const TChenRec &c);
-TAnalogView AnalogViewOf(const TChenRec &c);
+DiscreteView DiscreteViewOf(const TChenRec &c);
+AnalogView AnalogViewOf(const TChenRec &c);
 // The unit a panel shows: a run-hours unit counted in tens of hours reads as a trailing "0 ч".
 QString PanelUnit(const QString &unit);
 
 // Applies a view to a label, picture, rectangular, round or arrow LED, or gauge. Nothing for a null control or
 // an invalid view.
-void ApplyDiscrete(QObject *control, const TDiscreteView &v);
-void ApplyAnalog(QObject *control, const TAnalogView &v);
+void ApplyDiscrete(QObject *control, const DiscreteView &v);
+void ApplyAnalog(QObject *control, const AnalogView &v);
 
 // The renderers of one channel onto one control: view + apply. Return the state and the signed word.
 bool frDiscreteRender(QObject *control, const TChenRec &c);
 int frAnalogRender(QObject *control, const TChenRec &c);
 
 // Outline of a plant element.
-struct TShapeStyle {
+struct ShapeStyle {
     uint32_t brush = 0; // BBGGRR
     uint32_t pen = 0;
     int width = 1;
-    bool operator==(const TShapeStyle &) const = default;
+    bool operator==(const ShapeStyle &) const = default;
 };
 enum class ShapeVariant { Common, ConturA, ByPass };
-TShapeStyle ShapeStyleOf(bool enabled, bool running, bool warning, bool alarm2, bool alarm,
+ShapeStyle ShapeStyleOf(bool enabled, bool running, bool warning, bool alarm2, bool alarm,
                          ShapeVariant v = ShapeVariant::Common);
-void ShapeRender(scada::ShapeOutline *shape, const TShapeStyle &s);
+void ShapeRender(scada::ShapeOutline *shape, const ShapeStyle &s);
 
 // Element picture states: 0 off (or closed and moving), 1 ready or closed, 2 running or open, 3 alarm.
 int FunState(bool enabled, bool running, bool alarm);
-using TPictureSet = std::array<QPixmap, 4>;
+using PictureSet = std::array<QPixmap, 4>;
 // Swaps the target's picture for the template of `state` when the state differs from the cache. States outside
 // 0..3 only update the cache. True when the picture changed.
-bool ImageRender(scada::ImageDisplay *target, int state, int &cache, const TPictureSet &templates);
+bool ImageRender(scada::ImageDisplay *target, int state, int &cache, const PictureSet &templates);
 
 // Sets a widget property only when it differs; each real write is counted (tests and benchmarks).
 uint64_t PanelWriteCount();
@@ -83,3 +83,5 @@ inline bool WriteIfChanged(W *w, const T &value, Getter get, Setter set)
     CountPanelWrite();
     return true;
 }
+
+} // namespace scada

@@ -5,6 +5,8 @@
 
 #include <span>
 
+namespace scada {
+
 class IRefreshPanel {
 public:
     virtual ~IRefreshPanel() = default;
@@ -17,5 +19,7 @@ public:
     // Renders every element from the record's channels and fills the trend point.
     virtual void SetSynxroDat() = 0;
     // The trend point, for panels that feed a trend; nullptr otherwise.
-    virtual const TPlotPoint *PlotPoint() const { return nullptr; }
+    virtual const PlotSample *PlotPoint() const { return nullptr; }
 };
+
+} // namespace scada

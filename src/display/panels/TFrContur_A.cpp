@@ -11,7 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-using namespace scada;
+namespace scada {
 
 namespace {
 
@@ -134,7 +134,7 @@ private:
 } // namespace
 
 TFrContur_A::TFrContur_A(const TContur_A &record, QWidget *parent)
-    : TRecordPanel(CaptionOrder::KeepEmptySuffix, parent), rec_(record)
+    : RecordPanel(CaptionOrder::KeepEmptySuffix, parent), rec_(record)
 {
     setFixedSize(kWidth, kHeight);
     ShapeFon = make<ShapeOutline>(this, "ShapeFon", rect());
@@ -273,7 +273,7 @@ void setShown(QWidget *w, bool on)
 void setText(Label *l, const QString &t) { WriteIfChanged(l, t, &Label::text, &Label::setText); }
 } // namespace
 
-void TFrContur_A::Apply(const TConturAView &v)
+void TFrContur_A::Apply(const ConturAView &v)
 {
     setText(Lab_State, v.Lab_State);
     ApplyAnalog(iGet_CT_CurWork_H, v.iGet_CT_CurWork_H);
@@ -289,9 +289,9 @@ void TFrContur_A::Apply(const TConturAView &v)
     setText(Lab_ChillerState, v.Lab_ChillerState);
     ShapeRender(ShapeCh, v.ShapeCh);
 
-    const TPictureSet &fans = panelart::Fan(kFanSide);
+    const PictureSet &fans = panelart::Fan(kFanSide);
     for (size_t k = 0; k < 3; ++k) {
-        const TConturAFanView &f = v.fan[k];
+        const ConturAFanView &f = v.fan[k];
         ApplyAnalog(iFan_Get_Power[k], f.power);
         setHint(iFan_Get_Power[k], f.powerHint);
         ApplyAnalog(iFan_Get_CTrun[k], f.ctRun);
@@ -328,3 +328,5 @@ void TFrContur_A::Apply(const TConturAView &v)
     ApplyDiscrete(iFlg_Err_sP, v.iFlg_Err_sP);
     ApplyDiscrete(iFlg_Err_Low_Level, v.iFlg_Err_Low_Level);
 }
+
+} // namespace scada

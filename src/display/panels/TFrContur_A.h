@@ -7,14 +7,14 @@
 #include <array>
 
 namespace scada {
+
 class Gauge;
 class ImageDisplay;
 class Label;
 class Pipe;
 class ShapeOutline;
-} // namespace scada
 
-class TFrContur_A : public TRecordPanel {
+class TFrContur_A : public RecordPanel {
     Q_OBJECT
 public:
     static constexpr int kWidth = 472, kHeight = 590;
@@ -24,13 +24,13 @@ public:
     bool HasAnimation() const override { return true; }
     void SetAnimation(bool on) override { Animation = on; }
     void SetSynxroDat() override;
-    const TPlotPoint *PlotPoint() const override { return &PlotPoint_; }
+    const PlotSample *PlotPoint() const override { return &PlotPoint_; }
 
     // Writes the controls that differ from the view.
-    void Apply(const TConturAView &v);
+    void Apply(const ConturAView &v);
 
     bool Animation = false;
-    TPlotPoint PlotPoint_{};
+    PlotSample PlotPoint_{};
 
     scada::Label *Lab_State, *iGet_CT_CurWork_H, *iGet_CT_CurWork_M, *Lab_ChillerState;
     scada::ShapeOutline *ShapeFon, *ShapeCh;
@@ -53,3 +53,5 @@ public:
 private:
     const TContur_A &rec_;
 };
+
+} // namespace scada

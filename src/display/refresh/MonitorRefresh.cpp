@@ -10,15 +10,15 @@
 #include <QCheckBox>
 #include <QLabel>
 
-using namespace scada;
+namespace scada {
 
 namespace {
 constexpr int kPanelGap = 6;
 }
 
-QPoint TMonitorRefresh::ConturPos(int k) { return {kPanelGap + k * (TFrContur_A::kWidth + kPanelGap), kPanelGap}; }
+QPoint MonitorRefresh::ConturPos(int k) { return {kPanelGap + k * (TFrContur_A::kWidth + kPanelGap), kPanelGap}; }
 
-TMonitorRefresh::TMonitorRefresh(TMonitor &monitor) : QObject(&monitor), monitor_(monitor)
+MonitorRefresh::MonitorRefresh(TMonitor &monitor) : QObject(&monitor), monitor_(monitor)
 {
     const TContur_A *records[] = {&Contur_K1, &Contur_K2, &Contur_K3, &Contur_K4};
     QWidget *plant = monitor.page(TMonitor::PagePlant);
@@ -31,13 +31,13 @@ TMonitorRefresh::TMonitorRefresh(TMonitor &monitor) : QObject(&monitor), monitor
     }
 
     // The popup is created after the main window; it is looked up when a list is to open.
-    TRecordPanel::openList = [](const QRect &rect, const QString &caption, std::span<const TChenRec> list,
-                                TRecordPanel::CaptionOrder order) {
+    RecordPanel::openList = [](const QRect &rect, const QString &caption, std::span<const TChenRec> list,
+                                RecordPanel::CaptionOrder order) {
         if (!ListTegForm)
             return;
         ListTegForm->ElemRect = rect;
         ListTegForm->OpenList(caption, list,
-                              order == TRecordPanel::CaptionOrder::KeepEmptySuffix
+                              order == RecordPanel::CaptionOrder::KeepEmptySuffix
                                   ? TListTegForm::CaptionOrder::KeepEmptySuffix
                                   : TListTegForm::CaptionOrder::OverwriteSuffix);
     };
@@ -68,13 +68,13 @@ TMonitorRefresh::TMonitorRefresh(TMonitor &monitor) : QObject(&monitor), monitor
     monitor.setRefreshTick([this] { TimerSynTimer(); });
 }
 
-TMonitorRefresh::~TMonitorRefresh()
+MonitorRefresh::~MonitorRefresh()
 {
     monitor_.setRefreshTick({});
-    TRecordPanel::openList = nullptr;
+    RecordPanel::openList = nullptr;
 }
 
-void TMonitorRefresh::TimerSynTimer()
+void MonitorRefresh::TimerSynTimer()
 {
     // The settings are read after the windows exist, and may change while the program runs.
     const int plotMs = std::max(1, PlotInterval) * 1000;
@@ -82,3 +82,5 @@ void TMonitorRefresh::TimerSynTimer()
         TimerPlot.start(plotMs);
     cycle_.tick();
 }
+
+} // namespace scada

@@ -7,15 +7,17 @@
 #include <QTimer>
 #include <array>
 
+namespace scada {
+
 class TMonitor;
 class TFrContur_A;
 
-class TMonitorRefresh : public QObject {
+class MonitorRefresh : public QObject {
     Q_OBJECT
 public:
     // Creates the panels on the main window's pages and becomes its refresh tick.
-    explicit TMonitorRefresh(TMonitor &monitor);
-    ~TMonitorRefresh() override;
+    explicit MonitorRefresh(TMonitor &monitor);
+    ~MonitorRefresh() override;
 
     scada::RefreshCycle &cycle() { return cycle_; }
     // One tick, as TimerSyn calls it.
@@ -31,3 +33,5 @@ private:
     TMonitor &monitor_;
     scada::RefreshCycle cycle_;
 };
+
+} // namespace scada

@@ -77,7 +77,7 @@ void RefreshCycle::tickPlot()
     PlotSampleTime = Clock::instance().now();
 }
 
-void RefreshCycle::plotDraw(RefreshTrend trend, const TPlotPoint &point)
+void RefreshCycle::plotDraw(RefreshTrend trend, const PlotSample &point)
 {
     if (trend == RefreshTrend::None || !PlotActive || !PlotSampleDue)
         return;
@@ -100,12 +100,12 @@ void RefreshCycle::refreshItem(const RefreshItem &it)
         p->SetSynxroDat();
         if (int(i) != it.trendPanel || !p->PlotPoint())
             continue;
-        TPlotPoint point = *p->PlotPoint();
+        PlotSample point = *p->PlotPoint();
         // The chiller's trend shows the bypass's water temperature as its first channel.
         if (it.trend == RefreshTrend::Plot_Contur_K5) {
             const RefreshItem &bp = items_[ItemByPass];
             if (!bp.panels.empty() && size_t(bp.trendPanel) < bp.panels.size())
-                if (const TPlotPoint *b = bp.panels[size_t(bp.trendPanel)]->PlotPoint())
+                if (const PlotSample *b = bp.panels[size_t(bp.trendPanel)]->PlotPoint())
                     point[0] = (*b)[4];
         }
         plotDraw(it.trend, point);

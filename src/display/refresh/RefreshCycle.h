@@ -34,7 +34,7 @@ struct RefreshHooks {
     std::function<bool()> animation;                    // Ch_Animation
     std::function<bool(const QString &)> reportListChecked; // the item's entry is ticked in the report content
     std::function<void(const QString &, std::span<const TChenRec>)> reportDraw; // one item section
-    std::function<void(RefreshTrend, const QDateTime &, const TPlotPoint &)> plotDraw; // one trend point
+    std::function<void(RefreshTrend, const QDateTime &, const PlotSample &)> plotDraw; // one trend point
     std::function<void()> reportScrollTop;
     std::function<void(const QStringList &)> synListErrors; // alarm journal reconciled with the active lines
     std::function<void(bool)> showAlarmLamp;            // Led_Allarm
@@ -80,7 +80,7 @@ public:
 
 private:
     void refreshItem(const RefreshItem &item);
-    void plotDraw(RefreshTrend trend, const TPlotPoint &point);
+    void plotDraw(RefreshTrend trend, const PlotSample &point);
     std::vector<RefreshItem> items_;
     std::vector<RefreshItem> selfTimed_;
     bool running_ = false;

@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QLabel>
 
+namespace scada {
+
 namespace {
 
 void setVisibleOnChange(QWidget *w, bool on)
@@ -109,7 +111,7 @@ bool AnalogShow(scada::AnalogOutput *output, const TChenRec &c, double factor)
     return true;
 }
 
-double AnalogPoint(TPlotPoint &points, int i, double x)
+double AnalogPoint(PlotSample &points, int i, double x)
 {
     SetLastProc("AnalogPoint");
     if (i >= 0 && i <= 9)
@@ -117,7 +119,7 @@ double AnalogPoint(TPlotPoint &points, int i, double x)
     return x;
 }
 
-double DigitPointBool(TPlotPoint &points, int i, bool on)
+double DigitPointBool(PlotSample &points, int i, bool on)
 {
     SetLastProc("DigitPointBool");
     static constexpr double kBase[] = {90, 80, 70, 60, 50, 40};
@@ -204,3 +206,5 @@ bool DelDir(const QString &folder)
     AllDelDir(f);
     return QDir().rmdir(f);
 }
+
+} // namespace scada

@@ -11,12 +11,12 @@ class QObject;
 class QWidget;
 
 namespace scada {
+
 class AnalogOutput;
 class PlotWidget;
-} // namespace scada
 
 // One trend sample: slots 0..9 analog values, slots 10..19 the levels of up to ten digital traces.
-using TPlotPoint = std::array<double, 20>;
+using PlotSample = std::array<double, 20>;
 
 // Shows a discrete channel on a label, shape, picture, rectangular or round LED or valve. Returns the channel's
 // bit; false (and nothing touched) for a null control or a channel that is not discrete.
@@ -26,8 +26,8 @@ int AnalogRender(QObject *control, const TChenRec &c);
 // The output shows the channel's image word, read as signed 16-bit, times `factor`.
 bool AnalogShow(scada::AnalogOutput *output, const TChenRec &c, double factor);
 
-double AnalogPoint(TPlotPoint &points, int i, double x);
-double DigitPointBool(TPlotPoint &points, int i, bool on);
+double AnalogPoint(PlotSample &points, int i, double x);
+double DigitPointBool(PlotSample &points, int i, bool on);
 
 // The message report's lines (the report window hands its list).
 void frADDReport(QStringList &report, const QString &line);
@@ -44,3 +44,5 @@ void CorrectFileName(const QString &text, QChar c, QString &result);
 void AllDelDir(const QString &folder);
 // Empties and removes a folder; false when something could not be removed or the folder did not exist.
 bool DelDir(const QString &folder);
+
+} // namespace scada

@@ -1,4 +1,8 @@
 #include "display/shell/AppWindows.h"
 
+namespace scada {
+
 TMdbForm *MdbForm = nullptr;
 scada::TPassWorgDlg *PassWorgDlg = nullptr;
+
+} // namespace scada

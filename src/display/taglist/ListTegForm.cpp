@@ -18,6 +18,8 @@
 
 #include <algorithm>
 
+namespace scada {
+
 TListTegForm *ListTegForm = nullptr;
 
 namespace {
@@ -315,3 +317,5 @@ void TListTegForm::showEvent(QShowEvent *e)
         hideTwin();
     QWidget::showEvent(e);
 }
+
+} // namespace scada

@@ -13,6 +13,8 @@ class QCheckBox;
 class QPushButton;
 class QTreeWidget;
 
+namespace scada {
+
 class TListTegForm : public QWidget {
     Q_OBJECT
 public:
@@ -69,3 +71,5 @@ private:
 };
 
 extern TListTegForm *ListTegForm;
+
+} // namespace scada

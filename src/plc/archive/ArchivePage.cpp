@@ -22,8 +22,6 @@
 
 namespace scada {
 
-using scada::named;
-
 namespace {
 
 

@@ -1,6 +1,8 @@
 #include "plc/engine/FrameText.h"
 #include "tags/TextTools.h"
 
+namespace scada {
+
 QByteArray FrameToBytes(const QByteArray &text)
 {
     QByteArray out;
@@ -23,3 +25,5 @@ QByteArray FrameToBytes(const QByteArray &text)
 }
 
 QByteArray BytesToHexPairs(const QByteArray &bytes) { return bytes.toHex().toUpper(); }
+
+} // namespace scada

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <climits>
 
+namespace scada {
+
 namespace {
 
 const QByteArray &callLabelMissing()
@@ -783,3 +785,5 @@ void ProtocolEngine::tickSpeed()
         ++SpeedTicks;
     }
 }
+
+} // namespace scada

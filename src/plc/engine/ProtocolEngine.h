@@ -17,8 +17,8 @@
 #include <functional>
 
 namespace scada {
+
 class Clock;
-}
 
 // Where a request line handed to the command interpreter comes from. Text received over the PLC link is outside
 // input and never speaks for the program's own reserved client.
@@ -202,3 +202,5 @@ private:
 int ScriptStrToInt(QByteArrayView s, bool *ok);
 // The text read as hexadecimal digits (StrToInt of "$" + text).
 int ScriptHexToInt(QByteArrayView s, bool *ok);
+
+} // namespace scada

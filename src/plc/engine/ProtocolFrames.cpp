@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace scada {
+
 namespace {
 
 const QByteArray &stationCheckFailed()
@@ -541,3 +543,5 @@ bool ProtocolEngine::bufBitToDump()
     trace("Err", [] { return notDone(); });
     return false;
 }
+
+} // namespace scada

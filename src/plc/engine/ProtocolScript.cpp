@@ -2,6 +2,8 @@
 
 #include "platform/Codec1251.h"
 
+namespace scada {
+
 void UpperAscii(QByteArray &s)
 {
     const char *c = s.constData();
@@ -74,3 +76,5 @@ const QByteArray &ProtocolScript::operandFor(int r) const
     const int first = findLabel(row(r).Label);
     return row(first > 0 ? first : r).Operand;
 }
+
+} // namespace scada

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <vector>
 
-struct TProtocolRow {
+namespace scada {
+
+struct ProtocolRow {
     QByteArray Label;
     QByteArray Operand;
 };
@@ -22,7 +24,7 @@ public:
 
     // Rows including the title row.
     int RowCount() const { return static_cast<int>(rows_.size()); }
-    const TProtocolRow &row(int r) const { return rows_[static_cast<size_t>(r)]; }
+    const ProtocolRow &row(int r) const { return rows_[static_cast<size_t>(r)]; }
 
     // First row that carries the label (letter case ignored, ASCII only); 0 when none does.
     int findLabel(const QByteArray &label) const;
@@ -32,7 +34,7 @@ public:
 private:
     void indexLabels();
 
-    std::vector<TProtocolRow> rows_;
+    std::vector<ProtocolRow> rows_;
     QHash<QByteArray, int> firstRow_; // upper-cased label -> first row
 };
 
@@ -46,3 +48,5 @@ inline bool is(const QByteArray &t, const char (&lit)[N])
 {
     return t.size() == static_cast<qsizetype>(N - 1) && std::memcmp(t.constData(), lit, N - 1) == 0;
 }
+
+} // namespace scada

@@ -116,10 +116,11 @@ QString Int64ToBinStr(int digits, int64_t value)
     return s;
 }
 
-} // namespace scada
 
 void AddListRep(const char *kind, const QByteArray &line)
 {
     if (scada::ExchangeTrace *t = scada::CurrentTrace())
         t->add(kind, line);
 }
+
+} // namespace scada

@@ -71,7 +71,8 @@ QString WordToBinStr(uint16_t word, const QString &separator);
 // Binary digits of a non-negative value, least significant first, padded on the right with zeros to `digits`.
 QString Int64ToBinStr(int digits, int64_t value);
 
-} // namespace scada
 
 // Appends a trace line of the given kind when the trace window records it.
 void AddListRep(const char *kind, const QByteArray &line);
+
+} // namespace scada

@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <functional>
 
+namespace scada {
+
 class ProtocolEngine;
 
-namespace scada {
 
 class ConnectCore;
 class ExchangeTrace;

@@ -27,8 +27,6 @@
 
 namespace scada {
 
-using scada::named;
-
 namespace {
 
 

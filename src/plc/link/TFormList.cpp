@@ -109,7 +109,7 @@ void TFormList::refresh()
 
 // ---- Image grid ---------------------------------------------------------------------------------------------
 
-TImageGrid::TImageGrid(QWidget *parent) : QWidget(parent)
+ImageGrid::ImageGrid(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ImageGrid"));
     auto *root = new QVBoxLayout(this);
@@ -145,13 +145,13 @@ TImageGrid::TImageGrid(QWidget *parent) : QWidget(parent)
     root->addLayout(row);
 }
 
-void TImageGrid::StringGridLoad(const uint16_t *image, int imageSize, int start, int first, int last)
+void ImageGrid::StringGridLoad(const uint16_t *image, int imageSize, int start, int first, int last)
 {
     scada::StringGridLoad(cells_, image, imageSize, start, first, last, format_);
     show(cells_);
 }
 
-void TImageGrid::show(const ImageGridCells &cells)
+void ImageGrid::show(const ImageGridCells &cells)
 {
     if (grid_->rowCount() != cells.rowCount)
         grid_->setRowCount(cells.rowCount);

@@ -38,10 +38,10 @@ private:
 };
 
 // The image grid StringGrid_Dump with its format buttons.
-class TImageGrid : public QWidget {
+class ImageGrid : public QWidget {
     Q_OBJECT
 public:
-    explicit TImageGrid(QWidget *parent = nullptr);
+    explicit ImageGrid(QWidget *parent = nullptr);
 
     GridFormat format() const { return format_; }
     void setFormat(GridFormat f) { format_ = f; }

@@ -10,10 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace scada {
+
 TNetHeaderRec PLCNetHeader;
 int PLCCount = 0;
 
-namespace scada {
 
 QString NetTreeFileName(const QString &configFileName)
 {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace scada {
+
 struct TNetHeaderRec {
     QString Name;    // at most 25 characters
     QString Caption; // at most 25 characters
@@ -20,7 +22,6 @@ extern TNetHeaderRec PLCNetHeader;
 // Stations loaded from the network configuration (0..5).
 extern int PLCCount;
 
-namespace scada {
 
 struct NetTreeNode {
     QString caption;

@@ -42,9 +42,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace scada {
+
 TPLC_Form *PLC_Form = nullptr;
 
-using namespace scada;
 
 namespace {
 
@@ -798,3 +799,5 @@ void TPLC_Form::closeEvent(QCloseEvent *event)
 }
 
 TConnectForm *TPLC_Form::connectForm() const { return connectForm_; }
+
+} // namespace scada

@@ -11,12 +11,6 @@ class QCheckBox;
 class QComboBox;
 class QProgressBar;
 class QRadioButton;
-class TMdbForm;
-namespace scada {
-class ExchangeTrace;
-class TConnectForm;
-class TFormList;
-}
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -28,6 +22,12 @@ class QTableWidget;
 class QTreeWidget;
 
 namespace scada {
+
+class TMdbForm;
+class ExchangeTrace;
+class TConnectForm;
+class TFormList;
+
 class ArchivePage;
 class CommandServerPage;
 class IntegerOutput;
@@ -35,7 +35,6 @@ class Led;
 class PlotWidget;
 class SevenSegmentClock;
 struct ExchangePlotPoint;
-}
 
 class TPLC_Form : public QWidget {
     Q_OBJECT
@@ -207,3 +206,5 @@ private:
 
 // The one instance, created at program start.
 extern TPLC_Form *PLC_Form;
+
+} // namespace scada

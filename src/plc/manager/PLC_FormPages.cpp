@@ -44,7 +44,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-using namespace scada;
+namespace scada {
 
 namespace {
 
@@ -631,3 +631,5 @@ void TPLC_Form::ScrollToFirstStation()
         TreeViewNet->scrollToItem(first);
     }
 }
+
+} // namespace scada

@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstring>
 
+namespace scada {
+
 namespace {
 
 constexpr uint8_t kReadCoils = 1;
@@ -44,9 +46,9 @@ QString targetText(const TMdbMapRec &e)
 
 bool TMdbMapRec::valid() const { return Plc >= 0 && Plc < MaxPLC && Wrd >= 0 && Wrd < MaxDumpWord; }
 
-uint16_t TMdbRequest::address() const { return Pdu.size() >= 3 ? be16(Pdu, 1) : 0; }
+uint16_t MdbRequest::address() const { return Pdu.size() >= 3 ? be16(Pdu, 1) : 0; }
 
-uint16_t TMdbRequest::quantity() const { return Pdu.size() >= 5 ? be16(Pdu, 3) : 0; }
+uint16_t MdbRequest::quantity() const { return Pdu.size() >= 5 ? be16(Pdu, 3) : 0; }
 
 // ---- Map file ----
 
@@ -86,11 +88,11 @@ int ParsePnu(const QString &text)
     return r;
 }
 
-std::shared_ptr<const TMdbMap> BuildMdbMap(const TListView &list)
+std::shared_ptr<const MdbMap> BuildMdbMap(const ListModel &list)
 {
     SetLastProc("BuildMdbMap");
-    auto map = std::make_shared<TMdbMap>(kMdbMapSize);
-    for (const TListItem &row : list.items()) {
+    auto map = std::make_shared<MdbMap>(kMdbMapSize);
+    for (const ListRow &row : list.items()) {
         const int r = ParsePnu(row.SubItems.value(MdbColPnu));
         int plc = 0, wrd = 0, bit = -1;
         if (r < 0 || !ParseChannelAddr(row.SubItems.value(MdbColAddr), plc, wrd, bit))
@@ -106,24 +108,24 @@ std::shared_ptr<const TMdbMap> BuildMdbMap(const TListView &list)
 
 // ---- Core ----
 
-TMdbCore::TMdbCore() { setMap(nullptr); }
+MdbCore::MdbCore() { setMap(nullptr); }
 
-void TMdbCore::setMap(std::shared_ptr<const TMdbMap> map)
+void MdbCore::setMap(std::shared_ptr<const MdbMap> map)
 {
     if (!map || map->size() != kMdbMapSize)
-        map = std::make_shared<TMdbMap>(kMdbMapSize);
+        map = std::make_shared<MdbMap>(kMdbMapSize);
     std::lock_guard lock(mapMutex_);
     maps_.push_back(map);
     current_.store(map.get(), std::memory_order_release);
 }
 
-std::shared_ptr<const TMdbMap> TMdbCore::map() const
+std::shared_ptr<const MdbMap> MdbCore::map() const
 {
     std::lock_guard lock(mapMutex_);
     return maps_.back();
 }
 
-void TMdbCore::recordLast(LastSlot &slot, const TMdbRequest &req, const uint16_t *values, int count)
+void MdbCore::recordLast(LastSlot &slot, const MdbRequest &req, const uint16_t *values, int count)
 {
     // Only the last request matters: when another connection is recording its own right now, this one is skipped
     // rather than waited for.
@@ -141,10 +143,10 @@ void TMdbCore::recordLast(LastSlot &slot, const TMdbRequest &req, const uint16_t
     std::copy(values, values + count, slot.values);
 }
 
-TMdbLastRequest TMdbCore::lastOf(const LastSlot &slot) const
+MdbLastRequest MdbCore::lastOf(const LastSlot &slot) const
 {
     std::lock_guard lock(lastMutex_);
-    TMdbLastRequest l;
+    MdbLastRequest l;
     l.Valid = slot.valid;
     l.Request.TransactionId = slot.tid;
     l.Request.ProtocolId = slot.pid;
@@ -155,13 +157,13 @@ TMdbLastRequest TMdbCore::lastOf(const LastSlot &slot) const
     return l;
 }
 
-void TMdbCore::setRegisterWindow(int regMin, int regMax)
+void MdbCore::setRegisterWindow(int regMin, int regMax)
 {
     regMin_ = regMin;
     regMax_ = regMax;
 }
 
-const TMdbMapRec *TMdbCore::entry(const TMdbMap &m, int r) const
+const TMdbMapRec *MdbCore::entry(const MdbMap &m, int r) const
 {
     if (r < regMin_.load(std::memory_order_relaxed) || r > regMax_.load(std::memory_order_relaxed) || r < 0
         || r >= kMdbMapSize)
@@ -170,13 +172,13 @@ const TMdbMapRec *TMdbCore::entry(const TMdbMap &m, int r) const
     return e.valid() ? &e : nullptr;
 }
 
-uint16_t TMdbCore::MapReadWord(int r) const
+uint16_t MdbCore::MapReadWord(int r) const
 {
     const TMdbMapRec *e = entry(currentMap(), r);
     return e ? ImageWord(e->Plc, e->Wrd) : 0;
 }
 
-uint8_t TMdbCore::MapReadBit(int r) const
+uint8_t MdbCore::MapReadBit(int r) const
 {
     const TMdbMapRec *e = entry(currentMap(), r);
     if (!e || e->Bit > 15)
@@ -184,7 +186,7 @@ uint8_t TMdbCore::MapReadBit(int r) const
     return (ImageWord(e->Plc, e->Wrd) >> e->Bit) & 1 ? 255 : 0;
 }
 
-bool TMdbCore::MapWriteWord(int r, uint16_t value)
+bool MdbCore::MapWriteWord(int r, uint16_t value)
 {
     const TMdbMapRec *e = entry(currentMap(), r);
     if (!e || !e->Writable)
@@ -193,7 +195,7 @@ bool TMdbCore::MapWriteWord(int r, uint16_t value)
     return true;
 }
 
-bool TMdbCore::MapWriteBit(int r, bool value)
+bool MdbCore::MapWriteBit(int r, bool value)
 {
     const TMdbMapRec *e = entry(currentMap(), r);
     if (!e || !e->Writable || e->Bit > 15)
@@ -202,7 +204,7 @@ bool TMdbCore::MapWriteBit(int r, bool value)
     return true;
 }
 
-bool TMdbCore::isServedFunction(uint8_t f)
+bool MdbCore::isServedFunction(uint8_t f)
 {
     switch (f) {
     case kReadCoils:
@@ -219,7 +221,7 @@ bool TMdbCore::isServedFunction(uint8_t f)
     }
 }
 
-QByteArray TMdbCore::refuse(const TMdbRequest &req, uint8_t code)
+QByteArray MdbCore::refuse(const MdbRequest &req, uint8_t code)
 {
     ++MdbErrorCount;
     if (onError)
@@ -230,14 +232,14 @@ QByteArray TMdbCore::refuse(const TMdbRequest &req, uint8_t code)
     return r;
 }
 
-QByteArray TMdbCore::handle(const TMdbRequest &req)
+QByteArray MdbCore::handle(const MdbRequest &req)
 {
     const uint8_t f = req.function();
     if (!isServedFunction(f))
         return refuse(req, mdb::kIllegalFunction);
     if (req.Pdu.size() < 5)
         return refuse(req, mdb::kIllegalDataValue);
-    const TMdbMap &m = currentMap();
+    const MdbMap &m = currentMap();
     switch (f) {
     case kReadCoils:
     case kReadInputBits:
@@ -262,7 +264,7 @@ uint8_t checkRange(int address, int count)
 }
 } // namespace
 
-void TMdbCore::readItems(const TMdbMap &m, int a, int n, const TMdbMapRec **items, uint16_t *words) const
+void MdbCore::readItems(const MdbMap &m, int a, int n, const TMdbMapRec **items, uint16_t *words) const
 {
     // One hold of the image lock per station, over the span of words the request touches.
     std::array<int, MaxPLC> lo, hi;
@@ -289,7 +291,7 @@ void TMdbCore::readItems(const TMdbMap &m, int a, int n, const TMdbMapRec **item
     }
 }
 
-QByteArray TMdbCore::readBits(const TMdbRequest &req, const TMdbMap &m)
+QByteArray MdbCore::readBits(const MdbRequest &req, const MdbMap &m)
 {
     if (req.Pdu.size() != 5)
         return refuse(req, mdb::kIllegalDataValue);
@@ -312,7 +314,7 @@ QByteArray TMdbCore::readBits(const TMdbRequest &req, const TMdbMap &m)
     return reply;
 }
 
-QByteArray TMdbCore::readWords(const TMdbRequest &req, const TMdbMap &m)
+QByteArray MdbCore::readWords(const MdbRequest &req, const MdbMap &m)
 {
     if (req.Pdu.size() != 5)
         return refuse(req, mdb::kIllegalDataValue);
@@ -334,7 +336,7 @@ QByteArray TMdbCore::readWords(const TMdbRequest &req, const TMdbMap &m)
     return reply;
 }
 
-QByteArray TMdbCore::write(const TMdbRequest &req, const TMdbMap &m)
+QByteArray MdbCore::write(const MdbRequest &req, const MdbMap &m)
 {
     const uint8_t f = req.function();
     if (!WritesEnabled.load())
@@ -390,7 +392,7 @@ QByteArray TMdbCore::write(const TMdbRequest &req, const TMdbMap &m)
     recordLast(lastWrite_, req, values.data(), n);
     ++MdbWriteCount;
     if (onWrite)
-        onWrite(TMdbWriteEvent{req.Peer, f, a + 1, n, targetText(*items[0]), values[0]});
+        onWrite(MdbWriteEvent{req.Peer, f, a + 1, n, targetText(*items[0]), values[0]});
 
     if (single)
         return req.Pdu;
@@ -398,6 +400,8 @@ QByteArray TMdbCore::write(const TMdbRequest &req, const TMdbMap &m)
     return reply;
 }
 
-TMdbLastRequest TMdbCore::lastRead() const { return lastOf(lastRead_); }
+MdbLastRequest MdbCore::lastRead() const { return lastOf(lastRead_); }
 
-TMdbLastRequest TMdbCore::lastWrite() const { return lastOf(lastWrite_); }
+MdbLastRequest MdbCore::lastWrite() const { return lastOf(lastWrite_); }
+
+} // namespace scada

@@ -10,7 +10,9 @@
 #include <mutex>
 #include <vector>
 
-class TListView;
+namespace scada {
+
+class ListModel;
 
 // One register (or coil) number of the map.
 struct TMdbMapRec {
@@ -25,7 +27,7 @@ struct TMdbMapRec {
 
 inline constexpr int kMdbMapSize = 65536;
 // Indexed by register number: the Modbus protocol address plus 1.
-using TMdbMap = std::vector<TMdbMapRec>;
+using MdbMap = std::vector<TMdbMapRec>;
 
 // Columns of a map row ("Канал" is the caption).
 enum MdbMapColumn { MdbColValue = 0, MdbColAddr = 1, MdbColPnu = 2, MdbColWrite = 3 };
@@ -37,7 +39,7 @@ int ParseAddrBit(const QString &wordText);
 // The register number of a "PNU" cell (the decimal part before a point), -1 when unreadable or out of 0..65535.
 int ParsePnu(const QString &text);
 // Builds the map from the rows of a map list; later rows override earlier ones with the same register.
-std::shared_ptr<const TMdbMap> BuildMdbMap(const TListView &list);
+std::shared_ptr<const MdbMap> BuildMdbMap(const ListModel &list);
 
 namespace mdb {
 inline constexpr uint8_t kIllegalFunction = 1;
@@ -47,7 +49,7 @@ inline constexpr int kMaxItems = 125;
 } // namespace mdb
 
 // A request as it came off the wire: the MBAP header fields and the PDU (function code first).
-struct TMdbRequest {
+struct MdbRequest {
     uint16_t TransactionId = 0;
     uint16_t ProtocolId = 0;
     uint16_t Length = 0;
@@ -62,14 +64,14 @@ struct TMdbRequest {
 };
 
 // The last served read or write and, for register reads, the values returned.
-struct TMdbLastRequest {
+struct MdbLastRequest {
     bool Valid = false;
-    TMdbRequest Request;
+    MdbRequest Request;
     std::vector<uint16_t> Values;
 };
 
 // An accepted write, for the operator-action list.
-struct TMdbWriteEvent {
+struct MdbWriteEvent {
     QString Peer;
     uint8_t Function = 0;
     int FirstRegister = 0;
@@ -78,12 +80,12 @@ struct TMdbWriteEvent {
     uint16_t FirstValue = 0;
 };
 
-class TMdbCore {
+class MdbCore {
 public:
-    TMdbCore();
+    MdbCore();
 
-    void setMap(std::shared_ptr<const TMdbMap> map);
-    std::shared_ptr<const TMdbMap> map() const;
+    void setMap(std::shared_ptr<const MdbMap> map);
+    std::shared_ptr<const MdbMap> map() const;
     // Register numbers outside RegMin..RegMax count as unmapped.
     void setRegisterWindow(int regMin, int regMax);
     int regMin() const { return regMin_.load(); }
@@ -99,7 +101,7 @@ public:
 
     // The one entry point of the protocol: a request PDU in, the reply PDU out (an exception reply is the
     // function code with bit 7 set and the exception code).
-    QByteArray handle(const TMdbRequest &request);
+    QByteArray handle(const MdbRequest &request);
     static bool isServedFunction(uint8_t function);
 
     // A frame the connection could not take (wrong protocol id, lying length): counted as a failed command.
@@ -111,15 +113,15 @@ public:
     alignas(64) std::atomic<uint64_t> MdbWriteCount{0};
     alignas(64) std::atomic<uint64_t> MdbErrorCount{0};
 
-    TMdbLastRequest lastRead() const;
-    TMdbLastRequest lastWrite() const;
+    MdbLastRequest lastRead() const;
+    MdbLastRequest lastWrite() const;
 
     // Called on the connection thread; whoever sets them hands the work to its own thread. Set before serving.
-    std::function<void(const TMdbWriteEvent &)> onWrite;
-    std::function<void(const TMdbRequest &, uint8_t code)> onError;
+    std::function<void(const MdbWriteEvent &)> onWrite;
+    std::function<void(const MdbRequest &, uint8_t code)> onError;
 
 private:
-    const TMdbMap &currentMap() const { return *current_.load(std::memory_order_acquire); }
+    const MdbMap &currentMap() const { return *current_.load(std::memory_order_acquire); }
     // The last request as plain bytes: recording it allocates nothing and touches no other thread's data.
     struct LastSlot {
         bool valid = false;
@@ -130,20 +132,20 @@ private:
         int count = 0;
         uint16_t values[mdb::kMaxItems] = {};
     };
-    void recordLast(LastSlot &slot, const TMdbRequest &req, const uint16_t *values, int count);
-    TMdbLastRequest lastOf(const LastSlot &slot) const;
-    const TMdbMapRec *entry(const TMdbMap &m, int r) const;
-    void readItems(const TMdbMap &m, int a, int n, const TMdbMapRec **items, uint16_t *words) const;
-    QByteArray readBits(const TMdbRequest &req, const TMdbMap &m);
-    QByteArray readWords(const TMdbRequest &req, const TMdbMap &m);
-    QByteArray write(const TMdbRequest &req, const TMdbMap &m);
-    QByteArray refuse(const TMdbRequest &req, uint8_t code);
+    void recordLast(LastSlot &slot, const MdbRequest &req, const uint16_t *values, int count);
+    MdbLastRequest lastOf(const LastSlot &slot) const;
+    const TMdbMapRec *entry(const MdbMap &m, int r) const;
+    void readItems(const MdbMap &m, int a, int n, const TMdbMapRec **items, uint16_t *words) const;
+    QByteArray readBits(const MdbRequest &req, const MdbMap &m);
+    QByteArray readWords(const MdbRequest &req, const MdbMap &m);
+    QByteArray write(const MdbRequest &req, const MdbMap &m);
+    QByteArray refuse(const MdbRequest &req, uint8_t code);
 
     // Connection threads read the map through one atomic pointer, without a lock. A replaced map is kept until
     // the core goes (maps are replaced only when an operator opens another map file).
     mutable std::mutex mapMutex_;
-    std::vector<std::shared_ptr<const TMdbMap>> maps_;
-    alignas(64) std::atomic<const TMdbMap *> current_{nullptr};
+    std::vector<std::shared_ptr<const MdbMap>> maps_;
+    alignas(64) std::atomic<const MdbMap *> current_{nullptr};
     std::atomic<int> regMin_{0};
     std::atomic<int> regMax_{kMdbMapSize - 1};
 
@@ -151,3 +153,5 @@ private:
     LastSlot lastRead_;
     LastSlot lastWrite_;
 };
+
+} // namespace scada

@@ -25,12 +25,12 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-using scada::named;
+namespace scada {
 
 namespace {
 
 constexpr int kMemoLogLines = 1000;
-constexpr int kErrorPaneLimit = TMdbService::kErrorLogLimit;
+constexpr int kErrorPaneLimit = MdbService::kErrorLogLimit;
 
 
 QLineEdit *field(const char *name)
@@ -53,20 +53,20 @@ const char *const kWrNames[7] = {"WrTransID",        "WrProtID",    "WrLengthID"
 
 } // namespace
 
-TMdbForm::TMdbForm(TMdbService *service, QWidget *parent) : QWidget(parent, Qt::Window), service_(service)
+TMdbForm::TMdbForm(MdbService *service, QWidget *parent) : QWidget(parent, Qt::Window), service_(service)
 {
     if (!service_) {
-        service_ = new TMdbService(this);
+        service_ = new MdbService(this);
         ownsService_ = true;
     }
     setObjectName(QStringLiteral("MdbForm"));
     setWindowTitle(QStringLiteral("Modbus/TCP Server"));
     build();
 
-    connect(service_, &TMdbService::logLine, this, [this](const QString &t) { MemoLog_->appendPlainText(t); });
-    connect(service_, &TMdbService::errorLine, this, &TMdbForm::appendErrorLine);
-    connect(service_, &TMdbService::connCountChanged, this, [this](int n) { Lab_Conn_->setText(QString::number(n)); });
-    connect(service_, &TMdbService::serverStateChanged, this, [this](bool) { updateButtons(); });
+    connect(service_, &MdbService::logLine, this, [this](const QString &t) { MemoLog_->appendPlainText(t); });
+    connect(service_, &MdbService::errorLine, this, &TMdbForm::appendErrorLine);
+    connect(service_, &MdbService::connCountChanged, this, [this](int n) { Lab_Conn_->setText(QString::number(n)); });
+    connect(service_, &MdbService::serverStateChanged, this, [this](bool) { updateButtons(); });
 
     // The local addresses, information only; 127.0.0.1 first.
     lbIP_->addItem(QStringLiteral("127.0.0.1"));
@@ -205,7 +205,7 @@ void TMdbForm::build()
     connect(ServerPort_, &QLineEdit::textChanged, this, [this](const QString &t) { service_->setPort(t); });
 }
 
-void TMdbForm::applySettings(const TMdbSettings &s)
+void TMdbForm::applySettings(const MdbSettings &s)
 {
     service_->applySettings(s);
     ConnectCheck_->setChecked(s.ConnectEnable);
@@ -253,7 +253,7 @@ void TMdbForm::tickStatus()
         return;
     }
     updateButtons();
-    TMdbCore &core = service_->core();
+    MdbCore &core = service_->core();
     if (CheckIndicators_->isChecked())
         StNormRead_->setText(QString::number(core.MdbReadCount.load()));
     StNormWrite_->setText(QString::number(core.MdbWriteCount.load()));
@@ -266,23 +266,23 @@ void TMdbForm::tickStatus()
 
 void TMdbForm::showRequests()
 {
-    auto fill = [](QLineEdit *const *f, const TMdbLastRequest &l) {
+    auto fill = [](QLineEdit *const *f, const MdbLastRequest &l) {
         if (!l.Valid)
             return;
-        const TMdbRequest &r = l.Request;
+        const MdbRequest &r = l.Request;
         const unsigned v[7] = {r.TransactionId, r.ProtocolId, r.Length, r.UnitId, r.function(), r.address(),
                                r.quantity()};
         for (int i = 0; i < 7; ++i)
             f[i]->setText(QString::number(v[i]));
     };
-    const TMdbLastRequest rd = service_->core().lastRead();
-    const TMdbLastRequest wr = service_->core().lastWrite();
+    const MdbLastRequest rd = service_->core().lastRead();
+    const MdbLastRequest wr = service_->core().lastWrite();
     fill(rd_, rd);
     fill(wr_, wr);
     if (rd.Valid && !rd.Values.empty())
-        RdEditData_->setText(TMdbService::rdEditDataText(rd.Values));
+        RdEditData_->setText(MdbService::rdEditDataText(rd.Values));
     if (wr.Valid)
-        WrEditData_->setText(TMdbService::wrEditDataText(wr.Request));
+        WrEditData_->setText(MdbService::wrEditDataText(wr.Request));
 }
 
 void TMdbForm::btnStartServerClick()
@@ -328,3 +328,5 @@ void TMdbForm::BitBtnCloseClick()
     hide();
     close();
 }
+
+} // namespace scada

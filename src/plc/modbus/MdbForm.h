@@ -11,8 +11,11 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class QTreeView;
-class TMdbService;
-struct TMdbSettings;
+
+namespace scada {
+
+class MdbService;
+struct MdbSettings;
 
 class TMdbForm : public QWidget {
     Q_OBJECT
@@ -20,13 +23,13 @@ public:
     static constexpr int kTimerSynMs = 500;
 
     // Without a service the window makes its own.
-    explicit TMdbForm(TMdbService *service = nullptr, QWidget *parent = nullptr);
+    explicit TMdbForm(MdbService *service = nullptr, QWidget *parent = nullptr);
     ~TMdbForm() override;
 
-    TMdbService &service() { return *service_; }
+    MdbService &service() { return *service_; }
 
     // The settings land in the window's controls and in the service.
-    void applySettings(const TMdbSettings &s);
+    void applySettings(const MdbSettings &s);
     void LoadMdbMap(const QString &programFolder);
     void AutoStartServer();
 
@@ -48,7 +51,7 @@ private:
     void updateButtons();
     void appendErrorLine(const QString &text);
 
-    TMdbService *service_;
+    MdbService *service_;
     bool ownsService_ = false;
     bool tickBusy_ = false;
 
@@ -66,3 +69,5 @@ private:
     QTreeView *ListViewChenal_ = nullptr;
     QTimer *TimerSyn_ = nullptr;
 };
+
+} // namespace scada

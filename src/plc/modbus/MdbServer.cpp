@@ -14,6 +14,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace scada {
+
 namespace {
 
 constexpr int kListenBacklog = 16;
@@ -101,7 +103,7 @@ bool sendReply(modbus_t *ctx, const uint8_t *query, int length, const QByteArray
 
 } // namespace
 
-struct TMdbServer::Connection {
+struct MdbServer::Connection {
     int fd = -1;
     modbus_t *ctx = nullptr;
     QString peer;
@@ -110,11 +112,11 @@ struct TMdbServer::Connection {
     std::thread thread;
 };
 
-TMdbServer::TMdbServer(TMdbCore &core) : core_(core) {}
+MdbServer::MdbServer(MdbCore &core) : core_(core) {}
 
-TMdbServer::~TMdbServer() { stop(); }
+MdbServer::~MdbServer() { stop(); }
 
-bool TMdbServer::start(const QString &address, uint16_t port, QString *error)
+bool MdbServer::start(const QString &address, uint16_t port, QString *error)
 {
     if (active_.load())
         return true;
@@ -150,11 +152,11 @@ bool TMdbServer::start(const QString &address, uint16_t port, QString *error)
         return fail(QStringLiteral("eventfd"));
     stopping_ = false;
     active_ = true;
-    acceptor_ = std::thread(&TMdbServer::acceptLoop, this);
+    acceptor_ = std::thread(&MdbServer::acceptLoop, this);
     return true;
 }
 
-void TMdbServer::stop()
+void MdbServer::stop()
 {
     if (!active_.load())
         return;
@@ -168,14 +170,14 @@ void TMdbServer::stop()
     active_ = false;
 }
 
-void TMdbServer::wake()
+void MdbServer::wake()
 {
     const uint64_t one = 1;
     if (wakeFd_ >= 0)
         (void)!::write(wakeFd_, &one, sizeof one);
 }
 
-void TMdbServer::acceptLoop()
+void MdbServer::acceptLoop()
 {
     while (!stopping_.load()) {
         pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
@@ -214,12 +216,12 @@ void TMdbServer::acceptLoop()
         ++live_;
         if (onConnect)
             onConnect(raw->peer);
-        raw->thread = std::thread(&TMdbServer::serve, this, raw);
+        raw->thread = std::thread(&MdbServer::serve, this, raw);
     }
     reap(true);
 }
 
-void TMdbServer::reap(bool all)
+void MdbServer::reap(bool all)
 {
     for (auto it = conns_.begin(); it != conns_.end();) {
         Connection &c = **it;
@@ -237,7 +239,7 @@ void TMdbServer::reap(bool all)
     }
 }
 
-void TMdbServer::evictOldest()
+void MdbServer::evictOldest()
 {
     auto oldest = std::min_element(conns_.begin(), conns_.end(), [](const auto &a, const auto &b) {
         return a->lastActive.load() < b->lastActive.load();
@@ -257,7 +259,7 @@ void TMdbServer::evictOldest()
         onEvict(peer);
 }
 
-void TMdbServer::serve(Connection *c)
+void MdbServer::serve(Connection *c)
 {
     uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
     auto frameError = [&](const QString &reason) {
@@ -291,13 +293,13 @@ void TMdbServer::serve(Connection *c)
         const int taken = rc - 6;
         if (length != taken) {
             const bool unknownWithData = length > taken && length <= kMaxMbapLength
-                                         && !TMdbCore::isServedFunction(query[kMbapHeader]);
+                                         && !MdbCore::isServedFunction(query[kMbapHeader]);
             if (!unknownWithData || !discardBytes(c->fd, length - taken)) {
                 frameError(QStringLiteral("length %1, frame %2").arg(length).arg(taken));
                 break;
             }
         }
-        TMdbRequest req;
+        MdbRequest req;
         req.TransactionId = be16(query);
         req.ProtocolId = protocol;
         req.Length = static_cast<uint16_t>(length);
@@ -311,3 +313,5 @@ void TMdbServer::serve(Connection *c)
     c->done = true;
     wake();
 }
+
+} // namespace scada

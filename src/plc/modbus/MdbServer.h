@@ -11,17 +11,19 @@
 #include <thread>
 #include <vector>
 
-class TMdbCore;
+namespace scada {
 
-class TMdbServer {
+class MdbCore;
+
+class MdbServer {
 public:
     static constexpr int kMaxConnections = 11;
     static constexpr uint16_t kDefaultPort = 502;
 
-    explicit TMdbServer(TMdbCore &core);
-    ~TMdbServer();
-    TMdbServer(const TMdbServer &) = delete;
-    TMdbServer &operator=(const TMdbServer &) = delete;
+    explicit MdbServer(MdbCore &core);
+    ~MdbServer();
+    MdbServer(const MdbServer &) = delete;
+    MdbServer &operator=(const MdbServer &) = delete;
 
     // Listens on address ("0.0.0.0" for every interface) and port (0 picks a free one). False with the reason
     // when the socket cannot be opened.
@@ -45,7 +47,7 @@ private:
     void evictOldest();
     void wake();
 
-    TMdbCore &core_;
+    MdbCore &core_;
     std::atomic<bool> active_{false};
     std::atomic<bool> stopping_{false};
     std::atomic<int> live_{0};
@@ -55,3 +57,5 @@ private:
     std::thread acceptor_;
     std::vector<std::unique_ptr<Connection>> conns_; // touched by the acceptor thread only
 };
+
+} // namespace scada

@@ -9,14 +9,16 @@
 #include <QMetaObject>
 #include <vector>
 
+namespace scada {
+
 namespace {
 QString hex2(unsigned v) { return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
 QString dec(unsigned v, int width) { return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')); }
 } // namespace
 
-TMdbSettings TMdbSettings::fromPlcm(const scada::PlcmSettings &p)
+MdbSettings MdbSettings::fromPlcm(const scada::PlcmSettings &p)
 {
-    TMdbSettings s;
+    MdbSettings s;
     s.ConnectEnable = p.mdbConnectEnable;
     s.Port = p.mdbPort;
     s.Ip = p.mdbIp;
@@ -27,7 +29,7 @@ TMdbSettings TMdbSettings::fromPlcm(const scada::PlcmSettings &p)
     return s;
 }
 
-TMdbService::TMdbService(QObject *parent) : QObject(parent), server_(core_)
+MdbService::MdbService(QObject *parent) : QObject(parent), server_(core_)
 {
     list_.setColumns({QStringLiteral("Канал"), QStringLiteral("Значение"), QStringLiteral("Адрес"),
                       QStringLiteral("PNU"), QStringLiteral("Зап."), QStringLiteral("Name"), QStringLiteral("Typ"),
@@ -35,7 +37,7 @@ TMdbService::TMdbService(QObject *parent) : QObject(parent), server_(core_)
                       QStringLiteral("Par")});
 
     // Connection threads hand everything that touches lists, logs or windows to this object's thread.
-    core_.onWrite = [this](const TMdbWriteEvent &w) {
+    core_.onWrite = [this](const MdbWriteEvent &w) {
         QMetaObject::invokeMethod(
             this,
             [w] {
@@ -50,7 +52,7 @@ TMdbService::TMdbService(QObject *parent) : QObject(parent), server_(core_)
             },
             Qt::QueuedConnection);
     };
-    core_.onError = [this](const TMdbRequest &req, uint8_t code) { postErrorLine(errorLineText(req, code)); };
+    core_.onError = [this](const MdbRequest &req, uint8_t code) { postErrorLine(errorLineText(req, code)); };
     server_.onFrameError = [this](const QString &peer, const QString &reason) {
         postErrorLine(QStringLiteral("mdbFrame: ") + peer + QLatin1Char(' ') + reason);
     };
@@ -69,16 +71,16 @@ TMdbService::TMdbService(QObject *parent) : QObject(parent), server_(core_)
             this,
             [this, peer] {
                 emit logLine(QStringLiteral("Лимит соединений (%1): закрыто самое давнее, %2")
-                                 .arg(TMdbServer::kMaxConnections)
+                                 .arg(MdbServer::kMaxConnections)
                                  .arg(peer));
             },
             Qt::QueuedConnection);
     };
 }
 
-TMdbService::~TMdbService() { server_.stop(); }
+MdbService::~MdbService() { server_.stop(); }
 
-void TMdbService::postErrorLine(const QString &text)
+void MdbService::postErrorLine(const QString &text)
 {
     // Counted here so that a flood of refusals cannot flood the event queue once the pane is full.
     if (errorLines_.fetch_add(1) > kErrorLogLimit)
@@ -86,19 +88,19 @@ void TMdbService::postErrorLine(const QString &text)
     QMetaObject::invokeMethod(this, [this, text] { emit errorLine(text); }, Qt::QueuedConnection);
 }
 
-void TMdbService::applySettings(const TMdbSettings &s)
+void MdbService::applySettings(const MdbSettings &s)
 {
     settings_ = s;
     core_.WritesEnabled = s.CheckWrieReg;
 }
 
-void TMdbService::setWritesEnabled(bool on)
+void MdbService::setWritesEnabled(bool on)
 {
     settings_.CheckWrieReg = on;
     core_.WritesEnabled = on;
 }
 
-void TMdbService::LoadMdbMap(const QString &programFolder)
+void MdbService::LoadMdbMap(const QString &programFolder)
 {
     SetCurrent("MdbForm", "LoadMdbMap");
     QString folder = programFolder;
@@ -114,20 +116,20 @@ void TMdbService::LoadMdbMap(const QString &programFolder)
     openList(scada::findPath(folder.chopped(1), settings_.PnuSdb));
 }
 
-LvfStatus TMdbService::openList(const QString &fileName)
+LvfStatus MdbService::openList(const QString &fileName)
 {
     const LvfStatus st = LoadListViewLVF(list_, fileName);
     core_.setMap(BuildMdbMap(list_));
     return st;
 }
 
-void TMdbService::AutoStartServer()
+void MdbService::AutoStartServer()
 {
     if (settings_.ConnectEnable && settings_.StartServer)
         startServer();
 }
 
-bool TMdbService::startServer()
+bool MdbService::startServer()
 {
     SetCurrent("MdbForm", "btnStartServerClick");
     if (server_.isActive())
@@ -146,13 +148,13 @@ bool TMdbService::startServer()
         return false;
     }
     ConnCount = 0;
-    ConnLimit = TMdbServer::kMaxConnections;
+    ConnLimit = MdbServer::kMaxConnections;
     emit logLine(QStringLiteral("Запуск сервера: Port:") + settings_.Port + QStringLiteral(" IP:") + settings_.Ip);
     emit serverStateChanged(true);
     return true;
 }
 
-void TMdbService::stopServer()
+void MdbService::stopServer()
 {
     SetCurrent("MdbForm", "btnStopServerClick");
     if (!server_.isActive())
@@ -164,7 +166,7 @@ void TMdbService::stopServer()
     emit serverStateChanged(false);
 }
 
-bool TMdbService::tickPending()
+bool MdbService::tickPending()
 {
     if (StopPending) {
         StopPending = false;
@@ -179,7 +181,7 @@ bool TMdbService::tickPending()
     return false;
 }
 
-void TMdbService::refreshLiveValues()
+void MdbService::refreshLiveValues()
 {
     const auto map = core_.map();
     for (int i = 0; i < list_.count(); ++i) {
@@ -193,7 +195,7 @@ void TMdbService::refreshLiveValues()
     }
 }
 
-void TMdbService::tub()
+void MdbService::tub()
 {
     std::vector<uint16_t> words(1001);
     for (size_t i = 0; i < words.size(); ++i)
@@ -202,14 +204,14 @@ void TMdbService::tub()
     WriteImageWords(1, 0, 1001, words.data());
 }
 
-QString TMdbService::liveValueText(const TMdbMapRec &e, uint16_t value)
+QString MdbService::liveValueText(const TMdbMapRec &e, uint16_t value)
 {
     if (e.Bit != 255)
         return (value >> e.Bit) & 1 ? QStringLiteral("ON") : QStringLiteral("off");
     return QStringLiteral("%1 (%2)").arg(value, 4, 16, QLatin1Char('0')).toUpper().arg(value);
 }
 
-QString TMdbService::rdEditDataText(const std::vector<uint16_t> &values)
+QString MdbService::rdEditDataText(const std::vector<uint16_t> &values)
 {
     QString t;
     t.reserve(static_cast<qsizetype>(values.size()) * 5);
@@ -218,7 +220,7 @@ QString TMdbService::rdEditDataText(const std::vector<uint16_t> &values)
     return t;
 }
 
-QString TMdbService::wrEditDataText(const TMdbRequest &req)
+QString MdbService::wrEditDataText(const MdbRequest &req)
 {
     auto byte = [&](int i) { return hex2(i < req.Pdu.size() ? static_cast<uint8_t>(req.Pdu[i]) : 0u); };
     QString t = byte(1) + byte(2) + QLatin1Char('.') + byte(3) + byte(4) + QLatin1Char('.') + byte(5) + QLatin1Char('.');
@@ -227,10 +229,12 @@ QString TMdbService::wrEditDataText(const TMdbRequest &req)
     return t + QStringLiteral("..");
 }
 
-QString TMdbService::errorLineText(const TMdbRequest &req, uint8_t code)
+QString MdbService::errorLineText(const MdbRequest &req, uint8_t code)
 {
     return QStringLiteral("mdbError: FunctionCode(") + hex2(req.function()) + QStringLiteral(") ErrorCode(")
            + dec(code, 2) + QStringLiteral(") HeaderTransactionID(") + dec(req.TransactionId, 4)
            + QStringLiteral(") HeaderProtocolID(") + dec(req.ProtocolId, 4) + QStringLiteral(") HeaderRecLength(")
            + dec(req.Length, 4) + QStringLiteral(") HeaderRecLength(") + dec(req.UnitId, 2) + QStringLiteral(") ");
 }
+
+} // namespace scada

@@ -11,11 +11,11 @@
 #include <vector>
 
 namespace scada {
+
 struct PlcmSettings;
-}
 
 // PLCM.ini [TCP_MDB_SERVER], as the PLC manager reads it.
-struct TMdbSettings {
+struct MdbSettings {
     bool ConnectEnable = false;                      // ConnectCheck "Разрешение связи"
     QString Port = QStringLiteral("502");            // ServerPort
     QString Ip = QStringLiteral("127.0.0.1");        // IP_Server, shown only: the server listens on every interface
@@ -24,24 +24,24 @@ struct TMdbSettings {
     bool CheckIndicators = false;                    // "Разрешение индикации"
     bool CheckWrieReg = false;                       // "Разрешение записи"
 
-    static TMdbSettings fromPlcm(const scada::PlcmSettings &plcm);
+    static MdbSettings fromPlcm(const scada::PlcmSettings &plcm);
 };
 
-class TMdbService : public QObject {
+class MdbService : public QObject {
     Q_OBJECT
 public:
     static constexpr int kErrorLogLimit = 100; // the error pane takes lines while it holds at most this many
     static constexpr int kWriteActionCode = 33;
 
-    explicit TMdbService(QObject *parent = nullptr);
-    ~TMdbService() override;
+    explicit MdbService(QObject *parent = nullptr);
+    ~MdbService() override;
 
-    TMdbCore &core() { return core_; }
-    TMdbServer &server() { return server_; }
-    TListView &list() { return list_; } // ListViewChenal: the map rows
+    MdbCore &core() { return core_; }
+    MdbServer &server() { return server_; }
+    ListModel &list() { return list_; } // ListViewChenal: the map rows
 
-    const TMdbSettings &settings() const { return settings_; }
-    void applySettings(const TMdbSettings &s);
+    const MdbSettings &settings() const { return settings_; }
+    void applySettings(const MdbSettings &s);
     void setWritesEnabled(bool on);
     void setIndicators(bool on) { settings_.CheckIndicators = on; }
     void setConnectEnable(bool on) { settings_.ConnectEnable = on; }
@@ -69,15 +69,15 @@ public:
     void errorLogCleared() { errorLines_ = 0; }
 
     int ConnCount = 0;
-    int ConnLimit = TMdbServer::kMaxConnections;
+    int ConnLimit = MdbServer::kMaxConnections;
     bool StopPending = false;
     bool StartPending = false;
 
     // Texts of the window.
     static QString liveValueText(const TMdbMapRec &e, uint16_t value);
     static QString rdEditDataText(const std::vector<uint16_t> &values);
-    static QString wrEditDataText(const TMdbRequest &req);
-    static QString errorLineText(const TMdbRequest &req, uint8_t code);
+    static QString wrEditDataText(const MdbRequest &req);
+    static QString errorLineText(const MdbRequest &req, uint8_t code);
 
 signals:
     void logLine(const QString &text);   // MemoLog
@@ -88,9 +88,11 @@ signals:
 private:
     void postErrorLine(const QString &text);
 
-    TMdbSettings settings_;
-    TMdbCore core_;
-    TMdbServer server_;
-    TListView list_;
+    MdbSettings settings_;
+    MdbCore core_;
+    MdbServer server_;
+    ListModel list_;
     std::atomic<int> errorLines_{0};
 };
+
+} // namespace scada

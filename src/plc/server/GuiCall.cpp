@@ -107,9 +107,7 @@ bool GuiCall::isClosed() const
     return core_->closed;
 }
 
-} // namespace scada
 
-namespace scada {
 
 int GuiCall::waitingCount() const
 {

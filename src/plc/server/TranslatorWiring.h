@@ -1,10 +1,12 @@
 #pragma once
+
+namespace scada {
+
 // Joins the interpreter and the protocol engine: the engine hands received text (RXTOTRANS) and driver calls
 // (CALLDRIVER) to the interpreter, and LISTCOM queues its lines into the engine's queue. Both live on the GUI
 // thread; the server's connection threads reach the queue through their GuiCall.
 class ProtocolEngine;
 
-namespace scada {
 
 class Translator;
 
