@@ -278,29 +278,36 @@ bool readsDWord(const TChenRec &c)
     return c.Word < MaxDumpWord - 1 && QStringView(c.Format).trimmed().compare(u"DWORD", Qt::CaseInsensitive) == 0;
 }
 
-long double convertFromImage(const TChenRec &c, QString &text, QString &unit)
+long double convertFromImage(const TChenRec &c, const ImageSource &img, QString &text, QString &unit)
 {
     if (readsDWord(c)) {
         uint16_t w[2];
-        ReadImageWords(c.Plc, c.Word, 2, w);
+        img.words(c.Plc, c.Word, 2, w);
         return ChenRecDWordToVal((static_cast<uint32_t>(w[0]) << 16) | w[1], c, text, unit);
     }
-    return ChenRecToVal(PLC_Rd(c), c, text, unit);
+    return ChenRecToVal(PLC_Rd(c, img), c, text, unit);
 }
 
 } // namespace
 
 QString ChenToString(const TChenRec &c, QString &text, QString &unit)
 {
+    return ChenToString(c, LiveImage(), text, unit);
+}
+
+QString ChenToString(const TChenRec &c, const ImageSource &img, QString &text, QString &unit)
+{
     SetLastProc("ChenToString");
-    convertFromImage(c, text, unit);
+    convertFromImage(c, img, text, unit);
     return text + unit;
 }
 
-long double ChenToVal(const TChenRec &c, QString &text, QString &unit)
+long double ChenToVal(const TChenRec &c, QString &text, QString &unit) { return ChenToVal(c, LiveImage(), text, unit); }
+
+long double ChenToVal(const TChenRec &c, const ImageSource &img, QString &text, QString &unit)
 {
     SetLastProc("ChenToVal");
-    return convertFromImage(c, text, unit);
+    return convertFromImage(c, img, text, unit);
 }
 
 int ImIndexChen(const TChenRec &c)

@@ -6,6 +6,8 @@
 
 namespace scada {
 
+class ImageSource;
+
 struct ChenFlags {
     bool Visual = false;   // show the channel
     bool Register = false; // log it
@@ -63,9 +65,12 @@ bool AnalogChen(const TChenRec &c);
 // Conversions. text and unit are written; the value is returned.
 long double ChenRecToVal(uint16_t raw, const TChenRec &c, QString &text, QString &unit);
 long double ChenRecDWordToVal(uint32_t raw, const TChenRec &c, QString &text, QString &unit);
-// Reads the raw value from the station image: value text followed directly by the unit text.
+// Reads the raw value from the station image: value text followed directly by the unit text. The forms without a
+// source read the live images.
 QString ChenToString(const TChenRec &c, QString &text, QString &unit);
+QString ChenToString(const TChenRec &c, const ImageSource &img, QString &text, QString &unit);
 long double ChenToVal(const TChenRec &c, QString &text, QString &unit);
+long double ChenToVal(const TChenRec &c, const ImageSource &img, QString &text, QString &unit);
 
 int ImIndexChen(const TChenRec &c);
 

@@ -6,6 +6,7 @@
 #include "tags/ListEvents.h"
 #include "tags/TextTools.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace scada {
@@ -173,10 +174,52 @@ void SetImageBit(int p, int w, int bit, bool on)
     store(p, w, SetBit(load(p, w), bit, on));
 }
 
-uint16_t PLC_Rd(const TChenRec &c)
+namespace {
+class LiveImageSource final : public ImageSource {
+public:
+    uint16_t word(int p, int w) const override { return ImageWord(p, w); }
+    void words(int p, int first, int count, uint16_t *out) const override { ReadImageWords(p, first, count, out); }
+};
+} // namespace
+
+const ImageSource &LiveImage()
+{
+    static const LiveImageSource live;
+    return live;
+}
+
+void PlantImage::capture()
+{
+    std::shared_lock lock(ImageMutex());
+    for (int p = 0; p < MaxPLC; ++p)
+        for (int w = 0; w < MaxDumpWord; ++w)
+            words_[size_t(p)][size_t(w)] = load(p, w);
+}
+
+uint16_t PlantImage::word(int p, int w) const
+{
+    checkIndex(p, w, 1);
+    return words_[size_t(p)][size_t(w)];
+}
+
+void PlantImage::words(int p, int first, int count, uint16_t *out) const
+{
+    checkIndex(p, first, count);
+    std::copy_n(words_[size_t(p)].begin() + first, count, out);
+}
+
+void PlantImage::setWord(int p, int w, uint16_t v)
+{
+    checkIndex(p, w, 1);
+    words_[size_t(p)][size_t(w)] = v;
+}
+
+uint16_t PLC_Rd(const TChenRec &c) { return PLC_Rd(c, LiveImage()); }
+
+uint16_t PLC_Rd(const TChenRec &c, const ImageSource &img)
 {
     SetLastProc("PLC_Rd");
-    return ImageWord(c.Plc, c.Word > MaxDumpWord - 1 ? 0 : c.Word);
+    return img.word(c.Plc, c.Word > MaxDumpWord - 1 ? 0 : c.Word);
 }
 
 uint16_t PLC_Rd_Addr(int p, int w)
@@ -185,12 +228,14 @@ uint16_t PLC_Rd_Addr(int p, int w)
     return ImageWord(p > MaxPLC - 1 ? 0 : p, w > MaxDumpWord - 1 ? 0 : w);
 }
 
-int PLCtoInt(const TChenRec &c)
+int PLCtoInt(const TChenRec &c) { return PLCtoInt(c, LiveImage()); }
+
+int PLCtoInt(const TChenRec &c, const ImageSource &img)
 {
     SetLastProc("PLCtoInt");
     if (c.Plc < 0 || c.Plc >= MaxPLC || c.Word < 0 || c.Word >= MaxDumpWord)
         return 0;
-    const int r = WordToInteger(ImageWord(c.Plc, c.Word));
+    const int r = WordToInteger(img.word(c.Plc, c.Word));
     SetLastProc("PLCtoInt");
     return r;
 }
@@ -203,12 +248,14 @@ uint16_t PLCtoWord(const TChenRec &c)
     return ImageWord(c.Plc, c.Word);
 }
 
-bool FlagEnabled(const TChenRec &c)
+bool FlagEnabled(const TChenRec &c) { return FlagEnabled(c, LiveImage()); }
+
+bool FlagEnabled(const TChenRec &c, const ImageSource &img)
 {
     SetLastProc("FlagEnabled");
     if (ChenNameIsNil(c.Name) || c.Plc > MaxPLC - 1 || c.Word > MaxDumpWord - 1 || c.Bit > 15)
         return false;
-    return BitEnabled(ImageWord(c.Plc, c.Word), c.Bit);
+    return BitEnabled(img.word(c.Plc, c.Word), c.Bit);
 }
 
 bool BitEnabled(uint16_t word, int n)

@@ -127,12 +127,42 @@ void WriteImageWords(int p, int first, int count, const uint16_t *in);
 // Sets or clears one bit of one word as one locked read-modify-write.
 void SetImageBit(int p, int w, int bit, bool on);
 
-// Image reads and writes of channels.
+// Where channel reads take their words from: the live images (each word read atomically), or a copy of all five.
+class ImageSource {
+public:
+    virtual ~ImageSource() = default;
+    // Indexes as ImageWord and ReadImageWords check them; a range is read as one consistent piece.
+    virtual uint16_t word(int p, int w) const = 0;
+    virtual void words(int p, int first, int count, uint16_t *out) const = 0;
+};
+
+// The live station images.
+const ImageSource &LiveImage();
+
+// A copy of every station image taken under one hold of the image lock. The refresh tick computes every panel from
+// one copy, so that a tick shows one consistent picture of the plant and takes the lock once instead of per word.
+class PlantImage final : public ImageSource {
+public:
+    // Replaces the copy with the live images.
+    void capture();
+    uint16_t word(int p, int w) const override;
+    void words(int p, int first, int count, uint16_t *out) const override;
+    // Tests and benchmarks prepare a copy by hand.
+    void setWord(int p, int w, uint16_t v);
+
+private:
+    std::array<std::array<uint16_t, MaxDumpWord>, MaxPLC> words_{};
+};
+
+// Image reads and writes of channels. The forms without a source read the live images.
 uint16_t PLC_Rd(const TChenRec &c);
+uint16_t PLC_Rd(const TChenRec &c, const ImageSource &img);
 uint16_t PLC_Rd_Addr(int p, int w);
 int PLCtoInt(const TChenRec &c);
+int PLCtoInt(const TChenRec &c, const ImageSource &img);
 uint16_t PLCtoWord(const TChenRec &c);
 bool FlagEnabled(const TChenRec &c);
+bool FlagEnabled(const TChenRec &c, const ImageSource &img);
 bool BitEnabled(uint16_t word, int n);
 int GetAddrStWrd(const QString &text);
 int GetAddrStBit(const QString &text);

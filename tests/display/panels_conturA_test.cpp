@@ -34,7 +34,7 @@ protected:
     void bit(int pos, bool on) { SetImageBit(rec[pos].Plc, rec[pos].Word, rec[pos].Bit, on); }
     ConturAView view(bool animation = true)
     {
-        return ComputeConturA(rec, animation, plot);
+        return ComputeConturA(rec, LiveImage(), animation, plot);
     }
     PlotSample plot{};
     test::RussianLocale ru;
@@ -214,7 +214,7 @@ TEST_F(ConturAFixture, PanelWritesOnlyWhatChanged)
     bit(TContur_A::Fan[0] + TTower::Fan_Flg_Run, true);
     bit(E + TPump_Ev::Flg_Run, true);
     raw(D + TDamper::Get_Status, 2);
-    panel.SetSynxroDat();
+    panel.SetSynxroDat(LiveImage());
     EXPECT_EQ(panel.Lab_State->text(), QStringLiteral("работа"));
     EXPECT_EQ(panel.ShapeFon->penColor(), colorFromBgr(bgr::kGreen));
     EXPECT_FALSE(panel.FunDisplay[0]->isHidden());
@@ -225,20 +225,20 @@ TEST_F(ConturAFixture, PanelWritesOnlyWhatChanged)
     EXPECT_FALSE(panel.iGet_Power->isHidden());
 
     const uint64_t before = PanelWriteCount();
-    panel.SetSynxroDat();
-    panel.SetSynxroDat();
+    panel.SetSynxroDat(LiveImage());
+    panel.SetSynxroDat(LiveImage());
     EXPECT_EQ(PanelWriteCount(), before) << "an unchanged image must not touch a widget";
 
     // One change, one write: the pump stops and its set-value bar goes.
     bit(E + TPump_Ev::Flg_Run, false);
-    panel.SetSynxroDat();
+    panel.SetSynxroDat(LiveImage());
     EXPECT_EQ(PanelWriteCount(), before + 2); // the pump picture and the bar's visibility
     EXPECT_TRUE(panel.iGet_Power->isHidden());
     EXPECT_EQ(panel.PumpEvCache, 0);
 
     // Unchecking the animation stops the running fan and the make-up flow at the next refresh.
     panel.SetAnimation(false);
-    panel.SetSynxroDat();
+    panel.SetSynxroDat(LiveImage());
     EXPECT_TRUE(panel.FunDisplay[0]->isHidden());
     EXPECT_FALSE(panel.FunDisplay[0]->animated());
     EXPECT_FALSE(panel.iFlg_Feed_H20->flowing());

@@ -22,11 +22,16 @@ public:
     void SetAnimation(bool on) override { log_ << name_ + (on ? ".anim on" : ".anim off"); }
     void SetCaption(const QString &c) override { log_ << name_ + ".caption " + c; }
     void SetArrayDat(std::span<const TChenRec> l) override { log_ << name_ + ".list " + QString::number(l.size()); }
-    void SetSynxroDat() override
+    void SetSynxroDat(const ImageSource &img) override
     {
         log_ << name_ + ".synxro";
         point[0] += 1;
+        seen = img.word(0, 5);
+        if (writesLive)
+            SetImageWord(0, 5, 777);
     }
+    uint16_t seen = 0;
+    bool writesLive = false;
     const PlotSample *PlotPoint() const override { return trend_ ? &point : nullptr; }
     PlotSample point{};
 
@@ -104,6 +109,26 @@ TEST_F(RefreshFixture, OneTickInOrder)
                                      "K4.anim off", "K4.caption Контур №4", "K4.list 81", "K4.synxro", "plot 5 1",
                                      "alarmlist 0", "lamp 0", "fire 0", "events"}));
     EXPECT_FALSE(cycle.PlotSampleDue);
+}
+
+// Every panel of a tick computes from one copy of the images taken at its start: a word that changes while the
+// tick runs shows on the next tick, in every panel at once.
+TEST_F(RefreshFixture, EveryPanelOfATickSeesTheSameImage)
+{
+    RecordingPanel all(QStringLiteral("ALL"), log), k1(QStringLiteral("K1"), log), k4(QStringLiteral("K4"), log);
+    cycle.addPanel(RefreshCycle::ItemALL, &all);
+    cycle.addPanel(RefreshCycle::ItemContur_K1, &k1);
+    cycle.addPanel(RefreshCycle::ItemContur_K4, &k4);
+    SetImageWord(0, 5, 111);
+    k1.writesLive = true; // a server thread writing the image in the middle of the tick
+    cycle.tick();
+    EXPECT_EQ(all.seen, 111);
+    EXPECT_EQ(k1.seen, 111);
+    EXPECT_EQ(k4.seen, 111);
+    k1.writesLive = false;
+    cycle.tick();
+    EXPECT_EQ(all.seen, 777);
+    EXPECT_EQ(k4.seen, 777);
 }
 
 TEST_F(RefreshFixture, TrendPointOncePerSamplingPeriod)

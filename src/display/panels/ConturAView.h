@@ -49,8 +49,8 @@ struct DamperView {
 };
 DamperView DamperStatusView(int status);
 
-// The view of one circuit. `plot` receives its trend slots (analog 0 and 1, digital 1 and 3); the others are
+// The view of one circuit read from `img`. `plot` receives its trend slots (analog 0 and 1, digital 1 and 3); the others are
 // left as they are.
-ConturAView ComputeConturA(const TContur_A &rec, bool animation, PlotSample &plot);
+ConturAView ComputeConturA(const TContur_A &rec, const ImageSource &img, bool animation, PlotSample &plot);
 
 } // namespace scada

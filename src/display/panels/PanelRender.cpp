@@ -60,17 +60,17 @@ QString PanelUnit(const QString &unit)
     return unit;
 }
 
-DiscreteView DiscreteViewOf(const TChenRec &c)
+DiscreteView DiscreteViewOf(const TChenRec &c, const ImageSource &img)
 {
     DiscreteView v;
     if (!DiscretChen(c))
         return v;
     v.valid = true;
-    v.state = FlagEnabled(c);
+    v.state = FlagEnabled(c, img);
     v.kind = kindOf(c);
     if (v.kind == DiscreteView::Command || v.kind == DiscreteView::Flag) {
         QString text, unit;
-        ChenToString(c, text, unit);
+        ChenToString(c, img, text, unit);
         v.caption = c.Description + QStringLiteral(": ") + text;
     }
     if (v.kind == DiscreteView::Alarm)
@@ -78,15 +78,15 @@ DiscreteView DiscreteViewOf(const TChenRec &c)
     return v;
 }
 
-AnalogView AnalogViewOf(const TChenRec &c)
+AnalogView AnalogViewOf(const TChenRec &c, const ImageSource &img)
 {
     AnalogView v;
-    v.raw = PLCtoInt(c);
+    v.raw = PLCtoInt(c, img);
     if (!AnalogChen(c))
         return v;
     v.valid = true;
     QString text, unit;
-    ChenToString(c, text, unit);
+    ChenToString(c, img, text, unit);
     v.text = text + PanelUnit(unit);
     return v;
 }
@@ -139,7 +139,7 @@ bool frDiscreteRender(QObject *control, const TChenRec &c)
     SetLastProc("frDiscreteRender");
     if (!control || !DiscretChen(c))
         return false;
-    const DiscreteView v = DiscreteViewOf(c);
+    const DiscreteView v = DiscreteViewOf(c, LiveImage());
     ApplyDiscrete(control, v);
     return v.state;
 }
@@ -149,7 +149,7 @@ int frAnalogRender(QObject *control, const TChenRec &c)
     SetLastProc("frAnalogRender");
     if (!control)
         return PLCtoInt(c);
-    const AnalogView v = AnalogViewOf(c);
+    const AnalogView v = AnalogViewOf(c, LiveImage());
     ApplyAnalog(control, v);
     return v.raw;
 }

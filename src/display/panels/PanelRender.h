@@ -6,6 +6,7 @@
 // The panels refresh three times a second; an unchanged image must repaint nothing.
 #include "display/render/Render.h"
 #include "tags/ChenRec.h"
+#include "tags/StationTable.h"
 
 #include <QPixmap>
 #include <QString>
@@ -37,8 +38,9 @@ struct AnalogView {
     bool operator==(const AnalogView &) const = default;
 };
 
-DiscreteView DiscreteViewOf(const TChenRec &c);
-AnalogView AnalogViewOf(const TChenRec &c);
+// Views read from an image source: the refresh tick passes its one copy of the images.
+DiscreteView DiscreteViewOf(const TChenRec &c, const ImageSource &img);
+AnalogView AnalogViewOf(const TChenRec &c, const ImageSource &img);
 // The unit a panel shows: a run-hours unit counted in tens of hours reads as a trailing "0 ч".
 QString PanelUnit(const QString &unit);
 
@@ -47,7 +49,8 @@ QString PanelUnit(const QString &unit);
 void ApplyDiscrete(QObject *control, const DiscreteView &v);
 void ApplyAnalog(QObject *control, const AnalogView &v);
 
-// The renderers of one channel onto one control: view + apply. Return the state and the signed word.
+// The renderers of one channel onto one control: view of the live images + apply. Return the state and the signed
+// word.
 bool frDiscreteRender(QObject *control, const TChenRec &c);
 int frAnalogRender(QObject *control, const TChenRec &c);
 

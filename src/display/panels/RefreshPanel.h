@@ -16,8 +16,9 @@ public:
     virtual void SetCaption(const QString &caption) = 0;
     // Opens the tag list when the operator asked for it since the last tick.
     virtual void SetArrayDat(std::span<const TChenRec> list) = 0;
-    // Renders every element from the record's channels and fills the trend point.
-    virtual void SetSynxroDat() = 0;
+    // Renders every element from the record's channels read from `img` (the tick's one copy of the images) and
+    // fills the trend point.
+    virtual void SetSynxroDat(const ImageSource &img) = 0;
     // The trend point, for panels that feed a trend; nullptr otherwise.
     virtual const PlotSample *PlotPoint() const { return nullptr; }
 };

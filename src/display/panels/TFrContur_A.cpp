@@ -249,10 +249,10 @@ TFrContur_A::TFrContur_A(const TContur_A &record, QWidget *parent)
     bindClicks();
 }
 
-void TFrContur_A::SetSynxroDat()
+void TFrContur_A::SetSynxroDat(const ImageSource &img)
 {
     SetLastProc("TFrContur_A.SetSynxroDat");
-    Apply(ComputeConturA(rec_, Animation, PlotPoint_));
+    Apply(ComputeConturA(rec_, img, Animation, PlotPoint_));
 }
 
 namespace {

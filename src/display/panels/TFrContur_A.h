@@ -23,7 +23,7 @@ public:
 
     bool HasAnimation() const override { return true; }
     void SetAnimation(bool on) override { Animation = on; }
-    void SetSynxroDat() override;
+    void SetSynxroDat(const ImageSource &img) override;
     const PlotSample *PlotPoint() const override { return &PlotPoint_; }
 
     // Writes the controls that differ from the view.

@@ -58,10 +58,11 @@ void RefreshCycle::addPanel(Item item, IRefreshPanel *panel, bool feedsTrend)
     it.panels.push_back(panel);
 }
 
-void RefreshCycle::SynErrors(const QString &caption, std::span<const TChenRec> list, QStringList &lines)
+void RefreshCycle::SynErrors(const QString &caption, std::span<const TChenRec> list, const ImageSource &img,
+                             QStringList &lines)
 {
     for (const TChenRec &c : list)
-        if (TypeErrChen(c) && FlagEnabled(c))
+        if (TypeErrChen(c) && FlagEnabled(c, img))
             lines.append(caption + QStringLiteral(": ") + c.Description);
 }
 
@@ -89,7 +90,7 @@ void RefreshCycle::refreshItem(const RefreshItem &it)
     ReportItemChecked = ReportRefresh && call(hooks.reportListChecked, it.caption);
     if (ReportItemChecked)
         call(hooks.reportDraw, it.caption, it.list);
-    SynErrors(it.caption, it.list, MemoALLErrors);
+    SynErrors(it.caption, it.list, image_, MemoALLErrors);
     const bool animation = call(hooks.animation);
     for (size_t i = 0; i < it.panels.size(); ++i) {
         IRefreshPanel *p = it.panels[i];
@@ -97,7 +98,7 @@ void RefreshCycle::refreshItem(const RefreshItem &it)
             p->SetAnimation(animation);
         p->SetCaption(it.caption);
         p->SetArrayDat(it.list);
-        p->SetSynxroDat();
+        p->SetSynxroDat(image_);
         if (int(i) != it.trendPanel || !p->PlotPoint())
             continue;
         PlotSample point = *p->PlotPoint();
@@ -127,11 +128,12 @@ void RefreshCycle::tick()
     AlarmReset = false;
     call(hooks.syncAccessCaption);
     call(hooks.showNoLinkBanner, PLCNet[0].LinkOK == 0);
+    image_.capture();
     MemoALLErrors.clear();
     for (const RefreshItem &it : items_)
         refreshItem(it);
     for (const RefreshItem &it : selfTimed_)
-        SynErrors(it.caption, it.list, MemoALLErrors);
+        SynErrors(it.caption, it.list, image_, MemoALLErrors);
     PlotSampleDue = false;
     if (ReportRefresh) {
         call(hooks.reportScrollTop);

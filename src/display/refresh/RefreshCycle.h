@@ -75,7 +75,10 @@ public:
     QDateTime PlotSampleTime;
 
     // The alarm lines of one list: caption + ": " + description of each active alarm channel.
-    static void SynErrors(const QString &caption, std::span<const TChenRec> list, QStringList &lines);
+    static void SynErrors(const QString &caption, std::span<const TChenRec> list, const ImageSource &img,
+                          QStringList &lines);
+    // The copy of the station images the last tick computed from.
+    const PlantImage &image() const { return image_; }
     static QString ErrCountText(int count);
 
 private:
@@ -83,6 +86,7 @@ private:
     void plotDraw(RefreshTrend trend, const PlotSample &point);
     std::vector<RefreshItem> items_;
     std::vector<RefreshItem> selfTimed_;
+    PlantImage image_;
     bool running_ = false;
 };
 
