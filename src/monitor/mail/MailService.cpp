@@ -1,0 +1,331 @@
+#include "monitor/mail/MailService.h"
+
+#include "monitor/mail/MailMessage.h"
+#include "platform/Clock.h"
+#include "platform/Prompts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace scada {
+
+namespace {
+
+const QStringList kStartMessage{QStringLiteral("Test sending the mail."), QStringLiteral("Тестовое сообщение.")};
+
+QString caPath(const QString &caFile, const QString &iniPath)
+{
+    if (caFile.isEmpty() || QDir::isAbsolutePath(caFile))
+        return caFile;
+    return QFileInfo(iniPath).dir().filePath(caFile);
+}
+
+} // namespace
+
+MailService::MailService(QObject *parent) : QObject(parent), message_(kStartMessage)
+{
+    connect(&sender_, &MailSender::status, this, [this](const QString &text) {
+        view_.LabelSMTPStatus = text;
+        emit changed();
+    });
+    connect(&sender_, &MailSender::connected, this, [this] {
+        view_.ProgBarSend = 0;
+        emit changed();
+    });
+    connect(&sender_, &MailSender::disconnected, this, [this] {
+        view_.ProgBarSend = 0;
+        setWatchdog(false);
+        emit changed();
+    });
+    connect(&sender_, &MailSender::finished, this, &MailService::onFinished);
+}
+
+MailService::~MailService() = default;
+
+void MailService::LoadConfiguration(const QString &path)
+{
+    path_ = path;
+    MailSettingsLoad load = LoadMailSettings(path);
+    settings_ = load.settings;
+    fields_.ledFrom = settings_.MailFromName;
+    fields_.ledTo = settings_.MailToEmail;
+    fields_.ledCC = settings_.MailCopyEmail;
+    fields_.ledSubject = settings_.MailSubject;
+    emit changed();
+    if (!load.warning.isEmpty())
+        Prompts::instance().warning(load.warning);
+}
+
+bool MailService::BitBtn1Click(const MailSettingsInput &input)
+{
+    QString error;
+    MailSettings next;
+    if (!SaveMailSettings(path_, input, settings_, &next, &error)) {
+        Prompts::instance().warning(QStringLiteral("Настройки почты не сохранены.\n") + error);
+        return false;
+    }
+    settings_ = next;
+    fields_.ledFrom = settings_.MailFromName;
+    fields_.ledTo = settings_.MailToEmail;
+    fields_.ledCC = settings_.MailCopyEmail;
+    fields_.ledSubject = settings_.MailSubject;
+    emit changed();
+    return true;
+}
+
+void MailService::setFields(const MailFields &f)
+{
+    if (f == fields_)
+        return;
+    fields_ = f;
+    emit changed();
+}
+
+void MailService::setMessageLines(const QStringList &lines)
+{
+    if (lines == message_)
+        return;
+    message_ = lines;
+    emit messageChanged();
+}
+
+void MailService::SetNewMessage()
+{
+    ++newMessageCount_;
+    showPending();
+}
+
+void MailService::newAlarmMessage(const QStringList &lines)
+{
+    message_.clear();
+    SetNewMessage();
+    message_ = lines;
+    emit messageChanged();
+}
+
+void MailService::showPending()
+{
+    view_.EditNewMessage = newMessageCount_ > 0 ? QString::number(newMessageCount_) : kNoPendingText;
+    emit changed();
+}
+
+// The SMTP client's connection parameters; an unknown authentication type leaves the login as it was.
+void MailService::SetSmtpParams()
+{
+    if (settings_.MailAuthType == 0)
+        smtp_ = Smtp{};
+    else if (settings_.MailAuthType == 1)
+        smtp_ = Smtp{true, settings_.MailServerUser, settings_.MailServerPassword};
+}
+
+bool MailService::SetMessage(MailJob &job, QStringList &statusLines, QString &error)
+{
+    MailContent m;
+    m.fromName = fields_.ledFrom;
+    m.subject = fields_.ledSubject;
+    m.bodyLines = message_;
+    m.priority = fields_.cboPriority;
+    m.date = Clock::instance().now();
+    const QString sender = ParseSenderAddress(settings_.MailPersonalEmail, &m.fromAddress, nullptr)
+                               ? SenderHeader(m.fromName, m.fromAddress)
+                               : settings_.MailPersonalEmail;
+    statusLines = QStringList{
+        QStringLiteral("почтовый сервер: ") + settings_.MailServerName,
+        QStringLiteral("почтовый порт  : ") + QString::number(settings_.MailServerPort),
+        QStringLiteral("логин пользов. : ") + smtp_.user,
+        QStringLiteral("пароль пользов.: ") + (smtp_.login ? kPasswordMask : QString()),
+        smtp_.login ? QStringLiteral("тип подключения : с авторизацией")
+                    : QStringLiteral("тип подключения : без авторизации"),
+        QStringLiteral("тема письма  : ") + EncodeMimeHeader(m.subject),
+        QStringLiteral("майл, от кого: ") + sender,
+    };
+    if (!ValidSmtpHost(settings_.MailServerName)) {
+        error = QStringLiteral("Неверное имя SMTP сервера: \"%1\"").arg(settings_.MailServerName);
+        return false;
+    }
+    if (!ParseSenderAddress(settings_.MailPersonalEmail, &m.fromAddress, &error)
+        || !ParseAddressList(fields_.ledTo, &m.to, &error) || !ParseAddressList(fields_.ledCC, &m.cc, &error))
+        return false;
+    m.replyTo = m.fromAddress;
+    for (const QString &a : m.to + m.cc)
+        if (!job.recipients.contains(a, Qt::CaseInsensitive))
+            job.recipients << a;
+    if (job.recipients.isEmpty()) {
+        error = QStringLiteral("Не указан адрес получателя");
+        return false;
+    }
+    job.host = settings_.MailServerName;
+    job.port = settings_.MailServerPort;
+    job.tls = fields_.cbxSecurity > 0;
+    job.caFile = caPath(settings_.MailCAFile, path_);
+    job.login = smtp_.login;
+    // SASL credentials are UTF-8 whatever the mail's code page (RFC 4616).
+    job.user = smtp_.user.toUtf8();
+    job.password = smtp_.password.toUtf8();
+    job.from = m.fromAddress;
+    job.message = BuildMailMessage(m);
+    return true;
+}
+
+bool MailService::SendMessage()
+{
+    if (sender_.busy()) {
+        const QString text = QStringLiteral("Отправка уже выполняется: новое письмо не отправлено.");
+        addStatus(text);
+        view_.LabelSMTPStatus = text;
+        emit changed();
+        return false;
+    }
+    SetSmtpParams();
+    MailJob job;
+    QStringList lines;
+    QString error;
+    const bool ready = SetMessage(job, lines, error);
+    status_ = scada::MailSendStatus::None;
+    view_.MemoStatus = lines;
+    if (view_.ProgBarSend >= kMailWatchdogMax)
+        view_.ProgBarSend = 0;
+    setWatchdog(true);
+    if (!ready) {
+        fail(error);
+        return true;
+    }
+    status_ = scada::MailSendStatus::Sending;
+    countAtSend_ = newMessageCount_;
+    sender_.start(std::move(job));
+    emit changed();
+    return true;
+}
+
+void MailService::onFinished(bool ok, const QString &error)
+{
+    if (!ok) {
+        fail(error);
+        return;
+    }
+    const QString text = QStringLiteral("Сообщение отправлено");
+    addStatus(text);
+    view_.LabelSMTPStatus = text;
+    status_ = scada::MailSendStatus::Sent;
+    endSend();
+}
+
+void MailService::fail(const QString &error)
+{
+    addStatus(QStringLiteral("Ошибка при отправке сообщения"));
+    addStatus(QStringLiteral("Статус отправки: ERROR - ") + error);
+    addStatus(QStringLiteral("Сообщение не отправлено!"));
+    status_ = scada::MailSendStatus::Failed;
+    view_.LabelSMTPStatus = error;
+    sender_.abort();
+    endSend();
+}
+
+void MailService::endSend()
+{
+    view_.ProgBarSend = 0;
+    setWatchdog(false);
+    emit changed();
+}
+
+void MailService::tickProcess()
+{
+    if (!view_.TimerProcess)
+        return;
+    if (view_.ProgBarSend < kMailWatchdogMax) {
+        ++view_.ProgBarSend;
+        emit changed();
+        return;
+    }
+    view_.ProgBarSend = 0;
+    addStatus(QStringLiteral("TimeOut."));
+    status_ = scada::MailSendStatus::Failed;
+    sender_.abort(); // the transfer then ends with an error of its own
+    setWatchdog(false);
+    emit changed();
+}
+
+void MailService::tickMessage()
+{
+    switch (state_) {
+    case MailQueueState::Idle:
+        if (newMessageCount_ > 0)
+            state_ = MailQueueState::Pending;
+        break;
+    case MailQueueState::Pending:
+        retry_ = 0;
+        status_ = scada::MailSendStatus::None;
+        state_ = message_.isEmpty() ? MailQueueState::Idle : MailQueueState::Send;
+        break;
+    case MailQueueState::Send:
+        // One send at a time: an attempt waits for a manual send, or for an abandoned one to end.
+        if (sender_.busy())
+            break;
+        state_ = MailQueueState::Wait;
+        SendMessage();
+        break;
+    case MailQueueState::Wait:
+        if (status_ == scada::MailSendStatus::Sent) {
+            settleQueue(true);
+        } else if (status_ == scada::MailSendStatus::Failed) {
+            if (retry_ < kMailMaxRetries) {
+                ++retry_;
+                addStatus(QStringLiteral("Повтор..."));
+                state_ = MailQueueState::Send;
+            } else {
+                addStatus(QStringLiteral("..."));
+                settleQueue(false);
+            }
+        }
+        break;
+    }
+    emit changed();
+}
+
+// Ends the queue's cycle. Messages counted while the attempt ran stay pending with the text they left in the
+// pane, so that an alarm arriving during a send goes out in the next mail.
+void MailService::settleQueue(bool sent)
+{
+    newMessageCount_ = std::max(0, newMessageCount_ - countAtSend_);
+    countAtSend_ = 0;
+    if (sent && newMessageCount_ == 0) {
+        message_.clear();
+        emit messageChanged();
+    }
+    state_ = MailQueueState::Idle;
+    retry_ = 0;
+    status_ = scada::MailSendStatus::None;
+    showPending();
+}
+
+void MailService::addStatus(const QString &line) { view_.MemoStatus << line; }
+
+void MailService::setWatchdog(bool on)
+{
+    view_.TimerProcess = on;
+    if (!processTimer_)
+        return;
+    if (on && !processTimer_->isActive())
+        processTimer_->start();
+    else if (!on)
+        processTimer_->stop();
+}
+
+void MailService::startTimers()
+{
+    if (messageTimer_)
+        return;
+    messageTimer_ = new QTimer(this);
+    messageTimer_->setObjectName(QStringLiteral("MessageTimer"));
+    messageTimer_->setInterval(kMailMessageTickMs);
+    connect(messageTimer_, &QTimer::timeout, this, &MailService::tickMessage);
+    processTimer_ = new QTimer(this);
+    processTimer_->setObjectName(QStringLiteral("TimerProcess"));
+    processTimer_->setInterval(kMailProcessTickMs);
+    connect(processTimer_, &QTimer::timeout, this, &MailService::tickProcess);
+    messageTimer_->start();
+    setWatchdog(view_.TimerProcess);
+}
+
+} // namespace scada

@@ -1,0 +1,250 @@
+#include "monitor/mail/TMailForm.h"
+
+#include "platform/widgets/Named.h"
+#include "tags/ListEvents.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace scada {
+
+namespace {
+
+constexpr QSize kWindowSize(470, 610);
+constexpr QSize kMinimumSize(455, 290);
+
+QLineEdit *edit(const char *name)
+{
+    return named(new QLineEdit, name);
+}
+
+QStringList linesOf(const QString &text)
+{
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+template <typename W, typename V>
+void setIfChanged(W *w, V (W::*get)() const, void (W::*set)(const V &), const V &value)
+{
+    if ((w->*get)() != value)
+        (w->*set)(value);
+}
+
+} // namespace
+
+TMailForm::TMailForm(MailService &service, QWidget *parent) : QDialog(parent), service_(service)
+{
+    setObjectName(QStringLiteral("MailForm"));
+    setWindowTitle(QStringLiteral("Отправка сообщений"));
+    setMinimumSize(kMinimumSize);
+    resize(kWindowSize);
+    build();
+    bind();
+    refresh();
+    if (const QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+void TMailForm::build()
+{
+    auto *root = new QVBoxLayout(this);
+    PageControl = named(new QTabWidget, "PageControl");
+    PageControl->addTab(buildSendPage(), QStringLiteral("Отправка сообщений"));
+    PageControl->addTab(buildSmtpPage(), QStringLiteral("Настройки SMTP"));
+    root->addWidget(PageControl, 3);
+    root->addWidget(new QLabel(QStringLiteral("Текст письма:")));
+    MemoMessage = named(new QPlainTextEdit, "MemoMessage");
+    root->addWidget(MemoMessage, 2);
+    auto *bar = new QHBoxLayout;
+    Key_Out = named(new QPushButton(QStringLiteral("Отправить")), "Key_Out");
+    Key_Out->setToolTip(QStringLiteral("Отправить сообщение по почте"));
+    SpeedButton9 = named(new QPushButton(QStringLiteral("Закрыть")), "SpeedButton9");
+    LabelSMTPStatus = named(new QLabel, "LabelSMTPStatus");
+    ProgBarSend = named(new QProgressBar, "ProgBarSend");
+    ProgBarSend->setRange(0, kMailWatchdogMax);
+    ProgBarSend->setTextVisible(false);
+    bar->addWidget(Key_Out);
+    bar->addWidget(LabelSMTPStatus, 1);
+    bar->addWidget(SpeedButton9);
+    root->addLayout(bar);
+    root->addWidget(ProgBarSend);
+}
+
+QWidget *TMailForm::buildSendPage()
+{
+    auto *page = new QWidget;
+    auto *form = new QFormLayout(page);
+    ledFrom = edit("ledFrom");
+    ledTo = edit("ledTo");
+    ledCC = edit("ledCC");
+    ledSubject = edit("ledSubject");
+    cboPriority = named(new QComboBox, "cboPriority");
+    cboPriority->addItems({QStringLiteral("Highest"), QStringLiteral("High"), QStringLiteral("Normal"),
+                           QStringLiteral("Low"), QStringLiteral("Lowest")});
+    form->addRow(QStringLiteral("От кого:"), ledFrom);
+    form->addRow(QStringLiteral("Кому:"), ledTo);
+    form->addRow(QStringLiteral("Копия:"), ledCC);
+    form->addRow(QStringLiteral("Тема письма:"), ledSubject);
+    form->addRow(QStringLiteral("&Важность:"), cboPriority);
+    MemoStatus = named(new QPlainTextEdit, "MemoStatus");
+    MemoStatus->setReadOnly(true);
+    form->addRow(MemoStatus);
+    EditNewMessage = edit("EditNewMessage");
+    EditNewMessage->setReadOnly(true);
+    form->addRow(QStringLiteral("Ожидают отправки:"), EditNewMessage);
+    ledAttachment = edit("ledAttachment");
+    btnAttachment = named(new QPushButton(QStringLiteral("Прикрепить файл")), "btnAttachment");
+    btnAttachment->setEnabled(false); // no attachments are sent
+    auto *attach = new QHBoxLayout;
+    attach->addWidget(ledAttachment, 1);
+    attach->addWidget(btnAttachment);
+    form->addRow(QStringLiteral("Прикрепленные файлы:"), attach);
+    BitBtn2 = named(new QPushButton(QStringLiteral("OK")), "BitBtn2");
+    form->addRow(BitBtn2);
+    return page;
+}
+
+QWidget *TMailForm::buildSmtpPage()
+{
+    auto *page = new QWidget;
+    auto *form = new QFormLayout(page);
+    SMTPServer = edit("SMTPServer");
+    SMTPPort = edit("SMTPPort");
+    cboAuthType = named(new QComboBox, "cboAuthType");
+    cboAuthType->addItems({QStringLiteral("без пароля"), QStringLiteral("с паролем")});
+    cbxSecurity = named(new QComboBox, "cbxSecurity");
+    cbxSecurity->addItems({QStringLiteral("без шифрования"), QStringLiteral("с шифрованием SSL-2"),
+                           QStringLiteral("с шифрованием SSL-3"), QStringLiteral("с шифрованием SSL авто"),
+                           QStringLiteral("с шифрованием TLS-1")});
+    edtAccount = edit("edtAccount");
+    edtPassword = edit("edtPassword");
+    edtPassword->setEchoMode(QLineEdit::Password);
+    ledEmail = edit("ledEmail");
+    form->addRow(QStringLiteral("SMTP сервер:"), SMTPServer);
+    form->addRow(QStringLiteral("Порт:"), SMTPPort);
+    form->addRow(QStringLiteral("Тип соединения:"), cboAuthType);
+    form->addRow(QStringLiteral("Защита соединения:"), cbxSecurity);
+    form->addRow(QStringLiteral("Аккуант на сервере:"), edtAccount);
+    form->addRow(QStringLiteral("Пароль:"), edtPassword);
+    form->addRow(QStringLiteral("Адрес отправителя:"), ledEmail);
+    BitBtn1 = named(new QPushButton(QStringLiteral("OK")), "BitBtn1");
+    form->addRow(BitBtn1);
+    return page;
+}
+
+void TMailForm::bind()
+{
+    connect(&service_, &MailService::changed, this, &TMailForm::refresh);
+    connect(&service_, &MailService::messageChanged, this, &TMailForm::refresh);
+    for (QLineEdit *e : {ledFrom, ledTo, ledCC, ledSubject})
+        connect(e, &QLineEdit::textEdited, this, &TMailForm::takeFields);
+    for (QComboBox *c : {cboPriority, cbxSecurity})
+        connect(c, &QComboBox::activated, this, &TMailForm::takeFields);
+    connect(MemoMessage, &QPlainTextEdit::textChanged, this, &TMailForm::takeMessage);
+    connect(BitBtn1, &QPushButton::clicked, this, &TMailForm::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TMailForm::BitBtn1Click);
+    connect(Key_Out, &QPushButton::clicked, this, &TMailForm::Key_OutClick);
+    connect(SpeedButton9, &QPushButton::clicked, this, &TMailForm::SpeedButton9Click);
+}
+
+void TMailForm::refresh()
+{
+    const MailFields &f = service_.fields();
+    setIfChanged(ledFrom, &QLineEdit::text, &QLineEdit::setText, f.ledFrom);
+    setIfChanged(ledTo, &QLineEdit::text, &QLineEdit::setText, f.ledTo);
+    setIfChanged(ledCC, &QLineEdit::text, &QLineEdit::setText, f.ledCC);
+    setIfChanged(ledSubject, &QLineEdit::text, &QLineEdit::setText, f.ledSubject);
+    if (cboPriority->currentIndex() != f.cboPriority)
+        cboPriority->setCurrentIndex(f.cboPriority);
+    if (cbxSecurity->currentIndex() != f.cbxSecurity)
+        cbxSecurity->setCurrentIndex(f.cbxSecurity);
+    const MailView &v = service_.view();
+    const QString status = v.MemoStatus.join(QLatin1Char('\n'));
+    if (MemoStatus->toPlainText() != status)
+        MemoStatus->setPlainText(status);
+    setIfChanged(EditNewMessage, &QLineEdit::text, &QLineEdit::setText, v.EditNewMessage);
+    setIfChanged(LabelSMTPStatus, &QLabel::text, &QLabel::setText, v.LabelSMTPStatus);
+    if (ProgBarSend->value() != v.ProgBarSend)
+        ProgBarSend->setValue(v.ProgBarSend);
+    if (linesOf(MemoMessage->toPlainText()) != service_.MemoMessage())
+        MemoMessage->setPlainText(service_.MemoMessage().join(QLatin1Char('\n')));
+    if (!settingsShown_ || shownSettings_ != service_.settings())
+        fillSettings();
+}
+
+// The settings page shows the settings as loaded or last saved; what the operator types there counts only
+// once OK saves it.
+void TMailForm::fillSettings()
+{
+    const MailSettings &s = service_.settings();
+    shownSettings_ = s;
+    settingsShown_ = true;
+    SMTPServer->setText(s.MailServerName);
+    SMTPPort->setText(QString::number(s.MailServerPort));
+    cboAuthType->setCurrentIndex(s.MailAuthType >= 0 && s.MailAuthType < cboAuthType->count() ? s.MailAuthType : -1);
+    edtAccount->setText(s.MailServerUser);
+    edtPassword->setText(s.MailServerPassword);
+    ledEmail->setText(s.MailPersonalEmail);
+}
+
+void TMailForm::takeFields()
+{
+    MailFields f = service_.fields();
+    f.ledFrom = ledFrom->text();
+    f.ledTo = ledTo->text();
+    f.ledCC = ledCC->text();
+    f.ledSubject = ledSubject->text();
+    f.cboPriority = cboPriority->currentIndex();
+    f.cbxSecurity = cbxSecurity->currentIndex();
+    service_.setFields(f);
+}
+
+void TMailForm::takeMessage()
+{
+    service_.setMessageLines(linesOf(MemoMessage->toPlainText()));
+}
+
+MailSettingsInput TMailForm::settingsInput() const
+{
+    MailSettingsInput in;
+    in.ServerName = SMTPServer->text();
+    in.ServerPort = SMTPPort->text();
+    in.ServerUser = edtAccount->text();
+    in.ServerPassword = edtPassword->text();
+    in.AuthType = cboAuthType->currentIndex();
+    in.PersonalEmail = ledEmail->text();
+    in.FromName = ledFrom->text();
+    in.ToEmail = ledTo->text();
+    in.CopyEmail = ledCC->text();
+    in.Subject = ledSubject->text();
+    return in;
+}
+
+void TMailForm::BitBtn1Click()
+{
+    SetLastAction(sender());
+    service_.BitBtn1Click(settingsInput());
+}
+
+void TMailForm::Key_OutClick()
+{
+    SetLastAction(Key_Out);
+    service_.SendMessage();
+}
+
+void TMailForm::SpeedButton9Click()
+{
+    SetLastAction(SpeedButton9);
+    close();
+}
+
+} // namespace scada

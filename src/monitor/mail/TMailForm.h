@@ -1,0 +1,72 @@
+#pragma once
+// The e-mail window "Отправка сообщений": the view of the notifier service. It shows the pending message, the
+// message fields, the settings and the send status, and forwards its buttons; the service does the work and
+// keeps running while the window is hidden.
+#include "monitor/mail/MailService.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+
+namespace scada {
+
+class TMailForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TMailForm(MailService &service, QWidget *parent = nullptr);
+
+    MailService &service() { return service_; }
+
+    // The OK buttons of both pages.
+    void BitBtn1Click();
+    void Key_OutClick();
+    void SpeedButton9Click();
+
+private:
+    void build();
+    QWidget *buildSendPage();
+    QWidget *buildSmtpPage();
+    void bind();
+    void refresh();
+    void fillSettings();
+    void takeFields();
+    void takeMessage();
+    MailSettingsInput settingsInput() const;
+
+    MailService &service_;
+    MailSettings shownSettings_;
+    bool settingsShown_ = false;
+
+    QTabWidget *PageControl = nullptr;
+    QLineEdit *ledFrom = nullptr;
+    QLineEdit *ledTo = nullptr;
+    QLineEdit *ledCC = nullptr;
+    QLineEdit *ledSubject = nullptr;
+    QComboBox *cboPriority = nullptr;
+    QPlainTextEdit *MemoStatus = nullptr;
+    QLineEdit *EditNewMessage = nullptr;
+    QLineEdit *ledAttachment = nullptr;
+    QPushButton *btnAttachment = nullptr;
+    QPushButton *BitBtn2 = nullptr;
+    QLineEdit *SMTPServer = nullptr;
+    QLineEdit *SMTPPort = nullptr;
+    QComboBox *cboAuthType = nullptr;
+    QComboBox *cbxSecurity = nullptr;
+    QLineEdit *edtAccount = nullptr;
+    QLineEdit *edtPassword = nullptr;
+    QLineEdit *ledEmail = nullptr;
+    QPushButton *BitBtn1 = nullptr;
+    QPlainTextEdit *MemoMessage = nullptr;
+    QPushButton *Key_Out = nullptr;
+    QPushButton *SpeedButton9 = nullptr;
+    QLabel *LabelSMTPStatus = nullptr;
+    QProgressBar *ProgBarSend = nullptr;
+};
+
+} // namespace scada

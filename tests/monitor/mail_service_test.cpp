@@ -1,0 +1,387 @@
+// The notifier against a real SMTP server (aiosmtpd on loopback): the queue machine, retries, TLS with a
+// verified certificate, the exact bytes received, and the password kept out of every text.
+#include "monitor/mail/MailService.h"
+#include "platform/Clock.h"
+#include "platform/Codec1251.h"
+#include "platform/Prompts.h"
+#include "smtp_support.h"
+#include "support/TestSupport.h"
+
+#include <QJsonArray>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <mutex>
+
+using namespace scada;
+using namespace scada::test;
+
+namespace {
+
+const QString kUser = QStringLiteral("scada-mail");
+const QString kPassword = QStringLiteral("s3cr3t-Пароль");
+constexpr int kSendTimeoutMs = 15000;
+
+// Every Qt message of the process while a test runs, to show that none holds the password.
+std::mutex logMutex;
+QStringList logLines;
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    std::lock_guard lock(logMutex);
+    logLines << text;
+}
+
+struct IniValues {
+    int port = 25;
+    int auth = 0;
+    QString password = kPassword;
+    QString ca;
+    QString to = QStringLiteral("op@site.test");
+    QString cc;
+    QString fromName = QStringLiteral("Диспетчер СКАДА");
+    QString subject = QStringLiteral("Авария на объекте — контур 1");
+};
+
+class MailServiceSmtp : public GlobalsFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        certDir_ = new QTemporaryDir;
+        certs_ = makeTestCertificates(certDir_->path());
+    }
+    static void TearDownTestSuite()
+    {
+        delete certDir_;
+        certDir_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        GlobalsFixture::SetUp();
+        ASSERT_FALSE(certs_.caPem.isEmpty());
+        logLines.clear();
+        previousHandler_ = qInstallMessageHandler(captureLog);
+        server = std::make_unique<SmtpServer>(dir.filePath(QStringLiteral("received")));
+        QObject::connect(&svc, &MailService::changed, &svc, [this] {
+            statusTexts << svc.view().LabelSMTPStatus;
+            if (svc.SendStatus() == MailSendStatus::Sending && lastStatus != MailSendStatus::Sending)
+                ++attempts;
+            lastStatus = svc.SendStatus();
+        });
+    }
+
+    void TearDown() override
+    {
+        server.reset();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !svc.sending(); }, kSendTimeoutMs));
+        qInstallMessageHandler(previousHandler_);
+        expectNoPassword();
+        GlobalsFixture::TearDown();
+    }
+
+    void startServer(SmtpServer::Options o)
+    {
+        QString why;
+        ASSERT_TRUE(server->start(o, &why)) << why.toStdString();
+    }
+    SmtpServer::Options tlsLogin() const
+    {
+        return {0, certs_.serverPem, certs_.serverKey, kUser, kPassword};
+    }
+
+    void configure(const IniValues &v, int security)
+    {
+        QString text = QStringLiteral("[Smtp]\r\nServerName=127.0.0.1\r\nServerPort=%1\r\nServerUser=%2\r\n"
+                                      "ServerPassword=%3\r\nSMTPAuthenticationType=%4\r\n")
+                           .arg(v.port)
+                           .arg(kUser, v.password)
+                           .arg(v.auth);
+        if (!v.ca.isEmpty())
+            text += QStringLiteral("CAFile=") + v.ca + QStringLiteral("\r\n");
+        text += QStringLiteral("[Email]\r\nFromName=%1\r\nToEmail=%2\r\nCopyEmail=%3\r\n"
+                               "PersonalEmail=scada@site.test\r\nSubject=%4\r\n")
+                    .arg(v.fromName, v.to, v.cc, v.subject);
+        writeFile(dir.filePath(QStringLiteral("Mail.ini")), toCp1251(text));
+        svc.LoadConfiguration(dir.filePath(QStringLiteral("Mail.ini")));
+        MailFields f = svc.fields();
+        f.cbxSecurity = security;
+        svc.setFields(f);
+    }
+
+    // The queue machine as its one-second timer runs it, each tick coming once the send it started has ended.
+    bool runQueue(int maxTicks = 40)
+    {
+        for (int i = 0; i < maxTicks; ++i) {
+            svc.tickMessage();
+            if (!QTest::qWaitFor([&] { return !svc.sending(); }, kSendTimeoutMs))
+                return false;
+            if (svc.MailState() == MailQueueState::Idle && svc.NewMessageCount() == 0)
+                return true;
+        }
+        return false;
+    }
+
+    bool waitSendEnd() { return QTest::qWaitFor([&] { return !svc.sending(); }, kSendTimeoutMs); }
+
+    void expectNoPassword()
+    {
+        QStringList texts = svc.view().MemoStatus + statusTexts;
+        texts << svc.view().LabelSMTPStatus;
+        {
+            std::lock_guard lock(logMutex);
+            texts += logLines;
+        }
+        const QString b64 = QString::fromLatin1(kPassword.toUtf8().toBase64());
+        for (const QString &t : texts) {
+            EXPECT_FALSE(t.contains(kPassword)) << t.toStdString();
+            EXPECT_FALSE(t.contains(b64)) << t.toStdString();
+        }
+    }
+
+    static QByteArray bodyOf(const SmtpServer::Received &r)
+    {
+        return QByteArray::fromHex(r.info.value(QStringLiteral("body_hex")).toString().toLatin1());
+    }
+
+    static inline QTemporaryDir *certDir_ = nullptr;
+    static inline TestCertificates certs_;
+
+    QTemporaryDir dir;
+    ScriptedPromptsScope prompts;
+    FakeClock clock{QDateTime(QDate(2024, 1, 15), QTime(12, 0, 0))};
+    ClockScope clockScope{clock};
+    std::unique_ptr<SmtpServer> server;
+    MailService svc;
+    QStringList statusTexts;
+    int attempts = 0;
+    MailSendStatus lastStatus = MailSendStatus::None;
+    QtMessageHandler previousHandler_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(MailServiceSmtp, PlainSendDeliversTheExactSubjectBodyAndCopies)
+{
+    startServer({});
+    IniValues v;
+    v.port = server->port();
+    v.cc = QStringLiteral("chief@site.test, , OP@site.test");
+    configure(v, 0);
+    svc.newAlarmMessage({QStringLiteral("2024г. январь 15 - 12:00:00 (Авария насоса №1)"),
+                         QStringLiteral("2024г. январь 15 - 11:59:30 (Нет потока)")});
+    EXPECT_EQ(svc.view().EditNewMessage, QStringLiteral("1"));
+    ASSERT_TRUE(runQueue());
+    ASSERT_TRUE(server->waitForMessages(1));
+    EXPECT_EQ(attempts, 1);
+
+    const SmtpServer::Received r = server->message(1);
+    EXPECT_EQ(r.info.value(QStringLiteral("mail_from")).toString(), QStringLiteral("scada@site.test"));
+    // The copy goes to every address once, and the copy field is not sent as an empty recipient.
+    EXPECT_EQ(r.info.value(QStringLiteral("rcpt_tos")).toArray(),
+              QJsonArray({QStringLiteral("op@site.test"), QStringLiteral("chief@site.test")}));
+    const QJsonObject headers = r.info.value(QStringLiteral("headers")).toObject();
+    EXPECT_EQ(headers.value(QStringLiteral("To")).toString(), QStringLiteral("op@site.test"));
+    EXPECT_EQ(headers.value(QStringLiteral("Cc")).toString(), QStringLiteral("chief@site.test, OP@site.test"));
+    EXPECT_EQ(headers.value(QStringLiteral("Reply-To")).toString(), QStringLiteral("scada@site.test"));
+    EXPECT_TRUE(r.raw.contains("\r\nSubject: =?Windows-1251?B?wOLg8Oj/IO3gIO7h+uXq8uUglyDq7u3y8/AgMQ==?=\r\n"));
+    EXPECT_TRUE(r.raw.startsWith("From: =?Windows-1251?B?xOjx7+Xy9+XwINHKwMTA?= <scada@site.test>\r\n"));
+
+    // Read back by Python's own mail reader: one Windows-1251 word and a Windows-1251 body.
+    const QJsonArray words = r.info.value(QStringLiteral("subject_words")).toArray();
+    ASSERT_EQ(words.size(), 1);
+    EXPECT_EQ(words[0].toObject().value(QStringLiteral("charset")).toString(), QStringLiteral("windows-1251"));
+    EXPECT_EQ(QByteArray::fromHex(words[0].toObject().value(QStringLiteral("hex")).toString().toLatin1()),
+              QByteArray("\xC0\xE2\xE0\xF0\xE8\xFF \xED\xE0 \xEE\xE1\xFA\xE5\xEA\xF2\xE5 \x97 \xEA\xEE\xED\xF2\xF3\xF0 1"));
+    EXPECT_EQ(r.info.value(QStringLiteral("charset")).toString(), QStringLiteral("windows-1251"));
+    EXPECT_EQ(bodyOf(r), QByteArray("2024\xE3. \xFF\xED\xE2\xE0\xF0\xFC 15 - 12:00:00 (\xC0\xE2\xE0\xF0\xE8\xFF "
+                                    "\xED\xE0\xF1\xEE\xF1\xE0 \xB9" "1)\r\n"
+                                    "2024\xE3. \xFF\xED\xE2\xE0\xF0\xFC 15 - 11:59:30 (\xCD\xE5\xF2 "
+                                    "\xEF\xEE\xF2\xEE\xEA\xE0)\r\n"));
+
+    // The queue is settled: the pane emptied, nothing pending, and the status pane tells the story.
+    EXPECT_TRUE(svc.MemoMessage().isEmpty());
+    EXPECT_EQ(svc.view().EditNewMessage, QStringLiteral(">"));
+    EXPECT_EQ(svc.SendStatus(), MailSendStatus::None);
+    const QStringList expectedStatus{
+        QStringLiteral("почтовый сервер: 127.0.0.1"),
+        QStringLiteral("почтовый порт  : ") + QString::number(server->port()),
+        QStringLiteral("логин пользов. : "),
+        QStringLiteral("пароль пользов.: "),
+        QStringLiteral("тип подключения : без авторизации"),
+        QStringLiteral("тема письма  : =?Windows-1251?B?wOLg8Oj/IO3gIO7h+uXq8uUglyDq7u3y8/AgMQ==?="),
+        QStringLiteral("майл, от кого: =?Windows-1251?B?xOjx7+Xy9+XwINHKwMTA?= <scada@site.test>"),
+        QStringLiteral("Сообщение отправлено"),
+    };
+    EXPECT_EQ(svc.view().MemoStatus, expectedStatus);
+    EXPECT_EQ(svc.view().LabelSMTPStatus, QStringLiteral("Сообщение отправлено"));
+    EXPECT_EQ(svc.view().ProgBarSend, 0);
+    EXPECT_FALSE(svc.view().TimerProcess);
+}
+
+TEST_F(MailServiceSmtp, TlsFromTheStartWithLoginAndAVerifiedCertificate)
+{
+    startServer(tlsLogin());
+    IniValues v;
+    v.port = server->port();
+    v.auth = 1;
+    v.ca = certs_.caPem;
+    configure(v, 4);
+    svc.newAlarmMessage({QStringLiteral("Авария")});
+    ASSERT_TRUE(runQueue());
+    ASSERT_TRUE(server->waitForMessages(1));
+    const SmtpServer::Received r = server->message(1);
+    EXPECT_EQ(r.info.value(QStringLiteral("login")).toString(), kUser);
+    EXPECT_EQ(bodyOf(r), QByteArray("\xC0\xE2\xE0\xF0\xE8\xFF\r\n"));
+    EXPECT_TRUE(svc.view().MemoStatus.contains(QStringLiteral("тип подключения : с авторизацией")));
+    EXPECT_TRUE(svc.view().MemoStatus.contains(QStringLiteral("логин пользов. : ") + kUser));
+    EXPECT_TRUE(svc.view().MemoStatus.contains(QStringLiteral("пароль пользов.: ********")));
+}
+
+TEST_F(MailServiceSmtp, CertificatesThatCannotBeVerifiedAreRefused)
+{
+    struct Case {
+        const char *what;
+        bool trustCa;
+        bool otherName;
+    } cases[] = {
+        {"authority not trusted", false, false},
+        {"certificate for another host", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SmtpServer::Options o = tlsLogin();
+        if (c.otherName) {
+            o.cert = certs_.otherNamePem;
+            o.key = certs_.otherNameKey;
+        }
+        startServer(o);
+        IniValues v;
+        v.port = server->port();
+        v.auth = 1;
+        v.ca = c.trustCa ? certs_.caPem : QString();
+        configure(v, 3);
+        ASSERT_TRUE(svc.SendMessage());
+        ASSERT_TRUE(waitSendEnd());
+        EXPECT_EQ(svc.SendStatus(), MailSendStatus::Failed);
+        EXPECT_TRUE(svc.view().MemoStatus.contains(QStringLiteral("Сообщение не отправлено!")));
+        EXPECT_EQ(server->messageCount(), 0);
+        server->stop();
+    }
+}
+
+TEST_F(MailServiceSmtp, WrongPasswordIsTriedFourTimesThenDroppedKeepingTheText)
+{
+    startServer(tlsLogin());
+    IniValues v;
+    v.port = server->port();
+    v.auth = 1;
+    v.ca = certs_.caPem;
+    v.password = QStringLiteral("wrong-Пароль");
+    configure(v, 4);
+    svc.newAlarmMessage({QStringLiteral("Авария")});
+    ASSERT_TRUE(runQueue());
+    EXPECT_EQ(attempts, 4);
+    EXPECT_EQ(server->messageCount(), 0);
+    // The last attempt's error, then the end of the repeats.
+    const QStringList tail = svc.view().MemoStatus.mid(svc.view().MemoStatus.size() - 4);
+    ASSERT_EQ(tail.size(), 4);
+    EXPECT_EQ(tail[0], QStringLiteral("Ошибка при отправке сообщения"));
+    EXPECT_TRUE(tail[1].startsWith(QStringLiteral("Статус отправки: ERROR - "))) << tail[1].toStdString();
+    EXPECT_EQ(tail[2], QStringLiteral("Сообщение не отправлено!"));
+    EXPECT_EQ(tail[3], QStringLiteral("..."));
+    EXPECT_EQ(svc.MemoMessage(), QStringList{QStringLiteral("Авария")});
+    EXPECT_EQ(svc.NewMessageCount(), 0);
+    EXPECT_EQ(svc.view().EditNewMessage, QStringLiteral(">"));
+}
+
+TEST_F(MailServiceSmtp, ServerDownThenUpIsReachedByARetry)
+{
+    const int port = freeLoopbackPort();
+    ASSERT_GT(port, 0);
+    IniValues v;
+    v.port = port;
+    configure(v, 0);
+    svc.newAlarmMessage({QStringLiteral("Авария")});
+    for (int i = 0; i < 3; ++i) // idle -> pending -> send -> the attempt
+        svc.tickMessage();
+    ASSERT_TRUE(waitSendEnd());
+    EXPECT_EQ(svc.SendStatus(), MailSendStatus::Failed);
+    svc.tickMessage(); // the first repeat is due
+    EXPECT_EQ(svc.MailRetry(), 1);
+    EXPECT_EQ(svc.view().MemoStatus.last(), QStringLiteral("Повтор..."));
+
+    SmtpServer::Options o;
+    o.port = port;
+    startServer(o);
+    ASSERT_TRUE(runQueue());
+    ASSERT_TRUE(server->waitForMessages(1));
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(bodyOf(server->message(1)), QByteArray("\xC0\xE2\xE0\xF0\xE8\xFF\r\n"));
+    EXPECT_TRUE(svc.MemoMessage().isEmpty());
+}
+
+TEST_F(MailServiceSmtp, AnAlarmArrivingDuringASendGoesInTheNextMail)
+{
+    startServer({});
+    IniValues v;
+    v.port = server->port();
+    configure(v, 0);
+    svc.newAlarmMessage({QStringLiteral("Насос 1")});
+    for (int i = 0; i < 3; ++i)
+        svc.tickMessage();
+    // The send's result can only come back through the event loop, which has not run: the send is in progress.
+    ASSERT_TRUE(svc.sending());
+    svc.newAlarmMessage({QStringLiteral("Насос 2"), QStringLiteral("Насос 1")});
+    ASSERT_TRUE(runQueue());
+    ASSERT_TRUE(server->waitForMessages(2));
+    EXPECT_EQ(bodyOf(server->message(1)), QByteArray("\xCD\xE0\xF1\xEE\xF1 1\r\n"));
+    EXPECT_EQ(bodyOf(server->message(2)), QByteArray("\xCD\xE0\xF1\xEE\xF1 2\r\n\xCD\xE0\xF1\xEE\xF1 1\r\n"));
+    EXPECT_TRUE(svc.MemoMessage().isEmpty());
+    EXPECT_EQ(server->messageCount(), 2);
+}
+
+TEST_F(MailServiceSmtp, AManualSendWhileASendRunsIsRefused)
+{
+    startServer({});
+    IniValues v;
+    v.port = server->port();
+    configure(v, 0);
+    ASSERT_TRUE(svc.SendMessage());
+    EXPECT_FALSE(svc.SendMessage());
+    EXPECT_TRUE(svc.view().LabelSMTPStatus.startsWith(QStringLiteral("Отправка уже выполняется")));
+    ASSERT_TRUE(waitSendEnd());
+    EXPECT_EQ(svc.SendStatus(), MailSendStatus::Sent);
+    ASSERT_TRUE(server->waitForMessages(1));
+    // The start text of the pane went out; a manual send leaves the pane as it was.
+    EXPECT_EQ(bodyOf(server->message(1)), QByteArray("Test sending the mail.\r\n\xD2\xE5\xF1\xF2\xEE\xE2\xEE\xE5 "
+                                                     "\xF1\xEE\xEE\xE1\xF9\xE5\xED\xE8\xE5.\r\n"));
+    EXPECT_EQ(svc.MemoMessage().size(), 2);
+    EXPECT_EQ(server->messageCount(), 1);
+}
+
+TEST_F(MailServiceSmtp, TheWatchdogAbandonsASilentServerAfterTwentySeconds)
+{
+    QTcpServer silent; // accepts connections and never says a word
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    IniValues v;
+    v.port = silent.serverPort();
+    configure(v, 0);
+    ASSERT_TRUE(svc.SendMessage());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return svc.view().LabelSMTPStatus == QStringLiteral("Соединение установлено."); },
+                                kSendTimeoutMs));
+    EXPECT_TRUE(svc.view().TimerProcess);
+    for (int i = 0; i < kMailWatchdogMax; ++i)
+        svc.tickProcess();
+    EXPECT_EQ(svc.view().ProgBarSend, kMailWatchdogMax);
+    EXPECT_EQ(svc.SendStatus(), MailSendStatus::Sending);
+    svc.tickProcess();
+    EXPECT_EQ(svc.view().MemoStatus.last(), QStringLiteral("TimeOut."));
+    EXPECT_EQ(svc.SendStatus(), MailSendStatus::Failed);
+    EXPECT_FALSE(svc.view().TimerProcess);
+    EXPECT_EQ(svc.view().ProgBarSend, 0);
+    // The transfer stops on its own soon after, as a failed send.
+    ASSERT_TRUE(waitSendEnd());
+    EXPECT_EQ(svc.SendStatus(), MailSendStatus::Failed);
+    EXPECT_TRUE(svc.view().MemoStatus.contains(QStringLiteral("Сообщение не отправлено!")));
+}

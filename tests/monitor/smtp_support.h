@@ -1,0 +1,63 @@
+#pragma once
+// A real SMTP server for the notifier tests: tests/monitor/smtp_server.py (Debian python3-aiosmtpd) on a loopback
+// port, plain or with TLS from the start, with certificates made by the test with openssl.
+#include <QByteArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <memory>
+
+namespace scada::test {
+
+// A certificate authority and two server certificates signed by it: one for 127.0.0.1, one for another name.
+struct TestCertificates {
+    QString caPem;
+    QString serverPem;
+    QString serverKey;
+    QString otherNamePem;
+    QString otherNameKey;
+};
+
+// Makes the certificates in `dir` (openssl). Empty paths when openssl fails.
+TestCertificates makeTestCertificates(const QString &dir);
+
+// A loopback port that nothing listens on right now.
+int freeLoopbackPort();
+
+class SmtpServer {
+public:
+    struct Options {
+        int port = 0; // 0: a free one
+        QString cert; // TLS from the start when set
+        QString key;
+        QString user; // a login is required when set
+        QString password;
+    };
+    struct Received {
+        QByteArray raw;   // the message as received
+        QJsonObject info; // envelope and what Python's e-mail reader made of it
+    };
+
+    // Messages are written to `folder`.
+    explicit SmtpServer(const QString &folder);
+    ~SmtpServer();
+    SmtpServer(const SmtpServer &) = delete;
+    SmtpServer &operator=(const SmtpServer &) = delete;
+
+    // Starts and waits until it listens. False (with the server's output) when it does not come up.
+    bool start(const Options &options, QString *why = nullptr);
+    void stop();
+    int port() const { return port_; }
+
+    int messageCount() const;
+    bool waitForMessages(int count, int timeoutMs = 10000) const;
+    // Message n, from 1.
+    Received message(int n) const;
+
+private:
+    QString folder_;
+    std::unique_ptr<QProcess> process_;
+    int port_ = 0;
+};
+
+} // namespace scada::test
