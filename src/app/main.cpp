@@ -7,6 +7,8 @@
 #include "display/shell/ExceptionLine.h"
 #include "display/shell/StartChecks.h"
 #include "display/taglist/ListTegForm.h"
+#include "monitor/mail/TMailForm.h"
+#include "platform/Paths.h"
 #include "platform/Prompts.h"
 #include "plc/login/TPassWorgDlg.h"
 #include "plc/manager/PLC_Form.h"
@@ -19,6 +21,8 @@
 #include <QScreen>
 #include <QPushButton>
 #include <QTabWidget>
+
+#include <memory>
 
 using namespace scada;
 
@@ -115,6 +119,12 @@ int main(int argc, char *argv[])
     MdbForm->AutoStartServer();
     PLC_Form->attachModbus(MdbForm);
     PassWorgDlg = new TPassWorgDlg;
+    // The e-mail notifier runs from start to end of the program; the monitor's alarm evaluation writes into it,
+    // so it exists before the monitor.
+    auto mail = std::make_unique<MailService>();
+    mail->LoadConfiguration(findPath(PathINI, QString::fromLatin1(kMailIniName)));
+    mail->startTimers();
+    MailForm = new TMailForm(*mail);
     ListTegForm = new TListTegForm;
     Monitor->onShowPlcManager = [] { PLC_Form->show(); };
     // The main window's access button runs the PLC manager's: the login's result opens or closes the access period.
@@ -126,6 +136,7 @@ int main(int argc, char *argv[])
     Monitor->show();
     const int rc = app.exec();
     delete ListTegForm;
+    delete MailForm;
     delete PassWorgDlg;
     delete PLC_Form;
     delete MdbForm;

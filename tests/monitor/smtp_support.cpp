@@ -87,8 +87,8 @@ SmtpServer::~SmtpServer() { stop(); }
 bool SmtpServer::start(const Options &o, QString *why)
 {
     stop();
-    QStringList args{sourcePath(QStringLiteral("tests/monitor/smtp_server.py")), QStringLiteral("--out"), folder_,
-                     QStringLiteral("--port"), QString::number(o.port)};
+    QStringList args{sourcePath(QStringLiteral("tools/smtp-sink/smtp_sink.py")), QStringLiteral("--out"), folder_,
+                     QStringLiteral("--port"), QString::number(o.port), QStringLiteral("--until-stdin-closes")};
     if (!o.cert.isEmpty())
         args << QStringLiteral("--cert") << o.cert << QStringLiteral("--key") << o.key;
     if (!o.user.isEmpty())

@@ -1,5 +1,5 @@
 #pragma once
-// A real SMTP server for the notifier tests: tests/monitor/smtp_server.py (Debian python3-aiosmtpd) on a loopback
+// A real SMTP server for the notifier tests: tools/smtp-sink/smtp_sink.py (Debian python3-aiosmtpd) on a loopback
 // port, plain or with TLS from the start, with certificates made by the test with openssl.
 #include <QByteArray>
 #include <QJsonObject>

@@ -17,6 +17,8 @@
 
 namespace scada {
 
+TMailForm *MailForm = nullptr;
+
 namespace {
 
 constexpr QSize kWindowSize(470, 610);

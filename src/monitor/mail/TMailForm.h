@@ -69,4 +69,7 @@ private:
     QProgressBar *ProgBarSend = nullptr;
 };
 
+// The window instance, created once by the program entry (nullptr before that and in tests that do not create it).
+extern TMailForm *MailForm;
+
 } // namespace scada

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
-"""A real SMTP server for the notifier tests (Debian python3-aiosmtpd).
+"""A local SMTP server that keeps what it receives: the notifier's test fixture and the way to try the alarm mail.
 
-Listens on 127.0.0.1 (port 0 picks a free one), plain or with TLS from the start of the connection, optionally
-requiring a login. Prints "PORT <n>" once it listens. Each message received is written to the output folder as
-<n>.eml (the bytes as received) and <n>.json (envelope, and subject and body decoded by Python's own e-mail
-reader, so that the tests do not read the mail back with the program's own code). Ends when its standard input
-closes or on SIGTERM.
+Debian python3-aiosmtpd. Listens on 127.0.0.1 (port 0 picks a free one), plain or with TLS from the start of the
+connection, optionally requiring a login. Prints "PORT <n>" once it listens. Each message received is written to
+the output folder as <n>.eml (the bytes as received) and <n>.json (envelope, and subject and body decoded by
+Python's own e-mail reader, so that the tests do not read the mail back with the program's own code); with
+--print, its headers and text are also printed. Ends on SIGTERM or Ctrl+C, or, with --until-stdin-closes, when
+its standard input closes.
 """
 import argparse
 import asyncio
@@ -16,24 +17,35 @@ import ssl
 import sys
 import warnings
 from email import message_from_bytes
-from email.header import decode_header
+from email.header import decode_header, make_header
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 
-def decoded_subject(msg):
+def subject_words(msg):
     words = []
-    raw = msg.get("Subject", "")
-    for text, charset in decode_header(raw):
+    for text, charset in decode_header(msg.get("Subject", "")):
         if isinstance(text, str):
             text = text.encode("ascii")
         words.append({"hex": text.hex(), "charset": (charset or "").lower()})
     return words
 
 
+def readable(msg):
+    lines = []
+    for name in ("From", "To", "Cc", "Subject", "Date"):
+        if msg.get(name):
+            lines.append("%s: %s" % (name, make_header(decode_header(msg.get(name)))))
+    body = msg.get_payload(decode=True) or b""
+    lines.append("")
+    lines.append(body.decode(msg.get_content_charset() or "ascii", "replace").replace("\r\n", "\n"))
+    return "\n".join(lines)
+
+
 class Saver:
-    def __init__(self, folder):
+    def __init__(self, folder, echo):
         self.folder = folder
+        self.echo = echo
         self.count = 0
 
     def write(self, name, data):
@@ -51,7 +63,7 @@ class Saver:
             "login": (session.auth_data.login.decode("utf-8", "replace")
                       if isinstance(session.auth_data, LoginPassword) else None),
             "headers": {k: str(v) for k, v in msg.items()},
-            "subject_words": decoded_subject(msg),
+            "subject_words": subject_words(msg),
             "content_type": msg.get_content_type(),
             "charset": (msg.get_content_charset() or "").lower(),
             "transfer_encoding": msg.get("Content-Transfer-Encoding", ""),
@@ -60,6 +72,9 @@ class Saver:
         # The message first: the tests wait for the .json file and then read both.
         self.write("%d.eml" % self.count, envelope.content)
         self.write("%d.json" % self.count, json.dumps(info, ensure_ascii=False).encode("utf-8"))
+        if self.echo:
+            print("---------- mail %d, for %s ----------\n%s" % (self.count, ", ".join(envelope.rcpt_tos),
+                                                                readable(msg)), flush=True)
         return "250 OK"
 
 
@@ -72,23 +87,27 @@ def authenticator(user, password):
 
 
 async def main():
-    # The tests' server asks for a login without STARTTLS on purpose (the TLS case is TLS from the start).
-    warnings.simplefilter("ignore")
-    p = argparse.ArgumentParser()
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--port", type=int, default=0)
-    p.add_argument("--out", required=True)
-    p.add_argument("--cert")
-    p.add_argument("--key")
-    p.add_argument("--user")
+    p.add_argument("--out", required=True, help="folder for the messages received")
+    p.add_argument("--cert", help="certificate (PEM): TLS from the start of the connection")
+    p.add_argument("--key", help="its private key (PEM)")
+    p.add_argument("--user", help="require a login with this user name")
     p.add_argument("--password")
+    p.add_argument("--print", dest="echo", action="store_true", help="print each mail received")
+    p.add_argument("--until-stdin-closes", dest="stdin_ends", action="store_true",
+                   help="also end when the standard input closes (a test's server ends with its test)")
     a = p.parse_args()
+    # A login without STARTTLS is what the plain-connection case asks for; aiosmtpd warns about it.
+    warnings.simplefilter("ignore")
 
     context = None
     if a.cert:
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(a.cert, a.key)
-    saver = Saver(a.out)
-    kwargs = {"hostname": "scada-test-smtp", "auth_require_tls": False}
+    os.makedirs(a.out, exist_ok=True)
+    saver = Saver(a.out, a.echo)
+    kwargs = {"hostname": "scada-smtp-sink", "auth_require_tls": False}
     if a.user:
         kwargs.update(authenticator=authenticator(a.user, a.password), auth_required=True)
     loop = asyncio.get_running_loop()
@@ -96,8 +115,10 @@ async def main():
     print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
 
     stop = asyncio.Event()
-    loop.add_signal_handler(signal.SIGTERM, stop.set)
-    loop.add_reader(sys.stdin.fileno(), lambda: stop.set() if not sys.stdin.buffer.read1(4096) else None)
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        loop.add_signal_handler(sig, stop.set)
+    if a.stdin_ends:
+        loop.add_reader(sys.stdin.fileno(), lambda: stop.set() if not sys.stdin.buffer.read1(4096) else None)
     await stop.wait()
     server.close()
     await server.wait_closed()
