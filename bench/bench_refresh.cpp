@@ -17,8 +17,19 @@ using namespace scada;
 
 namespace {
 
+// The main window's indicators, with the fan animation on.
+struct Indicators : RefreshIndicators {
+    void syncAccessCaption() override {}
+    void showNoLinkBanner(bool) override {}
+    bool animation() const override { return true; }
+    void showAlarmLamp(bool) override {}
+    void showFireLamp(bool) override {}
+    void setErrCount(const QString &) override {}
+};
+
 struct Plant {
     QWidget page;
+    Indicators indicators;
     std::array<TFrContur_A *, 4> panels{};
     RefreshCycle cycle;
     Plant()
@@ -30,7 +41,7 @@ struct Plant {
             panels[size_t(k)]->move(6 + k * 478, 6);
             cycle.addPanel(RefreshCycle::Item(RefreshCycle::ItemContur_K1 + k), panels[size_t(k)], true);
         }
-        cycle.hooks.animation = [] { return true; };
+        cycle.parts.main = &indicators;
         page.show();
         QApplication::processEvents();
     }

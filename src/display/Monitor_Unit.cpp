@@ -1,13 +1,17 @@
 #include "display/Monitor_Unit.h"
 #include "platform/widgets/Named.h"
 
+#include "monitor/MonitorControl.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Leds.h"
+#include "plc/login/AccessSession.h"
+#include "plc/manager/PlcControl.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -25,12 +29,9 @@ namespace scada {
 
 TMonitor *Monitor = nullptr;
 
-
-namespace {
-} // namespace
-
 TMonitor::TMonitor(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
+    seq_.parts.main = this;
     setObjectName(QStringLiteral("Monitor"));
     setWindowTitle(QStringLiteral("Monitor"));
     setMinimumSize(1249, 700);
@@ -109,29 +110,26 @@ TMonitor::TMonitor(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     TimerSyn.setInterval(kRefreshMs);
     connect(&TimerStart, &QTimer::timeout, this, &TMonitor::TimerStartTimer);
     connect(&TimerClose, &QTimer::timeout, this, &TMonitor::TimerCloseTimer);
-    connect(&TimerSyn, &QTimer::timeout, this, [this] {
-        if (refreshTick_)
-            refreshTick_();
-    });
     connect(Key_Exit, &QPushButton::clicked, this, [this] {
         SetLastAction(Key_Exit);
         Key_ExitClick();
     });
+    connect(Key_Tegs, &QPushButton::clicked, this, [this] {
+        SetLastAction(Key_Tegs);
+        Key_TegsClick();
+    });
     connect(Key_PLC, &QPushButton::clicked, this, [this] {
         SetLastAction(Key_PLC);
-        if (onShowPlcManager)
-            onShowPlcManager();
+        Key_PLCClick();
     });
     connect(SpBut_Dop, &QPushButton::clicked, this, [this] {
         SetLastAction(SpBut_Dop);
-        if (onOperatorAccess)
-            onOperatorAccess();
+        SpBut_DopClick();
     });
     connect(Key_Doc, &QPushButton::clicked, this, [this] {
         SetLastAction(Key_Doc);
         Key_DocClick();
     });
-    seq_ = std::make_unique<Sequencer>(SequencerHooks{});
 }
 
 TMonitor::~TMonitor()
@@ -142,7 +140,7 @@ TMonitor::~TMonitor()
 
 QWidget *TMonitor::page(Page p) const { return PageControl->widget(p); }
 
-void TMonitor::create(const QString &programFolder, SequencerHooks h, bool startTimer)
+void TMonitor::create(const QString &programFolder)
 {
     SetCurrent("Monitor", "FormCreate");
     TimerStart.stop();
@@ -155,39 +153,90 @@ void TMonitor::create(const QString &programFolder, SequencerHooks h, bool start
     const QString plot = PathSystem + QStringLiteral("/Save/Plot");
     if (!QFileInfo(plot).isDir() && !QDir().mkpath(plot))
         Prompts::instance().warning(plot); // the trends cannot be saved; the program goes on without them
+}
 
-    h.requestClose = [this] { Key_ExitClick(); };
-    h.showKeyPanel = [this](bool on) { Panel_Key->setVisible(on); };
-    h.showRunPanel = [this](bool on) { Panel_Run->setVisible(on); };
-    h.showStartPanel = [this](bool on) { Panel_Start->setVisible(on); };
-    h.showPages = [this](bool on) { PageControl->setVisible(on); };
-    h.enableKey = [this](int k) {
-        QPushButton *keys[] = {Key_Tegs, Key_PLC, Key_Doc, SpBut_Dop};
-        if (k >= 0 && k < 4)
-            keys[k]->setEnabled(true);
-    };
-    h.setRefresh = [this](bool on) {
-        if (on)
-            TimerSyn.start();
-        else
-            TimerSyn.stop();
-    };
-    h.shrinkToStartBar = [this] {
-        setMinimumHeight(45);
-        resize(width(), 45);
-    };
-    h.closeMainWindow = [this] { close(); };
-    if (!h.showMessage)
-        h.showMessage = [](const QString &text) { Prompts::instance().info(text); };
-    seq_ = std::make_unique<Sequencer>(std::move(h));
-    seq_->startTimerOn = startTimer;
-    if (startTimer)
-        TimerStart.start(Sequencer::kFirstIntervalMs);
+void TMonitor::attachPlc(PlcWindowControl *plc, ExchangeControl *exchange)
+{
+    seq_.parts.plc = plc;
+    seq_.parts.exchange = exchange;
+    if (plc) {
+        // The two access buttons show the same caption, also when the access period runs out.
+        connect(&plc->access(), &AccessSession::changed, this, &TMonitor::syncAccessCaption);
+        syncAccessCaption();
+    }
+}
+
+void TMonitor::beginStartUp()
+{
+    seq_.startTimerOn = true;
+    TimerStart.start(Sequencer::kFirstIntervalMs);
+}
+
+void TMonitor::showStartPanel(bool on) { Panel_Start->setVisible(on); }
+void TMonitor::showRunPanel(bool on) { Panel_Run->setVisible(on); }
+void TMonitor::showKeyPanel(bool on) { Panel_Key->setVisible(on); }
+void TMonitor::showPages(bool on) { PageControl->setVisible(on); }
+
+void TMonitor::enableKey(Key key)
+{
+    QPushButton *keys[] = {Key_Tegs, Key_PLC, Key_Doc, SpBut_Dop};
+    keys[key]->setEnabled(true);
+}
+
+void TMonitor::setRefresh(bool on)
+{
+    if (on)
+        TimerSyn.start();
+    else
+        TimerSyn.stop();
+}
+
+void TMonitor::shrinkToStartBar()
+{
+    setMinimumHeight(45);
+    resize(width(), 45);
+}
+
+void TMonitor::syncAccessCaption()
+{
+    if (!seq_.parts.plc)
+        return;
+    const QString caption = seq_.parts.plc->access().view().buttonCaption;
+    if (SpBut_Dop->text() != caption)
+        SpBut_Dop->setText(caption);
+}
+
+void TMonitor::showNoLinkBanner(bool on)
+{
+    if (Panel_Conect->isHidden() == on)
+        Panel_Conect->setVisible(on);
+}
+
+bool TMonitor::animation() const { return Ch_Animation->isChecked(); }
+
+void TMonitor::showAlarmLamp(bool on)
+{
+    if (Led_Allarm->isHidden() == on)
+        Led_Allarm->setVisible(on);
+}
+
+void TMonitor::showFireLamp(bool on)
+{
+    if (Led_Fire->isHidden() == on)
+        Led_Fire->setVisible(on);
+}
+
+void TMonitor::setErrCount(const QString &text)
+{
+    // The count label lives on the report page; until that page is built the alarm lamp carries the count.
+    if (auto *l = findChild<QLabel *>(QStringLiteral("Lab_ErrCount")))
+        l->setText(text);
+    Led_Allarm->setToolTip(text);
 }
 
 void TMonitor::syncFromSequencer()
 {
-    const Sequencer &s = *seq_;
+    const Sequencer &s = seq_;
     StTextPanel->setText(s.StTextPanel);
     St_Process->setText(s.St_Process);
     St_Nom->setText(s.St_Nom);
@@ -203,22 +252,57 @@ void TMonitor::syncFromSequencer()
         TimerClose.stop();
 }
 
-void TMonitor::TimerStartTimer()
+void TMonitor::runTick(void (Sequencer::*tick)())
 {
-    seq_->tickStart();
+    // A step's message box runs an event loop of its own, in which the timer fires again.
+    if (inTick_)
+        return;
+    inTick_ = true;
+    struct Done {
+        bool &f;
+        ~Done() { f = false; }
+    } done{inTick_};
+    (seq_.*tick)();
     syncFromSequencer();
 }
 
-void TMonitor::TimerCloseTimer()
-{
-    seq_->tickClose();
-    syncFromSequencer();
-}
+void TMonitor::TimerStartTimer() { runTick(&Sequencer::tickStart); }
+
+void TMonitor::TimerCloseTimer() { runTick(&Sequencer::tickClose); }
 
 void TMonitor::Key_ExitClick()
 {
-    seq_->exitRequest();
+    seq_.exitRequest();
     syncFromSequencer();
+}
+
+void TMonitor::stopRequest()
+{
+    seq_.stopRequest();
+    syncFromSequencer();
+}
+
+void TMonitor::Key_TegsClick()
+{
+    SetCurrent("Monitor", "Key_TegsClick");
+    if (MonitorControl *m = seq_.parts.monitor)
+        m->showTerminal();
+}
+
+void TMonitor::Key_PLCClick()
+{
+    SetCurrent("Monitor", "Key_PLCClick");
+    if (PlcWindowControl *plc = seq_.parts.plc)
+        plc->showWindow();
+}
+
+void TMonitor::SpBut_DopClick()
+{
+    SetCurrent("Monitor", "SpBut_DopClick");
+    if (PlcWindowControl *plc = seq_.parts.plc) {
+        plc->SpButtonManClick();
+        syncAccessCaption();
+    }
 }
 
 void TMonitor::Key_DocClick()
@@ -233,8 +317,10 @@ void TMonitor::Key_DocClick()
 
 void TMonitor::closeEvent(QCloseEvent *event)
 {
-    if (seq_->CloseAllowed) {
+    if (seq_.CloseAllowed) {
         event->accept();
+        // The application ends with its main window, whatever other window is still shown.
+        QCoreApplication::exit(0);
         return;
     }
     event->ignore();

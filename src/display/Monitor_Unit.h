@@ -1,11 +1,13 @@
 #pragma once
 // The main window: start bar, work-area pages, toolbar, and the timers that pace start-up, shutdown and the
-// refresh cycle.
+// refresh cycle. It is its sequencers' ShellView and its refresh cycle's RefreshIndicators; the PLC manager and the
+// other windows reach it, and it reaches them, through the parts handed over by the program entry.
+#include "display/refresh/RefreshParts.h"
 #include "display/shell/Sequencer.h"
 
 #include <QTimer>
 #include <QWidget>
-#include <functional>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -17,7 +19,7 @@ namespace scada {
 
 class Led;
 
-class TMonitor : public QWidget {
+class TMonitor : public QWidget, public ShellView, public RefreshIndicators {
     Q_OBJECT
 public:
     static constexpr int kRefreshMs = 333;
@@ -25,23 +27,45 @@ public:
     explicit TMonitor(QWidget *parent = nullptr);
     ~TMonitor() override;
 
-    // FormCreate after the start checks: placement, folders, trend folder, then the start-up sequencer's timer.
-    // hooks: what the sequencer does to the other windows (the main window's own parts are filled in here).
-    void create(const QString &programFolder, scada::SequencerHooks hooks, bool startTimer = true);
+    // FormCreate after the start checks: placement, folders, trend folder.
+    void create(const QString &programFolder);
+    // The PLC manager's window and exchange, for the sequencers and the toolbar.
+    void attachPlc(PlcWindowControl *plc, ExchangeControl *exchange);
+    // TimerStart on, once every window exists: the start-up sequencer runs from the first tick of the message loop.
+    void beginStartUp();
 
-    scada::Sequencer &sequencer() { return *seq_; }
-    // The refresh cycle's tick, called by TimerSyn every 333 ms while it runs.
-    void setRefreshTick(std::function<void()> tick) { refreshTick_ = std::move(tick); }
+    scada::Sequencer &sequencer() { return seq_; }
     bool refreshOn() const { return TimerSyn.isActive(); }
 
     // Work-area pages: "Установка", "Оператор", "Инженерные системы", " Отчет  ".
     enum Page { PagePlant, PageOperator, PageSystems, PageReport };
     QWidget *page(Page p) const;
 
-    // Timer handlers, public for tests.
+    // Timer handlers, public for tests. A tick that is still running (a message box of one of its steps) is not
+    // entered again.
     void TimerStartTimer();
     void TimerCloseTimer();
     void Key_ExitClick();
+    // A stop asked by the system (a termination signal): the shutdown without the exit question.
+    void stopRequest();
+
+    // ShellView.
+    void showStartPanel(bool on) override;
+    void showRunPanel(bool on) override;
+    void showKeyPanel(bool on) override;
+    void showPages(bool on) override;
+    void enableKey(Key key) override;
+    void setRefresh(bool on) override;
+    void shrinkToStartBar() override;
+    void closeMainWindow() override { close(); }
+
+    // RefreshIndicators.
+    void syncAccessCaption() override;
+    void showNoLinkBanner(bool on) override;
+    bool animation() const override;
+    void showAlarmLamp(bool on) override;
+    void showFireLamp(bool on) override;
+    void setErrCount(const QString &text) override;
 
     QTimer TimerStart;
     QTimer TimerClose;
@@ -56,19 +80,19 @@ public:
     QCheckBox *Ch_Animation = nullptr;
     scada::Led *Led_Allarm = nullptr, *Led_Fire = nullptr;
 
-    // Toolbar actions that reach other windows.
-    std::function<void()> onShowPlcManager;
-    std::function<void()> onOperatorAccess;
-
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void syncFromSequencer();
     void Key_DocClick();
+    void Key_TegsClick();
+    void Key_PLCClick();
+    void SpBut_DopClick();
+    void runTick(void (Sequencer::*tick)());
 
-    std::unique_ptr<scada::Sequencer> seq_;
-    std::function<void()> refreshTick_;
+    scada::Sequencer seq_;
+    bool inTick_ = false;
 };
 
 extern TMonitor *Monitor;

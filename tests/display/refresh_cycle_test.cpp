@@ -41,6 +41,50 @@ private:
     bool animated_, trend_;
 };
 
+// Every window the cycle drives besides the panels, recording what it was asked in one log.
+class RecordingParts : public RefreshIndicators, public AlarmList, public MessageReport, public MainTrends,
+                       public FireSource {
+public:
+    explicit RecordingParts(QStringList &log) : log_(log) {}
+    void syncAccessCaption() override { log_ << "access"; }
+    void showNoLinkBanner(bool on) override
+    {
+        banner = on;
+        log_ << QStringLiteral("banner %1").arg(on);
+    }
+    bool animation() const override { return animated; }
+    void showAlarmLamp(bool on) override
+    {
+        lamp = on;
+        log_ << QStringLiteral("lamp %1").arg(on);
+    }
+    void showFireLamp(bool on) override { log_ << QStringLiteral("fire %1").arg(on); }
+    void setErrCount(const QString &t) override
+    {
+        count = t;
+        log_ << "count " + t;
+    }
+    void SynListErrors(const QStringList &l) override { log_ << QStringLiteral("alarmlist %1").arg(l.size()); }
+    bool ReportListChek(const QString &c) const override { return checked.contains(c); }
+    void ReportDraw(const QString &c, std::span<const TChenRec>) override { log_ << "report " + c; }
+    void scrollToTop() override { log_ << "scrolltop"; }
+    void ReportOut() override { log_ << "reportout"; }
+    void SynListEvents() override { log_ << "events"; }
+    void PlotDraw(RefreshTrend t, const QDateTime &, const PlotSample &p) override
+    {
+        log_ << QStringLiteral("plot %1 %2").arg(int(t)).arg(p[0]);
+    }
+    void PlotsSave() override { log_ << "plotsave"; }
+    bool Fire() const override { return false; }
+
+    QStringList checked;
+    bool animated = true, banner = false, lamp = false;
+    QString count;
+
+private:
+    QStringList &log_;
+};
+
 class RefreshFixture : public test::GlobalsFixture {
 protected:
     void SetUp() override
@@ -49,33 +93,7 @@ protected:
         ASSERT_TRUE(LoadTagTables(nullptr));
         PlotActive = true;
         PLCNet[0].LinkOK = 1;
-        auto &h = cycle.hooks;
-        h.gdiCounters = [this] { log << "gdi"; };
-        h.syncAccessCaption = [this] { log << "access"; };
-        h.showNoLinkBanner = [this](bool on) {
-            banner = on;
-            log << QStringLiteral("banner %1").arg(on);
-        };
-        h.animation = [this] { return animation; };
-        h.reportListChecked = [this](const QString &c) { return checked.contains(c); };
-        h.reportDraw = [this](const QString &c, std::span<const TChenRec>) { log << "report " + c; };
-        h.plotDraw = [this](RefreshTrend t, const QDateTime &, const PlotSample &p) {
-            log << QStringLiteral("plot %1 %2").arg(int(t)).arg(p[0]);
-        };
-        h.reportScrollTop = [this] { log << "scrolltop"; };
-        h.synListErrors = [this](const QStringList &l) { log << QStringLiteral("alarmlist %1").arg(l.size()); };
-        h.showAlarmLamp = [this](bool on) {
-            lamp = on;
-            log << QStringLiteral("lamp %1").arg(on);
-        };
-        h.fire = [] { return false; };
-        h.showFireLamp = [this](bool on) { log << QStringLiteral("fire %1").arg(on); };
-        h.reportOut = [this] { log << "reportout"; };
-        h.setErrCount = [this](const QString &t) {
-            count = t;
-            log << "count " + t;
-        };
-        h.synListEvents = [this] { log << "events"; };
+        cycle.parts = {&parts, &parts, &parts, &parts, &parts};
     }
     void setBit(const TChenRec &c, bool on) { SetImageBit(c.Plc, c.Word, c.Bit, on); }
     QStringList ticked()
@@ -87,9 +105,10 @@ protected:
 
     RefreshCycle cycle;
     QStringList log;
-    QStringList checked;
-    bool animation = true, banner = false, lamp = false;
-    QString count;
+    RecordingParts parts{log};
+    QStringList &checked = parts.checked;
+    bool &animation = parts.animated, &banner = parts.banner, &lamp = parts.lamp;
+    QString &count = parts.count;
 };
 
 TEST_F(RefreshFixture, OneTickInOrder)
@@ -102,7 +121,7 @@ TEST_F(RefreshFixture, OneTickInOrder)
     cycle.addPanel(RefreshCycle::ItemContur_K1, &k1, true);
     cycle.tickPlot();
     animation = false;
-    EXPECT_EQ(ticked(), (QStringList{"gdi", "access", "banner 0",
+    EXPECT_EQ(ticked(), (QStringList{"access", "banner 0",
                                      "ALL.caption Общее (управление установкой)", "ALL.list 42", "ALL.synxro",
                                      "ALL_2.caption Общее (управление установкой)", "ALL_2.list 42", "ALL_2.synxro",
                                      "K1.anim off", "K1.caption Контур №1", "K1.list 81", "K1.synxro", "plot 2 1",

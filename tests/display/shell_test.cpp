@@ -2,8 +2,11 @@
 #include "display/shell/ExceptionLine.h"
 #include "display/shell/Sequencer.h"
 #include "display/shell/StartChecks.h"
+#include "monitor/MonitorControl.h"
 #include "platform/Errors.h"
 #include "platform/Prompts.h"
+#include "plc/login/AccessSession.h"
+#include "plc/manager/PlcManager.h"
 #include "support/TestSupport.h"
 #include "tags/My_SCADA_ToolsUnit.h"
 
@@ -18,47 +21,112 @@ using namespace scada;
 
 namespace {
 
+// The windows the sequencers act on, each recording what it was asked in one shared log. The main window records
+// only the refresh cycle and its own close; the PLC side, the link, the monitor and the trends record every call.
+struct Recorder {
+    QStringList &log;
+    void rec(const QString &what) const { log << what; }
+};
+
+struct RecordingMain : Recorder, ShellView {
+    explicit RecordingMain(QStringList &l) : Recorder{l} {}
+    void showStartPanel(bool) override {}
+    void showRunPanel(bool) override {}
+    void showKeyPanel(bool) override {}
+    void showPages(bool) override {}
+    void enableKey(Key) override {}
+    void setRefresh(bool on) override { rec(QStringLiteral("refresh %1").arg(on)); }
+    void shrinkToStartBar() override {}
+    void closeMainWindow() override { rec("closeMain"); }
+};
+
+struct RecordingLink : Recorder, LinkControl {
+    explicit RecordingLink(QStringList &l) : Recorder{l} {}
+    bool lamp = false;
+    bool linkUp() const override { return lamp; }
+    QString typeText() const override { return QStringLiteral("UDP / IP"); }
+    QString typeDescription() const override { return QStringLiteral("UDP/IP : 127.0.0.1 port: 5020"); }
+    void setTypeConnect(int) override {}
+    void setHostAddr(int, int, int, int, int, int) override {}
+    void connectChannel() override { rec("connect"); }
+    void disconnectAll() override { rec("disconnect"); }
+    void startIndication() override { rec("startIndication"); }
+    void stopIndication() override { rec("stopIndication"); }
+    void hideWindow() override { rec("hideLink"); }
+    void closeWindow() override { rec("closeLink"); }
+};
+
+struct RecordingPlc : Recorder, PlcWindowControl, ExchangeControl {
+    RecordingLink &link_;
+    bool ready = true, serverSwitch = false, serverOk = true;
+    QString configErr;
+    AccessSession session;
+
+    RecordingPlc(QStringList &l, RecordingLink &link) : Recorder{l}, link_(link) {}
+    bool FormReady() const override { return ready; }
+    const QString &ConfigError() const override { return configErr; }
+    void SetHideOnClose(bool on) override { rec(QStringLiteral("hideOnClose %1").arg(on)); }
+    void showWindow() override { rec("showPlc"); }
+    void hideWindow() override { rec("hidePlc"); }
+    void showPage(int page) override { rec(QStringLiteral("page %1").arg(page)); }
+    void ScrollToFirstStation() override { rec("scroll"); }
+    void BitBtnTerminalClick() override { rec("terminal"); }
+    void SaveFormPos(const QString &ini) const override { rec("plcPos " + ini); }
+    void closeWindow() override { rec("closePlc"); }
+    void SpButtonManClick() override { rec("login"); }
+    AccessSession &access() override { return session; }
+    LinkControl *link() const override { return &link_; }
+    void startExchange() override { rec("engine"); }
+    void setReconnectOn(bool on) override { rec(QStringLiteral("reconnect %1").arg(on)); }
+    void loadDumps() override { rec("dumps"); }
+    void writePartialArchive() override { rec("partial"); }
+    bool serverSwitchOn() const override { return serverSwitch; }
+    bool startServer() override
+    {
+        rec("serverStart");
+        return serverOk;
+    }
+    QString serverErrorsText() const override { return QStringLiteral("порт занят"); }
+    QByteArray engineLine() const override { return {}; }
+    void addExceptionLine(const QString &) override {}
+};
+
+struct RecordingMonitor : Recorder, MonitorControl {
+    explicit RecordingMonitor(QStringList &l) : Recorder{l} {}
+    void prepareStart() override { rec("monitor prepare"); }
+    void loadFirstProject() override { rec("monitor project"); }
+    void readEventList() override { rec("monitor events"); }
+    void loadPlacement(const QString &ini) override { rec("monitor load " + ini); }
+    void loadOperatorJournal() override { rec("monitor journal"); }
+    void showFirstPage() override { rec("monitor page 0"); }
+    void hideWindow() override { rec("monitor hide"); }
+    void savePlacement(const QString &ini) override { rec("monitor save " + ini); }
+    void stopArchiveClient() override { rec("monitor archive off"); }
+    void stopLiveValues() override { rec("monitor values off"); }
+    void saveJournals() override { rec("monitor journals"); }
+    void showTerminal() override { rec("monitor terminal"); }
+};
+
+struct RecordingTrends : Recorder, MainTrends {
+    explicit RecordingTrends(QStringList &l) : Recorder{l} {}
+    void PlotDraw(RefreshTrend, const QDateTime &, const PlotSample &) override {}
+    void PlotsSave() override { rec("saveTrends"); }
+};
+
 class SequencerTest : public scada::test::GlobalsFixture {
 protected:
     QStringList log;
-    bool ready = true;
-    bool lamp = false;
-    bool serverSwitch = false;
-    bool serverOk = true;
-    QString configErr;
+    RecordingMain main{log};
+    RecordingLink link{log};
+    RecordingPlc plc{log, link};
+    RecordingMonitor monitor{log};
+    RecordingTrends trends{log};
+    bool &ready = plc.ready, &lamp = link.lamp, &serverSwitch = plc.serverSwitch, &serverOk = plc.serverOk;
+    QString &configErr = plc.configErr;
     ScriptedPromptsScope prompts;
 
-    SequencerHooks hooks()
-    {
-        SequencerHooks h;
-        auto rec = [this](const char *what) { return [this, what] { log << QString::fromLatin1(what); }; };
-        h.plcFormReady = [this] { return ready; };
-        h.configError = [this] { return configErr; };
-        h.setHideOnClose = [this](bool on) { log << QStringLiteral("hideOnClose %1").arg(on); };
-        h.hidePlcForm = rec("hidePlc");
-        h.terminalClick = rec("terminal");
-        h.linkDescription = [] { return QStringLiteral("UDP/IP : 127.0.0.1 port: 5020"); };
-        h.linkLampOn = [this] { return lamp; };
-        h.startEngineCycleTurbo = rec("engine");
-        h.serverSwitchOn = [this] { return serverSwitch; };
-        h.serverStart = [this] {
-            log << QStringLiteral("serverStart");
-            return serverOk;
-        };
-        h.serverErrors = [] { return QStringLiteral("порт занят"); };
-        h.setReconnect = [this](bool on) { log << QStringLiteral("reconnect %1").arg(on); };
-        h.loadDumps = rec("dumps");
-        h.connectLink = rec("connect");
-        h.disconnectAll = rec("disconnect");
-        h.setRefresh = [this](bool on) { log << QStringLiteral("refresh %1").arg(on); };
-        h.closeMainWindow = rec("closeMain");
-        h.requestClose = rec("requestClose");
-        h.showMessage = [this](const QString &m) { log << QStringLiteral("message ") + m; };
-        h.writePartialArchive = rec("partial");
-        h.closePlcForm = rec("closePlc");
-        h.saveTrends = rec("saveTrends");
-        return h;
-    }
+    // Every part but the monitor, which the tests of its steps add.
+    SequencerParts parts() { return SequencerParts{&main, &plc, &plc, nullptr, &trends}; }
 
     // Runs the start-up to its end (or until it stops) and returns the status texts seen.
     QStringList runStart(Sequencer &s)
@@ -81,7 +149,7 @@ TEST_F(SequencerTest, StartWithLinkEnabledConnectsStartsEngineAndServer)
     serverSwitch = true;
     DemoMode = true;
     ServiceMode = true;
-    Sequencer s(hooks());
+    Sequencer s(parts());
     const QStringList texts = runStart(s);
     EXPECT_EQ(s.StartStep, 71);
     EXPECT_FALSE(s.startTimerOn);
@@ -94,10 +162,9 @@ TEST_F(SequencerTest, StartWithLinkEnabledConnectsStartsEngineAndServer)
     EXPECT_EQ(s.St_Process,
               QStringLiteral("Демонстрационный режим : UDP/IP : 127.0.0.1 port: 5020: Загрузка дампов....."));
     // The order of what the start-up did to the other windows.
-    const QStringList expected{QStringLiteral("hideOnClose 1"), QStringLiteral("hidePlc"), QStringLiteral("terminal"),
-                               QStringLiteral("connect"),       QStringLiteral("terminal"), QStringLiteral("engine"),
-                               QStringLiteral("serverStart"),   QStringLiteral("hidePlc"), QStringLiteral("hidePlc"),
-                               QStringLiteral("hidePlc"),       QStringLiteral("refresh 1"), QStringLiteral("dumps")};
+    const QStringList expected{"hideOnClose 1", "hidePlc", "hideLink", "terminal", "connect", "terminal", "engine",
+                               "page 1",        "serverStart", "page 1", "scroll", "hidePlc",  "page 2",  "hidePlc",
+                               "hideLink",      "hidePlc",  "refresh 1", "dumps"};
     EXPECT_EQ(log, expected);
     EXPECT_EQ(s.startInterval, Sequencer::kLateIntervalMs);
 }
@@ -106,7 +173,7 @@ TEST_F(SequencerTest, StartWithLinkDisabledAndServerFailing)
 {
     serverSwitch = true;
     serverOk = false;
-    Sequencer s(hooks());
+    Sequencer s(parts());
     const QStringList texts = runStart(s);
     EXPECT_FALSE(log.contains(QStringLiteral("engine")));
     EXPECT_FALSE(log.contains(QStringLiteral("connect")));
@@ -120,7 +187,7 @@ TEST_F(SequencerTest, StartWithLinkDisabledAndServerFailing)
 TEST_F(SequencerTest, NoLinkAtStartStartsReconnection)
 {
     NetEnabled = true;
-    Sequencer s(hooks());
+    Sequencer s(parts());
     const QStringList texts = runStart(s);
     EXPECT_FALSE(s.LinkAtStart);
     EXPECT_TRUE(log.contains(QStringLiteral("reconnect 1")));
@@ -132,7 +199,7 @@ TEST_F(SequencerTest, NoLinkAtStartStartsReconnection)
 TEST_F(SequencerTest, FailuresStopTheStart)
 {
     ready = false;
-    Sequencer s(hooks());
+    Sequencer s(parts());
     runStart(s);
     EXPECT_EQ(s.StartStep, 1) << "step 1 does not advance";
     EXPECT_EQ(s.St_Process, QStringLiteral("Creating PLC_Form Error..."));
@@ -140,16 +207,17 @@ TEST_F(SequencerTest, FailuresStopTheStart)
     ready = true;
     configErr = QStringLiteral("Значение дампа в списке PLC превышает 4");
     log.clear();
-    Sequencer t(hooks());
+    Sequencer t(parts());
     runStart(t);
     EXPECT_EQ(t.StartStep, 4);
-    EXPECT_TRUE(log.contains(QStringLiteral("message Значение дампа в списке PLC превышает 4")));
-    EXPECT_TRUE(log.contains(QStringLiteral("requestClose")));
+    // The error, then the exit request (its question answered No here).
+    EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral("Значение дампа в списке PLC превышает 4"),
+                                             QStringLiteral("    Выйти из программы ?    ")}));
 }
 
 TEST_F(SequencerTest, ExitQuestionAndShutdown)
 {
-    Sequencer s(hooks());
+    Sequencer s(parts());
     for (int answer : {No, Cancel}) {
         prompts->answer(answer);
         s.exitRequest();
@@ -168,15 +236,15 @@ TEST_F(SequencerTest, ExitQuestionAndShutdown)
         s.tickClose();
     EXPECT_EQ(s.CloseStep, 21);
     EXPECT_TRUE(s.CloseAllowed);
-    EXPECT_EQ(log, (QStringList{QStringLiteral("refresh 0"), QStringLiteral("disconnect"), QStringLiteral("reconnect 0"),
-                                QStringLiteral("hidePlc"), QStringLiteral("partial"), QStringLiteral("closePlc"), QStringLiteral("saveTrends"),
-                                QStringLiteral("closeMain")}));
+    const QString ini = PathINI + QStringLiteral("/Window.ini");
+    EXPECT_EQ(log, (QStringList{"refresh 0", "stopIndication", "hideLink", "plcPos " + ini, "disconnect", "reconnect 0",
+                                "hidePlc", "closeLink", "partial", "closePlc", "saveTrends", "closeMain"}));
 }
 
 TEST_F(SequencerTest, ServiceModeClosesAtOnce)
 {
     ServiceMode = true;
-    Sequencer s(hooks());
+    Sequencer s(parts());
     s.exitRequest();
     EXPECT_TRUE(prompts->shown().empty());
     EXPECT_TRUE(s.CloseAllowed);
@@ -187,7 +255,7 @@ TEST_F(SequencerTest, MainWindowRefusesCloseUntilAllowed)
 {
     QTemporaryDir dir;
     TMonitor m;
-    m.create(dir.path(), hooks(), false);
+    m.create(dir.path());
     prompts->answer(No);
     m.show();
     EXPECT_FALSE(m.close());

@@ -3,12 +3,9 @@
 #include "display/Monitor_Unit.h"
 #include "display/panels/TFrContur_A.h"
 #include "display/taglist/ListTegForm.h"
-#include "platform/widgets/Leds.h"
 #include "tags/Address_Unit.h"
 #include "tags/StationTable.h"
 
-#include <QCheckBox>
-#include <QLabel>
 
 namespace scada {
 
@@ -18,7 +15,7 @@ constexpr int kPanelGap = 6;
 
 QPoint MonitorRefresh::ConturPos(int k) { return {kPanelGap + k * (TFrContur_A::kWidth + kPanelGap), kPanelGap}; }
 
-MonitorRefresh::MonitorRefresh(TMonitor &monitor) : QObject(&monitor), monitor_(monitor)
+MonitorRefresh::MonitorRefresh(TMonitor &monitor) : QObject(&monitor)
 {
     const TContur_A *records[] = {&Contur_K1, &Contur_K2, &Contur_K3, &Contur_K4};
     QWidget *plant = monitor.page(TMonitor::PagePlant);
@@ -42,37 +39,16 @@ MonitorRefresh::MonitorRefresh(TMonitor &monitor) : QObject(&monitor), monitor_(
                                   : TListTegForm::CaptionOrder::OverwriteSuffix);
     };
 
-    RefreshHooks &h = cycle_.hooks;
-    h.showNoLinkBanner = [this](bool on) {
-        if (monitor_.Panel_Conect->isHidden() == on)
-            monitor_.Panel_Conect->setVisible(on);
-    };
-    h.animation = [this] { return monitor_.Ch_Animation->isChecked(); };
-    h.showAlarmLamp = [this](bool on) {
-        if (monitor_.Led_Allarm->isHidden() == on)
-            monitor_.Led_Allarm->setVisible(on);
-    };
-    h.showFireLamp = [this](bool on) {
-        if (monitor_.Led_Fire->isHidden() == on)
-            monitor_.Led_Fire->setVisible(on);
-    };
-    // The count label lives on the report page; until that page is built the alarm lamp carries the count.
-    h.setErrCount = [this](const QString &text) {
-        if (auto *l = monitor_.findChild<QLabel *>(QStringLiteral("Lab_ErrCount")))
-            l->setText(text);
-        monitor_.Led_Allarm->setToolTip(text);
-    };
+    cycle_.parts.main = &monitor;
 
     connect(&TimerPlot, &QTimer::timeout, this, [this] { cycle_.tickPlot(); });
     TimerPlot.start(std::max(1, PlotInterval) * 1000);
-    monitor.setRefreshTick([this] { TimerSynTimer(); });
+    // A connection, not a callback the main window keeps: it ends with this object, which may go before or with
+    // the main window without either touching the other.
+    connect(&monitor.TimerSyn, &QTimer::timeout, this, &MonitorRefresh::TimerSynTimer);
 }
 
-MonitorRefresh::~MonitorRefresh()
-{
-    monitor_.setRefreshTick({});
-    RecordPanel::openList = nullptr;
-}
+MonitorRefresh::~MonitorRefresh() { RecordPanel::openList = nullptr; }
 
 void MonitorRefresh::TimerSynTimer()
 {

@@ -1,6 +1,7 @@
 #pragma once
-// The refresh cycle put on the main window: the plant panels that exist, placed on their pages, the cycle's
-// hooks bound to the main window's controls, and the trend sampling timer.
+// The refresh cycle put on the main window: the plant panels that exist, placed on their pages, the main window's
+// indicators as the cycle's, and the trend sampling timer. A child of the main window; the cycle's other parts
+// (report, alarm list, trends, fire panel) are handed to cycle().parts by the program entry.
 #include "display/refresh/RefreshCycle.h"
 
 #include <QObject>
@@ -15,7 +16,7 @@ class TFrContur_A;
 class MonitorRefresh : public QObject {
     Q_OBJECT
 public:
-    // Creates the panels on the main window's pages and becomes its refresh tick.
+    // Creates the panels on the main window's pages and runs the cycle on its TimerSyn.
     explicit MonitorRefresh(TMonitor &monitor);
     ~MonitorRefresh() override;
 
@@ -30,7 +31,6 @@ public:
     static QPoint ConturPos(int k);
 
 private:
-    TMonitor &monitor_;
     scada::RefreshCycle cycle_;
 };
 

@@ -7,16 +7,6 @@
 
 namespace scada {
 
-namespace {
-template <class F, class... A>
-auto call(const F &f, A &&...a)
-{
-    if (f)
-        return f(std::forward<A>(a)...);
-    return decltype(f(std::forward<A>(a)...))();
-}
-} // namespace
-
 RefreshCycle::RefreshCycle()
 {
     using T = RefreshTrend;
@@ -80,18 +70,18 @@ void RefreshCycle::tickPlot()
 
 void RefreshCycle::plotDraw(RefreshTrend trend, const PlotSample &point)
 {
-    if (trend == RefreshTrend::None || !PlotActive || !PlotSampleDue)
+    if (trend == RefreshTrend::None || !PlotActive || !PlotSampleDue || !parts.trends)
         return;
-    call(hooks.plotDraw, trend, PlotSampleTime, point);
+    parts.trends->PlotDraw(trend, PlotSampleTime, point);
 }
 
 void RefreshCycle::refreshItem(const RefreshItem &it)
 {
-    ReportItemChecked = ReportRefresh && call(hooks.reportListChecked, it.caption);
+    ReportItemChecked = ReportRefresh && parts.report && parts.report->ReportListChek(it.caption);
     if (ReportItemChecked)
-        call(hooks.reportDraw, it.caption, it.list);
+        parts.report->ReportDraw(it.caption, it.list);
     SynErrors(it.caption, it.list, image_, MemoALLErrors);
-    const bool animation = call(hooks.animation);
+    const bool animation = parts.main && parts.main->animation();
     for (size_t i = 0; i < it.panels.size(); ++i) {
         IRefreshPanel *p = it.panels[i];
         if (p->HasAnimation())
@@ -124,10 +114,12 @@ void RefreshCycle::tick()
     } done{running_};
     SetCurrent("Monitor", "TimerSynTimer");
 
-    call(hooks.gdiCounters);
     AlarmReset = false;
-    call(hooks.syncAccessCaption);
-    call(hooks.showNoLinkBanner, PLCNet[0].LinkOK == 0);
+    RefreshIndicators *main = parts.main;
+    if (main) {
+        main->syncAccessCaption();
+        main->showNoLinkBanner(PLCNet[0].LinkOK == 0);
+    }
     image_.capture();
     MemoALLErrors.clear();
     for (const RefreshItem &it : items_)
@@ -136,18 +128,25 @@ void RefreshCycle::tick()
         SynErrors(it.caption, it.list, image_, MemoALLErrors);
     PlotSampleDue = false;
     if (ReportRefresh) {
-        call(hooks.reportScrollTop);
+        if (parts.report)
+            parts.report->scrollToTop();
         ReportRefresh = false;
     }
-    call(hooks.synListErrors, MemoALLErrors);
-    call(hooks.showAlarmLamp, LastAlarmCount > 0);
-    call(hooks.showFireLamp, call(hooks.fire));
+    if (parts.alarms)
+        parts.alarms->SynListErrors(MemoALLErrors);
+    if (main) {
+        main->showAlarmLamp(LastAlarmCount > 0);
+        main->showFireLamp(parts.fire && parts.fire->Fire());
+    }
     if (MemoALLErrors.size() != LastAlarmCount) {
         LastAlarmCount = int(MemoALLErrors.size());
-        call(hooks.reportOut);
-        call(hooks.setErrCount, ErrCountText(LastAlarmCount));
+        if (parts.report)
+            parts.report->ReportOut();
+        if (main)
+            main->setErrCount(ErrCountText(LastAlarmCount));
     }
-    call(hooks.synListEvents);
+    if (parts.report)
+        parts.report->SynListEvents();
 }
 
 } // namespace scada

@@ -3,20 +3,16 @@
 // its panels in a fixed order, the active alarm lines of every item are collected, the report and the trends are
 // fed, then the alarm list, the lamps and the alarm count are brought up to date.
 //
-// GUI-free: the cycle drives panels through IRefreshPanel and reaches the main window's controls through hooks,
-// so tests run one tick and look at what it did, in what order.
+// GUI-free: the cycle drives panels through IRefreshPanel and every other window through the interface it
+// implements (RefreshParts), so tests run one tick and look at what it did, in what order.
 #include "display/panels/RefreshPanel.h"
+#include "display/refresh/RefreshParts.h"
 
 #include <QDateTime>
 #include <QStringList>
-#include <functional>
 #include <vector>
 
 namespace scada {
-
-// The main window's live trends fed by the cycle.
-enum class RefreshTrend { Plot_ALL, Plot_ByPass, Plot_Contur_K1, Plot_Contur_K2, Plot_Contur_K3, Plot_Contur_K4,
-                          Plot_Contur_K5, None };
 
 struct RefreshItem {
     QString caption;
@@ -24,25 +20,6 @@ struct RefreshItem {
     std::vector<IRefreshPanel *> panels;   // in refresh order; items without panels only collect alarms
     RefreshTrend trend = RefreshTrend::None;
     int trendPanel = 0;                    // which panel's trend point feeds the trend
-};
-
-// What one tick does to the main window beyond the panels. Each hook may be empty.
-struct RefreshHooks {
-    std::function<void()> gdiCounters;                  // resource counters of the PLC manager, when shown
-    std::function<void()> syncAccessCaption;            // SpBut_Dop follows the PLC manager's access button
-    std::function<void(bool)> showNoLinkBanner;         // Panel_Conect
-    std::function<bool()> animation;                    // Ch_Animation
-    std::function<bool(const QString &)> reportListChecked; // the item's entry is ticked in the report content
-    std::function<void(const QString &, std::span<const TChenRec>)> reportDraw; // one item section
-    std::function<void(RefreshTrend, const QDateTime &, const PlotSample &)> plotDraw; // one trend point
-    std::function<void()> reportScrollTop;
-    std::function<void(const QStringList &)> synListErrors; // alarm journal reconciled with the active lines
-    std::function<void(bool)> showAlarmLamp;            // Led_Allarm
-    std::function<bool()> fire;                         // the fire panel reports fire
-    std::function<void(bool)> showFireLamp;             // Led_Fire
-    std::function<void()> reportOut;                    // rebuild the message report
-    std::function<void(const QString &)> setErrCount;   // Lab_ErrCount
-    std::function<void()> synListEvents;                // operator journal copy
 };
 
 class RefreshCycle {
@@ -60,7 +37,8 @@ public:
     // The self-timed systems whose alarms are collected after the items.
     const std::vector<RefreshItem> &selfTimed() const { return selfTimed_; }
 
-    RefreshHooks hooks;
+    // The windows a tick updates besides the panels; each may be absent.
+    RefreshParts parts;
 
     // One TimerSyn tick.
     void tick();

@@ -1,8 +1,92 @@
 #include "display/shell/AppWindows.h"
 
+#include "display/Monitor_Unit.h"
+#include "display/editors/MovFlag_Form.h"
+#include "display/editors/MovPar_Form.h"
+#include "display/refresh/MonitorRefresh.h"
+#include "display/shell/ExceptionLine.h"
+#include "display/taglist/ListTegForm.h"
+#include "monitor/mail/TMailForm.h"
+#include "platform/Paths.h"
+#include "plc/login/TPassWorgDlg.h"
+#include "plc/manager/PLC_Form.h"
+#include "plc/modbus/MdbForm.h"
+#include "plc/modbus/MdbService.h"
+
 namespace scada {
 
 TMdbForm *MdbForm = nullptr;
-scada::TPassWorgDlg *PassWorgDlg = nullptr;
+TPassWorgDlg *PassWorgDlg = nullptr;
+
+namespace {
+
+// Makes a window, keeps it and sets its global instance.
+template <class W>
+W *make(std::unique_ptr<W> &owner, W *&instance)
+{
+    owner = std::make_unique<W>();
+    instance = owner.get();
+    return instance;
+}
+
+// The global instance goes before its window, so that nothing reaches a window being destroyed through it.
+template <class W>
+void drop(std::unique_ptr<W> &owner, W *&instance)
+{
+    if (instance == owner.get())
+        instance = nullptr;
+    owner.reset();
+}
+
+} // namespace
+
+AppWindows::AppWindows(const QString &programFolder) : folder_(programFolder) {}
+
+AppWindows::~AppWindows()
+{
+    ScadaApplication::setExceptionSink({});
+    ScadaApplication::setEngineLine({});
+    drop(listTeg_, ListTegForm);
+    drop(mailForm_, MailForm);
+    mail_.reset();
+    drop(passWorg_, PassWorgDlg);
+    drop(plc_, PLC_Form);
+    drop(mdb_, MdbForm);
+    drop(movPar_, MovPar_Form);
+    drop(movFlag_, MovFlag_Form);
+    drop(monitor_, Monitor);
+}
+
+void AppWindows::create()
+{
+    make(monitor_, Monitor)->create(folder_);
+    refresh_ = new MonitorRefresh(*monitor_);
+    make(movFlag_, MovFlag_Form);
+    make(movPar_, MovPar_Form);
+    make(mdb_, MdbForm);
+    TPLC_Form *plc = make(plc_, PLC_Form);
+    ExchangeControl *exchange = &plc->core();
+    ScadaApplication::setExceptionSink([exchange](const QString &line) { exchange->addExceptionLine(line); });
+    ScadaApplication::setEngineLine([exchange] { return exchange->engineLine(); });
+    plc->create(folder_);
+    // The Modbus window takes its [TCP_MDB_SERVER] settings from the PLC manager's reading, loads its map and,
+    // when so configured, starts its server.
+    mdb_->applySettings(MdbSettings::fromPlcm(plc->core().plcm));
+    mdb_->LoadMdbMap(folder_);
+    mdb_->AutoStartServer();
+    plc->attachModbus(mdb_.get());
+    plc->attachLoginDialog(make(passWorg_, PassWorgDlg));
+    // The e-mail notifier exists before the monitor, whose alarm evaluation writes into it.
+    mail_ = std::make_unique<MailService>();
+    mail_->LoadConfiguration(findPath(PathINI, QString::fromLatin1(kMailIniName)));
+    mail_->startTimers();
+    mailForm_ = std::make_unique<TMailForm>(*mail_);
+    MailForm = mailForm_.get();
+    make(listTeg_, ListTegForm);
+
+    monitor_->attachPlc(plc, exchange);
+    monitor_->show();
+    monitor_->beginStartUp();
+}
 
 } // namespace scada

@@ -1,13 +1,71 @@
 #pragma once
+// The windows of the program, created once in the fixed order and kept until the program ends, and connected: each
+// window reaches another only through an interface that the other implements, handed over here once. The program
+// entry makes one AppWindows and runs the message loop; it holds no logic of its own.
+//
+// How a new window joins:
+// 1. It implements the interface of the part it plays, and nothing else is called on it from outside:
+//    - MonitorControl (monitor/MonitorControl.h): the real-time monitor's start-up and shutdown steps and the
+//      toolbar's "Проект" button;
+//    - MainTrends, MessageReport, AlarmList, FireSource (display/refresh/RefreshParts.h): what the refresh cycle
+//      feeds or reads each tick, and the trends saved at shutdown;
+//    - IRefreshPanel (display/panels/RefreshPanel.h): a plant panel, added to the cycle with RefreshCycle::addPanel
+//      (MonitorRefresh places the panels on the main window's pages);
+//    - the PLC side is PlcWindowControl and ExchangeControl (plc/manager/PlcControl.h).
+//    A step or a tick that needs something new of a window adds a method to that window's interface, named after
+//    what it does there; a window that needs another window is handed that window's interface the same way.
+// 2. Here: a std::unique_ptr member at its place in the creation order (the windows go in the reverse order), the
+//    window made in create() at that place with its global instance set, and one line handing it to what calls it:
+//        monitor_->sequencer().parts.monitor = viewTeg_.get();
+//        refresh_->cycle().parts.trends = trends_.get();
+//    No lambda and no std::function carries the wiring.
+// 3. A test that needs the whole program builds an AppWindows on a folder, as the entry does (tests/display).
+#include <QString>
+#include <memory>
 
 namespace scada {
 
-// The windows created once at program start, named after their instances. Each exists from its creation in the
-// program entry until the program ends; nullptr before that (and in tests that do not create it).
+class MailService;
+class MonitorRefresh;
+class TListTegForm;
+class TMailForm;
 class TMdbForm;
+class TMonitor;
+class TMovFlag_Form;
+class TMovPar_Form;
+class TPLC_Form;
 class TPassWorgDlg;
 
+// Window instances of this unit's windows, named after them (the other windows' are declared with their classes).
 extern TMdbForm *MdbForm;
-extern scada::TPassWorgDlg *PassWorgDlg;
+extern TPassWorgDlg *PassWorgDlg;
+
+class AppWindows {
+public:
+    explicit AppWindows(const QString &programFolder);
+    ~AppWindows();
+    AppWindows(const AppWindows &) = delete;
+    AppWindows &operator=(const AppWindows &) = delete;
+
+    // Creates every window in the fixed order and connects them, then arms the start-up sequencer.
+    void create();
+
+    TMonitor &monitor() const { return *monitor_; }
+    MonitorRefresh &refresh() const { return *refresh_; }
+    TPLC_Form &plcForm() const { return *plc_; }
+
+private:
+    QString folder_;
+    std::unique_ptr<TMonitor> monitor_;
+    MonitorRefresh *refresh_ = nullptr; // the main window's child
+    std::unique_ptr<TMovFlag_Form> movFlag_;
+    std::unique_ptr<TMovPar_Form> movPar_;
+    std::unique_ptr<TMdbForm> mdb_;
+    std::unique_ptr<TPLC_Form> plc_;
+    std::unique_ptr<TPassWorgDlg> passWorg_;
+    std::unique_ptr<MailService> mail_; // runs from start to end; the monitor's alarm evaluation writes into it
+    std::unique_ptr<TMailForm> mailForm_;
+    std::unique_ptr<TListTegForm> listTeg_;
+};
 
 } // namespace scada

@@ -1,51 +1,39 @@
 #pragma once
 // The start-up and shutdown sequencers of the main window: one numbered step per timer tick, so that the windows
-// stay responsive and the operator sees each step in the start bar. GUI-free: every action on another window goes
-// through the hooks, which the program entry wires to the real windows.
+// stay responsive and the operator sees each step in the start bar. GUI-free: every other window is reached through
+// the interface it implements (SequencerParts), handed over once by the program entry; a part not (yet) there is
+// skipped, as its window would be absent.
 #include <QString>
-#include <functional>
 
 namespace scada {
 
-struct SequencerHooks {
-    // PLC manager.
-    std::function<bool()> plcFormReady;
-    std::function<QString()> configError;
-    std::function<void(bool)> setHideOnClose;
-    std::function<void()> hidePlcForm;
-    std::function<void()> terminalClick;       // BitBtnTerminal
-    std::function<QString()> linkDescription;  // EditTypeConnectMess
-    std::function<bool()> linkLampOn;          // LedConnect
-    std::function<void()> startEngineCycleTurbo; // cycle on, reset, start, turbo on
-    std::function<bool()> serverSwitchOn;      // ConnectCheck
-    std::function<bool()> serverStart;         // ServerStart: server active afterwards
-    std::function<QString()> serverErrors;     // ServerErrors joined by line breaks
-    std::function<void(int)> showPlcPage;
-    std::function<void()> scrollToFirstStation;
-    std::function<void(bool)> setReconnect;
-    std::function<void()> loadDumps;           // ImageLoadDumpsClick
-    std::function<void(const QString &)> savePlcFormPos;
-    std::function<void()> closePlcForm;
-    std::function<void()> writePartialArchive;
-    // Connection window.
-    std::function<void()> connectLink;         // Button_UDP_ConnClick
-    std::function<void()> hideLinkWindow;
-    std::function<void()> stopLinkIndication;
-    std::function<void()> disconnectAll;
-    std::function<void()> closeLinkWindow;
-    // Main window.
-    std::function<void(const QString &)> showMessage; // a message box
-    std::function<void()> requestClose;              // the exit request
-    std::function<void(bool)> showKeyPanel;
-    std::function<void(bool)> showRunPanel;
-    std::function<void(bool)> showStartPanel;
-    std::function<void(bool)> showPages;
-    std::function<void(int)> enableKey;              // 0 Key_Tegs, 1 Key_PLC, 2 Key_Doc, 3 SpBut_Dop
-    std::function<void(bool)> setRefresh;            // TimerSyn
-    std::function<void()> shrinkToStartBar;
-    std::function<void()> closeMainWindow;
-    std::function<void()> saveTrends;
-    std::function<void()> saveMonitorPos;
+class ExchangeControl;
+class MainTrends;
+class MonitorControl;
+class PlcWindowControl;
+
+// The main window as its sequencers drive it (TMonitor).
+class ShellView {
+public:
+    virtual ~ShellView() = default;
+    enum Key { Key_Tegs, Key_PLC, Key_Doc, SpBut_Dop };
+    virtual void showStartPanel(bool on) = 0; // Panel_Start
+    virtual void showRunPanel(bool on) = 0;   // Panel_Run
+    virtual void showKeyPanel(bool on) = 0;   // Panel_Key
+    virtual void showPages(bool on) = 0;      // PageControl
+    virtual void enableKey(Key key) = 0;
+    virtual void setRefresh(bool on) = 0;     // TimerSyn: the refresh cycle
+    virtual void shrinkToStartBar() = 0;      // only the start bar remains
+    virtual void closeMainWindow() = 0;       // the application ends
+};
+
+// Everything the sequencers act on besides their own state.
+struct SequencerParts {
+    ShellView *main = nullptr;
+    PlcWindowControl *plc = nullptr;      // the PLC manager's window
+    ExchangeControl *exchange = nullptr;  // the exchange behind it, with the link
+    MonitorControl *monitor = nullptr;    // the real-time monitor
+    MainTrends *trends = nullptr;         // the main window's trends
 };
 
 class Sequencer {
@@ -57,7 +45,9 @@ public:
     static constexpr int kLateIntervalMs = 200;   // from step 59
     static constexpr int kCloseIntervalMs = 25;
 
-    explicit Sequencer(SequencerHooks hooks) : h_(std::move(hooks)) {}
+    explicit Sequencer(SequencerParts p = {}) : parts(p) {}
+
+    SequencerParts parts;
 
     // TimerStartTimer / TimerCloseTimer: run the current step, then advance.
     void tickStart();
@@ -65,6 +55,9 @@ public:
 
     // Key_ExitClick: in service mode closes at once; otherwise asks and, on Yes, starts the shutdown.
     void exitRequest();
+    // A stop asked from outside (a termination signal): the shutdown without the question, also in service mode;
+    // nothing when the shutdown already runs.
+    void stopRequest();
 
     int StartStep = 0;
     int CloseStep = 0;
@@ -82,10 +75,15 @@ public:
 private:
     // Returns false when the step stops the sequencer without advancing.
     bool startStep(int step);
+    bool startLinkStep(int step);
+    void startMonitorStep(int step);
+    void startWorkAreaStep(int step);
     void closeStep(int step);
+    void closeLinkStep(int step);
+    void startShutdown();
     QString linkText() const;
+    bool linkUp() const;
 
-    SequencerHooks h_;
     bool serverActive_ = false;
 };
 

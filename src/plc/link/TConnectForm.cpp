@@ -375,6 +375,14 @@ void TConnectForm::toggleTerminal(const QRect &managerGeometry)
     raise();
 }
 
+void TConnectForm::startIndication()
+{
+    setWindowTitle(QStringLiteral("Связь с PLC"));
+    indication_->start();
+}
+
+void TConnectForm::stopIndication() { indication_->stop(); }
+
 void TConnectForm::SpButCloseClick()
 {
     if (core_.TerminalMode) {

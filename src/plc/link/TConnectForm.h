@@ -1,6 +1,7 @@
 #pragma once
 // The link channel window "Канал связи": the type list, the serial and socket panels, the traffic log and the
 // lamps, bound to a ConnectCore. Created at start and hidden; the PLC manager shows it as a terminal.
+#include "plc/link/ChannelWindow.h"
 #include "plc/link/SerialSettings.h"
 
 #include <QDialog>
@@ -33,7 +34,7 @@ private:
     QComboBox *port_, *baud_, *data_, *parity_, *stop_, *flow_;
 };
 
-class TConnectForm : public QWidget {
+class TConnectForm : public QWidget, public ChannelWindow {
     Q_OBJECT
 public:
     static constexpr int kMinWidth = 538;
@@ -49,7 +50,11 @@ public:
 
     // BitBtnTerminalClick of the PLC manager: hides a visible window; otherwise shows it in terminal mode (its close
     // button then only hides it) at the manager's top, at left 10, with the manager's width minus 20.
-    void toggleTerminal(const QRect &managerGeometry);
+    void toggleTerminal(const QRect &managerGeometry) override;
+    void startIndication() override;
+    void stopIndication() override;
+    void hideWindow() override { hide(); }
+    void closeWindow() override { close(); }
 
     // The indication tick of the core, then the controls.
     void tickIndication();

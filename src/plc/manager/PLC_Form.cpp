@@ -179,8 +179,7 @@ TPLC_Form::~TPLC_Form()
 {
     if (CurrentTrace() == trace_.get())
         SetCurrentTrace(nullptr);
-    delete listing_;
-    delete connectForm_;
+    core_.channelLink().attachWindow(nullptr);
     if (PLC_Form == this)
         PLC_Form = nullptr;
 }
@@ -255,9 +254,7 @@ QWidget *TPLC_Form::buildSettingsPage()
     form->addRow(acc);
     connect(SpButtonMan, &QPushButton::clicked, this, [this] {
         SetLastAction(SpButtonMan);
-        SetCurrent("PLC_Form", "SpButtonManClick");
-        TPassWorgDlg dialog(this);
-        loginOperator(dialog, core_.access);
+        SpButtonManClick();
     });
     connect(ButtonManOFF, &QPushButton::clicked, this, [this] {
         SetLastAction(ButtonManOFF);
@@ -420,7 +417,7 @@ QWidget *TPLC_Form::buildProtocolPage()
     connect(Button7, &QPushButton::clicked, this, [this] {
         SetLastAction(Button7);
         if (!listing_)
-            listing_ = new TFormList(*trace_);
+            listing_ = std::make_unique<TFormList>(*trace_);
         listing_->show();
         listing_->raise();
     });
@@ -534,17 +531,8 @@ void TPLC_Form::create(const QString &programFolder, bool startTimers)
 
     // The connection window comes after the manager; the first status tick then applies the link settings.
     if (!connectForm_) {
-        connectForm_ = new TConnectForm(core_.channel, PathINI + QStringLiteral("/ComPort.ini"));
-        core_.channelLink().onStartIndication = [this] { connectForm_->setWindowTitle(QStringLiteral("Связь с PLC")); };
-        core_.channelLink().onTerminal = [this](int top, int width) {
-            if (connectForm_->isVisible()) {
-                connectForm_->hide();
-                return;
-            }
-            core_.channel.SetTerminalMode(true);
-            connectForm_->setGeometry(10, top, std::max(width - 20, connectForm_->minimumWidth()), connectForm_->height());
-            connectForm_->show();
-        };
+        connectForm_ = std::make_unique<TConnectForm>(core_.channel, PathINI + QStringLiteral("/ComPort.ini"));
+        core_.channelLink().attachWindow(connectForm_.get());
         core_.attachLink(&core_.channelLink());
     }
 
@@ -783,6 +771,22 @@ void TPLC_Form::SaveFormPos(const QString &iniFile) const
     ini.save();
 }
 
+void TPLC_Form::closeWindow()
+{
+    SetHideOnClose(false);
+    close();
+}
+
+void TPLC_Form::SpButtonManClick()
+{
+    if (login_) {
+        loginOperator(*login_, core_.access);
+        return;
+    }
+    TPassWorgDlg dialog(this);
+    loginOperator(dialog, core_.access);
+}
+
 void TPLC_Form::BitBtnCloseClick()
 {
     if (core_.HideOnClose)
@@ -798,6 +802,6 @@ void TPLC_Form::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-TConnectForm *TPLC_Form::connectForm() const { return connectForm_; }
+TConnectForm *TPLC_Form::connectForm() const { return connectForm_.get(); }
 
 } // namespace scada

@@ -1,6 +1,7 @@
 #pragma once
 // The PLC manager window: the operator's window onto the exchange. It owns the PLC manager core and shows it;
 // its pages are "Настройки", "PLC Syn", "PLC Net", "Протокол", " Dump", "TCP сервер", "ARC" and "Log".
+#include "plc/manager/PlcControl.h"
 #include "plc/manager/PlcManager.h"
 
 #include <QWidget>
@@ -24,6 +25,7 @@ class QTreeWidget;
 namespace scada {
 
 class TMdbForm;
+class TPassWorgDlg;
 class ExchangeTrace;
 class TConnectForm;
 class TFormList;
@@ -36,7 +38,7 @@ class PlotWidget;
 class SevenSegmentClock;
 struct ExchangePlotPoint;
 
-class TPLC_Form : public QWidget {
+class TPLC_Form : public QWidget, public PlcWindowControl {
     Q_OBJECT
 public:
     explicit TPLC_Form(QWidget *parent = nullptr);
@@ -47,26 +49,35 @@ public:
     // FormCreate: reads everything and starts the timers (startTimers false: tests drive the ticks).
     void create(const QString &programFolder, bool startTimers = true);
 
-    bool FormReady() const { return core_.FormReady; }
-    const QString &ConfigError() const { return core_.ConfigError; }
-    void SetHideOnClose(bool hide) { core_.HideOnClose = hide; }
+    // The window as the main window drives it.
+    bool FormReady() const override { return core_.FormReady; }
+    const QString &ConfigError() const override { return core_.ConfigError; }
+    void SetHideOnClose(bool hide) override { core_.HideOnClose = hide; }
+    void showWindow() override { show(); }
+    void hideWindow() override { hide(); }
+    void showPage(int page) override;
+    void ScrollToFirstStation() override;
+    void BitBtnTerminalClick() override;
     // Writes Left, Top, Height, Width and Visible into [TPLC_Form] of an existing file.
-    void SaveFormPos(const QString &iniFile) const;
+    void SaveFormPos(const QString &iniFile) const override;
+    void closeWindow() override;
+    // Runs the login dialog attached by the program entry (a dialog of its own when none is).
+    void SpButtonManClick() override;
+    scada::AccessSession &access() override { return core_.access; }
+    void attachLoginDialog(TPassWorgDlg *dialog) { login_ = dialog; }
 
     // Refreshes every display from the core (after each status tick).
     void showStatus();
     // After each TimerSyn tick: counter frequency, step time, the Modbus lamp and buttons.
     void showSyn();
 
-    // For the main window and the start-up and shutdown sequencers.
+    // The displays and buttons of the link and the command server.
     QString EditTypeConnectMessText() const;
     bool LedConnectOn() const;
-    void BitBtnTerminalClick();
-    bool ServerSwitchOn() const;
-    bool ServerStart();
-    QString ServerErrorsText() const;
+    bool ServerSwitchOn() const { return core_.serverSwitchOn(); }
+    bool ServerStart() { return core_.startServer(); }
+    QString ServerErrorsText() const { return core_.serverErrorsText(); }
     void ImageLoadDumpsClick();
-    void ScrollToFirstStation();
     // The Modbus window the "TCP сервер" page drives (created, set up and started by the program entry).
     void attachModbus(TMdbForm *form);
     TMdbForm *modbus() const { return mdb_; }
@@ -193,9 +204,10 @@ private:
     QLabel *Fr_CPU = nullptr, *Int_Syn = nullptr, *Max_Syn = nullptr, *Min_Syn = nullptr;
 
     TMdbForm *mdb_ = nullptr;
-    scada::TConnectForm *connectForm_ = nullptr;
+    TPassWorgDlg *login_ = nullptr;
+    std::unique_ptr<scada::TConnectForm> connectForm_;
     std::unique_ptr<scada::ExchangeTrace> trace_;
-    scada::TFormList *listing_ = nullptr;
+    std::unique_ptr<scada::TFormList> listing_;
     QPushButton *Button7 = nullptr, *BitBtnCALL_1 = nullptr;
     QLabel *IntrOut_T[4] = {};
     bool settingRec_ = false;

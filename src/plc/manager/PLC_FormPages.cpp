@@ -615,12 +615,7 @@ void TPLC_Form::BitBtnTerminalClick()
         l->terminalClick(y(), width());
 }
 
-bool TPLC_Form::ServerSwitchOn() const { return core_.server.connectEnabled(); }
-bool TPLC_Form::ServerStart()
-{
-    return core_.server.ServerStart() && core_.server.isActive();
-}
-QString TPLC_Form::ServerErrorsText() const { return core_.server.ServerErrors().join(QLatin1Char('\n')); }
+void TPLC_Form::showPage(int page) { PageControl->setCurrentIndex(page); }
 
 void TPLC_Form::ScrollToFirstStation()
 {

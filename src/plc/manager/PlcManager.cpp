@@ -344,6 +344,19 @@ void PlcManager::addDiagnosticsLine()
     message(formatDateTime(Clock::instance().now()) + QStringLiteral(": ") + c);
 }
 
+void PlcManager::startExchange()
+{
+    engine.CheckBoxCikle = true;
+    engine.BitBtnResetClick();
+    engine.BitBtnStepClick();
+    if (!engine.CheckBoxTurbo)
+        engine.CheckBoxTurboClick(true);
+}
+
+bool PlcManager::startServer() { return server.ServerStart() && server.isActive(); }
+
+QString PlcManager::serverErrorsText() const { return server.ServerErrors().join(QLatin1Char('\n')); }
+
 void PlcManager::setReconnectOn(bool on)
 {
     pump.TimerSetConnectOn = on;

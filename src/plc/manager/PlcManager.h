@@ -6,9 +6,11 @@
 #include "plc/engine/ProtocolEngine.h"
 #include "plc/link/ConnectCore.h"
 #include "plc/link/LinkPump.h"
+#include "plc/link/ChannelWindow.h"
 #include "plc/login/AccessSession.h"
 #include "plc/manager/MessagePane.h"
 #include "plc/manager/NetConfig.h"
+#include "plc/manager/PlcControl.h"
 #include "plc/manager/PlcSettings.h"
 #include "plc/manager/PlcService.h"
 #include "plc/server/ClientList.h"
@@ -48,7 +50,7 @@ struct StationIcons {
 // The status tick's station icons. Stations whose Status is emptied (link lamp off) are changed in PLCNet.
 StationIcons ComputeStationIcons(int stationCount, bool linkLampOn);
 
-// The link side the manager drives: the connection window implements it.
+// The link side the manager and the main window's sequencers drive: the link channel implements it.
 class LinkControl {
 public:
     virtual ~LinkControl() = default;
@@ -59,7 +61,11 @@ public:
     virtual void setHostAddr(int port, int a, int b, int c, int d, int host) = 0;
     virtual void connectChannel() = 0;
     virtual void disconnectAll() = 0;
-    virtual void startIndication() = 0;                 // its TimerIndication on, caption "Связь с PLC"
+    // The channel's window: TimerIndication on (caption "Связь с PLC") or off, hidden, closed.
+    virtual void startIndication() {}
+    virtual void stopIndication() {}
+    virtual void hideWindow() {}
+    virtual void closeWindow() {}
     // BitBtnTerminal: hides the window when shown, else shows it as a terminal at the given top and width.
     virtual void terminalClick(int top, int width) { Q_UNUSED(top); Q_UNUSED(width); }
 };
@@ -85,7 +91,7 @@ struct DumpSelection {
     QString writeMacro(uint16_t value) const;
 };
 
-// The link over the channel core; the window that shows the channel fills in its window hooks.
+// The link over the channel core, and over the window that shows the channel once one is attached.
 class ChannelLink final : public LinkControl {
 public:
     ChannelLink(ConnectCore &c, LinkPump &p) : c_(c), p_(p) {}
@@ -96,25 +102,29 @@ public:
     void setHostAddr(int port, int a, int b, int c, int d, int host) override { c_.SetHostAddr(port, a, b, c, d, host); }
     void connectChannel() override { c_.ConnectChannel(); }
     void disconnectAll() override { c_.DisConnectAll(); }
-    void startIndication() override
-    {
-        if (onStartIndication)
-            onStartIndication();
-    }
+    void startIndication() override { forward(&ChannelWindow::startIndication); }
+    void stopIndication() override { forward(&ChannelWindow::stopIndication); }
+    void hideWindow() override { forward(&ChannelWindow::hideWindow); }
+    void closeWindow() override { forward(&ChannelWindow::closeWindow); }
     void terminalClick(int top, int width) override
     {
-        if (onTerminal)
-            onTerminal(top, width);
+        if (window_)
+            window_->toggleTerminal(QRect(0, top, width, 0));
     }
-    std::function<void()> onStartIndication;
-    std::function<void(int, int)> onTerminal;
+    void attachWindow(ChannelWindow *window) { window_ = window; }
 
 private:
+    void forward(void (ChannelWindow::*op)())
+    {
+        if (window_)
+            (window_->*op)();
+    }
     ConnectCore &c_;
     LinkPump &p_;
+    ChannelWindow *window_ = nullptr;
 };
 
-class PlcManager : public QObject {
+class PlcManager : public QObject, public ExchangeControl {
     Q_OBJECT
 public:
     static constexpr int kProtocolTickMs = 10;  // channels 1, 3 and 4
@@ -145,7 +155,7 @@ public:
     void tickAccess();
 
     void attachLink(LinkControl *link) { link_ = link; }
-    LinkControl *link() const { return link_; }
+    LinkControl *link() const override { return link_; }
 
     // Reconnect timer (channel 5).
     bool reconnectOn() const { return pump.TimerSetConnectOn && reconnectTimer_.isActive(); }
@@ -153,7 +163,7 @@ public:
     void Button_ConnectClick();
     // Led_Tm_OnConnDblClick.
     void toggleReconnect() { setReconnectOn(!reconnectOn()); }
-    void setReconnectOn(bool on);
+    void setReconnectOn(bool on) override;
     // Starts the periodic timers (creation step 15); tests drive the ticks directly instead.
     void startTimers();
     void stopTimers();
@@ -223,6 +233,16 @@ public:
     QString protocolPath() const;
     QString plcmPath() const;
     QString optionsPath() const;
+
+    // The exchange as the main window's sequencers drive it.
+    void startExchange() override;
+    void loadDumps() override { ImageLoadDumpsClick(); }
+    void writePartialArchive() override { datArchive.writePartialBlocks(); }
+    bool serverSwitchOn() const override { return server.connectEnabled(); }
+    bool startServer() override;
+    QString serverErrorsText() const override;
+    QByteArray engineLine() const override { return engine.ProtLine; }
+    void addExceptionLine(const QString &line) override { MemoMessage.addException(line); }
 
     // Every line added to the message pane passes here (the exception line uses MemoMessage directly).
     void message(const QString &line) { MemoMessage.add(line); }

@@ -1,0 +1,77 @@
+#pragma once
+// What the refresh cycle drives besides the plant panels, one interface per window or part of a window; each is
+// implemented by its window and handed to the cycle once (RefreshCycle::parts). A part not there is skipped.
+#include "display/panels/PanelRender.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <span>
+
+namespace scada {
+
+// The main window's live trends fed by the cycle.
+enum class RefreshTrend { Plot_ALL, Plot_ByPass, Plot_Contur_K1, Plot_Contur_K2, Plot_Contur_K3, Plot_Contur_K4,
+                          Plot_Contur_K5, None };
+
+// The main window's own indicators (TMonitor).
+class RefreshIndicators {
+public:
+    virtual ~RefreshIndicators() = default;
+    virtual void syncAccessCaption() = 0;        // SpBut_Dop takes the PLC manager's access button caption
+    virtual void showNoLinkBanner(bool on) = 0;  // Panel_Conect
+    virtual bool animation() const = 0;          // Ch_Animation
+    virtual void showAlarmLamp(bool on) = 0;     // Led_Allarm
+    virtual void showFireLamp(bool on) = 0;      // Led_Fire
+    virtual void setErrCount(const QString &text) = 0; // Lab_ErrCount
+};
+
+// The main window's alarm list.
+class AlarmList {
+public:
+    virtual ~AlarmList() = default;
+    // SynListErrors: the list reconciled with the tick's active alarm lines.
+    virtual void SynListErrors(const QStringList &activeLines) = 0;
+};
+
+// The message report of the page " Отчет  ".
+class MessageReport {
+public:
+    virtual ~MessageReport() = default;
+    // ReportListChek: the item's caption is checked in the report's content list.
+    virtual bool ReportListChek(const QString &caption) const = 0;
+    // ReportDraw: one item's section of a rebuild under way.
+    virtual void ReportDraw(const QString &caption, std::span<const TChenRec> list) = 0;
+    // The report text RichEdit_Mess scrolled to its top, as a rebuild ends.
+    virtual void scrollToTop() = 0;
+    // ReportOut: the report rebuilt (its item sections come with the next tick).
+    virtual void ReportOut() = 0;
+    // SynListEvents: the copy of the operator journal brought up to date.
+    virtual void SynListEvents() = 0;
+};
+
+// The seven trends of the page "Оператор".
+class MainTrends {
+public:
+    virtual ~MainTrends() = default;
+    // PlotDraw: one point of a trend, stamped with its sampling time.
+    virtual void PlotDraw(RefreshTrend trend, const QDateTime &time, const PlotSample &point) = 0;
+    // PlotsSave: the trend files written (shutdown step 18).
+    virtual void PlotsSave() = 0;
+};
+
+// The fire panel: the fire lamp follows it.
+class FireSource {
+public:
+    virtual ~FireSource() = default;
+    virtual bool Fire() const = 0;
+};
+
+struct RefreshParts {
+    RefreshIndicators *main = nullptr;
+    AlarmList *alarms = nullptr;
+    MessageReport *report = nullptr;
+    MainTrends *trends = nullptr;
+    const FireSource *fire = nullptr;
+};
+
+} // namespace scada

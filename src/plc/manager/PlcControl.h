@@ -1,0 +1,71 @@
+#pragma once
+// The PLC side as the main window sees it. Its start-up and shutdown sequencers, its toolbar and its refresh cycle
+// reach the PLC manager only through these two interfaces, handed over once by the program entry, in the way the
+// manager reaches the link through LinkControl:
+//   PlcWindowControl: the manager's window: creation state, placement, pages, the operator login (TPLC_Form);
+//   ExchangeControl: the exchange behind it: link, engine, reconnection, dumps, archive, command server (PlcManager).
+#include <QByteArray>
+#include <QString>
+
+namespace scada {
+
+class AccessSession;
+class LinkControl;
+
+class PlcWindowControl {
+public:
+    virtual ~PlcWindowControl() = default;
+
+    // Set as the last act of the manager's creation; start-up stops at its step 1 without it.
+    virtual bool FormReady() const = 0;
+    // The network configuration's error text; empty when it loaded.
+    virtual const QString &ConfigError() const = 0;
+
+    // The close button only hides the window while this is on.
+    virtual void SetHideOnClose(bool hide) = 0;
+    virtual void showWindow() = 0;
+    virtual void hideWindow() = 0;
+    // Its PageControl shows `page`.
+    virtual void showPage(int page) = 0;
+    // The station tree scrolls station node 1 into view.
+    virtual void ScrollToFirstStation() = 0;
+    // BitBtnTerminal: shows or hides the link channel window as a terminal.
+    virtual void BitBtnTerminalClick() = 0;
+    // Writes the placement into [TPLC_Form] of an existing INI file.
+    virtual void SaveFormPos(const QString &iniFile) const = 0;
+    // Closed for good (shutdown): the close is not turned into hiding.
+    virtual void closeWindow() = 0;
+
+    // The operator login of the access button; the access period follows from its result.
+    virtual void SpButtonManClick() = 0;
+    // The operator's access period, whose caption the main window's access button shows too.
+    virtual AccessSession &access() = 0;
+};
+
+class ExchangeControl {
+public:
+    virtual ~ExchangeControl() = default;
+
+    // The link channel; nullptr until the channel window exists.
+    virtual LinkControl *link() const = 0;
+    // The engine in cycle mode, reset and started, then turbo mode on (its click behaviour applies).
+    virtual void startExchange() = 0;
+    // The reconnect timer (channel 5 of TimerProtocol).
+    virtual void setReconnectOn(bool on) = 0;
+    // Demonstration mode: every stored dump into the station images.
+    virtual void loadDumps() = 0;
+    // The partly filled data-archive blocks, written before the manager goes.
+    virtual void writePartialArchive() = 0;
+
+    // The command server: its start switch, a start (true when it listens afterwards), its error texts.
+    virtual bool serverSwitchOn() const = 0;
+    virtual bool startServer() = 0;
+    virtual QString serverErrorsText() const = 0;
+
+    // The engine's current script line, for the exception line's context.
+    virtual QByteArray engineLine() const = 0;
+    // The exception line goes to the manager's message pane.
+    virtual void addExceptionLine(const QString &line) = 0;
+};
+
+} // namespace scada
