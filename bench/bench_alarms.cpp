@@ -78,13 +78,12 @@ void BM_AlarmTickSiteSteady(benchmark::State &state)
     AlarmTable table;
     MailService mail;
     table.setMailSink(&mail);
-    table.CheckBoxMail = true;
     table.ADDListAllarms(site.view());
     randomImage(1);
-    table.tickAlarms(kStart);
+    table.tickAlarms(kStart, true);
     int s = 0;
     for (auto _ : state)
-        table.tickAlarms(kStart.addSecs(++s));
+        table.tickAlarms(kStart.addSecs(++s), true);
     state.counters["entries"] = table.AllarmCount();
     state.counters["rows"] = table.ListViewAllarms.count();
 }
@@ -98,18 +97,17 @@ void BM_AlarmTickSiteOneChange(benchmark::State &state)
     AlarmTable table;
     MailService mail;
     table.setMailSink(&mail);
-    table.CheckBoxMail = true;
     table.CheckBoxAllarms = true;
     table.ADDListAllarms(site.view());
     randomImage(2);
-    table.tickAlarms(kStart);
+    table.tickAlarms(kStart, true);
     const auto &entries = table.AllarmList();
     size_t i = 0;
     int s = 0;
     for (auto _ : state) {
         const TChenRec &c = entries[i++ % entries.size()].chen;
         SetImageBit(c.Plc, c.Word, c.Bit, !FlagEnabled(c));
-        table.tickAlarms(kStart.addSecs(++s));
+        table.tickAlarms(kStart.addSecs(++s), true);
     }
     state.counters["entries"] = table.AllarmCount();
 }
@@ -126,16 +124,15 @@ void BM_AlarmTickFullTable10000Rows(benchmark::State &state)
     AlarmTable table;
     MailService mail;
     table.setMailSink(&mail);
-    table.CheckBoxMail = true;
     table.ADDListAllarms(project.view());
     const auto &entries = table.AllarmList();
     // 10,000 rows of past activations of the last entries: set and clear until the list holds them.
     for (int r = 0; table.ListViewAllarms.count() < kRows; ++r) {
         const TChenRec &c = entries[entries.size() - 1 - size_t(r % 500)].chen;
         SetImageBit(c.Plc, c.Word, c.Bit, true);
-        table.tickAlarms(kStart);
+        table.tickAlarms(kStart, true);
         SetImageBit(c.Plc, c.Word, c.Bit, false);
-        table.tickAlarms(kStart);
+        table.tickAlarms(kStart, true);
     }
     const std::vector<ListRow> rows = table.ListViewAllarms.items();
     bool on = false;
@@ -146,7 +143,7 @@ void BM_AlarmTickFullTable10000Rows(benchmark::State &state)
             const TChenRec &c = entries[size_t(k)].chen;
             SetImageBit(c.Plc, c.Word, c.Bit, on);
         }
-        table.tickAlarms(kStart.addSecs(++s));
+        table.tickAlarms(kStart.addSecs(++s), true);
         if (!on && table.ListViewAllarms.count() > kRows + 10 * kChanging) {
             state.PauseTiming(); // back to 10,000 rows
             table.ListViewAllarms.setRows(rows);

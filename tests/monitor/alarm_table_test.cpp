@@ -62,7 +62,7 @@ const QDateTime kT0(QDate(2024, 1, 15), QTime(12, 0, 0));
 
 class AlarmTableTest : public GlobalsFixture {
 protected:
-    void tick(int seconds) { table.tickAlarms(kT0.addSecs(seconds)); }
+    void tick(int seconds) { table.tickAlarms(kT0.addSecs(seconds), mailOn); }
     static void setBit(int station, int word, int bit, bool on) { SetImageBit(station, word, bit, on); }
     QStringList column(int sub) const
     {
@@ -82,6 +82,7 @@ protected:
     RussianLocale locale;
     ScriptedPromptsScope prompts;
     AlarmTable table;
+    bool mailOn = false; // the window's switch
 };
 
 const std::vector<Channel> kThree{
@@ -287,7 +288,7 @@ TEST_F(AlarmTableTest, MailTextListsEveryActiveAlarmNewestFirstOnTicksWithANewOn
     tick(1);
     EXPECT_TRUE(sink.calls.empty()); // the switch is off
 
-    table.CheckBoxMail = true;
+    mailOn = true;
     tick(2);
     EXPECT_TRUE(sink.calls.empty()); // nothing new
     setBit(0, 25, 6, true);
@@ -306,7 +307,7 @@ TEST_F(AlarmTableTest, ANewAlarmBecomesAPendingMailOfTheNotifier)
 {
     MailService mail;
     table.setMailSink(&mail);
-    table.CheckBoxMail = true;
+    mailOn = true;
     table.ADDListAllarms(Project(kThree).view());
     setBit(0, 25, 5, true);
     tick(1);

@@ -206,7 +206,7 @@ void AlarmTable::closeVanishedRows(const std::vector<AlarmEntry> &next, const QD
     }
 }
 
-void AlarmTable::tickAlarms(const QDateTime &now)
+void AlarmTable::tickAlarms(const QDateTime &now, bool mailOn)
 {
     ActiveAllarmCount = 0;
     NewAllarmCount = 0;
@@ -237,7 +237,7 @@ void AlarmTable::tickAlarms(const QDateTime &now)
     }
     if (ListViewAllarmsShowing)
         Lab_ErrCount = QString::number(ActiveAllarmCount);
-    if (CheckBoxMail && NewAllarmCount > 0 && !ListViewAllarms.isEmpty())
+    if (mailOn && NewAllarmCount > 0 && !ListViewAllarms.isEmpty())
         sendMail();
     if (CheckBoxAllarms || !SpButAllarmsResetEnabled) {
         removeEndedRows();

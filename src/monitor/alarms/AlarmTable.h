@@ -57,7 +57,8 @@ public:
     void clear();
 
     // Steps 3 to 7 of TimerDumpTimer: the alarm list, the counts, the e-mail text and the removal of ended rows.
-    void tickAlarms(const QDateTime &now);
+    // mailOn: the window's switch `CheckBoxMail` "Передавать сообщения об авариях по почте.".
+    void tickAlarms(const QDateTime &now, bool mailOn);
 
     // SpButAllarmsResetClick: the next tick removes the ended rows.
     void SpButAllarmsResetClick() { SpButAllarmsResetEnabled = false; }
@@ -83,7 +84,6 @@ public:
     QString Lab_ErrCount = QStringLiteral("0");
     bool ListViewAllarmsShowing = true; // `Lab_ErrCount` follows only while the list is on screen
     bool CheckBoxAllarms = false;
-    bool CheckBoxMail = false;
     bool SpButAllarmsResetEnabled = true;
 
 private:
