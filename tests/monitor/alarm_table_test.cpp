@@ -327,14 +327,15 @@ TEST_F(AlarmTableTest, SelectionTakesOnlyANodeIndexAboveZero)
               QStringList({QStringLiteral("2024г. Январь 15 - 12:00:00"), QStringLiteral("2024г. Январь 15 - 12:00:00"),
                            QStringLiteral("0.25.5")}));
     EXPECT_EQ(table.ListViewAllarmsChange(0), 2);
-    EXPECT_EQ(table.SelectedAllarmNode, 2);
+    EXPECT_EQ(table.SelectedAllarmItem, 0);
     EXPECT_EQ(table.ListViewAllarmsChange(1), -1);
     EXPECT_EQ(table.SelectedAllarmItem, 1);
-    EXPECT_EQ(table.SelectedAllarmNode, 2);
-    table.ListViewAllarms.setSubItem(0, AlarmNode, QStringLiteral("0"));
-    EXPECT_EQ(table.ListViewAllarmsChange(0), -1);
-    EXPECT_EQ(table.SelectedAllarmNode, 2);
+    for (const char *index : {"0", "abc", "-3", ""}) {
+        table.ListViewAllarms.setSubItem(0, AlarmNode, QString::fromLatin1(index));
+        EXPECT_EQ(table.ListViewAllarmsChange(0), -1) << index;
+    }
     EXPECT_EQ(table.ListViewAllarmsChange(5), -1);
+    EXPECT_EQ(table.SelectedAllarmItem, 0);
 
     table.BitBtn2Click();
     EXPECT_TRUE(AlarmReset);

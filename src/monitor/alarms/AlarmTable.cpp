@@ -282,10 +282,7 @@ int AlarmTable::ListViewAllarmsChange(int row)
     SelectedAllarmItem = row;
     bool ok = false;
     const int n = ListViewAllarms.item(row).SubItems.value(AlarmNode).toInt(&ok);
-    if (!ok || n <= 0)
-        return -1;
-    SelectedAllarmNode = n;
-    return n;
+    return ok && n > 0 ? n : -1;
 }
 
 } // namespace scada

@@ -66,7 +66,8 @@ public:
     void BitBtn2Click();
     // Button1Click: a test row at the end of the list.
     void Button1Click(const QDateTime &now);
-    // ListViewAllarmsChange: the node index of the row, when it is one (above 0); -1 otherwise.
+    // ListViewAllarmsChange: notes the row and gives its node index when that is one (above 0), else -1; the
+    // window keeps it as `SelectedAllarmNode`, which the event journal's rows set too.
     int ListViewAllarmsChange(int row);
 
     void setMailSink(AlarmMailSink *sink) { mail_ = sink; }
@@ -79,7 +80,6 @@ public:
     int ActiveAllarmCount = 0;
     int NewAllarmCount = 0;
     int SelectedAllarmItem = -1;
-    int SelectedAllarmNode = 0;
     QString Lab_CT_Err = QStringLiteral("0");
     QString Lab_ErrCount = QStringLiteral("0");
     bool ListViewAllarmsShowing = true; // `Lab_ErrCount` follows only while the list is on screen
