@@ -25,10 +25,10 @@ void setUpEngine(ProtocolEngine &e, const ProtocolScript &script, bool trace, si
     PLCNetCount = 2;
     PLCNet[0].Enabled = PLCNet[1].Enabled = true;
     e.setScript(script);
-    e.traceEnabled = trace;
+    e.setTraceEnabled(trace);
     e.hooks.trace = [traced](const char *, const QByteArray &line) { *traced += static_cast<size_t>(line.size()); };
-    e.IntDelay = 50;
-    e.CheckBoxCikle = true;
+    e.IntDelayChange(50);
+    e.CheckBoxCikleClick(true);
     e.BitBtnResetClick();
     e.BitBtnStepClick();
     e.CheckBoxTurboClick(true);
@@ -43,12 +43,12 @@ void BM_NopTokens(benchmark::State &state)
     ProtocolEngine e;
     size_t traced = 0;
     setUpEngine(e, ProtocolScript::fromText(line), state.range(0) != 0, &traced);
-    const uint64_t first = e.TokensRead;
+    const uint64_t first = e.state().TokensRead;
     for (auto _ : state)
         e.tickStep();
-    state.SetItemsProcessed(static_cast<int64_t>(e.TokensRead - first));
+    state.SetItemsProcessed(static_cast<int64_t>(e.state().TokensRead - first));
     state.counters["tokens_per_tick"] =
-        static_cast<double>(e.TokensRead - first) / static_cast<double>(state.iterations());
+        static_cast<double>(e.state().TokensRead - first) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_NopTokens)->Arg(0)->Arg(1);
 
@@ -89,8 +89,8 @@ void BM_PollScript(benchmark::State &state)
             it = replies.insert(frame, replyTo(frame));
         pending = *it;
     };
-    const uint64_t first = e.TokensRead;
-    const int reads = e.IntOutNormRead;
+    const uint64_t first = e.state().TokensRead;
+    const int reads = e.controls().IntOutNormRead;
     for (auto _ : state) {
         if (!pending.isEmpty()) {
             e.appendReceived(pending);
@@ -99,10 +99,10 @@ void BM_PollScript(benchmark::State &state)
         e.tickStep();
         e.tickTimeOut();
     }
-    state.SetItemsProcessed(static_cast<int64_t>(e.TokensRead - first));
+    state.SetItemsProcessed(static_cast<int64_t>(e.state().TokensRead - first));
     const double ticks = static_cast<double>(state.iterations());
-    state.counters["tokens_per_tick"] = static_cast<double>(e.TokensRead - first) / ticks;
-    state.counters["replies_per_tick"] = static_cast<double>(e.IntOutNormRead - reads) / ticks;
+    state.counters["tokens_per_tick"] = static_cast<double>(e.state().TokensRead - first) / ticks;
+    state.counters["replies_per_tick"] = static_cast<double>(e.controls().IntOutNormRead - reads) / ticks;
 }
 BENCHMARK(BM_PollScript)->Arg(0)->Arg(1);
 

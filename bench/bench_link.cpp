@@ -106,8 +106,8 @@ void BM_PollRtuUdp(benchmark::State &state)
     channel.SetHostAddr(port, 127, 0, 0, 1, 0);
     channel.SetTypeConnect(int(scada::LinkType::Udp));
     channel.ConnectChannel();
-    engine.IntDelay = 50;
-    engine.CheckBoxCikle = true;
+    engine.IntDelayChange(50);
+    engine.CheckBoxCikleClick(true);
     engine.BitBtnResetClick();
     engine.BitBtnStepClick();
     engine.CheckBoxTurboClick(true);
@@ -133,7 +133,7 @@ void BM_PollRtuUdp(benchmark::State &state)
     double cycles = 0, cpu = 0, wall = 0;
     for (auto _ : state) {
         const uint32_t a0 = PLCNet[size_t(stations - 1)].AnswerCount;
-        const int err0 = engine.IntOutErrRead;
+        const int err0 = engine.controls().IntOutErrRead;
         const double c0 = cpuSeconds();
         QElapsedTimer t;
         t.start();
@@ -144,7 +144,7 @@ void BM_PollRtuUdp(benchmark::State &state)
         cpu = cpuSeconds() - c0;
         cycles = double(PLCNet[size_t(stations - 1)].AnswerCount - a0);
         state.SetIterationTime(wall);
-        state.counters["errors"] = engine.IntOutErrRead - err0;
+        state.counters["errors"] = engine.controls().IntOutErrRead - err0;
     }
     const double bound = 1000.0 / scada::LinkPump::kPumpMs / requestsPerCycle;
     state.counters["cycles_per_s"] = cycles / wall;

@@ -62,8 +62,8 @@ TEST_F(CommandRoad, SetpointFromTheTagListReachesThePlc)
     QString msg;
     ASSERT_TRUE(engine.loadScriptFile(sourcePath(QStringLiteral("resources/protocols/ModbusRTU_UDP.prt")), msg))
         << msg.toStdString();
-    engine.IntDelay = 50;
-    engine.CheckBoxCikle = true;
+    engine.IntDelayChange(50);
+    engine.CheckBoxCikleClick(true);
     engine.BitBtnResetClick();
     engine.BitBtnStepClick();
     engine.CheckBoxTurboClick(true);

@@ -54,7 +54,7 @@ TEST_F(EngineRows, RowChangeFollowsLabelsOffsetsAndBounds)
 {
     load({{"R1", "NOP;"}, {"R2", "NOP;"}, {"R3", "NOP;"}, {"R4", "NOP;"}, {"R5", "NOP;"},
           {"R6", "NOP;"}, {"R7", "NOP;"}, {"R8", "NOP;"}, {"R9", "NOP;"}, {"R10", "NOP ;"}});
-    ASSERT_EQ(engine.List_Protocol.RowCount(), 11);
+    ASSERT_EQ(engine.script().RowCount(), 11);
     const struct {
         int from;
         QByteArray label;
@@ -66,13 +66,13 @@ TEST_F(EngineRows, RowChangeFollowsLabelsOffsetsAndBounds)
         {3, "r10", 0, 10, false},  {3, "NOPE", 0, 1, false}, {3, "R5", 2, 7, false},  {3, "NOPE", 2, 1, false},
         {3, "R9", 1, 3, true},     {3, "", 0, 3, true},      {3, "R1", -1, 3, true},
     };
-    engine.CheckBoxCikle = true;
+    engine.CheckBoxCikleClick(true);
     for (const auto &c : cases) {
         engine.NextComand("<I>", c.from);
-        ASSERT_EQ(engine.Row, c.from);
+        ASSERT_EQ(engine.controls().Row, c.from);
         engine.NextComand(c.label, c.offset);
-        EXPECT_EQ(engine.Row, c.row) << c.from << " " << c.label.toStdString() << " " << c.offset;
-        EXPECT_EQ(engine.EditStLine.isEmpty(), c.lineEmpty) << c.label.toStdString() << " " << c.offset;
+        EXPECT_EQ(engine.controls().Row, c.row) << c.from << " " << c.label.toStdString() << " " << c.offset;
+        EXPECT_EQ(engine.controls().EditStLine.isEmpty(), c.lineEmpty) << c.label.toStdString() << " " << c.offset;
     }
 }
 
@@ -80,16 +80,16 @@ TEST_F(EngineRows, TerminatorMovesOnAndUnterminatedGoToNeverJumps)
 {
     load({{"A1", "NOP;"}, {"A2", "GoTo A1"}, {"A3", "NOP ;"}, {"End", "NOP ;"}});
     startCycle();
-    EXPECT_EQ(engine.EditLabel, "A1");
+    EXPECT_EQ(engine.controls().EditLabel, "A1");
     ticks(1);
-    EXPECT_EQ(engine.StepST, "NOP");
-    EXPECT_EQ(engine.EditLabel, "A1");
+    EXPECT_EQ(engine.controls().StepST, "NOP");
+    EXPECT_EQ(engine.controls().EditLabel, "A1");
     ticks(1); // ";" moves on
-    EXPECT_EQ(engine.EditLabel, "A2");
+    EXPECT_EQ(engine.controls().EditLabel, "A2");
     ticks(20);
-    EXPECT_EQ(engine.EditLabel, "A2");
-    EXPECT_EQ(engine.StepST, "1");
-    EXPECT_FALSE(engine.OperatorKnown);
+    EXPECT_EQ(engine.controls().EditLabel, "A2");
+    EXPECT_EQ(engine.controls().StepST, "1");
+    EXPECT_FALSE(engine.state().OperatorKnown);
 }
 
 TEST_F(EngineRows, DuplicateLabelRunsTheFirstRowsOperand)
@@ -97,42 +97,42 @@ TEST_F(EngineRows, DuplicateLabelRunsTheFirstRowsOperand)
     load({{"01", "NOP;"}, {"05", "PLC 1 ;"}, {"05", "PLC 2 ;"}, {"End", "NOP ;"}});
     startCycle();
     engine.NextComand("<I>", 3);
-    EXPECT_EQ(engine.Row, 3);
-    EXPECT_EQ(engine.EditStLine, "PLC 1 ;");
+    EXPECT_EQ(engine.controls().Row, 3);
+    EXPECT_EQ(engine.controls().EditStLine, "PLC 1 ;");
 }
 
 TEST_F(EngineRows, OutsideCycleModeAnUnknownTokenIsReportedAndTheEngineStops)
 {
     load({{"L1", "BOGUS NOP ;"}, {"L2", "NOP ;"}, {"End", "NOP ;"}});
     engine.BitBtnResetClick();
-    engine.CheckMemoErr = true;
+    engine.CheckMemoErrClick(true);
     engine.BitBtnStepClick();
     ticks(1);
-    EXPECT_FALSE(engine.StepOn);
-    EXPECT_EQ(engine.EditLabel, "L2");
-    ASSERT_EQ(engine.MemoErr.size(), 1);
-    EXPECT_EQ(engine.MemoErr[0], QStringLiteral("L1 Неизвестный оператор: BOGUS"));
+    EXPECT_FALSE(engine.state().StepOn);
+    EXPECT_EQ(engine.controls().EditLabel, "L2");
+    ASSERT_EQ(engine.controls().MemoErr.size(), 1);
+    EXPECT_EQ(engine.controls().MemoErr[0], QStringLiteral("L1 Неизвестный оператор: BOGUS"));
     // In cycle mode the same token has no effect.
-    engine.MemoErr.clear();
+    engine.KeyMemoErrClearClick();
     startCycle();
     ticks(3);
-    EXPECT_TRUE(engine.MemoErr.isEmpty());
-    EXPECT_EQ(engine.EditLabel, "L2");
+    EXPECT_TRUE(engine.controls().MemoErr.isEmpty());
+    EXPECT_EQ(engine.controls().EditLabel, "L2");
 }
 
 TEST_F(EngineRows, StepModeStopsAfterEachToken)
 {
     load({{"L1", "NOP NOP ;"}, {"L2", "NOP ;"}, {"End", "NOP ;"}});
     startCycle();
-    engine.CheckBoxStep = true;
+    engine.CheckBoxStepClick(true);
     ticks(1);
-    EXPECT_FALSE(engine.StepOn);
-    const int pos = engine.ProtPos;
+    EXPECT_FALSE(engine.state().StepOn);
+    const int pos = engine.state().ProtPos;
     ticks(3);
-    EXPECT_EQ(engine.ProtPos, pos);
+    EXPECT_EQ(engine.state().ProtPos, pos);
     engine.BitBtnStepClick();
     ticks(1);
-    EXPECT_GT(engine.ProtPos, pos);
+    EXPECT_GT(engine.state().ProtPos, pos);
 }
 
 // ---- Calls and the command queue ----------------------------------------------------------------------------
@@ -159,69 +159,69 @@ protected:
 TEST_F(EngineCalls, QueuedCallRunsInTheSameTickAndReturnsAfterTheListRow)
 {
     startCycle(true);
-    engine.IntDelay = 50;
+    engine.IntDelayChange(50);
     ASSERT_TRUE(engine.Add_ComandList("Call WrBit 0102 0197 03 01 ;"));
     EXPECT_EQ(ListComand.QueueLen, 1);
     engine.NextComand("Cmd", 0);
-    engine.KMultCount = 0;
+    ProtocolEngineProbe::state(engine).KMultCount = 0;
     // LISTCOMAND and RET continue without accounting; CALL, its ";", NOP, ";" and the NOP after the return count.
-    engine.IntDelay = 5;
+    engine.IntDelayChange(5);
     ticks(1);
     EXPECT_EQ(ListComand.QueueLen, 0);
-    EXPECT_EQ(engine.CallParams[0], "0102");
-    EXPECT_EQ(engine.CallParams[1], "0197");
-    EXPECT_EQ(engine.CallParams[2], "03");
-    EXPECT_EQ(engine.CallParams[3], "01");
-    EXPECT_EQ(engine.EditLabel, "Loop"); // RET went back to the row after the LISTCOMAND row
-    EXPECT_EQ(engine.ReturnRow, 1);
+    EXPECT_EQ(engine.state().CallParams[0], "0102");
+    EXPECT_EQ(engine.state().CallParams[1], "0197");
+    EXPECT_EQ(engine.state().CallParams[2], "03");
+    EXPECT_EQ(engine.state().CallParams[3], "01");
+    EXPECT_EQ(engine.controls().EditLabel, "Loop"); // RET went back to the row after the LISTCOMAND row
+    EXPECT_EQ(engine.state().ReturnRow, 1);
 }
 
 TEST_F(EngineCalls, CallKeepsUngivenParametersAndRetReturnsAfterTheLatestCall)
 {
     startCycle();
-    engine.CallParams[2] = "OLD";
-    engine.EditStLine = "CALL P 0101 0010 ;";
-    engine.ProtPos = 0;
+    ProtocolEngineProbe::state(engine).CallParams[2] = "OLD";
+    ProtocolEngineProbe::controls(engine).EditStLine = "CALL P 0101 0010 ;";
+    ProtocolEngineProbe::state(engine).ProtPos = 0;
     ticks(1);
-    EXPECT_EQ(engine.CallParams[0], "0101");
-    EXPECT_EQ(engine.CallParams[1], "0010");
-    EXPECT_EQ(engine.CallParams[2], "OLD");
-    EXPECT_EQ(engine.EditGoTo, "P");
-    EXPECT_EQ(engine.ReturnRow, 2);
+    EXPECT_EQ(engine.state().CallParams[0], "0101");
+    EXPECT_EQ(engine.state().CallParams[1], "0010");
+    EXPECT_EQ(engine.state().CallParams[2], "OLD");
+    EXPECT_EQ(engine.controls().EditGoTo, "P");
+    EXPECT_EQ(engine.state().ReturnRow, 2);
     ticks(1); // ";" jumps
-    EXPECT_EQ(engine.EditLabel, "P");
+    EXPECT_EQ(engine.controls().EditLabel, "P");
     // A second call before the RET: the RET returns after the second call's row.
-    engine.EditStLine = "CALL TransBuffer ;";
-    engine.ProtPos = 0;
+    ProtocolEngineProbe::controls(engine).EditStLine = "CALL TransBuffer ;";
+    ProtocolEngineProbe::state(engine).ProtPos = 0;
     ticks(2);
-    EXPECT_EQ(engine.EditLabel, "TransBuffer");
+    EXPECT_EQ(engine.controls().EditLabel, "TransBuffer");
     ASSERT_TRUE(runTo("TB2"));
     ticks(1);
-    EXPECT_EQ(engine.Row, engine.List_Protocol.findLabel("P2"));
+    EXPECT_EQ(engine.controls().Row, engine.script().findLabel("P2"));
 }
 
 TEST_F(EngineCalls, CallStKeepsTheRestOfTheLineAsWritten)
 {
     startCycle();
-    engine.EditStLine = "CALLST TransBuffer ArcF_PLC ;";
-    engine.ProtPos = 0;
+    ProtocolEngineProbe::controls(engine).EditStLine = "CALLST TransBuffer ArcF_PLC ;";
+    ProtocolEngineProbe::state(engine).ProtPos = 0;
     ticks(1);
-    EXPECT_EQ(engine.CallString, "ArcF_PLC ;");
-    EXPECT_EQ(engine.EditLabel, "TransBuffer");
+    EXPECT_EQ(engine.state().CallString, "ArcF_PLC ;");
+    EXPECT_EQ(engine.controls().EditLabel, "TransBuffer");
     EXPECT_EQ(engine.OperandMacros("PARST"), "ArcF_PLC ;");
 }
 
 TEST_F(EngineCalls, CallToAMissingLabelMovesOnInsteadOfRepeatingTheLastCall)
 {
     startCycle();
-    engine.EditGoTo = "WrBit"; // target of an earlier call
+    ProtocolEngineProbe::controls(engine).EditGoTo = "WrBit"; // target of an earlier call
     engine.NextComand("Start", 0);
-    engine.EditStLine = "CALL Missing 0102 ;";
+    ProtocolEngineProbe::controls(engine).EditStLine = "CALL Missing 0102 ;";
     ticks(1);
-    EXPECT_EQ(engine.ProtError, scada::toCp1251(u"CALL_ (метка не существует)"));
-    EXPECT_EQ(engine.EditLabel, "Cmd");
+    EXPECT_EQ(engine.state().ProtError, scada::toCp1251(u"CALL_ (метка не существует)"));
+    EXPECT_EQ(engine.controls().EditLabel, "Cmd");
     ticks(5);
-    EXPECT_NE(engine.EditLabel, "WrBit");
+    EXPECT_NE(engine.controls().EditLabel, "WrBit");
 }
 
 TEST_F(EngineCalls, QueueRunsOnlyCallLinesAndHoldsFiftyLines)
@@ -231,17 +231,17 @@ TEST_F(EngineCalls, QueueRunsOnlyCallLinesAndHoldsFiftyLines)
         ASSERT_TRUE(engine.Add_ComandList("Call P 01 ;"));
     EXPECT_FALSE(engine.Add_ComandList("Call P 02 ;"));
     EXPECT_EQ(ListComand.QueueLen, 50);
-    engine.DListComandBox.clear();
+    ProtocolEngineProbe::queue(engine).clear();
 
     engine.Add_ComandList("TX '01' '06' '0000' '0001' MDBCRC ;");
     engine.NextComand("Cmd", 0);
     ticks(1);
     EXPECT_TRUE(sent.empty());
-    EXPECT_EQ(engine.EditLabel, "Cmd");
-    ASSERT_EQ(engine.MemoErr.size(), 1);
-    EXPECT_TRUE(engine.MemoErr[0].contains(QStringLiteral("TX '01'")));
+    EXPECT_EQ(engine.controls().EditLabel, "Cmd");
+    ASSERT_EQ(engine.controls().MemoErr.size(), 1);
+    EXPECT_TRUE(engine.controls().MemoErr[0].contains(QStringLiteral("TX '01'")));
     ticks(1);
-    EXPECT_EQ(engine.EditLabel, "Loop");
+    EXPECT_EQ(engine.controls().EditLabel, "Loop");
     EXPECT_TRUE(ProtocolEngine::IsQueueLine("  callst X y"));
     EXPECT_FALSE(ProtocolEngine::IsQueueLine("GOTO X ;"));
 }
@@ -254,19 +254,19 @@ TEST_F(EngineRows, TimeOutExpiresOnTheThirdTickAndJumps)
     PLCNet[0].LinkOK = 1;
     startCycle();
     ticks(4); // TIMEOUT, 25, GOTO ERR are one token; ";" ; then RX ...
-    EXPECT_TRUE(engine.TimeOutOn);
-    EXPECT_EQ(engine.EditGoTo, "ERR");
+    EXPECT_TRUE(engine.state().TimeOutOn);
+    EXPECT_EQ(engine.controls().EditGoTo, "ERR");
     engine.tickTimeOut();
     engine.tickTimeOut();
-    EXPECT_EQ(engine.IntOutTimeOut, 5);
-    EXPECT_NE(engine.EditLabel, "ERR");
+    EXPECT_EQ(engine.controls().IntOutTimeOut, 5);
+    EXPECT_NE(engine.controls().EditLabel, "ERR");
     engine.tickTimeOut();
-    EXPECT_FALSE(engine.TimeOutOn);
-    EXPECT_EQ(engine.EditLabel, "ERR");
+    EXPECT_FALSE(engine.state().TimeOutOn);
+    EXPECT_EQ(engine.controls().EditLabel, "ERR");
     EXPECT_EQ(PLCNet[0].Status, QStringLiteral("TimeOut"));
     EXPECT_EQ(PLCNet[0].LinkOK, 0);
-    EXPECT_EQ(engine.IntOutErrRead, 1);
-    EXPECT_EQ(engine.ReplyWaitTime, 30);
+    EXPECT_EQ(engine.controls().IntOutErrRead, 1);
+    EXPECT_EQ(engine.state().ReplyWaitTime, 30);
 }
 
 TEST_F(EngineRows, TimeOutWithoutGoToStartsNoCountDown)
@@ -274,15 +274,15 @@ TEST_F(EngineRows, TimeOutWithoutGoToStartsNoCountDown)
     load({{"Rd", "TIMEOUT 500 ;"}, {"End", "NOP ;"}});
     startCycle();
     ticks(1);
-    EXPECT_EQ(engine.IntOutTimeOut, 500);
-    EXPECT_FALSE(engine.TimeOutOn);
+    EXPECT_EQ(engine.controls().IntOutTimeOut, 500);
+    EXPECT_FALSE(engine.state().TimeOutOn);
 }
 
 TEST_F(EngineRows, LinkSupervisionRaisesOnlyStationsThatAnswered)
 {
-    engine.SpEdit_TimeOut = 30;
-    engine.TimeOutOn = true;
-    engine.IntOutTimeOut = 1000;
+    engine.SpEdit_TimeOutChange(30);
+    ProtocolEngineProbe::state(engine).TimeOutOn = true;
+    ProtocolEngineProbe::controls(engine).IntOutTimeOut = 1000;
     PLCNet[0].AnswerCount = 3;
     PLCNet[0].Status = QStringLiteral("TimeOut");
     PLCNet[1].AnswerCount = 0;
@@ -307,7 +307,7 @@ protected:
     }
     // Reads one token per row and one for the terminator, forever.
     const QByteArray script = "L1=NOP ;\nL2=NOP NOP ;\nL3=GOTO L1 ;\nEnd=NOP ;\n";
-    uint64_t tokensRead() const { return engine.TokensRead - base; }
+    uint64_t tokensRead() const { return engine.state().TokensRead - base; }
     uint64_t base = 0;
 };
 
@@ -318,12 +318,12 @@ TEST_F(EngineTurbo, KMultLimitsATickAndCarriesOver)
         int perTick;
     } cases[] = {{1, 1}, {20, 20}, {50, 50}, {100, 50}};
     for (const auto &c : cases) {
-        engine.CheckBoxCikle = false;
+        engine.CheckBoxCikleClick(false);
         engine.CheckBoxTurboClick(false);
         startCycle(true);
-        engine.IntDelay = c.kmult;
-        engine.KMultCount = 0;
-        base = engine.TokensRead;
+        engine.IntDelayChange(c.kmult);
+        ProtocolEngineProbe::state(engine).KMultCount = 0;
+        base = engine.state().TokensRead;
         ticks(1);
         EXPECT_EQ(tokensRead(), static_cast<uint64_t>(c.perTick)) << c.kmult;
         ticks(1);
@@ -331,10 +331,10 @@ TEST_F(EngineTurbo, KMultLimitsATickAndCarriesOver)
     }
     // Without turbo one token per tick, whatever KMULT says.
     engine.CheckBoxTurboClick(false);
-    engine.CheckBoxTurbo = false;
+    ProtocolEngineProbe::controls(engine).CheckBoxTurbo = false;
     startCycle();
-    engine.IntDelay = 20;
-    base = engine.TokensRead;
+    engine.IntDelayChange(20);
+    base = engine.state().TokensRead;
     ticks(3);
     EXPECT_EQ(tokensRead(), 3u);
 }
@@ -344,19 +344,19 @@ TEST_F(EngineTurbo, TheThreeMillisecondBudgetEndsATickAndKeepsTheKMultCount)
     SteppingClock slow;
     ProtocolEngine e(&slow);
     e.setScript(ProtocolScript::fromText(script));
-    e.CheckBoxCikle = true;
+    e.CheckBoxCikleClick(true);
     e.BitBtnResetClick();
     e.BitBtnStepClick();
     e.CheckBoxTurboClick(true);
-    e.IntDelay = 20;
+    e.IntDelayChange(20);
     slow.stepNs = 1'000'000; // every reading of the clock costs 1 ms
     e.tickStep(); // one reading per token: tokens start at 0, 1, 2 and 3 ms; the reading at 4 ms ends the tick
-    EXPECT_EQ(e.TokensRead, 4u);
-    EXPECT_EQ(e.KMultCount, 4);
+    EXPECT_EQ(e.state().TokensRead, 4u);
+    EXPECT_EQ(e.state().KMultCount, 4);
     slow.stepNs = 0;
     e.tickStep();
-    EXPECT_EQ(e.TokensRead, 20u); // the carried count makes this tick end sooner
-    EXPECT_EQ(e.KMultCount, 0);
+    EXPECT_EQ(e.state().TokensRead, 20u); // the carried count makes this tick end sooner
+    EXPECT_EQ(e.state().KMultCount, 0);
 }
 
 TEST_F(EngineTurbo, LoopsWithoutAccountingStillEndAtTheCap)
@@ -364,15 +364,15 @@ TEST_F(EngineTurbo, LoopsWithoutAccountingStillEndAtTheCap)
     // Only comment rows: every pass skips the accounting, yet the tick ends.
     engine.setScript(ProtocolScript::fromText("//=a\n//=b\n//=c\n"));
     startCycle(true);
-    engine.IntDelay = 1000;
+    engine.IntDelayChange(1000);
     ticks(1);
-    EXPECT_EQ(engine.TickLines, ProtocolEngine::kMaxTickTokens + 1);
+    EXPECT_EQ(engine.state().TickLines, ProtocolEngine::kMaxTickTokens + 1);
     // A chain of NOPLCENABLED on a disabled station continues without accounting too.
     PLCNet[0].Enabled = false;
     engine.setScript(ProtocolScript::fromText("L=" + QByteArray("NOPLCENABLED ").repeated(100) + ";\nEnd=NOP ;\n"));
     startCycle();
     ticks(1);
-    EXPECT_EQ(engine.TickLines, ProtocolEngine::kMaxTickTokens + 1);
+    EXPECT_EQ(engine.state().TickLines, ProtocolEngine::kMaxTickTokens + 1);
 }
 
 // ---- Watchdog -----------------------------------------------------------------------------------------------
@@ -381,36 +381,36 @@ TEST_F(EngineRows, WatchdogRestartsAStalledScriptAfterElevenSeconds)
 {
     load({{"Start", "NOP ;"}, {"Stuck", "RX '01' ;"}, {"End", "NOP ;"}});
     startCycle();
-    engine.CheckMemoErr = true;
+    engine.CheckMemoErrClick(true);
     ASSERT_TRUE(runTo("Stuck"));
     ticks(5);
     for (int i = 0; i < 10; ++i)
         engine.tickWatchdog();
-    EXPECT_EQ(engine.EditLabel, "Stuck");
+    EXPECT_EQ(engine.controls().EditLabel, "Stuck");
     engine.tickWatchdog();
-    EXPECT_EQ(engine.EditLabel, "Start");
-    EXPECT_TRUE(engine.StepOn);
-    ASSERT_EQ(engine.MemoErr.size(), 1);
-    EXPECT_TRUE(engine.MemoErr[0].endsWith(QStringLiteral(" : Reboot protocol Step: Stuck")));
+    EXPECT_EQ(engine.controls().EditLabel, "Start");
+    EXPECT_TRUE(engine.state().StepOn);
+    ASSERT_EQ(engine.controls().MemoErr.size(), 1);
+    EXPECT_TRUE(engine.controls().MemoErr[0].endsWith(QStringLiteral(" : Reboot protocol Step: Stuck")));
     // Outside cycle and turbo mode the count does not grow.
-    engine.CheckBoxCikle = false;
+    engine.CheckBoxCikleClick(false);
     for (int i = 0; i < 20; ++i)
         engine.tickWatchdog();
-    EXPECT_EQ(engine.StallCount, 0);
+    EXPECT_EQ(engine.state().StallCount, 0);
 }
 
 TEST_F(EngineRows, SpeedCountersShowEvery101Ticks)
 {
-    engine.TxFrameCount = 7;
-    engine.RxFrameCount = 5;
+    ProtocolEngineProbe::state(engine).TxFrameCount = 7;
+    ProtocolEngineProbe::state(engine).RxFrameCount = 5;
     for (int i = 0; i < 100; ++i)
         engine.tickSpeed();
-    EXPECT_EQ(engine.IntOutSpeedRX, 0);
+    EXPECT_EQ(engine.controls().IntOutSpeedRX, 0);
     engine.tickSpeed();
-    EXPECT_EQ(engine.IntOutSpeedRX, 7);
-    EXPECT_EQ(engine.IntOutSpeedTX, 5);
-    EXPECT_EQ(engine.TxFrameCount, 0);
-    EXPECT_EQ(engine.PhaseTick[0], 101);
+    EXPECT_EQ(engine.controls().IntOutSpeedRX, 7);
+    EXPECT_EQ(engine.controls().IntOutSpeedTX, 5);
+    EXPECT_EQ(engine.state().TxFrameCount, 0);
+    EXPECT_EQ(engine.state().PhaseTick[0], 101);
 }
 
 TEST_F(EngineRows, ScriptFileLoadsRowsAndReportsAMissingFile)
@@ -421,10 +421,10 @@ TEST_F(EngineRows, ScriptFileLoadsRowsAndReportsAMissingFile)
     QString msg;
     ASSERT_TRUE(engine.loadScriptFile(path, msg));
     EXPECT_EQ(msg, QStringLiteral("протокол: ") + path);
-    EXPECT_EQ(engine.List_Protocol.RowCount(), 5);
-    EXPECT_EQ(engine.List_Protocol.row(2).Label, "A");
-    EXPECT_EQ(engine.List_Protocol.row(4).Operand, "GOTO A ;");
+    EXPECT_EQ(engine.script().RowCount(), 5);
+    EXPECT_EQ(engine.script().row(2).Label, "A");
+    EXPECT_EQ(engine.script().row(4).Operand, "GOTO A ;");
     EXPECT_FALSE(engine.loadScriptFile(path + "x", msg));
     EXPECT_EQ(msg, QStringLiteral("Файл: ") + path + QStringLiteral("x не найден!"));
-    EXPECT_EQ(engine.List_Protocol.RowCount(), 5);
+    EXPECT_EQ(engine.script().RowCount(), 5);
 }

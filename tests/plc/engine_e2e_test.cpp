@@ -56,13 +56,13 @@ protected:
         ASSERT_TRUE(engine.loadScriptFile(sourcePath(QStringLiteral("resources/protocols/") + QLatin1String(script)),
                                           msg))
             << msg.toStdString();
-        engine.IntDelay = 50;
-        engine.CheckMemoErr = true;
+        engine.IntDelayChange(50);
+        engine.CheckMemoErrClick(true);
         engine.hooks.memoErr = [this](const QString &line) {
             if (line.contains(QLatin1String("NO ANSWER")))
                 ++noAnswer;
         };
-        engine.CheckBoxCikle = true;
+        engine.CheckBoxCikleClick(true);
         engine.BitBtnResetClick();
         engine.BitBtnStepClick();
         engine.CheckBoxTurboClick(true);
@@ -98,10 +98,10 @@ protected:
     // A fault makes the next read fail: the reply time-out takes the script to its error row, and polling goes on.
     void recoversFrom(const char *fault)
     {
-        const int errors = engine.IntOutErrRead;
+        const int errors = engine.controls().IntOutErrRead;
         const int messages = noAnswer;
         ASSERT_EQ(sim.command(QString::fromLatin1(fault)), QStringLiteral("ok"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return engine.IntOutErrRead > errors && noAnswer > messages; }, kWait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return engine.controls().IntOutErrRead > errors && noAnswer > messages; }, kWait));
         const int value = ImageWord(0, 0) + 1;
         sim.command(QStringLiteral("set 1 0 %1").arg(value));
         ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWord(0, 0) == value; }, kWait));
@@ -138,7 +138,7 @@ TEST_F(EngineOverPlcSim, RtuScriptOverUdp)
     });
     run("ModbusRTU_UDP.prt");
     pollAndWrite();
-    EXPECT_FALSE(engine.CheckBoxASCII);
+    EXPECT_FALSE(engine.controls().CheckBoxASCII);
 
     recoversFrom("fault drop");
     recoversFrom("fault badsum");
@@ -146,7 +146,7 @@ TEST_F(EngineOverPlcSim, RtuScriptOverUdp)
     recoversFrom("fault garbage");
     recoversFrom("fault otherport");
     EXPECT_GE(foreign, 1);
-    EXPECT_GT(engine.IntOutNormRead, 10);
+    EXPECT_GT(engine.controls().IntOutNormRead, 10);
 }
 
 TEST_F(EngineOverPlcSim, AsciiScriptOverTcp)
@@ -169,7 +169,7 @@ TEST_F(EngineOverPlcSim, AsciiScriptOverTcp)
     });
     run("ModbusASCII.prt");
     pollAndWrite();
-    EXPECT_TRUE(engine.CheckBoxASCII);
+    EXPECT_TRUE(engine.controls().CheckBoxASCII);
     recoversFrom("fault badsum");
 }
 

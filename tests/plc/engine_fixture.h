@@ -1,6 +1,7 @@
 #pragma once
 // A protocol engine on a fake clock, with a script written as label/operand rows and the frames it sends kept.
 #include "plc/engine/ProtocolEngine.h"
+#include "plc/engine_probe.h"
 #include "platform/Clock.h"
 #include "support/TestSupport.h"
 #include "tags/ListComand.h"
@@ -36,7 +37,7 @@ protected:
         engine.hooks.trace = [this](const char *kind, const QByteArray &line) {
             traces.push_back(QByteArray(kind) + "|" + line);
         };
-        engine.traceEnabled = true;
+        engine.setTraceEnabled(true);
         PLCNetCount = 2;
         PLCNet[0].Enabled = true;
         PLCNet[1].Enabled = true;
@@ -53,7 +54,7 @@ protected:
     // Cycle mode on, reset to row 1 and started, as the PLC manager starts a loaded script.
     void startCycle(bool turbo = false)
     {
-        engine.CheckBoxCikle = true;
+        engine.CheckBoxCikleClick(true);
         engine.BitBtnResetClick();
         engine.BitBtnStepClick();
         if (turbo)
@@ -70,11 +71,11 @@ protected:
     bool runTo(const char *label, int limit = 200)
     {
         for (int i = 0; i < limit; ++i) {
-            if (engine.EditLabel == label)
+            if (engine.controls().EditLabel == label)
                 return true;
             engine.tickStep();
         }
-        return engine.EditLabel == label;
+        return engine.controls().EditLabel == label;
     }
 
     bool traced(const QByteArray &line) const

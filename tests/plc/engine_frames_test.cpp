@@ -24,7 +24,7 @@ protected:
         sent.clear();
         engine.setScript(ProtocolScript::fromText("S=" + setup + "\nT=" + txLine + "\nEnd=NOP ;\n"));
         startCycle(true);
-        engine.IntDelay = 50;
+        engine.IntDelayChange(50);
         ticks(3);
         EXPECT_EQ(sent.size(), 1u) << txLine.toStdString();
         return sent.empty() ? QByteArray() : sent.front().first;
@@ -55,19 +55,19 @@ TEST_F(EngineFrames, AnIdenticalFrameIsSentAgainAndClearsOldReceivedText)
 {
     engine.setScript(ProtocolScript::fromText("T=TX '01' ;\nT2=TX '01' ;\nEnd=NOP ;\n"));
     startCycle(true);
-    engine.IntDelay = 50;
+    engine.IntDelayChange(50);
     engine.appendReceived("stale");
     ticks(1);
     EXPECT_EQ(sent.size(), 2u);
-    EXPECT_TRUE(engine.EditRX.isEmpty());
-    EXPECT_EQ(engine.TxFrameCount, 2);
+    EXPECT_TRUE(engine.controls().EditRX.isEmpty());
+    EXPECT_EQ(engine.state().TxFrameCount, 2);
     EXPECT_TRUE(traced("TX|  Out:01"));
 }
 
 TEST_F(EngineFrames, OperandMacros)
 {
-    engine.CallParams = {"0102", "01", "7", "", "00", "1234", "ab"};
-    engine.CallString = "ArcF_PLC ;";
+    ProtocolEngineProbe::state(engine).CallParams = {"0102", "01", "7", "", "00", "1234", "ab"};
+    ProtocolEngineProbe::state(engine).CallString = "ArcF_PLC ;";
     const struct {
         QByteArray token;
         QByteArray result;
@@ -116,16 +116,16 @@ protected:
     {
         engine.setScript(ProtocolScript::fromText("Rx=" + rxLine + "\nNext=NOP ;\nEnd=NOP ;\n"));
         startCycle(turbo);
-        engine.IntDelay = 1;
-        engine.TimeOutOn = true;
-        engine.EditRX.clear(); // the reset leaves ">" there; a TX would have emptied it
+        engine.IntDelayChange(1);
+        ProtocolEngineProbe::state(engine).TimeOutOn = true;
+        ProtocolEngineProbe::controls(engine).EditRX.clear(); // the reset leaves ">" there; a TX would have emptied it
         engine.appendReceived(received);
-        for (int i = 0; i < 20 && engine.EditLabel == "Rx"; ++i) {
+        for (int i = 0; i < 20 && engine.controls().EditLabel == "Rx"; ++i) {
             engine.tickStep();
-            if (engine.ProtToken == ";")
+            if (engine.state().ProtToken == ";")
                 break; // checked once
         }
-        return engine.EditLabel != "Rx";
+        return engine.controls().EditLabel != "Rx";
     }
 };
 
@@ -133,17 +133,17 @@ TEST_F(EngineRx, GoodReplyFillsTheBufferAndMarksTheStation)
 {
     PLCNet[0].Status = QStringLiteral("TimeOut");
     PLCNet[0].NoAnswerTime = 500;
-    engine.ReplyWaitTime = 120;
+    ProtocolEngineProbe::state(engine).ReplyWaitTime = 120;
     ASSERT_TRUE(check("RX '01' '03' '14' MSK$4A 10 MDBCRC ;", kGoodReply));
-    EXPECT_EQ(engine.RxBuf[0], 10);
+    EXPECT_EQ(engine.state().RxBuf[0], 10);
     for (int i = 1; i <= 10; ++i)
-        EXPECT_EQ(engine.RxBuf[static_cast<size_t>(i)], (2 * (i - 1)) * 256 + 2 * (i - 1) + 1) << i;
-    EXPECT_EQ(engine.EditMaskRX.size(), 0); // the row change empties it
-    EXPECT_FALSE(engine.TimeOutOn);
-    EXPECT_TRUE(engine.EditRX.isEmpty());
-    EXPECT_EQ(engine.IntOutNormRead, 1);
-    EXPECT_EQ(engine.IntOutWhiteTime, 120);
-    EXPECT_EQ(engine.ReplyWaitTime, 0);
+        EXPECT_EQ(engine.state().RxBuf[static_cast<size_t>(i)], (2 * (i - 1)) * 256 + 2 * (i - 1) + 1) << i;
+    EXPECT_EQ(engine.controls().EditMaskRX.size(), 0); // the row change empties it
+    EXPECT_FALSE(engine.state().TimeOutOn);
+    EXPECT_TRUE(engine.controls().EditRX.isEmpty());
+    EXPECT_EQ(engine.controls().IntOutNormRead, 1);
+    EXPECT_EQ(engine.controls().IntOutWhiteTime, 120);
+    EXPECT_EQ(engine.state().ReplyWaitTime, 0);
     EXPECT_EQ(PLCNet[0].LinkOK, 1);
     EXPECT_TRUE(PLCNet[0].Status.isEmpty());
     EXPECT_EQ(PLCNet[0].AnswerCount, 1u);
@@ -185,13 +185,13 @@ TEST_F(EngineRx, RepliesThatAreWaitedOn)
         PLCNet[0].Status.clear();
         PLCNet[0].LinkOK = 1;
         EXPECT_FALSE(check(c.rx, c.received, c.turbo)) << c.name;
-        EXPECT_EQ(engine.ProtError, c.error) << c.name;
-        EXPECT_EQ(engine.EditRX, c.editRx.isEmpty() ? c.received : scada::toCp1251(QString::fromUtf8(c.editRx)))
+        EXPECT_EQ(engine.state().ProtError, c.error) << c.name;
+        EXPECT_EQ(engine.controls().EditRX, c.editRx.isEmpty() ? c.received : scada::toCp1251(QString::fromUtf8(c.editRx)))
             << c.name;
         EXPECT_EQ(PLCNet[0].Status == QStringLiteral("Данные с ошибкой"), c.stationMarked) << c.name;
         EXPECT_EQ(PLCNet[0].LinkOK, c.stationMarked ? 0 : 1) << c.name;
-        EXPECT_TRUE(engine.TimeOutOn) << c.name;
-        EXPECT_EQ(engine.RxBuf[0], 0) << c.name;
+        EXPECT_TRUE(engine.state().TimeOutOn) << c.name;
+        EXPECT_EQ(engine.state().RxBuf[0], 0) << c.name;
     }
 }
 
@@ -212,16 +212,16 @@ TEST_F(EngineRx, RepliesThatEndTheStatement)
         {"long but short text", "RX '1' ;", "12", 0, false},
     };
     for (const auto &c : cases) {
-        engine.RxBuf[0] = 0;
-        const int good = engine.IntOutNormRead;
+        ProtocolEngineProbe::state(engine).RxBuf[0] = 0;
+        const int good = engine.controls().IntOutNormRead;
         EXPECT_TRUE(check(c.rx, c.received)) << c.name;
-        EXPECT_EQ(engine.RxBuf[0], c.values) << c.name;
-        EXPECT_EQ(engine.IntOutNormRead - good, c.good ? 1 : 0) << c.name;
-        EXPECT_EQ(engine.TimeOutOn, !c.good) << c.name;
+        EXPECT_EQ(engine.state().RxBuf[0], c.values) << c.name;
+        EXPECT_EQ(engine.controls().IntOutNormRead - good, c.good ? 1 : 0) << c.name;
+        EXPECT_EQ(engine.state().TimeOutOn, !c.good) << c.name;
     }
     // The tagged reply is kept for RXTOTRANS; an EOL reply is kept as well.
     check("RX MSK$4A 2 ;", "ARCE_000100020003");
-    EXPECT_EQ(engine.EditRX, "ARCE_000100020003");
+    EXPECT_EQ(engine.controls().EditRX, "ARCE_000100020003");
 }
 
 TEST_F(EngineRx, ValuesBeyondAThousandAreCheckedButDropped)
@@ -230,15 +230,15 @@ TEST_F(EngineRx, ValuesBeyondAThousandAreCheckedButDropped)
     for (int i = 0; i < 1002; ++i)
         reply += "0001";
     ASSERT_TRUE(check("RX MSK$4A 1002 ;", reply));
-    EXPECT_EQ(engine.RxBuf[0], 1000);
-    EXPECT_EQ(engine.RxBuf[1000], 1);
+    EXPECT_EQ(engine.state().RxBuf[0], 1000);
+    EXPECT_EQ(engine.state().RxBuf[1000], 1);
 }
 
 TEST_F(EngineRx, ReceivedTextIsCapped)
 {
     engine.appendReceived(QByteArray(9000, 'a'));
     engine.appendReceived(QByteArray(2000, 'b'));
-    EXPECT_EQ(engine.EditRX.size(), ProtocolEngine::kRxCap);
+    EXPECT_EQ(engine.controls().EditRX.size(), ProtocolEngine::kRxCap);
 }
 
 // ---- Transfers ----------------------------------------------------------------------------------------------
@@ -251,16 +251,16 @@ protected:
     {
         engine.setScript(ProtocolScript::fromText("T=" + line + "\nEnd=NOP ;\n"));
         startCycle();
-        engine.RxBuf.fill(0);
+        ProtocolEngineProbe::state(engine).RxBuf.fill(0);
         int i = 0;
         for (int v : values)
-            engine.RxBuf[static_cast<size_t>(++i)] = static_cast<uint16_t>(v);
-        engine.RxBuf[0] = static_cast<uint16_t>(i);
+            ProtocolEngineProbe::state(engine).RxBuf[static_cast<size_t>(++i)] = static_cast<uint16_t>(v);
+        ProtocolEngineProbe::state(engine).RxBuf[0] = static_cast<uint16_t>(i);
         errors.clear();
-        for (int t = 0; t < 40 && engine.Row == 1 && !engine.EditStLine.isEmpty(); ++t) {
+        for (int t = 0; t < 40 && engine.controls().Row == 1 && !engine.controls().EditStLine.isEmpty(); ++t) {
             engine.tickStep();
-            if (!engine.ProtError.isEmpty())
-                errors.push_back(engine.ProtError);
+            if (!engine.state().ProtError.isEmpty())
+                errors.push_back(engine.state().ProtError);
         }
     }
     std::vector<QByteArray> errors;
@@ -334,7 +334,7 @@ TEST_F(EngineTransfers, StationCheckComparesTheCountedField)
     run("PLC 5 ;", {});
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "PLC Param:5 err");
-    EXPECT_EQ(engine.CurPLC, 0);
+    EXPECT_EQ(engine.state().CurPLC, 0);
     run("INDCNTR -1 ;", {});
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "INDCNTR Param:-1 err");
@@ -363,13 +363,13 @@ TEST_F(EngineTransfers, RefusedTransferIsReportedAsUnknownOutsideCycleMode)
 {
     engine.setScript(ProtocolScript::fromText("T=BUFTODUMP 1999 ;\nN=NOP ;\nEnd=NOP ;\n"));
     engine.BitBtnResetClick();
-    engine.CheckMemoErr = true;
-    engine.RxBuf[0] = 1;
+    engine.CheckMemoErrClick(true);
+    ProtocolEngineProbe::state(engine).RxBuf[0] = 1;
     engine.BitBtnStepClick();
     engine.tickStep();
-    ASSERT_EQ(engine.MemoErr.size(), 2);
-    EXPECT_EQ(engine.MemoErr[0], QStringLiteral("T Неизвестный оператор: BUFTODUMP"));
-    EXPECT_EQ(engine.MemoErr[1], QStringLiteral("  PLC_N:0 DmpInd:1999 BufCount: 1"));
+    ASSERT_EQ(engine.controls().MemoErr.size(), 2);
+    EXPECT_EQ(engine.controls().MemoErr[0], QStringLiteral("T Неизвестный оператор: BUFTODUMP"));
+    EXPECT_EQ(engine.controls().MemoErr[1], QStringLiteral("  PLC_N:0 DmpInd:1999 BufCount: 1"));
 }
 
 TEST_F(EngineTransfers, InterpreterAndReplyHooks)
@@ -380,10 +380,10 @@ TEST_F(EngineTransfers, InterpreterAndReplyHooks)
     engine.hooks.transReply = [&](const QByteArray &r) { reply = r; };
     engine.setScript(ProtocolScript::fromText(
         "A=RXTOTRANS ;\nB=CALLDRIVER a 'b c' PAR00 ;\nC=RXTOBUFFER ;\nD=COPY RXTOBUFFERLIST ;\nEnd=NOP ;\n"));
-    engine.CallParams[0] = "P0";
+    ProtocolEngineProbe::state(engine).CallParams[0] = "P0";
     startCycle(true);
-    engine.IntDelay = 50;
-    engine.EditRX.clear();
+    engine.IntDelayChange(50);
+    ProtocolEngineProbe::controls(engine).EditRX.clear();
     engine.appendReceived("SYS457306.DoSomething;");
     ticks(1);
     ASSERT_EQ(requests.size(), 2u);
@@ -392,7 +392,7 @@ TEST_F(EngineTransfers, InterpreterAndReplyHooks)
     EXPECT_EQ(requests[1].first, "SYS457306.CallDriver( A,B C,P0 );");
     EXPECT_EQ(requests[1].second, RequestOrigin::Internal);
     EXPECT_EQ(reply, "SYS457306.DoSomething;");
-    EXPECT_EQ(engine.TransReply, reply);
+    EXPECT_EQ(engine.controls().TransReply, reply);
     EXPECT_TRUE(traced("Com|CallDriver( A,B C,P0 );"));
 }
 
@@ -400,10 +400,10 @@ TEST_F(EngineTransfers, MessageGoesToThePaneWithTheStationName)
 {
     PLCNet[1].Name = QStringLiteral("Станция 2");
     engine.setScript(ProtocolScript::fromText("A=PLC 1 MESSAGE 'no answer' ;\nEnd=NOP ;\n"));
-    engine.CheckMemoErr = true;
+    engine.CheckMemoErrClick(true);
     startCycle(true);
-    engine.IntDelay = 50;
+    engine.IntDelayChange(50);
     ticks(1);
-    ASSERT_EQ(engine.MemoErr.size(), 1);
-    EXPECT_TRUE(engine.MemoErr[0].endsWith(QStringLiteral(" : NO ANSWER (Станция 2) "))) << engine.MemoErr[0].toStdString();
+    ASSERT_EQ(engine.controls().MemoErr.size(), 1);
+    EXPECT_TRUE(engine.controls().MemoErr[0].endsWith(QStringLiteral(" : NO ANSWER (Станция 2) "))) << engine.controls().MemoErr[0].toStdString();
 }

@@ -177,7 +177,7 @@ TEST_F(LinkChannel, TcpHandsWholeLinesInTextModeAndNoticesThePeerLeaving)
 
     peer->write(":0103020");
     peer->flush();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.partialLineSize() == 8; }, kLinkWaitMs));
     EXPECT_TRUE(c.RxData.isEmpty()) << "half a line must wait for its LF";
     peer->write("00AF0\r\n  :A\r\n\r\n:B");
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.RxData.size() >= 15; }, kLinkWaitMs));

@@ -70,8 +70,8 @@ protected:
         ASSERT_TRUE(engine.loadScriptFile(sourcePath(QStringLiteral("resources/protocols/") + QLatin1String(script)),
                                           msg))
             << msg.toStdString();
-        engine.IntDelay = 50;
-        engine.CheckBoxCikle = true;
+        engine.IntDelayChange(50);
+        engine.CheckBoxCikleClick(true);
         engine.BitBtnResetClick();
         engine.BitBtnStepClick();
         engine.CheckBoxTurboClick(true);
@@ -133,7 +133,7 @@ protected:
         // Polling paused (the script skips disabled stations), so that the writes run back to back.
         PLCNet[0].Enabled = PLCNet[1].Enabled = false;
         const QString last = QStringLiteral("get 1 %1").arg(400 + (59 * 7) % 60);
-        ASSERT_TRUE(waitFor([&] { return ListComand.Count == 0 && engine.DListComandBox.isEmpty() &&
+        ASSERT_TRUE(waitFor([&] { return ListComand.Count == 0 && engine.DListComandBox().isEmpty() &&
                                      sim.command(last) == QStringLiteral("value 1059"); }));
         PLCNet[0].Enabled = PLCNet[1].Enabled = true;
         for (int i = 0; i < kWrites; ++i)
@@ -157,9 +157,9 @@ protected:
     {
         statuses[0].clear();
         statuses[1].clear();
-        const int errors = engine.IntOutErrRead;
+        const int errors = engine.controls().IntOutErrRead;
         ASSERT_EQ(sim.command(QString::fromLatin1(fault)), QStringLiteral("ok"));
-        ASSERT_TRUE(waitFor([&] { return engine.IntOutErrRead > errors; }));
+        ASSERT_TRUE(waitFor([&] { return engine.controls().IntOutErrRead > errors; }));
         if (!status.isEmpty()) {
             ASSERT_TRUE(waitFor([&] { return statuses[0].contains(status) || statuses[1].contains(status); }));
         }
@@ -213,7 +213,7 @@ TEST_F(LinkOverPlcSim, RtuOverUdp)
 
     EXPECT_EQ(PLCNet[2].LinkOK, 0) << "a station that never answered is not shown as answering";
     EXPECT_EQ(PLCNet[2].AnswerCount, 0u);
-    EXPECT_EQ(pump.framesNotSent, 0u);
+    EXPECT_EQ(pump.counters().framesNotSent, 0u);
 }
 
 TEST_F(LinkOverPlcSim, AsciiOverTcpComesBackAfterARestart)
@@ -226,13 +226,13 @@ TEST_F(LinkOverPlcSim, AsciiOverTcpComesBackAfterARestart)
     ASSERT_NO_FATAL_FAILURE(connectSockets(LinkType::Tcp, sim.tcp));
     run("ModbusASCII.prt");
     ASSERT_NO_FATAL_FAILURE(polls());
-    EXPECT_TRUE(engine.CheckBoxASCII);
+    EXPECT_TRUE(engine.controls().CheckBoxASCII);
     ASSERT_NO_FATAL_FAILURE(writes());
     ASSERT_NO_FATAL_FAILURE(recoversFrom("fault badsum", QStringLiteral("Данные с ошибкой")));
     ASSERT_NO_FATAL_FAILURE(recoversFrom("fault drop", QStringLiteral("TimeOut")));
 
     // plcsim restarts on the same port: the link drops, and one reconnection tick brings it back.
-    pump.TimerSetConnectOn = true;
+    pump.setTimerSetConnect(true);
     sim.stop();
     ASSERT_TRUE(waitFor([&] { return !channel.TcpConnected && !pump.linkUp(); }));
     pump.tickReconnect(); // nobody listens: refused, retried at the next tick

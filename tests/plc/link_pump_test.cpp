@@ -1,4 +1,5 @@
 // The link pump and the send path, driven tick by tick, with a UDP peer on loopback where bytes must go out.
+#include "plc/engine_probe.h"
 #include "plc/engine/ProtocolEngine.h"
 #include "plc/link/ConnectCore.h"
 #include "plc/link/ExchangeTrace.h"
@@ -50,7 +51,7 @@ TEST_F(LinkPumpTest, QueueHoldsFiftyLines)
     for (int i = 0; i < ProtocolEngine::kQueueMax; ++i)
         ASSERT_TRUE(pump.Add_ComandList(line(i)));
     EXPECT_FALSE(pump.Add_ComandList(line(50)));
-    EXPECT_EQ(engine.DListComandBox.size(), 50);
+    EXPECT_EQ(engine.DListComandBox().size(), 50);
     EXPECT_EQ(ListComand.QueueLen, 50);
 }
 
@@ -60,20 +61,21 @@ TEST_F(LinkPumpTest, LinesThatDoNotFitStayInListComandInOrder)
         SetWordPLC(0, i, uint16_t(i)); // the library routines take up to 101 lines
     ASSERT_EQ(ListComand.Count, 60);
     pump.tickPump();
-    EXPECT_TRUE(pump.NetTimerOn);
-    ASSERT_EQ(engine.DListComandBox.size(), 50);
+    EXPECT_TRUE(pump.NetTimerOn());
+    ASSERT_EQ(engine.DListComandBox().size(), 50);
     EXPECT_EQ(ListComand.Count, 10);
     EXPECT_EQ(ListComand.Index, 9);
     EXPECT_TRUE(ListComand.Items[0].contains(" 0032 ")) << ListComand.Items[0].toStdString(); // word 50 waits
     // The engine runs ten of its lines; the next tick moves the rest, still in order.
-    engine.DListComandBox.erase(engine.DListComandBox.begin(), engine.DListComandBox.begin() + 10);
+    QList<QByteArray> &queue = ProtocolEngineProbe::queue(engine);
+    queue.erase(queue.begin(), queue.begin() + 10);
     SetWordPLC(0, 60, 60); // a line queued meanwhile comes after the waiting ones
     pump.tickPump();
     EXPECT_EQ(ListComand.Count, 1);
-    EXPECT_EQ(engine.DListComandBox.size(), 50);
+    EXPECT_EQ(engine.DListComandBox().size(), 50);
     for (int i = 0; i < 50; ++i)
-        EXPECT_TRUE(engine.DListComandBox[i].contains(" " + QByteArray::number(10 + i, 16).toUpper().rightJustified(4, '0') + " "))
-            << i << ' ' << engine.DListComandBox[i].toStdString();
+        EXPECT_TRUE(engine.DListComandBox()[i].contains(" " + QByteArray::number(10 + i, 16).toUpper().rightJustified(4, '0') + " "))
+            << i << ' ' << engine.DListComandBox()[i].toStdString();
     EXPECT_EQ(ListComand.QueueLen, 50);
 }
 
@@ -81,7 +83,7 @@ TEST_F(LinkPumpTest, ReceivedTextIsAppendedOnlyWhileTheLinkIsUp)
 {
     channel.RxData = "0103";
     pump.tickPump();
-    EXPECT_TRUE(engine.EditRX.isEmpty()) << "link down: the text waits in RxData";
+    EXPECT_TRUE(engine.controls().EditRX.isEmpty()) << "link down: the text waits in RxData";
     EXPECT_EQ(channel.RxData, "0103");
     connectUdp();
     pump.tickPump();
@@ -89,14 +91,14 @@ TEST_F(LinkPumpTest, ReceivedTextIsAppendedOnlyWhileTheLinkIsUp)
     pump.tickPump();
     channel.RxData = "0103";
     pump.tickPump();
-    EXPECT_EQ(engine.EditRX, "010301030103");
+    EXPECT_EQ(engine.controls().EditRX, "010301030103");
     EXPECT_TRUE(channel.RxData.isEmpty());
 }
 
 TEST_F(LinkPumpTest, SendPathTurnsHexPairsIntoBytesInByteMode)
 {
     engine.setEditTX("01 03");
-    EXPECT_EQ(pump.framesNotSent, 1u) << "link down: the frame is not sent";
+    EXPECT_EQ(pump.counters().framesNotSent, 1u) << "link down: the frame is not sent";
     connectUdp();
     struct Case {
         QByteArray text;
@@ -109,20 +111,20 @@ TEST_F(LinkPumpTest, SendPathTurnsHexPairsIntoBytesInByteMode)
         {":0103000A\r\n", true, ":0103000A\r\n"},
     };
     for (const Case &k : cases) {
-        engine.CheckBoxASCII = k.ascii;
+        engine.CheckBoxASCIIClick(k.ascii);
         engine.setEditTX(k.text);
         EXPECT_EQ(nextDatagram(), k.wire) << k.text.toStdString();
-        EXPECT_TRUE(engine.EditTX.isEmpty());
+        EXPECT_TRUE(engine.controls().EditTX.isEmpty());
     }
     engine.setEditTX(">");
     engine.setEditTX("");
-    EXPECT_EQ(pump.framesSent, 4u);
+    EXPECT_EQ(pump.counters().framesSent, 4u);
 }
 
 TEST_F(LinkPumpTest, ReconnectionOnlyForModemUdpAndTcp)
 {
     NetEnabled = true;
-    pump.TimerSetConnectOn = true;
+    pump.setTimerSetConnect(true);
     channel.SetHostAddr(9, 127, 0, 0, 1, 0);
     channel.SetTypeConnect(int(LinkType::Udp));
     struct Case {
@@ -136,12 +138,12 @@ TEST_F(LinkPumpTest, ReconnectionOnlyForModemUdpAndTcp)
         channel.DisConnectAll();
         PlcTypeConnect = k.plcType;
         NetEnabled = k.net;
-        pump.TimerSetConnectOn = k.timerOn;
+        pump.setTimerSetConnect(k.timerOn);
         pump.tickReconnect();
         EXPECT_EQ(channel.UdpConnected, k.connects) << k.plcType << k.net << k.timerOn;
     }
     pump.Led_Tm_OnConnDblClick();
-    EXPECT_TRUE(pump.TimerSetConnectOn);
+    EXPECT_TRUE(pump.TimerSetConnectOn());
 }
 
 TEST_F(LinkPumpTest, ConnectButtonTogglesAndLogsTheOperatorsDisconnect)
@@ -151,13 +153,13 @@ TEST_F(LinkPumpTest, ConnectButtonTogglesAndLogsTheOperatorsDisconnect)
     ASSERT_TRUE(plc.bind(QHostAddress::LocalHost, 0));
     channel.SetHostAddr(plc.localPort(), 127, 0, 0, 1, 0);
     channel.SetTypeConnect(int(LinkType::Udp));
-    pump.TimerSetConnectOn = true;
+    pump.setTimerSetConnect(true);
     pump.Button_ConnectClick();
     EXPECT_TRUE(pump.linkUp());
     EXPECT_TRUE(messages.isEmpty());
     pump.Button_ConnectClick();
     EXPECT_FALSE(pump.linkUp());
-    EXPECT_FALSE(pump.TimerSetConnectOn);
+    EXPECT_FALSE(pump.TimerSetConnectOn());
     EXPECT_EQ(messages, QStringList{QStringLiteral("Соединение отключено оператором")});
     ASSERT_EQ(ListEvents.Count, 1);
     EXPECT_EQ(ListEvents.Items[0].Code, 27);
@@ -168,10 +170,10 @@ TEST_F(LinkPumpTest, ConnectButtonTogglesAndLogsTheOperatorsDisconnect)
 TEST_F(LinkPumpTest, EngineTracesOnlyWhileTheTraceRecords)
 {
     pump.tickPump();
-    EXPECT_FALSE(engine.traceEnabled);
+    EXPECT_FALSE(engine.traceEnabled());
     trace.visible = trace.CheckRec = true;
     pump.tickPump();
-    EXPECT_TRUE(engine.traceEnabled);
+    EXPECT_TRUE(engine.traceEnabled());
     engine.hooks.trace("Com", "TX");
     EXPECT_EQ(trace.lines(), QStringList{"TX"});
 }

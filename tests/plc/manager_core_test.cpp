@@ -52,10 +52,10 @@ TEST_F(ManagerTest, CreationReadsEverythingAndPreparesArchiveFolders)
     EXPECT_TRUE(m.ConfigError.isEmpty());
     EXPECT_EQ(m.EditScreen, QStringLiteral("1920 x 1080"));
     EXPECT_EQ(PLCCount, 3);
-    EXPECT_EQ(m.engine.SpEdit_TimeOut, 3000);
-    EXPECT_EQ(m.engine.IntDelay, 7);
-    EXPECT_TRUE(m.engine.CheckBoxCikle);
-    EXPECT_FALSE(m.engine.CheckBoxStepEnabled);
+    EXPECT_EQ(m.engine.controls().SpEdit_TimeOut, 3000);
+    EXPECT_EQ(m.engine.controls().IntDelay, 7);
+    EXPECT_TRUE(m.engine.controls().CheckBoxCikle);
+    EXPECT_FALSE(m.engine.controls().CheckBoxStepEnabled);
     EXPECT_EQ(m.engine.script().RowCount(), 3);
     EXPECT_EQ(m.datArchive.period(), 5);
     EXPECT_EQ(m.Edit_ARC_PLC, QStringLiteral("0_K1; 2_K3; "));

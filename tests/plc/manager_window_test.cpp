@@ -1,4 +1,5 @@
 // The PLC manager window bound to its cores, offscreen.
+#include "plc/engine_probe.h"
 #include "platform/Clock.h"
 #include "platform/Codec1251.h"
 #include "platform/IniFile.h"
@@ -230,17 +231,17 @@ TEST_F(WindowTest, ExchangePlotCountsPerMinuteNeverNegative)
 {
     create();
     PlcManager &m = form->core();
-    m.engine.IntOutNormRead = 120;
-    m.engine.IntOutErrRead = 3;
+    ProtocolEngineProbe::controls(m.engine).IntOutNormRead = 120;
+    ProtocolEngineProbe::controls(m.engine).IntOutErrRead = 3;
     ExchangePlotPoint p = m.tickPlot();
     EXPECT_EQ(p.good, 120) << "the first point counts everything since the counters were reset";
     EXPECT_EQ(p.failed, 3);
-    m.engine.IntOutNormRead = 0; // statistics reset
-    m.engine.IntOutErrRead = 0;
+    ProtocolEngineProbe::controls(m.engine).IntOutNormRead = 0; // statistics reset
+    ProtocolEngineProbe::controls(m.engine).IntOutErrRead = 0;
     p = m.tickPlot();
     EXPECT_EQ(p.good, 0);
     EXPECT_EQ(p.failed, 0);
-    m.engine.IntOutNormRead = 50;
+    ProtocolEngineProbe::controls(m.engine).IntOutNormRead = 50;
     m.tickPlot();
     const PlotModel &plot = child<PlotWidget>("Plot")->model();
     ASSERT_EQ(plot.channel(0).count(), 3);
@@ -252,7 +253,7 @@ TEST_F(WindowTest, SynTickSetsTheCounterFrequencyAndModbusFollowsItsWindow)
 {
     create();
     EXPECT_EQ(form->core().PerfFrequency, 0) << "0 until the first tick";
-    form->core().engine.StepElapsedNs = 1'500'000;
+    ProtocolEngineProbe::state(form->core().engine).StepElapsedNs = 1'500'000;
     form->core().tickSyn();
     EXPECT_GT(form->core().PerfFrequency, 0);
     EXPECT_DOUBLE_EQ(form->core().IndTimeStep, 1.5);
@@ -326,7 +327,7 @@ TEST_F(WindowTest, ProtocolPageShowsPhaseTimesAndTheModemButtonFollowsTheLinkTyp
 {
     create();
     OperatorAccess = true; // the protocol page is enabled only with access
-    form->core().engine.PhaseTime = {1, 2, 3, 4};
+    ProtocolEngineProbe::controls(form->core().engine).PhaseTime = {1, 2, 3, 4};
     form->core().tickStatus(); // the first tick applies the site's link: UDP
     EXPECT_EQ(child<QLabel>("IntrOut_T3")->text(), QStringLiteral("30"));
     EXPECT_FALSE(child<QPushButton>("BitBtnCALL_1")->isEnabled());

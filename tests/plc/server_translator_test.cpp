@@ -179,7 +179,7 @@ TEST_F(TranslatorTest, EngineQueueAndEngineRequestsAreWired)
     translator.setHooks({{}, [&](const QString &m) { messages.append(m); }});
     WireTranslatorToEngine(translator, engine);
     EXPECT_EQ(ask("U1 LISTCOM = CALL WR 01 ;"), "LSCM");
-    EXPECT_EQ(engine.DListComandBox, QList<QByteArray>{"CALL WR 01 ;"});
+    EXPECT_EQ(engine.DListComandBox(), QList<QByteArray>{"CALL WR 01 ;"});
     EXPECT_EQ(ListComand.QueueLen, 1);
     for (int i = 1; i < ProtocolEngine::kQueueMax; ++i)
         engine.Add_ComandList("CALL X ;");

@@ -17,12 +17,6 @@ namespace scada {
 
 namespace {
 
-const QByteArray &callLabelMissing()
-{
-    static const QByteArray t = scada::toCp1251(u"CALL_ (метка не существует)");
-    return t;
-}
-
 bool validStation(int p) { return p >= 0 && p < MaxPLC; }
 
 } // namespace
@@ -110,12 +104,17 @@ int64_t ProtocolEngine::nowNs() const
     return (clock_ ? *clock_ : scada::Clock::instance()).monotonicNs();
 }
 
+QTime ProtocolEngine::timeOfDay() const
+{
+    return (clock_ ? *clock_ : scada::Clock::instance()).now().time();
+}
+
 void ProtocolEngine::setScript(ProtocolScript script)
 {
     List_Protocol = std::move(script);
     // The current row must stay a row of the new table until the caller resets the engine.
-    if (Row >= List_Protocol.RowCount())
-        Row = std::max(0, List_Protocol.RowCount() - 1);
+    if (c_.Row >= List_Protocol.RowCount())
+        c_.Row = std::max(0, List_Protocol.RowCount() - 1);
 }
 
 bool ProtocolEngine::loadScriptFile(const QString &path, QString &message)
@@ -134,71 +133,101 @@ bool ProtocolEngine::loadScriptFile(const QString &path, QString &message)
 
 void ProtocolEngine::BitBtnStepClick()
 {
-    StepOn = true;
-    MemoErr.clear();
-    ProtError.clear();
-    EditStrCRC = ProtCrcText;
+    s_.StepOn = true;
+    c_.MemoErr.clear();
+    s_.ProtError.clear();
+    c_.EditStrCRC = s_.ProtCrcText;
 }
 
 void ProtocolEngine::BitBtnResetClick()
 {
-    ProtFrame = ">";
-    StepST = EditGoTo = EditRX = EditMaskRX = EditStrCRC = EditCRC = ">";
+    s_.ProtFrame = ">";
+    c_.StepST = c_.EditGoTo = c_.EditRX = c_.EditMaskRX = c_.EditStrCRC = c_.EditCRC = ">";
     setEditTX(">");
-    IntStep = 0;
-    IntOutTimeOut = 0;
-    LedRX_Err = false;
-    MemoErr.clear();
+    c_.IntStep = 0;
+    c_.IntOutTimeOut = 0;
+    c_.LedRX_Err = false;
+    c_.MemoErr.clear();
     NextComand("<I>", 1);
 }
 
 void ProtocolEngine::CheckBoxTurboClick(bool on)
 {
-    CheckBoxTurbo = on;
+    c_.CheckBoxTurbo = on;
     if (on) {
-        CheckBoxStep = false;
-        CheckBoxStepEnabled = false;
-        CheckBoxCikleEnabled = false;
-        if (!CheckBoxCikle) {
-            CheckBoxCikle = true;
+        c_.CheckBoxStep = false;
+        c_.CheckBoxStepEnabled = false;
+        c_.CheckBoxCikleEnabled = false;
+        if (!c_.CheckBoxCikle) {
+            c_.CheckBoxCikle = true;
             BitBtnResetClick();
             BitBtnStepClick();
         }
     } else {
-        CheckBoxStepEnabled = true;
-        CheckBoxCikleEnabled = true;
+        c_.CheckBoxStepEnabled = true;
+        c_.CheckBoxCikleEnabled = true;
     }
+}
+
+void ProtocolEngine::applyModes(bool step, bool cycle, bool turbo, int kmult)
+{
+    c_.CheckBoxStep = step;
+    c_.CheckBoxCikle = cycle;
+    // The turbo switch runs its click behaviour, as a checked switch does when it is set.
+    if (turbo != c_.CheckBoxTurbo)
+        CheckBoxTurboClick(turbo);
+    c_.IntDelay = kmult;
+    if (cycle || turbo) {
+        c_.CheckBoxStep = false;
+        c_.CheckBoxStepEnabled = false;
+    }
+}
+
+void ProtocolEngine::startCycleTurbo()
+{
+    c_.CheckBoxCikle = true;
+    BitBtnResetClick();
+    BitBtnStepClick();
+    if (!c_.CheckBoxTurbo)
+        CheckBoxTurboClick(true);
+}
+
+void ProtocolEngine::stopCycleTurbo()
+{
+    c_.CheckBoxCikle = false;
+    if (c_.CheckBoxTurbo)
+        CheckBoxTurboClick(false);
 }
 
 void ProtocolEngine::KeyResetCTClick()
 {
-    IntOutNormRead = 0;
-    IntOutErrRead = 0;
-    IntOutWhiteTime = 0;
+    c_.IntOutNormRead = 0;
+    c_.IntOutErrRead = 0;
+    c_.IntOutWhiteTime = 0;
 }
 
 void ProtocolEngine::List_ProtocolDblClick(int row)
 {
-    if (CheckBoxTurbo || CheckBoxCikle || row < 1 || row >= List_Protocol.RowCount())
+    if (c_.CheckBoxTurbo || c_.CheckBoxCikle || row < 1 || row >= List_Protocol.RowCount())
         return;
     setLabel(List_Protocol.row(row).Label);
-    EditStLine = List_Protocol.row(row).Operand.trimmed();
+    c_.EditStLine = List_Protocol.row(row).Operand.trimmed();
 }
 
 // ---- Row change ---------------------------------------------------------------------------------------------
 
 void ProtocolEngine::NextComand(const QByteArray &label, int offset)
 {
-    ProtPos = 0;
-    ProtCrcText.clear();
-    ProtOperator.clear();
-    EditStLine.clear();
-    StepST.clear();
-    EditStrCRC.clear();
-    EditCRC.clear();
-    EditMaskRX.clear();
-    if (!CheckBoxCikle)
-        StepOn = false;
+    s_.ProtPos = 0;
+    s_.ProtCrcText.clear();
+    s_.ProtOperator.clear();
+    c_.EditStLine.clear();
+    c_.StepST.clear();
+    c_.EditStrCRC.clear();
+    c_.EditCRC.clear();
+    c_.EditMaskRX.clear();
+    if (!c_.CheckBoxCikle)
+        s_.StepOn = false;
 
     const int rowCount = List_Protocol.RowCount();
     auto byOffset = [&](int target) {
@@ -207,7 +236,7 @@ void ProtocolEngine::NextComand(const QByteArray &label, int offset)
     };
     if (label.isEmpty()) {
         if (offset != 0)
-            byOffset(Row + offset);
+            byOffset(c_.Row + offset);
     } else if (label == "<I>" && offset != 0) {
         byOffset(offset);
     } else {
@@ -225,28 +254,28 @@ void ProtocolEngine::takeRow(int r)
 {
     if (r < 1 || r >= List_Protocol.RowCount())
         return; // a table with no script row: nothing to take
-    EditStLine = List_Protocol.operandFor(r).trimmed();
-    Row = r;
+    c_.EditStLine = List_Protocol.operandFor(r).trimmed();
+    c_.Row = r;
     setLabel(List_Protocol.row(r).Label);
 }
 
 void ProtocolEngine::setLabel(const QByteArray &label)
 {
-    if (label == EditLabel)
+    if (label == c_.EditLabel)
         return;
-    EditLabel = label;
+    c_.EditLabel = label;
     // EditLabelChange feeds the watchdog at once.
-    StallCount = 0;
-    LastLabel = EditLabel;
+    s_.StallCount = 0;
+    s_.LastLabel = c_.EditLabel;
 }
 
 // ---- Messages and trace -------------------------------------------------------------------------------------
 
 void ProtocolEngine::addMemo(const QString &line)
 {
-    if (MemoErr.size() > kMemoMaxLines)
-        MemoErr.removeFirst();
-    MemoErr.append(line);
+    if (c_.MemoErr.size() > kMemoMaxLines)
+        c_.MemoErr.removeFirst();
+    c_.MemoErr.append(line);
     if (hooks.memoErr)
         hooks.memoErr(line);
 }
@@ -255,43 +284,43 @@ void ProtocolEngine::traceLine(const char *kind, const QByteArray &line) { hooks
 
 void ProtocolEngine::clearFrameFields()
 {
-    ProtFrame.clear();
-    ProtCrcText.clear();
+    s_.ProtFrame.clear();
+    s_.ProtCrcText.clear();
     setEditTX({});
-    EditStrCRC.clear();
+    c_.EditStrCRC.clear();
 }
 
 void ProtocolEngine::setEditTX(const QByteArray &text)
 {
-    if (text == EditTX)
+    if (text == c_.EditTX)
         return;
-    EditTX = text;
-    if (EditTX.isEmpty() || EditTX == ">")
+    c_.EditTX = text;
+    if (c_.EditTX.isEmpty() || c_.EditTX == ">")
         return;
-    const QByteArray frame = EditTX;
-    EditTX.clear(); // the send path empties the field once the frame is handed over
+    const QByteArray frame = c_.EditTX;
+    c_.EditTX.clear(); // the send path empties the field once the frame is handed over
     if (hooks.sendFrame)
-        hooks.sendFrame(frame, CheckBoxASCII);
+        hooks.sendFrame(frame, c_.CheckBoxASCII);
 }
 
 // ---- Link side ----------------------------------------------------------------------------------------------
 
 void ProtocolEngine::appendReceived(const QByteArray &text)
 {
-    const qsizetype room = kRxCap - EditRX.size();
+    const qsizetype room = kRxCap - c_.EditRX.size();
     if (room <= 0)
         return;
-    EditRX += text.left(room);
+    c_.EditRX += text.left(room);
 }
 
 bool ProtocolEngine::Add_ComandList(const QByteArray &line)
 {
     bool added = false;
-    if (DListComandBox.size() < kQueueMax) {
-        DListComandBox.append(line);
+    if (queue_.size() < kQueueMax) {
+        queue_.append(line);
         added = true;
     }
-    ListComand.QueueLen = static_cast<int32_t>(DListComandBox.size());
+    ListComand.QueueLen = static_cast<int32_t>(queue_.size());
     return added;
 }
 
@@ -308,7 +337,7 @@ bool ProtocolEngine::IsQueueLine(const QByteArray &line)
 
 bool ProtocolEngine::readWord(QByteArray &token)
 {
-    GetWord(ProtLine, ProtPos, token);
+    GetWord(s_.ProtLine, s_.ProtPos, token);
     UpperAscii(token);
     return !token.isEmpty();
 }
@@ -322,27 +351,25 @@ QByteArray ProtocolEngine::readOperand()
 
 void ProtocolEngine::tickStep()
 {
-    if (!StepOn)
+    if (!s_.StepOn)
         return;
     SetCurrent("PLC_Form", "TimerStep");
     tickStart_ = nowNs();
-    TickLines = 1;
-    StepElapsedNs = 0;
-    for (;;) {
-        // The budget is always measured on the monotonic clock, whether or not a counter frequency is known; the
-        // reading taken at the end of the previous token serves for the start of this one.
-        if (StepElapsedNs > kTickBudgetNs)
-            return;
-        ProtError.clear();
-        IntStep = ProtPos;
-        ProtLine = EditStLine.isEmpty() ? QByteArray(";") : EditStLine;
-        readWord(ProtToken);
-        ++TokensRead;
+    s_.TickLines = 1;
+    s_.StepElapsedNs = 0;
+    // The budget is always measured on the monotonic clock, whether or not a counter frequency is known; the
+    // reading taken at the end of the previous token serves for the start of this one.
+    while (s_.StepElapsedNs <= kTickBudgetNs) {
+        s_.ProtError.clear();
+        c_.IntStep = s_.ProtPos;
+        s_.ProtLine = c_.EditStLine.isEmpty() ? QByteArray(";") : c_.EditStLine;
+        readWord(s_.ProtToken);
+        ++s_.TokensRead;
 
         Flow flow;
-        if (is(EditLabel, "//")) {
+        if (is(c_.EditLabel, "//")) {
             NextComand({}, 1);
-            flow = CheckBoxTurbo ? Flow::Continue : Flow::Step9;
+            flow = c_.CheckBoxTurbo ? Flow::Continue : Flow::Step9;
         } else {
             flow = runToken();
         }
@@ -350,386 +377,87 @@ void ProtocolEngine::tickStep()
             return;
         if (flow == Flow::Continue) {
             // Every pass counts toward the cap, so a loop that skips the accounting still ends.
-            if (++TickLines > kMaxTickTokens || !StepOn)
+            if (++s_.TickLines > kMaxTickTokens || !s_.StepOn)
                 return;
-            StepElapsedNs = nowNs() - tickStart_;
+            s_.StepElapsedNs = nowNs() - tickStart_;
             continue;
         }
         if (flow == Flow::Report)
             report();
-        // Accounting.
-        StepElapsedNs = nowNs() - tickStart_;
-        if (++KMultCount >= IntDelay) {
-            KMultCount = 0;
-            return;
-        }
-        if (StepElapsedNs > kTickBudgetNs)
-            return;
-        if (++TickLines > kMaxTickTokens)
-            return;
-        if (!CheckBoxTurbo || !StepOn)
+        if (tokenEndsTick())
             return;
     }
+}
+
+// Step 9, the accounting after a token: KMULT, the time budget, the token cap and the modes.
+bool ProtocolEngine::tokenEndsTick()
+{
+    s_.StepElapsedNs = nowNs() - tickStart_;
+    if (++s_.KMultCount >= c_.IntDelay) {
+        s_.KMultCount = 0;
+        return true;
+    }
+    if (s_.StepElapsedNs > kTickBudgetNs)
+        return true;
+    if (++s_.TickLines > kMaxTickTokens)
+        return true;
+    return !c_.CheckBoxTurbo || !s_.StepOn;
 }
 
 void ProtocolEngine::report()
 {
-    EditErr = ProtError;
-    if (!ProtError.isEmpty())
-        trace("Err", [&] { return ProtError; });
-    if (CheckBoxStep)
-        StepOn = false;
-    if (CheckBoxCikle)
+    c_.EditErr = s_.ProtError;
+    if (!s_.ProtError.isEmpty())
+        trace("Err", [&] { return s_.ProtError; });
+    if (c_.CheckBoxStep)
+        s_.StepOn = false;
+    if (c_.CheckBoxCikle)
         return;
-    if (!OperatorKnown && CheckMemoErr) {
+    if (!s_.OperatorKnown && c_.CheckMemoErr) {
         const QString line =
-            scada::fromCp1251(EditLabel) + QStringLiteral(" Неизвестный оператор: ") + scada::fromCp1251(ProtToken);
+            scada::fromCp1251(c_.EditLabel) + QStringLiteral(" Неизвестный оператор: ") + scada::fromCp1251(s_.ProtToken);
         addMemo(line);
         trace("Err", [&] { return scada::toCp1251(line); });
         NextComand({}, 1);
     }
-    if (!ProtError.isEmpty() && CheckMemoErr)
-        addMemo(scada::fromCp1251(ProtError));
-}
-
-ProtocolEngine::Flow ProtocolEngine::runToken()
-{
-    OperatorKnown = false;
-    ProtWord = ProtToken;
-    StepST = ProtWord;
-    QByteArray &tok = ProtToken;
-
-    if (is(tok, "NOP"))
-        OperatorKnown = true;
-    if (is(tok, "INDCNTR_OFF")) {
-        IndCntr = -1;
-        OperatorKnown = true;
-        trace("Com", [] { return QByteArray("INDCNTR -> False"); });
-    }
-    if (Interpritator())
-        OperatorKnown = true;
-    if (is(tok, "PLC")) {
-        const QByteArray n = readOperand();
-        bool ok;
-        const int v = ScriptStrToInt(n, &ok);
-        trace("Com", [&] { return "PLC Dump->" + n; });
-        if (ok && validStation(v)) {
-            CurPLC = v;
-            OperatorKnown = true;
-        } else {
-            ProtError = "PLC Param:" + n + " err";
-        }
-    }
-    if (is(tok, "HEADER")) {
-        ProtHeader = readOperand();
-        OperatorKnown = true;
-        trace("Com", [&] { return "HEADER ->" + ProtHeader; });
-    }
-    if (is(tok, "ADDRESS")) {
-        ProtAddress = readOperand();
-        OperatorKnown = true;
-        trace("Com", [&] { return "ADDRESS ->" + ProtAddress; });
-    }
-    if (is(tok, "SHIFT")) {
-        const QByteArray n = readOperand();
-        bool ok;
-        const int v = ScriptStrToInt(n, &ok);
-        if (ok)
-            ProtShift = v;
-        OperatorKnown = true;
-        trace("Com", [&] { return "SHIFT ->" + n; });
-    }
-    if (is(tok, "MESSAGE")) {
-        const QByteArray t = readOperand();
-        OperatorKnown = true;
-        if (!t.isEmpty() && CheckMemoErr) {
-            const QString name = validStation(CurPLC) ? PLCNet[static_cast<size_t>(CurPLC)].Name : QString();
-            const QTime time = (clock_ ? *clock_ : scada::Clock::instance()).now().time();
-            addMemo(scada::formatLongTime(time) + QStringLiteral(" : ") + scada::fromCp1251(t) + QStringLiteral(" (") +
-                    name + QStringLiteral(") "));
-        }
-        trace("Com", [&] { return "MESSAGE ->" + t; });
-    }
-    if (is(tok, "ASCII")) {
-        CheckBoxASCII = true;
-        OperatorKnown = true;
-        trace("Com", [] { return QByteArray("ASCII -> True"); });
-    }
-    if (is(tok, "CODE2")) {
-        CheckBoxASCII = false;
-        OperatorKnown = true;
-        trace("Com", [] { return QByteArray("CODE2 -> True"); });
-    }
-    if (is(tok, "INDCNTR")) {
-        const QByteArray n = readOperand();
-        bool ok;
-        const int v = ScriptStrToInt(n, &ok);
-        trace("Com", [&] { return "INDCNTR ->" + n; });
-        if (ok && v != -1) {
-            IndCntr = v;
-            OperatorKnown = true;
-        } else {
-            ProtError = "INDCNTR Param:" + n + " err";
-        }
-    }
-    if (is(tok, "GOTO")) {
-        ProtOperator = "GOTO";
-        OperatorKnown = true;
-        QByteArray label;
-        readWord(label);
-        const QByteArray next = readOperand();
-        trace("Com", [&] { return "GOTO ->" + label; });
-        const bool atTerminator = ProtPos >= 1 && ProtPos <= ProtLine.size() && ProtLine[ProtPos - 1] == ';';
-        if (is(next, ";") || atTerminator)
-            NextComand(label, 0);
-    }
-    if (is(tok, "LISTCOMAND")) {
-        ProtOperator = "LISTCOMAND";
-        OperatorKnown = true;
-        if (!DListComandBox.isEmpty()) {
-            const QByteArray line = DListComandBox.takeFirst();
-            ListComand.QueueLen = static_cast<int32_t>(DListComandBox.size());
-            if (IsQueueLine(line)) {
-                EditStLine = line.trimmed();
-                ProtPos = 0;
-                return Flow::Continue;
-            }
-            // Only procedure calls run from the queue: anything else could make the link send arbitrary text.
-            const QString msg = QStringLiteral("LISTCOMAND: строка очереди отклонена (не CALL/CALLST): ") +
-                                scada::fromCp1251(line);
-            addMemo(msg);
-            trace("Err", [&] { return scada::toCp1251(msg); });
-        } else {
-            trace("Com", [] { return QByteArray("LISTCOMAND "); });
-        }
-    }
-    if (is(tok, "CALL")) {
-        ProtOperator = "CALL";
-        OperatorKnown = true;
-        ReturnRow = Row + 1;
-        QByteArray label;
-        readWord(label);
-        if (List_Protocol.findLabel(label) == 0) {
-            // Never jump to the target of an earlier call: that would repeat its write.
-            ProtError = callLabelMissing();
-            trace("Err", [&] { return ProtError; });
-            NextComand({}, 1);
-            return Flow::Report;
-        }
-        EditGoTo = label;
-        trace("Com", [&] { return "CALL " + label; });
-        for (int i = 0; i < kCallParams; ++i) {
-            QByteArray p;
-            readWord(p);
-            if (p.isEmpty()) {
-                ProtError += "CALL Param:" + QByteArray::number(i) + ": " + " err";
-                break;
-            }
-            if (is(p, ";"))
-                break;
-            CallParams[static_cast<size_t>(i)] = OperandMacros(p);
-        }
-    }
-    if (is(tok, "CALLST")) {
-        ProtOperator = "CALLST";
-        OperatorKnown = true;
-        ReturnRow = Row + 1;
-        QByteArray label;
-        readWord(label);
-        CallString.clear();
-        trace("StX", [&] { return "CALLST " + label; });
-        if (List_Protocol.findLabel(label) == 0) {
-            ProtError = callLabelMissing();
-            trace("Err", [&] { return ProtError; });
-            NextComand({}, 1);
-            return Flow::Report;
-        }
-        EditGoTo = label;
-        CallString = ProtPos >= 1 ? ProtLine.mid(ProtPos - 1) : ProtLine;
-        NextComand(EditGoTo, 0);
-        return Flow::Step9;
-    }
-    if (is(tok, "RET")) {
-        ProtOperator = "RET";
-        OperatorKnown = true;
-        NextComand("<I>", ReturnRow);
-        ReturnRow = 1;
-        trace("Com", [] { return QByteArray("RET"); });
-        return CheckBoxTurbo ? Flow::Continue : Flow::Step9;
-    }
-    if (is(tok, "TIMEOUT")) {
-        OperatorKnown = true;
-        QByteArray n;
-        readWord(n);
-        bool ok;
-        const int v = ScriptStrToInt(n, &ok);
-        IntOutTimeOut = ok ? v : 0;
-        QByteArray next;
-        readWord(next);
-        QByteArray target;
-        const bool withGoTo = is(next, "GOTO");
-        if (withGoTo) {
-            readWord(target);
-            EditGoTo = target.trimmed();
-            TimeOutOn = true;
-        }
-        trace("Com", [&] {
-            return "TIMEOUT " + QByteArray::number(IntOutTimeOut) + " " +
-                   (withGoTo ? " GoTo " + EditGoTo : QByteArray());
-        });
-    }
-    if (is(tok, "NOPLCENABLED")) {
-        OperatorKnown = true;
-        const bool enabled = validStation(CurPLC) && PLCNet[static_cast<size_t>(CurPLC)].Enabled;
-        if (!enabled)
-            return Flow::Continue;
-        NextComand({}, 1);
-    }
-    if (is(tok, "TX")) {
-        ProtFrame.clear();
-        ProtCrcText.clear();
-        setEditTX({});
-        EditStrCRC.clear();
-        EditRX.clear();
-        StepST.clear();
-        ProtOperator = "TX";
-        OperatorKnown = true;
-        tok.clear();
-        trace("Com", [] { return QByteArray("TX"); });
-    }
-    if (is(tok, "COPY")) {
-        ProtOperator = "COPY";
-        clearFrameFields();
-        OperatorKnown = true;
-        tok.clear();
-        trace("Com", [] { return QByteArray("COPY"); });
-    }
-    if (is(tok, "BUFTODUMP")) {
-        if (bufToDump()) {
-            OperatorKnown = true;
-            tok.clear();
-        }
-    }
-    if (is(tok, "BUFWRDTODUMP")) {
-        if (bufWrdToDump(false)) {
-            OperatorKnown = true;
-            tok.clear();
-        }
-    }
-    if (is(tok, "BUFBCDTODUMP")) {
-        if (bufWrdToDump(true)) {
-            OperatorKnown = true;
-            tok.clear();
-        }
-    }
-    if (is(tok, "BUFBITTODUMP")) {
-        if (bufBitToDump()) {
-            OperatorKnown = true;
-            tok.clear();
-        }
-    }
-    if (is(tok, "RXTOTRANS")) {
-        ProtOperator = "RXTOTRANS";
-        clearFrameFields();
-        OperatorKnown = true;
-        tok.clear();
-        if (hooks.interpret)
-            hooks.interpret(EditRX, RequestOrigin::PlcLink);
-    }
-    if (is(tok, "CALLDRIVER")) {
-        ProtOperator = "CALLDRIVER";
-        clearFrameFields();
-        OperatorKnown = true;
-        tok.clear();
-        QByteArray args;
-        for (int i = 0; i < 12; ++i) {
-            QByteArray a;
-            readWord(a);
-            if (a.isEmpty() || is(a, ";"))
-                break;
-            if (i > 0)
-                args += ',';
-            args += OperandMacros(a);
-        }
-        trace("Com", [&] { return "CallDriver( " + args + " );"; });
-        if (hooks.interpret)
-            hooks.interpret("SYS457306.CallDriver( " + args + " );", RequestOrigin::Internal);
-    }
-    if (is(tok, "RXTOBUFFER")) {
-        ProtOperator = "RXTOBUFFER";
-        clearFrameFields();
-        OperatorKnown = true;
-        tok.clear();
-        TransReply = EditRX;
-        if (hooks.transReply)
-            hooks.transReply(TransReply);
-    }
-    if (is(tok, "RXTOBUFFERLIST")) {
-        ProtOperator = "RXTOBUFFERLIST";
-        clearFrameFields();
-        OperatorKnown = true;
-        tok.clear();
-    }
-    if (is(tok, "RX")) {
-        ProtFrame.clear();
-        ProtCrcText.clear();
-        EditStrCRC.clear();
-        StepST.clear();
-        LastMask.clear();
-        iIntegerRXCount = 0;
-        LedRX_Err = false;
-        ProtOperator = "RX";
-        OperatorKnown = true;
-        tok.clear();
-        trace("Com", [] { return QByteArray("RX"); });
-    }
-    if (is(tok, ";")) {
-        OperatorKnown = true;
-        if (is(ProtOperator, "CALL") || is(ProtOperator, "CALLST")) {
-            NextComand(EditGoTo, 0);
-            return Flow::Step9;
-        }
-        if (is(ProtOperator, "TX")) {
-            sendTx();
-            NextComand({}, 1);
-        } else if (is(ProtOperator, "RX")) {
-            return checkRx();
-        } else {
-            NextComand({}, 1);
-        }
-    }
-    return Flow::Report;
+    if (!s_.ProtError.isEmpty() && c_.CheckMemoErr)
+        addMemo(scada::fromCp1251(s_.ProtError));
 }
 
 // ---- Reply time-out, link supervision, watchdog, speed ------------------------------------------------------
 
 void ProtocolEngine::tickTimeOut()
 {
-    if (!TimeOutOn)
+    if (!s_.TimeOutOn)
         return;
     SetCurrent("PLC_Form", "TimerTimeOut");
-    if (IntOutTimeOut > 0) {
-        ReplyWaitTime += kTickMs;
-        IntOutTimeOut = std::max(0, IntOutTimeOut - kTickMs);
+    if (c_.IntOutTimeOut > 0) {
+        s_.ReplyWaitTime += kTickMs;
+        c_.IntOutTimeOut = std::max(0, c_.IntOutTimeOut - kTickMs);
     }
-    if (IntOutTimeOut > 0) {
+    if (c_.IntOutTimeOut > 0) {
         superviseLinks();
         return;
     }
-    ++IntOutErrRead;
-    TimeOutOn = false;
-    if (validStation(CurPLC)) {
-        PLCNet[static_cast<size_t>(CurPLC)].LinkOK = 0;
-        PLCNet[static_cast<size_t>(CurPLC)].Status = QStringLiteral("TimeOut");
+    expireTimeOut();
+}
+
+void ProtocolEngine::expireTimeOut()
+{
+    ++c_.IntOutErrRead;
+    s_.TimeOutOn = false;
+    if (validStation(s_.CurPLC)) {
+        PLCNet[static_cast<size_t>(s_.CurPLC)].LinkOK = 0;
+        PLCNet[static_cast<size_t>(s_.CurPLC)].Status = QStringLiteral("TimeOut");
     }
-    NextComand(EditGoTo, 0);
-    if (!CheckBoxCikle && CheckMemoErr && !ProtError.isEmpty())
-        addMemo(QStringLiteral("Err: ") + scada::fromCp1251(ProtError));
-    trace("Err", [&] { return "  TimeOut; Err:" + ProtError; });
-    if (!ProtError.isEmpty())
-        trace("Err", [&] { return "  Err :" + ProtError; });
-    if (!EditRX.isEmpty())
-        trace("RX", [&] { return "  Read:" + EditRX; });
+    NextComand(c_.EditGoTo, 0);
+    if (!c_.CheckBoxCikle && c_.CheckMemoErr && !s_.ProtError.isEmpty())
+        addMemo(QStringLiteral("Err: ") + scada::fromCp1251(s_.ProtError));
+    trace("Err", [&] { return "  TimeOut; Err:" + s_.ProtError; });
+    if (!s_.ProtError.isEmpty())
+        trace("Err", [&] { return "  Err :" + s_.ProtError; });
+    if (!c_.EditRX.isEmpty())
+        trace("RX", [&] { return "  Read:" + c_.EditRX; });
 }
 
 void ProtocolEngine::superviseLinks()
@@ -739,8 +467,8 @@ void ProtocolEngine::superviseLinks()
         TRecordNet &s = PLCNet[static_cast<size_t>(i)];
         if (!s.Status.isEmpty())
             s.NoAnswerTime += kTickMs;
-        if (SpEdit_TimeOut < 0 || s.NoAnswerTime > static_cast<uint32_t>(SpEdit_TimeOut)) {
-            s.NoAnswerTime = static_cast<uint32_t>(std::max(0, SpEdit_TimeOut + kTickMs));
+        if (c_.SpEdit_TimeOut < 0 || s.NoAnswerTime > static_cast<uint32_t>(c_.SpEdit_TimeOut)) {
+            s.NoAnswerTime = static_cast<uint32_t>(std::max(0, c_.SpEdit_TimeOut + kTickMs));
             s.LinkOK = 0;
         } else if (s.AnswerCount > 0) {
             // A station that has never answered is not shown as answering.
@@ -752,37 +480,36 @@ void ProtocolEngine::superviseLinks()
 void ProtocolEngine::tickWatchdog()
 {
     SetCurrent("PLC_Form", "ReBootTimerTimer");
-    if ((CheckBoxCikle || CheckBoxTurbo) && StallCount < 10000)
-        ++StallCount;
-    if (EditLabel != LastLabel) {
-        StallCount = 0;
-        LastLabel = EditLabel;
+    if ((c_.CheckBoxCikle || c_.CheckBoxTurbo) && s_.StallCount < 10000)
+        ++s_.StallCount;
+    if (c_.EditLabel != s_.LastLabel) {
+        s_.StallCount = 0;
+        s_.LastLabel = c_.EditLabel;
     }
-    if (StallCount > WatchdogLimit) {
-        StallCount = 0;
-        const QByteArray stalled = LastLabel; // the reset moves the label on; report where it stalled
+    if (s_.StallCount > s_.WatchdogLimit) {
+        s_.StallCount = 0;
+        const QByteArray stalled = s_.LastLabel; // the reset moves the label on; report where it stalled
         BitBtnResetClick();
         BitBtnStepClick();
-        const QTime time = (clock_ ? *clock_ : scada::Clock::instance()).now().time();
-        addMemo(scada::formatLongTime(time) + QStringLiteral(" : ") + QStringLiteral("Reboot protocol Step: ") +
+        addMemo(scada::formatLongTime(timeOfDay()) + QStringLiteral(" : ") + QStringLiteral("Reboot protocol Step: ") +
                 scada::fromCp1251(stalled));
     }
 }
 
 void ProtocolEngine::tickSpeed()
 {
-    for (int &t : PhaseTick) {
+    for (int &t : s_.PhaseTick) {
         if (t < 1000000)
             ++t;
     }
-    if (SpeedTicks >= 100) {
-        SpeedTicks = 0;
-        IntOutSpeedRX = TxFrameCount;
-        IntOutSpeedTX = RxFrameCount;
-        TxFrameCount = 0;
-        RxFrameCount = 0;
+    if (s_.SpeedTicks >= 100) {
+        s_.SpeedTicks = 0;
+        c_.IntOutSpeedRX = s_.TxFrameCount;
+        c_.IntOutSpeedTX = s_.RxFrameCount;
+        s_.TxFrameCount = 0;
+        s_.RxFrameCount = 0;
     } else {
-        ++SpeedTicks;
+        ++s_.SpeedTicks;
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The protocol engine: a token-at-a-time interpreter of the labelled protocol script. It builds request frames and
 // reply masks, checks the received text, moves received words into the station images and runs queued write
-// procedures. GUI-free: the PLC manager window binds its controls to the public state below and lets its timers
-// call the tick methods; the link side hands frames out through the hooks and received text in through
-// appendReceived().
+// procedures. GUI-free: the PLC manager window shows controls() and state(), its controls call the named
+// operations below, and its timers call the tick methods; the link side hands frames out through the hooks and
+// received text in through appendReceived().
 //
 // Script text, frames, received text and trace lines are Windows-1251 bytes.
 #include "plc/engine/ProtocolScript.h"
@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -20,13 +21,16 @@ namespace scada {
 
 class Clock;
 
+inline constexpr int kProtocolCallParams = 11;   // CallParams[0..10]
+inline constexpr int kProtocolRxBufValues = 1000; // RxBuf[1..1000]
+
 // Where a request line handed to the command interpreter comes from. Text received over the PLC link is outside
 // input and never speaks for the program's own reserved client.
 enum class RequestOrigin { PlcLink, Internal };
 
 // What the engine needs from the windows and servers around it. Every hook may stay empty.
 struct ProtocolEngineHooks {
-    // A trace line of kind "TX", "RX", "StX", "Com" or "Err"; called only while the engine's traceEnabled is set.
+    // A trace line of kind "TX", "RX", "StX", "Com" or "Err"; called only while the engine's trace is enabled.
     std::function<void(const char *kind, const QByteArray &line)> trace;
     // A finished frame to send (the change of EditTX). asciiMode: sent as text, else as bytes from hex pairs.
     std::function<void(const QByteArray &frame, bool asciiMode)> sendFrame;
@@ -38,62 +42,11 @@ struct ProtocolEngineHooks {
     std::function<void(const QString &line)> memoErr;
 };
 
-class ProtocolEngine {
-public:
-    static constexpr int kTickMs = 10;            // engine, time-out and speed ticks
-    static constexpr int kMaxTickTokens = 50;     // tokens one tick reads at most
-    static constexpr int64_t kTickBudgetNs = 3'000'000;
-    static constexpr int kQueueMax = 50;          // lines of DListComandBox
-    static constexpr int kRxCap = 10000;          // characters of received text kept
-    static constexpr int kMemoMaxLines = 100;
-    static constexpr int kRxBufValues = 1000;
-    static constexpr int kCallParams = 11;
-    static constexpr int kMaskFieldsMax = 10000;  // MSK count cap: a longer mask cannot match the capped text
-
-    // clock: nullptr uses scada::Clock::instance() at each reading.
-    explicit ProtocolEngine(scada::Clock *clock = nullptr);
-
-    ProtocolEngineHooks hooks;
-    bool traceEnabled = false;
-
-    // --- Script ---------------------------------------------------------------------------------------------
-    // Replaces the table (the caller then resets and starts the engine).
-    void setScript(ProtocolScript script);
-    const ProtocolScript &script() const { return List_Protocol; }
-    // ButtonLoadProtocolClick: loads the file when it exists; message is the text for the message pane.
-    bool loadScriptFile(const QString &path, QString &message);
-
-    // --- Operator controls ---------------------------------------------------------------------------------
-    void BitBtnStepClick();  // start (channel 1 on)
-    void BitBtnResetClick(); // back to row 1
-    void CheckBoxTurboClick(bool on);
-    void KeyResetCTClick();
-    void List_ProtocolDblClick(int row);
-    // Queues the text of EditListComand (a test line for the remote archive route).
-    bool EditListComandDblClick() { return Add_ComandList(EditListComand); }
-    void NextComand(const QByteArray &label, int offset);
-
-    // --- Ticks ----------------------------------------------------------------------------------------------
-    void tickStep();     // TimerStep, channel 1, every 10 ms while StepOn
-    void tickTimeOut();  // TimerTimeOut, channel 3, every 10 ms while TimeOutOn
-    void tickSpeed();    // TimerMessSpeed, channel 4, every 10 ms
-    void tickWatchdog(); // ReBootTimer, every second
-
-    // --- Link side ------------------------------------------------------------------------------------------
-    // The link pump appends received text to EditRX (kept to kRxCap characters).
-    void appendReceived(const QByteArray &text);
-    // Queues a script line; false when the queue already holds kQueueMax lines. ListComand.QueueLen follows.
-    bool Add_ComandList(const QByteArray &line);
-    // Whether a line may run from the queue: its first token is CALL or CALLST.
-    static bool IsQueueLine(const QByteArray &line);
-    // Sets EditTX as its change event would: a frame other than "" and ">" goes to the sendFrame hook, then
-    // EditTX is emptied.
-    void setEditTX(const QByteArray &text);
-
-    // --- Engine state (names as the PLC manager shows them) --------------------------------------------------
-    ProtocolScript List_Protocol;
-    int Row = 1;             // List_Protocol.Row
-    QByteArray EditLabel;    // label of the current row
+// The fields of the PLC manager window that show the engine, under their names there. The engine writes them
+// through its operations; the window and the tests read them.
+struct ProtocolControls {
+    int Row = 1; // List_Protocol.Row
+    QByteArray EditLabel;
     QByteArray EditStLine = "NOP;";
     QByteArray EditGoTo;
     int IntOutTimeOut = 0;
@@ -114,13 +67,18 @@ public:
     bool CheckBoxCikleEnabled = true;
     bool CheckBoxASCII = false;
     bool CheckMemoErr = false;
-    int IntDelay = 1; // KMULT
+    int IntDelay = 1;         // KMULT
     int SpEdit_TimeOut = 600; // link time-out of the supervision, ms
 
-    bool StepOn = false;    // channel 1
-    bool TimeOutOn = false; // channel 3
+    int IntOutNormRead = 0, IntOutErrRead = 0, IntOutWhiteTime = 0;
+    int IntOutSpeedRX = 0, IntOutSpeedTX = 0;
+    std::array<int, 4> PhaseTime{}; // PhaseTime1 … PhaseTime4, shown as T1 … T4
+};
 
-    QList<QByteArray> DListComandBox;
+// The engine's own variables, under their names in the script language's documentation.
+struct ProtocolState {
+    bool StepOn = false;    // channel 1: the engine tick
+    bool TimeOutOn = false; // channel 3: the reply time-out
 
     QByteArray ProtLine;
     int ProtPos = 0;
@@ -135,7 +93,7 @@ public:
     int CurPLC = 0;
     int IndCntr = -1;
     int ReturnRow = 1;
-    std::array<QByteArray, kCallParams> CallParams;
+    std::array<QByteArray, kProtocolCallParams> CallParams;
     QByteArray CallString;
     std::array<uint16_t, 6> ProtRegs{};
     std::array<QByteArray, 6> ProtStrs;
@@ -150,13 +108,88 @@ public:
     int64_t StepElapsedNs = 0;
 
     // Reply check and counters.
-    std::array<uint16_t, kRxBufValues + 1> RxBuf{};
+    std::array<uint16_t, kProtocolRxBufValues + 1> RxBuf{};
     QByteArray LastMask;
     int TxFrameCount = 0, RxFrameCount = 0, SpeedTicks = 0;
     std::array<int, 4> PhaseTick{}; // PhaseTick1 … PhaseTick4
-    std::array<int, 4> PhaseTime{}; // PhaseTime1 … PhaseTime4
-    int IntOutNormRead = 0, IntOutErrRead = 0, IntOutWhiteTime = 0;
-    int IntOutSpeedRX = 0, IntOutSpeedTX = 0;
+};
+
+class ProtocolEngine {
+public:
+    static constexpr int kTickMs = 10;            // engine, time-out and speed ticks
+    static constexpr int kMaxTickTokens = 50;     // tokens one tick reads at most
+    static constexpr int64_t kTickBudgetNs = 3'000'000;
+    static constexpr int kQueueMax = 50;          // lines of DListComandBox
+    static constexpr int kRxCap = 10000;          // characters of received text kept
+    static constexpr int kMemoMaxLines = 100;
+    static constexpr int kRxBufValues = kProtocolRxBufValues;
+    static constexpr int kCallParams = kProtocolCallParams;
+    static constexpr int kMaskFieldsMax = 10000;  // MSK count cap: a longer mask cannot match the capped text
+
+    // clock: nullptr uses scada::Clock::instance() at each reading.
+    explicit ProtocolEngine(scada::Clock *clock = nullptr);
+
+    ProtocolEngineHooks hooks;
+
+    // --- What the window shows ------------------------------------------------------------------------------
+    const ProtocolControls &controls() const { return c_; }
+    const ProtocolState &state() const { return s_; }
+    const ProtocolScript &script() const { return List_Protocol; }
+    // The engine's command queue, oldest line first.
+    const QList<QByteArray> &DListComandBox() const { return queue_; }
+    bool running() const { return s_.StepOn; }
+
+    // --- Script ---------------------------------------------------------------------------------------------
+    // Replaces the table (the caller then resets and starts the engine).
+    void setScript(ProtocolScript script);
+    // ButtonLoadProtocolClick: loads the file when it exists; message is the text for the message pane.
+    bool loadScriptFile(const QString &path, QString &message);
+
+    // --- Operator controls ---------------------------------------------------------------------------------
+    void BitBtnStepClick();  // start (channel 1 on)
+    void BitBtnResetClick(); // back to row 1
+    void CheckBoxStepClick(bool on) { c_.CheckBoxStep = on; }
+    void CheckBoxCikleClick(bool on) { c_.CheckBoxCikle = on; }
+    void CheckBoxTurboClick(bool on);
+    void CheckBoxASCIIClick(bool on) { c_.CheckBoxASCII = on; }
+    void CheckMemoErrClick(bool on) { c_.CheckMemoErr = on; }
+    void IntDelayChange(int kmult) { c_.IntDelay = kmult; }
+    void SpEdit_TimeOutChange(int ms) { c_.SpEdit_TimeOut = ms; }
+    void KeyResetCTClick();
+    void KeyMemoErrClearClick() { c_.MemoErr.clear(); }
+    void List_ProtocolDblClick(int row);
+    // Queues the text of EditListComand (a test line for the remote archive route).
+    bool EditListComandDblClick() { return Add_ComandList(c_.EditListComand); }
+    void NextComand(const QByteArray &label, int offset);
+
+    // --- Named operations of the PLC manager and the sequencers --------------------------------------------
+    // The [PROTOCOL] switches of the settings: step, cycle and turbo modes and KMULT. In cycle or turbo mode the
+    // step switch is off and disabled.
+    void applyModes(bool step, bool cycle, bool turbo, int kmult);
+    // Cycle mode, reset to row 1, started, and turbo mode on (the start-up sequencer's start of the exchange).
+    void startCycleTurbo();
+    // Cycle and turbo mode off: the network link is switched off, so one row runs per start.
+    void stopCycleTurbo();
+    // Trace lines are built only while a trace records them.
+    void setTraceEnabled(bool on) { traceEnabled_ = on; }
+    bool traceEnabled() const { return traceEnabled_; }
+
+    // --- Ticks ----------------------------------------------------------------------------------------------
+    void tickStep();     // TimerStep, channel 1, every 10 ms while running()
+    void tickTimeOut();  // TimerTimeOut, channel 3, every 10 ms
+    void tickSpeed();    // TimerMessSpeed, channel 4, every 10 ms
+    void tickWatchdog(); // ReBootTimer, every second
+
+    // --- Link side ------------------------------------------------------------------------------------------
+    // The link pump appends received text to EditRX (kept to kRxCap characters).
+    void appendReceived(const QByteArray &text);
+    // Queues a script line; false when the queue already holds kQueueMax lines. ListComand.QueueLen follows.
+    bool Add_ComandList(const QByteArray &line);
+    // Whether a line may run from the queue: its first token is CALL or CALLST.
+    static bool IsQueueLine(const QByteArray &line);
+    // Sets EditTX as its change event would: a frame other than "" and ">" goes to the sendFrame hook, then
+    // EditTX is emptied.
+    void setEditTX(const QByteArray &text);
 
     // Checksum and macro routines of the frame builder, public for the tests and tools.
     QByteArray OperandMacros(const QByteArray &token) const;
@@ -164,11 +197,19 @@ public:
     static int Value4AToBcd(int x);          // $4ATOBCD encoding
 
 private:
+    friend class ProtocolEngineProbe; // tests only: seeds counters and state that only long runs would reach
+
+    // What a token's handler lets the tick do next: report (step 8), go to the accounting (step 9), read the
+    // next token without accounting (step 2), or end the tick.
     enum class Flow { Report, Step9, Continue, EndTick };
+    using Handler = Flow (ProtocolEngine::*)();
+    static Handler keywordHandler(const QByteArray &token);
 
     int64_t nowNs() const;
+    QTime timeOfDay() const;
     Flow runToken();
     void report();
+    bool tokenEndsTick();
     bool readWord(QByteArray &token); // next raw token of ProtLine, upper-cased
     QByteArray readOperand();         // next token after macros
     void takeRow(int r);
@@ -178,24 +219,74 @@ private:
     template <typename F>
     void trace(const char *kind, F &&build)
     {
-        if (traceEnabled && hooks.trace)
+        if (traceEnabled_ && hooks.trace)
             traceLine(kind, build());
     }
     void superviseLinks();
     void clearFrameFields();
+    void expireTimeOut();
+    Flow jumpToCallTarget();
+    Flow callLabelMissing();
+    Flow takeFrameOperator(const char *op);
+
+    // Handlers of the script's operators, one per keyword (ProtocolOperators.cpp).
+    Flow opNop();
+    Flow opIndCntrOff();
+    Flow opPlc();
+    Flow opHeader();
+    Flow opAddress();
+    Flow opShift();
+    Flow opMessage();
+    Flow opAscii();
+    Flow opCode2();
+    Flow opIndCntr();
+    Flow opGoTo();
+    Flow opListComand();
+    Flow opCall();
+    Flow opCallSt();
+    Flow opRet();
+    Flow opTimeOut();
+    Flow opNoPlcEnabled();
+    Flow opTx();
+    Flow opCopy();
+    Flow opBufToDump();
+    Flow opBufWrdToDump();
+    Flow opBufBcdToDump();
+    Flow opBufBitToDump();
+    Flow opRxToTrans();
+    Flow opCallDriver();
+    Flow opRxToBuffer();
+    Flow opRxToBufferList();
+    Flow opRx();
+    Flow opTerminator();
 
     // Frame builder, RX and TX statements, transfers (ProtocolFrames.cpp).
     bool Interpritator();
+    void appendFrameAndCrc(const QByteArray &part);
+    bool buildFramePart(const QByteArray &tok, QByteArray &shown, QByteArray &t);
+    bool build4AToBcd(QByteArray &shown, QByteArray &t);
+    bool buildRxMask(const QByteArray &tok);
+    bool buildTxChecksum(const QByteArray &tok, QByteArray &t);
     void sendTx();
     Flow checkRx();
+    Flow replyTooLong(const QByteArray &R);
+    bool checkRxFields(const QByteArray &mask, const QByteArray &R);
+    void checkSumField(char m, const QByteArray &field);
+    void rxFailed(const QByteArray &R);
     void goodReply(bool fromEol);
     bool stationCheck() const;
     bool bufToDump();
     bool bufWrdToDump(bool bcd);
     bool bufBitToDump();
+    Flow transfer(bool done);
 
     scada::Clock *clock_ = nullptr;
     int64_t tickStart_ = 0;
+    bool traceEnabled_ = false;
+    ProtocolControls c_;
+    ProtocolState s_;
+    ProtocolScript List_Protocol;
+    QList<QByteArray> queue_; // DListComandBox
 };
 
 // Delphi's StrToInt rules: leading blanks, a sign, "$" or "0x" for hexadecimal; ok false for anything else.

@@ -117,37 +117,37 @@ QByteArray ProtocolEngine::OperandMacros(const QByteArray &token) const
     if (c0 != 'R' && c0 != 'S' && c0 != 'P' && c0 != '$')
         return t; // the common case: no macro starts otherwise
     if (t.size() == 8 && t.startsWith("RG0") && t.endsWith("_$4A") && t[3] >= '0' && t[3] <= '5')
-        return hex(ProtRegs[static_cast<size_t>(t[3] - '0')], 4);
+        return hex(s_.ProtRegs[static_cast<size_t>(t[3] - '0')], 4);
     if (t == "RG00_#4A")
-        return num(ProtRegs[0]);
+        return num(s_.ProtRegs[0]);
     if (int i = macroIndex(t, "STR", 5); i >= 0)
-        return ProtStrs[static_cast<size_t>(i)];
+        return s_.ProtStrs[static_cast<size_t>(i)];
     if (t == "PARST")
-        return CallString;
+        return s_.CallString;
     if (int i = macroIndex(t, "PAR", 6); i >= 0)
-        return CallParams[static_cast<size_t>(i)];
+        return s_.CallParams[static_cast<size_t>(i)];
     if (int i = macroIndex(t, "PAR_R", 6); i >= 0) {
-        const QByteArray &p = CallParams[static_cast<size_t>(i)];
+        const QByteArray &p = s_.CallParams[static_cast<size_t>(i)];
         return p.isEmpty() ? QByteArray("0") : p.right(1);
     }
     if (int i = macroIndex(t, "PAR_RR", 6); i >= 0) {
-        const QByteArray &p = CallParams[static_cast<size_t>(i)];
+        const QByteArray &p = s_.CallParams[static_cast<size_t>(i)];
         return p.size() >= 2 ? p.right(2) : QByteArray(2 - p.size(), '0') + p;
     }
     if (int i = macroIndex(t, "PAR_RRR", 6); i >= 0) {
-        const QByteArray &p = CallParams[static_cast<size_t>(i)];
+        const QByteArray &p = s_.CallParams[static_cast<size_t>(i)];
         return p.size() >= 3 ? p.right(3) : QByteArray(3 - p.size(), '0') + p;
     }
     if (int i = macroIndex(t, "PARMDBBIT", 6); i >= 0) {
         bool ok;
-        int v = ScriptHexToInt(CallParams[static_cast<size_t>(i)], &ok);
+        int v = ScriptHexToInt(s_.CallParams[static_cast<size_t>(i)], &ok);
         if (!ok)
             v = 0;
         return v >= 1 ? QByteArray("FF00") : QByteArray("0000");
     }
     if (int i = macroIndex(t, "$PAR", 6); i >= 0) {
         bool ok;
-        int v = ScriptStrToInt(CallParams[static_cast<size_t>(i)], &ok);
+        int v = ScriptStrToInt(s_.CallParams[static_cast<size_t>(i)], &ok);
         if (!ok)
             v = 0;
         return intToHex(v, 4);
@@ -159,17 +159,30 @@ QByteArray ProtocolEngine::OperandMacros(const QByteArray &token) const
 
 bool ProtocolEngine::Interpritator()
 {
-    const QByteArray &tok = ProtToken;
+    const QByteArray &tok = s_.ProtToken;
     if (tok.isEmpty() || is(tok, ";"))
         return false;
-    bool taken = false;
     QByteArray shown = tok;
     QByteArray t;
-    auto appendBoth = [&](const QByteArray &s) {
-        ProtFrame += s;
-        ProtCrcText += s;
-    };
+    bool taken = buildFramePart(tok, shown, t);
+    if (!taken && is(s_.ProtOperator, "RX"))
+        taken = buildRxMask(tok);
+    if (!taken && is(s_.ProtOperator, "TX"))
+        taken = buildTxChecksum(tok, t);
+    if (taken)
+        trace("StX", [&] { return "  " + shown + "->" + t; });
+    return taken;
+}
 
+void ProtocolEngine::appendFrameAndCrc(const QByteArray &part)
+{
+    s_.ProtFrame += part;
+    s_.ProtCrcText += part;
+}
+
+// Parts taken in any statement: the header, the address, control characters, $4ATOBCD, macros and texts.
+bool ProtocolEngine::buildFramePart(const QByteArray &tok, QByteArray &shown, QByteArray &t)
+{
     static const struct {
         QByteArrayView name;
         char ch;
@@ -178,139 +191,138 @@ bool ProtocolEngine::Interpritator()
                     {"EOT", 4, "#4"}, {"ENQ", 5, "#5"}, {"CR", 13, "#13"}, {"LF", 10, "#10"}};
 
     if (is(tok, "H")) {
-        ProtWord = ProtHeader;
-        ProtFrame = ProtHeader;
-        t = ProtHeader;
-        taken = true;
-    } else if (is(tok, "A")) {
-        appendBoth(ProtAddress);
-        t = ProtAddress;
-        taken = true;
-    } else if (is(tok, "$4ATOBCD")) {
-        const QByteArray v = readOperand();
+        s_.ProtWord = s_.ProtHeader;
+        s_.ProtFrame = s_.ProtHeader;
+        t = s_.ProtHeader;
+        return true;
+    }
+    if (is(tok, "A")) {
+        appendFrameAndCrc(s_.ProtAddress);
+        t = s_.ProtAddress;
+        return true;
+    }
+    if (is(tok, "$4ATOBCD"))
+        return build4AToBcd(shown, t);
+    for (const auto &c : controls) {
+        if (sameText(tok, c.name)) {
+            s_.ProtFrame += c.ch;
+            t = c.shown;
+            return true;
+        }
+    }
+    const QByteArray m = OperandMacros(tok);
+    if (m == tok)
+        return false;
+    appendFrameAndCrc(m);
+    t = m;
+    return true;
+}
+
+bool ProtocolEngine::build4AToBcd(QByteArray &shown, QByteArray &t)
+{
+    const QByteArray v = readOperand();
+    bool ok;
+    int x = ScriptHexToInt(v, &ok);
+    if (!ok)
+        x = 0;
+    if (x < 0 || x > 0xFFFF)
+        return false;
+    t = hex(static_cast<unsigned>(Value4AToBcd(x)), 4);
+    appendFrameAndCrc(t);
+    shown = "$4ATOBCD(" + v + ")";
+    return true;
+}
+
+// Mask parts, taken only in an RX statement.
+bool ProtocolEngine::buildRxMask(const QByteArray &tok)
+{
+    static const struct {
+        QByteArrayView name;
+        const char *field;
+    } fields[] = {{"MSK$4A", "---$"}, {"MSK$2A", "-$"}, {"MSK#4A", "---#"}, {"MSK#2A", "-#"}},
+      sums[] = {{"CRC", "-&"}, {"MDBLRC", "-{"}, {"ASCIILRC", "-@"}, {"MDBCRC", "---}"}};
+    if (is(tok, "EOL")) {
+        const QByteArray c = readOperand();
+        s_.ProtFrame = "EOL" + c;
+        return true;
+    }
+    for (const auto &f : fields) {
+        if (!sameText(tok, f.name))
+            continue;
+        const QByteArray n = readOperand();
         bool ok;
-        int x = ScriptHexToInt(v, &ok);
+        int count = ScriptStrToInt(n, &ok);
         if (!ok)
-            x = 0;
-        if (x >= 0 && x <= 0xFFFF) {
-            t = hex(static_cast<unsigned>(Value4AToBcd(x)), 4);
-            appendBoth(t);
-            shown = "$4ATOBCD(" + v + ")";
-            taken = true;
+            count = 1;
+        count = std::min(count, kMaskFieldsMax);
+        const QByteArray field(f.field);
+        s_.ProtFrame.reserve(s_.ProtFrame.size() + std::max(0, count) * field.size());
+        for (int i = 0; i < count; ++i)
+            s_.ProtFrame += field;
+        return true;
+    }
+    for (const auto &c : sums) {
+        if (sameText(tok, c.name)) {
+            s_.ProtFrame += c.field;
+            return true;
         }
+    }
+    return false;
+}
+
+// Checksums, taken only in a TX statement.
+bool ProtocolEngine::buildTxChecksum(const QByteArray &tok, QByteArray &t)
+{
+    if (is(tok, "CRC")) {
+        t = hex(StrLRC(s_.ProtCrcText), 2);
+        s_.ProtFrame += t;
+    } else if (is(tok, "MDBCRC")) {
+        t = hex(StrMdbCRC(s_.ProtCrcText), 4);
+        s_.ProtFrame += t;
+    } else if (is(tok, "MDBLRC")) {
+        t = hex(StrMdbLRC(s_.ProtCrcText), 2);
+        appendFrameAndCrc(t);
+    } else if (is(tok, "ASCIILRC")) {
+        QByteArray h;
+        StrToStHex(s_.ProtCrcText.trimmed(), h);
+        t = hex(StrMdbLRC(h), 2);
+        appendFrameAndCrc(t);
     } else {
-        for (const auto &c : controls) {
-            if (sameText(tok, c.name)) {
-                ProtFrame += c.ch;
-                t = c.shown;
-                taken = true;
-                break;
-            }
-        }
-        if (!taken) {
-            const QByteArray m = OperandMacros(tok);
-            if (m != tok) {
-                appendBoth(m);
-                t = m;
-                taken = true;
-            }
-        }
+        return false;
     }
-
-    if (!taken && is(ProtOperator, "RX")) {
-        static const struct {
-            QByteArrayView name;
-            const char *field;
-        } fields[] = {{"MSK$4A", "---$"}, {"MSK$2A", "-$"}, {"MSK#4A", "---#"}, {"MSK#2A", "-#"}};
-        static const struct {
-            QByteArrayView name;
-            const char *field;
-        } sums[] = {{"CRC", "-&"}, {"MDBLRC", "-{"}, {"ASCIILRC", "-@"}, {"MDBCRC", "---}"}};
-        if (is(tok, "EOL")) {
-            const QByteArray c = readOperand();
-            ProtFrame = "EOL" + c;
-            taken = true;
-        }
-        for (const auto &f : fields) {
-            if (!taken && sameText(tok, f.name)) {
-                const QByteArray n = readOperand();
-                bool ok;
-                int count = ScriptStrToInt(n, &ok);
-                if (!ok)
-                    count = 1;
-                count = std::min(count, kMaskFieldsMax);
-                const QByteArray field(f.field);
-                ProtFrame.reserve(ProtFrame.size() + std::max(0, count) * field.size());
-                for (int i = 0; i < count; ++i)
-                    ProtFrame += field;
-                taken = true;
-            }
-        }
-        for (const auto &s : sums) {
-            if (!taken && sameText(tok, s.name)) {
-                ProtFrame += s.field;
-                taken = true;
-            }
-        }
-    }
-
-    if (!taken && is(ProtOperator, "TX")) {
-        if (is(tok, "CRC")) {
-            t = hex(StrLRC(ProtCrcText), 2);
-            ProtFrame += t;
-            taken = true;
-        } else if (is(tok, "MDBCRC")) {
-            t = hex(StrMdbCRC(ProtCrcText), 4);
-            ProtFrame += t;
-            taken = true;
-        } else if (is(tok, "MDBLRC")) {
-            t = hex(StrMdbLRC(ProtCrcText), 2);
-            appendBoth(t);
-            taken = true;
-        } else if (is(tok, "ASCIILRC")) {
-            QByteArray h;
-            StrToStHex(ProtCrcText.trimmed(), h);
-            t = hex(StrMdbLRC(h), 2);
-            appendBoth(t);
-            taken = true;
-        }
-    }
-
-    if (taken)
-        trace("StX", [&] { return "  " + shown + "->" + t; });
-    return taken;
+    return true;
 }
 
 // ---- TX -----------------------------------------------------------------------------------------------------
 
 void ProtocolEngine::sendTx()
 {
-    setEditTX(ProtFrame);
-    PhaseTime[3] = PhaseTick[3];
-    PhaseTick.fill(0);
-    PhaseTime[0] = PhaseTick[0];
-    ++TxFrameCount;
-    EditRX.clear();
-    trace("TX", [&] { return "  Out:" + ProtFrame; });
+    setEditTX(s_.ProtFrame);
+    c_.PhaseTime[3] = s_.PhaseTick[3];
+    s_.PhaseTick.fill(0);
+    c_.PhaseTime[0] = s_.PhaseTick[0];
+    ++s_.TxFrameCount;
+    c_.EditRX.clear();
+    trace("TX", [&] { return "  Out:" + s_.ProtFrame; });
 }
 
 // ---- RX -----------------------------------------------------------------------------------------------------
 
 void ProtocolEngine::goodReply(bool fromEol)
 {
-    TimeOutOn = false;
-    iIntegerRXCount = RxBuf[0];
+    s_.TimeOutOn = false;
+    c_.iIntegerRXCount = s_.RxBuf[0];
     if (!fromEol) {
-        trace("RX", [&] { return "  RX:OK; TimerTimeOut->Off; Count:" + num(RxBuf[0]); });
-        EditRX.clear();
+        trace("RX", [&] { return "  RX:OK; TimerTimeOut->Off; Count:" + num(s_.RxBuf[0]); });
+        c_.EditRX.clear();
     }
-    ++RxFrameCount;
-    ++IntOutNormRead;
-    IntOutWhiteTime = ReplyWaitTime;
-    ReplyWaitTime = 0;
-    PhaseTime[2] = PhaseTick[2];
-    if (validStation(CurPLC)) {
-        TRecordNet &s = PLCNet[static_cast<size_t>(CurPLC)];
+    ++s_.RxFrameCount;
+    ++c_.IntOutNormRead;
+    c_.IntOutWhiteTime = s_.ReplyWaitTime;
+    s_.ReplyWaitTime = 0;
+    c_.PhaseTime[2] = s_.PhaseTick[2];
+    if (validStation(s_.CurPLC)) {
+        TRecordNet &s = PLCNet[static_cast<size_t>(s_.CurPLC)];
         s.LinkOK = 1;
         s.Status.clear();
         ++s.AnswerCount;
@@ -322,12 +334,12 @@ void ProtocolEngine::goodReply(bool fromEol)
 
 ProtocolEngine::Flow ProtocolEngine::checkRx()
 {
-    const QByteArray mask = ProtFrame;
-    EditMaskRX = mask;
-    const QByteArray R = EditRX;
-    PhaseTime[1] = PhaseTick[1];
-    if (!mask.isEmpty() && mask != LastMask) {
-        LastMask = mask;
+    const QByteArray mask = s_.ProtFrame;
+    c_.EditMaskRX = mask;
+    const QByteArray R = c_.EditRX;
+    c_.PhaseTime[1] = s_.PhaseTick[1];
+    if (!mask.isEmpty() && mask != s_.LastMask) {
+        s_.LastMask = mask;
         trace("RX", [&] { return "  Mask:" + mask; });
     }
     if (!R.isEmpty())
@@ -335,7 +347,7 @@ ProtocolEngine::Flow ProtocolEngine::checkRx()
     if (R.isEmpty())
         return Flow::EndTick;
     if (R.size() < mask.size()) {
-        ProtError += "RX_Length_Err ";
+        s_.ProtError += "RX_Length_Err ";
         trace("Err", [] { return rxIncomplete(); });
         return Flow::EndTick;
     }
@@ -346,31 +358,51 @@ ProtocolEngine::Flow ProtocolEngine::checkRx()
         }
         return Flow::EndTick;
     }
-    if (R.size() > mask.size()) {
-        trace("Err", [] { return rxTooLong(); });
-        static const char *const tags[] = {"ARC", "ARF", "DMRD", "FLDC", "FILC", "ARLG"};
-        const bool tagged = std::any_of(std::begin(tags), std::end(tags), [&](const char *t) { return R.startsWith(t); });
-        if (R.size() > 4 && !tagged) {
-            ProtError += "RX_Length_Err ";
-            return Flow::EndTick;
-        }
-        NextComand({}, 1);
-        return Flow::Report;
+    if (R.size() > mask.size())
+        return replyTooLong(R);
+    if (!checkRxFields(mask, R))
+        return Flow::EndTick;
+    c_.LedRX_Err = !s_.ProtError.isEmpty();
+    if (!s_.ProtError.isEmpty()) {
+        rxFailed(R);
+        return Flow::EndTick;
     }
+    goodReply(false);
+    return Flow::Report;
+}
 
-    ProtError.clear();
-    ProtCrcText.clear();
-    EditCRC.clear();
-    EditStrCRC.clear();
-    iIntegerRXCount = 0;
-    RxBuf.fill(0);
+// A reply longer than its mask waits, unless it is a tagged answer of the command interpreter, which ends the
+// statement unchecked.
+ProtocolEngine::Flow ProtocolEngine::replyTooLong(const QByteArray &R)
+{
+    trace("Err", [] { return rxTooLong(); });
+    static const char *const tags[] = {"ARC", "ARF", "DMRD", "FLDC", "FILC", "ARLG"};
+    const bool tagged = std::any_of(std::begin(tags), std::end(tags), [&](const char *t) { return R.startsWith(t); });
+    if (R.size() > 4 && !tagged) {
+        s_.ProtError += "RX_Length_Err ";
+        return Flow::EndTick;
+    }
+    NextComand({}, 1);
+    return Flow::Report;
+}
+
+// The reply against its mask, character by character: values into RxBuf, errors into ProtError. False when a
+// literal of the mask does not match (the engine waits on the line).
+bool ProtocolEngine::checkRxFields(const QByteArray &mask, const QByteArray &R)
+{
+    s_.ProtError.clear();
+    s_.ProtCrcText.clear();
+    c_.EditCRC.clear();
+    c_.EditStrCRC.clear();
+    c_.iIntegerRXCount = 0;
+    s_.RxBuf.fill(0);
     trace("RX", [&] { return "  Read:" + R; });
-    ProtCrcText.reserve(mask.size());
+    s_.ProtCrcText.reserve(mask.size());
     QByteArray field;
     auto store = [&](int v) {
-        if (RxBuf[0] < kRxBufValues) {
-            ++RxBuf[0];
-            RxBuf[RxBuf[0]] = static_cast<uint16_t>(v);
+        if (s_.RxBuf[0] < kRxBufValues) {
+            ++s_.RxBuf[0];
+            s_.RxBuf[s_.RxBuf[0]] = static_cast<uint16_t>(v);
         }
     };
     for (qsizetype i = 0; i < mask.size(); ++i) {
@@ -378,7 +410,7 @@ ProtocolEngine::Flow ProtocolEngine::checkRx()
         const char r = R[i];
         if (m == r) {
             if (r != '*')
-                ProtCrcText += r;
+                s_.ProtCrcText += r;
         } else if (m == '?') {
         } else if (m == '-') {
             field += r;
@@ -386,75 +418,80 @@ ProtocolEngine::Flow ProtocolEngine::checkRx()
             field += r;
             bool ok;
             const int v = m == '#' ? ScriptStrToInt(field, &ok) : ScriptHexToInt(field, &ok);
-            ProtCrcText += field;
+            s_.ProtCrcText += field;
             field.resize(0); // keeps the buffer for the next field
             if (ok && v >= 0 && v <= 0xFFFF)
                 store(v);
             else
-                ProtError += (m == '#' ? "RX_#" : "RX_$") + num(RxBuf[0] + 1) + ", ";
+                s_.ProtError += (m == '#' ? "RX_#" : "RX_$") + num(s_.RxBuf[0] + 1) + ", ";
         } else if (m == '&' || m == '{' || m == '@' || m == '}') {
             field += r;
-            bool ok;
-            const int v = ScriptHexToInt(field, &ok);
-            EditStrCRC = ProtCrcText;
+            checkSumField(m, field);
             field.resize(0);
-            if (!ok) {
-                ProtError += m == '&' ? "RX_&_Err " : m == '{' ? "RX_MdbLRC_Err " : m == '@' ? "RX_ASCIILRC_Err "
-                                                                                       : "RX_MdbCRC_Err ";
-                continue;
-            }
-            int sum;
-            if (m == '&') {
-                sum = StrLRC(ProtCrcText);
-            } else if (m == '{') {
-                sum = StrMdbLRC(ProtCrcText);
-            } else if (m == '@') {
-                QByteArray h;
-                StrToStHex(ProtCrcText.trimmed(), h);
-                sum = StrMdbLRC(h);
-            } else {
-                sum = StrMdbCRC(ProtCrcText);
-            }
-            EditCRC = hex(static_cast<unsigned>(sum), m == '}' ? 4 : 2);
-            if (sum != v)
-                ProtError += m == '&' ? "CRC_Err" : m == '{' ? "MdbLRC_Err" : m == '@' ? "ASCIILRC_Err" : "MdbCRC_Err";
         } else {
-            if (CheckBoxTurbo)
-                EditRX = rxLineError();
+            if (c_.CheckBoxTurbo)
+                c_.EditRX = rxLineError();
             else
-                ProtError += "RX_C" + num(i + 1) + ", ";
-            return Flow::EndTick;
+                s_.ProtError += "RX_C" + num(i + 1) + ", ";
+            return false;
         }
     }
+    return true;
+}
 
-    LedRX_Err = !ProtError.isEmpty();
-    if (!ProtError.isEmpty()) {
-        RxBuf[0] = 0;
-        ++IntOutErrRead;
-        EditRX = rxDataError();
-        PhaseTime[2] = PhaseTick[2];
-        if (validStation(CurPLC)) {
-            PLCNet[static_cast<size_t>(CurPLC)].LinkOK = 0;
-            PLCNet[static_cast<size_t>(CurPLC)].Status = QStringLiteral("Данные с ошибкой");
-        }
-        trace("RX", [&] { return "  Read:" + R; });
-        trace("RX", [] { return QByteArray("  RX:Er; Count:0"); });
-        return Flow::EndTick;
+// A checksum field of the reply against the checksum over ProtCrcText.
+void ProtocolEngine::checkSumField(char m, const QByteArray &field)
+{
+    bool ok;
+    const int v = ScriptHexToInt(field, &ok);
+    c_.EditStrCRC = s_.ProtCrcText;
+    if (!ok) {
+        s_.ProtError += m == '&' ? "RX_&_Err " : m == '{' ? "RX_MdbLRC_Err " : m == '@' ? "RX_ASCIILRC_Err "
+                                                                                     : "RX_MdbCRC_Err ";
+        return;
     }
-    goodReply(false);
-    return Flow::Report;
+    int sum;
+    if (m == '&') {
+        sum = StrLRC(s_.ProtCrcText);
+    } else if (m == '{') {
+        sum = StrMdbLRC(s_.ProtCrcText);
+    } else if (m == '@') {
+        QByteArray h;
+        StrToStHex(s_.ProtCrcText.trimmed(), h);
+        sum = StrMdbLRC(h);
+    } else {
+        sum = StrMdbCRC(s_.ProtCrcText);
+    }
+    c_.EditCRC = hex(static_cast<unsigned>(sum), m == '}' ? 4 : 2);
+    if (sum != v)
+        s_.ProtError += m == '&' ? "CRC_Err" : m == '{' ? "MdbLRC_Err" : m == '@' ? "ASCIILRC_Err" : "MdbCRC_Err";
+}
+
+// A bad number or checksum: the station shows the error and the engine waits for its time-out.
+void ProtocolEngine::rxFailed(const QByteArray &R)
+{
+    s_.RxBuf[0] = 0;
+    ++c_.IntOutErrRead;
+    c_.EditRX = rxDataError();
+    c_.PhaseTime[2] = s_.PhaseTick[2];
+    if (validStation(s_.CurPLC)) {
+        PLCNet[static_cast<size_t>(s_.CurPLC)].LinkOK = 0;
+        PLCNet[static_cast<size_t>(s_.CurPLC)].Status = QStringLiteral("Данные с ошибкой");
+    }
+    trace("RX", [&] { return "  Read:" + R; });
+    trace("RX", [] { return QByteArray("  RX:Er; Count:0"); });
 }
 
 // ---- Transfers ----------------------------------------------------------------------------------------------
 
 bool ProtocolEngine::stationCheck() const
 {
-    if (IndCntr < 0)
+    if (s_.IndCntr < 0)
         return true;
-    if (IndCntr > kRxBufValues)
+    if (s_.IndCntr > kRxBufValues)
         return false;
-    const int k = IndCntr > 0 ? IndCntr : 0;
-    return RxBuf[static_cast<size_t>(k)] == CurPLC;
+    const int k = s_.IndCntr > 0 ? s_.IndCntr : 0;
+    return s_.RxBuf[static_cast<size_t>(k)] == s_.CurPLC;
 }
 
 bool ProtocolEngine::bufToDump()
@@ -463,16 +500,16 @@ bool ProtocolEngine::bufToDump()
     int d = ScriptStrToInt(readOperand(), &ok);
     if (!ok)
         d = -1;
-    d += ProtShift;
-    const int p = CurPLC, c = RxBuf[0];
+    d += s_.ProtShift;
+    const int p = s_.CurPLC, c = s_.RxBuf[0];
     trace("Com", [&] { return "BufToDump: DmpInd-" + num(d) + " PLC_N:" + num(p) + " BufCount:" + num(c); });
     const bool fits = d >= 0 && d < MaxDumpWord && c > 0 && d + c < MaxDumpWord && validStation(p);
     if (fits && stationCheck()) {
-        WriteImageWords(p, d, c, &RxBuf[1]);
+        WriteImageWords(p, d, c, &s_.RxBuf[1]);
         trace("StX", [&] { return "  Dump:" + num(p) + "." + num(d) + " Count:" + num(c); });
         return true;
     }
-    ProtError = fits ? stationCheckFailed()
+    s_.ProtError = fits ? stationCheckFailed()
                      : "  PLC_N:" + num(p) + " DmpInd:" + num(d) + " BufCount: " + num(c);
     trace("Err", [] { return notDone(); });
     return false;
@@ -487,21 +524,21 @@ bool ProtocolEngine::bufWrdToDump(bool bcd)
     int d = ScriptStrToInt(readOperand(), &ok);
     if (!ok)
         d = 0;
-    d += ProtShift;
-    const int p = CurPLC, c = RxBuf[0];
+    d += s_.ProtShift;
+    const int p = s_.CurPLC, c = s_.RxBuf[0];
     trace("Com", [&] {
         return (bcd ? "BufBCDToDump: BufInd-" : "BufWrdToDump: BufInd-") + num(b) + " DmpInd-" + num(d) +
                " PLC_N:" + num(p) + " BufCount:" + num(c);
     });
     const bool fits = d >= 0 && d < MaxDumpWord && c > 0 && b >= 1 && b <= c && validStation(p);
     if (fits && stationCheck()) {
-        const uint16_t raw = RxBuf[static_cast<size_t>(b)];
+        const uint16_t raw = s_.RxBuf[static_cast<size_t>(b)];
         const uint16_t value = bcd ? static_cast<uint16_t>(BcdWordToImage(raw)) : raw;
         SetImageWord(p, d, value);
         trace("StX", [&] { return "  Dump:" + num(p) + "." + num(d) + "=" + num(value); });
         return true;
     }
-    ProtError = fits ? stationCheckFailed()
+    s_.ProtError = fits ? stationCheckFailed()
                      : "  PLC_N:" + num(p) + " BufInd:" + num(b) + " DmpInd:" + num(d) +
                            (bcd ? " BufCount:" : " BufCount: ") + num(c);
     trace("Err", [] { return notDone(); });
@@ -518,8 +555,8 @@ bool ProtocolEngine::bufBitToDump()
             x = 0;
     }
     const int b = v[0], bi = v[1], db = v[3];
-    const int d = v[2] + ProtShift;
-    const int p = CurPLC, c = RxBuf[0];
+    const int d = v[2] + s_.ProtShift;
+    const int p = s_.CurPLC, c = s_.RxBuf[0];
     trace("Com", [&] {
         return "BufBITToDump: BufInd-" + num(b) + " BitInd-" + num(bi) + " DmpInd-" + num(d) + " DmpBit-" + num(db) +
                " PLC_N:" + num(p) + " BufCount:" + num(c);
@@ -527,7 +564,7 @@ bool ProtocolEngine::bufBitToDump()
     const bool fits = d >= 0 && d < MaxDumpWord && c > 0 && b >= 1 && b <= c && validStation(p) && bi >= 0 &&
                       bi <= 15 && db >= 0 && db <= 15;
     if (fits && stationCheck()) {
-        const bool on = (RxBuf[static_cast<size_t>(b)] >> bi) & 1;
+        const bool on = (s_.RxBuf[static_cast<size_t>(b)] >> bi) & 1;
         if (on)
             SetBitPLC(p, d, db);
         else
@@ -537,7 +574,7 @@ bool ProtocolEngine::bufBitToDump()
         });
         return true;
     }
-    ProtError = fits ? stationCheckFailed()
+    s_.ProtError = fits ? stationCheckFailed()
                      : "  PLC_N:" + num(p) + " BufInd:" + num(b) + " BitInd:" + num(bi) + " DmpInd:" + num(d) +
                            " DmpBit:" + num(db) + " BufCount: " + num(c);
     trace("Err", [] { return notDone(); });

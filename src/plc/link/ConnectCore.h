@@ -105,6 +105,9 @@ public:
     SerialSettings serial;
     bool Parol_Text = true; // "Доступ к управлению и настройкам ограничен." shown
 
+    // Characters of a TCP text line that still waits for its LF.
+    qsizetype partialLineSize() const { return tcpLine_.size(); }
+
     // Raw serial characters not yet split, and the line being assembled.
     QByteArray ComRxBuf, lineAccumulator;
 

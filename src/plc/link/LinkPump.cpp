@@ -42,24 +42,24 @@ void LinkPump::sendFrame(const QByteArray &frame, bool asciiMode)
     SetLastProc("EditTXChange");
     // A frame written while the link is down is neither sent nor kept: the reply check runs into its time-out.
     if (!linkUp()) {
-        ++framesNotSent;
+        ++counters_.framesNotSent;
         return;
     }
     channel_.textMode = asciiMode;
     channel_.SendData(asciiMode ? frame : FrameToBytes(frame));
-    ++framesSent;
+    ++counters_.framesSent;
 }
 
 void LinkPump::tickPump()
 {
-    TimerGuard guard(NetTimerOn);
+    TimerGuard guard(netTimerOn_);
     SetCurrent("PLC_Form", "NetTimerTimer");
-    channel_.textMode = engine_.CheckBoxASCII;
+    channel_.textMode = engine_.controls().CheckBoxASCII;
     const ExchangeTrace *t = trace_ ? trace_ : CurrentTrace();
-    engine_.traceEnabled = t && t->recording();
+    engine_.setTraceEnabled(t && t->recording());
     if (!channel_.RxData.isEmpty() && linkUp()) {
         engine_.appendReceived(channel_.takeRxData());
-        ++rxHandedOver;
+        ++counters_.rxHandedOver;
     }
     if (ListComand.Count > 0)
         moveListComand();
@@ -76,7 +76,7 @@ void LinkPump::moveListComand()
         if (!line.isEmpty()) {
             if (!engine_.Add_ComandList(line))
                 break;
-            ++linesQueued;
+            ++counters_.linesQueued;
         }
         ++taken;
     }
@@ -92,7 +92,7 @@ void LinkPump::moveListComand()
 
 void LinkPump::tickReconnect()
 {
-    if (!TimerSetConnectOn)
+    if (!reconnectOn_)
         return;
     SetCurrent("PLC_Form", "TimerSetConnect");
     if (NetEnabled && !linkUp() && reconnects(PlcTypeConnect))
@@ -110,7 +110,7 @@ void LinkPump::Button_ConnectClick()
     AddListAction(27, QStringLiteral("Связь"), text, QString());
     if (message)
         message(text);
-    TimerSetConnectOn = false;
+    reconnectOn_ = false;
 }
 
 } // namespace scada

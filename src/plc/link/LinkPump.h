@@ -10,8 +10,6 @@
 namespace scada {
 
 class ProtocolEngine;
-
-
 class ConnectCore;
 class ExchangeTrace;
 
@@ -38,16 +36,21 @@ public:
     // Button_Connect: connects when the link is down; disconnects, logs and stops reconnection when it is up.
     void Button_ConnectClick();
     // Double click on the reconnection lamp Led_Tm_OnConn: switches reconnection on or off.
-    void Led_Tm_OnConnDblClick() { TimerSetConnectOn = !TimerSetConnectOn; }
-
-    bool NetTimerOn = true;          // off while tickPump runs
-    bool TimerSetConnectOn = false;  // automatic reconnection (channel 5)
+    void Led_Tm_OnConnDblClick() { reconnectOn_ = !reconnectOn_; }
+    // Automatic reconnection (channel 5 of the protocol timer).
+    bool TimerSetConnectOn() const { return reconnectOn_; }
+    void setTimerSetConnect(bool on) { reconnectOn_ = on; }
+    // NetTimer: off while tickPump runs.
+    bool NetTimerOn() const { return netTimerOn_; }
 
     // A line for the PLC manager's message pane MemoMessage.
     std::function<void(const QString &line)> message;
 
     // Counters for the status display and the tests.
-    uint64_t framesSent = 0, framesNotSent = 0, rxHandedOver = 0, linesQueued = 0;
+    struct Counters {
+        uint64_t framesSent = 0, framesNotSent = 0, rxHandedOver = 0, linesQueued = 0;
+    };
+    const Counters &counters() const { return counters_; }
 
 private:
     void sendFrame(const QByteArray &frame, bool asciiMode);
@@ -56,6 +59,9 @@ private:
     ProtocolEngine &engine_;
     ConnectCore &channel_;
     ExchangeTrace *trace_;
+    bool netTimerOn_ = true;
+    bool reconnectOn_ = false;
+    Counters counters_;
 };
 
 } // namespace scada

@@ -226,7 +226,7 @@ QWidget *TPLC_Form::buildSettingsPage()
     SpEdit_TimeOut = spin("SpEdit_TimeOut", 10, 10000);
     form->addRow(QStringLiteral("Допуск оператора, мин"), SpinEditInterval);
     form->addRow(QStringLiteral("Время потери связи, мс"), SpEdit_TimeOut);
-    connect(SpEdit_TimeOut, &QSpinBox::valueChanged, this, [this](int v) { core_.engine.SpEdit_TimeOut = v; });
+    connect(SpEdit_TimeOut, &QSpinBox::valueChanged, this, [this](int v) { core_.engine.SpEdit_TimeOutChange(v); });
     connect(SpinEditInterval, &QSpinBox::valueChanged, this, [this](int v) {
         core_.options.accessMinutes = v;
         core_.access.setIntervalMinutes(v);
@@ -342,15 +342,15 @@ QWidget *TPLC_Form::buildProtocolPage()
     v->addLayout(modes);
 
     ProtocolEngine &e = core_.engine;
-    connect(CheckBoxStep, &QCheckBox::clicked, this, [&e](bool on) { e.CheckBoxStep = on; });
-    connect(CheckBoxCikle, &QCheckBox::clicked, this, [&e](bool on) { e.CheckBoxCikle = on; });
+    connect(CheckBoxStep, &QCheckBox::clicked, this, [&e](bool on) { e.CheckBoxStepClick(on); });
+    connect(CheckBoxCikle, &QCheckBox::clicked, this, [&e](bool on) { e.CheckBoxCikleClick(on); });
     connect(CheckBoxTurbo, &QCheckBox::clicked, this, [this, &e](bool on) {
         SetLastAction(CheckBoxTurbo);
         e.CheckBoxTurboClick(on);
     });
-    connect(CheckBoxASCII, &QCheckBox::clicked, this, [&e](bool on) { e.CheckBoxASCII = on; });
-    connect(CheckMemoErr, &QCheckBox::clicked, this, [&e](bool on) { e.CheckMemoErr = on; });
-    connect(IntDelay, &QSpinBox::valueChanged, this, [&e](int k) { e.IntDelay = k; });
+    connect(CheckBoxASCII, &QCheckBox::clicked, this, [&e](bool on) { e.CheckBoxASCIIClick(on); });
+    connect(CheckMemoErr, &QCheckBox::clicked, this, [&e](bool on) { e.CheckMemoErrClick(on); });
+    connect(IntDelay, &QSpinBox::valueChanged, this, [&e](int k) { e.IntDelayChange(k); });
     connect(BitBtnStep, &QPushButton::clicked, this, [this, &e] {
         SetLastAction(BitBtnStep);
         e.BitBtnStepClick();
@@ -449,7 +449,7 @@ QWidget *TPLC_Form::buildProtocolPage()
     KeyMemoErrClear = makeNamed<QPushButton>("KeyMemoErrClear", QStringLiteral("Очистить"));
     connect(KeyMemoErrClear, &QPushButton::clicked, this, [this, &e] {
         SetLastAction(KeyMemoErrClear);
-        e.MemoErr.clear();
+        e.KeyMemoErrClearClick();
         showEngine();
     });
     v->addWidget(MemoErr, 1);
@@ -641,7 +641,7 @@ void TPLC_Form::showStationProperties()
 
 void TPLC_Form::showEngine()
 {
-    const ProtocolEngine &e = core_.engine;
+    const ProtocolControls &e = core_.engine.controls();
     auto setText = [](QLineEdit *w, const QByteArray &t) {
         const QString s = fromCp1251(t);
         if (w->text() != s)
@@ -668,7 +668,7 @@ void TPLC_Form::showEngine()
         setText(EditRX, e.EditRX);
         setText(EditMaskRX, e.EditMaskRX);
         setText(EditErr, e.EditErr);
-        setText(EditTest_, e.ProtFrame);
+        setText(EditTest_, core_.engine.state().ProtFrame);
         if (shownRow_ != e.Row && e.Row >= 1 && e.Row <= List_Protocol->rowCount()) {
             shownRow_ = e.Row;
             List_Protocol->selectRow(e.Row - 1);

@@ -123,7 +123,7 @@ void PlcManager::readSettings()
     arc.EvRegistr = options.evRegistr;
     datArchive.applySettings(arc);
     evArchive.applySettings(arc);
-    engine.SpEdit_TimeOut = options.linkTimeOut;
+    engine.SpEdit_TimeOutChange(options.linkTimeOut);
     translator.setDatInterval(datArchive.period());
     access.setIntervalMinutes(options.accessMinutes);
     server.applySettings(plcm);
@@ -132,16 +132,7 @@ void PlcManager::readSettings()
 
 void PlcManager::applyProtocolSettings()
 {
-    engine.CheckBoxStep = plcm.step;
-    engine.CheckBoxCikle = plcm.cycle;
-    // The turbo switch runs its click behaviour, as a checked switch does when it is set.
-    if (plcm.turbo != engine.CheckBoxTurbo)
-        engine.CheckBoxTurboClick(plcm.turbo);
-    engine.IntDelay = plcm.kmult;
-    if (plcm.cycle || plcm.turbo) {
-        engine.CheckBoxStep = false;
-        engine.CheckBoxStepEnabled = false;
-    }
+    engine.applyModes(plcm.step, plcm.cycle, plcm.turbo, plcm.kmult);
 }
 
 void PlcManager::prepareArchiveRoot()
@@ -216,7 +207,7 @@ void PlcManager::tickSyn()
     SetCurrent("PLC_Form", "TimerSynTimer");
     // The engine times its ticks with the monotonic clock in nanoseconds.
     PerfFrequency = 1'000'000'000;
-    IndTimeStep = static_cast<double>(engine.StepElapsedNs) / static_cast<double>(PerfFrequency) * 1000.0;
+    IndTimeStep = static_cast<double>(engine.state().StepElapsedNs) / static_cast<double>(PerfFrequency) * 1000.0;
     emit synTicked();
 }
 
@@ -226,10 +217,10 @@ ExchangePlotPoint PlcManager::tickPlot()
     ExchangePlotPoint p;
     p.time = Clock::instance().now();
     // A reset of the statistics gives 0, never a negative count.
-    p.good = std::max(0, engine.IntOutNormRead - plotGood);
-    p.failed = std::max(0, engine.IntOutErrRead - plotFailed);
-    plotGood = engine.IntOutNormRead;
-    plotFailed = engine.IntOutErrRead;
+    p.good = std::max(0, engine.controls().IntOutNormRead - plotGood);
+    p.failed = std::max(0, engine.controls().IntOutErrRead - plotFailed);
+    plotGood = engine.controls().IntOutNormRead;
+    plotFailed = engine.controls().IntOutErrRead;
     emit plotPoint(p);
     return p;
 }
@@ -344,14 +335,7 @@ void PlcManager::addDiagnosticsLine()
     message(formatDateTime(Clock::instance().now()) + QStringLiteral(": ") + c);
 }
 
-void PlcManager::startExchange()
-{
-    engine.CheckBoxCikle = true;
-    engine.BitBtnResetClick();
-    engine.BitBtnStepClick();
-    if (!engine.CheckBoxTurbo)
-        engine.CheckBoxTurboClick(true);
-}
+void PlcManager::startExchange() { engine.startCycleTurbo(); }
 
 bool PlcManager::startServer() { return server.ServerStart() && server.isActive(); }
 
@@ -359,7 +343,7 @@ QString PlcManager::serverErrorsText() const { return server.ServerErrors().join
 
 void PlcManager::setReconnectOn(bool on)
 {
-    pump.TimerSetConnectOn = on;
+    pump.setTimerSetConnect(on);
     if (on)
         reconnectTimer_.start();
     else
@@ -368,10 +352,8 @@ void PlcManager::setReconnectOn(bool on)
 
 void PlcManager::tickProtocol()
 {
-    if (engine.StepOn)
-        engine.tickStep();
-    if (engine.TimeOutOn)
-        engine.tickTimeOut();
+    engine.tickStep();
+    engine.tickTimeOut();
     engine.tickSpeed();
 }
 
@@ -401,7 +383,7 @@ void PlcManager::Button_ConnectClick()
 {
     SetCurrent("PLC_Form", "Button_ConnectClick");
     pump.Button_ConnectClick();
-    if (!pump.TimerSetConnectOn)
+    if (!pump.TimerSetConnectOn())
         reconnectTimer_.stop();
 }
 
@@ -409,9 +391,7 @@ void PlcManager::firstStatusTick()
 {
     LinkStarted = true;
     if (!NetEnabled) {
-        engine.CheckBoxCikle = false;
-        if (engine.CheckBoxTurbo)
-            engine.CheckBoxTurboClick(false);
+        engine.stopCycleTurbo();
     }
     const SettingsReadResult r = ReadPlcNetLink(plcmPath(), netLink);
     if (r.found) {

@@ -158,7 +158,7 @@ public:
     LinkControl *link() const override { return link_; }
 
     // Reconnect timer (channel 5).
-    bool reconnectOn() const { return pump.TimerSetConnectOn && reconnectTimer_.isActive(); }
+    bool reconnectOn() const { return pump.TimerSetConnectOn() && reconnectTimer_.isActive(); }
     // Button_Connect: through the pump, which stops the reconnection when it cuts the link.
     void Button_ConnectClick();
     // Led_Tm_OnConnDblClick.
@@ -241,7 +241,7 @@ public:
     bool serverSwitchOn() const override { return server.connectEnabled(); }
     bool startServer() override;
     QString serverErrorsText() const override;
-    QByteArray engineLine() const override { return engine.ProtLine; }
+    QByteArray engineLine() const override { return engine.state().ProtLine; }
     void addExceptionLine(const QString &line) override { MemoMessage.addException(line); }
 
     // Every line added to the message pane passes here (the exception line uses MemoMessage directly).
