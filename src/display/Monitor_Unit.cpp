@@ -252,23 +252,17 @@ void TMonitor::syncFromSequencer()
         TimerClose.stop();
 }
 
-void TMonitor::runTick(void (Sequencer::*tick)())
+void TMonitor::TimerStartTimer()
 {
-    // A step's message box runs an event loop of its own, in which the timer fires again.
-    if (inTick_)
-        return;
-    inTick_ = true;
-    struct Done {
-        bool &f;
-        ~Done() { f = false; }
-    } done{inTick_};
-    (seq_.*tick)();
+    seq_.tickStart();
     syncFromSequencer();
 }
 
-void TMonitor::TimerStartTimer() { runTick(&Sequencer::tickStart); }
-
-void TMonitor::TimerCloseTimer() { runTick(&Sequencer::tickClose); }
+void TMonitor::TimerCloseTimer()
+{
+    seq_.tickClose();
+    syncFromSequencer();
+}
 
 void TMonitor::Key_ExitClick()
 {

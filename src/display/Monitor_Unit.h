@@ -41,8 +41,7 @@ public:
     enum Page { PagePlant, PageOperator, PageSystems, PageReport };
     QWidget *page(Page p) const;
 
-    // Timer handlers, public for tests. A tick that is still running (a message box of one of its steps) is not
-    // entered again.
+    // Timer handlers, public for tests.
     void TimerStartTimer();
     void TimerCloseTimer();
     void Key_ExitClick();
@@ -89,10 +88,8 @@ private:
     void Key_TegsClick();
     void Key_PLCClick();
     void SpBut_DopClick();
-    void runTick(void (Sequencer::*tick)());
 
     scada::Sequencer seq_;
-    bool inTick_ = false;
 };
 
 extern TMonitor *Monitor;

@@ -1,0 +1,167 @@
+// The whole program's windows, created in this process as the program entry creates them, on a copy of the
+// default site, offscreen, with real message boxes that an operator reads for a while and then answers.
+#include "display/Monitor_Unit.h"
+#include "display/shell/AppWindows.h"
+#include "platform/Prompts.h"
+#include "plc/manager/PLC_Form.h"
+#include "support/InstalledSite.h"
+#include "support/TestSupport.h"
+#include "tags/Address_Unit.h"
+
+#include <QPushButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTcpSocket>
+#include <QTest>
+
+using namespace scada;
+
+namespace {
+
+using scada::test::InstalledSite;
+
+// Plays the operator at the message boxes: reads each for a while, the event loop serving every timer meanwhile,
+// as it does under a real box, then presses its default button (or its first).
+class Operator : public QObject {
+public:
+    static constexpr int kReadingMs = 300; // several ticks of every start-up timer
+
+    Operator()
+    {
+        connect(&look_, &QTimer::timeout, this, &Operator::look);
+        look_.start(10);
+    }
+    QStringList read;
+
+private:
+    void look()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (box != open_) {
+            open_ = box;
+            since_.start();
+            read << box->text();
+            return;
+        }
+        if (since_.elapsed() < kReadingMs)
+            return;
+        QAbstractButton *b = box->defaultButton();
+        if (!b)
+            b = box->buttons().value(0);
+        open_ = nullptr;
+        b->click();
+    }
+
+    QTimer look_;
+    QMessageBox *open_ = nullptr;
+    QElapsedTimer since_;
+};
+
+class AppWindowsTest : public scada::test::GlobalsFixture {
+protected:
+    InstalledSite site;
+    int serverPort = 0;
+
+    void SetUp() override
+    {
+        GlobalsFixture::SetUp();
+        ASSERT_TRUE(site.ok()) << site.error().toStdString();
+        ASSERT_TRUE(LoadTagTables(nullptr));
+        Prompts::install(std::make_unique<QtPrompts>());
+        // Nothing of another test's sockets: the link to a port nobody serves, the servers on free ports.
+        serverPort = InstalledSite::freePort();
+        const QString plcm = QStringLiteral("System/INI/PLCM.ini");
+        site.setIni(plcm, QStringLiteral("PLC_NET"), QStringLiteral("Port"), QString::number(InstalledSite::freePort(true)));
+        site.setIni(plcm, QStringLiteral("TCP_SERVER"), QStringLiteral("PORT"), QString::number(serverPort));
+        site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("PORT"), QString::number(InstalledSite::freePort()));
+        site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
+    }
+    void TearDown() override
+    {
+        Prompts::install(nullptr);
+        GlobalsFixture::TearDown();
+    }
+
+    // The start-up, tick by tick, to its end or to a step that stops it.
+    static void runStartUp(TMonitor &m)
+    {
+        m.TimerStart.stop();
+        for (int i = 0; i < 200 && m.sequencer().startTimerOn; ++i)
+            m.TimerStartTimer();
+    }
+
+    // The command server greets a client.
+    bool serverGreets() const
+    {
+        QTcpSocket c;
+        c.connectToHost(QStringLiteral("127.0.0.1"), quint16(serverPort));
+        return QTest::qWaitFor([&] { return c.canReadLine(); }, 5000)
+               && QString::fromUtf8(c.readLine()).contains(QStringLiteral("TCP"));
+    }
+};
+
+// A warning shown while a window is created never halts the start-up: the boxes come before the start-up
+// sequencer runs, and once they are answered the start-up runs through and starts the command server.
+struct CreationWarning {
+    const char *name;
+    void (*prepare)(InstalledSite &);
+    const char16_t *warning;
+};
+
+class CreationWarningTest : public AppWindowsTest, public ::testing::WithParamInterface<CreationWarning> {};
+
+TEST_P(CreationWarningTest, NeverHaltsTheStartUp)
+{
+    GetParam().prepare(site);
+    Operator op;
+    AppWindows windows(site.folder());
+    windows.create();
+    ASSERT_EQ(op.read.size(), 1) << op.read.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(op.read[0].contains(QString::fromUtf16(GetParam().warning))) << op.read[0].toStdString();
+    EXPECT_EQ(windows.monitor().sequencer().StartStep, 0) << "no start-up step ran under the box";
+
+    runStartUp(windows.monitor());
+    EXPECT_EQ(windows.monitor().sequencer().StartStep, 71);
+    EXPECT_TRUE(serverGreets());
+    EXPECT_TRUE(windows.monitor().refreshOn());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AppWindows, CreationWarningTest,
+    ::testing::Values(
+        CreationWarning{"ArchiveFolderMissing",
+                        [](InstalledSite &s) { QDir(s.path(QStringLiteral("ARC"))).removeRecursively(); },
+                        u" - Не существует! "},
+        CreationWarning{"ItemsCountBelowTheStationCount",
+                        [](InstalledSite &s) {
+                            s.setIni(QStringLiteral("System/Project/NETCONFIG.CFG"), QStringLiteral("Connection"),
+                                     QStringLiteral("ItemsCount"), QStringLiteral("0"));
+                        },
+                        u"ItemsCount < TreeViewNet"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A configuration error stops the start-up at its step 3 with the error's box, then asks the exit question; the
+// answer No leaves the program running, stopped where it was.
+TEST_F(AppWindowsTest, AConfigurationErrorShowsItsBoxThenTheExitQuestion)
+{
+    site.setIni(QStringLiteral("System/Project/NETCONFIG.CFG"), QStringLiteral("Item_1"), QStringLiteral("nDump"),
+                QStringLiteral("7"));
+    Operator op;
+    AppWindows windows(site.folder());
+    windows.create();
+    TMonitor &m = windows.monitor();
+    const Sequencer &s = m.sequencer();
+    // The condition is looked at only between ticks: a tick returns once its boxes are answered.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m.TimerStart.isActive(); }, 10000));
+    // The configuration error, then the exit question it leads to (answered No, the default).
+    EXPECT_EQ(op.read, (QStringList{QStringLiteral("Значение дампа в списке PLC превышает 4"),
+                                    QStringLiteral("    Выйти из программы ?    ")}));
+    EXPECT_EQ(s.StartStep, 4);
+    EXPECT_FALSE(s.closeTimerOn);
+}
+
+} // namespace
