@@ -2,6 +2,7 @@
 #include "display/shell/AppWindows.h"
 #include "display/shell/ExceptionLine.h"
 #include "display/shell/StartChecks.h"
+#include "display/shell/StopSignals.h"
 #include "platform/Prompts.h"
 #include "tags/Address_Unit.h"
 
@@ -14,6 +15,8 @@ int main(int argc, char *argv[])
 {
     ScadaApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("SCADA"));
+    // From here on a termination signal is kept for the shutdown sequence instead of ending the program at once.
+    StopSignals stop;
 
     // Nothing else may start when another instance runs or the screen is too small.
     SingleInstanceGuard guard;
@@ -34,5 +37,6 @@ int main(int argc, char *argv[])
 
     AppWindows windows(QCoreApplication::applicationDirPath());
     windows.create();
+    windows.stopOn(stop);
     return app.exec();
 }

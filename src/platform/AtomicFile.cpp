@@ -1,8 +1,10 @@
 #include "platform/AtomicFile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +16,32 @@
 namespace scada {
 
 QString atomicTempPrefix() { return QStringLiteral(".~"); }
+
+QString atomicTempPath(const QString &target)
+{
+    const QFileInfo t(target);
+    return t.absolutePath() + QLatin1Char('/') + atomicTempPrefix() + t.fileName() + QLatin1Char('.')
+           + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".tmp");
+}
+
+bool isAtomicTempName(const QString &fileName)
+{
+    static const QRegularExpression name(QStringLiteral("^\\.~.+\\.[0-9a-f]{1,8}\\.tmp$"));
+    return name.match(fileName).hasMatch();
+}
+
+QStringList removeInterruptedWrites(const QString &root)
+{
+    QStringList removed;
+    QDirIterator it(root, {atomicTempPrefix() + QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (isAtomicTempName(it.fileName()) && !it.fileInfo().isSymLink() && QFile::remove(path))
+            removed << path;
+    }
+    return removed;
+}
 
 namespace {
 
@@ -62,8 +90,7 @@ bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error
 {
     const QFileInfo target(path);
     const QString dir = target.absolutePath();
-    const QString temp = dir + QLatin1Char('/') + atomicTempPrefix() + target.fileName() + QLatin1Char('.')
-                         + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".tmp");
+    const QString temp = atomicTempPath(path);
     const QByteArray tempName = QFile::encodeName(temp);
     const mode_t mode = options.permissions ? toMode(*options.permissions) : 0666;
     const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);

@@ -2,6 +2,7 @@
 #include "display/shell/ExceptionLine.h"
 #include "display/shell/Sequencer.h"
 #include "display/shell/StartChecks.h"
+#include "display/shell/StopSignals.h"
 #include "monitor/MonitorControl.h"
 #include "platform/Errors.h"
 #include "platform/Prompts.h"
@@ -11,6 +12,9 @@
 #include "tags/My_SCADA_ToolsUnit.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
@@ -264,6 +268,102 @@ TEST_F(SequencerTest, MainWindowRefusesCloseUntilAllowed)
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("System/Save/Plot"))).isDir());
     EXPECT_EQ(m.geometry().topLeft(), QPoint(0, 0));
     EXPECT_EQ(m.width(), 1920);
+}
+
+// A termination signal: the shutdown without the question, also in service mode (where the exit button closes at
+// once and saves nothing); a second signal lets the running shutdown go on.
+TEST_F(SequencerTest, StopRequestRunsTheShutdownWithoutTheQuestion)
+{
+    ServiceMode = true;
+    lamp = true;
+    Sequencer s(parts());
+    s.startTimerOn = true;
+    s.stopRequest();
+    EXPECT_TRUE(prompts->shown().empty());
+    EXPECT_FALSE(s.startTimerOn) << "the start-up stops when the shutdown starts";
+    EXPECT_TRUE(s.closeTimerOn);
+    for (int i = 0; i < 5; ++i)
+        s.tickClose();
+    s.stopRequest();
+    EXPECT_EQ(s.CloseStep, 5) << "the running shutdown goes on";
+    while (s.closeTimerOn)
+        s.tickClose();
+    EXPECT_TRUE(s.CloseAllowed);
+    EXPECT_TRUE(log.contains(QStringLiteral("disconnect")));
+    EXPECT_TRUE(log.contains(QStringLiteral("partial")));
+    EXPECT_TRUE(log.contains(QStringLiteral("saveTrends")));
+    EXPECT_EQ(log.back(), QStringLiteral("closeMain"));
+}
+
+// What the start-up and the shutdown ask of the real-time monitor, in order, among the other windows' steps.
+TEST_F(SequencerTest, TheMonitorsStepsInOrder)
+{
+    PathINI = QStringLiteral("/site/System/INI");
+    PathExe = QStringLiteral("/site/");
+    SequencerParts p = parts();
+    p.monitor = &monitor;
+    Sequencer s(p);
+    runStart(s);
+    const QString ini = QStringLiteral("/site/System/INI/Window.ini");
+    EXPECT_EQ(log.filter(QStringLiteral("monitor")),
+              (QStringList{"monitor prepare", "monitor project", "monitor events", "monitor load " + ini,
+                           "monitor journal", "monitor page 0", "monitor hide"}));
+    EXPECT_EQ(PathARC, QStringLiteral("/site/ARC")) << "the archive folder is known before the monitor's placement";
+    log.clear();
+    s.stopRequest();
+    while (s.closeTimerOn)
+        s.tickClose();
+    EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^(monitor|plcPos|saveTrends|closeMain)"))),
+              (QStringList{"monitor save " + ini, "plcPos " + ini, "monitor hide", "monitor archive off",
+                           "monitor values off", "monitor journals", "saveTrends", "closeMain"}));
+}
+
+// The toolbar reaches the monitor and the PLC manager through their interfaces; the access button follows the
+// PLC manager's access period.
+TEST_F(SequencerTest, ToolbarAndAccessCaption)
+{
+    QTemporaryDir dir;
+    TMonitor m;
+    m.create(dir.path());
+    m.attachPlc(&plc, &plc);
+    m.sequencer().parts.monitor = &monitor;
+    for (QPushButton *b : {m.Key_Tegs, m.Key_PLC, m.SpBut_Dop}) {
+        b->setEnabled(true);
+        b->click();
+    }
+    EXPECT_EQ(log, (QStringList{"monitor terminal", "showPlc", "login"}));
+    EXPECT_EQ(m.SpBut_Dop->text(), QStringLiteral("Допуск (x)"));
+    LoginOutcome granted;
+    granted.Done = granted.Granted = true;
+    granted.GrantedLevel = 2;
+    granted.GrantedName = QStringLiteral("Иванов");
+    plc.session.applyLogin(granted);
+    EXPECT_EQ(m.SpBut_Dop->text(), plc.session.view().buttonCaption);
+    EXPECT_NE(m.SpBut_Dop->text(), QStringLiteral("Допуск (x)"));
+    plc.session.endAccess();
+    EXPECT_EQ(m.SpBut_Dop->text(), QStringLiteral("Допуск (x)"));
+}
+
+TEST(StopSignals, TermAndIntArriveOnTheGuiThread)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        StopSignals stop;
+        int got = 0;
+        Qt::HANDLE thread = nullptr;
+        QObject::connect(&stop, &StopSignals::stopRequested, [&] {
+            ++got;
+            thread = QThread::currentThreadId();
+        });
+        EXPECT_FALSE(stop.requested());
+        ASSERT_EQ(::raise(sig), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return got > 0; }, 5000)) << sig;
+        EXPECT_EQ(got, 1);
+        EXPECT_TRUE(stop.requested());
+        EXPECT_EQ(thread, QThread::currentThreadId());
+    }
+    struct sigaction sa {};
+    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &sa), 0);
+    EXPECT_EQ(sa.sa_handler, SIG_DFL) << "the default action comes back with the object";
 }
 
 class ExceptionLineTest : public scada::test::GlobalsFixture {};

@@ -148,6 +148,60 @@ TEST(AtomicFile, ReplacesWithModeAndReportsUnwritableFolder)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// Only the names the writer gives its temporary files count as leftovers of an interrupted write.
+TEST(AtomicFile, TemporaryNamesTable)
+{
+    const struct {
+        QString name;
+        bool temp;
+    } cases[] = {
+        {QFileInfo(atomicTempPath(QStringLiteral("/a/120000.IOM"))).fileName(), true},
+        {QFileInfo(atomicTempPath(QStringLiteral("/a/LstOp.lst"))).fileName(), true},
+        {QStringLiteral(".~120000.IOM.3fa2c1d0.tmp"), true},
+        {QStringLiteral(".~Window.ini.0.tmp"), true},
+        {QStringLiteral(".~120000.IOM.tmp"), false},           // no random part
+        {QStringLiteral(".~120000.IOM.3fa2c1d01.tmp"), false}, // nine digits
+        {QStringLiteral(".~120000.IOM.3FA2C1D0.tmp"), false},  // the writer's digits are lower case
+        {QStringLiteral(".~.3fa2c1d0.tmp"), false},            // no target name
+        {QStringLiteral("120000.IOM.3fa2c1d0.tmp"), false},
+        {QStringLiteral(".~notes.tmp"), false},
+        {QStringLiteral("K1_0.~mp"), false},
+        {QStringLiteral("list.~st"), false},
+        {QStringLiteral(".~120000.IOM.3fa2c1d0.tmp.bak"), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isAtomicTempName(c.name), c.temp) << c.name.toStdString();
+}
+
+TEST(AtomicFile, InterruptedWritesAreRemovedFromTheWholeTreeOnly)
+{
+    QTemporaryDir dir, outside;
+    const QString leftover[] = {QStringLiteral("System/INI/.~Window.ini.1a2b.tmp"),
+                                QStringLiteral("ARC/0_PLC_1/260101/.~120000.IOM.3fa2c1d0.tmp"),
+                                QStringLiteral(".~Admin.sys.ffffffff.tmp")};
+    const QString kept[] = {QStringLiteral("System/INI/Window.ini"), QStringLiteral("ARC/0_PLC_1/260101/120000.IOM"),
+                            QStringLiteral("ARC/0_PLC_1/260101/.~notes.tmp"), QStringLiteral("System/Save/K1_0.~mp")};
+    for (const QString &f : leftover)
+        writeFile(dir.filePath(f), "torn");
+    for (const QString &f : kept)
+        writeFile(dir.filePath(f), "whole");
+    // A folder linked from inside the tree belongs to someone else: it is not walked.
+    writeFile(outside.filePath(QStringLiteral(".~other.ini.12.tmp")), "not ours");
+    ASSERT_TRUE(QFile::link(outside.path(), dir.filePath(QStringLiteral("ARC/linked"))));
+
+    QStringList removed = removeInterruptedWrites(dir.path());
+    removed.sort();
+    QStringList expected;
+    for (const QString &f : leftover)
+        expected << dir.filePath(f);
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    for (const QString &f : kept)
+        EXPECT_EQ(readFile(dir.filePath(f)), QByteArray("whole")) << f.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral(".~other.ini.12.tmp"))));
+    EXPECT_TRUE(removeInterruptedWrites(dir.path()).isEmpty());
+}
+
 TEST(Paths, FindsFilesOfAnOldInstallationWhateverTheirCase)
 {
     QTemporaryDir dir;

@@ -2,6 +2,7 @@
 // killed with SIGKILL while it writes.
 #include "archive_support.h"
 
+#include "platform/AtomicFile.h"
 #include "plc/archive/DataArchive.h"
 #include "tags/ArcTools.h"
 
@@ -144,6 +145,15 @@ TEST_F(ArchiveKillTest, KilledWhileWritingLeavesOnlyCompleteFiles)
     }
     EXPECT_GE(complete, 3 + 5 + 8 + 13 + 4);
     EXPECT_GE(interrupted, 2) << "each stalled write leaves its temporary file";
+
+    // The next start removes what the interrupted writes left, and nothing else.
+    EXPECT_EQ(removeInterruptedWrites(root.path()).size(), interrupted);
+    int blocksAfter = 0;
+    for (const QString &f : files()) {
+        EXPECT_TRUE(blockName.match(f).hasMatch()) << f.toStdString();
+        ++blocksAfter;
+    }
+    EXPECT_EQ(blocksAfter, complete);
 }
 
 } // namespace

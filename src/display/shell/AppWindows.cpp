@@ -5,8 +5,10 @@
 #include "display/editors/MovPar_Form.h"
 #include "display/refresh/MonitorRefresh.h"
 #include "display/shell/ExceptionLine.h"
+#include "display/shell/StopSignals.h"
 #include "display/taglist/ListTegForm.h"
 #include "monitor/mail/TMailForm.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "plc/login/TPassWorgDlg.h"
 #include "plc/manager/PLC_Form.h"
@@ -59,6 +61,9 @@ AppWindows::~AppWindows()
 
 void AppWindows::create()
 {
+    // Only this instance runs (the start checks made sure), and nothing of it writes yet.
+    const QStringList leftovers = removeInterruptedWrites(folder_);
+
     make(monitor_, Monitor)->create(folder_);
     refresh_ = new MonitorRefresh(*monitor_);
     make(movFlag_, MovFlag_Form);
@@ -69,6 +74,8 @@ void AppWindows::create()
     ScadaApplication::setExceptionSink([exchange](const QString &line) { exchange->addExceptionLine(line); });
     ScadaApplication::setEngineLine([exchange] { return exchange->engineLine(); });
     plc->create(folder_);
+    for (const QString &f : leftovers)
+        plc->core().message(QStringLiteral("Удален файл незавершенной записи: ") + f);
     // The Modbus window takes its [TCP_MDB_SERVER] settings from the PLC manager's reading, loads its map and,
     // when so configured, starts its server.
     mdb_->applySettings(MdbSettings::fromPlcm(plc->core().plcm));
@@ -87,6 +94,13 @@ void AppWindows::create()
     monitor_->attachPlc(plc, exchange);
     monitor_->show();
     monitor_->beginStartUp();
+}
+
+void AppWindows::stopOn(StopSignals &stop)
+{
+    QObject::connect(&stop, &StopSignals::stopRequested, monitor_.get(), &TMonitor::stopRequest);
+    if (stop.requested())
+        monitor_->stopRequest();
 }
 
 } // namespace scada

@@ -27,6 +27,7 @@ namespace scada {
 
 class MailService;
 class MonitorRefresh;
+class StopSignals;
 class TListTegForm;
 class TMailForm;
 class TMdbForm;
@@ -47,8 +48,12 @@ public:
     AppWindows(const AppWindows &) = delete;
     AppWindows &operator=(const AppWindows &) = delete;
 
-    // Creates every window in the fixed order and connects them, then arms the start-up sequencer.
+    // Creates every window in the fixed order and connects them, then arms the start-up sequencer, so that it runs
+    // from the first tick of the message loop and never inside a message box that a creation step shows. Before
+    // anything writes, the temporary files of writes that a kill interrupted are removed.
     void create();
+    // A termination signal runs the shutdown sequence without the exit question (also one that came meanwhile).
+    void stopOn(StopSignals &stop);
 
     TMonitor &monitor() const { return *monitor_; }
     MonitorRefresh &refresh() const { return *refresh_; }
