@@ -269,6 +269,62 @@ TEST_F(EngineRows, TimeOutExpiresOnTheThirdTickAndJumps)
     EXPECT_EQ(engine.state().ReplyWaitTime, 30);
 }
 
+TEST_F(EngineRows, AfterATimeOutLateTextIsDiscardedAndTheNextRequestWaitsForAQuietLine)
+{
+    load({{"Rd", "TIMEOUT 50 GOTO Err ;"}, {"Tx", "TX '0103' ;"}, {"Rx", "RX '01' '03' MSK$4A 1 ;"},
+          {"Ok", "GOTO Rd ;"}, {"Err", "GOTO Rd ;"}, {"End", "NOP ;"}});
+    startCycle();
+    ASSERT_TRUE(runTo("Rx"));
+    ASSERT_EQ(sent.size(), 1u);
+    for (int i = 0; i < 5; ++i)
+        engine.tickTimeOut();
+    ASSERT_EQ(engine.controls().IntOutErrRead, 1);
+    EXPECT_TRUE(engine.settling());
+    EXPECT_EQ(ProtocolEngine::settleMsFor(50), 50);
+
+    // The next request is built but held; its count-down waits for it to leave.
+    ASSERT_TRUE(runTo("Rx"));
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(engine.requestHeld());
+    clock.advanceMs(30);
+    engine.appendReceived("01030007"); // the late reply to the first request
+    EXPECT_TRUE(engine.controls().EditRX.isEmpty());
+    EXPECT_EQ(engine.lateRepliesDiscarded(), 1u);
+    clock.advanceMs(40); // 70 ms since the time-out, 40 since the late reply
+    for (int i = 0; i < 3; ++i)
+        engine.tickTimeOut();
+    EXPECT_EQ(sent.size(), 1u) << "the line has not been quiet for 50 ms";
+    EXPECT_EQ(engine.controls().IntOutTimeOut, 50);
+    ticks(5);
+    EXPECT_EQ(engine.controls().EditLabel, "Rx");
+
+    clock.advanceMs(10);
+    engine.tickTimeOut();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent.back().first, "0103");
+    EXPECT_FALSE(engine.settling());
+    engine.appendReceived("01030009");
+    ASSERT_TRUE(runTo("Ok"));
+    EXPECT_EQ(engine.state().RxBuf[1], 9);
+    EXPECT_EQ(engine.controls().IntOutNormRead, 1);
+}
+
+TEST_F(EngineRows, OnTimeRepliesNeverWait)
+{
+    load({{"Rd", "TIMEOUT 50 GOTO Rd ;"}, {"Tx", "TX '0103' ;"}, {"Rx", "RX '01' '03' MSK$4A 1 ;"},
+          {"Ok", "GOTO Rd ;"}, {"End", "NOP ;"}});
+    startCycle();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(runTo("Rx"));
+        EXPECT_EQ(sent.size(), size_t(i + 1));
+        engine.appendReceived("01030001");
+        engine.tickTimeOut();
+        ASSERT_TRUE(runTo("Ok"));
+    }
+    EXPECT_FALSE(engine.settling());
+    EXPECT_EQ(engine.controls().IntOutNormRead, 3);
+}
+
 TEST_F(EngineRows, TimeOutWithoutGoToStartsNoCountDown)
 {
     load({{"Rd", "TIMEOUT 500 ;"}, {"End", "NOP ;"}});

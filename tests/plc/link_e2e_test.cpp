@@ -10,6 +10,7 @@
 #include "tags/StationTable.h"
 #include "tools/plcsim_process.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QTest>
 #include <QTcpServer>
@@ -258,4 +259,124 @@ TEST_F(LinkOverPlcSim, AsciiOverASerialLine)
     ASSERT_NO_FATAL_FAILURE(polls());
     ASSERT_NO_FATAL_FAILURE(writes());
     ASSERT_NO_FATAL_FAILURE(recoversFrom("fault badsum", QStringLiteral("Данные с ошибкой")));
+}
+
+// Late replies over RTU carry no transaction id, and two blocks of equal length have replies of equal length: a
+// reply that comes after its time-out must never be stored as the reply to the next request. Word i of the slave
+// holds base + i, so a block stored at the wrong address shows as a word whose value minus its address is not a
+// multiple of kBaseStep.
+class LateReplies : public LinkOverPlcSim {
+protected:
+    static constexpr int kTimeOutMs = 200;
+    static constexpr int kWords = 250; // two blocks of 125 words
+    static constexpr int kBaseStep = 1000;
+
+    static QByteArray script()
+    {
+        const QByteArray t = QByteArray::number(kTimeOutMs);
+        return "Start=CODE2 INDCNTR_OFF SHIFT 0 ;\n"
+               "P0=PLC 0 ;\n"
+               "T0a=TIMEOUT " + t + " GOTO E0 ;\n"
+               "X0a=TX '01' '03' '0000' '007D' MDBCRC ;\n"
+               "R0a=RX '01' '03' 'FA' MSK$4A 125 MDBCRC ;\n"
+               "C0a=BUFTODUMP 0 ;\n"
+               "T0b=TIMEOUT " + t + " GOTO E0 ;\n"
+               "X0b=TX '01' '03' '007D' '007D' MDBCRC ;\n"
+               "R0b=RX '01' '03' 'FA' MSK$4A 125 MDBCRC ;\n"
+               "C0b=BUFTODUMP 125 ;\n"
+               "Loop=GOTO P0 ;\n"
+               "E0=GOTO P0 ;\n"
+               "End=NOP ;\n";
+    }
+
+    void SetUp() override
+    {
+        LinkOverPlcSim::SetUp();
+        PLCNetCount = 1;
+        startSim({QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--slaves"), QStringLiteral("1")});
+        ASSERT_NO_FATAL_FAILURE(seed(kBaseStep));
+        ASSERT_NO_FATAL_FAILURE(connectSockets(LinkType::Udp, sim.udp));
+        engine.setScript(ProtocolScript::fromText(script()));
+        engine.IntDelayChange(50);
+        engine.startCycleTurbo();
+        QObject::connect(&engineTimer, &QTimer::timeout, [this] {
+            engine.tickStep();
+            engine.tickTimeOut();
+            engine.tickSpeed();
+            countWrongWords();
+        });
+        QObject::connect(&pumpTimer, &QTimer::timeout, [this] { pump.tickPump(); });
+        QObject::connect(&indicationTimer, &QTimer::timeout, [this] { channel.tickIndication(); });
+        engineTimer.start(ProtocolEngine::kTickMs);
+        pumpTimer.start(LinkPump::kPumpMs);
+        indicationTimer.start(ConnectCore::kIndicationMs);
+    }
+
+    void seed(int base)
+    {
+        for (int i = 0; i < kWords; ++i)
+            ASSERT_EQ(sim.command(QStringLiteral("set 1 %1 %2").arg(i).arg(base + i)), QStringLiteral("ok"));
+    }
+
+    // Words that hold another address's value; 0 is a word not read yet.
+    void countWrongWords()
+    {
+        for (int i = 0; i < kWords; ++i) {
+            const int v = ImageWord(0, i);
+            if (v != 0 && (v - i) % kBaseStep != 0)
+                ++wrongWords;
+        }
+    }
+
+    bool allWordsAre(int base) const
+    {
+        for (int i = 0; i < kWords; ++i)
+            if (ImageWord(0, i) != base + i)
+                return false;
+        return true;
+    }
+
+    // Runs the exchange for `ms` of real time (the fault under test needs time to act).
+    void runFor(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        (void)waitFor([&] { return t.elapsed() >= ms; });
+    }
+
+    int wrongWords = 0;
+};
+
+TEST_F(LateReplies, NeverLandAtTheWrongAddresses)
+{
+    ASSERT_TRUE(waitFor([&] { return allWordsAre(kBaseStep); }));
+
+    // Every reply later than the time-out: the station times out and loses LinkOK; nothing late is stored.
+    const int good = engine.controls().IntOutNormRead, failed = engine.controls().IntOutErrRead;
+    ASSERT_EQ(sim.command(QStringLiteral("fault delay * %1").arg(kTimeOutMs * 7 / 5)), QStringLiteral("ok"));
+    ASSERT_TRUE(waitFor([&] { return engine.controls().IntOutErrRead >= failed + 6; }));
+    ASSERT_TRUE(waitFor([&] { return PLCNet[0].LinkOK == 0 && PLCNet[0].Status == QStringLiteral("TimeOut"); }));
+    EXPECT_LE(engine.controls().IntOutNormRead, good + 1) << "only a reply already on its way may still be good";
+    EXPECT_EQ(wrongWords, 0);
+
+    // Fast replies again: every word right within a few cycles, the station answering.
+    ASSERT_NO_FATAL_FAILURE(seed(2 * kBaseStep));
+    ASSERT_EQ(sim.command(QStringLiteral("clear")), QStringLiteral("ok"));
+    ASSERT_TRUE(waitFor([&] { return allWordsAre(2 * kBaseStep); }));
+    ASSERT_TRUE(waitFor([&] { return PLCNet[0].LinkOK == 1 && PLCNet[0].Status.isEmpty(); }));
+    EXPECT_EQ(wrongWords, 0);
+
+    // Delays at random around the time-out: some replies in time, some late, never a wrong word.
+    ASSERT_NO_FATAL_FAILURE(seed(3 * kBaseStep));
+    const int good2 = engine.controls().IntOutNormRead, failed2 = engine.controls().IntOutErrRead;
+    ASSERT_EQ(sim.command(QStringLiteral("fault delay * %1-%2").arg(kTimeOutMs / 2).arg(kTimeOutMs * 3 / 2)),
+              QStringLiteral("ok"));
+    ASSERT_TRUE(waitFor([&] {
+        return engine.controls().IntOutNormRead >= good2 + 4 && engine.controls().IntOutErrRead >= failed2 + 4;
+    }));
+    runFor(1000);
+    EXPECT_EQ(wrongWords, 0);
+    ASSERT_EQ(sim.command(QStringLiteral("clear")), QStringLiteral("ok"));
+    ASSERT_TRUE(waitFor([&] { return allWordsAre(3 * kBaseStep); }));
+    EXPECT_EQ(wrongWords, 0);
 }

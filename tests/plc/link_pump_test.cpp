@@ -121,6 +121,23 @@ TEST_F(LinkPumpTest, SendPathTurnsHexPairsIntoBytesInByteMode)
     EXPECT_EQ(pump.counters().framesSent, 4u);
 }
 
+TEST_F(LinkPumpTest, WhatArrivedBeforeARequestIsDroppedWhenItLeaves)
+{
+    connectUdp();
+    // A late datagram of the peer, still unread in the socket, and text the pump has not yet taken.
+    const quint16 local = channel.udpLocalPort();
+    plc.writeDatagram(QByteArray::fromHex("0103020007"), QHostAddress::LocalHost, local);
+    channel.RxData = "0103020008";
+    engine.setEditTX("0103");
+    EXPECT_EQ(nextDatagram(), QByteArray::fromHex("0103"));
+    EXPECT_TRUE(channel.RxData.isEmpty());
+    EXPECT_EQ(channel.staleBytes, 15u) << "ten characters of text and a datagram of five bytes";
+    // The reply to the request itself comes through.
+    plc.writeDatagram(QByteArray::fromHex("0103020009"), QHostAddress::LocalHost, local);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !channel.RxData.isEmpty(); }, kLinkWaitMs));
+    EXPECT_EQ(channel.RxData, "0103020009");
+}
+
 TEST_F(LinkPumpTest, ReconnectionOnlyForModemUdpAndTcp)
 {
     NetEnabled = true;

@@ -197,6 +197,14 @@ TEST_F(PlcSim, FaultsApplyToTheNextRequests)
 
     EXPECT_EQ(c.exchange(req), good); // faults used up
 
+    // A delay range holds each reply back for a time of its own within the range.
+    sim.command(QStringLiteral("fault delay 2 200-400"));
+    for (int i = 0; i < 2; ++i) {
+        timer.restart();
+        EXPECT_EQ(c.exchange(req), good);
+        EXPECT_GE(timer.elapsed(), 150) << i;
+    }
+
     EXPECT_EQ(sim.command(QStringLiteral("fault drop *")), QStringLiteral("ok"));
     EXPECT_EQ(sim.command(QStringLiteral("clear")), QStringLiteral("ok"));
     EXPECT_EQ(c.exchange(req), good);
@@ -207,6 +215,8 @@ TEST_F(PlcSim, ControlCommandsCheckTheirInput)
     startSim({QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--control"), QStringLiteral("0")});
     EXPECT_TRUE(sim.command(QStringLiteral("fault melt")).startsWith(QLatin1String("err")));
     EXPECT_TRUE(sim.command(QStringLiteral("fault drop 0")).startsWith(QLatin1String("err")));
+    for (const char *bad : {"fault delay 1 400-200", "fault delay 1 1-2-3", "fault drop 1 1-2", "fault delay 1 0-70000"})
+        EXPECT_TRUE(sim.command(QString::fromLatin1(bad)).startsWith(QLatin1String("err"))) << bad;
     EXPECT_TRUE(sim.command(QStringLiteral("set 1 2000 1")).startsWith(QLatin1String("err")));
     EXPECT_TRUE(sim.command(QStringLiteral("set 1 1 70000")).startsWith(QLatin1String("err")));
     EXPECT_TRUE(sim.command(QStringLiteral("bogus")).startsWith(QLatin1String("err")));

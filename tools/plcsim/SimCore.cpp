@@ -70,6 +70,22 @@ QByteArray asciiFrame(const QByteArray &payload)
     return ":" + withLrc.toHex().toUpper() + "\r\n";
 }
 
+namespace {
+
+// "MS" or, for a delay, "MIN-MAX" (0..60000 ms).
+bool parseFaultArg(const QString &text, Fault &f)
+{
+    const QStringList range = text.split(QLatin1Char('-'));
+    if (range.size() > 2 || (range.size() == 2 && f.kind != FaultKind::Delay))
+        return false;
+    bool ok1, ok2 = true;
+    f.arg = range[0].toInt(&ok1);
+    f.argMax = range.size() == 2 ? range[1].toInt(&ok2) : f.arg;
+    return ok1 && ok2 && f.arg >= 0 && f.argMax >= f.arg && f.argMax <= 60000;
+}
+
+} // namespace
+
 std::optional<Fault> parseFault(const QString &faultText, QString *error)
 {
     const QStringList parts = faultText.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -102,15 +118,18 @@ std::optional<Fault> parseFault(const QString &faultText, QString *error)
             }
         }
     }
-    if (parts.size() > 2) {
-        bool ok;
-        f.arg = parts[2].toInt(&ok);
-        if (!ok || f.arg < 0 || f.arg > 60000) {
-            *error = QStringLiteral("bad argument ") + parts[2];
-            return std::nullopt;
-        }
+    if (parts.size() > 2 && !parseFaultArg(parts[2], f)) {
+        *error = QStringLiteral("bad argument ") + parts[2];
+        return std::nullopt;
     }
     return f;
+}
+
+int SimCore::delayOf(const Fault &f)
+{
+    if (f.argMax <= f.arg)
+        return f.arg;
+    return f.arg + static_cast<int>(rng_.bounded(static_cast<quint32>(f.argMax - f.arg + 1)));
 }
 
 SimCore::SimCore(quint32 seed) : rng_(seed) {}

@@ -30,10 +30,12 @@ enum class FaultKind { Drop, Delay, BadSum, Truncate, Garbage, OtherPort };
 struct Fault {
     FaultKind kind = FaultKind::Drop;
     int arg = 0;    // delay in ms
+    int argMax = 0; // delay: above arg, each request waits a random time from arg to argMax ms
     int count = 1;  // requests it applies to; -1 = every request
 };
 
-// Parses "KIND [COUNT|*] [ARG]"; KIND is drop, delay, badsum, truncate, garbage or otherport.
+// Parses "KIND [COUNT|*] [ARG]"; KIND is drop, delay, badsum, truncate, garbage or otherport. A delay's ARG may be
+// a range "MIN-MAX".
 std::optional<Fault> parseFault(const QString &faultText, QString *error);
 
 struct PlantItem {
@@ -63,6 +65,8 @@ public:
     void addFault(const Fault &f) { faults_.push_back(f); }
     void clearFaults() { faults_.clear(); }
     std::optional<Fault> takeFault();
+    // The time a delay fault holds this reply back, ms.
+    int delayOf(const Fault &f);
 
     // The moving plant.
     bool loadPlant(const QString &text, QString *error);

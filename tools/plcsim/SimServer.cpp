@@ -137,7 +137,7 @@ void SimServer::deliver(QByteArray frame, Framing framing, Send send, Send sendO
         case FaultKind::Drop:
             return;
         case FaultKind::Delay:
-            delay = fault->arg;
+            delay = core_.delayOf(*fault);
             break;
         case FaultKind::BadSum:
             if (framing == Framing::Rtu) {

@@ -13,7 +13,8 @@
 // Modbus RTU over UDP (one frame per datagram, the reply goes to the sender), Modbus ASCII over TCP and over a
 // pseudo-terminal. Port 0 picks a free port. On start it prints one line per transport ("udp PORT", "tcp PORT",
 // "pty PATH", "control PORT") and then "ready". Commands on standard input or on the control port, one per line:
-//   fault KIND [COUNT|*] [ARG]   KIND: drop, delay (ARG ms, default 200), badsum, truncate, garbage, otherport
+//   fault KIND [COUNT|*] [ARG]   KIND: drop, delay (ARG ms, default 200, or a random MIN-MAX ms per request),
+//                                badsum, truncate, garbage, otherport
 //   clear | set SLAVE WORD VALUE | get SLAVE WORD | stats | plant on|off|tick | quit
 #include "SimCore.h"
 #include "SimServer.h"
@@ -78,7 +79,7 @@ int main(int argc, char **argv)
     const QCommandLineOption periodOpt(QStringLiteral("plant-period"), QStringLiteral("Plant step in ms."),
                                        QStringLiteral("MS"), QStringLiteral("1000"));
     const QCommandLineOption faultOpt(QStringLiteral("fault"), QStringLiteral("A fault for the next requests."),
-                                      QStringLiteral("SPEC"));
+                                      QStringLiteral("FAULT"));
     const QCommandLineOption controlOpt(QStringLiteral("control"), QStringLiteral("Control port on loopback."),
                                         QStringLiteral("PORT"));
     const QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Seed of the plant's drift."),

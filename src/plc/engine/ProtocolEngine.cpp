@@ -12,6 +12,7 @@
 #include <QFile>
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace scada {
 
@@ -148,6 +149,9 @@ void ProtocolEngine::BitBtnResetClick()
     c_.IntOutTimeOut = 0;
     c_.LedRX_Err = false;
     c_.MemoErr.clear();
+    // A request held after a time-out belongs to the script's old position; the line still settles.
+    settle_.held = false;
+    settle_.frame.clear();
     NextComand("<I>", 1);
 }
 
@@ -299,14 +303,68 @@ void ProtocolEngine::setEditTX(const QByteArray &text)
         return;
     const QByteArray frame = c_.EditTX;
     c_.EditTX.clear(); // the send path empties the field once the frame is handed over
+    if (settle_.on) {
+        holdFrame(frame);
+        return;
+    }
     if (hooks.sendFrame)
         hooks.sendFrame(frame, c_.CheckBoxASCII);
+}
+
+// ---- Late replies -------------------------------------------------------------------------------------------
+//
+// RTU and ASCII replies carry no transaction id, and blocks of equal length have replies of equal length: a reply
+// that arrives after its request timed out would pass for the reply to the next request. So after a time-out the
+// engine discards whatever arrives and holds the next request until the line has been quiet for the settle time;
+// the held request's own time-out starts when it leaves.
+
+int ProtocolEngine::settleMsFor(int timeOutMs) { return std::clamp(timeOutMs, kTickMs, kSettleMaxMs); }
+
+void ProtocolEngine::beginSettle()
+{
+    settle_.on = true;
+    settle_.quietSinceNs = nowNs();
+    settle_.periodNs = int64_t(settleMsFor(armedTimeOutMs_)) * 1'000'000;
+}
+
+void ProtocolEngine::holdFrame(const QByteArray &frame)
+{
+    settle_.frame = frame;
+    settle_.frameAscii = c_.CheckBoxASCII;
+    settle_.held = true;
+    trace("TX", [&] { return "  Hold:" + frame; });
+}
+
+void ProtocolEngine::discardLate(const QByteArray &text)
+{
+    settle_.quietSinceNs = nowNs();
+    ++settle_.discarded;
+    trace("Err", [&] { return scada::toCp1251(u"  Ответ после тайм-аута отброшен:") + text; });
+}
+
+// Ends the settling once the line has been quiet long enough, and sends the request held meanwhile.
+void ProtocolEngine::settleTick()
+{
+    if (!settle_.on || nowNs() - settle_.quietSinceNs < settle_.periodNs)
+        return;
+    settle_.on = false;
+    if (!settle_.held)
+        return;
+    settle_.held = false;
+    const QByteArray frame = std::exchange(settle_.frame, QByteArray());
+    trace("TX", [&] { return "  Send:" + frame; });
+    if (hooks.sendFrame)
+        hooks.sendFrame(frame, settle_.frameAscii);
 }
 
 // ---- Link side ----------------------------------------------------------------------------------------------
 
 void ProtocolEngine::appendReceived(const QByteArray &text)
 {
+    if (settle_.on) {
+        discardLate(text);
+        return;
+    }
     const qsizetype room = kRxCap - c_.EditRX.size();
     if (room <= 0)
         return;
@@ -428,9 +486,14 @@ void ProtocolEngine::report()
 
 void ProtocolEngine::tickTimeOut()
 {
+    settleTick();
     if (!s_.TimeOutOn)
         return;
     SetCurrent("PLC_Form", "TimerTimeOut");
+    if (settle_.held) {
+        superviseLinks(); // the request has not left: its count-down waits, the stations' failures still count
+        return;
+    }
     if (c_.IntOutTimeOut > 0) {
         s_.ReplyWaitTime += kTickMs;
         c_.IntOutTimeOut = std::max(0, c_.IntOutTimeOut - kTickMs);
@@ -444,6 +507,7 @@ void ProtocolEngine::tickTimeOut()
 
 void ProtocolEngine::expireTimeOut()
 {
+    beginSettle();
     ++c_.IntOutErrRead;
     s_.TimeOutOn = false;
     if (validStation(s_.CurPLC)) {

@@ -125,6 +125,11 @@ public:
     static constexpr int kRxBufValues = kProtocolRxBufValues;
     static constexpr int kCallParams = kProtocolCallParams;
     static constexpr int kMaskFieldsMax = 10000;  // MSK count cap: a longer mask cannot match the capped text
+    // After a time-out the line must stay quiet this long before the next request leaves: the time-out that
+    // expired (a reply as late again as the script allows is still caught), at most kSettleMaxMs so that a long
+    // remote-archive time-out does not stall the polling.
+    static constexpr int kSettleMaxMs = 2000;
+    static int settleMsFor(int timeOutMs);
 
     // clock: nullptr uses scada::Clock::instance() at each reading.
     explicit ProtocolEngine(scada::Clock *clock = nullptr);
@@ -138,6 +143,10 @@ public:
     // The engine's command queue, oldest line first.
     const QList<QByteArray> &DListComandBox() const { return queue_; }
     bool running() const { return s_.StepOn; }
+    // Settling after a time-out: received text is discarded and the next request held until the line is quiet.
+    bool settling() const { return settle_.on; }
+    bool requestHeld() const { return settle_.held; }
+    uint64_t lateRepliesDiscarded() const { return settle_.discarded; }
 
     // --- Script ---------------------------------------------------------------------------------------------
     // Replaces the table (the caller then resets and starts the engine).
@@ -223,6 +232,10 @@ private:
             traceLine(kind, build());
     }
     void superviseLinks();
+    void beginSettle();
+    void holdFrame(const QByteArray &frame);
+    void discardLate(const QByteArray &text);
+    void settleTick();
     void clearFrameFields();
     void expireTimeOut();
     Flow jumpToCallTarget();
@@ -283,6 +296,16 @@ private:
     scada::Clock *clock_ = nullptr;
     int64_t tickStart_ = 0;
     bool traceEnabled_ = false;
+    int armedTimeOutMs_ = 0; // the count-down of the last TIMEOUT … GOTO, ms
+    struct Settle {
+        bool on = false;
+        int64_t quietSinceNs = 0; // the time-out, or the latest text discarded since
+        int64_t periodNs = 0;
+        bool held = false;        // a request waits in `frame`
+        QByteArray frame;
+        bool frameAscii = false;
+        uint64_t discarded = 0;   // pieces of received text discarded while settling
+    } settle_;
     ProtocolControls c_;
     ProtocolState s_;
     ProtocolScript List_Protocol;

@@ -319,6 +319,7 @@ ProtocolEngine::Flow ProtocolEngine::opTimeOut()
         readWord(target);
         c_.EditGoTo = target.trimmed();
         s_.TimeOutOn = true;
+        armedTimeOutMs_ = c_.IntOutTimeOut;
     }
     trace("Com", [&] {
         return "TIMEOUT " + QByteArray::number(c_.IntOutTimeOut) + " " +

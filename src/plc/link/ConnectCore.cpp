@@ -372,6 +372,29 @@ QByteArray ConnectCore::takeRxData()
     return out;
 }
 
+qsizetype ConnectCore::discardReceived()
+{
+    qsizetype n = RxData.size() + ComRxBuf.size() + lineAccumulator.size() + tcpLine_.size();
+    RxData.clear();
+    tcpLine_.clear();
+    while (udp_->hasPendingDatagrams()) {
+        const qint64 size = udp_->pendingDatagramSize();
+        udp_->receiveDatagram();
+        n += qsizetype(std::max<qint64>(size, 0));
+    }
+    if (tcp_->bytesAvailable() > 0)
+        n += tcp_->readAll().size();
+    if (serial_->isOpen())
+        n += serial_->readAll().size();
+    clearSerialInput();
+    if (n > 0) {
+        staleBytes += quint64(n);
+        if (trace)
+            trace("Err", "  Rx: " + QByteArray::number(n) + "[b] " + toCp1251(u"отброшено до передачи"));
+    }
+    return n;
+}
+
 // A piece is taken whole or not at all, so that a capped buffer never holds half a frame.
 void ConnectCore::appendRx(const QByteArray &text)
 {

@@ -86,6 +86,9 @@ public:
     QByteArray RxData;
     // The pump takes RxData whole.
     QByteArray takeRxData();
+    // Drops everything received and not yet handed over, down to what the sockets and the port still hold unread:
+    // nothing that arrived before a request may pass for its reply. Returns the bytes dropped.
+    qsizetype discardReceived();
 
     // --- State shown by the window ---------------------------------------------------------------------------
     uint8_t TypeConnect = 0;
@@ -127,8 +130,9 @@ public:
     // A trace line ("Err" for dropped datagrams); the trace window is optional.
     std::function<void(const char *kind, const QByteArray &line)> trace;
 
-    // Counters of what the ruling on foreign datagrams and the caps dropped (diagnostics, tests).
+    // Counters of the foreign datagrams and of what the caps dropped (diagnostics, tests).
     uint64_t foreignDatagrams = 0, droppedBytes = 0;
+    uint64_t staleBytes = 0; // dropped by discardReceived()
 
     // The sockets' local port (tests, and the local-address fields).
     quint16 udpLocalPort() const;

@@ -46,6 +46,8 @@ void LinkPump::sendFrame(const QByteArray &frame, bool asciiMode)
         return;
     }
     channel_.textMode = asciiMode;
+    // Whatever arrived before this request (a late reply to an earlier one) is not its reply.
+    channel_.discardReceived();
     channel_.SendData(asciiMode ? frame : FrameToBytes(frame));
     ++counters_.framesSent;
 }
