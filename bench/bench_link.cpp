@@ -7,6 +7,7 @@
 //
 // BM_PollRtuUdp/2: the sample script as it stands (two stations, five requests per cycle).
 // BM_PollRtuUdp/5: the same script extended to five stations (slaves 1..5, eight requests per cycle).
+// BM_LateRepliesSite: see below.
 // Counters: cycles_per_s, bound_per_s, pct_of_bound, cpu_ms_per_cycle, cpu_pct (of one core, this process only;
 // plcsim runs in its own process).
 #include "plc/engine/ProtocolEngine.h"
@@ -158,6 +159,99 @@ void BM_PollRtuUdp(benchmark::State &state)
         sim.kill();
 }
 BENCHMARK(BM_PollRtuUdp)->Arg(2)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The site's own script (five blocks of 125 words, 500 ms time-outs) while every reply comes 700 ms late, then
+// 5 s of prompt replies. Slave word w holds w + 1, so a block stored at another address shows.
+// Counters: wrong_words (image words that took another address's value), timeouts and good replies while late,
+// good_after (replies once prompt again) and wrong_after (words still wrong at the end).
+void BM_LateRepliesSite(benchmark::State &state)
+{
+    constexpr int kLateMs = 20000, kPromptMs = 5000, kDelayMs = 700;
+    QProcess sim;
+    const quint16 port = startSim(sim);
+    QFile f(QStringLiteral(SCADA_SOURCE_DIR "/site/System/Project/NETPROTOCOL.PRT"));
+    if (port == 0 || !f.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("plcsim or the site script missing");
+        return;
+    }
+    QList<int> words;
+    for (int w = 0; w < 500; ++w)
+        words << w;
+    for (int w = 1000; w < 1125; ++w)
+        words << w;
+    auto command = [&](const QByteArray &line) {
+        sim.write(line + "\n");
+        while (!sim.canReadLine())
+            if (!sim.waitForReadyRead(5000))
+                return QByteArray();
+        return sim.readLine().trimmed();
+    };
+    for (int w : words)
+        command("set 1 " + QByteArray::number(w) + " " + QByteArray::number(w + 1));
+    ResetStationTable();
+    ClrListComand();
+    PLCNetCount = 1;
+    PLCNet[0].Enabled = true;
+    NetEnabled = true;
+
+    ProtocolEngine engine;
+    engine.setScript(ProtocolScript::fromText(f.readAll()));
+    scada::ConnectCore channel;
+    scada::LinkPump pump(engine, channel);
+    channel.SetHostAddr(port, 127, 0, 0, 1, 0);
+    channel.SetTypeConnect(int(scada::LinkType::Udp));
+    channel.ConnectChannel();
+    engine.IntDelayChange(50);
+    engine.startCycleTurbo();
+    std::vector<uint16_t> last(2000, 0);
+    int wrong = 0;
+    QTimer engineTimer, pumpTimer, indicationTimer;
+    QObject::connect(&engineTimer, &QTimer::timeout, [&] {
+        engine.tickStep();
+        engine.tickTimeOut();
+        engine.tickSpeed();
+        for (int w : words) {
+            const uint16_t v = ImageWord(0, w);
+            if (v != last[size_t(w)] && v != 0 && v != w + 1)
+                ++wrong;
+            last[size_t(w)] = v;
+        }
+    });
+    QObject::connect(&pumpTimer, &QTimer::timeout, [&] { pump.tickPump(); });
+    QObject::connect(&indicationTimer, &QTimer::timeout, [&] { channel.tickIndication(); });
+    engineTimer.start(ProtocolEngine::kTickMs);
+    pumpTimer.start(scada::LinkPump::kPumpMs);
+    indicationTimer.start(scada::ConnectCore::kIndicationMs);
+    auto runFor = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    runFor(3000);
+    for (auto _ : state) {
+        const int good0 = engine.controls().IntOutNormRead, err0 = engine.controls().IntOutErrRead;
+        command("fault delay * " + QByteArray::number(kDelayMs));
+        runFor(kLateMs);
+        state.counters["wrong_words"] = wrong;
+        state.counters["timeouts"] = engine.controls().IntOutErrRead - err0;
+        state.counters["good_while_late"] = engine.controls().IntOutNormRead - good0;
+        const int good1 = engine.controls().IntOutNormRead;
+        command("clear");
+        runFor(kPromptMs);
+        state.counters["good_after"] = engine.controls().IntOutNormRead - good1;
+        int stillWrong = 0;
+        for (int w : words)
+            if (ImageWord(0, w) != w + 1)
+                ++stillWrong;
+        state.counters["wrong_after"] = stillWrong;
+        state.SetIterationTime(double(kLateMs + kPromptMs) / 1000.0);
+    }
+    channel.DisConnectAll();
+    sim.write("quit\n");
+    if (!sim.waitForFinished(3000))
+        sim.kill();
+}
+BENCHMARK(BM_LateRepliesSite)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 
