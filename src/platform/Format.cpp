@@ -138,4 +138,9 @@ QString formatDateTime(const QDateTime &dt)
     return formatShortDate(dt.date()) + QLatin1Char(' ') + formatLongTime(dt.time());
 }
 
+QString formatPointTime(const QDateTime &dt)
+{
+    return QLocale().toString(dt, QStringLiteral("yyyy'г'. MMM dd - HH:mm:ss"));
+}
+
 } // namespace scada

@@ -26,5 +26,8 @@ QString formatShortDate(const QDate &d);
 QString formatLongTime(const QTime &t);
 // Short date, a blank and long time.
 QString formatDateTime(const QDateTime &dt);
+// The time of a plot point or a graph's change: year, "г.", short month name, day, " - " and the time
+// (2024г. янв. 15 - 12:00:00 in Russian).
+QString formatPointTime(const QDateTime &dt);
 
 } // namespace scada

@@ -1,7 +1,10 @@
 #include "platform/Prompts.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <QPageSetupDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <cstdio>
@@ -67,6 +70,10 @@ void Prompts::install(std::unique_ptr<Prompts> prompts)
     slot() = prompts ? std::move(prompts) : defaultPrompts();
 }
 
+std::optional<QColor> Prompts::color(const QColor &, const QString &) { return std::nullopt; }
+std::optional<QFont> Prompts::font(const QFont &, const QString &) { return std::nullopt; }
+bool Prompts::printerSetup(QPrinter &) { return false; }
+
 int QtPrompts::message(PromptKind kind, const QString &text, const QString &caption, int buttons, int defaultButton)
 {
     QMessageBox::Icon icon = QMessageBox::Information;
@@ -99,6 +106,29 @@ QString QtPrompts::openFileName(const QString &caption, const QString &dir, cons
 QString QtPrompts::saveFileName(const QString &caption, const QString &dir, const QString &filter)
 {
     return QFileDialog::getSaveFileName(nullptr, caption, dir, filter);
+}
+
+std::optional<QColor> QtPrompts::color(const QColor &initial, const QString &caption)
+{
+    const QColor c = QColorDialog::getColor(initial, nullptr, caption);
+    if (!c.isValid())
+        return std::nullopt;
+    return c;
+}
+
+std::optional<QFont> QtPrompts::font(const QFont &initial, const QString &caption)
+{
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, initial, nullptr, caption);
+    if (!ok)
+        return std::nullopt;
+    return f;
+}
+
+bool QtPrompts::printerSetup(QPrinter &printer)
+{
+    QPageSetupDialog dialog(&printer);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 int StderrPrompts::message(PromptKind, const QString &text, const QString &caption, int buttons, int defaultButton)
@@ -157,6 +187,36 @@ QString ScriptedPrompts::openFileName(const QString &caption, const QString &, c
 QString ScriptedPrompts::saveFileName(const QString &caption, const QString &dir, const QString &filter)
 {
     return openFileName(caption, dir, filter);
+}
+
+namespace {
+template <class T>
+T nextAnswer(std::deque<T> &queue, T cancelled)
+{
+    if (queue.empty())
+        return cancelled;
+    T v = queue.front();
+    queue.pop_front();
+    return v;
+}
+} // namespace
+
+std::optional<QColor> ScriptedPrompts::color(const QColor &, const QString &caption)
+{
+    shown_.push_back({PromptKind::Information, QStringLiteral("color"), caption, NoButton});
+    return nextAnswer<std::optional<QColor>>(colors_, std::nullopt);
+}
+
+std::optional<QFont> ScriptedPrompts::font(const QFont &, const QString &caption)
+{
+    shown_.push_back({PromptKind::Information, QStringLiteral("font"), caption, NoButton});
+    return nextAnswer<std::optional<QFont>>(fonts_, std::nullopt);
+}
+
+bool ScriptedPrompts::printerSetup(QPrinter &)
+{
+    shown_.push_back({PromptKind::Information, QStringLiteral("printer setup"), QString(), NoButton});
+    return nextAnswer(printerSetups_, false);
 }
 
 ScriptedPromptsScope::ScriptedPromptsScope()

@@ -1,12 +1,16 @@
 #pragma once
 // Every message box, question and modal dialog goes through one replaceable service, so that nothing in a test
 // ever blocks on a dialog.
+#include <QColor>
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QPrinter;
 
 namespace scada {
 
@@ -34,6 +38,11 @@ public:
     // File dialogs; empty when cancelled.
     virtual QString openFileName(const QString &caption, const QString &dir, const QString &filter) = 0;
     virtual QString saveFileName(const QString &caption, const QString &dir, const QString &filter) = 0;
+    // Colour, font and printer set-up dialogs; nullopt or false when cancelled (the default, for runs without an
+    // operator).
+    virtual std::optional<QColor> color(const QColor &initial, const QString &caption = {});
+    virtual std::optional<QFont> font(const QFont &initial, const QString &caption = {});
+    virtual bool printerSetup(QPrinter &printer);
 
     // Shortcuts for the common boxes.
     void info(const QString &text, const QString &caption = {}) { message(PromptKind::Information, text, caption); }
@@ -52,6 +61,9 @@ public:
     std::optional<QString> input(const QString &caption, const QString &label, const QString &value) override;
     QString openFileName(const QString &caption, const QString &dir, const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &dir, const QString &filter) override;
+    std::optional<QColor> color(const QColor &initial, const QString &caption) override;
+    std::optional<QFont> font(const QFont &initial, const QString &caption) override;
+    bool printerSetup(QPrinter &printer) override;
 };
 
 // For runs without an operator (SCADA_PROMPTS=stderr, used by the whole-program tests): every message goes to the
@@ -79,6 +91,9 @@ public:
     void answer(int button) { buttons_.push_back(button); }
     void answerInput(std::optional<QString> v) { inputs_.push_back(std::move(v)); }
     void answerFile(const QString &path) { files_.push_back(path); }
+    void answerColor(std::optional<QColor> c) { colors_.push_back(c); }
+    void answerFont(std::optional<QFont> f) { fonts_.push_back(f); }
+    void answerPrinterSetup(bool ok) { printerSetups_.push_back(ok); }
 
     const std::vector<Shown> &shown() const { return shown_; }
     QStringList texts() const;
@@ -88,12 +103,18 @@ public:
     std::optional<QString> input(const QString &caption, const QString &label, const QString &value) override;
     QString openFileName(const QString &caption, const QString &dir, const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &dir, const QString &filter) override;
+    std::optional<QColor> color(const QColor &initial, const QString &caption) override;
+    std::optional<QFont> font(const QFont &initial, const QString &caption) override;
+    bool printerSetup(QPrinter &printer) override;
 
 private:
     std::vector<Shown> shown_;
     std::deque<int> buttons_;
     std::deque<std::optional<QString>> inputs_;
     std::deque<QString> files_;
+    std::deque<std::optional<QColor>> colors_;
+    std::deque<std::optional<QFont>> fonts_;
+    std::deque<bool> printerSetups_;
 };
 
 // Installs a ScriptedPrompts for the lifetime of a scope and gives access to it.

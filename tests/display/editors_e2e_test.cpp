@@ -1,6 +1,6 @@
 // The road of one command: a setpoint (and a command bit) chosen in the tag list and changed in the setpoint editor goes through the
 // command list, the link pump and the protocol engine over a real UDP link to plcsim, which holds the new word.
-#include "display/editors/ModalRunner.h"
+#include "platform/ModalRunner.h"
 #include "display/editors/MovFlag_Form.h"
 #include "display/editors/MovPar_Form.h"
 #include "display/taglist/ListTegForm.h"

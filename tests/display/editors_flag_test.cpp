@@ -1,7 +1,7 @@
 // The flag editor: who may change a channel, the command line with and without an extra device address, what
 // OK queues, writes and logs, and the window's binding.
 #include "display/editors/EditorCommon.h"
-#include "display/editors/ModalRunner.h"
+#include "platform/ModalRunner.h"
 #include "display/editors/MovFlagCore.h"
 #include "display/editors/MovFlag_Form.h"
 #include "editors_support.h"

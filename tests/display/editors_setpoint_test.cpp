@@ -1,6 +1,6 @@
 // The setpoint editor: limits and precision by scale, the keypad, steps with auto-repeat, the word written, what
 // OK queues and logs (and refuses), service mode, presets and the window's binding.
-#include "display/editors/ModalRunner.h"
+#include "platform/ModalRunner.h"
 #include "display/editors/MovParCore.h"
 #include "display/editors/MovPar_Form.h"
 #include "editors_support.h"

@@ -1,6 +1,6 @@
 // The tag-list popup: which channels are listed and how, live values, row colours, placement next to the panel,
 // touch scrolling, and the editors opened from a row.
-#include "display/editors/ModalRunner.h"
+#include "platform/ModalRunner.h"
 #include "display/editors/MovFlag_Form.h"
 #include "display/editors/MovPar_Form.h"
 #include "display/taglist/ListTegForm.h"

@@ -1,6 +1,6 @@
 #include "display/editors/MovFlag_Form.h"
 
-#include "display/editors/ModalRunner.h"
+#include "platform/ModalRunner.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Leds.h"

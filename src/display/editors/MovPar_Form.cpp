@@ -1,6 +1,6 @@
 #include "display/editors/MovPar_Form.h"
 
-#include "display/editors/ModalRunner.h"
+#include "platform/ModalRunner.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/BgrColor.h"
 #include "platform/widgets/Gauge.h"

@@ -33,12 +33,6 @@ void setActiveOnChange(scada::Led *led, bool on)
         led->setActive(on);
 }
 
-QString withoutTrailingSeparator(const QString &folder)
-{
-    if (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
-        return folder.chopped(1);
-    return folder;
-}
 
 } // namespace
 
@@ -150,61 +144,25 @@ int ImIndexBool(bool a, bool b, bool c)
 
 int InicialPlot(scada::PlotWidget *plot, int ringSize, const QString &folder)
 {
-    SetLastProc("InicialPlot");
-    if (!plot || plot->model().channelCount() == 0)
+    if (!plot)
         return -1;
-    scada::PlotModel &m = plot->model();
+    return InicialPlot(plot->model(), plot->objectName(), ringSize, folder);
+}
+
+int InicialPlot(scada::PlotModel &m, const QString &name, int ringSize, const QString &folder, QString *error)
+{
+    SetLastProc("InicialPlot");
+    if (m.channelCount() == 0)
+        return -1;
     for (int i = 0; i < m.channelCount(); ++i)
         m.channel(i).setRingBufferSize(ringSize);
     QString dir = folder;
     if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')) && !dir.endsWith(QLatin1Char('\\')))
         dir += QLatin1Char('/');
-    const QString path = dir + plot->objectName() + QStringLiteral(".dat");
-    if (QFileInfo::exists(path) && !scada::loadTrendData(m, path))
+    const QString path = dir + name + QStringLiteral(".dat");
+    if (QFileInfo::exists(path) && !scada::loadTrendData(m, path, error))
         return -1;
     return m.channel(0).count();
-}
-
-void CorrectFileName(const QString &text, QChar c, QString &result)
-{
-    SetLastProc("CorrectFileName");
-    static const QString kBad = QStringLiteral("\\/:*.?\"<>|");
-    result = text;
-    for (QChar &ch : result)
-        if (kBad.contains(ch))
-            ch = c;
-}
-
-void AllDelDir(const QString &folder)
-{
-    SetLastProc("AllDelDir");
-    QDir dir(withoutTrailingSeparator(folder));
-    if (!dir.exists())
-        return;
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &e : entries) {
-        // A link is removed itself, never followed: emptying a folder must not reach outside it.
-        if (e.isDir() && !e.isSymLink()) {
-            AllDelDir(e.absoluteFilePath());
-            QDir().rmdir(e.absoluteFilePath());
-        } else {
-            QFile f(e.absoluteFilePath());
-            if (!e.isSymLink())
-                f.setPermissions(f.permissions() | QFileDevice::WriteOwner);
-            f.remove();
-        }
-    }
-}
-
-bool DelDir(const QString &folder)
-{
-    SetLastProc("DelDir");
-    const QString f = withoutTrailingSeparator(folder);
-    if (!QFileInfo(f).isDir())
-        return false;
-    AllDelDir(f);
-    return QDir().rmdir(f);
 }
 
 } // namespace scada

@@ -2,6 +2,7 @@
 // Putting a channel's state on a mimic control, the trend point arrays, report lines, a trend plot prepared
 // from its saved file, and file and folder name helpers.
 #include "tags/ChenRec.h"
+#include "tags/FileTools.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@ class QWidget;
 namespace scada {
 
 class AnalogOutput;
+class PlotModel;
 class PlotWidget;
 
 // One trend sample: slots 0..9 analog values, slots 10..19 the levels of up to ten digital traces.
@@ -38,11 +40,8 @@ int ImIndexBool(bool a, bool b, bool c);
 // Sets every channel's ring size and loads folder/<plot's object name>.dat when it exists. The number of points of
 // channel 0; -1 when the plot has no channels or the load failed.
 int InicialPlot(scada::PlotWidget *plot, int ringSize, const QString &folder);
-
-void CorrectFileName(const QString &text, QChar c, QString &result);
-// Empties a folder (files and subfolders); the folder itself stays.
-void AllDelDir(const QString &folder);
-// Empties and removes a folder; false when something could not be removed or the folder did not exist.
-bool DelDir(const QString &folder);
+// The same for a plot model named `name`; *error says why a file could not be loaded.
+int InicialPlot(scada::PlotModel &plot, const QString &name, int ringSize, const QString &folder,
+                QString *error = nullptr);
 
 } // namespace scada

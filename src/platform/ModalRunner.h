@@ -1,5 +1,5 @@
 #pragma once
-// How the editors and the tag list show a window modally. Tests replace the runner so that nothing blocks: the
+// How windows show a dialog modally. Tests replace the runner so that nothing blocks: the
 // replacement drives the window's handlers and returns.
 #include <QDialog>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "display/editors/ModalRunner.h"
+#include "platform/ModalRunner.h"
 
 namespace scada {
 
