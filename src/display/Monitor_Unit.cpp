@@ -1,8 +1,10 @@
 #include "display/Monitor_Unit.h"
 #include "platform/widgets/Named.h"
 
+#include "display/shell/ExceptionLine.h"
 #include "monitor/MonitorControl.h"
 #include "platform/Prompts.h"
+#include "platform/plot/PlotWidget.h"
 #include "platform/widgets/Leds.h"
 #include "plc/login/AccessSession.h"
 #include "plc/manager/PlcControl.h"
@@ -15,6 +17,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,9 +32,41 @@ namespace scada {
 
 TMonitor *Monitor = nullptr;
 
+namespace {
+// The trends stand in a grid of two columns, in this order; the cell after the last is left to the page's panels.
+constexpr RefreshTrend kOperatorPageOrder[] = {RefreshTrend::Plot_Contur_K1, RefreshTrend::Plot_Contur_K2,
+                                               RefreshTrend::Plot_Contur_K3, RefreshTrend::Plot_Contur_K4,
+                                               RefreshTrend::Plot_Contur_K5, RefreshTrend::Plot_ByPass,
+                                               RefreshTrend::Plot_ALL};
+} // namespace
+
+QWidget *TMonitor::buildOperatorPage()
+{
+    auto *page = makeNamed<QWidget>("TabOperator");
+    auto *grid = new QGridLayout(page);
+    grid->setContentsMargins(2, 2, 2, 2);
+    grid->setSpacing(4);
+    std::array<PlotModel *, kMainTrendCount> models{};
+    int cell = 0;
+    for (RefreshTrend t : kOperatorPageOrder) {
+        const MainTrendSpec &spec = MainTrendSpecOf(t);
+        auto *plot = new PlotWidget(page);
+        plot->setObjectName(QString::fromLatin1(spec.name));
+        SetupTrendChannels(plot->model(), &spec);
+        Plots[size_t(t)] = plot;
+        models[size_t(t)] = &plot->model();
+        grid->addWidget(plot, cell / 2, cell % 2);
+        ++cell;
+        connect(plot, &PlotWidget::doubleClicked, this, [this, plot] { Plot_Contur_DblClick(plot); });
+    }
+    trends_ = std::make_unique<OperatorTrends>(models);
+    return page;
+}
+
 TMonitor::TMonitor(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     seq_.parts.main = this;
+    seq_.parts.trends = this;
     setObjectName(QStringLiteral("Monitor"));
     setWindowTitle(QStringLiteral("Monitor"));
     setMinimumSize(1249, 700);
@@ -49,7 +84,7 @@ TMonitor::TMonitor(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
 
     PageControl = makeNamed<QTabWidget>("PageControl");
     PageControl->addTab(makeNamed<QWidget>("TabPlant"), QStringLiteral("Установка"));
-    PageControl->addTab(makeNamed<QWidget>("TabOperator"), QStringLiteral("Оператор"));
+    PageControl->addTab(buildOperatorPage(), QStringLiteral("Оператор"));
     PageControl->addTab(makeNamed<QWidget>("TabSystems"), QStringLiteral("Инженерные системы"));
     PageControl->addTab(makeNamed<QWidget>("TabReport"), QStringLiteral(" Отчет  "));
     PageControl->hide();
@@ -110,6 +145,7 @@ TMonitor::TMonitor(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     TimerSyn.setInterval(kRefreshMs);
     connect(&TimerStart, &QTimer::timeout, this, &TMonitor::TimerStartTimer);
     connect(&TimerClose, &QTimer::timeout, this, &TMonitor::TimerCloseTimer);
+    connect(&TimerPlotSave, &QTimer::timeout, this, &TMonitor::TimerPlotSaveTimer);
     connect(Key_Exit, &QPushButton::clicked, this, [this] {
         SetLastAction(Key_Exit);
         Key_ExitClick();
@@ -150,9 +186,51 @@ void TMonitor::create(const QString &programFolder)
     }
     if (PathExe.isEmpty())
         SetPathGlobals(programFolder);
-    const QString plot = PathSystem + QStringLiteral("/Save/Plot");
-    if (!QFileInfo(plot).isDir() && !QDir().mkpath(plot))
-        Prompts::instance().warning(plot); // the trends cannot be saved; the program goes on without them
+    // The trend folder is made by the trends' set-up, which warns once when it cannot be; the program goes on.
+    PlotsINI();
+}
+
+void TMonitor::PlotsINI()
+{
+    const QString folder = PathExe + QStringLiteral("System/Save/Plot/");
+    QStringList loadErrors;
+    const bool saving = trends_->PlotsINI(folder, PlotRingBuf, &loadErrors);
+    if (!saving)
+        Prompts::instance().warning(OperatorTrends::FolderWarning(folder));
+    // A file that cannot be loaded leaves its trend empty; the line says which and why.
+    for (const QString &e : loadErrors)
+        ScadaApplication::report(this, "EInOutError", e);
+    TimerPlotSave.setInterval(std::max(1, PlotSaveInterval) * 60000);
+    if (PlotSaveActive && saving)
+        TimerPlotSave.start();
+    else
+        TimerPlotSave.stop();
+}
+
+void TMonitor::PlotDraw(RefreshTrend trend, const QDateTime &time, const PlotSample &point)
+{
+    trends_->PlotDraw(trend, time, point);
+}
+
+void TMonitor::PlotsSave()
+{
+    QStringList errors;
+    if (!trends_->PlotsSave(&errors))
+        for (const QString &e : errors)
+            ScadaApplication::report(this, "EInOutError", e);
+}
+
+void TMonitor::TimerPlotSaveTimer()
+{
+    TimerPlotSave.stop();
+    PlotsSave();
+    TimerPlotSave.start();
+}
+
+void TMonitor::Plot_Contur_DblClick(PlotWidget *sender)
+{
+    if (sender && viewer_)
+        viewer_->showCopy(sender->model());
 }
 
 void TMonitor::attachPlc(PlcWindowControl *plc, ExchangeControl *exchange)

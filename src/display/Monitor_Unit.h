@@ -4,9 +4,11 @@
 // other windows reach it, and it reaches them, through the parts handed over by the program entry.
 #include "display/refresh/RefreshParts.h"
 #include "display/shell/Sequencer.h"
+#include "display/trends/OperatorTrends.h"
 
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <memory>
 
 class QLabel;
@@ -18,8 +20,9 @@ class QCheckBox;
 namespace scada {
 
 class Led;
+class PlotWidget;
 
-class TMonitor : public QWidget, public ShellView, public RefreshIndicators {
+class TMonitor : public QWidget, public ShellView, public RefreshIndicators, public MainTrends {
     Q_OBJECT
 public:
     static constexpr int kRefreshMs = 333;
@@ -27,8 +30,10 @@ public:
     explicit TMonitor(QWidget *parent = nullptr);
     ~TMonitor() override;
 
-    // FormCreate after the start checks: placement, folders, trend folder.
+    // FormCreate after the start checks: placement, folders, the trends set up with the [PLOT] settings in force.
     void create(const QString &programFolder);
+    // The plot viewer that a double click on a trend opens.
+    void attachPlotViewer(TrendViewer *viewer) { viewer_ = viewer; }
     // The PLC manager's window and exchange, for the sequencers and the toolbar.
     void attachPlc(PlcWindowControl *plc, ExchangeControl *exchange);
     // TimerStart on, once every window exists: the start-up sequencer runs from the first tick of the message loop.
@@ -66,9 +71,23 @@ public:
     void showFireLamp(bool on) override;
     void setErrCount(const QString &text) override;
 
+    // MainTrends: one point of a trend when a point is due; the kept trends written to their files.
+    void PlotDraw(RefreshTrend trend, const QDateTime &time, const PlotSample &point) override;
+    void PlotsSave() override;
+
+    // The trends of the page "Оператор" (indexed by RefreshTrend).
+    std::array<scada::PlotWidget *, kMainTrendCount> Plots{};
+    scada::OperatorTrends &trends() { return *trends_; }
+    // Trend set-up: folder (warned once when it cannot be made), files, the saving timer.
+    void PlotsINI();
+    void TimerPlotSaveTimer();
+    // A double click on a trend: a copy of it in the plot viewer.
+    void Plot_Contur_DblClick(scada::PlotWidget *sender);
+
     QTimer TimerStart;
     QTimer TimerClose;
     QTimer TimerSyn;
+    QTimer TimerPlotSave;
 
     QWidget *Panel_Start = nullptr, *Panel_Key = nullptr, *Panel_Run = nullptr, *Panel_Conect = nullptr;
     QLabel *StTextPanel = nullptr, *St_Process = nullptr, *St_Nom = nullptr;
@@ -88,8 +107,11 @@ private:
     void Key_TegsClick();
     void Key_PLCClick();
     void SpBut_DopClick();
+    QWidget *buildOperatorPage();
 
     scada::Sequencer seq_;
+    std::unique_ptr<scada::OperatorTrends> trends_;
+    TrendViewer *viewer_ = nullptr;
 };
 
 extern TMonitor *Monitor;

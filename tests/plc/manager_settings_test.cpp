@@ -67,6 +67,33 @@ TEST_F(SettingsTest, OptionsLimitsAndBadValues)
     }
 }
 
+TEST_F(SettingsTest, PlotSettingsReadAloneBeforeTheWindowsAndTheRingBounded)
+{
+    struct {
+        const char *ringBuf;
+        int expected;
+    } cases[] = {{"86400", 86400}, {"0", 1}, {"-5", 1}, {"2000000", kMaxRingBuf}, {"x", 1440}};
+    for (const auto &c : cases) {
+        const QString p = file("Options.ini", QStringLiteral("[SYSTEM]\r\nDEMO=1\r\n[PLOT]\r\nPLOTINTERVAL=7\r\nRINGBUF=")
+                                                  + QString::fromLatin1(c.ringBuf) + QStringLiteral("\r\n"));
+        LoadPlotSettings(p);
+        EXPECT_EQ(PlotRingBuf, c.expected) << c.ringBuf;
+        EXPECT_EQ(PlotInterval, 7);
+        OptionsSettings o;
+        ReadOptionsIni(p, o);
+        EXPECT_EQ(o.ringBuf, c.expected) << "the PLC manager's reading bounds it the same way";
+    }
+    EXPECT_TRUE(DemoMode) << "set by ReadOptionsIni";
+    DemoMode = false;
+    LoadPlotSettings(file("Options.ini", QStringLiteral("[SYSTEM]\r\nDEMO=1\r\n")));
+    EXPECT_FALSE(DemoMode) << "only [PLOT] is read";
+    const int logged = ListEvents.Count;
+    PlotInterval = 3;
+    LoadPlotSettings(dir.filePath(QStringLiteral("missing.ini")));
+    EXPECT_EQ(PlotInterval, 3) << "a missing file changes nothing";
+    EXPECT_EQ(ListEvents.Count, logged) << "and logs nothing: the PLC manager reports it";
+}
+
 TEST_F(SettingsTest, MissingOptionsKeepsInitialValuesAndLogsAction)
 {
     OptionsSettings o;

@@ -40,6 +40,7 @@ MonitorRefresh::MonitorRefresh(TMonitor &monitor) : QObject(&monitor)
     };
 
     cycle_.parts.main = &monitor;
+    cycle_.parts.trends = &monitor;
 
     connect(&TimerPlot, &QTimer::timeout, this, [this] { cycle_.tickPlot(); });
     TimerPlot.start(std::max(1, PlotInterval) * 1000);
@@ -52,7 +53,7 @@ MonitorRefresh::~MonitorRefresh() { RecordPanel::openList = nullptr; }
 
 void MonitorRefresh::TimerSynTimer()
 {
-    // The settings are read after the windows exist, and may change while the program runs.
+    // The sampling period follows PLOTINTERVAL should the settings be read again while the program runs.
     const int plotMs = std::max(1, PlotInterval) * 1000;
     if (TimerPlot.interval() != plotMs)
         TimerPlot.start(plotMs);

@@ -7,13 +7,16 @@
 #include "display/shell/ExceptionLine.h"
 #include "display/shell/StopSignals.h"
 #include "display/taglist/ListTegForm.h"
+#include "display/trends/PlotViewerForm.h"
 #include "monitor/mail/TMailForm.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "plc/login/TPassWorgDlg.h"
 #include "plc/manager/PLC_Form.h"
+#include "plc/manager/PlcSettings.h"
 #include "plc/modbus/MdbForm.h"
 #include "plc/modbus/MdbService.h"
+#include "tags/StationTable.h"
 
 namespace scada {
 
@@ -48,6 +51,9 @@ AppWindows::~AppWindows()
 {
     ScadaApplication::setExceptionSink({});
     ScadaApplication::setEngineLine({});
+    if (monitor_)
+        monitor_->attachPlotViewer(nullptr);
+    drop(plotViewer_, PlotViewerForm);
     drop(listTeg_, ListTegForm);
     drop(mailForm_, MailForm);
     mail_.reset();
@@ -63,7 +69,9 @@ void AppWindows::create()
 {
     // Only this instance runs (the start checks made sure), and nothing of it writes yet.
     const QStringList leftovers = removeInterruptedWrites(folder_);
-
+    // The trends start with the configured period: their settings are read before any window exists.
+    SetPathGlobals(folder_);
+    LoadPlotSettings(findPath(PathINI, QStringLiteral("Options.ini")));
     make(monitor_, Monitor)->create(folder_);
     refresh_ = new MonitorRefresh(*monitor_);
     make(movFlag_, MovFlag_Form);
@@ -90,6 +98,7 @@ void AppWindows::create()
     mailForm_ = std::make_unique<TMailForm>(*mail_);
     MailForm = mailForm_.get();
     make(listTeg_, ListTegForm);
+    monitor_->attachPlotViewer(make(plotViewer_, PlotViewerForm));
 
     monitor_->attachPlc(plc, exchange);
     monitor_->show();

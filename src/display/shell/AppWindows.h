@@ -36,6 +36,7 @@ class TMovFlag_Form;
 class TMovPar_Form;
 class TPLC_Form;
 class TPassWorgDlg;
+class TPlotViewerForm;
 
 // Window instances of this unit's windows, named after them (the other windows' are declared with their classes).
 extern TMdbForm *MdbForm;
@@ -71,6 +72,7 @@ private:
     std::unique_ptr<MailService> mail_; // runs from start to end; the monitor's alarm evaluation writes into it
     std::unique_ptr<TMailForm> mailForm_;
     std::unique_ptr<TListTegForm> listTeg_;
+    std::unique_ptr<TPlotViewerForm> plotViewer_;
 };
 
 } // namespace scada

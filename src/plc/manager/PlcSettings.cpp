@@ -22,7 +22,36 @@ QString opened(const QString &path) { return QStringLiteral("Открыт: ") + 
 
 QString notFound(const QString &path) { return QStringLiteral("Файл: ") + path + QStringLiteral(" не найден!"); }
 
+void readPlotSection(const IniFile &ini, OptionsSettings &o)
+{
+    const QString plot = QStringLiteral("PLOT");
+    o.plotInterval = clampSetting(ini.readInteger(plot, QStringLiteral("PLOTINTERVAL"), 10), 1, 100);
+    o.plotSaveInterval = clampSetting(ini.readInteger(plot, QStringLiteral("PLOTSAVEINTERVAL"), 60), 1, 600);
+    // Every trend channel keeps this many points: bounded, so that a stray value cannot exhaust the memory.
+    o.ringBuf = clampSetting(ini.readInteger(plot, QStringLiteral("RINGBUF"), 1440), 1, kMaxRingBuf);
+    o.plotActive = ini.readBool(plot, QStringLiteral("PLOTACTIVE"), false);
+    o.plotSaveActive = ini.readBool(plot, QStringLiteral("PLOTSAVEACTIVE"), false);
+}
+
+void setPlotGlobals(const OptionsSettings &o)
+{
+    PlotInterval = o.plotInterval;
+    PlotSaveInterval = o.plotSaveInterval;
+    PlotRingBuf = o.ringBuf;
+    PlotActive = o.plotActive;
+    PlotSaveActive = o.plotSaveActive;
+}
+
 } // namespace
+
+void LoadPlotSettings(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    OptionsSettings o;
+    readPlotSection(IniFile(path), o);
+    setPlotGlobals(o);
+}
 
 SettingsReadResult ReadOptionsIni(const QString &path, OptionsSettings &o)
 {
@@ -36,7 +65,7 @@ SettingsReadResult ReadOptionsIni(const QString &path, OptionsSettings &o)
     r.found = true;
     const IniFile ini(path);
     r.messages << opened(path);
-    const QString sys = QStringLiteral("SYSTEM"), arc = QStringLiteral("ARC"), plot = QStringLiteral("PLOT");
+    const QString sys = QStringLiteral("SYSTEM"), arc = QStringLiteral("ARC");
     o.demo = ini.readBool(sys, QStringLiteral("DEMO"), false);
     o.manualControl = ini.readBool(sys, QStringLiteral("MAN"), false);
     o.accessMinutes = clampSetting(ini.readInteger(sys, QStringLiteral("TIMEMAN"), 10), 1, 600);
@@ -44,11 +73,7 @@ SettingsReadResult ReadOptionsIni(const QString &path, OptionsSettings &o)
     o.datRegistr = ini.readBool(arc, QStringLiteral("DAT_REGISTR"), false);
     o.evInterval = clampSetting(ini.readInteger(arc, QStringLiteral("EV_INTERVAL"), 24), 1, 100);
     o.evRegistr = ini.readBool(arc, QStringLiteral("EV_REGISTR"), false);
-    o.plotInterval = clampSetting(ini.readInteger(plot, QStringLiteral("PLOTINTERVAL"), 10), 1, 100);
-    o.plotSaveInterval = clampSetting(ini.readInteger(plot, QStringLiteral("PLOTSAVEINTERVAL"), 60), 1, 600);
-    o.ringBuf = ini.readInteger(plot, QStringLiteral("RINGBUF"), 1440);
-    o.plotActive = ini.readBool(plot, QStringLiteral("PLOTACTIVE"), false);
-    o.plotSaveActive = ini.readBool(plot, QStringLiteral("PLOTSAVEACTIVE"), false);
+    readPlotSection(ini, o);
     o.netEnabledShown = ini.readBool(sys, QStringLiteral("NET_ENABLED"), false);
     o.readEnabled = ini.readBool(sys, QStringLiteral("READ_ENABLED"), false);
     o.writeEnabled = ini.readBool(sys, QStringLiteral("WRITE_ENABLED"), false);
@@ -62,11 +87,7 @@ SettingsReadResult ReadOptionsIni(const QString &path, OptionsSettings &o)
     if (DemoMode)
         r.messages << QStringLiteral("Демонстрационный режим");
     ManualControl = o.manualControl;
-    PlotInterval = o.plotInterval;
-    PlotSaveInterval = o.plotSaveInterval;
-    PlotRingBuf = o.ringBuf;
-    PlotActive = o.plotActive;
-    PlotSaveActive = o.plotSaveActive;
+    setPlotGlobals(o);
     IconMode = o.typeIcons;
     NameMode = o.fullName;
     CutPointName = o.pointName;

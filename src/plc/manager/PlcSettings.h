@@ -11,6 +11,9 @@ namespace scada {
 // A value kept within a control's range: below becomes the minimum, above the maximum.
 int clampSetting(int v, int lo, int hi);
 
+// Points a main-window trend channel keeps at most (RINGBUF).
+inline constexpr int kMaxRingBuf = 1'000'000;
+
 struct OptionsSettings {
     bool demo = false;          // SYSTEM DEMO
     bool manualControl = false; // SYSTEM MAN
@@ -21,7 +24,7 @@ struct OptionsSettings {
     bool evRegistr = false;     // ARC EV_REGISTR
     int plotInterval = 10;      // PLOT PLOTINTERVAL seconds, 1..100
     int plotSaveInterval = 60;  // PLOT PLOTSAVEINTERVAL minutes, 1..600
-    int ringBuf = 1440;         // PLOT RINGBUF points
+    int ringBuf = 1440;         // PLOT RINGBUF points, 1..kMaxRingBuf
     bool plotActive = false;    // PLOT PLOTACTIVE
     bool plotSaveActive = false; // PLOT PLOTSAVEACTIVE
     bool netEnabledShown = false; // SYSTEM NET_ENABLED (shown only)
@@ -103,6 +106,9 @@ struct SettingsReadResult {
 // Reads "Options.ini" at `path` into `out` and the globals it sets (DemoMode, ManualControl, Plot*, IconMode,
 // NameMode, CutPointName, TreeLevel). A missing file reads nothing and adds operator action 34.
 SettingsReadResult ReadOptionsIni(const QString &path, OptionsSettings &out);
+// Reads only the [PLOT] section of "Options.ini" into the Plot* globals, silently: the main window's trends are set
+// up with it before the PLC manager reads the whole file (a missing file changes nothing).
+void LoadPlotSettings(const QString &path);
 // Reads "PLCM.ini" at `path` into `out` and NetEnabled.
 SettingsReadResult ReadPlcmIni(const QString &path, PlcmSettings &out);
 // Reads [PLC_NET] into `out` and the globals PlcConnectEnable, PlcTypeConnect, PlcConnectRestart, PlcPort,

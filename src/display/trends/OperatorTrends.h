@@ -1,0 +1,77 @@
+#pragma once
+// The seven live trends of the main window's page "Оператор": each takes the trend point of its panel when a
+// sampling tick made a point due, and the four circuits and the chiller keep their points in files across
+// restarts. GUI-free: the trends are plot models, owned by the window's plot widgets.
+#include "display/refresh/RefreshParts.h"
+#include "display/render/Render.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+namespace scada {
+
+class PlotModel;
+
+inline constexpr int kMainTrendCount = 7;
+// Every main-window trend has six analog channels and six digital ones.
+inline constexpr int kMainTrendAnalog = 6;
+inline constexpr int kMainTrendChannels = 12;
+
+struct MainTrendSpec {
+    RefreshTrend trend;
+    const char *name;        // component name, and the name of its data file
+    const char16_t *title;   // the trend's title
+    bool kept;               // saved periodically and at shutdown, loaded at start
+    // Titles of the twelve channels; a channel without a title is filled by no panel and stays hidden.
+    std::array<const char16_t *, kMainTrendChannels> channels;
+};
+
+// The trends in the order of RefreshTrend (Plot_ALL first).
+const std::array<MainTrendSpec, kMainTrendCount> &MainTrendSpecs();
+const MainTrendSpec &MainTrendSpecOf(RefreshTrend trend);
+
+// Twelve channels: P1_1..P1_6 on the Y axis "Параметры", P2_1..P2_6 on the hidden axis "Режимы" whose fixed
+// range holds the digital traces' levels; dark scheme. Titles are those of `spec`, or none for a bare layout.
+void SetupTrendChannels(PlotModel &plot, const MainTrendSpec *spec);
+
+// The plot viewer, as the main window's trends reach it.
+class TrendViewer {
+public:
+    virtual ~TrendViewer() = default;
+    // A snapshot of the trend, shown (not modal).
+    virtual void showCopy(const PlotModel &trend) = 0;
+};
+
+class OperatorTrends {
+public:
+    // plots: one model per trend, indexed by RefreshTrend.
+    explicit OperatorTrends(const std::array<PlotModel *, kMainTrendCount> &plots);
+
+    PlotModel &plot(RefreshTrend trend) const { return *plots_.at(size_t(trend)); }
+
+    // PlotsINI: the folder created when missing (false: saving stays off), then for the kept trends the ring size
+    // and the points of their files. `loadErrors` gets one line per file that could not be loaded (that trend
+    // starts empty).
+    bool PlotsINI(const QString &folder, int ringSize, QStringList *loadErrors = nullptr);
+    // The message shown when the folder cannot be created.
+    static QString FolderWarning(const QString &folder);
+
+    // One point on every visible channel, stamped `time` (channel k < 6: analog slot k, else digital slot 10 + k - 6).
+    void PlotDraw(RefreshTrend trend, const QDateTime &time, const PlotSample &point);
+
+    // Writes every kept trend to its file; false with one line per file that failed (none when the folder is
+    // missing: the set-up warned about it).
+    bool PlotsSave(QStringList *errors = nullptr) const;
+
+    QString PlotFolder;       // ends with "/"
+    bool SaveEnabled = false; // the folder exists
+
+    QString fileOf(RefreshTrend trend) const;
+
+private:
+    std::array<PlotModel *, kMainTrendCount> plots_;
+};
+
+} // namespace scada

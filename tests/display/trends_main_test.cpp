@@ -1,0 +1,197 @@
+// The main window's trends: the panels' trend points on the page "Оператор" once per sampling period and not while
+// trends are off, the circuit and chiller trends kept across a restart, a damaged file giving an empty trend, the
+// saving timer and a folder that cannot be made.
+#include "display/Monitor_Unit.h"
+#include "display/refresh/MonitorRefresh.h"
+#include "display/shell/ExceptionLine.h"
+#include "platform/Clock.h"
+#include "platform/OleDate.h"
+#include "platform/Prompts.h"
+#include "platform/plot/PlotModel.h"
+#include "platform/plot/PlotWidget.h"
+#include "support/TestSupport.h"
+#include "tags/Address_Unit.h"
+#include "tags/StationTable.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace scada;
+
+namespace {
+
+using T = RefreshTrend;
+constexpr T kKept[] = {T::Plot_Contur_K1, T::Plot_Contur_K2, T::Plot_Contur_K3, T::Plot_Contur_K4, T::Plot_Contur_K5};
+
+class OperatorTrendsFixture : public test::GlobalsFixture {
+protected:
+    void SetUp() override
+    {
+        GlobalsFixture::SetUp();
+        ASSERT_TRUE(LoadTagTables(nullptr));
+        ASSERT_TRUE(dir.isValid());
+        ScadaApplication::setExceptionSink([this](const QString &line) { exceptionLines << line; });
+    }
+    void TearDown() override
+    {
+        ScadaApplication::setExceptionSink(nullptr);
+        GlobalsFixture::TearDown();
+    }
+    // The main window as the program creates it, on the temporary program folder.
+    std::unique_ptr<TMonitor> created()
+    {
+        auto m = std::make_unique<TMonitor>();
+        m->create(dir.path());
+        return m;
+    }
+    QString plotFolder() const { return dir.filePath(QStringLiteral("System/Save/Plot")); }
+    static PlotModel &model(TMonitor &m, T t) { return m.Plots[size_t(t)]->model(); }
+
+    QTemporaryDir dir;
+    QStringList exceptionLines;
+};
+
+void setWord(const TChenRec &c, uint16_t v) { SetImageWord(c.Plc, c.Word, v); }
+
+TEST_F(OperatorTrendsFixture, SevenTrendsOnTheOperatorPage)
+{
+    TMonitor m;
+    QWidget *page = m.page(TMonitor::PageOperator);
+    for (const MainTrendSpec &s : MainTrendSpecs()) {
+        auto *plot = page->findChild<PlotWidget *>(QString::fromLatin1(s.name));
+        ASSERT_TRUE(plot) << s.name;
+        EXPECT_EQ(plot, m.Plots[size_t(s.trend)]);
+        EXPECT_EQ(plot->model().channelCount(), kMainTrendChannels);
+        EXPECT_EQ(plot->model().title(), QString::fromUtf16(s.title));
+    }
+    EXPECT_EQ(model(m, T::Plot_Contur_K5).title(), QStringLiteral("Контур №5 (чиллер Smardt)"));
+}
+
+TEST_F(OperatorTrendsFixture, OnePointPerSamplingPeriodFromThePanelsNoneWhileOff)
+{
+    FakeClock clock;
+    ClockScope scope(clock);
+    PlotActive = true;
+    TMonitor m;
+    auto *refresh = new MonitorRefresh(m);
+    const TContur_A &k1 = Contur_K1;
+    setWord(k1[TContur_A::Ch + TCh::T_H2O_Cond_in], 215);
+    setWord(k1[TContur_A::Ch + TCh::T_H2O_Evap_out], 72);
+    PlotModel &plot = model(m, T::Plot_Contur_K1);
+
+    refresh->TimerSynTimer();
+    EXPECT_EQ(plot.channel(0).count(), 0) << "nothing is due before the first sampling tick";
+    refresh->cycle().tickPlot();
+    refresh->TimerSynTimer();
+    refresh->TimerSynTimer(); // a second refresh within the period adds nothing
+    ASSERT_EQ(plot.channel(0).count(), 1);
+    EXPECT_DOUBLE_EQ(plot.channel(0).y(0), 21.5);
+    EXPECT_DOUBLE_EQ(plot.channel(1).y(0), 7.2);
+    EXPECT_EQ(plot.channel(0).x(0), toOleDate(clock.now()));
+    ASSERT_EQ(plot.channel(7).count(), 1); // digital trace 1, circuit running: off, on its baseline
+    EXPECT_EQ(plot.channel(7).y(0), 80);
+    EXPECT_EQ(plot.channel(2).count(), 0) << "a channel no panel fills stays hidden and empty";
+    EXPECT_EQ(model(m, T::Plot_ByPass).channel(0).count(), 0) << "no bypass panel feeds it";
+
+    PlotActive = false; // the sampling timer runs on, no point is taken
+    refresh->cycle().tickPlot();
+    refresh->TimerSynTimer();
+    EXPECT_EQ(plot.channel(0).count(), 1);
+
+    PlotActive = true;
+    plot.channel(1).setVisible(false); // a hidden channel gets no points while hidden
+    clock.advanceMs(10000);
+    refresh->cycle().tickPlot();
+    refresh->TimerSynTimer();
+    EXPECT_EQ(plot.channel(0).count(), 2);
+    EXPECT_EQ(plot.channel(1).count(), 1);
+    EXPECT_EQ(plot.channel(0).x(1), toOleDate(clock.now()));
+}
+
+TEST_F(OperatorTrendsFixture, CircuitAndChillerTrendsComeBackAfterARestartOthersStartEmpty)
+{
+    PlotRingBuf = 1440;
+    std::vector<std::vector<double>> saved;
+    {
+        auto m = created();
+        PlotSample p{};
+        for (int i = 0; i < 5; ++i) {
+            p[0] = 20 + i * 0.25;
+            p[1] = -3.5 + i;
+            p[11] = 88;
+            const QDateTime t = QDateTime(QDate(2024, 3, 1), QTime(10, 0, i));
+            for (const MainTrendSpec &s : MainTrendSpecs())
+                m->PlotDraw(s.trend, t, p);
+        }
+        for (T t : kKept)
+            saved.push_back({model(*m, t).channel(0).y(4), model(*m, t).channel(1).x(2)});
+        // Shutdown step 18 saves the trends.
+        m->sequencer().CloseStep = 18;
+        m->TimerCloseTimer();
+    }
+    for (T t : kKept)
+        EXPECT_TRUE(QFileInfo::exists(plotFolder() + QLatin1Char('/') + QString::fromLatin1(MainTrendSpecOf(t).name)
+                                      + QStringLiteral(".dat")));
+    EXPECT_FALSE(QFileInfo::exists(plotFolder() + QStringLiteral("/Plot_ByPass.dat")));
+
+    PlotRingBuf = 3; // a smaller ring keeps the newest points of the file
+    auto m = created();
+    for (size_t k = 0; k < std::size(kKept); ++k) {
+        const PlotChannel &ch = model(*m, kKept[k]).channel(0);
+        ASSERT_EQ(ch.count(), 3) << k;
+        EXPECT_EQ(ch.ringBufferSize(), 3);
+        EXPECT_DOUBLE_EQ(ch.y(2), saved[k][0]);
+        EXPECT_DOUBLE_EQ(model(*m, kKept[k]).channel(1).x(0), saved[k][1]);
+        EXPECT_EQ(model(*m, kKept[k]).channel(7).y(1), 88);
+    }
+    EXPECT_EQ(model(*m, T::Plot_ByPass).channel(0).count(), 0);
+    EXPECT_EQ(model(*m, T::Plot_ALL).channel(0).count(), 0);
+    EXPECT_TRUE(exceptionLines.isEmpty()) << exceptionLines.join('\n').toStdString();
+}
+
+TEST_F(OperatorTrendsFixture, DamagedFileGivesAnEmptyTrendAndOneLine)
+{
+    ASSERT_TRUE(QDir().mkpath(plotFolder()));
+    test::writeFile(plotFolder() + QStringLiteral("/Plot_Contur_K2.dat"),
+                    "A(X)\tA(Y)\r\n45000,5\t1,5\r\n45000,6\tx7\r\n");
+    test::writeFile(plotFolder() + QStringLiteral("/Plot_Contur_K3.dat"), "A(X)\tA(Y)\r\n45000,5\t1,5\r\n");
+    auto m = created();
+    EXPECT_EQ(model(*m, T::Plot_Contur_K2).channel(0).count(), 0);
+    EXPECT_EQ(model(*m, T::Plot_Contur_K3).channel(0).count(), 1);
+    ASSERT_EQ(exceptionLines.size(), 1);
+    EXPECT_TRUE(exceptionLines[0].contains(QStringLiteral("Error Loading Data - "))) << exceptionLines[0].toStdString();
+}
+
+TEST_F(OperatorTrendsFixture, SavingTimerFollowsTheSettings)
+{
+    PlotSaveActive = true;
+    PlotSaveInterval = 5;
+    auto m = created();
+    EXPECT_TRUE(m->TimerPlotSave.isActive());
+    EXPECT_EQ(m->TimerPlotSave.interval(), 5 * 60000);
+    m->PlotDraw(T::Plot_Contur_K4, QDateTime(QDate(2024, 3, 1), QTime(10, 0)), PlotSample{});
+    m->TimerPlotSaveTimer();
+    EXPECT_TRUE(m->TimerPlotSave.isActive()) << "the timer is on again after the save";
+    EXPECT_TRUE(test::readFile(plotFolder() + QStringLiteral("/Plot_Contur_K4.dat")).contains("\t0\t"));
+
+    PlotSaveActive = false;
+    EXPECT_FALSE(created()->TimerPlotSave.isActive());
+}
+
+TEST_F(OperatorTrendsFixture, AFolderThatCannotBeMadeWarnsOnceAndSavingStaysOff)
+{
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("System"))));
+    test::writeFile(dir.filePath(QStringLiteral("System/Save")), "a file where the folder should be");
+    ScriptedPromptsScope prompts;
+    PlotSaveActive = true;
+    auto m = created();
+    ASSERT_EQ(prompts->shown().size(), 1u);
+    EXPECT_EQ(prompts->shown()[0].kind, PromptKind::Warning);
+    EXPECT_EQ(prompts->shown()[0].text, OperatorTrends::FolderWarning(plotFolder() + QLatin1Char('/')));
+    EXPECT_FALSE(m->TimerPlotSave.isActive());
+    m->PlotsSave();
+    EXPECT_TRUE(exceptionLines.isEmpty()) << "the warning was given; saving says nothing more";
+}
+
+} // namespace
