@@ -107,6 +107,33 @@ void ListModel::setFocused(int row)
     emit focusChanged(row);
 }
 
+bool ListModel::setChecked(int row, bool on)
+{
+    checkRow(row);
+    bool &c = rows_[static_cast<size_t>(row)].Checked;
+    if (c == on)
+        return false;
+    c = on;
+    emit dataChanged(index(row, 0), index(row, 0), {Qt::CheckStateRole});
+    return true;
+}
+
+Qt::ItemFlags ListModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (checkable_ && index.isValid() && index.column() == 0)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+bool ListModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!checkable_ || role != Qt::CheckStateRole || !index.isValid() || index.column() != 0 || index.row() >= count())
+        return false;
+    setChecked(index.row(), value.toInt() == Qt::Checked);
+    return true;
+}
+
 int ListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
 
 int ListModel::columnCount(const QModelIndex &parent) const

@@ -55,6 +55,10 @@ public:
     // Replaces one sub-item text (the list grows the row's sub-items as needed). Returns whether it changed;
     // an unchanged text emits nothing, so a live refresh costs nothing when values stand still.
     bool setSubItem(int row, int sub, const QString &text);
+    // Ticks a row (the list shows check boxes when checkable). Returns whether it changed.
+    bool setChecked(int row, bool on);
+    bool checkable() const { return checkable_; }
+    void setCheckable(bool on) { checkable_ = on; }
 
     int focused() const { return focused_; }
     void setFocused(int row);
@@ -63,6 +67,8 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
 signals:
     void focusChanged(int row);
@@ -73,6 +79,7 @@ private:
     QStringList columns_;
     std::vector<ListRow> rows_;
     int focused_ = -1;
+    bool checkable_ = false;
 };
 
 // A node of a tree view. Every node belongs to a TreeModel, which owns it.

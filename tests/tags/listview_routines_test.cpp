@@ -207,4 +207,25 @@ TEST_F(ListRoutinesTest, SetSubItemSignalsOnlyOnChange)
     EXPECT_EQ(l.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Значение");
 }
 
+TEST_F(ListRoutinesTest, TicksOnlyWhereTheListHasCheckBoxes)
+{
+    ListModel l;
+    l.add(row("a"));
+    l.add(row("b"));
+    const QModelIndex a = l.index(0, 0);
+    EXPECT_FALSE(l.flags(a) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(l.setData(a, Qt::Checked, Qt::CheckStateRole)) << "a list without check boxes takes no tick";
+    EXPECT_FALSE(l.item(0).Checked);
+    l.setCheckable(true);
+    EXPECT_TRUE(l.flags(a) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(l.flags(l.index(0, 1)) & Qt::ItemIsUserCheckable);
+    QSignalSpy spy(&l, &QAbstractItemModel::dataChanged);
+    EXPECT_TRUE(l.setData(a, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(l.item(0).Checked);
+    EXPECT_FALSE(l.setChecked(0, true));
+    EXPECT_EQ(spy.count(), 1) << "an unchanged tick signals nothing";
+    EXPECT_TRUE(l.setChecked(1, true));
+    EXPECT_EQ(l.data(l.index(1, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
+}
+
 } // namespace
