@@ -57,7 +57,7 @@ QWidget *TMonitor::buildOperatorPage()
         models[size_t(t)] = &plot->model();
         grid->addWidget(plot, cell / 2, cell % 2);
         ++cell;
-        connect(plot, &PlotWidget::doubleClicked, this, [this, plot] { Plot_Contur_DblClick(plot); });
+        connect(plot, &PlotWidget::doubleClicked, this, guarded(plot, [this, plot] { Plot_Contur_DblClick(plot); }));
     }
     trends_ = std::make_unique<OperatorTrends>(models);
     return page;
@@ -143,29 +143,22 @@ TMonitor::TMonitor(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     TimerStart.setInterval(Sequencer::kFirstIntervalMs);
     TimerClose.setInterval(Sequencer::kCloseIntervalMs);
     TimerSyn.setInterval(kRefreshMs);
-    connect(&TimerStart, &QTimer::timeout, this, &TMonitor::TimerStartTimer);
-    connect(&TimerClose, &QTimer::timeout, this, &TMonitor::TimerCloseTimer);
-    connect(&TimerPlotSave, &QTimer::timeout, this, &TMonitor::TimerPlotSaveTimer);
-    connect(Key_Exit, &QPushButton::clicked, this, [this] {
-        SetLastAction(Key_Exit);
-        Key_ExitClick();
-    });
-    connect(Key_Tegs, &QPushButton::clicked, this, [this] {
-        SetLastAction(Key_Tegs);
-        Key_TegsClick();
-    });
-    connect(Key_PLC, &QPushButton::clicked, this, [this] {
-        SetLastAction(Key_PLC);
-        Key_PLCClick();
-    });
-    connect(SpBut_Dop, &QPushButton::clicked, this, [this] {
-        SetLastAction(SpBut_Dop);
-        SpBut_DopClick();
-    });
-    connect(Key_Doc, &QPushButton::clicked, this, [this] {
-        SetLastAction(Key_Doc);
-        Key_DocClick();
-    });
+    connect(&TimerStart, &QTimer::timeout, this, guarded(&TimerStart, [this] { TimerStartTimer(); }));
+    connect(&TimerClose, &QTimer::timeout, this, guarded(&TimerClose, [this] { TimerCloseTimer(); }));
+    connect(&TimerPlotSave, &QTimer::timeout, this, guarded(&TimerPlotSave, [this] { TimerPlotSaveTimer(); }));
+    bindKey(Key_Exit, &TMonitor::Key_ExitClick);
+    bindKey(Key_Tegs, &TMonitor::Key_TegsClick);
+    bindKey(Key_PLC, &TMonitor::Key_PLCClick);
+    bindKey(SpBut_Dop, &TMonitor::SpBut_DopClick);
+    bindKey(Key_Doc, &TMonitor::Key_DocClick);
+}
+
+void TMonitor::bindKey(QPushButton *key, void (TMonitor::*click)())
+{
+    connect(key, &QPushButton::clicked, this, guarded(key, [this, key, click] {
+                SetLastAction(key);
+                (this->*click)();
+            }));
 }
 
 TMonitor::~TMonitor()
@@ -239,7 +232,7 @@ void TMonitor::attachPlc(PlcWindowControl *plc, ExchangeControl *exchange)
     seq_.parts.exchange = exchange;
     if (plc) {
         // The two access buttons show the same caption, also when the access period runs out.
-        connect(&plc->access(), &AccessSession::changed, this, &TMonitor::syncAccessCaption);
+        connect(&plc->access(), &AccessSession::changed, this, guarded(this, [this] { syncAccessCaption(); }));
         syncAccessCaption();
     }
 }

@@ -108,6 +108,8 @@ private:
     void Key_PLCClick();
     void SpBut_DopClick();
     QWidget *buildOperatorPage();
+    // The key's clicks run `click`, recorded as the last user action.
+    void bindKey(QPushButton *key, void (TMonitor::*click)());
 
     scada::Sequencer seq_;
     std::unique_ptr<scada::OperatorTrends> trends_;

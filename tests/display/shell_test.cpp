@@ -392,24 +392,41 @@ TEST_F(ExceptionLineTest, FormatAndConsumedDiagnostics)
     EXPECT_FALSE(second.contains(QStringLiteral("Fun:"))) << "the second exception shows only its own context";
 }
 
+// An object whose own event handler throws: nothing guards it but the application's notify.
+class ThrowingHandler : public QObject {
+public:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User)
+            throw scada::RangeError("Range check error");
+        return QObject::event(e);
+    }
+};
+
+// Both roads of an exception from an event handler end in one line each, and the program goes on: a connected
+// handler reports it where it is thrown (guarded), an object's own event handler through notify.
 TEST_F(ExceptionLineTest, AnExceptionInAnEventHandlerBecomesALineAndTheProgramGoesOn)
 {
     QStringList lines;
     ScadaApplication::setExceptionSink([&](const QString &l) { lines << l; });
     QPushButton b;
     b.setObjectName(QStringLiteral("Bad"));
-    QObject::connect(&b, &QPushButton::clicked, [] { throw scada::RangeError("Range check error"); });
+    QObject::connect(&b, &QPushButton::clicked, &b, guarded(&b, [] { throw scada::RangeError("Range check error"); }));
     // The clicks run from timer events, which pass through the application's notify like every real event.
     QTimer::singleShot(0, &b, [&] { b.click(); });
     QTimer::singleShot(0, &b, [&] { b.click(); });
-    QEventLoop loop;
-    QTimer::singleShot(50, &loop, &QEventLoop::quit);
-    loop.exec();
+    const bool clicked = QTest::qWaitFor([&] { return lines.size() >= 2; }, 5000);
+    ThrowingHandler h;
+    QCoreApplication::postEvent(&h, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(&h, new QEvent(QEvent::User));
+    const bool posted = QTest::qWaitFor([&] { return lines.size() >= 4; }, 5000);
     ScadaApplication::setExceptionSink({});
-    ASSERT_EQ(lines.size(), 2) << "both clicks were reported: the first one did not stop the program";
-    EXPECT_TRUE(lines.back().contains(QStringLiteral("> QTimer> ")) || lines.back().contains(QStringLiteral("> QPushButton> ")))
-        << lines.back().toStdString();
-    EXPECT_TRUE(lines.back().endsWith(QStringLiteral("> ERangeError : \"Range check error\" ")));
+    ASSERT_TRUE(clicked && posted) << lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(lines.size(), 4) << "every exception was reported: the first one did not stop the program";
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("> QPushButton> "))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[3].contains(QStringLiteral("> QObject> "))) << lines[3].toStdString();
+    for (const QString &l : lines)
+        EXPECT_TRUE(l.endsWith(QStringLiteral("> ERangeError : \"Range check error\" "))) << l.toStdString();
 }
 
 TEST(StartChecks, ScreenTable)

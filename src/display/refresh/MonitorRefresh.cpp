@@ -2,6 +2,7 @@
 
 #include "display/Monitor_Unit.h"
 #include "display/panels/TFrContur_A.h"
+#include "display/shell/ExceptionLine.h"
 #include "display/taglist/ListTegForm.h"
 #include "tags/Address_Unit.h"
 #include "tags/StationTable.h"
@@ -42,11 +43,11 @@ MonitorRefresh::MonitorRefresh(TMonitor &monitor) : QObject(&monitor)
     cycle_.parts.main = &monitor;
     cycle_.parts.trends = &monitor;
 
-    connect(&TimerPlot, &QTimer::timeout, this, [this] { cycle_.tickPlot(); });
+    connect(&TimerPlot, &QTimer::timeout, this, guarded(&TimerPlot, [this] { cycle_.tickPlot(); }));
     TimerPlot.start(std::max(1, PlotInterval) * 1000);
     // A connection, not a callback the main window keeps: it ends with this object, which may go before or with
     // the main window without either touching the other.
-    connect(&monitor.TimerSyn, &QTimer::timeout, this, &MonitorRefresh::TimerSynTimer);
+    connect(&monitor.TimerSyn, &QTimer::timeout, this, guarded(&monitor.TimerSyn, [this] { TimerSynTimer(); }));
 }
 
 MonitorRefresh::~MonitorRefresh() { RecordPanel::openList = nullptr; }

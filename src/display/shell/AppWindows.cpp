@@ -107,7 +107,8 @@ void AppWindows::create()
 
 void AppWindows::stopOn(StopSignals &stop)
 {
-    QObject::connect(&stop, &StopSignals::stopRequested, monitor_.get(), &TMonitor::stopRequest);
+    TMonitor *m = monitor_.get();
+    QObject::connect(&stop, &StopSignals::stopRequested, m, guarded(&stop, [m] { m->stopRequest(); }));
     if (stop.requested())
         monitor_->stopRequest();
 }

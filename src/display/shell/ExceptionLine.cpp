@@ -47,18 +47,24 @@ void ScadaApplication::report(const QObject *sender, const char *exceptionClass,
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
 
-bool ScadaApplication::notify(QObject *receiver, QEvent *event)
+void ScadaApplication::runGuarded(const QObject *sender, const std::function<void()> &f)
 {
     try {
-        return QApplication::notify(receiver, event);
+        f();
     } catch (const ScadaError &e) {
-        report(receiver, e.className(), QString::fromUtf8(e.what()));
+        report(sender, e.className(), QString::fromUtf8(e.what()));
     } catch (const std::exception &e) {
-        report(receiver, "Exception", QString::fromUtf8(e.what()));
+        report(sender, "Exception", QString::fromUtf8(e.what()));
     } catch (...) {
-        report(receiver, "Exception", QStringLiteral("unknown exception"));
+        report(sender, "Exception", QStringLiteral("unknown exception"));
     }
-    return false;
+}
+
+bool ScadaApplication::notify(QObject *receiver, QEvent *event)
+{
+    bool handled = false;
+    runGuarded(receiver, [&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }
 
 } // namespace scada

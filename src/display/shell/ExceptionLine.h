@@ -29,6 +29,18 @@ public:
 
     // Reports one caught exception as notify() does (tests, timers of other threads' hand-overs).
     static void report(const QObject *sender, const char *exceptionClass, const QString &message);
+    // Runs `f`; what it throws becomes the exception line, with `sender` as its sender.
+    static void runGuarded(const QObject *sender, const std::function<void()> &f);
 };
+
+// A slot whose exceptions become the exception line right where they are thrown. notify() reports them too, but
+// only after they have unwound through Qt's own frames (a timer's, a button's click), which are not built for
+// exceptions and leak what they hold. Every handler the program connects goes through this; `sender` is the
+// timer or the control, as the line names it.
+template <class F>
+auto guarded(const QObject *sender, F f)
+{
+    return [sender, f = std::move(f)] { ScadaApplication::runGuarded(sender, f); };
+}
 
 } // namespace scada

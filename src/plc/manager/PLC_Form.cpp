@@ -186,10 +186,10 @@ TPLC_Form::~TPLC_Form()
 
 void TPLC_Form::setPage(int index, QWidget *page, const QString &title)
 {
-    QWidget *old = PageControl->widget(index);
+    // The tab widget does not own a page it no longer shows.
+    const std::unique_ptr<QWidget> old(PageControl->widget(index));
     PageControl->removeTab(index);
     PageControl->insertTab(index, page, title);
-    delete old;
 }
 
 QWidget *TPLC_Form::buildSettingsPage()
