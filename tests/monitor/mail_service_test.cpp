@@ -4,7 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Codec1251.h"
 #include "platform/Prompts.h"
-#include "smtp_support.h"
+#include "support/SmtpServer.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>

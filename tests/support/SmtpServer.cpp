@@ -1,4 +1,4 @@
-#include "smtp_support.h"
+#include "support/SmtpServer.h"
 
 #include "support/TestSupport.h"
 

@@ -1,6 +1,7 @@
 #pragma once
-// A real SMTP server for the notifier tests: tools/smtp-sink/smtp_sink.py (Debian python3-aiosmtpd) on a loopback
-// port, plain or with TLS from the start, with certificates made by the test with openssl.
+// A real SMTP server for the tests of the notifier and of the whole program: tools/smtp-sink/smtp_sink.py (Debian
+// python3-aiosmtpd) on a loopback port, plain or with TLS from the start, with certificates made by the test with
+// openssl.
 #include <QByteArray>
 #include <QJsonObject>
 #include <QProcess>
