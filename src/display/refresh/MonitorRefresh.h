@@ -1,7 +1,7 @@
 #pragma once
 // The refresh cycle put on the main window: the plant panels that exist, placed on their pages, the main window's
-// indicators as the cycle's, and the trend sampling timer. A child of the main window; the cycle's other parts
-// (report, alarm list, trends, fire panel) are handed to cycle().parts by the program entry.
+// indicators and trends as the cycle's, and the trend sampling timer. A child of the main window; the cycle's other
+// parts (report, alarm list, fire panel) are handed to cycle().parts by the program entry.
 #include "display/refresh/RefreshCycle.h"
 
 #include <QObject>

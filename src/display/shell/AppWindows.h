@@ -17,9 +17,11 @@
 // 2. Here: a std::unique_ptr member at its place in the creation order (the windows go in the reverse order), the
 //    window made in create() at that place with its global instance set, and one line handing it to what calls it:
 //        monitor_->sequencer().parts.monitor = viewTeg_.get();
-//        refresh_->cycle().parts.trends = trends_.get();
+//        refresh_->cycle().parts.report = report_.get();
 //    No lambda and no std::function carries the wiring.
-// 3. A test that needs the whole program builds an AppWindows on a folder, as the entry does (tests/display).
+// 3. Its timers and controls connect their handlers through guarded() (display/shell/ExceptionLine.h), so that an
+//    exception becomes the exception line where it is thrown instead of unwinding through Qt's frames.
+// 4. A test that needs the whole program builds an AppWindows on a folder, as the entry does (tests/display).
 #include <QString>
 #include <memory>
 
