@@ -1,12 +1,14 @@
 // The plot's files: the trend data file (its exact layout, both decimal separators, the shared-X and null
 // forms, refusals that leave the plot alone), the properties file and the annotation lines.
 #include "platform/Codec1251.h"
+#include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/plot/PlotFiles.h"
 #include "platform/plot/PlotModel.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
+#include <cmath>
 #include <random>
 
 using namespace scada;
@@ -80,6 +82,33 @@ TEST(TrendDataFileTest, RoundTripsAcrossDecimalSeparators)
             EXPECT_EQ(back.channel(0).x(1), 45000.75); // a null point keeps its time
             EXPECT_DOUBLE_EQ(back.channel(1).y(0), 1e-7);
         }
+    }
+}
+
+TEST(TrendDataFileTest, NumbersWrittenAsTheGeneralFormatWritesThem)
+{
+    // The file is written on a fast path of its own; every cell must read as formatGeneral with 15 digits writes it.
+    std::vector<double> values{0,       -0.0,     1,           -1,       45306.500023148146, 0.1,      0.09999999999999999,
+                               1e-5,    9.999999999999999e-6, 1e-7, 99999.99999999999,  1e15,     9.999999999999999e14,
+                               1e16,    123456789012345.6,    -3.25, 0.000123456789012345, 21.5, 88};
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> mantissa(-10, 10);
+    std::uniform_int_distribution<int> exponent(-8, 17);
+    for (int i = 0; i < 20000; ++i)
+        values.push_back(mantissa(rng) * std::pow(10.0, exponent(rng)));
+    for (bool russian : {true, false}) {
+        QLocale saved;
+        QLocale::setDefault(russian ? QLocale(QLocale::Russian) : QLocale::c());
+        PlotModel m;
+        PlotChannel &ch = m.channel(m.addChannel(QStringLiteral("A")));
+        for (double v : values)
+            ch.addXY(v, -v);
+        const QStringList lines = fromCp1251(trendDataBytes(m)).split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), qsizetype(values.size()) + 2);
+        for (size_t i = 0; i < values.size(); ++i)
+            ASSERT_EQ(lines[qsizetype(i) + 1], formatGeneral(values[i], 15) + QLatin1Char('\t') + formatGeneral(-values[i], 15))
+                << values[i] << (russian ? " ru" : " c");
+        QLocale::setDefault(saved);
     }
 }
 

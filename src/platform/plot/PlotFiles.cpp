@@ -10,7 +10,11 @@
 #include <QHash>
 #include <QLocale>
 #include <QStringList>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace scada {
@@ -20,6 +24,8 @@ namespace {
 const QString kEol = QStringLiteral("\r\n");
 const QString kAssign = QStringLiteral(" = ");
 constexpr int kDigits = 15;
+// The longest number text of the trend data ("-1.23456789012345E-300" and the like).
+constexpr int kMaxCell = 32;
 // More objects than any plot of the system has (a trend window holds at most 100 channels); a count beyond it
 // is a damaged file, not a reason to build millions of channels.
 constexpr int kMaxObjects = 10000;
@@ -433,12 +439,198 @@ struct ParsedPoint {
     PointKind kind;
 };
 
+// ---- fast number text for the trend data ------------------------------------------------------------------
+
+// round(a * 10^d), halves to even, computed exactly from a = m * 2^(exp - 53) with a 53-bit m: the product fits
+// 128 bits for every a and d the general format needs (1e-5 <= a < 1e15, d <= 19).
+long long scaledRound(uint64_t m, int exp, int d)
+{
+    static constexpr uint64_t kPow10[] = {1ULL,
+                                          10ULL,
+                                          100ULL,
+                                          1000ULL,
+                                          10000ULL,
+                                          100000ULL,
+                                          1000000ULL,
+                                          10000000ULL,
+                                          100000000ULL,
+                                          1000000000ULL,
+                                          10000000000ULL,
+                                          100000000000ULL,
+                                          1000000000000ULL,
+                                          10000000000000ULL,
+                                          100000000000000ULL,
+                                          1000000000000000ULL,
+                                          10000000000000000ULL,
+                                          100000000000000000ULL,
+                                          1000000000000000000ULL,
+                                          10000000000000000000ULL};
+    using u128 = unsigned __int128;
+    const int shift = 53 - exp;
+    const u128 p = u128(m) * kPow10[d];
+    if (shift <= 0)
+        return static_cast<long long>(p << -shift);
+    if (shift >= 127)
+        return 0;
+    u128 q = p >> shift;
+    const u128 r = p - (q << shift);
+    const u128 half = u128(1) << (shift - 1);
+    if (r > half || (r == half && (q & 1)))
+        ++q;
+    return static_cast<long long>(q);
+}
+
+// The general format with 15 significant digits (what formatGeneral(v, 15) writes) for the values it writes
+// without an exponent; false for the others, which the caller writes the slow way.
+// Writes at `out` (room for 24 characters) and returns the end; nullptr when the value needs the exponent form.
+char *writeGeneral15(char *out, double v, char sep)
+{
+    constexpr long long kLow = 100'000'000'000'000LL; // 10^14: the smallest 15-digit number
+    constexpr long long kHigh = 10 * kLow;
+    if (!std::isfinite(v))
+        return nullptr;
+    if (v == 0) {
+        *out++ = '0';
+        return out;
+    }
+    const double a = std::fabs(v);
+    if (a >= 1e15 || a < 1e-5)
+        return nullptr;
+    int exp = 0;
+    const auto m = static_cast<uint64_t>(std::ldexp(std::frexp(a, &exp), 53));
+    // A first guess of the decimals from the binary exponent (a >= 2^(exp-1)); the digit count of the result
+    // corrects it by one where the guess falls short.
+    constexpr double kLog10Of2 = 0.30102999566398120;
+    int decimals = std::clamp(kDigits - 1 - int(std::floor((exp - 1) * kLog10Of2)), 0, 19);
+    long long n = scaledRound(m, exp, decimals);
+    if (n >= kHigh) {
+        if (decimals == 0)
+            return nullptr;
+        n = scaledRound(m, exp, --decimals);
+    }
+    if (n < kLow && decimals < 19)
+        n = scaledRound(m, exp, ++decimals);
+    if (n < kLow || n >= kHigh)
+        return nullptr;
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+    if (ec != std::errc())
+        return nullptr;
+    int len = int(end - digits);
+    // Trailing zeros of the fraction go, then the separator when nothing is left after it.
+    int frac = decimals;
+    while (frac > 0 && digits[len - 1] == '0') {
+        --len;
+        --frac;
+    }
+    if (v < 0)
+        *out++ = '-';
+    if (frac == 0)
+        return std::copy(digits, digits + len, out);
+    if (len <= frac) {
+        *out++ = '0';
+        *out++ = sep;
+        out = std::fill_n(out, frac - len, '0');
+        return std::copy(digits, digits + len, out);
+    }
+    out = std::copy(digits, digits + (len - frac), out);
+    *out++ = sep;
+    return std::copy(digits + (len - frac), digits + len, out);
+}
+
+bool readNumberBytes(QByteArrayView s, double *out)
+{
+    char buf[64];
+    if (s.size() >= qsizetype(sizeof buf))
+        return readNumber(fromCp1251(s), out);
+    qsizetype n = 0;
+    for (char c : s)
+        buf[n++] = c == ',' ? '.' : c;
+    const char *begin = buf;
+    if (n > 0 && buf[0] == '+')
+        ++begin;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(begin, buf + n, v);
+    if (ec != std::errc() || end != buf + n)
+        return false;
+    *out = v;
+    return true;
+}
+
+QByteArrayView trimmedView(QByteArrayView s)
+{
+    while (!s.isEmpty() && uchar(s.front()) <= ' ')
+        s = s.sliced(1);
+    while (!s.isEmpty() && uchar(s.back()) <= ' ')
+        s.chop(1);
+    return s;
+}
+
+bool equalsNoCase(QByteArrayView s, const char *upper)
+{
+    const qsizetype n = qsizetype(std::strlen(upper));
+    if (s.size() != n)
+        return false;
+    for (qsizetype i = 0; i < n; ++i)
+        if (std::toupper(uchar(s[i])) != upper[i])
+            return false;
+    return true;
+}
+
+// The lines of a file, CR LF or LF; the empty rest after the last line end is no line.
+class ByteLines {
+public:
+    explicit ByteLines(const QByteArray &bytes) : p_(bytes.constData()), end_(bytes.constData() + bytes.size()) {}
+    bool atEnd() const { return p_ >= end_; }
+    // The lines not yet taken.
+    size_t remaining() const
+    {
+        size_t n = 0;
+        for (const char *p = p_; p < end_; ++n) {
+            const void *nl = std::memchr(p, '\n', size_t(end_ - p));
+            p = nl ? static_cast<const char *>(nl) + 1 : end_;
+        }
+        return n;
+    }
+    QByteArrayView next()
+    {
+        const char *nl = static_cast<const char *>(std::memchr(p_, '\n', size_t(end_ - p_)));
+        const char *stop = nl ? nl : end_;
+        QByteArrayView line(p_, stop - p_);
+        if (!line.isEmpty() && line.back() == '\r')
+            line.chop(1);
+        p_ = nl ? nl + 1 : end_;
+        return line;
+    }
+
+private:
+    const char *p_;
+    const char *end_;
+};
+
+// Empty cells are kept.
+void splitCells(QByteArrayView line, char sep, std::vector<QByteArrayView> &cells)
+{
+    cells.clear();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < line.size(); ++i)
+        if (line[i] == sep) {
+            cells.push_back(line.sliced(from, i - from));
+            from = i + 1;
+        }
+    cells.push_back(line.sliced(from));
+}
+
+QString notANumber(int line, QByteArrayView cell)
+{
+    return QStringLiteral("line %1: \"%2\" is not a number").arg(line).arg(fromCp1251(cell));
+}
+
 } // namespace
 
 QByteArray trendDataBytes(const PlotModel &plot)
 {
     const QChar tab = QLatin1Char('\t');
-    QStringList lines;
     QString header;
     int longest = 0;
     for (int k = 0; k < plot.channelCount(); ++k) {
@@ -448,27 +640,54 @@ QByteArray trendDataBytes(const PlotModel &plot)
         header += t + QStringLiteral("(X)") + tab + t + QStringLiteral("(Y)");
         longest = std::max(longest, plot.channel(k).count());
     }
-    lines << header;
+    QByteArray out = joinLines({header});
+    // The points are ASCII: written straight as bytes, a day of a dozen channels is tens of megabytes.
+    const QChar sepChar = decimalSeparator();
+    const char sep = sepChar.unicode() < 0x80 ? char(sepChar.unicode()) : 0;
+    const int channels = plot.channelCount();
+    const qsizetype maxLine = qsizetype(channels) * 2 * (kMaxCell + 1) + 2;
+    std::vector<char> line(static_cast<size_t>(maxLine));
+    out.reserve(out.size() + qsizetype(longest) * (qsizetype(channels) * 24 + 2));
+    // The channels of a trend usually share their times: a time written once is copied for the next channel.
+    char lastX[kMaxCell];
+    int lastXLen = -1;
+    double lastXValue = 0;
+    const auto number = [&](char *at, double v) {
+        char *end = sep ? writeGeneral15(at, v, sep) : nullptr;
+        if (end)
+            return end;
+        const QByteArray slow = toCp1251(encPoint(v)).left(kMaxCell);
+        return std::copy(slow.begin(), slow.end(), at);
+    };
     for (int p = 0; p < longest; ++p) {
-        QString line;
-        for (int k = 0; k < plot.channelCount(); ++k) {
+        char *w = line.data();
+        for (int k = 0; k < channels; ++k) {
             const PlotChannel &ch = plot.channel(k);
             if (k > 0)
-                line += tab;
+                *w++ = '\t';
             if (p >= ch.count()) {
-                line += tab;
+                *w++ = '\t';
                 continue;
             }
-            line += encPoint(ch.x(p)) + tab;
+            const double x = ch.x(p);
+            if (lastXLen < 0 || x != lastXValue || std::signbit(x) != std::signbit(lastXValue)) {
+                char *end = number(lastX, x);
+                lastXLen = int(end - lastX);
+                lastXValue = x;
+            }
+            w = std::copy(lastX, lastX + lastXLen, w);
+            *w++ = '\t';
             switch (ch.kind(p)) {
-            case PointKind::Null: line += QStringLiteral("Null"); break;
-            case PointKind::Empty: line += QStringLiteral("Empty"); break;
-            case PointKind::Normal: line += encPoint(ch.y(p)); break;
+            case PointKind::Null: w = std::copy_n("Null", 4, w); break;
+            case PointKind::Empty: w = std::copy_n("Empty", 5, w); break;
+            case PointKind::Normal: w = number(w, ch.y(p)); break;
             }
         }
-        lines << line;
+        *w++ = '\r';
+        *w++ = '\n';
+        out.append(line.data(), w - line.data());
     }
-    return joinLines(lines);
+    return out;
 }
 
 bool saveTrendData(const PlotModel &plot, const QString &path, QString *error)
@@ -478,41 +697,45 @@ bool saveTrendData(const PlotModel &plot, const QString &path, QString *error)
 
 bool loadTrendDataBytes(PlotModel &plot, const QByteArray &bytes, QString *error)
 {
-    const QStringList lines = splitLines(bytes);
-    if (lines.isEmpty())
+    ByteLines lines(bytes);
+    if (lines.atEnd())
         return true;
-    if (lines.first().trimmed().compare(QLatin1String("Compact Interval"), Qt::CaseInsensitive) == 0)
+    const QByteArrayView first = lines.next();
+    const QString head = fromCp1251(first);
+    if (head.trimmed().compare(QLatin1String("Compact Interval"), Qt::CaseInsensitive) == 0)
         return fail(error, plotfile::kLoadingData, QStringLiteral("the compact form is not supported"));
-    const QChar sep = lines.first().contains(QLatin1Char('\t')) ? QLatin1Char('\t') : QLatin1Char(',');
-    const bool sharedX = lines.first().trimmed().toUpper().startsWith(QLatin1String("(X)"));
+    const char sep = head.contains(QLatin1Char('\t')) ? '\t' : ',';
+    const bool sharedX = head.trimmed().toUpper().startsWith(QLatin1String("(X)"));
     const int channels = plot.channelCount();
     // Everything is read before anything is added, so that a bad file leaves the plot as it was.
     std::vector<std::vector<ParsedPoint>> parsed(static_cast<size_t>(channels));
-    for (qsizetype n = 1; n < lines.size(); ++n) {
-        const QStringList cells = lines[n].split(sep);
-        auto cell = [&](qsizetype i) { return i < cells.size() ? cells[i].trimmed() : QString(); };
+    for (auto &points : parsed)
+        points.reserve(lines.remaining());
+    std::vector<QByteArrayView> cells;
+    for (int n = 2; !lines.atEnd(); ++n) {
+        splitCells(lines.next(), sep, cells);
+        const auto cell = [&](size_t i) { return i < cells.size() ? trimmedView(cells[i]) : QByteArrayView(); };
         for (int k = 0; k < channels; ++k) {
-            const QString xs = sharedX ? cell(0) : cell(2 * k);
-            const QString ys = sharedX ? cell(1 + k) : cell(2 * k + 1);
+            const QByteArrayView xs = sharedX ? cell(0) : cell(2 * size_t(k));
+            const QByteArrayView ys = sharedX ? cell(1 + size_t(k)) : cell(2 * size_t(k) + 1);
             if (xs.isEmpty() || ys.isEmpty())
                 continue;
             ParsedPoint pt{0, 0, PointKind::Normal};
-            if (!readNumber(xs, &pt.x))
-                return fail(error, plotfile::kLoadingData,
-                            QStringLiteral("line %1: \"%2\" is not a number").arg(n + 1).arg(xs));
-            if (ys.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+            if (!readNumberBytes(xs, &pt.x))
+                return fail(error, plotfile::kLoadingData, notANumber(n, xs));
+            if (equalsNoCase(ys, "NULL"))
                 pt.kind = PointKind::Null;
-            else if (ys.compare(QLatin1String("EMPTY"), Qt::CaseInsensitive) == 0)
+            else if (equalsNoCase(ys, "EMPTY"))
                 pt.kind = PointKind::Empty;
-            else if (!readNumber(ys, &pt.y))
-                return fail(error, plotfile::kLoadingData,
-                            QStringLiteral("line %1: \"%2\" is not a number").arg(n + 1).arg(ys));
+            else if (!readNumberBytes(ys, &pt.y))
+                return fail(error, plotfile::kLoadingData, notANumber(n, ys));
             parsed[size_t(k)].push_back(pt);
         }
     }
     plot.beginUpdate();
     for (int k = 0; k < channels; ++k) {
         PlotChannel &ch = plot.channel(k);
+        ch.reservePoints(int(parsed[size_t(k)].size()));
         for (const ParsedPoint &pt : parsed[size_t(k)]) {
             if (pt.kind == PointKind::Null)
                 ch.addNull(pt.x);

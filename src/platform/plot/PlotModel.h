@@ -67,6 +67,8 @@ public:
     void setRingBufferSize(int v);
 
     void addXY(double x, double y);
+    // Room for a batch of points about to be added.
+    void reservePoints(int more) { points_.reserveMore(more); }
     void addNull(double x);
     void addEmpty(double x);
     void clear();

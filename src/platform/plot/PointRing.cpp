@@ -45,6 +45,16 @@ void PointRing::clear()
     special_ = 0;
 }
 
+void PointRing::reserveMore(int more)
+{
+    if (more <= 0 || int(xs_.size()) >= capacity_)
+        return;
+    const size_t want = size_t(std::min<long long>(capacity_, (long long)xs_.size() + more));
+    xs_.reserve(want);
+    ys_.reserve(want);
+    kinds_.reserve(want);
+}
+
 void PointRing::setCapacity(int capacity)
 {
     capacity = std::max(1, capacity);

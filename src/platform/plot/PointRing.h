@@ -22,6 +22,8 @@ public:
     bool empty() const { return count_ == 0; }
     void append(double x, double y, PointKind kind = PointKind::Normal);
     void clear();
+    // Room for `more` points beyond those held (never beyond the capacity), so that a batch grows the storage once.
+    void reserveMore(int more);
 
     // Point i, 0 being the oldest kept.
     double x(int i) const { return xs_[slot(i)]; }
