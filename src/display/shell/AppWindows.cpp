@@ -8,6 +8,7 @@
 #include "display/shell/StopSignals.h"
 #include "display/taglist/ListTegForm.h"
 #include "display/trends/PlotViewerForm.h"
+#include "monitor/graph/TGraphForm.h"
 #include "monitor/mail/TMailForm.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
@@ -51,6 +52,7 @@ AppWindows::~AppWindows()
 {
     ScadaApplication::setExceptionSink({});
     ScadaApplication::setEngineLine({});
+    TGraphForm::ReportFault = nullptr;
     if (monitor_)
         monitor_->attachPlotViewer(nullptr);
     drop(plotViewer_, PlotViewerForm);
@@ -81,6 +83,7 @@ void AppWindows::create()
     ExchangeControl *exchange = &plc->core();
     ScadaApplication::setExceptionSink([exchange](const QString &line) { exchange->addExceptionLine(line); });
     ScadaApplication::setEngineLine([exchange] { return exchange->engineLine(); });
+    TGraphForm::ReportFault = &ScadaApplication::report;
     plc->create(folder_);
     for (const QString &f : leftovers)
         plc->core().message(QStringLiteral("Удален файл незавершенной записи: ") + f);

@@ -1,0 +1,295 @@
+#include "monitor/graph/GraphCore.h"
+
+#include "monitor/graph/GraphFiles.h"
+#include "platform/Errors.h"
+#include "platform/Format.h"
+#include "platform/OleDate.h"
+#include "platform/plot/PlotFiles.h"
+#include "platform/plot/PlotModel.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+#include "tags/TextTools.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace scada {
+
+namespace {
+
+constexpr int kStations = 5;
+constexpr int kImageWords = 2000;
+
+// Colours given to new channels in turn.
+const QColor kNewChannelColors[] = {QColor(0xFF, 0x00, 0x00), QColor(0x00, 0xFF, 0x00), QColor(0xFF, 0xFF, 0x00),
+                                    QColor(0x00, 0xC0, 0xFF), QColor(0xFF, 0x00, 0xFF), QColor(0x00, 0xFF, 0xFF),
+                                    QColor(0xFF, 0x80, 0x00), QColor(0xC0, 0xC0, 0xC0), QColor(0x80, 0x80, 0xFF),
+                                    QColor(0xFF, 0x80, 0x80), QColor(0x80, 0xFF, 0x80), QColor(0xFF, 0xFF, 0x80)};
+
+int intOr(const QString &s, int def)
+{
+    bool ok = false;
+    const int v = s.trimmed().toInt(&ok);
+    return ok ? v : def;
+}
+
+QString addressText(const TChenPlot &c)
+{
+    QString t = QStringLiteral("%1.%2").arg(c.Plc).arg(c.Wrd);
+    if (c.Bit >= 0)
+        t += QStringLiteral(".%1").arg(c.Bit, 2, 10, QLatin1Char('0'));
+    return t;
+}
+
+} // namespace
+
+ChenPlotKind ChenPlotKindOf(const QString &typ)
+{
+    const qsizetype cut = typ.indexOf(QLatin1String(" ("));
+    const QString t = (cut >= 0 ? typ.left(cut) : typ).trimmed();
+    static const QStringList discrete{QStringLiteral("Дискретный сигнал"), QStringLiteral("D_In"),
+                                      QStringLiteral("D In"), QStringLiteral("D_Out"), QStringLiteral("D Out"),
+                                      QStringLiteral("Флаг"), QStringLiteral("Bit"), QStringLiteral("Команда")};
+    if (t == u"Авария")
+        return ChenPlotKind::Alarm;
+    if (discrete.contains(t))
+        return ChenPlotKind::Discrete;
+    if (t == u"Прямое значение" || t == u"Word")
+        return ChenPlotKind::Word;
+    if (t == u"BCD" || t == u"Hex")
+        return ChenPlotKind::Hex;
+    if (t == u"Процент от 4000")
+        return ChenPlotKind::PercentOf4000;
+    if (t == u"Процент от FFFFh")
+        return ChenPlotKind::PercentOfFFFF;
+    return ChenPlotKind::Signed;
+}
+
+bool FillChenPlot(const ListRow &row, int index, int position, TChenPlot &out)
+{
+    if (row.SubItems.size() != 7) {
+        out.AddrOK = false;
+        return false;
+    }
+    const QStringList &s = row.SubItems;
+    out.Index = index;
+    int a = -1, b = -1, c = -1;
+    out.AddrOK = StrToAddr(s[0], a, b, c);
+    out.Plc = a;
+    out.Wrd = b;
+    out.Bit = c;
+    out.Typ = s[1];
+    out.Unit = s[2];
+    out.Min = intOr(s[3], 0);
+    out.Max = intOr(s[4], 1);
+    out.Offset = intOr(s[5], 0);
+    out.Coef = intOr(s[6], 1);
+    out.Name = QStringLiteral("NameGR%1").arg(position);
+    return true;
+}
+
+QString ChenPlotAddressFault(const TChenPlot &c)
+{
+    if (c.Plc < 0 || c.Plc >= kStations)
+        return QStringLiteral("станция %1 вне 0..4").arg(c.Plc);
+    if (c.Wrd < 0 || c.Wrd >= kImageWords)
+        return QStringLiteral("слово %1 вне 0..1999").arg(c.Wrd);
+    const ChenPlotKind k = ChenPlotKindOf(c.Typ);
+    if ((k == ChenPlotKind::Alarm || k == ChenPlotKind::Discrete) && c.Bit < 0)
+        return QStringLiteral("дискретный канал без номера бита");
+    return {};
+}
+
+bool ChenPlotBit(const TChenPlot &c)
+{
+    if (c.Bit < 0 || c.Bit > 0xFFFF)
+        throw RangeError();
+    const uint16_t word = ImageWord(c.Plc, c.Wrd); // throws for an address outside the image
+    return c.Bit < 16 && (word >> c.Bit) & 1;
+}
+
+long double ChenPlotToVal(uint16_t raw, const TChenPlot &c, QString &valueText, QString &unitText)
+{
+    unitText = c.Unit == QLatin1String("-") ? QString() : c.Unit;
+    const int coef = std::max(1, c.Coef);
+    const auto bitValue = [&](const char16_t *onText) {
+        unitText.clear();
+        const bool on = ChenPlotBit(c);
+        valueText = on ? QString::fromUtf16(onText) : QStringLiteral("нет");
+        return static_cast<long double>(on ? 1 : 0) * coef + c.Offset;
+    };
+    switch (ChenPlotKindOf(c.Typ)) {
+    case ChenPlotKind::Alarm: return bitValue(u"Авария");
+    case ChenPlotKind::Discrete: return bitValue(u"Да");
+    case ChenPlotKind::Word:
+        valueText = QString::number(raw);
+        return raw;
+    case ChenPlotKind::Hex:
+        valueText = QStringLiteral("%1").arg(raw, 4, 16, QLatin1Char('0')).toUpper();
+        return raw;
+    case ChenPlotKind::PercentOf4000: {
+        const long double v = raw / 40.0L;
+        valueText = QString::number(roundHalfEven(v));
+        return v;
+    }
+    case ChenPlotKind::PercentOfFFFF: {
+        const long double v = raw / 655.35L;
+        valueText = QString::number(roundHalfEven(v));
+        return v;
+    }
+    case ChenPlotKind::Signed: break;
+    }
+    const long double v = static_cast<long double>(static_cast<int16_t>(raw) + c.Offset) / coef;
+    valueText = formatGeneral(v);
+    return v;
+}
+
+// ---- the window's plot ------------------------------------------------------------------------------------
+
+GraphCore::GraphCore(PlotModel &plot) : plot_(plot) {}
+
+QString GraphCore::ShortTitle(const QString &caption)
+{
+    return caption.size() > kMaxChannelTitle ? caption.left(kMaxChannelTitle - 1) + QStringLiteral("..") : caption;
+}
+
+GraphCore::Build GraphCore::CreateGraph(ListModel &rows, const QString &folder, bool markers, bool master,
+                                        QStringList *errors)
+{
+    SetCurrent("GraphForm", "CreateGraph");
+    if (rows.count() == 0 || rows.count() > kMaxGraphChannels)
+        return Build::Nothing;
+    plot_.beginUpdate();
+    plot_.clearChannels();
+    plot_.setYAxisCount(0);
+    chens_.clear();
+    const bool saved = QFileInfo::exists(QDir(folder).filePath(QString::fromLatin1(graphfile::kConfig)));
+    const Build b = saved ? buildSaved(rows, folder, errors) : buildNew(rows, markers);
+    reported_.assign(chens_.size(), false);
+    if (plot_.yAxisCount() > 0) {
+        PlotYAxis a = plot_.yAxis(0);
+        a.masterInput = master;
+        plot_.setYAxis(0, a);
+    }
+    PlotXAxis x = plot_.xAxis();
+    x.tracking = true;
+    plot_.setXAxis(x);
+    plot_.endUpdate();
+    return b;
+}
+
+GraphCore::Build GraphCore::buildSaved(ListModel &rows, const QString &folder, QStringList *errors)
+{
+    ReloadGraphFolder(plot_, folder, nullptr, errors);
+    if (plot_.channelCount() != rows.count())
+        return Build::CountMismatch;
+    for (int i = 0; i < rows.count(); ++i) {
+        PlotChannel &ch = plot_.channel(i);
+        // A file may ask for any ring; a live channel keeps at most its cap.
+        ch.setRingBufferSize(std::clamp(ch.ringBufferSize(), 1, kGraphRingSize));
+        ListRow row = rows.item(i);
+        row.Checked = ch.visible();
+        rows.setItem(i, row);
+        TChenPlot c;
+        if (!FillChenPlot(row, i, i, c)) {
+            chens_.push_back(c);
+            return Build::FormatError;
+        }
+        chens_.push_back(c);
+    }
+    // The channel count is the number of Y axes: a tick samples only while every channel has its axis.
+    if (plot_.yAxisCount() < int(chens_.size()))
+        chens_.resize(size_t(plot_.yAxisCount()));
+    return Build::Built;
+}
+
+GraphCore::Build GraphCore::buildNew(ListModel &rows, bool markers)
+{
+    for (int i = 0; i < rows.count(); ++i) {
+        const ListRow &row = rows.item(i);
+        const QColor color = kNewChannelColors[size_t(i) % std::size(kNewChannelColors)];
+        const int axis = plot_.addYAxis(row.Caption);
+        const int index = plot_.addChannel(ShortTitle(row.Caption), color, axis);
+        PlotChannel &ch = plot_.channel(index);
+        ch.clear();
+        ch.setRingBufferSize(kGraphRingSize);
+        TChenPlot c;
+        if (!FillChenPlot(row, index, i, c)) {
+            chens_.push_back(c);
+            return Build::FormatError;
+        }
+        chens_.push_back(c);
+        ch.setName(c.Name);
+        ch.setVisible(row.Checked);
+        ch.setMarkersVisible(markers);
+        PlotYAxis a = plot_.yAxis(axis);
+        a.titleMargin = 0;
+        a.titleFont = PlotFont{color, 8, false, false};
+        a.labelsMargin = 0;
+        a.labelsMinLength = 4;
+        a.labelsFont.color = color;
+        plot_.setYAxis(axis, a);
+    }
+    return Build::Built;
+}
+
+GraphCore::Tick GraphCore::tick(const QDateTime &now)
+{
+    Tick t;
+    if (chens_.empty()) {
+        t.lamp = Lamp::Grey;
+        return t;
+    }
+    if (plot_.yAxisCount() != int(chens_.size())) {
+        t.lamp = Lamp::White;
+        return t;
+    }
+    lampVisible_ = !lampVisible_;
+    t.lamp = Lamp::Red;
+    t.lampVisible = lampVisible_;
+    const double x = toOleDate(now);
+    plot_.beginUpdate();
+    for (size_t i = 0; i < chens_.size(); ++i) {
+        const TChenPlot &c = chens_[i];
+        if (!c.AddrOK || c.Index < 0 || c.Index >= plot_.channelCount())
+            continue;
+        if (const QString fault = ChenPlotAddressFault(c); !fault.isEmpty()) {
+            // Skipped at every tick, said once: the other channels go on.
+            if (!reported_[i]) {
+                reported_[i] = true;
+                t.faults << QStringLiteral("%1 (%2): %3, канал не опрашивается")
+                                .arg(plot_.channel(c.Index).title(), addressText(c), fault);
+            }
+            continue;
+        }
+        QString value, unit;
+        plot_.channel(c.Index).addXY(x, double(ChenPlotToVal(ImageWord(c.Plc, c.Wrd), c, value, unit)));
+    }
+    plot_.endUpdate();
+    return t;
+}
+
+void GraphCore::ApplyTicks(const ListModel &rows, bool master)
+{
+    if (rows.count() == 0 || plot_.yAxisCount() != rows.count())
+        return;
+    int firstChecked = -1;
+    for (int i = 0; i < rows.count() && firstChecked < 0; ++i)
+        if (rows.item(i).Checked)
+            firstChecked = i;
+    if (firstChecked < 0)
+        return;
+    plot_.beginUpdate();
+    for (int i = 0; i < rows.count(); ++i) {
+        const bool on = rows.item(i).Checked;
+        PlotYAxis a = plot_.yAxis(i);
+        a.visible = on;
+        a.masterInput = i == firstChecked && master;
+        plot_.setYAxis(i, a);
+        if (i < plot_.channelCount())
+            plot_.channel(i).setVisible(on);
+    }
+    plot_.endUpdate();
+}
+
+} // namespace scada

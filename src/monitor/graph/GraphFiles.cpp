@@ -1,0 +1,253 @@
+#include "monitor/graph/GraphFiles.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Codec1251.h"
+#include "platform/Format.h"
+#include "platform/IniFile.h"
+#include "platform/plot/PlotFiles.h"
+#include "platform/plot/PlotModel.h"
+#include "tags/FileTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace scada {
+
+namespace {
+
+QString inFolder(const QString &folder, const char *file)
+{
+    return QDir(folder).filePath(QString::fromLatin1(file));
+}
+
+void addError(QStringList *errors, const QString &e)
+{
+    if (errors)
+        errors->append(e.isEmpty() ? QStringLiteral("?") : e);
+}
+
+} // namespace
+
+// ---- property list ----------------------------------------------------------------------------------------
+
+QString GraphProps::value(const QString &key) const
+{
+    for (const Item &i : items_)
+        if (i.first == key)
+            return i.second;
+    return {};
+}
+
+bool GraphProps::contains(const QString &key) const
+{
+    for (const Item &i : items_)
+        if (i.first == key)
+            return true;
+    return false;
+}
+
+void GraphProps::set(const QString &key, const QString &value)
+{
+    for (Item &i : items_)
+        if (i.first == key) {
+            i.second = value;
+            return;
+        }
+    items_.emplace_back(key, value);
+}
+
+QByteArray GraphProps::toBytes() const
+{
+    QString text;
+    for (const Item &i : items_) {
+        // A line break inside a value would start a line of its own.
+        QString v = i.second;
+        v.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        v.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        text += i.first + QLatin1Char('=') + v + QStringLiteral("\r\n");
+    }
+    return toCp1251(text);
+}
+
+GraphProps GraphProps::fromBytes(const QByteArray &bytes)
+{
+    GraphProps p;
+    QString text = fromCp1251(bytes);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const qsizetype at = line.indexOf(QLatin1Char('='));
+        if (at > 0)
+            p.set(line.left(at), line.mid(at + 1));
+        else if (!line.trimmed().isEmpty())
+            p.set(line, QString());
+    }
+    return p;
+}
+
+bool GraphProps::save(const QString &path, QString *error) const { return writeFileAtomic(path, toBytes(), error); }
+
+bool GraphProps::load(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    *this = fromBytes(f.readAll());
+    return true;
+}
+
+// ---- folder names -----------------------------------------------------------------------------------------
+
+QString GraphFolderName(const QString &graphName, QString *why)
+{
+    for (QChar c : graphName)
+        if (c.category() == QChar::Other_Control) {
+            if (why)
+                *why = QStringLiteral("Название графика содержит управляющие символы.");
+            return {};
+        }
+    QString safe;
+    CorrectFileName(graphName, QLatin1Char('_'), safe);
+    const QString name = QStringLiteral("g") + safe;
+    // After the replacement no separator or point is left; this guards the rule itself.
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String("..")) {
+        if (why)
+            *why = QStringLiteral("Название графика не может быть именем папки.");
+        return {};
+    }
+    return name;
+}
+
+// ---- window settings --------------------------------------------------------------------------------------
+
+GraphWindowSettings ReadGraphWindowSettings(const IniFile &ini, const GraphWindowSettings &current)
+{
+    const GraphWindowSettings d;
+    const QString screen = QStringLiteral("SCREEN"), plot = QStringLiteral("PLOT");
+    GraphWindowSettings s;
+    s.y = ini.readInteger(screen, QStringLiteral("Y"), d.y);
+    s.w = ini.readInteger(screen, QStringLiteral("W"), d.w);
+    s.h = ini.readInteger(screen, QStringLiteral("H"), d.h);
+    s.border = ini.readInteger(screen, QStringLiteral("Bord"), 1) != 0;
+    s.hintsCh = ini.readBool(plot, QStringLiteral("HintsCh"), current.hintsCh);
+    s.markers = ini.readBool(plot, QStringLiteral("Markers"), current.markers);
+    s.interval = ini.readInteger(plot, QStringLiteral("Interval"), d.interval);
+    s.x = ini.readInteger(screen, QStringLiteral("X"), d.x);
+    return s;
+}
+
+void WriteGraphWindowSettings(IniFile &ini, const GraphWindowSettings &s)
+{
+    const QString screen = QStringLiteral("SCREEN"), plot = QStringLiteral("PLOT");
+    ini.writeInteger(screen, QStringLiteral("X"), s.x);
+    ini.writeInteger(screen, QStringLiteral("Y"), s.y);
+    ini.writeInteger(screen, QStringLiteral("H"), s.h);
+    ini.writeInteger(screen, QStringLiteral("W"), s.w);
+    ini.writeInteger(screen, QStringLiteral("Bord"), s.border ? 1 : 0);
+    ini.writeBool(plot, QStringLiteral("HintsCh"), s.hintsCh);
+    ini.writeBool(plot, QStringLiteral("Markers"), s.markers);
+    ini.writeInteger(plot, QStringLiteral("Interval"), s.interval);
+}
+
+// ---- folders ----------------------------------------------------------------------------------------------
+
+bool ListGraphFolders(const QString &chartFolder, std::vector<GraphFolderInfo> *out)
+{
+    out->clear();
+    QDir dir(chartFolder);
+    if (!dir.exists() || !dir.isReadable())
+        return false;
+    const QFileInfoList entries = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo &e : entries) {
+        if (!e.fileName().startsWith(QLatin1Char('g')))
+            continue;
+        GraphFolderInfo info;
+        info.folder = e.absoluteFilePath();
+        if (info.props.load(inFolder(info.folder, graphfile::kProps)))
+            info.name = info.props.value(graphkey::Name);
+        out->push_back(std::move(info));
+    }
+    return true;
+}
+
+bool SaveGraphFolder(const GraphSaveRequest &r, const QDateTime &now, QStringList *out)
+{
+    if (!r.plot || !r.props || r.props->isEmpty())
+        return false;
+    const QString folder = r.props->value(graphkey::Place);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+    r.props->set(graphkey::Changed, formatPointTime(now));
+    QStringList failed;
+    QStringList *errors = &failed;
+    QString e;
+    if (!r.props->save(inFolder(folder, graphfile::kProps), &e))
+        addError(errors, QStringLiteral("%1: %2").arg(inFolder(folder, graphfile::kProps), e));
+    if (e.clear(); !saveTrendData(*r.plot, inFolder(folder, graphfile::kData), &e))
+        addError(errors, e);
+    // The annotations open "Plot.ini"; the window sections follow them in the same file.
+    IniFile ini = IniFile::fromBytes(annotationsBytes(*r.plot));
+    WriteGraphWindowSettings(ini, r.window);
+    if (e.clear(); !writeFileAtomic(inFolder(folder, graphfile::kIni), ini.toBytes(), &e))
+        addError(errors, QString::fromLatin1(plotfile::kSavingAnnotations) + e);
+    if (e.clear(); !savePlotProperties(*r.plot, inFolder(folder, graphfile::kConfig), &e))
+        addError(errors, e);
+    if (r.savePicture) {
+        if (e.clear(); !r.savePicture(inFolder(folder, graphfile::kPicture), &e))
+            addError(errors, QStringLiteral("%1: %2").arg(inFolder(folder, graphfile::kPicture), e));
+    }
+    if (out)
+        *out += failed;
+    return failed.isEmpty();
+}
+
+void ReloadGraphFolder(PlotModel &plot, const QString &folder, QStringList *missing, QStringList *errors)
+{
+    const QString cfg = inFolder(folder, graphfile::kConfig);
+    const QString dat = inFolder(folder, graphfile::kData);
+    QString e;
+    if (QFileInfo::exists(cfg)) {
+        if (!loadPlotProperties(plot, cfg, &e))
+            addError(errors, e);
+        // "Plot.ini" made by the window's placement alone holds no annotation lines: the plot then has none.
+        QFile ini(inFolder(folder, graphfile::kIni));
+        const QByteArray bytes = ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray();
+        if (!bytes.contains("AnnotationCount"))
+            plot.clearAnnotations();
+        else if (e.clear(); !loadAnnotationsBytes(plot, bytes, &e))
+            addError(errors, e);
+    } else if (missing) {
+        missing->append(QStringLiteral("Нет файла: ") + cfg);
+    }
+    if (QFileInfo::exists(dat)) {
+        if (e.clear(); !loadTrendData(plot, dat, &e))
+            addError(errors, e);
+    } else if (missing) {
+        missing->append(QStringLiteral("Нет файла: ") + dat);
+    }
+}
+
+bool SaveArchiveGraph(const QString &base, const PlotModel &plot, GraphProps &props, const ListModel &channels,
+                      const QDateTime &now, QStringList *out)
+{
+    QStringList failed;
+    QStringList *errors = &failed;
+    QString e;
+    if (!saveTrendData(plot, base + QStringLiteral(".dat"), &e))
+        addError(errors, e);
+    if (e.clear(); !saveAnnotations(plot, base + QStringLiteral(".ini"), &e))
+        addError(errors, e);
+    if (e.clear(); !savePlotProperties(plot, base + QStringLiteral(".cfg"), &e))
+        addError(errors, e);
+    props.set(graphkey::Changed, formatPointTime(now));
+    props.set(graphkey::Channels, QString::number(channels.count()));
+    if (e.clear(); !SaveListViewLVF(channels, base + QStringLiteral(".lst"), &e))
+        addError(errors, QStringLiteral("%1.lst: %2").arg(base, e));
+    if (e.clear(); !props.save(base + QStringLiteral(".prm"), &e))
+        addError(errors, QStringLiteral("%1.prm: %2").arg(base, e));
+    if (out)
+        *out += failed;
+    return failed.isEmpty();
+}
+
+} // namespace scada

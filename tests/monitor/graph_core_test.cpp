@@ -1,0 +1,203 @@
+// A trend window's core: raw words to trend values by channel kind, channel rows to channels, the plot built new,
+// and the sampling tick with a bad channel among good ones.
+#include "monitor/graph/GraphCore.h"
+#include "platform/Clock.h"
+#include "platform/Errors.h"
+#include "platform/OleDate.h"
+#include "platform/plot/PlotModel.h"
+#include "support/TestSupport.h"
+#include "tags/StationTable.h"
+
+using namespace scada;
+
+namespace {
+
+// A channel row as the graph page copies it: caption, then address, type, unit, minimum, maximum, offset, coefficient.
+ListRow chenRow(const QString &caption, const QString &address, const QString &type = QStringLiteral("Аналоговый"),
+                const QString &offset = QStringLiteral("0"), const QString &coef = QStringLiteral("1"),
+                bool checked = true)
+{
+    ListRow r;
+    r.Caption = caption;
+    r.SubItems = {address, type, QStringLiteral("°C"), QStringLiteral("0"), QStringLiteral("100"), offset, coef};
+    r.Checked = checked;
+    return r;
+}
+
+TChenPlot chen(const QString &type, int bit = -1, int offset = 0, int coef = 1)
+{
+    TChenPlot c;
+    c.Plc = 1;
+    c.Wrd = 40;
+    c.Bit = bit;
+    c.Typ = type;
+    c.Unit = QStringLiteral("-");
+    c.Offset = offset;
+    c.Coef = coef;
+    c.AddrOK = true;
+    return c;
+}
+
+class GraphCoreTest : public test::GlobalsFixture {
+protected:
+    PlotModel plot;
+    GraphCore core{plot};
+    ListModel rows;
+};
+
+TEST_F(GraphCoreTest, RawWordsToTrendValuesByKind)
+{
+    test::RussianLocale ru;
+    SetImageWord(1, 40, 0x0004); // bit 2 set in the live image
+    const struct {
+        TChenPlot c;
+        uint16_t raw;
+        long double value;
+        QString text;
+    } cases[] = {
+        {chen(QStringLiteral("Процент от 4000")), 2000, 50, QStringLiteral("50")},
+        {chen(QStringLiteral("Процент от FFFFh")), 65535, 100, QStringLiteral("100")},
+        {chen(QStringLiteral("Прямое значение")), 65535, 65535, QStringLiteral("65535")},
+        {chen(QStringLiteral("BCD")), 0x12AB, 0x12AB, QStringLiteral("12AB")},
+        {chen(QStringLiteral("Hex (Word)")), 0x000F, 15, QStringLiteral("000F")},
+        {chen(QStringLiteral("Аналоговый"), -1, 2, 4), 0xFFF6, -2, QStringLiteral("-2")},
+        {chen(QStringLiteral("Аналоговый (Int)"), -1, 0, 10), 215, 21.5L, QStringLiteral("21,5")},
+        // Discrete kinds read their bit from the live image, not from the word handed in.
+        {chen(QStringLiteral("Авария"), 2, 0, 0), 0, 1, QStringLiteral("Авария")}, // Coef 0 counts as 1
+        {chen(QStringLiteral("Bit (Флаг)"), 2, 5, 3), 0, 8, QStringLiteral("Да")},
+        {chen(QStringLiteral("Флаг"), 3), 0xFFFF, 0, QStringLiteral("нет")},
+    };
+    for (const auto &c : cases) {
+        QString text, unit = QStringLiteral("x");
+        EXPECT_DOUBLE_EQ(double(ChenPlotToVal(c.raw, c.c, text, unit)), double(c.value)) << c.c.Typ.toStdString();
+        EXPECT_EQ(text, c.text) << c.c.Typ.toStdString();
+        EXPECT_TRUE(unit.isEmpty()) << "\"-\" is no unit";
+    }
+    TChenPlot withUnit = chen(QStringLiteral("Word"));
+    withUnit.Unit = QStringLiteral("бар");
+    QString text, unit;
+    ChenPlotToVal(1, withUnit, text, unit);
+    EXPECT_EQ(unit, QStringLiteral("бар"));
+}
+
+TEST_F(GraphCoreTest, AddressFaultsAndTheBitTest)
+{
+    EXPECT_TRUE(ChenPlotAddressFault(chen(QStringLiteral("Word"))).isEmpty());
+    TChenPlot station = chen(QStringLiteral("Word"));
+    station.Plc = 5;
+    EXPECT_FALSE(ChenPlotAddressFault(station).isEmpty());
+    TChenPlot word = chen(QStringLiteral("Word"));
+    word.Wrd = 2000;
+    EXPECT_FALSE(ChenPlotAddressFault(word).isEmpty());
+    EXPECT_FALSE(ChenPlotAddressFault(chen(QStringLiteral("Дискретный сигнал (D_In)"))).isEmpty())
+        << "a discrete kind without a bit";
+    EXPECT_TRUE(ChenPlotAddressFault(chen(QStringLiteral("Аналоговый"))).isEmpty());
+    EXPECT_THROW(ChenPlotBit(chen(QStringLiteral("Флаг"))), RangeError);
+    EXPECT_THROW(ChenPlotBit(station), RangeError);
+    SetImageWord(1, 40, 0xFFFF);
+    EXPECT_FALSE(ChenPlotBit(chen(QStringLiteral("Флаг"), 16))) << "bits from 16 on are never set";
+}
+
+TEST_F(GraphCoreTest, RowsToChannels)
+{
+    TChenPlot c;
+    ASSERT_TRUE(FillChenPlot(chenRow(QStringLiteral("T"), QStringLiteral("PLC[ 2 ].407.03"), QStringLiteral("Флаг"),
+                                     QStringLiteral("x"), QStringLiteral("")),
+                             7, 3, c));
+    EXPECT_TRUE(c.AddrOK);
+    EXPECT_EQ(c.Plc, 2);
+    EXPECT_EQ(c.Wrd, 407);
+    EXPECT_EQ(c.Bit, 3);
+    EXPECT_EQ(c.Index, 7);
+    EXPECT_EQ(c.Name, QStringLiteral("NameGR3"));
+    EXPECT_EQ(c.Offset, 0) << "an offset that is not a number reads as 0";
+    EXPECT_EQ(c.Coef, 1) << "an empty coefficient reads as 1";
+    ASSERT_TRUE(FillChenPlot(chenRow(QStringLiteral("T"), QStringLiteral("0")), 0, 0, c));
+    EXPECT_FALSE(c.AddrOK) << "a row not yet refreshed holds the station number only";
+    ListRow six = chenRow(QStringLiteral("T"), QStringLiteral("0.1"));
+    six.SubItems.removeLast();
+    EXPECT_FALSE(FillChenPlot(six, 0, 0, c));
+    EXPECT_FALSE(c.AddrOK);
+}
+
+TEST_F(GraphCoreTest, NewPlotFromTheRows)
+{
+    const QString longCaption(40, QLatin1Char('x'));
+    rows.add(chenRow(longCaption, QStringLiteral("0.10")));
+    rows.add(chenRow(QStringLiteral("B"), QStringLiteral("0.11"), QStringLiteral("Аналоговый"), QStringLiteral("0"),
+                     QStringLiteral("1"), false));
+    ASSERT_EQ(core.CreateGraph(rows, QString(), true, true), GraphCore::Build::Built);
+    ASSERT_EQ(plot.channelCount(), 2);
+    ASSERT_EQ(plot.yAxisCount(), 2);
+    EXPECT_EQ(plot.channel(0).title(), longCaption.left(34) + QStringLiteral(".."));
+    EXPECT_EQ(plot.yAxis(0).title, longCaption);
+    EXPECT_EQ(plot.channel(1).yAxis(), 1);
+    EXPECT_FALSE(plot.channel(1).visible()) << "an unticked row gives a hidden channel";
+    EXPECT_TRUE(plot.channel(0).markersVisible());
+    EXPECT_TRUE(plot.yAxis(0).masterInput);
+    EXPECT_EQ(plot.yAxis(1).titleFont.color, plot.channel(1).color());
+    EXPECT_EQ(plot.channel(0).ringBufferSize(), kGraphRingSize);
+
+    ListModel many;
+    for (int i = 0; i <= kMaxGraphChannels; ++i)
+        many.add(chenRow(QStringLiteral("c"), QStringLiteral("0.1")));
+    EXPECT_EQ(core.CreateGraph(many, QString(), false, false), GraphCore::Build::Nothing);
+    EXPECT_EQ(plot.channelCount(), 2) << "101 rows build nothing";
+
+    ListRow bad = chenRow(QStringLiteral("bad"), QStringLiteral("0.1"));
+    bad.SubItems.removeLast();
+    rows.insert(1, bad);
+    EXPECT_EQ(core.CreateGraph(rows, QString(), false, false), GraphCore::Build::FormatError);
+}
+
+TEST_F(GraphCoreTest, ABadChannelAmongGoodOnesIsSkippedAndReportedOnce)
+{
+    FakeClock clock;
+    EXPECT_EQ(core.tick(clock.now()).lamp, GraphCore::Lamp::Grey) << "no channel built yet";
+    rows.add(chenRow(QStringLiteral("A"), QStringLiteral("0.10")));
+    rows.add(chenRow(QStringLiteral("B"), QStringLiteral("5.10"))); // station 5: outside the image
+    rows.add(chenRow(QStringLiteral("C"), QStringLiteral("1.1999"), QStringLiteral("Word")));
+    rows.add(chenRow(QStringLiteral("D"), QStringLiteral("0.11"), QStringLiteral("Флаг"))); // discrete without a bit
+    ASSERT_EQ(core.CreateGraph(rows, QString(), false, false), GraphCore::Build::Built);
+    SetImageWord(0, 10, 215);
+    SetImageWord(1, 1999, 7);
+
+    const GraphCore::Tick first = core.tick(clock.now());
+    EXPECT_EQ(first.lamp, GraphCore::Lamp::Red);
+    ASSERT_EQ(first.faults.size(), 2);
+    EXPECT_TRUE(first.faults[0].contains(QStringLiteral("B"))) << first.faults[0].toStdString();
+    clock.advanceMs(3000);
+    const GraphCore::Tick second = core.tick(clock.now());
+    EXPECT_TRUE(second.faults.isEmpty()) << "each bad channel is reported once";
+    EXPECT_NE(second.lampVisible, first.lampVisible) << "the lamp blinks";
+    ASSERT_EQ(plot.channel(0).count(), 2);
+    EXPECT_EQ(plot.channel(0).y(0), 215);
+    EXPECT_EQ(plot.channel(0).x(1), toOleDate(clock.now()));
+    EXPECT_EQ(plot.channel(1).count(), 0);
+    ASSERT_EQ(plot.channel(2).count(), 2) << "the channels after the bad one are sampled too";
+    EXPECT_EQ(plot.channel(2).y(1), 7);
+    EXPECT_EQ(plot.channel(3).count(), 0);
+
+    plot.addYAxis(); // an axis more than channels: nothing is sampled
+    EXPECT_EQ(core.tick(clock.now()).lamp, GraphCore::Lamp::White);
+    EXPECT_EQ(plot.channel(0).count(), 2);
+}
+
+TEST_F(GraphCoreTest, TicksShowAndHideAxesAndChannels)
+{
+    for (const char *c : {"A", "B", "C"})
+        rows.add(chenRow(QString::fromLatin1(c), QStringLiteral("0.1")));
+    ASSERT_EQ(core.CreateGraph(rows, QString(), false, false), GraphCore::Build::Built);
+    rows.setChecked(0, false);
+    core.ApplyTicks(rows, true);
+    EXPECT_FALSE(plot.channel(0).visible());
+    EXPECT_FALSE(plot.yAxis(0).visible);
+    EXPECT_TRUE(plot.yAxis(1).masterInput) << "the first ticked row's axis is the master";
+    EXPECT_FALSE(plot.yAxis(2).masterInput);
+    for (int i = 0; i < 3; ++i)
+        rows.setChecked(i, false);
+    core.ApplyTicks(rows, true); // no row ticked: nothing changes
+    EXPECT_TRUE(plot.channel(1).visible());
+}
+
+} // namespace

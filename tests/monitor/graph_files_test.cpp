@@ -1,0 +1,226 @@
+// Saved graphs: the property list, folder names kept inside the graph folder, a graph saved and reopened with the
+// same data, "Plot.ini" holding the annotations and the window sections, reloading with files missing, the graph
+// list, and the five files of an archive graph.
+#include "monitor/graph/GraphCore.h"
+#include "monitor/graph/GraphFiles.h"
+#include "platform/Codec1251.h"
+#include "platform/IniFile.h"
+#include "platform/plot/PlotModel.h"
+#include "platform/plot/PlotWidget.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace scada;
+
+namespace {
+
+ListRow chenRow(const QString &caption, const QString &address, bool checked = true)
+{
+    ListRow r;
+    r.Caption = caption;
+    r.SubItems = {address, QStringLiteral("Аналоговый"), QStringLiteral("°C"), QStringLiteral("0"),
+                  QStringLiteral("100"), QStringLiteral("0"), QStringLiteral("10")};
+    r.Checked = checked;
+    return r;
+}
+
+class GraphFilesTest : public test::GlobalsFixture {
+protected:
+    void SetUp() override
+    {
+        GlobalsFixture::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.filePath(QStringLiteral("Chart/gTest"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        props.set(graphkey::Name, QStringLiteral("Test"));
+        props.set(graphkey::Created, QStringLiteral("2024г. янв. 15 - 12:00:00"));
+        props.set(graphkey::Changed, QString());
+        props.set(graphkey::Channels, QStringLiteral("2"));
+        props.set(graphkey::Place, folder);
+        rows.setCheckable(true);
+        rows.add(chenRow(QStringLiteral("Температура"), QStringLiteral("0.10")));
+        rows.add(chenRow(QStringLiteral("Давление"), QStringLiteral("0.11"), false));
+    }
+    QString file(const char *name) const { return QDir(folder).filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir dir;
+    QString folder;
+    GraphProps props;
+    ListModel rows;
+};
+
+TEST_F(GraphFilesTest, PropertyListLinesInTheOrderFirstSet)
+{
+    GraphProps p;
+    p.set(QStringLiteral("Название"), QStringLiteral("a=b"));
+    p.set(QStringLiteral("Создан"), QStringLiteral("x\r\ny"));
+    p.set(QStringLiteral("Название"), QStringLiteral("c=d"));
+    EXPECT_EQ(p.toBytes(), toCp1251(QStringLiteral("Название=c=d\r\nСоздан=x  y\r\n")));
+    const GraphProps back = GraphProps::fromBytes(p.toBytes());
+    EXPECT_EQ(back.value(QStringLiteral("Название")), QStringLiteral("c=d")) << "split at the first \"=\"";
+    EXPECT_EQ(back.items().front().first, QStringLiteral("Название"));
+    EXPECT_EQ(GraphProps::fromBytes("A=1\nB=\r\n\r\n").count(), 2);
+}
+
+TEST_F(GraphFilesTest, FolderNamesStayInsideTheGraphFolder)
+{
+    const struct {
+        QString name;
+        QString folder; // empty: refused
+    } cases[] = {
+        {QStringLiteral("a.b"), QStringLiteral("ga_b")},
+        {QStringLiteral("a_b"), QStringLiteral("ga_b")},
+        {QStringLiteral("../../etc"), QStringLiteral("g______etc")},
+        {QStringLiteral("C:\\x"), QStringLiteral("gC__x")},
+        {QStringLiteral(".."), QStringLiteral("g__")},
+        {QStringLiteral("Насос №1 \"основной\""), QStringLiteral("gНасос №1 _основной_")},
+        {QStringLiteral("a\tb"), QString()},
+        {QStringLiteral("a\nb"), QString()},
+    };
+    for (const auto &c : cases) {
+        QString why;
+        EXPECT_EQ(GraphFolderName(c.name, &why), c.folder) << c.name.toStdString();
+        EXPECT_EQ(why.isEmpty(), !c.folder.isEmpty()) << c.name.toStdString();
+    }
+}
+
+TEST_F(GraphFilesTest, SavedGraphReopensWithTheSameData)
+{
+    PlotWidget widget;
+    PlotModel &plot = widget.model();
+    GraphCore core(plot);
+    ASSERT_EQ(core.CreateGraph(rows, folder, false, false), GraphCore::Build::Built);
+    for (int i = 0; i < 4; ++i) {
+        plot.channel(0).addXY(45306.5 + i / 86400.0, 21.5 + i);
+        if (i < 2)
+            plot.channel(1).addXY(45306.5 + i / 86400.0, -1.25 * i);
+    }
+    plot.channel(0).setColor(QColor(0x12, 0x34, 0x56));
+    plot.addAnnotation(PlotAnnotation{PlotAnnotation::Kind::Text, 45306.5, 22, 0, 0, 0, QStringLiteral("пуск")});
+    GraphSaveRequest r;
+    r.plot = &plot;
+    r.props = &props;
+    r.window = GraphWindowSettings{10, 20, 600, 800, false, true, true, 7};
+    r.savePicture = [&widget](const QString &path, QString *error) {
+        return widget.saveImage(path, "JPEG", 100, true, error);
+    };
+    QStringList errors;
+    ASSERT_TRUE(SaveGraphFolder(r, QDateTime(QDate(2024, 2, 1), QTime(8, 30)), &errors)) << errors.join('\n').toStdString();
+    EXPECT_FALSE(props.value(graphkey::Changed).isEmpty());
+    for (const char *f : {graphfile::kProps, graphfile::kData, graphfile::kIni, graphfile::kConfig, graphfile::kPicture})
+        EXPECT_TRUE(QFileInfo::exists(file(f))) << f;
+    EXPECT_TRUE(test::readFile(file(graphfile::kPicture)).startsWith("\xFF\xD8")) << "a JPEG picture";
+    const QStringList ini = fromCp1251(test::readFile(file(graphfile::kIni))).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(ini.value(0), QStringLiteral("AnnotationCount = 1")) << "the annotations come first";
+    EXPECT_LT(ini.indexOf(QStringLiteral("[SCREEN]")), ini.indexOf(QStringLiteral("[PLOT]")));
+    EXPECT_EQ(ReadGraphWindowSettings(IniFile(file(graphfile::kIni)), {}), r.window);
+    EXPECT_EQ(GraphProps::fromBytes(test::readFile(file(graphfile::kProps))), props);
+
+    // A new window on the same rows builds the saved plot: the same points, look and annotation.
+    ListModel again;
+    again.add(chenRow(QStringLiteral("Температура"), QStringLiteral("0.10"), false));
+    again.add(chenRow(QStringLiteral("Давление"), QStringLiteral("0.11"), true));
+    PlotModel back;
+    GraphCore reopened(back);
+    ASSERT_EQ(reopened.CreateGraph(again, folder, false, false), GraphCore::Build::Built);
+    ASSERT_EQ(back.channelCount(), 2);
+    for (int c = 0; c < 2; ++c) {
+        ASSERT_EQ(back.channel(c).count(), plot.channel(c).count()) << c;
+        for (int i = 0; i < plot.channel(c).count(); ++i) {
+            // The file keeps 15 significant digits: a date-time to about 10 microseconds.
+            EXPECT_NEAR(back.channel(c).x(i), plot.channel(c).x(i), 1e-9);
+            EXPECT_DOUBLE_EQ(back.channel(c).y(i), plot.channel(c).y(i));
+        }
+    }
+    EXPECT_EQ(back.channel(0).color(), QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(back.annotationCount(), 1);
+    EXPECT_TRUE(again.item(0).Checked) << "the ticks follow the saved channels' visibility";
+    EXPECT_FALSE(again.item(1).Checked);
+    EXPECT_EQ(reopened.chen(1).Wrd, 11);
+
+    again.add(chenRow(QStringLiteral("X"), QStringLiteral("0.12"))); // another number of rows: the build stops
+    EXPECT_EQ(reopened.CreateGraph(again, folder, false, false), GraphCore::Build::CountMismatch);
+}
+
+TEST_F(GraphFilesTest, SavingIntoAFolderThatIsGoneDoesNothing)
+{
+    PlotModel plot;
+    props.set(graphkey::Place, dir.filePath(QStringLiteral("Chart/gGone")));
+    GraphSaveRequest r;
+    r.plot = &plot;
+    r.props = &props;
+    QStringList errors;
+    EXPECT_FALSE(SaveGraphFolder(r, QDateTime::currentDateTime(), &errors));
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Chart/gGone"))));
+    GraphProps empty;
+    r.props = &empty;
+    EXPECT_FALSE(SaveGraphFolder(r, QDateTime::currentDateTime(), &errors));
+}
+
+TEST_F(GraphFilesTest, ReloadSaysWhichFilesAreMissing)
+{
+    PlotModel plot;
+    QStringList missing, errors;
+    ReloadGraphFolder(plot, folder, &missing, &errors);
+    EXPECT_EQ(missing, (QStringList{QStringLiteral("Нет файла: ") + file(graphfile::kConfig),
+                                    QStringLiteral("Нет файла: ") + file(graphfile::kData)}));
+    EXPECT_TRUE(errors.isEmpty());
+    test::writeFile(file(graphfile::kConfig), "File Type = Something Else\r\n");
+    missing.clear();
+    ReloadGraphFolder(plot, folder, &missing, &errors);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("Incompatible Plot Configuration File Type")));
+}
+
+TEST_F(GraphFilesTest, WindowSectionsDefaults)
+{
+    const GraphWindowSettings d = ReadGraphWindowSettings(IniFile::fromBytes("AnnotationCount = 0\r\n"),
+                                                          GraphWindowSettings{1, 2, 3, 4, false, true, true, 9});
+    EXPECT_EQ(d, (GraphWindowSettings{100, 63, 932, 1279, true, true, true, 3}))
+        << "missing keys take their defaults; HintsCh and Markers keep the current values";
+    EXPECT_FALSE(ReadGraphWindowSettings(IniFile::fromBytes("[SCREEN]\r\nBord=0\r\n"), {}).border);
+}
+
+TEST_F(GraphFilesTest, GraphListTakesOnlyGraphFoldersAndTheirNames)
+{
+    const QString chart = dir.filePath(QStringLiteral("Chart"));
+    props.save(file(graphfile::kProps));
+    ASSERT_TRUE(QDir().mkpath(chart + QStringLiteral("/gNoProps")));
+    ASSERT_TRUE(QDir().mkpath(chart + QStringLiteral("/other")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("outside"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("outside")), chart + QStringLiteral("/gLink")));
+    std::vector<GraphFolderInfo> list;
+    ASSERT_TRUE(ListGraphFolders(chart, &list));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(QFileInfo(list[0].folder).fileName(), QStringLiteral("gNoProps"));
+    EXPECT_TRUE(list[0].name.isEmpty());
+    EXPECT_EQ(list[1].name, QStringLiteral("Test"));
+    EXPECT_FALSE(ListGraphFolders(dir.filePath(QStringLiteral("none")), &list));
+}
+
+TEST_F(GraphFilesTest, ArchiveGraphFiveFilesWithACommonName)
+{
+    PlotModel plot;
+    GraphCore core(plot);
+    ASSERT_EQ(core.CreateGraph(rows, QString(), false, false), GraphCore::Build::Built);
+    plot.channel(0).addXY(45306.5, 1);
+    const QString base = dir.filePath(QStringLiteral("arc"));
+    QStringList errors;
+    ASSERT_TRUE(SaveArchiveGraph(base, plot, props, rows, QDateTime(QDate(2024, 2, 1), QTime(8, 30)), &errors));
+    for (const char *ext : {".dat", ".ini", ".cfg", ".lst", ".prm"})
+        EXPECT_TRUE(QFileInfo::exists(base + QString::fromLatin1(ext))) << ext;
+    GraphProps saved;
+    ASSERT_TRUE(saved.load(base + QStringLiteral(".prm")));
+    EXPECT_EQ(saved.value(graphkey::Channels), QStringLiteral("2"));
+    EXPECT_FALSE(saved.value(graphkey::Changed).isEmpty());
+    ListModel lst;
+    EXPECT_EQ(LoadListViewLVF(lst, base + QStringLiteral(".lst")), LvfStatus::Loaded);
+    EXPECT_EQ(lst.count(), 2);
+}
+
+} // namespace

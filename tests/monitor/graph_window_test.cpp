@@ -1,0 +1,196 @@
+// The trend window: closing only through "Закрыть", sampling started and stopped at the chosen interval, a bad
+// channel reported once on the exception line, saving into its graph folder and the placement read back, the
+// Y-axis dialog, deleting all data.
+#include "monitor/graph/GraphFiles.h"
+#include "monitor/graph/TFormAxisSeting.h"
+#include "monitor/graph/TGraphForm.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/ModalRunner.h"
+#include "platform/Prompts.h"
+#include "platform/plot/PlotModel.h"
+#include "platform/plot/PlotWidget.h"
+#include "platform/widgets/ShapeOutline.h"
+#include "support/TestSupport.h"
+#include "tags/StationTable.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace scada;
+
+namespace {
+
+ListRow chenRow(const QString &caption, const QString &address)
+{
+    ListRow r;
+    r.Caption = caption;
+    r.SubItems = {address, QStringLiteral("Word"), QStringLiteral("-"), QStringLiteral("0"), QStringLiteral("1"),
+                  QStringLiteral("0"), QStringLiteral("1")};
+    r.Checked = true;
+    return r;
+}
+
+QStringList reported;
+void recordFault(const QObject *, const char *exceptionClass, const QString &message)
+{
+    reported << QString::fromLatin1(exceptionClass) + QStringLiteral(": ") + message;
+}
+
+class GraphWindowTest : public test::GlobalsFixture {
+protected:
+    void SetUp() override
+    {
+        GlobalsFixture::SetUp();
+        folder = dir.filePath(QStringLiteral("Chart/gW"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        reported.clear();
+        TGraphForm::ReportFault = &recordFault;
+    }
+    void TearDown() override
+    {
+        TGraphForm::ReportFault = nullptr;
+        GlobalsFixture::TearDown();
+    }
+    // A window as the graph page opens it.
+    TGraphForm *opened(const QStringList &addresses)
+    {
+        auto *w = new TGraphForm;
+        GraphProps p;
+        p.set(graphkey::Name, QStringLiteral("W"));
+        p.set(graphkey::Place, folder);
+        w->setProps(p);
+        int n = 0;
+        for (const QString &a : addresses)
+            w->channels().add(chenRow(QStringLiteral("Канал %1").arg(++n), a));
+        w->CreateGraph();
+        w->WinSet();
+        return w;
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+};
+
+TEST_F(GraphWindowTest, OnlyItsOwnCloseButtonClosesAndFreesIt)
+{
+    QPointer<TGraphForm> w = opened({QStringLiteral("0.1")});
+    w->show();
+    w->close();
+    EXPECT_TRUE(w->isVisible()) << "the title bar's close does nothing";
+    w->SpButClose->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+}
+
+TEST_F(GraphWindowTest, SamplingAtTheChosenIntervalABadChannelReportedOnce)
+{
+    FakeClock clock;
+    ClockScope scope(clock);
+    std::unique_ptr<TGraphForm> w(opened({QStringLiteral("0.5"), QStringLiteral("7.5"), QStringLiteral("0.6")}));
+    SetImageWord(0, 5, 11);
+    SetImageWord(0, 6, 22);
+    w->SpInterval->setValue(1);
+    w->Key_Plot_StartClick();
+    EXPECT_TRUE(w->Timer_Plot.isActive());
+    EXPECT_EQ(w->Timer_Plot.interval(), 1000);
+    EXPECT_FALSE(w->SpInterval->isEnabled());
+    EXPECT_TRUE(w->Key_Plot_Start->isHidden());
+    w->Timer_PlotTimer();
+    w->Timer_PlotTimer();
+    const PlotModel &m = w->XYPlot->model();
+    EXPECT_EQ(m.channel(0).count(), 2);
+    EXPECT_EQ(m.channel(1).count(), 0);
+    EXPECT_EQ(m.channel(2).count(), 2);
+    EXPECT_EQ(m.channel(2).y(0), 22);
+    ASSERT_EQ(reported.size(), 1) << reported.join('\n').toStdString();
+    EXPECT_TRUE(reported[0].startsWith(QStringLiteral("ERangeError: Канал 2 (7.5): станция 7"))) << reported[0].toStdString();
+    w->Key_Plot_StopClick();
+    EXPECT_FALSE(w->Timer_Plot.isActive());
+    EXPECT_TRUE(w->RecLamp->isHidden());
+    EXPECT_TRUE(w->SpInterval->isEnabled());
+    w->SpInterval->setValue(1000);
+    w->Key_Plot_StartClick();
+    EXPECT_EQ(w->Timer_Plot.interval(), 1000 * 1000);
+}
+
+TEST_F(GraphWindowTest, SavedIntoItsFolderAndReopenedWithItsPlacement)
+{
+    std::unique_ptr<TGraphForm> w(opened({QStringLiteral("0.5"), QStringLiteral("0.6")}));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Plot.ini"))) << "WinSet writes a missing Plot.ini";
+    SetImageWord(0, 5, 300);
+    w->Timer_PlotTimer();
+    w->SpInterval->setValue(12);
+    w->SpBut_HintChClick();
+    w->Key_FormBorder_NoneClick();
+    w->setGeometry(40, 50, 900, 700);
+    w->SpBut_PlotSaveClick();
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Plot.jpg")));
+    EXPECT_FALSE(w->props().value(graphkey::Changed).isEmpty()) << "the window shows the time of the change";
+
+    std::unique_ptr<TGraphForm> again(opened({QStringLiteral("0.5"), QStringLiteral("0.6")}));
+    ASSERT_EQ(again->XYPlot->model().channel(0).count(), 1);
+    EXPECT_EQ(again->XYPlot->model().channel(0).y(0), 300);
+    EXPECT_EQ(again->SpInterval->value(), 12);
+    EXPECT_TRUE(again->hintsCh());
+    EXPECT_TRUE(again->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(again->Key_FormBorder_Single->isHidden());
+    EXPECT_EQ(again->width(), 900);
+}
+
+TEST_F(GraphWindowTest, ReloadWithoutFilesSaysSoOncePerFile)
+{
+    ScriptedPromptsScope prompts;
+    std::unique_ptr<TGraphForm> w(opened({QStringLiteral("0.5")}));
+    w->SpeedButton5Click();
+    EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral("Нет файла: ") + folder + QStringLiteral("/Plot.cfg"),
+                                             QStringLiteral("Нет файла: ") + folder + QStringLiteral("/Plot.dat")}));
+}
+
+TEST_F(GraphWindowTest, AxisDialogChangesTitleFontColourAndLines)
+{
+    std::unique_ptr<TGraphForm> w(opened({QStringLiteral("0.5"), QStringLiteral("0.6")}));
+    ModalRunnerScope runner([](QDialog &d) {
+        auto &dialog = dynamic_cast<TFormAxisSeting &>(d);
+        EXPECT_EQ(dialog.Edit_NameGrapf->text(), QStringLiteral("Канал 2"));
+        dialog.SpinEdit_Lin->setValue(4);
+        EXPECT_EQ(dialog.Shape_Lin->height(), 5);
+        dialog.SpinEdit_Point->setValue(6);
+        EXPECT_EQ(dialog.Shape_Point->geometry(), TFormAxisSeting::pointSampleRect(6, dialog.Shape_Point->x()));
+        dialog.ColorBox->setCurrentIndex(dialog.ColorBox->findData(QColor(Qt::yellow)));
+        dialog.ColorBoxChange();
+        dialog.SpButt_OKClick();
+        return int(QDialog::Accepted);
+    });
+    w->XYPlotDblClickYAxis(1);
+    const PlotModel &m = w->XYPlot->model();
+    EXPECT_EQ(m.channel(1).lineWidth(), 4);
+    EXPECT_EQ(m.channel(1).markerSize(), 6);
+    EXPECT_EQ(m.channel(1).color(), QColor(Qt::yellow));
+    EXPECT_EQ(m.yAxis(1).labelsFont.color, QColor(Qt::yellow));
+    EXPECT_EQ(m.channel(0).lineWidth(), 1) << "the other channel keeps its look";
+}
+
+TEST_F(GraphWindowTest, DeletingAllDataAsksFirst)
+{
+    ScriptedPromptsScope prompts;
+    std::unique_ptr<TGraphForm> w(opened({QStringLiteral("0.5")}));
+    w->Timer_PlotTimer();
+    prompts->answer(No);
+    w->Key_Plot_DelAllClick();
+    EXPECT_EQ(w->XYPlot->model().channel(0).count(), 1);
+    prompts->answer(Yes);
+    w->Key_Plot_DelAllClick();
+    EXPECT_EQ(w->XYPlot->model().channel(0).count(), 0);
+    EXPECT_EQ(prompts->texts().value(0), QStringLiteral("Удалить все данные графика ?"));
+}
+
+} // namespace
