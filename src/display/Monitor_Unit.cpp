@@ -216,8 +216,12 @@ void TMonitor::PlotsSave()
 void TMonitor::TimerPlotSaveTimer()
 {
     TimerPlotSave.stop();
+    // On again however the save ends.
+    struct Restart {
+        QTimer &t;
+        ~Restart() { t.start(); }
+    } restart{TimerPlotSave};
     PlotsSave();
-    TimerPlotSave.start();
 }
 
 void TMonitor::Plot_Contur_DblClick(PlotWidget *sender)

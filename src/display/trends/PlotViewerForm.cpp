@@ -1,5 +1,6 @@
 #include "display/trends/PlotViewerForm.h"
 
+#include "display/shell/ExceptionLine.h"
 #include "display/trends/OperatorTrends.h"
 #include "platform/Format.h"
 #include "platform/OleDate.h"
@@ -123,9 +124,12 @@ TPlotViewerForm::TPlotViewerForm(QWidget *parent) : QWidget(parent, Qt::Window |
     root->addWidget(Panel1);
     root->addWidget(XYPlot, 1);
 
-    connect(XYPlot, &PlotWidget::channelFocused, this, &TPlotViewerForm::XYPlotGotFocusChannel);
-    connect(XYPlot, &PlotWidget::dataPointClicked, this, &TPlotViewerForm::XYPlotClickDataPoint);
-    connect(XYPlot, &PlotWidget::printRequested, this, [this] { SpBut_PrintClick(); });
+    connect(XYPlot, &PlotWidget::channelFocused, this,
+            [this](int channel) { ScadaApplication::runGuarded(XYPlot, [&] { XYPlotGotFocusChannel(channel); }); });
+    connect(XYPlot, &PlotWidget::dataPointClicked, this, [this](int channel, int index) {
+        ScadaApplication::runGuarded(XYPlot, [&] { XYPlotClickDataPoint(channel, index); });
+    });
+    connect(XYPlot, &PlotWidget::printRequested, this, guarded(XYPlot, [this] { SpBut_PrintClick(); }));
     printer_.setDocName(QStringLiteral("График"));
 }
 
@@ -144,19 +148,20 @@ void TPlotViewerForm::buildPanel()
         auto *b = makeNamed<QPushButton>(name, caption);
         b->setFocusPolicy(Qt::NoFocus);
         row->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, b, click] {
-            SetLastAction(b);
-            if (click)
-                (this->*click)();
-        });
+        connect(b, &QPushButton::clicked, this, guarded(b, [this, b, click] {
+                    SetLastAction(b);
+                    if (click)
+                        (this->*click)();
+                }));
         return b;
     };
     SpBut_Print = button("SpBut_Print", QStringLiteral("Печать"), nullptr);
-    connect(SpBut_Print, &QPushButton::clicked, this, [this] { SpBut_PrintClick(); });
+    connect(SpBut_Print, &QPushButton::clicked, this, guarded(SpBut_Print, [this] { SpBut_PrintClick(); }));
     SpBut_PrintSetup = button("SpBut_PrintSetup", QStringLiteral("Настройка принтера"),
                               &TPlotViewerForm::SpBut_PrintSetupClick);
     SpBut_PrintPrieView = button("SpBut_PrintPrieView", QStringLiteral("Просмотр"), nullptr);
-    connect(SpBut_PrintPrieView, &QPushButton::clicked, this, [this] { SpBut_PrintClick(); });
+    connect(SpBut_PrintPrieView, &QPushButton::clicked, this,
+            guarded(SpBut_PrintPrieView, [this] { SpBut_PrintClick(); }));
     SpBut_PrintPrieView->hide();
     SpeedButton1 = button("SpeedButton1", QStringLiteral("Светлый экран"), &TPlotViewerForm::SpeedButton1Click);
     SpeedButton7 = button("SpeedButton7", QStringLiteral("Темный экран"), &TPlotViewerForm::SpeedButton7Click);
@@ -193,8 +198,8 @@ void TPlotViewerForm::buildMenu()
     for (QAction *a : {DarkPlot, LightPlot})
         a->setCheckable(true);
     DarkPlot->setChecked(true);
-    connect(DarkPlot, &QAction::triggered, this, &TPlotViewerForm::DarkPlotClick);
-    connect(LightPlot, &QAction::triggered, this, &TPlotViewerForm::LightPlotClick);
+    connect(DarkPlot, &QAction::triggered, this, guarded(DarkPlot, [this] { DarkPlotClick(); }));
+    connect(LightPlot, &QAction::triggered, this, guarded(LightPlot, [this] { LightPlotClick(); }));
     XYPlot->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(XYPlot, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenuPlot->popup(XYPlot->mapToGlobal(pos)); });
