@@ -120,7 +120,9 @@ TEST_F(ViewerFixture, PointsAndTitlesToggle)
 TEST_F(ViewerFixture, SchemesAndTheMenuTick)
 {
     EXPECT_TRUE(viewer.DarkPlot->isChecked());
+    EXPECT_EQ(model().legend().backgroundColor.alpha(), 0) << "white names are read on the dark background";
     viewer.SpeedButton1Click();
+    EXPECT_EQ(model().legend().backgroundColor, viewer.palette().color(QPalette::Button));
     EXPECT_FALSE(model().background().gradient);
     EXPECT_EQ(model().legend().font.color, QColor(Qt::black));
     EXPECT_TRUE(viewer.DarkPlot->isChecked()) << "the button leaves the menu's tick alone";

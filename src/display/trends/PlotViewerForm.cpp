@@ -66,11 +66,12 @@ QString PointReadout(const PlotModel &plot, int channel, int index)
 }
 
 namespace {
-void setScheme(PlotModel &plot, const QColor &ink, bool gradient)
+void setScheme(PlotModel &plot, const QColor &ink, bool gradient, const QColor &legendBackground)
 {
     plot.beginUpdate();
     PlotLegend legend = plot.legend();
     legend.font.color = ink;
+    legend.backgroundColor = legendBackground;
     plot.setLegend(legend);
     PlotXAxis x = plot.xAxis();
     x.labelsFont.color = ink;
@@ -96,8 +97,12 @@ void setScheme(PlotModel &plot, const QColor &ink, bool gradient)
 }
 } // namespace
 
-void SetDarkPlot(PlotModel &plot) { setScheme(plot, Qt::white, true); }
-void SetLightPlot(PlotModel &plot) { setScheme(plot, Qt::black, false); }
+// White names on the light legend could not be read: on the dark screen the legend lets the background through.
+void SetDarkPlot(PlotModel &plot) { setScheme(plot, Qt::white, true, Qt::transparent); }
+void SetLightPlot(PlotModel &plot, const QColor &legendBackground)
+{
+    setScheme(plot, Qt::black, false, legendBackground);
+}
 
 } // namespace plotviewer
 
@@ -113,10 +118,8 @@ TPlotViewerForm::TPlotViewerForm(QWidget *parent) : QWidget(parent, Qt::Window |
 
     XYPlot = makeNamed<PlotWidget>("XYPlot");
     SetupTrendChannels(XYPlot->model(), nullptr);
+    legendFace_ = palette().color(QPalette::Button);
     plotviewer::SetDarkPlot(XYPlot->model());
-    PlotLegend legend = XYPlot->model().legend();
-    legend.backgroundColor = palette().color(QPalette::Button);
-    XYPlot->model().setLegend(legend);
     buildPanel();
     buildMenu();
     auto *root = new QVBoxLayout(this);
@@ -275,14 +278,14 @@ void TPlotViewerForm::DarkPlotClick()
 
 void TPlotViewerForm::LightPlotClick()
 {
-    plotviewer::SetLightPlot(XYPlot->model());
+    plotviewer::SetLightPlot(XYPlot->model(), legendFace_);
     LightPlot->setChecked(true);
     DarkPlot->setChecked(false);
 }
 
 void TPlotViewerForm::SpeedButton7Click() { plotviewer::SetDarkPlot(XYPlot->model()); }
 
-void TPlotViewerForm::SpeedButton1Click() { plotviewer::SetLightPlot(XYPlot->model()); }
+void TPlotViewerForm::SpeedButton1Click() { plotviewer::SetLightPlot(XYPlot->model(), legendFace_); }
 
 void TPlotViewerForm::SpBut_PrintSetupClick() { Prompts::instance().printerSetup(printer_); }
 

@@ -25,9 +25,9 @@ namespace plotviewer {
 void PlotCopy(PlotModel &to, const PlotModel &from);
 // The read-out of a clicked point: value and time for an analog channel (index below 6), ">" otherwise.
 QString PointReadout(const PlotModel &plot, int channel, int index);
-// White fonts and scale lines on the dark gradient / black ones on plain white.
+// White fonts and scale lines on the dark gradient / black ones on plain white with the legend on `legendBackground`.
 void SetDarkPlot(PlotModel &plot);
-void SetLightPlot(PlotModel &plot);
+void SetLightPlot(PlotModel &plot, const QColor &legendBackground);
 } // namespace plotviewer
 
 class TPlotViewerForm : public QWidget, public TrendViewer {
@@ -76,6 +76,7 @@ private:
     void buildMenu();
 
     QPrinter printer_;
+    QColor legendFace_; // the legend's background on the light screen: the system's button face
     int selected_ = -1;
     bool markers_ = false;
     bool hints_ = false;

@@ -73,9 +73,7 @@ TGraphForm::TGraphForm(QWidget *parent) : QWidget(parent, Qt::Window)
     bg.gradient = true;
     bg.gradientStart = bg.gradientStop = Qt::black;
     XYPlot->model().setBackground(bg);
-    PlotLegend legend = XYPlot->model().legend();
-    legend.backgroundColor = palette().color(QPalette::Button);
-    XYPlot->model().setLegend(legend);
+    SetDarkPlot();
 
     auto *split = new QSplitter(Qt::Horizontal);
     split->addWidget(XYPlot);
@@ -555,11 +553,12 @@ void TGraphForm::GridColorClick()
 }
 
 namespace {
-void applyScheme(PlotModel &m, const QColor &ink, const QColor &paper)
+void applyScheme(PlotModel &m, const QColor &ink, const QColor &paper, const QColor &legendBackground)
 {
     m.beginUpdate();
     PlotLegend legend = m.legend();
     legend.font.color = ink;
+    legend.backgroundColor = legendBackground;
     m.setLegend(legend);
     PlotXAxis x = m.xAxis();
     x.labelsFont.color = ink;
@@ -578,9 +577,13 @@ void applyScheme(PlotModel &m, const QColor &ink, const QColor &paper)
 }
 } // namespace
 
-void TGraphForm::SetDarkPlot() { applyScheme(XYPlot->model(), Qt::white, Qt::black); }
+// White names on the light legend could not be read: on the dark screen the legend lets the background through.
+void TGraphForm::SetDarkPlot() { applyScheme(XYPlot->model(), Qt::white, Qt::black, Qt::transparent); }
 
-void TGraphForm::SetLightPlot() { applyScheme(XYPlot->model(), Qt::black, Qt::white); }
+void TGraphForm::SetLightPlot()
+{
+    applyScheme(XYPlot->model(), Qt::black, Qt::white, palette().color(QPalette::Button));
+}
 
 void TGraphForm::DarkPlotClick()
 {
