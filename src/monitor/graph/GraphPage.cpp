@@ -1,0 +1,276 @@
+#include "monitor/graph/GraphPage.h"
+
+#include "monitor/graph/TGraphForm.h"
+#include "monitor/graph/TNewGraphDlg.h"
+#include "platform/Clock.h"
+#include "platform/ModalRunner.h"
+#include "platform/Prompts.h"
+#include "platform/widgets/Named.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace scada {
+
+GraphPage::GraphPage(const QString &projectName, QWidget *parent) : QWidget(parent), projectName_(projectName)
+{
+    setObjectName(QStringLiteral("TabSheetGraph"));
+    NewGraphDlg = new TNewGraphDlg(this);
+    auto *split = new QSplitter(Qt::Horizontal);
+    split->addWidget(buildGraphList());
+    split->addWidget(buildSelectedGraph());
+    split->setStretchFactor(1, 1);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(2, 2, 2, 2);
+    root->addWidget(split);
+    Key_OpenGraphListClick();
+}
+
+GraphPage::~GraphPage() = default;
+
+QString GraphPage::chartFolder() { return PathSystem + QStringLiteral("/Chart"); }
+
+QPushButton *GraphPage::button(const char *name, const QString &caption, const QString &hint,
+                               void (GraphPage::*click)())
+{
+    auto *b = makeNamed<QPushButton>(name, caption);
+    b->setToolTip(hint);
+    connect(b, &QPushButton::clicked, this, [this, b, click] {
+        SetLastAction(b);
+        (this->*click)();
+    });
+    return b;
+}
+
+QWidget *GraphPage::buildGraphList()
+{
+    auto *panel = makeNamed<QWidget>("PanelGraphList");
+    auto *col = new QVBoxLayout(panel);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto *keys = new QHBoxLayout;
+    SpeedButton8 = button("SpeedButton8", QStringLiteral("Новый"), QStringLiteral("Добавить новый график в список"),
+                          &GraphPage::SpeedButton8Click);
+    Key_OpenGraphList = button("Key_OpenGraphList", QStringLiteral("Обновить"),
+                               QStringLiteral("Обновить список графиков"), &GraphPage::Key_OpenGraphListClick);
+    Key_Plot_Crey = button("Key_Plot_Crey", QStringLiteral("Открыть"), QStringLiteral("Открыть график"),
+                           &GraphPage::SpBut_GraphCreateClick);
+    Key_Plot_Del = button("Key_Plot_Del", QStringLiteral("Удалить"), QStringLiteral("Удалить график из списка"),
+                          &GraphPage::Key_Plot_DelClick);
+    Key_FormBorder_Single = button("Key_FormBorder_Single", QStringLiteral("окна графиков"),
+                                   QStringLiteral("Показать все графики"), &GraphPage::Key_FormBorder_SingleClick);
+    for (QPushButton *b : {SpeedButton8, Key_OpenGraphList, Key_Plot_Crey, Key_Plot_Del, Key_FormBorder_Single})
+        keys->addWidget(b);
+    ListGraphView = makeNamed<QTreeView>("ListGraphView");
+    ListGraphView->setRootIsDecorated(false);
+    ListGraphView->setModel(&core_.ListGraphView);
+    connect(ListGraphView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &now) {
+                if (!syncing_)
+                    ListGraphViewSelectItem(now.row());
+            });
+    connect(ListGraphView, &QTreeView::doubleClicked, this, [this] { SpBut_GraphCreateClick(); });
+    col->addLayout(keys);
+    col->addWidget(ListGraphView, 1);
+    return panel;
+}
+
+QWidget *GraphPage::buildSelectedGraph()
+{
+    auto *panel = makeNamed<QWidget>("PanelSelectedGraph");
+    auto *col = new QVBoxLayout(panel);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto *state = new QHBoxLayout;
+    Label_GraphList = makeNamed<QLabel>("Label_GraphList", core_.stateText());
+    SpBut_SaveListGr = button("SpBut_SaveListGr", QStringLiteral("Сохранить"), QStringLiteral("Сохранить изменения"),
+                              &GraphPage::SpBut_SaveListGrClick);
+    Edit_NameGrapf = makeNamed<QLineEdit>("Edit_NameGrapf");
+    Edit_NameGrapf->setReadOnly(true);
+    Edit_PathGrapf = makeNamed<QLineEdit>("Edit_PathGrapf");
+    Edit_PathGrapf->hide();
+    state->addWidget(Label_GraphList);
+    state->addWidget(Edit_NameGrapf, 1);
+    state->addWidget(SpBut_SaveListGr);
+    auto *middle = new QHBoxLayout;
+    auto *props = new QVBoxLayout;
+    props->addWidget(new QLabel(QStringLiteral("Свойства графика:")));
+    ValueGraphList = makeNamed<QTableWidget>("ValueGraphList", 0, 2);
+    ValueGraphList->horizontalHeader()->hide();
+    ValueGraphList->horizontalHeader()->setStretchLastSection(true);
+    ValueGraphList->verticalHeader()->hide();
+    ValueGraphList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    props->addWidget(ValueGraphList);
+    ImageGrph = makeNamed<QLabel>("ImageGrph");
+    ImageGrph->setFixedSize(320, 180);
+    ImageGrph->setScaledContents(true);
+    middle->addLayout(props, 1);
+    middle->addWidget(ImageGrph);
+    ListViewChenGraph = makeNamed<QTreeView>("ListViewChenGraph");
+    ListViewChenGraph->setRootIsDecorated(false);
+    ListViewChenGraph->setModel(&core_.ListViewChenGraph);
+    const auto edit = [this](void (GraphPageCore::*f)(int)) {
+        return [this, f] {
+            (core_.*f)(selectedChannelRow());
+            sync();
+        };
+    };
+    auto *keys = new QHBoxLayout;
+    SpBut_UpListGr = makeNamed<QPushButton>("SpBut_UpListGr", QStringLiteral("Вверх"));
+    SpBut_DnListGr = makeNamed<QPushButton>("SpBut_DnListGr", QStringLiteral("Вниз"));
+    SpBut_DelGr = makeNamed<QPushButton>("SpBut_DelGr", QStringLiteral("Удалить канал"));
+    SpBut_DelAllGr = makeNamed<QPushButton>("SpBut_DelAllGr", QStringLiteral("Удалить все"));
+    SpBut_AddAllChenGr = makeNamed<QPushButton>("SpBut_AddAllChenGr", QStringLiteral("Добавить отмеченные"));
+    SpBut_AddChenGr = makeNamed<QPushButton>("SpBut_AddChenGr", QStringLiteral("Добавить канал"));
+    connect(SpBut_UpListGr, &QPushButton::clicked, this, edit(&GraphPageCore::SpBut_UpListGrClick));
+    connect(SpBut_DnListGr, &QPushButton::clicked, this, edit(&GraphPageCore::SpBut_DnListGrClick));
+    connect(SpBut_DelGr, &QPushButton::clicked, this, edit(&GraphPageCore::SpBut_DelGrClick));
+    connect(SpBut_DelAllGr, &QPushButton::clicked, this, [this] {
+        core_.SpBut_DelAllGrClick();
+        sync();
+    });
+    connect(SpBut_AddAllChenGr, &QPushButton::clicked, this, [this] {
+        if (userList_)
+            core_.SpBut_AddAllChenGrClick(*userList_);
+        sync();
+    });
+    connect(SpBut_AddChenGr, &QPushButton::clicked, this, [this] {
+        if (userList_)
+            core_.SpBut_AddChenGrClick(*userList_, userList_->focused());
+        sync();
+    });
+    for (QPushButton *b : {SpBut_UpListGr, SpBut_DnListGr, SpBut_DelGr, SpBut_DelAllGr, SpBut_AddAllChenGr,
+                           SpBut_AddChenGr})
+        keys->addWidget(b);
+    col->addLayout(state);
+    col->addLayout(middle);
+    col->addWidget(ListViewChenGraph, 1);
+    col->addLayout(keys);
+    return panel;
+}
+
+int GraphPage::selectedChannelRow() const { return ListViewChenGraph->currentIndex().row(); }
+
+std::vector<TGraphForm *> GraphPage::graphWindows() const
+{
+    std::vector<TGraphForm *> out;
+    for (const QPointer<TGraphForm> &w : windows_)
+        if (w)
+            out.push_back(w);
+    return out;
+}
+
+void GraphPage::selectRowInView(int row)
+{
+    syncing_ = true;
+    if (row >= 0)
+        ListGraphView->setCurrentIndex(core_.ListGraphView.index(row, 0));
+    else
+        ListGraphView->clearSelection();
+    syncing_ = false;
+}
+
+void GraphPage::sync()
+{
+    Label_GraphList->setText(core_.stateText());
+    SpBut_SaveListGr->setVisible(core_.Changed);
+    Edit_NameGrapf->setText(core_.Edit_NameGrapf);
+    Edit_PathGrapf->setText(core_.Edit_PathGrapf);
+    Key_Plot_Crey->setVisible(core_.GraphButtons);
+    Key_Plot_Del->setVisible(core_.GraphButtons);
+    ValueGraphList->setRowCount(core_.ValueGraphList.count());
+    int r = 0;
+    for (const auto &[key, value] : core_.ValueGraphList.items()) {
+        ValueGraphList->setItem(r, 0, new QTableWidgetItem(key));
+        ValueGraphList->setItem(r, 1, new QTableWidgetItem(value));
+        ++r;
+    }
+    const QPixmap preview = core_.Preview.isEmpty() ? QPixmap() : QPixmap(core_.Preview);
+    ImageGrph->setPixmap(preview);
+    ImageGrph->setVisible(!preview.isNull());
+    selectRowInView(core_.Selected);
+}
+
+void GraphPage::Key_OpenGraphListClick()
+{
+    core_.Key_OpenGraphListClick(chartFolder());
+    sync();
+}
+
+void GraphPage::ListGraphViewSelectItem(int row)
+{
+    core_.ListGraphViewSelectItem(row, Clock::instance().now());
+    sync(); // a cancelled change puts the selection back on the graph it stays with
+}
+
+void GraphPage::SpBut_SaveListGrClick()
+{
+    core_.SpBut_SaveListGrClick(Clock::instance().now());
+    sync();
+}
+
+void GraphPage::Key_Plot_DelClick()
+{
+    core_.Key_Plot_DelClick(chartFolder());
+    sync();
+}
+
+void GraphPage::SpeedButton8Click()
+{
+    TNewGraphDlg &d = *NewGraphDlg;
+    if (d.NameEdit->text().isEmpty() && !projectName_.isEmpty())
+        d.NameEdit->setText(projectName_ + QLatin1Char('_'));
+    if (RunModal(d) != QDialog::Accepted)
+        return;
+    core_.NewGraph(PathSystem, d.NameEdit->text(), GraphPageCore::Fill(d.channelChoice()), userList_,
+                   Clock::instance().now());
+    sync();
+}
+
+void GraphPage::SpBut_GraphCreateClick()
+{
+    const QString name = core_.Edit_NameGrapf;
+    if (name.isEmpty())
+        return;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == name) {
+            Prompts::instance().info(QStringLiteral("Окно графика: \"") + name + QStringLiteral("\" уже открыто."));
+            return;
+        }
+    if (core_.ValueGraphList.isEmpty() || core_.ListViewChenGraph.count() == 0)
+        return; // a window without properties or channels would show nothing: none is made
+    auto *w = new TGraphForm;
+    windows_.push_back(w);
+    w->setWindowTitle(name);
+    w->Edit_NameGrapf->setText(name);
+    w->setProps(core_.ValueGraphList);
+    // The page's rows carry no ticks (nor does the list's file): the window starts with every channel shown.
+    for (ListRow row : core_.ListViewChenGraph.items()) {
+        row.Checked = true;
+        w->channels().add(row);
+    }
+    w->CreateGraph();
+    w->show();
+    w->SpBut_PlotSave->show();
+    w->SpBut_PlotSaveARC->hide();
+    w->WinSet();
+}
+
+void GraphPage::Key_FormBorder_SingleClick()
+{
+    for (TGraphForm *w : graphWindows()) {
+        w->showNormal();
+        w->raise();
+    }
+}
+
+} // namespace scada

@@ -1,0 +1,74 @@
+#pragma once
+// The page "График" of the real-time monitor: the saved graphs, the selected graph's channels and properties with
+// its picture, the new-graph dialog, and the trend windows opened from it. The page binds its core
+// (GraphPageCore) to the controls; the graph folder is PathSystem/Chart.
+#include "monitor/graph/GraphPageCore.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QTreeView;
+
+namespace scada {
+
+class TGraphForm;
+class TNewGraphDlg;
+
+class GraphPage : public QWidget {
+    Q_OBJECT
+public:
+    // projectName: the monitor's project name field (Edit_nProject), read when a new graph is named.
+    explicit GraphPage(const QString &projectName, QWidget *parent = nullptr);
+    ~GraphPage() override;
+
+    // The user channel list the channels are copied from (its focused row is the selected one).
+    void attachUserChannels(const ListModel *list) { userList_ = list; }
+
+    GraphPageCore &core() { return core_; }
+    TNewGraphDlg &newGraphDialog() { return *NewGraphDlg; }
+    // The trend windows opened from the page that are still open, the latest last.
+    std::vector<TGraphForm *> graphWindows() const;
+    static QString chartFolder();
+
+    // Handlers, public for tests.
+    void Key_OpenGraphListClick();
+    void ListGraphViewSelectItem(int row);
+    void SpBut_GraphCreateClick();
+    void Key_Plot_DelClick();
+    void SpeedButton8Click();
+    void Key_FormBorder_SingleClick();
+    void SpBut_SaveListGrClick();
+    int selectedChannelRow() const;
+
+    QTreeView *ListGraphView = nullptr, *ListViewChenGraph = nullptr;
+    QLineEdit *Edit_NameGrapf = nullptr, *Edit_PathGrapf = nullptr;
+    QTableWidget *ValueGraphList = nullptr;
+    QLabel *ImageGrph = nullptr, *Label_GraphList = nullptr;
+    QPushButton *SpeedButton8 = nullptr, *Key_OpenGraphList = nullptr, *Key_Plot_Crey = nullptr,
+                *Key_Plot_Del = nullptr, *Key_FormBorder_Single = nullptr, *SpBut_UpListGr = nullptr,
+                *SpBut_DnListGr = nullptr, *SpBut_DelGr = nullptr, *SpBut_DelAllGr = nullptr,
+                *SpBut_AddAllChenGr = nullptr, *SpBut_AddChenGr = nullptr, *SpBut_SaveListGr = nullptr;
+    TNewGraphDlg *NewGraphDlg = nullptr;
+
+private:
+    QWidget *buildGraphList();
+    QWidget *buildSelectedGraph();
+    QPushButton *button(const char *name, const QString &caption, const QString &hint, void (GraphPage::*click)());
+    // The controls brought up to the core's state.
+    void sync();
+    void selectRowInView(int row);
+
+    const QString &projectName_;
+    GraphPageCore core_;
+    const ListModel *userList_ = nullptr;
+    std::vector<QPointer<TGraphForm>> windows_;
+    bool syncing_ = false;
+};
+
+} // namespace scada
