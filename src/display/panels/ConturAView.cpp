@@ -27,36 +27,10 @@ ConturAFanView fanView(const TContur_A &rec, const ImageSource &img, int first, 
 
 bool anyOn(const TContur_A &rec, const ImageSource &img, std::initializer_list<int> positions)
 {
-    for (int p : positions)
-        if (FlagEnabled(rec[p], img))
-            return true;
-    return false;
+    return AnyOn(rec.span(), img, positions);
 }
 
 } // namespace
-
-QString ConturStateText(int status, bool chiller)
-{
-    static const char16_t *const kText[] = {u"не готов", u"готов", u"пуск", u"работа",
-                                            u"останов", u"аварийный останов", u"аварийный стоп", u"пауза"};
-    if (status >= 0 && status <= 7)
-        return QString::fromUtf16(kText[status]);
-    if (chiller && status == 8)
-        return QStringLiteral("***");
-    return {};
-}
-
-DamperView DamperStatusView(int status)
-{
-    switch (status) {
-    case 0: return {QStringLiteral("***"), 1};
-    case 1: return {QStringLiteral("Закр."), 1};
-    case 2: return {QStringLiteral("Откр."), 2};
-    case 3: return {QStringLiteral("Закрытие"), 0};
-    case 4: return {QStringLiteral("Открытие"), 0};
-    default: return {QString(), 1};
-    }
-}
 
 ConturAView ComputeConturA(const TContur_A &rec, const ImageSource &img, bool animation, PlotSample &plot)
 {
@@ -112,13 +86,10 @@ ConturAView ComputeConturA(const TContur_A &rec, const ImageSource &img, bool an
         v.pumpCond = 3;
 
     // The evaporator gate.
-    constexpr int D = TContur_A::Damper;
-    const DamperView d = DamperStatusView(PLCtoInt(rec[D + TDamper::Get_Status], img));
-    v.Lab_ModeDamper = d.text;
+    const DamperBlockView d = DamperBlockOf(rec.part(TContur_A::Damper, TDamper::Count), img);
+    v.Lab_ModeDamper = d.mode;
+    v.St_ModeDamper = d.control;
     v.damper = d.state;
-    v.St_ModeDamper = FlagEnabled(rec[D + TDamper::Flg_Man_Mode], img) ? QStringLiteral("Руч.Упр.") : QStringLiteral("Авто.");
-    if (anyOn(rec, img, {D + TDamper::Flg_Err_Pos, D + TDamper::Flg_Err_Auma}))
-        v.damper = 3;
 
     // The circulating-water tank.
     constexpr int T = TContur_A::Tank_H2O;

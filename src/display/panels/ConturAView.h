@@ -1,7 +1,7 @@
 #pragma once
 // What the cooling circuit panel shows, computed from its record and the station image alone: no widget is
 // touched here. The panel applies a view to its controls, writing only what changed.
-#include "display/panels/PanelRender.h"
+#include "display/panels/ElementViews.h"
 #include "tags/Address_Unit.h"
 
 namespace scada {
@@ -39,15 +39,6 @@ struct ConturAView {
     DiscreteView iFlg_Err_High_Level, iFlg_Err_sP, iFlg_Err_Low_Level;
     bool operator==(const ConturAView &) const = default;
 };
-
-// Texts of a circuit or chiller status word; `chiller` adds 8 "***".
-QString ConturStateText(int status, bool chiller);
-
-struct DamperView {
-    QString text;
-    int state = 1;
-};
-DamperView DamperStatusView(int status);
 
 // The view of one circuit read from `img`. `plot` receives its trend slots (analog 0 and 1, digital 1 and 3); the others are
 // left as they are.

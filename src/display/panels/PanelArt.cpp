@@ -94,12 +94,14 @@ QPixmap drawFan(int side, int state)
     return pm;
 }
 
-QPixmap drawDamper(int w, int h, int state)
+// `plain`: a gate whose picture shows no position, only an alarm (grey otherwise).
+QPixmap drawDamper(int w, int h, int state, bool plain)
 {
     QPixmap pm = canvas(w, h);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor fill = state == 0 ? QColor(255, 200, 0) : StateColor(state);
+    const QColor fill = plain ? (state == 3 ? StateColor(3) : QColor(175, 175, 175))
+                        : state == 0 ? QColor(255, 200, 0) : StateColor(state);
     p.setPen(QPen(Qt::black, 1.5));
     // Two triangles meeting at the spindle (a gate valve symbol).
     const double m = h * 0.62;
@@ -112,9 +114,46 @@ QPixmap drawDamper(int w, int h, int state)
     p.drawLine(QPointF(w / 2.0, m), QPointF(w / 2.0, h * 0.22));
     p.setBrush(fill.darker(120));
     p.drawRect(QRectF(w * 0.3, 1, w * 0.4, h * 0.22));
-    if (state == 1) { // closed: a bar across the passage
+    if (state == 1 && !plain) { // closed: a bar across the passage
         p.setPen(QPen(Qt::black, 3));
         p.drawLine(QPointF(w / 2.0, h * 0.3), QPointF(w / 2.0, h - 2));
+    }
+    return pm;
+}
+
+constexpr int kGroupFans = 4;
+
+// The fans' centres and radius in a group picture of that size.
+QList<QPointF> groupCentres(int w, int h, double *radius)
+{
+    const double cell = double(w) / kGroupFans;
+    *radius = std::min(cell, double(h)) * 0.42;
+    QList<QPointF> c;
+    for (int k = 0; k < kGroupFans; ++k)
+        c.append(QPointF(cell * (k + 0.5), h / 2.0));
+    return c;
+}
+
+QPixmap drawFanGroup(int w, int h, int state, double angle, bool casing)
+{
+    QPixmap pm = canvas(w, h);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (casing) {
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(QColor(215, 220, 228));
+        p.drawRect(QRectF(0.5, 0.5, w - 1, h - 1));
+    }
+    double r = 0;
+    const QColor blade = state == 1 ? StateColor(0) : StateColor(state);
+    for (const QPointF &c : groupCentres(w, h, &r)) {
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(QColor(240, 240, 240));
+        p.drawEllipse(c, r, r);
+        p.setPen(QPen(Qt::black, 0.8));
+        drawBlades(p, c, r * 0.92, angle, blade);
+        p.setBrush(Qt::black);
+        p.drawEllipse(c, r * 0.14, r * 0.14);
     }
     return pm;
 }
@@ -158,15 +197,15 @@ const PictureSet &Fan(int side)
     return *it;
 }
 
-const PictureSet &Damper(int width, int height)
+const PictureSet &Damper(int width, int height, bool plain)
 {
     static QHash<int, PictureSet> cache;
-    const int key = width * 10000 + height;
+    const int key = (width * 10000 + height) * 2 + (plain ? 1 : 0);
     auto it = cache.find(key);
     if (it == cache.end()) {
         PictureSet set;
         for (int s = 0; s < 4; ++s)
-            set[size_t(s)] = drawDamper(width, height, s);
+            set[size_t(s)] = drawDamper(width, height, s, plain);
         it = cache.insert(key, set);
     }
     return *it;
@@ -194,6 +233,35 @@ QList<QPixmap> FanRotor(int side)
         frames.append(pm);
     }
     cache.insert(side, frames);
+    return frames;
+}
+
+const PictureSet &FanGroup(int width, int height)
+{
+    static QHash<int, PictureSet> cache;
+    const int key = width * 10000 + height;
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        PictureSet set;
+        for (int s = 0; s < 4; ++s)
+            set[size_t(s)] = drawFanGroup(width, height, s, 20, true);
+        it = cache.insert(key, set);
+    }
+    return *it;
+}
+
+QList<QPixmap> FanGroupRotor(int width, int height)
+{
+    static QHash<int, QList<QPixmap>> cache;
+    const int key = width * 10000 + height;
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return *it;
+    constexpr int kFrames = 8;
+    QList<QPixmap> frames;
+    for (int f = 0; f < kFrames; ++f)
+        frames.append(drawFanGroup(width, height, 2, 20 + f * (90.0 / kFrames), true));
+    cache.insert(key, frames);
     return frames;
 }
 

@@ -17,10 +17,15 @@ QColor StateColor(int state);
 const PictureSet &Pump(bool outletRight, int side);
 // A cooling-tower fan seen from above.
 const PictureSet &Fan(int side);
-// A motorised gate in a pipe: 0 moving, 1 closed, 2 open, 3 alarm.
-const PictureSet &Damper(int width, int height);
+// A motorised gate in a pipe: 0 moving, 1 closed, 2 open, 3 alarm. A plain gate shows no position: grey, or red
+// in alarm.
+const PictureSet &Damper(int width, int height, bool plain = false);
 // The rotor of a running fan, frames for the animation overlay.
 QList<QPixmap> FanRotor(int side);
+// A group of dry-cooler fans seen from above, in a row: 0 and 1 standing, 2 running, 3 alarm.
+const PictureSet &FanGroup(int width, int height);
+// The running group's turning blades, frames for the animation overlay.
+QList<QPixmap> FanGroupRotor(int width, int height);
 
 } // namespace panelart
 

@@ -1,6 +1,7 @@
 #include "display/panels/TFrContur_A.h"
 
 #include "display/panels/PanelArt.h"
+#include "display/panels/PanelWidgets.h"
 #include "platform/widgets/Gauge.h"
 #include "platform/widgets/ImageDisplay.h"
 #include "platform/widgets/Label.h"
@@ -13,123 +14,55 @@
 
 namespace scada {
 
+using namespace panelui;
+
 namespace {
 
 constexpr int kFanSide = 76, kPumpSide = 64, kDamperW = 48, kDamperH = 40;
 const QColor kWaterHot(200, 70, 40), kWaterCold(30, 110, 210), kSteel(110, 120, 130);
 
-template <class W>
-W *make(QWidget *parent, const char *name, const QRect &geo)
-{
-    auto *w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(geo);
-    return w;
-}
-
-Label *label(QWidget *parent, const char *name, const QRect &geo, const QString &text = {}, int pt = 10,
-             bool bold = false)
-{
-    auto *l = make<Label>(parent, name, geo);
-    l->setText(text);
-    QFont f = l->font();
-    f.setPointSize(pt);
-    f.setBold(bold);
-    l->setFont(f);
-    return l;
-}
-
-// A value readout: dark text on white, like a panel meter.
-Label *readout(QWidget *parent, const char *name, const QRect &geo, int pt = 10)
-{
-    Label *l = label(parent, name, geo, {}, pt, true);
-    l->setBackgroundColor(Qt::white);
-    l->setTextColor(QColor(0, 0, 128));
-    l->setAlignment(Qt::AlignCenter);
-    return l;
-}
-
-Label *alarmLabel(QWidget *parent, const char *name, const QRect &geo, const QString &text)
-{
-    Label *l = label(parent, name, geo, text, 9, true);
-    l->setBackgroundColor(QColor(255, 60, 60));
-    l->setTextColor(Qt::white);
-    l->setAlignment(Qt::AlignCenter);
-    l->hide();
-    return l;
-}
-
 // The fixed drawing of the circuit: the tower, the chiller's two shells, the tank and the pipes between them.
-class Piping : public QWidget {
-public:
-    explicit Piping(QWidget *parent) : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setObjectName(QStringLiteral("Piping"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (cache_.size() != size()) {
-            cache_ = QPixmap(size());
-            cache_.fill(Qt::transparent);
-            QPainter p(&cache_);
-            draw(p);
-        }
-        QPainter(this).drawPixmap(0, 0, cache_);
-    }
-
-private:
-    static void pipe(QPainter &p, const QPolygon &path, const QColor &c)
-    {
-        p.setPen(QPen(c, 7, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-        p.drawPolyline(path);
-    }
-    static void draw(QPainter &p)
-    {
-        p.setRenderHint(QPainter::Antialiasing);
-        // Cooling tower: casing under the fans, louvres, basin.
-        QPainterPath tower;
-        tower.moveTo(24, 150);
-        tower.lineTo(448, 150);
-        tower.lineTo(430, 228);
-        tower.lineTo(42, 228);
-        tower.closeSubpath();
-        p.setPen(QPen(Qt::black, 1.5));
-        p.setBrush(QColor(205, 215, 225));
-        p.drawPath(tower);
-        p.setPen(QPen(QColor(150, 160, 170), 1));
-        for (int y = 196; y < 226; y += 6)
-            p.drawLine(60, y, 412, y);
-        p.setPen(QPen(Qt::black, 1.5));
-        p.setBrush(QColor(170, 200, 235));
-        p.drawRect(42, 228, 388, 12);
-        // Water: tower -> condenser pump -> chiller condenser -> back to the tower top.
-        pipe(p, QPolygon({QPoint(60, 240), QPoint(60, 290)}), kWaterCold);
-        pipe(p, QPolygon({QPoint(60, 354), QPoint(60, 366), QPoint(180, 366), QPoint(180, 344)}), kWaterCold);
-        pipe(p, QPolygon({QPoint(440, 300), QPoint(458, 300), QPoint(458, 250), QPoint(448, 244)}), kWaterHot);
-        // Chiller shells: condenser above, evaporator below.
-        p.setPen(QPen(Qt::black, 1.5));
-        p.setBrush(QColor(235, 200, 190));
-        p.drawRoundedRect(QRect(180, 288, 260, 30), 14, 14);
-        p.setBrush(QColor(190, 215, 245));
-        p.drawRoundedRect(QRect(180, 376, 260, 30), 14, 14);
-        p.setPen(QPen(kSteel, 3));
-        p.drawLine(230, 318, 230, 376);
-        p.drawLine(390, 318, 390, 376);
-        // Evaporator loop: tank -> gate -> evaporator pump -> evaporator -> consumers.
-        pipe(p, QPolygon({QPoint(360, 470), QPoint(360, 448), QPoint(266, 448)}), kWaterHot);
-        pipe(p, QPolygon({QPoint(218, 448), QPoint(100, 448)}), kWaterHot);
-        pipe(p, QPolygon({QPoint(36, 448), QPoint(14, 448), QPoint(14, 392), QPoint(180, 392)}), kWaterHot);
-        pipe(p, QPolygon({QPoint(440, 392), QPoint(462, 392), QPoint(462, 530)}), kWaterCold);
-        // Tank.
-        p.setPen(QPen(Qt::black, 1.5));
-        p.setBrush(QColor(225, 232, 240));
-        p.drawRoundedRect(QRect(330, 470, 110, 92), 6, 6);
-    }
-    QPixmap cache_;
-};
+void drawPiping(QPainter &p)
+{
+    // Cooling tower: casing under the fans, louvres, basin.
+    QPainterPath tower;
+    tower.moveTo(24, 150);
+    tower.lineTo(448, 150);
+    tower.lineTo(430, 228);
+    tower.lineTo(42, 228);
+    tower.closeSubpath();
+    p.setPen(QPen(Qt::black, 1.5));
+    p.setBrush(QColor(205, 215, 225));
+    p.drawPath(tower);
+    p.setPen(QPen(QColor(150, 160, 170), 1));
+    for (int y = 196; y < 226; y += 6)
+        p.drawLine(60, y, 412, y);
+    p.setPen(QPen(Qt::black, 1.5));
+    p.setBrush(QColor(170, 200, 235));
+    p.drawRect(42, 228, 388, 12);
+    // Water: tower -> condenser pump -> chiller condenser -> back to the tower top.
+    pipe(p, QPolygon({QPoint(60, 240), QPoint(60, 290)}), kWaterCold);
+    pipe(p, QPolygon({QPoint(60, 354), QPoint(60, 366), QPoint(180, 366), QPoint(180, 344)}), kWaterCold);
+    pipe(p, QPolygon({QPoint(440, 300), QPoint(458, 300), QPoint(458, 250), QPoint(448, 244)}), kWaterHot);
+    // Chiller shells: condenser above, evaporator below.
+    p.setPen(QPen(Qt::black, 1.5));
+    p.setBrush(QColor(235, 200, 190));
+    p.drawRoundedRect(QRect(180, 288, 260, 30), 14, 14);
+    p.setBrush(QColor(190, 215, 245));
+    p.drawRoundedRect(QRect(180, 376, 260, 30), 14, 14);
+    p.setPen(QPen(kSteel, 3));
+    p.drawLine(230, 318, 230, 376);
+    p.drawLine(390, 318, 390, 376);
+    // Evaporator loop: tank -> gate -> evaporator pump -> evaporator -> consumers.
+    pipe(p, QPolygon({QPoint(360, 470), QPoint(360, 448), QPoint(266, 448)}), kWaterHot);
+    pipe(p, QPolygon({QPoint(218, 448), QPoint(100, 448)}), kWaterHot);
+    pipe(p, QPolygon({QPoint(36, 448), QPoint(14, 448), QPoint(14, 392), QPoint(180, 392)}), kWaterHot);
+    pipe(p, QPolygon({QPoint(440, 392), QPoint(462, 392), QPoint(462, 530)}), kWaterCold);
+    // Tank.
+    p.setPen(QPen(Qt::black, 1.5));
+    p.setBrush(QColor(225, 232, 240));
+    p.drawRoundedRect(QRect(330, 470, 110, 92), 6, 6);
+}
 
 } // namespace
 
@@ -141,8 +74,7 @@ TFrContur_A::TFrContur_A(const TContur_A &record, QWidget *parent)
     ShapeFon->setKind(ShapeOutline::Kind::RoundRect);
     ShapeCh = make<ShapeOutline>(this, "ShapeCh", QRect(172, 256, 276, 160));
     ShapeCh->setKind(ShapeOutline::Kind::RoundRect);
-    auto *piping = new Piping(this);
-    piping->setGeometry(rect());
+    staticDrawing(this, "Piping", drawPiping);
 
     Label_Caption->raise();
     Label_Caption->setGeometry(10, 6, 190, 26);
@@ -175,7 +107,7 @@ TFrContur_A::TFrContur_A(const TContur_A &record, QWidget *parent)
     label(this, "Label_Tower", QRect(186, 204, 100, 18), QStringLiteral("Градирня"), 9, true)
         ->setAlignment(Qt::AlignCenter);
     iTout_H2O_Tower = readout(this, "iTout_H2O_Tower", QRect(70, 250, 90, 24), 12);
-    iFlg_Err_sTout_H2O_Tower = alarmLabel(this, "iFlg_Err_sTout_H2O_Tower", QRect(70, 276, 96, 16),
+    iFlg_Err_sTout_H2O_Tower = alarmLabel(this, "iFlg_Err_sTout_H2O_Tower", QRect(62, 276, 116, 16),
                                           QStringLiteral("Обрыв датчика"));
 
     // Chiller.
@@ -199,7 +131,7 @@ TFrContur_A::TFrContur_A(const TContur_A &record, QWidget *parent)
     }
     label(this, "Label_Cond", QRect(240, 294, 120, 18), QStringLiteral("конденсатор"), 9);
     label(this, "Label_Evap", QRect(240, 382, 120, 18), QStringLiteral("испаритель"), 9);
-    label(this, "Label_CTrun", QRect(236, 324, 70, 20), QStringLiteral("Наработка"), 9);
+    label(this, "Label_CTrun", QRect(232, 324, 74, 20), QStringLiteral("Наработка"), 9);
     iGet_CTrun = readout(this, "iGet_CTrun", QRect(306, 324, 80, 20), 9);
     label(this, "Label_Tout", QRect(236, 348, 70, 20), QStringLiteral("Т вых."), 9);
     iTout_H2O = readout(this, "iTout_H2O", QRect(306, 346, 80, 24), 12);
@@ -241,7 +173,7 @@ TFrContur_A::TFrContur_A(const TContur_A &record, QWidget *parent)
     iFlg_Feed_H20->hide();
     iFlg_Err_High_Level = alarmLabel(this, "iFlg_Err_High_Level", QRect(10, 516, 150, 16), QStringLiteral("Верхний уровень"));
     iFlg_Err_Low_Level = alarmLabel(this, "iFlg_Err_Low_Level", QRect(10, 536, 150, 16), QStringLiteral("Нижний уровень"));
-    iFlg_Err_sP = alarmLabel(this, "iFlg_Err_sP", QRect(10, 556, 150, 16), QStringLiteral("Обрыв датчика уровня"));
+    iFlg_Err_sP = alarmLabel(this, "iFlg_Err_sP", QRect(10, 556, 172, 16), QStringLiteral("Обрыв датчика уровня"));
 
     // Alarm lines stay on top of the drawing.
     for (Label *l : {iFlg_Err_High_Level, iFlg_Err_Low_Level, iFlg_Err_sP, iFlg_Err_sTout_H2O, iFlg_Err_sTout_H2O_Tower})
@@ -254,24 +186,6 @@ void TFrContur_A::SetSynxroDat(const ImageSource &img)
     SetLastProc("TFrContur_A.SetSynxroDat");
     Apply(ComputeConturA(rec_, img, Animation, PlotPoint_));
 }
-
-namespace {
-void setHint(QWidget *w, const QString &hint)
-{
-    if (w->toolTip() != hint) {
-        w->setToolTip(hint);
-        CountPanelWrite();
-    }
-}
-void setShown(QWidget *w, bool on)
-{
-    if (w->isHidden() == on) {
-        w->setVisible(on);
-        CountPanelWrite();
-    }
-}
-void setText(Label *l, const QString &t) { WriteIfChanged(l, t, &Label::text, &Label::setText); }
-} // namespace
 
 void TFrContur_A::Apply(const ConturAView &v)
 {
@@ -299,10 +213,7 @@ void TFrContur_A::Apply(const ConturAView &v)
     }
     for (size_t k = 0; k < 3; ++k) {
         setShown(FunDisplay[k], v.fan[k].animate);
-        if (FunDisplay[k]->animated() != v.fan[k].animate) {
-            FunDisplay[k]->setAnimated(v.fan[k].animate);
-            CountPanelWrite();
-        }
+        setAnimated(FunDisplay[k], v.fan[k].animate);
     }
 
     setShown(iGet_Power, v.iGet_Power_visible);
@@ -318,10 +229,7 @@ void TFrContur_A::Apply(const ConturAView &v)
     ImageRender(ImDamper, v.damper, DamperCache, panelart::Damper(kDamperW, kDamperH));
 
     setShown(iFlg_Feed_H20, v.feedVisible);
-    if (iFlg_Feed_H20->flowing() != v.feedFlowing) {
-        iFlg_Feed_H20->setFlowing(v.feedFlowing);
-        CountPanelWrite();
-    }
+    setFlowing(iFlg_Feed_H20, v.feedFlowing);
     ApplyAnalog(iGet_Level, v.iGet_Level);
     ApplyAnalog(Val_Level_H20, v.iGet_Level);
     ApplyDiscrete(iFlg_Err_High_Level, v.iFlg_Err_High_Level);
