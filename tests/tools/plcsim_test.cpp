@@ -267,6 +267,76 @@ TEST_F(PlcSim, PlantStepsAWordThroughItsValues)
     }
 }
 
+// The values of `count` words from `first` on, by one control command.
+QList<int> dumpWords(PlcSimProcess &sim, int first, int count)
+{
+    const QStringList f = sim.command(QStringLiteral("dump 1 %1 %2").arg(first).arg(count)).split(QLatin1Char(' '));
+    QList<int> words;
+    for (qsizetype i = 1; i < f.size(); ++i)
+        words.append(f[i].toInt());
+    return words;
+}
+
+TEST_F(PlcSim, PlantItemsMoveOnlyWhileTheirConditionHolds)
+{
+    QTemporaryDir dir;
+    const QString plant = dir.filePath(QStringLiteral("plant.txt"));
+    writeFile(plant, "set 1 5.0 1                     # an enable command\n"
+                     "steps 1 10 1 0:1 1:2 3:1000 if 5.0\n"
+                     "bit 1 11 0 if 10=3\n"
+                     "drift 1 12 10 20 0 if 11.0\n"
+                     "count 1 13 2 if 11.0\n"
+                     "runtime 1 14 15 if 10=3\n"
+                     "count32 1 16 1\n"
+                     "alarm 1 20 0 4 1 2\n"
+                     "set 1 16 0\nset 1 17 65535\nset 1 18 -5\n");
+    startSim({QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--plant-file"), plant,
+              QStringLiteral("--plant-period"), QStringLiteral("100000")});
+    EXPECT_EQ(dumpWords(sim, 5, 1), QList<int>{1});
+    EXPECT_EQ(dumpWords(sim, 18, 1), QList<int>{65531});
+    // Step by step: status (10), its follower bit (11), a speed resting at 0 when off (12), a counter (13), the
+    // double-word counter's halves (16, 17) and an alarm from step 2 of every 4.
+    const struct {
+        int status, follows, speed, counter, high, low, alarm;
+    } steps[] = {{0, 0, 0, 0, 1, 0, 0}, {1, 0, 0, 0, 1, 1, 0}, {1, 0, 0, 0, 1, 2, 1}, {3, 1, 10, 0, 1, 3, 0},
+                 {3, 1, 10, 1, 1, 4, 0}, {3, 1, 10, 1, 1, 5, 0}};
+    for (const auto &s : steps) {
+        ASSERT_EQ(sim.command(QStringLiteral("plant tick")), QStringLiteral("ok"));
+        const QList<int> w = dumpWords(sim, 10, 11);
+        EXPECT_EQ(w[0], s.status);
+        EXPECT_EQ(w[1], s.follows);
+        EXPECT_EQ(w[2], s.speed);
+        EXPECT_EQ(w[3], s.counter);
+        EXPECT_EQ(w[6], s.high);
+        EXPECT_EQ(w[7], s.low);
+        EXPECT_EQ(dumpWords(sim, 20, 1)[0], s.alarm);
+    }
+    ASSERT_EQ(sim.command(QStringLiteral("plant tick 120")), QStringLiteral("ok"));
+    EXPECT_EQ(dumpWords(sim, 14, 2), (QList<int>{0, 2})) << "two minutes of continuous run";
+    // The operator switches the enable command off: the item stops, the counter keeps its value.
+    const int counted = dumpWords(sim, 13, 1)[0];
+    EXPECT_GT(counted, 50);
+    ASSERT_EQ(sim.command(QStringLiteral("set 1 5 0")), QStringLiteral("ok"));
+    ASSERT_EQ(sim.command(QStringLiteral("plant tick 2")), QStringLiteral("ok"));
+    EXPECT_EQ(dumpWords(sim, 10, 6), (QList<int>{0, 0, 0, counted, 0, 0}));
+}
+
+TEST(PlcSimArguments, BadPlantLinesAreRefused)
+{
+    QTemporaryDir dir;
+    const QString plant = dir.filePath(QStringLiteral("plant.txt"));
+    for (const char *line : {"bit 1 10 0", "drift 1 10 5 1 1", "steps 1 10 2 3:0", "count 1 10 0",
+                             "set 1 10.3 2", "alarm 1 10 0 5 1 5", "pump 1 10 0 1 1 if 10", "set 1 10 1 if 10.0",
+                             "count32 1 1999 1", "runtime 1 10 2000"}) {
+        writeFile(plant, line);
+        QProcess p;
+        p.start(PlcSimProcess::program(), {QStringLiteral("--udp"), QStringLiteral("0"),
+                                          QStringLiteral("--plant-file"), plant});
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), 2) << line;
+    }
+}
+
 TEST(PlcSimArguments, BadArgumentsAreRefused)
 {
     const QStringList bad[] = {

@@ -1,6 +1,7 @@
 #include "SimCore.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace plcsim {
 
@@ -256,6 +257,138 @@ QByteArray SimCore::handle(const QByteArray &p)
     return r;
 }
 
+namespace {
+
+constexpr int kStepsPerMinute = 60;
+
+bool number(const QString &text, int *out)
+{
+    bool ok;
+    *out = text.toInt(&ok, 0);
+    return ok;
+}
+
+// "W.B", "!W.B" or "W=V,V...".
+bool parseTerm(const QString &text, PlantTerm *t)
+{
+    QString s = text;
+    t->negate = s.startsWith(QLatin1Char('!'));
+    if (t->negate)
+        s.remove(0, 1);
+    if (s.contains(QLatin1Char('='))) {
+        if (t->negate || !number(s.section(QLatin1Char('='), 0, 0), &t->word))
+            return false;
+        for (const QString &v : s.section(QLatin1Char('='), 1).split(QLatin1Char(','))) {
+            int x;
+            if (!number(v, &x))
+                return false;
+            t->values.append(x);
+        }
+        return !t->values.isEmpty();
+    }
+    const QStringList wb = s.split(QLatin1Char('.'));
+    return wb.size() == 2 && number(wb[0], &t->word) && number(wb[1], &t->bit) && t->bit >= 0 && t->bit <= 15;
+}
+
+bool parseCondition(const QStringList &tokens, QList<PlantTerm> *when)
+{
+    for (const QString &term : tokens.join(QString()).split(QLatin1Char('&'))) {
+        PlantTerm t;
+        if (!parseTerm(term, &t) || t.word < 0 || t.word >= kWords)
+            return false;
+        when->append(t);
+    }
+    return true;
+}
+
+// A value of a steps line: "V" (held for the line's HOLD) or "V:H".
+bool parseStep(const QString &text, int hold, PlantItem *it)
+{
+    int v, h = hold;
+    if (!number(text.section(QLatin1Char(':'), 0, 0), &v) ||
+        (text.contains(QLatin1Char(':')) && !number(text.section(QLatin1Char(':'), 1), &h)) || h < 1 ||
+        v < -32768 || v > 65535)
+        return false;
+    it->values.append(v);
+    it->holds.append(h);
+    return true;
+}
+
+const char kUsage[] = "expected drift SLAVE WORD MIN MAX STEP, pump SLAVE WORD BIT ON OFF, alarm SLAVE WORD BIT "
+                      "PERIOD ACTIVE [FROM], steps SLAVE WORD HOLD VALUE[:HOLD]..., bit SLAVE WORD BIT, count SLAVE WORD "
+                      "EVERY, count32 SLAVE WORD EVERY, runtime SLAVE HOURS MINUTES or set SLAVE WORD[.BIT] VALUE, each but set optionally "
+                      "followed by \"if\" and a condition";
+
+// One line without its condition; false when it does not fit its kind.
+bool parseItem(const QString &kind, const QStringList &f, PlantItem *it)
+{
+    QList<int> v;
+    const bool isSteps = kind == QLatin1String("steps"), isSet = kind == QLatin1String("set");
+    for (int i = 1; i < f.size(); ++i) {
+        int x;
+        if (isSteps && i > 3)
+            break;
+        if (isSet && i == 2 && f[i].contains(QLatin1Char('.'))) {
+            PlantTerm t;
+            if (!parseTerm(f[i], &t) || t.negate || t.bit < 0)
+                return false;
+            v << t.word << t.bit;
+            continue;
+        }
+        if (!number(f[i], &x))
+            return false;
+        v.append(x);
+    }
+    it->slave = v.value(0, 0);
+    it->word = v.value(1, -1);
+    if (kind == QLatin1String("drift") && v.size() == 5) {
+        it->kind = PlantItem::Drift;
+        it->a = v[2], it->b = v[3], it->c = v[4];
+        return it->a <= it->b && it->c >= 0;
+    }
+    if (kind == QLatin1String("pump") && v.size() == 5) {
+        it->kind = PlantItem::Pump;
+        it->bit = v[2], it->a = v[3], it->b = v[4];
+        return it->a >= 1 && it->b >= 0;
+    }
+    if (kind == QLatin1String("alarm") && (v.size() == 5 || v.size() == 6)) {
+        it->kind = PlantItem::Alarm;
+        it->bit = v[2], it->a = v[3], it->b = v[4], it->c = v.value(5, 0);
+        return it->a >= 1 && it->b >= 0 && it->c >= 0 && it->c < it->a;
+    }
+    if (isSteps && v.size() == 3 && f.size() > 4) {
+        it->kind = PlantItem::Steps;
+        for (int i = 4; i < f.size(); ++i)
+            if (!parseStep(f[i], v[2], it))
+                return false;
+        return true;
+    }
+    if (kind == QLatin1String("bit") && v.size() == 3) {
+        it->kind = PlantItem::Bit;
+        it->bit = v[2];
+        return true;
+    }
+    if ((kind == QLatin1String("count") || kind == QLatin1String("count32")) && v.size() == 3) {
+        it->kind = kind == QLatin1String("count") ? PlantItem::Count : PlantItem::Count32;
+        it->a = v[2];
+        return it->a >= 1 && (it->kind == PlantItem::Count || it->word < kWords - 1);
+    }
+    if (kind == QLatin1String("runtime") && v.size() == 3) {
+        it->kind = PlantItem::Runtime;
+        it->c = v[2];
+        return it->c >= 0 && it->c < kWords;
+    }
+    if (isSet && (v.size() == 3 || v.size() == 4)) {
+        it->kind = PlantItem::Set;
+        it->bit = v.size() == 4 ? v[2] : -1;
+        it->c = v.back();
+        return it->c >= -32768 && it->c <= 65535 && (it->bit < 0 || it->c == 0 || it->c == 1);
+    }
+    return false;
+}
+
+} // namespace
+
 bool SimCore::loadPlant(const QString &text, QString *error)
 {
     QList<PlantItem> items;
@@ -265,37 +398,27 @@ bool SimCore::loadPlant(const QString &text, QString *error)
         const QString line = raw.section(QLatin1Char('#'), 0, 0).trimmed();
         if (line.isEmpty())
             continue;
-        const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString kind = f[0].toLower();
         PlantItem it;
-        QList<int> v;
-        for (int i = 1; i < f.size(); ++i) {
-            bool ok;
-            v.append(f[i].toInt(&ok, 0));
-            if (!ok) {
-                *error = QStringLiteral("line %1: bad number %2").arg(n).arg(f[i]);
+        const qsizetype cond = f.indexOf(QStringLiteral("if"));
+        if (cond >= 0) {
+            if (kind == QLatin1String("set") || !parseCondition(f.mid(cond + 1), &it.when)) {
+                *error = QStringLiteral("line %1: bad condition").arg(n);
                 return false;
             }
+            f = f.mid(0, cond);
         }
-        const QString kind = f[0].toLower();
-        if (kind == QLatin1String("drift") && v.size() == 5) {
-            it.kind = PlantItem::Drift;
-            it.slave = v[0], it.word = v[1], it.a = v[2], it.b = v[3], it.c = v[4];
-        } else if ((kind == QLatin1String("pump") || kind == QLatin1String("alarm")) && v.size() == 5) {
-            it.kind = kind == QLatin1String("pump") ? PlantItem::Pump : PlantItem::Alarm;
-            it.slave = v[0], it.word = v[1], it.bit = v[2], it.a = v[3], it.b = v[4];
-        } else if (kind == QLatin1String("steps") && v.size() >= 4) {
-            it.kind = PlantItem::Steps;
-            it.slave = v[0], it.word = v[1], it.a = v[2];
-            it.values = v.mid(3);
-        } else {
-            *error = QStringLiteral("line %1: expected drift SLAVE WORD MIN MAX STEP, pump SLAVE WORD BIT ON OFF, "
-                                    "alarm SLAVE WORD BIT PERIOD ACTIVE or steps SLAVE WORD HOLD VALUE...")
-                         .arg(n);
+        if (kind == QLatin1String("bit") && it.when.isEmpty()) {
+            *error = QStringLiteral("line %1: a bit line needs a condition").arg(n);
             return false;
         }
-        if (it.slave < 1 || it.slave > 247 || it.word < 0 || it.word >= kWords || it.bit < 0 || it.bit > 15 ||
-            (it.kind == PlantItem::Drift && it.a > it.b) || (it.kind != PlantItem::Drift && (it.a < 1 || it.b < 0)) ||
-            std::any_of(it.values.begin(), it.values.end(), [](int x) { return x < -32768 || x > 65535; })) {
+        if (!parseItem(kind, f, &it)) {
+            *error = QStringLiteral("line %1: %2").arg(n).arg(QLatin1String(kUsage));
+            return false;
+        }
+        const int lowestBit = it.kind == PlantItem::Set ? -1 : 0;
+        if (it.slave < 1 || it.slave > 247 || it.word < 0 || it.word >= kWords || it.bit < lowestBit || it.bit > 15) {
             *error = QStringLiteral("line %1: value out of range").arg(n);
             return false;
         }
@@ -307,6 +430,12 @@ bool SimCore::loadPlant(const QString &text, QString *error)
             setWord(it.slave, it.word, static_cast<uint16_t>((it.a + it.b) / 2));
         else if (it.kind == PlantItem::Steps)
             setWord(it.slave, it.word, static_cast<uint16_t>(it.values.first()));
+        else if (it.kind == PlantItem::Set && it.bit < 0)
+            setWord(it.slave, it.word, static_cast<uint16_t>(it.c));
+        else if (it.kind == PlantItem::Set) {
+            const uint16_t w = word(it.slave, it.word);
+            setWord(it.slave, it.word, it.c ? uint16_t(w | (1u << it.bit)) : uint16_t(w & ~(1u << it.bit)));
+        }
     }
     return true;
 }
@@ -323,32 +452,99 @@ void SimCore::defaultPlant()
               &error);
 }
 
+bool SimCore::conditionHolds(const PlantItem &it) const
+{
+    for (const PlantTerm &t : it.when) {
+        const uint16_t w = word(it.slave, t.word);
+        const bool on = t.bit >= 0 ? ((w >> t.bit) & 1) != 0 : t.values.contains(int(w)) || t.values.contains(int(int16_t(w)));
+        if (on == t.negate)
+            return false;
+    }
+    return true;
+}
+
 void SimCore::tickPlant()
 {
     if (!plantOn)
         return;
-    for (PlantItem &it : plant_) {
-        std::vector<uint16_t> &img = image(it.slave);
-        uint16_t &w = img[static_cast<size_t>(it.word)];
-        if (it.kind == PlantItem::Drift) {
-            const int step = static_cast<int>(rng_.bounded(2 * it.c + 1)) - it.c;
-            w = static_cast<uint16_t>(std::clamp(static_cast<int>(w) + step, it.a, it.b));
-            continue;
+    for (PlantItem &it : plant_)
+        tickItem(it, conditionHolds(it));
+}
+
+void SimCore::tickItem(PlantItem &it, bool on)
+{
+    std::vector<uint16_t> &img = image(it.slave);
+    uint16_t &w = img[static_cast<size_t>(it.word)];
+    const auto setBit = [&](bool b) {
+        w = b ? static_cast<uint16_t>(w | (1u << it.bit)) : static_cast<uint16_t>(w & ~(1u << it.bit));
+    };
+    if (!on)
+        it.phase = 0;
+    switch (it.kind) {
+    case PlantItem::Set:
+        return;
+    case PlantItem::Bit:
+        setBit(on);
+        return;
+    case PlantItem::Drift: {
+        // Off, a moving value (a speed, a flow) rests at zero.
+        const int step = static_cast<int>(rng_.bounded(2 * it.c + 1)) - it.c;
+        const int current = it.a < 0 ? int(int16_t(w)) : int(w); // a range below zero is a signed word
+        w = on ? static_cast<uint16_t>(std::clamp(current + step, it.a, it.b)) : 0;
+        return;
+    }
+    case PlantItem::Steps: {
+        // Off, the word rests at the first value and starts over from it.
+        int k = 0;
+        for (int t = it.phase; k < int(it.values.size()) && t >= it.holds[k]; ++k)
+            t -= it.holds[k];
+        w = static_cast<uint16_t>(it.values[on ? k % int(it.values.size()) : 0]);
+        if (on) {
+            const int total = std::accumulate(it.holds.begin(), it.holds.end(), 0);
+            it.phase = (it.phase + 1) % total;
         }
-        if (it.kind == PlantItem::Steps) {
-            w = static_cast<uint16_t>(it.values[(it.phase / it.a) % int(it.values.size())]);
-            it.phase = (it.phase + 1) % (it.a * int(it.values.size()));
-            continue;
+        return;
+    }
+    case PlantItem::Count:
+        // A counter never falls; it stops at the top of a word.
+        if (on && ++it.phase >= it.a) {
+            it.phase = 0;
+            if (w < 0xFFFF)
+                ++w;
         }
-        bool on;
-        if (it.kind == PlantItem::Pump) {
-            const int cycle = it.a + it.b;
-            on = (it.phase % std::max(1, cycle)) < it.a;
-        } else {
-            on = (it.phase % it.a) < it.b;
+        return;
+    case PlantItem::Count32: {
+        // A double-word counter, high word first.
+        uint16_t &low = img[static_cast<size_t>(it.word + 1)];
+        if (on && ++it.phase >= it.a) {
+            it.phase = 0;
+            if (low < 0xFFFF)
+                ++low;
+            else if (w < 0xFFFF)
+                low = 0, ++w;
         }
-        ++it.phase;
-        w = on ? static_cast<uint16_t>(w | (1u << it.bit)) : static_cast<uint16_t>(w & ~(1u << it.bit));
+        return;
+    }
+    case PlantItem::Runtime: {
+        uint16_t &minutes = img[static_cast<size_t>(it.c)];
+        if (!on) {
+            w = 0, minutes = 0;
+        } else if (++it.phase >= kStepsPerMinute) {
+            it.phase = 0;
+            if (++minutes >= 60)
+                minutes = 0, ++w;
+        }
+        return;
+    }
+    case PlantItem::Pump:
+    case PlantItem::Alarm: {
+        const bool bit = it.kind == PlantItem::Pump ? (it.phase % std::max(1, it.a + it.b)) < it.a
+                                                    : ((it.phase + it.a - it.c) % it.a) < it.b;
+        if (on)
+            ++it.phase;
+        setBit(on && bit);
+        return;
+    }
     }
 }
 

@@ -38,12 +38,23 @@ struct Fault {
 // a range "MIN-MAX".
 std::optional<Fault> parseFault(const QString &faultText, QString *error);
 
+// A condition of a plant item: every term holds. A term is a bit of a word that is set (or, negated, clear), or a
+// word that holds one of some values; the words are the item's slave's.
+struct PlantTerm {
+    int word = 0;
+    int bit = -1;        // -1: a value test
+    bool negate = false;
+    QList<int> values;
+};
+
 struct PlantItem {
-    enum Kind { Drift, Pump, Alarm, Steps } kind = Drift;
+    enum Kind { Drift, Pump, Alarm, Steps, Bit, Count, Count32, Runtime, Set } kind = Drift;
     int slave = 1, word = 0, bit = 0;
-    int a = 0, b = 0, c = 1; // drift: min, max, step; pump: on periods, off periods; alarm: period, active;
-                             // steps: steps each value is held
+    int a = 0, b = 0, c = 1; // drift: min, max, step; pump: on steps, off steps; alarm: period, active, from;
+                             // count: steps per unit; runtime: the minutes word; set: the value
     QList<int> values;       // steps: the values the word takes in turn
+    QList<int> holds;        // steps: how many steps each value is held
+    QList<PlantTerm> when;   // the item moves only while this holds
     int phase = 0;
 };
 
@@ -68,7 +79,7 @@ public:
     // The time a delay fault holds this reply back, ms.
     int delayOf(const Fault &f);
 
-    // The moving plant.
+    // The moving plant (the language is described in main.cpp).
     bool loadPlant(const QString &text, QString *error);
     void defaultPlant();
     void tickPlant();
@@ -78,6 +89,8 @@ public:
 
 private:
     std::vector<uint16_t> &image(int slave);
+    bool conditionHolds(const PlantItem &it) const;
+    void tickItem(PlantItem &it, bool on);
     QByteArray exception(int slave, int fn, int code) const;
 
     QHash<int, std::vector<uint16_t>> images_;

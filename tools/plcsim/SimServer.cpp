@@ -319,19 +319,34 @@ QString SimServer::command(const QString &line)
         }
         return QStringLiteral("value %1").arg(core_.word(slave, w));
     }
+    if (cmd == QLatin1String("dump")) {
+        bool ok1, ok2, ok3;
+        const int slave = number(1, &ok1), first = number(2, &ok2), count = number(3, &ok3);
+        if (!ok1 || !ok2 || !ok3 || slave < 1 || slave > 247 || first < 0 || count < 1 || count > kWords - first)
+            return QStringLiteral("err usage: dump SLAVE FIRST COUNT");
+        QString reply = QStringLiteral("words");
+        for (int w = first; w < first + count; ++w)
+            reply += QLatin1Char(' ') + QString::number(core_.word(slave, w));
+        return reply;
+    }
     if (cmd == QLatin1String("stats"))
         return QStringLiteral("requests %1 replies %2").arg(core_.requests).arg(core_.replies);
     if (cmd == QLatin1String("plant")) {
         const QString arg = f.value(1).toLower();
         if (arg == QLatin1String("tick")) {
+            bool ok = true;
+            const int n = f.size() > 2 ? number(2, &ok) : 1;
+            if (!ok || n < 1 || n > 100000)
+                return QStringLiteral("err usage: plant tick [N]");
             const bool was = core_.plantOn;
             core_.plantOn = true;
-            core_.tickPlant();
+            for (int i = 0; i < n; ++i)
+                core_.tickPlant();
             core_.plantOn = was;
             return QStringLiteral("ok");
         }
         if (arg != QLatin1String("on") && arg != QLatin1String("off"))
-            return QStringLiteral("err usage: plant on|off|tick");
+            return QStringLiteral("err usage: plant on|off|tick [N]");
         core_.plantOn = arg == QLatin1String("on");
         return QStringLiteral("ok");
     }
@@ -339,7 +354,7 @@ QString SimServer::command(const QString &line)
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         return QStringLiteral("ok");
     }
-    return QStringLiteral("err unknown command (fault, clear, set, get, stats, plant, quit)");
+    return QStringLiteral("err unknown command (fault, clear, set, get, dump, stats, plant, quit)");
 }
 
 } // namespace plcsim

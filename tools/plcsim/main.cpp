@@ -3,11 +3,23 @@
 //   plcsim [--bind ADDR] [--udp PORT] [--tcp PORT] [--pty] [--slaves 1,2] [--plant | --plant-file FILE]
 //          [--plant-period MS] [--fault "KIND [COUNT|*] [ARG]"]... [--control PORT] [--seed N]
 //
-// A plant file has one line per moving item ("#" starts a comment):
-//   drift SLAVE WORD MIN MAX STEP      the word wanders by up to STEP per plant step, within MIN..MAX
+// A plant file has one line per item ("#" starts a comment); the plant takes one step per plant period:
+//   drift SLAVE WORD MIN MAX STEP      the word wanders by up to STEP per step, within MIN..MAX
 //   pump SLAVE WORD BIT ON OFF         the bit is set for ON steps, then cleared for OFF steps
-//   alarm SLAVE WORD BIT PERIOD ACTIVE the bit is set for the first ACTIVE steps of every PERIOD steps
-//   steps SLAVE WORD HOLD VALUE...     the word takes the values in turn, each for HOLD steps, and starts over
+//   alarm SLAVE WORD BIT PERIOD ACTIVE [FROM]
+//                                      the bit is set for ACTIVE steps of every PERIOD steps, from step FROM
+//                                      of the period (0 when not given)
+//   steps SLAVE WORD HOLD VALUE[:H]... the word takes the values in turn, each for HOLD (or its own H) steps
+//   bit SLAVE WORD BIT if COND         the bit follows the condition
+//   count SLAVE WORD EVERY             the word grows by one every EVERY steps and never falls (a counter)
+//   count32 SLAVE WORD EVERY           the same for a double word: WORD the high half, WORD+1 the low one
+//   runtime SLAVE HOURS MINUTES        continuous run time: a minute every 60 steps into two words
+//   set SLAVE WORD[.BIT] VALUE         the value at start; the plant leaves it alone afterwards (a setpoint, an
+//                                      enable command: an operator's write stays)
+// Every line but set may end with "if COND": the item moves only while COND holds. While it does not, a drift
+// rests at 0, a pump or alarm bit is clear, steps hold their first value (and start over from it), a counter
+// stands and a run time is 0. COND is one or more terms joined by "&", each on the item's slave: WORD.BIT (the
+// bit is set), !WORD.BIT (it is clear) or WORD=V[,V...] (the word holds one of the values).
 // --plant without a file moves a small default set on slaves 1 and 2.
 //
 // Modbus RTU over UDP (one frame per datagram, the reply goes to the sender), Modbus ASCII over TCP and over a
@@ -15,7 +27,7 @@
 // "pty PATH", "control PORT") and then "ready". Commands on standard input or on the control port, one per line:
 //   fault KIND [COUNT|*] [ARG]   KIND: drop, delay (ARG ms, default 200, or a random MIN-MAX ms per request),
 //                                badsum, truncate, garbage, otherport
-//   clear | set SLAVE WORD VALUE | get SLAVE WORD | stats | plant on|off|tick | quit
+//   clear | set SLAVE WORD VALUE | get SLAVE WORD | dump SLAVE FIRST COUNT | stats | plant on|off|tick [N] | quit
 #include "SimCore.h"
 #include "SimServer.h"
 
@@ -74,7 +86,7 @@ int main(int argc, char **argv)
                                        QStringLiteral("LIST"));
     const QCommandLineOption plantOpt(QStringLiteral("plant"), QStringLiteral("Move the plant."));
     const QCommandLineOption plantFileOpt(QStringLiteral("plant-file"),
-                                          QStringLiteral("Plant description (drift/pump/alarm lines)."),
+                                          QStringLiteral("Plant description: drift, pump, alarm, steps, bit, count, count32, runtime and set lines."),
                                           QStringLiteral("FILE"));
     const QCommandLineOption periodOpt(QStringLiteral("plant-period"), QStringLiteral("Plant step in ms."),
                                        QStringLiteral("MS"), QStringLiteral("1000"));
