@@ -1,0 +1,31 @@
+#include "display/panels/OnOffCore.h"
+
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+
+namespace scada {
+
+OnOffCore::Panel OnOffCore::Ask(const TChenRec &enable)
+{
+    SetCurrent("TForm_On_Off", "Ask");
+    flag_.Chen = enable;
+    flag_.FormShow();
+    if (!OperatorAccess || !flag_.CanEdit)
+        return shown = Panel::Pass;
+    return shown = flag_.PrevState ? Panel::Off : Panel::On;
+}
+
+MovFlagCore::Outcome OnOffCore::confirm(Panel asked)
+{
+    SetCurrent("TForm_On_Off", asked == Panel::On ? "Key_ON_OKClick" : "Key_OFF_OKClick");
+    if (shown != asked)
+        return MovFlagCore::Outcome::Closed;
+    shown = Panel::None;
+    if (asked == Panel::On)
+        flag_.SpBut_ONClick();
+    else
+        flag_.SpBut_OffClick();
+    return flag_.BitBtnOKClick();
+}
+
+} // namespace scada
