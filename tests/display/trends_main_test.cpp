@@ -92,7 +92,7 @@ TEST_F(OperatorTrendsFixture, OnePointPerSamplingPeriodFromThePanelsNoneWhileOff
     ASSERT_EQ(plot.channel(7).count(), 1); // digital trace 1, circuit running: off, on its baseline
     EXPECT_EQ(plot.channel(7).y(0), 80);
     EXPECT_EQ(plot.channel(2).count(), 0) << "a channel no panel fills stays hidden and empty";
-    EXPECT_EQ(model(m, T::Plot_ByPass).channel(0).count(), 0) << "no bypass panel feeds it";
+    EXPECT_EQ(model(m, T::Plot_ByPass).channel(0).count(), 1) << "the bypass panel feeds its trend too";
 
     PlotActive = false; // the sampling timer runs on, no point is taken
     refresh->cycle().tickPlot();

@@ -3,6 +3,7 @@
 // the water supply. Each is bound once to its channel list and refreshes itself on its own timer; a click opens
 // its tag list at once.
 #include "display/panels/SystemsViews.h"
+#include "display/refresh/RefreshParts.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -64,8 +65,9 @@ public:
     QCheckBox *CheckBoxKff;
 };
 
-// The fire alarm system; its fire flag also drives the main window's fire lamp.
-class TFrSysFire : public SelfTimedPanel {
+// The fire alarm system; its fire flag also drives the main window's fire lamp (it is the refresh cycle's
+// FireSource).
+class TFrSysFire : public SelfTimedPanel, public FireSource {
     Q_OBJECT
 public:
     static constexpr int kWidth = 300, kHeight = 214;
@@ -75,7 +77,7 @@ public:
     void TimerSynTimer() override;
     void Apply(const FireView &v);
     // The fire flag of the last refresh.
-    bool Fire() const { return fire_; }
+    bool Fire() const override { return fire_; }
 
     scada::Label *iFire, *iRun;
 

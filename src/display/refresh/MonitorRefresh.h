@@ -1,7 +1,8 @@
 #pragma once
-// The refresh cycle put on the main window: the plant panels that exist, placed on their pages, the main window's
-// indicators and trends as the cycle's, and the trend sampling timer. A child of the main window; the cycle's other
-// parts (report, alarm list, fire panel) are handed to cycle().parts by the program entry.
+// The refresh cycle put on the main window: every plant panel placed on its page, the main window's indicators and
+// trends as the cycle's, the self-timed panels bound to their channel lists (the fire panel is the cycle's fire
+// source), and the trend sampling timer. A child of the main window; the cycle's other parts (report, alarm list)
+// are handed to cycle().parts by the program entry, and so is the plant's on/off window (onOff).
 #include "display/refresh/RefreshCycle.h"
 
 #include <QObject>
@@ -11,7 +12,21 @@
 namespace scada {
 
 class TMonitor;
+class TFrALL;
+class TFrByPass;
+class TFrByPassMini;
 class TFrContur_A;
+class TFrContur_Out;
+class TFrrKontur_5;
+class TFrDrycooler;
+class TFrTH;
+class TFrSmardt;
+class TFrGlik;
+class TFrPumps;
+class TFrCT_M230;
+class TFrSysFire;
+class TFrSysH2O;
+class TForm_On_Off;
 
 class MonitorRefresh : public QObject {
     Q_OBJECT
@@ -24,13 +39,38 @@ public:
     // One tick, as TimerSyn calls it.
     void TimerSynTimer();
 
+    // Page "Установка".
+    TFrALL *Fr_ALL = nullptr;
+    TFrByPassMini *FrByPassMini = nullptr;
+    TFrContur_Out *FrContur_K0 = nullptr;
     std::array<TFrContur_A *, 4> FrContur{};
+    TFrrKontur_5 *FrKontur_5 = nullptr;
+    std::array<TFrDrycooler *, 4> FrDrycooler{};
+    std::array<TFrTH *, 2> FrTH{};
+    TFrSmardt *Fr_Smardt = nullptr;
+    TFrGlik *Fr_Glik = nullptr;
+    TFrPumps *Fr_Pumps = nullptr;
+    // Page "Оператор".
+    TFrALL *Fr_ALL_2 = nullptr;
+    TFrByPass *FrByPass = nullptr;
+    // Page "Инженерные системы".
+    std::array<TFrCT_M230 *, 2> Fr_CT_M2301{};
+    TFrSysFire *Fr_SysFire = nullptr;
+    TFrSysH2O *Fr_Sys_H2O = nullptr;
+
     QTimer TimerPlot;
+    // The confirmation window the plant panels' on/off key opens; nothing opens while it is absent.
+    TForm_On_Off *onOff = nullptr;
 
     // Where the four circuit panels stand on the plant page.
     static QPoint ConturPos(int k);
 
 private:
+    void placePlantPage(TMonitor &monitor);
+    void placeOtherPages(TMonitor &monitor);
+    // The on/off key of a plant panel was pressed.
+    void askOnOff();
+
     scada::RefreshCycle cycle_;
 };
 

@@ -3,6 +3,7 @@
 #include "display/Monitor_Unit.h"
 #include "display/editors/MovFlag_Form.h"
 #include "display/editors/MovPar_Form.h"
+#include "display/panels/TForm_On_Off.h"
 #include "display/refresh/MonitorRefresh.h"
 #include "display/shell/ExceptionLine.h"
 #include "display/shell/StopSignals.h"
@@ -56,6 +57,9 @@ AppWindows::~AppWindows()
     if (monitor_)
         monitor_->attachPlotViewer(nullptr);
     drop(plotViewer_, PlotViewerForm);
+    if (refresh_)
+        refresh_->onOff = nullptr;
+    drop(onOff_, Form_On_Off);
     drop(listTeg_, ListTegForm);
     drop(mailForm_, MailForm);
     mail_.reset();
@@ -101,6 +105,7 @@ void AppWindows::create()
     mailForm_ = std::make_unique<TMailForm>(*mail_);
     MailForm = mailForm_.get();
     make(listTeg_, ListTegForm);
+    refresh_->onOff = make(onOff_, Form_On_Off);
     monitor_->attachPlotViewer(make(plotViewer_, PlotViewerForm));
 
     monitor_->attachPlc(plc, exchange);

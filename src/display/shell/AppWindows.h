@@ -31,6 +31,7 @@ class MailService;
 class MonitorRefresh;
 class StopSignals;
 class TListTegForm;
+class TForm_On_Off;
 class TMailForm;
 class TMdbForm;
 class TMonitor;
@@ -74,6 +75,7 @@ private:
     std::unique_ptr<MailService> mail_; // runs from start to end; the monitor's alarm evaluation writes into it
     std::unique_ptr<TMailForm> mailForm_;
     std::unique_ptr<TListTegForm> listTeg_;
+    std::unique_ptr<TForm_On_Off> onOff_;
     std::unique_ptr<TPlotViewerForm> plotViewer_;
 };
 
