@@ -1,12 +1,16 @@
-// One refresh tick of the main window's cycle with the four cooling circuit panels, offscreen at 1920x1080.
-// Target: under 2 ms per tick on a random image (every control changes), and nearly nothing on an unchanged one.
+// One refresh tick of the main window's cycle, offscreen at 1920x1080: with the four cooling circuit panels alone
+// (target under 2 ms on a random image), and with the whole plant, all seventeen items on the main window as the
+// program builds it (target under 3 ms on a random image); on an unchanged image no widget may be written.
+#include "display/Monitor_Unit.h"
 #include "display/panels/PanelRender.h"
 #include "display/panels/TFrContur_A.h"
+#include "display/refresh/MonitorRefresh.h"
 #include "display/refresh/RefreshCycle.h"
 #include "tags/Address_Unit.h"
 #include "tags/StationTable.h"
 
 #include <QApplication>
+#include <QTabWidget>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -92,6 +96,78 @@ void BM_RefreshTickAndPaintRandomImage(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RefreshTickAndPaintRandomImage)->Unit(benchmark::kMicrosecond);
+
+// The whole plant on the main window.
+struct WholePlant {
+    TMonitor monitor;
+    MonitorRefresh *refresh;
+    WholePlant() : refresh(new MonitorRefresh(monitor))
+    {
+        monitor.setGeometry(0, 0, 1920, 1080);
+        monitor.PageControl->show();
+        monitor.show();
+        QApplication::processEvents();
+    }
+};
+
+// Every word random, but each status word inside its range, so that texts and pictures change as in the plant.
+void randomPlantImage(QRandomGenerator &rng)
+{
+    std::array<uint16_t, MaxDumpWord> words;
+    for (auto &w : words)
+        w = uint16_t(rng.generate());
+    for (const TagTable &t : TagTables())
+        for (const TChenRec &c : t.Chen)
+            if (c.Name.endsWith(QLatin1String("Get_Status")))
+                words[size_t(c.Word)] = uint16_t(rng.bounded(std::max(1, c.Max + 1)));
+    WriteImageWords(0, 0, MaxDumpWord, words.data());
+}
+
+void BM_FullTickRandomImage(benchmark::State &state)
+{
+    WholePlant plant;
+    QRandomGenerator rng(7);
+    const uint64_t writes0 = PanelWriteCount();
+    for (auto _ : state) {
+        state.PauseTiming();
+        randomPlantImage(rng);
+        state.ResumeTiming();
+        plant.refresh->TimerSynTimer();
+    }
+    state.counters["writes/tick"] = double(PanelWriteCount() - writes0) / double(state.iterations());
+}
+BENCHMARK(BM_FullTickRandomImage)->Unit(benchmark::kMicrosecond);
+
+// The tick and the repaint it causes, the plant page painted into an image.
+void BM_FullTickAndPaintRandomImage(benchmark::State &state)
+{
+    WholePlant plant;
+    QWidget *page = plant.monitor.page(TMonitor::PagePlant);
+    QRandomGenerator rng(7);
+    QImage target(page->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        state.PauseTiming();
+        randomPlantImage(rng);
+        state.ResumeTiming();
+        plant.refresh->TimerSynTimer();
+        QPainter p(&target);
+        page->render(&p);
+    }
+}
+BENCHMARK(BM_FullTickAndPaintRandomImage)->Unit(benchmark::kMicrosecond);
+
+void BM_FullTickUnchangedImage(benchmark::State &state)
+{
+    WholePlant plant;
+    QRandomGenerator rng(7);
+    randomPlantImage(rng);
+    plant.refresh->TimerSynTimer();
+    const uint64_t writes0 = PanelWriteCount();
+    for (auto _ : state)
+        plant.refresh->TimerSynTimer();
+    state.counters["writes/tick"] = double(PanelWriteCount() - writes0) / double(state.iterations());
+}
+BENCHMARK(BM_FullTickUnchangedImage)->Unit(benchmark::kMicrosecond);
 
 void BM_RefreshTickUnchangedImage(benchmark::State &state)
 {
