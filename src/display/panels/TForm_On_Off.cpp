@@ -1,5 +1,6 @@
 #include "display/panels/TForm_On_Off.h"
 
+#include "display/shell/ExceptionLine.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Named.h"
 #include "tags/ListEvents.h"
@@ -57,19 +58,16 @@ TForm_On_Off::TForm_On_Off(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::W
         v->addWidget(p);
     setFixedSize(420, 200);
 
-    connect(Key_ON_OK, &QPushButton::clicked, this, [this] {
-        SetLastAction(Key_ON_OK);
-        Key_ON_OKClick();
-    });
-    connect(Key_OFF_OK, &QPushButton::clicked, this, [this] {
-        SetLastAction(Key_OFF_OK);
-        Key_OFF_OKClick();
-    });
+    const auto bind = [this](QPushButton *key, void (TForm_On_Off::*click)()) {
+        connect(key, &QPushButton::clicked, this, guarded(key, [this, key, click] {
+                    SetLastAction(key);
+                    (this->*click)();
+                }));
+    };
+    bind(Key_ON_OK, &TForm_On_Off::Key_ON_OKClick);
+    bind(Key_OFF_OK, &TForm_On_Off::Key_OFF_OKClick);
     for (QPushButton *k : cancel)
-        connect(k, &QPushButton::clicked, this, [this, k] {
-            SetLastAction(k);
-            Key_CancelClick();
-        });
+        bind(k, &TForm_On_Off::Key_CancelClick);
 }
 
 void TForm_On_Off::Ask(const TChenRec &enable)

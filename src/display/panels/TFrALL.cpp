@@ -1,6 +1,7 @@
 #include "display/panels/TFrALL.h"
 
 #include "display/panels/PanelWidgets.h"
+#include "display/shell/ExceptionLine.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Leds.h"
 #include "platform/widgets/ShapeOutline.h"
@@ -37,10 +38,10 @@ TFrALL::TFrALL(const TSystemALL &record, QWidget *parent)
     Key_On_Off->setObjectName(QStringLiteral("Key_On_Off"));
     Key_On_Off->setToolTip(QStringLiteral("Включение и отключение установки"));
     Key_On_Off->setGeometry(184, 76, 108, 26);
-    connect(Key_On_Off, &QPushButton::clicked, this, [this] {
-        SetLastAction(Key_On_Off);
-        emit OnOffRequested();
-    });
+    connect(Key_On_Off, &QPushButton::clicked, this, guarded(Key_On_Off, [this] {
+                SetLastAction(Key_On_Off);
+                emit OnOffRequested();
+            }));
 
     const struct {
         const char *name, *caption;

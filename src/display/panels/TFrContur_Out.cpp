@@ -1,6 +1,7 @@
 #include "display/panels/TFrContur_Out.h"
 
 #include "display/panels/PanelArt.h"
+#include "display/shell/ExceptionLine.h"
 #include "platform/widgets/Gauge.h"
 #include "platform/widgets/ImageDisplay.h"
 #include "platform/widgets/Label.h"
@@ -88,7 +89,7 @@ TFrContur_Out::TFrContur_Out(const TContur_Out &record, QWidget *parent)
     Button1->hide();
     iIntegerOutput1 = make<IntegerOutput>(this, "iIntegerOutput1", QRect(0, 0, 40, 20));
     iIntegerOutput1->hide();
-    connect(Button1, &QPushButton::clicked, this, &TFrContur_Out::Button1Click);
+    connect(Button1, &QPushButton::clicked, this, guarded(Button1, [this] { Button1Click(); }));
     bindClicks();
 }
 

@@ -2,6 +2,7 @@
 
 #include "display/panels/PanelBase.h"
 #include "display/panels/PanelWidgets.h"
+#include "display/shell/ExceptionLine.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/NumberDisplays.h"
 #include "platform/widgets/ShapeOutline.h"
@@ -19,7 +20,7 @@ SelfTimedPanel::SelfTimedPanel(int periodMs, bool sorted, bool enabledBeforeBind
     : QWidget(parent), sorted_(sorted)
 {
     TimerSyn.setInterval(periodMs);
-    connect(&TimerSyn, &QTimer::timeout, this, [this] { TimerSynTimer(); });
+    connect(&TimerSyn, &QTimer::timeout, this, guarded(&TimerSyn, [this] { TimerSynTimer(); }));
     if (enabledBeforeBinding)
         TimerSyn.start();
 }
