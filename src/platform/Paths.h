@@ -12,7 +12,8 @@ QString nativeRelative(const QString &windowsRelative);
 // without regard to case where the exact name does not exist. When nothing matches, the exact joined path.
 QString findPath(const QString &dir, const QString &relative);
 
-// Whether a name is a plain file name: not empty, not "." or "..", and without a path separator.
+// Whether a name is a plain file name: not empty, not "." or "..", without a path separator, ":" or a
+// control character. Names taken from configuration or from operators pass here before they name a file.
 bool isPlainFileName(const QString &name);
 
 } // namespace scada

@@ -87,6 +87,10 @@ class TreeNode {
 public:
     QString Text;
     std::shared_ptr<TItemRec> Data;
+    // Icon numbers of the tree's image list; -1 draws none.
+    int ImageIndex = -1;
+    int StateIndex = -1;
+    int SelectedIndex = -1;
 
     TreeNode *parent() const { return parent_; }
     // 0 for a top-level node.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 
 namespace scada {
 
@@ -263,6 +264,61 @@ bool StrToAddr(const QString &text, int &a, int &b, int &c)
     if (fc < 0 || fc > 15)
         return false;
     c = fc;
+    return true;
+}
+
+namespace {
+
+// Hundredths from the digits after the point: the first two digits, rounded by the rest (halves to even).
+int hundredths(const QString &f)
+{
+    const QString two = (f + QStringLiteral("00")).left(2);
+    int h = two.toInt();
+    const QString rest = f.mid(2);
+    if (rest.isEmpty())
+        return h;
+    const char16_t first = rest[0].unicode();
+    bool moreAfterFive = false;
+    for (qsizetype i = 1; i < rest.size(); ++i)
+        moreAfterFive = moreAfterFive || rest[i] != QLatin1Char('0');
+    if (first > '5' || (first == '5' && moreAfterFive) || (first == '5' && !moreAfterFive && (h % 2) == 1))
+        ++h;
+    return h;
+}
+
+bool allDigits(const QString &s)
+{
+    for (QChar c : s)
+        if (c.unicode() < '0' || c.unicode() > '9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool AddrConvert(const QString &text, int &word, int &bit)
+{
+    SetLastProc("AddrConvert");
+    word = 0;
+    bit = 0;
+    QString t = text.trimmed();
+    if (t.startsWith(QLatin1Char('+')))
+        t.remove(0, 1);
+    if (t.startsWith(QLatin1Char('-')))
+        return false; // negative (or not a number): nothing
+    const qsizetype dot = t.indexOf(QLatin1Char('.'));
+    const QString whole = dot < 0 ? t : t.left(dot);
+    const QString frac = dot < 0 ? QString() : t.mid(dot + 1);
+    if ((whole.isEmpty() && frac.isEmpty()) || !allDigits(whole) || !allDigits(frac))
+        return false;
+    bool ok = true;
+    const int w = whole.isEmpty() ? 0 : whole.toInt(&ok);
+    if (!ok || w >= std::numeric_limits<int>::max())
+        return false;
+    const int h = hundredths(frac);
+    // 99.995 rounds up into the next word, as the number it reads as would.
+    word = h >= 100 ? w + 1 : w;
+    bit = h % 100;
     return true;
 }
 

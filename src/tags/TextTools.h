@@ -29,4 +29,10 @@ uint16_t SetBit(uint16_t w, int n, bool on);
 
 bool StrToAddr(const QString &text, int &a, int &b, int &c);
 
+// A channel address "word.bb": "407.03" -> word 407, bit 3; "407.3" -> bit 30 (the digits after the point are
+// hundredths, rounded halves to even past two digits). Read from the text's digits, never through a binary float
+// or the locale. Word and bit are 0 first; false, leaving them 0, when the text is not a non-negative decimal
+// number.
+bool AddrConvert(const QString &text, int &word, int &bit);
+
 } // namespace scada

@@ -81,6 +81,11 @@ struct RecordingPlc : Recorder, PlcWindowControl, ExchangeControl {
     AccessSession &access() override { return session; }
     LinkControl *link() const override { return &link_; }
     void startExchange() override { rec("engine"); }
+    bool switchProtocol(const QString &path, const QString &) override
+    {
+        rec("protocol " + path);
+        return true;
+    }
     void setReconnectOn(bool on) override { rec(QStringLiteral("reconnect %1").arg(on)); }
     void loadDumps() override { rec("dumps"); }
     void writePartialArchive() override { rec("partial"); }

@@ -110,6 +110,7 @@ struct CreationWarning {
     const char *name;
     void (*prepare)(InstalledSite &);
     const char16_t *warning;
+    const char16_t *monitorWarning = nullptr; // the real-time monitor's own reading warns too
 };
 
 class CreationWarningTest : public AppWindowsTest, public ::testing::WithParamInterface<CreationWarning> {};
@@ -120,8 +121,12 @@ TEST_P(CreationWarningTest, NeverHaltsTheStartUp)
     Operator op;
     AppWindows windows(site.folder());
     windows.create();
-    ASSERT_EQ(op.read.size(), 1) << op.read.join(QLatin1Char('|')).toStdString();
+    const bool second = GetParam().monitorWarning != nullptr;
+    ASSERT_EQ(op.read.size(), second ? 2 : 1) << op.read.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(op.read[0].contains(QString::fromUtf16(GetParam().warning))) << op.read[0].toStdString();
+    if (second) {
+        EXPECT_TRUE(op.read[1].contains(QString::fromUtf16(GetParam().monitorWarning))) << op.read[1].toStdString();
+    }
     EXPECT_EQ(windows.monitor().sequencer().StartStep, 0) << "no start-up step ran under the box";
 
     runStartUp(windows.monitor());
@@ -141,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                             s.setIni(QStringLiteral("System/Project/NETCONFIG.CFG"), QStringLiteral("Connection"),
                                      QStringLiteral("ItemsCount"), QStringLiteral("0"));
                         },
-                        u"ItemsCount < TreeViewNet"}),
+                        u"ItemsCount < TreeViewNet", u"Ошибка данных в файле проекта !"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A configuration error stops the start-up at its step 3 with the error's box, then asks the exit question; the

@@ -89,31 +89,6 @@ bool nonNegativeInt(const QString &s, int &out)
 
 } // namespace
 
-bool AddrConvert(const QString &text, int &word, int &bit)
-{
-    SetLastProc("AddrConvert");
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return false;
-    int dots = 0;
-    for (QChar ch : t) {
-        if (ch == QLatin1Char('.'))
-            ++dots;
-        else if (!ch.isDigit() || ch.unicode() > 127)
-            return false;
-    }
-    if (dots > 1 || t == QLatin1String("."))
-        return false;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || v < 0 || v > 1e9)
-        return false;
-    const double whole = std::floor(v);
-    word = static_cast<int>(whole);
-    bit = static_cast<int>(std::lround((v - whole) * 100.0));
-    return true;
-}
-
 DeviceAddress ConvertAdrInDev(const TChenRec &c, bool wordCommand)
 {
     SetLastProc("ConvertAdrInDev");

@@ -2,6 +2,7 @@
 // What the flag and setpoint editors share: the operator's right to change a channel, the window caption, the
 // channel's property rows, and the address of the device behind the channel (its extra address).
 #include "tags/ChenRec.h"
+#include "tags/TextTools.h"
 
 #include <QList>
 #include <QPair>
@@ -46,8 +47,6 @@ struct DeviceAddress {
 // Builds the command prefix of a channel. `wordCommand` is the setpoint form (SetWordDump, no bit field).
 DeviceAddress ConvertAdrInDev(const TChenRec &c, bool wordCommand);
 
-// Reads "word.bb" (bb hundredths are the bit). False when the text is not a non-negative decimal number.
-bool AddrConvert(const QString &text, int &word, int &bit);
 
 // Upper-case hexadecimal with at least `digits` digits; negatives as their 32-bit two's complement.
 QString HexField(int v, int digits);

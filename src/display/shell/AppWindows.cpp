@@ -11,6 +11,7 @@
 #include "display/trends/PlotViewerForm.h"
 #include "monitor/graph/TGraphForm.h"
 #include "monitor/mail/TMailForm.h"
+#include "monitor/view/TViewTegForm.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "plc/login/TPassWorgDlg.h"
@@ -61,6 +62,9 @@ AppWindows::~AppWindows()
         refresh_->onOff = nullptr;
     drop(onOff_, Form_On_Off);
     drop(listTeg_, ListTegForm);
+    if (monitor_)
+        monitor_->sequencer().parts.monitor = nullptr;
+    drop(viewTeg_, ViewTegForm);
     drop(mailForm_, MailForm);
     mail_.reset();
     drop(passWorg_, PassWorgDlg);
@@ -104,6 +108,14 @@ void AppWindows::create()
     mail_->startTimers();
     mailForm_ = std::make_unique<TMailForm>(*mail_);
     MailForm = mailForm_.get();
+    // The real-time monitor: its station selection switches the exchange's script; its faults go to the
+    // exception line.
+    TViewTegForm *viewTeg = make(viewTeg_, ViewTegForm);
+    viewTeg->core().exchange = exchange;
+    if (auto *app = qobject_cast<ScadaApplication *>(QCoreApplication::instance()))
+        QObject::connect(&viewTeg->core(), &ViewTegCore::faultRaised, app, &ScadaApplication::reportFault);
+    viewTeg->create(folder_);
+    monitor_->sequencer().parts.monitor = viewTeg;
     make(listTeg_, ListTegForm);
     refresh_->onOff = make(onOff_, Form_On_Off);
     monitor_->attachPlotViewer(make(plotViewer_, PlotViewerForm));

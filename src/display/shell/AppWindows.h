@@ -40,6 +40,7 @@ class TMovPar_Form;
 class TPLC_Form;
 class TPassWorgDlg;
 class TPlotViewerForm;
+class TViewTegForm;
 
 // Window instances of this unit's windows, named after them (the other windows' are declared with their classes).
 extern TMdbForm *MdbForm;
@@ -74,6 +75,7 @@ private:
     std::unique_ptr<TPassWorgDlg> passWorg_;
     std::unique_ptr<MailService> mail_; // runs from start to end; the monitor's alarm evaluation writes into it
     std::unique_ptr<TMailForm> mailForm_;
+    std::unique_ptr<TViewTegForm> viewTeg_;
     std::unique_ptr<TListTegForm> listTeg_;
     std::unique_ptr<TForm_On_Off> onOff_;
     std::unique_ptr<TPlotViewerForm> plotViewer_;

@@ -67,4 +67,9 @@ bool ScadaApplication::notify(QObject *receiver, QEvent *event)
     return handled;
 }
 
+void ScadaApplication::reportFault(const QString &exceptionClass, const QString &message)
+{
+    report(sender(), exceptionClass.toLatin1().constData(), message);
+}
+
 } // namespace scada

@@ -31,6 +31,10 @@ public:
     static void report(const QObject *sender, const char *exceptionClass, const QString &message);
     // Runs `f`; what it throws becomes the exception line, with `sender` as its sender.
     static void runGuarded(const QObject *sender, const std::function<void()> &f);
+
+public slots:
+    // A fault a window's core caught and hands over by a signal, reported with the signal's sender.
+    void reportFault(const QString &exceptionClass, const QString &message);
 };
 
 // A slot whose exceptions become the exception line right where they are thrown. notify() reports them too, but

@@ -157,6 +157,7 @@ public:
     // --- Operator controls ---------------------------------------------------------------------------------
     void BitBtnStepClick();  // start (channel 1 on)
     void BitBtnResetClick(); // back to row 1
+    void stopStep() { s_.StepOn = false; } // channel 1 off
     void CheckBoxStepClick(bool on) { c_.CheckBoxStep = on; }
     void CheckBoxCikleClick(bool on) { c_.CheckBoxCikle = on; }
     void CheckBoxTurboClick(bool on);

@@ -167,6 +167,7 @@ TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customi
     root->addLayout(lamps);
     root->addWidget(PageControl);
 
+    connect(&core_, &PlcManager::protocolSwitched, this, &TPLC_Form::showProtocol);
     connect(&core_, &PlcManager::statusTicked, this, &TPLC_Form::showStatus);
     connect(&core_, &PlcManager::synTicked, this, &TPLC_Form::showSyn);
     connect(&core_, &PlcManager::plotPoint, this, &TPLC_Form::addPlotPoint);
@@ -521,6 +522,17 @@ QWidget *TPLC_Form::buildLogPage()
     return page;
 }
 
+void TPLC_Form::showProtocol(const QString &label)
+{
+    FileProtocolLabel->setText(label);
+    const ProtocolScript &script = core_.engine.script();
+    List_Protocol->setRowCount(std::max(0, script.RowCount() - 1));
+    for (int r = 1; r < script.RowCount(); ++r) {
+        List_Protocol->setItem(r - 1, 0, new QTableWidgetItem(fromCp1251(script.row(r).Label)));
+        List_Protocol->setItem(r - 1, 1, new QTableWidgetItem(fromCp1251(script.row(r).Operand)));
+    }
+}
+
 void TPLC_Form::create(const QString &programFolder, bool startTimers)
 {
     SetCurrent("PLC_Form", "FormCreate");
@@ -564,17 +576,11 @@ void TPLC_Form::create(const QString &programFolder, bool startTimers)
                 c->setEnabled(false);
     CheckBoxNetEn->setChecked(m.connect);
     FileConfigLabel->setText(m.netConfig);
-    FileProtocolLabel->setText(m.protocolFile);
     IntDelay->setValue(m.kmult);
     move(m.left, m.top);
     PageControl->setCurrentIndex(std::clamp(m.page, 0, PageControl->count() - 1));
 
-    const ProtocolScript &script = core_.engine.script();
-    List_Protocol->setRowCount(std::max(0, script.RowCount() - 1));
-    for (int r = 1; r < script.RowCount(); ++r) {
-        List_Protocol->setItem(r - 1, 0, new QTableWidgetItem(fromCp1251(script.row(r).Label)));
-        List_Protocol->setItem(r - 1, 1, new QTableWidgetItem(fromCp1251(script.row(r).Operand)));
-    }
+    showProtocol(m.protocolFile);
     fillNetTree();
     fillStationBoxes();
     showAccess();

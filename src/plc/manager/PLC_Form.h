@@ -105,6 +105,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // FileProtocolLabel shows `label`, List_Protocol the engine's script.
+    void showProtocol(const QString &label);
     QWidget *buildSettingsPage();
     QWidget *buildNetPage();
     QWidget *buildProtocolPage();

@@ -62,6 +62,11 @@ public:
     virtual bool startServer() = 0;
     virtual QString serverErrorsText() const = 0;
 
+    // Another station's protocol (the real-time monitor's station selection): the engine's step (channel 1) stops
+    // first, the script file replaces the table, the engine is reset and started again; the manager's window shows
+    // `label` and the new script. False, changing nothing, when the file cannot be read.
+    virtual bool switchProtocol(const QString &path, const QString &label) = 0;
+
     // The engine's current script line, for the exception line's context.
     virtual QByteArray engineLine() const = 0;
     // The exception line goes to the manager's message pane.

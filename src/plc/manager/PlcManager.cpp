@@ -337,6 +337,24 @@ void PlcManager::addDiagnosticsLine()
 
 void PlcManager::startExchange() { engine.startCycleTurbo(); }
 
+bool PlcManager::switchProtocol(const QString &path, const QString &label)
+{
+    // The engine never steps through a half-loaded table.
+    const bool wasRunning = engine.running();
+    engine.stopStep();
+    QString message;
+    if (!engine.loadScriptFile(path, message)) {
+        MemoMessage.add(message);
+        if (wasRunning)
+            engine.BitBtnStepClick();
+        return false;
+    }
+    engine.BitBtnResetClick();
+    engine.BitBtnStepClick();
+    emit protocolSwitched(label);
+    return true;
+}
+
 bool PlcManager::startServer() { return server.ServerStart() && server.isActive(); }
 
 QString PlcManager::serverErrorsText() const { return server.ServerErrors().join(QLatin1Char('\n')); }

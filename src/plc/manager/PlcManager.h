@@ -242,12 +242,15 @@ public:
     bool startServer() override;
     QString serverErrorsText() const override;
     QByteArray engineLine() const override { return engine.state().ProtLine; }
+    bool switchProtocol(const QString &path, const QString &label) override;
     void addExceptionLine(const QString &line) override { MemoMessage.addException(line); }
 
     // Every line added to the message pane passes here (the exception line uses MemoMessage directly).
     void message(const QString &line) { MemoMessage.add(line); }
 
 signals:
+    // The engine runs another script (switchProtocol): the window shows its name and rows.
+    void protocolSwitched(const QString &label);
     // After each status tick, for the window's displays.
     void statusTicked();
     void synTicked();

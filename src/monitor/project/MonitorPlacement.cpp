@@ -1,0 +1,75 @@
+#include "monitor/project/MonitorPlacement.h"
+
+#include "platform/IniFile.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace scada {
+
+QRect InitialPlacement(const QString &viewTegIni, QSize screen)
+{
+    if (QFileInfo(viewTegIni).isFile()) {
+        const IniFile ini(viewTegIni);
+        const QString s = QStringLiteral("SCREEN");
+        return QRect(ini.readInteger(s, QStringLiteral("X"), 100), ini.readInteger(s, QStringLiteral("Y"), 63),
+                     ini.readInteger(s, QStringLiteral("W"), 1279), ini.readInteger(s, QStringLiteral("H"), 932));
+    }
+    if (screen.height() > 1000)
+        return QRect(1, 63, 1279, 932);
+    return QRect(1, 45, screen.width(), 750);
+}
+
+bool ReadViewTegPlacement(const QString &file, ViewTegPlacement &p)
+{
+    if (!QFileInfo(file).isFile())
+        return false;
+    const IniFile ini(file);
+    const QString s = QStringLiteral("ViewTegForm");
+    const int left = ini.readInteger(s, QStringLiteral("Left"), p.geometry.left());
+    const int top = ini.readInteger(s, QStringLiteral("Top"), p.geometry.top());
+    const int height = ini.readInteger(s, QStringLiteral("Height"), p.geometry.height());
+    const int width = ini.readInteger(s, QStringLiteral("Width"), p.geometry.width());
+    p.geometry = QRect(left, top, width, height);
+    p.visible = ini.readBool(s, QStringLiteral("Visible"), p.visible);
+    p.checkListEv = ini.readBool(s, QStringLiteral("CheckListEv"), false);
+    p.checkMail = ini.readBool(s, QStringLiteral("CheckMail"), false);
+    return true;
+}
+
+bool WriteViewTegPlacement(const QString &file, const ViewTegPlacement &p)
+{
+    if (!QFileInfo(file).isFile())
+        return false;
+    IniFile ini(file);
+    const QString s = QStringLiteral("ViewTegForm");
+    ini.writeInteger(s, QStringLiteral("Left"), p.geometry.left());
+    ini.writeInteger(s, QStringLiteral("Top"), p.geometry.top());
+    ini.writeInteger(s, QStringLiteral("Height"), p.geometry.height());
+    ini.writeInteger(s, QStringLiteral("Width"), p.geometry.width());
+    ini.writeBool(s, QStringLiteral("Visible"), p.visible);
+    ini.writeBool(s, QStringLiteral("CheckListEv"), p.checkListEv);
+    ini.writeBool(s, QStringLiteral("CheckMail"), p.checkMail);
+    return ini.save();
+}
+
+QRect PlaceOnScreens(const QRect &r, const QList<QRect> &screens)
+{
+    if (screens.isEmpty())
+        return r;
+    // A sliver at a screen's edge cannot be grabbed: the window must show a piece of its caption bar.
+    constexpr int kMinShownWidth = 40, kMinShownHeight = 20;
+    for (const QRect &s : screens) {
+        const QRect shown = s.intersected(r);
+        if (shown.width() >= kMinShownWidth && shown.height() >= kMinShownHeight)
+            return r;
+    }
+    const QRect &s = screens.first();
+    const int w = std::min(r.width(), s.width());
+    const int h = std::min(r.height(), s.height());
+    const int x = std::clamp(r.left(), s.left(), s.right() + 1 - w);
+    const int y = std::clamp(r.top(), s.top(), s.bottom() + 1 - h);
+    return QRect(x, y, w, h);
+}
+
+} // namespace scada

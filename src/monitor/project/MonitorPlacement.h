@@ -1,0 +1,34 @@
+#pragma once
+// Where the monitor window stands: the placement at creation ("ViewTeg.ini" [SCREEN] or the default by screen
+// height), the caller's placement file section [ViewTegForm], and a saved placement that lies off every screen
+// brought back onto one.
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+namespace scada {
+
+// FormCreate step 5: [SCREEN] X, Y, W, H of "ViewTeg.ini" when the file exists (defaults 100, 63, 1279, 932),
+// else left 1, top 63, 1279 x 932 on a screen higher than 1000 pixels, or left 1, top 45, the full width and 750
+// high on a lower one.
+QRect InitialPlacement(const QString &viewTegIni, QSize screen);
+
+struct ViewTegPlacement {
+    QRect geometry;
+    bool visible = false;
+    bool checkListEv = false; // Check_NewListEv
+    bool checkMail = false;   // CheckBoxMail
+};
+// FormLoadINI: [ViewTegForm] Left, Top, Height, Width, Visible (defaults: the current values), CheckListEv,
+// CheckMail (default False). False, changing nothing, when the file does not exist.
+bool ReadViewTegPlacement(const QString &file, ViewTegPlacement &p);
+// FormSaveINI: writes the section only into an existing file. False when the file does not exist or cannot be
+// written.
+bool WriteViewTegPlacement(const QString &file, const ViewTegPlacement &p);
+
+// A rectangle of which no screen shows at least 40 x 20 pixels is moved onto the first screen (and shrunk to fit
+// it); any other is kept as it is.
+QRect PlaceOnScreens(const QRect &r, const QList<QRect> &screens);
+
+} // namespace scada

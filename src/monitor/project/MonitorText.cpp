@@ -1,0 +1,161 @@
+#include "monitor/project/MonitorText.h"
+
+#include "tags/ListView.h"
+#include "tags/StationTable.h"
+
+#include <QStringList>
+#include <limits>
+
+namespace scada {
+
+bool StToBool(const QString &text) { return text == QLatin1String("1"); }
+
+namespace {
+
+bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+int digitValue(QChar c, int base)
+{
+    const char16_t u = c.unicode();
+    int v = -1;
+    if (u >= '0' && u <= '9')
+        v = u - '0';
+    else if (u >= 'a' && u <= 'f')
+        v = u - 'a' + 10;
+    else if (u >= 'A' && u <= 'F')
+        v = u - 'A' + 10;
+    return v < base ? v : -1;
+}
+
+} // namespace
+
+int StToInt(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        negative = text[i++] == QLatin1Char('-');
+    int base = 10;
+    if (i < text.size() && text[i] == QLatin1Char('$')) {
+        base = 16;
+        ++i;
+    } else if (i < text.size() && (text[i] == QLatin1Char('x') || text[i] == QLatin1Char('X'))) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == QLatin1Char('0')
+               && (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= text.size())
+        return -1;
+    uint64_t v = 0;
+    for (; i < text.size(); ++i) {
+        const int d = digitValue(text[i], base);
+        if (d < 0)
+            return -1;
+        v = v * base + d;
+        // Hexadecimal runs to 32 bits and wraps into the sign, as eight hex digits name any 32-bit value.
+        const uint64_t limit = base == 16 ? 0xFFFFFFFFull : uint64_t(std::numeric_limits<int32_t>::max()) + negative;
+        if (v > limit)
+            return -1;
+    }
+    const int64_t s = base == 16 ? int64_t(int32_t(uint32_t(v))) : int64_t(v);
+    return static_cast<int>(negative ? -s : s);
+}
+
+bool ChenAddrValid(int word, int bit, bool discrete)
+{
+    if (word < 0 || word >= MaxDumpWord)
+        return false;
+    return !discrete || (bit >= 0 && bit <= kMaxBit);
+}
+
+bool D_Chen(const QString &kind)
+{
+    static const QStringList exact{QStringLiteral("D_In"),  QStringLiteral("D In"), QStringLiteral("D_Out"),
+                                   QStringLiteral("D Out"), QStringLiteral("Флаг"), QStringLiteral("Bit"),
+                                   QStringLiteral("Авария")};
+    if (exact.contains(kind))
+        return true;
+    static const QStringList upper{QStringLiteral("КОМАНДА"), QStringLiteral("COM"), QStringLiteral("ФЛАГ"),
+                                   QStringLiteral("FLG")};
+    return upper.contains(kind.trimmed().toUpper());
+}
+
+namespace {
+
+struct UnitIcons {
+    const char16_t *units[6];
+    int parameter;
+    int setpoint;
+};
+
+// "с", "А", "В" below are Cyrillic; "s", "c", "A", "V" Latin.
+const UnitIcons kUnitIcons[] = {
+    {{u"x10ч", u"ч", u"ч.", u"час", u"час.", nullptr}, 132, 135},
+    {{u"сек", u"сек.", u"с", u"s", u"c", nullptr}, 130, 133},
+    {{u"мин", u"мин.", nullptr}, 131, 134},
+    {{u"%", nullptr}, 137, 138},
+    {{u"°C", u"°", u"гр", nullptr}, 140, 141},
+    {{u"bar", u"бар", nullptr}, 144, 145},
+    {{u"А", u"A", nullptr}, 146, 147},
+    {{u"В", u"V", nullptr}, 148, 149},
+    {{u"Гц", u"Hz", nullptr}, 150, 151},
+    {{u"ВА", u"VA", nullptr}, 152, 152},
+    {{u"Ват", u"W", u"кВат", u"kW", u"МВат", u"MW"}, 154, 155},
+};
+
+} // namespace
+
+int ImIndexChenTree(const QString &kind, const QString &unit, int stored)
+{
+    TChenRec c;
+    c.Kind = kind;
+    if (TypeFlgChen(c))
+        return 59;
+    if (TypeComChen(c))
+        return 143;
+    if (TypeTempChen(c))
+        return 140;
+    const bool prm = TypePrmChen(c);
+    if (!prm && !TypeSetChen(c))
+        return stored;
+    for (const UnitIcons &u : kUnitIcons)
+        for (const char16_t *t : u.units)
+            if (t && unit == QStringView(t))
+                return prm ? u.parameter : u.setpoint;
+    return stored;
+}
+
+QString CutAtPoint(const QString &caption)
+{
+    const qsizetype p = caption.indexOf(QLatin1Char(';'));
+    return p >= 0 && p < caption.size() - 1 ? caption.left(p) : caption;
+}
+
+QString NodeDisplayName(const TreeNode *node, const DisplayNameOptions &o)
+{
+    if (!node || !node->Data)
+        return {};
+    QString result;
+    QString sep;
+    for (const TreeNode *n = node; n && n->level() > 0 && n->level() > o.level; n = n->parent()) {
+        QString t = n->Text;
+        if (o.cut && !t.isEmpty())
+            t = CutAtPoint(t);
+        // A node without a record is not a channel and not protected.
+        const bool leftOut = o.hide && !(n->Data && (n->Data->ChenOK || n->Data->Protect));
+        if (leftOut) {
+            t.clear();
+            sep.clear();
+        }
+        result = t + sep + result;
+        sep = QStringLiteral("\\");
+    }
+    return result;
+}
+
+} // namespace scada

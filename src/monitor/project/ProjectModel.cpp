@@ -1,0 +1,145 @@
+#include "monitor/project/ProjectModel.h"
+
+#include "monitor/project/MonitorText.h"
+#include "monitor/project/NetTree.h"
+#include "monitor/project/ProjectGlobals.h"
+#include "monitor/project/TreeFile.h"
+#include "platform/Codec1251.h"
+#include "platform/Prompts.h"
+#include "tags/ListEvents.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace scada {
+
+ProjectModel::ProjectModel(QObject *parent) : QObject(parent) {}
+ProjectModel::~ProjectModel() { SelectedProjectNode = nullptr; }
+
+TreeNode *ProjectModel::node(int i) const
+{
+    return i >= 0 && i < count() ? nodes_[static_cast<size_t>(i)] : nullptr;
+}
+
+int ProjectModel::indexOf(const TreeNode *n) const { return index_.value(n, -1); }
+
+TItemRec *ProjectModel::record(int i) const
+{
+    const TreeNode *n = node(i);
+    return n ? n->Data.get() : nullptr;
+}
+
+namespace {
+
+QStringList readLines(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = fromCp1251(f.readAll()).split(QLatin1Char('\n'));
+    for (QString &l : lines)
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+    return lines;
+}
+
+void applyHeader(const RootProHeader &h)
+{
+    ProjectRec.Name = h.Name;
+    ProjectRec.Caption = h.Caption;
+    ProjectRec.Protect = h.Protect;
+    ProjectName = h.Name;
+    ProjectIPRO = h.IPRO;
+    ServerCount = h.ServerCount;
+    IndxDumpSCADA = h.IndxDumpSCADA;
+}
+
+void fillNode(TreeNode *n, const QStringList &section, bool iconsByKind)
+{
+    auto r = std::make_shared<TItemRec>();
+    ItemSectionToRec(section, *r);
+    r->PLCN = IndxDumpSCADA;
+    AddrConvert(r->AdrDampPLC, r->AdrWord, r->AdrBit);
+    r->DiscretOK = D_Chen(r->TypeCh);
+    if (iconsByKind)
+        r->ImagIndex = r->StatIndex = r->SelIndex = ImIndexChenTree(r->TypeCh, r->ValType, r->ImagIndex);
+    n->ImageIndex = r->ImagIndex;
+    n->StateIndex = r->StatIndex;
+    n->SelectedIndex = r->SelIndex;
+    if (!r->AdrDampPLC.isEmpty())
+        n->Text = r->Hint;
+    n->Data = std::move(r);
+}
+
+} // namespace
+
+ProjectLoadResult ProjectModel::load(const QString &fileName, bool iconsByKind)
+{
+    SetCurrent("ViewTeg", "LoadProject");
+    ProjectLoadResult r;
+    if (!QFileInfo(fileName).isFile())
+        return r;
+    const ProjectSections file(readLines(fileName));
+    setSelected(nullptr);
+    index_.clear();
+    r.header = ReadRootPro(file);
+    applyHeader(r.header);
+
+    const TreeFileResult tre = ReadTreeFile(ProjectTreeFileName(fileName));
+    nodes_ = BuildTree(tree_, tre.lines);
+    index_.reserve(count());
+    for (int i = 0; i < count(); ++i)
+        index_.insert(nodes_[static_cast<size_t>(i)], i);
+    if (!nodes_.empty()) {
+        nodes_[0]->StateIndex = r.header.StateIndex;
+        nodes_[0]->ImageIndex = r.header.ImageIndex;
+        nodes_[0]->SelectedIndex = r.header.SelectedIndex;
+    }
+    if (!tre.error.isEmpty()) {
+        r.status = ProjectLoadStatus::TreeError;
+        r.treeError = tre.error;
+    } else if (r.header.ItemsCount != count() - 1) {
+        r.status = ProjectLoadStatus::Refused;
+        Prompts::instance().warning(QString::fromUtf8(kProjectDataError));
+    } else if (r.header.ItemsCount <= 0) {
+        r.status = ProjectLoadStatus::Empty;
+    } else {
+        auto root = std::make_shared<TItemRec>();
+        nodes_[0]->Data = std::move(root);
+        for (int i = 1; i < count(); ++i)
+            fillNode(nodes_[static_cast<size_t>(i)], file.section(QStringLiteral("Item_%1").arg(i)), iconsByKind);
+        ProjectLoaded = true;
+        r.status = ProjectLoadStatus::Loaded;
+    }
+    emit treeRebuilt();
+    return r;
+}
+
+void ProjectModel::setSelected(TreeNode *n)
+{
+    if (SelectedProjectNode == n)
+        return;
+    SelectedProjectNode = n;
+    emit selectionChanged();
+}
+
+void ProjectModel::select(TreeNode *n)
+{
+    setSelected(n && indexOf(n) >= 0 && n->Data && n->Data->ChenOK ? n : nullptr);
+}
+
+void ProjectModel::clearSelection() { setSelected(nullptr); }
+
+TreeNode *ProjectModel::selectedChannel() const
+{
+    // The global may still point into a tree that another model replaced (tests build several).
+    return indexOf(SelectedProjectNode) >= 0 ? SelectedProjectNode : nullptr;
+}
+
+std::shared_ptr<TItemRec> ProjectModel::selectedRecord() const
+{
+    const TreeNode *n = selectedChannel();
+    return n ? n->Data : nullptr;
+}
+
+} // namespace scada

@@ -1,0 +1,461 @@
+#include "monitor/project/ViewTegCore.h"
+
+#include "monitor/channel/ItemChen.h"
+#include "monitor/project/MonitorText.h"
+#include "monitor/project/ProjectGlobals.h"
+#include "monitor/project/TickGuard.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/Prompts.h"
+#include "plc/manager/PlcControl.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace scada {
+
+ViewTegCore::ViewTegCore(QObject *parent) : QObject(parent)
+{
+    connect(&project, &ProjectModel::treeRebuilt, this, [this] { selectedNode_ = -1; });
+}
+
+ViewTegCore::~ViewTegCore() = default;
+
+QStringList ViewTegCore::ValueListNetLabels()
+{
+    return {QStringLiteral("Разрешение соединения"), QStringLiteral("Состояние соединения"),
+            QStringLiteral("Имя соединения"),        QStringLiteral("Название (размещение)"),
+            QStringLiteral("Тип сети"),              QStringLiteral("Адрес подсети"),
+            QStringLiteral("Адрес в сети (Node)"),   QStringLiteral("Адрес начала дампа событий"),
+            QStringLiteral("Тип дампа"),             QStringLiteral("Адрес дампа PC"),
+            QStringLiteral("Число элементов дампа"), QStringLiteral("Макрос чтения дампа"),
+            QStringLiteral("Макрос записи дампа"),   QStringLiteral("Ошибки связи"),
+            QStringLiteral("Имя проекта"),           QStringLiteral("Имя протокола")};
+}
+
+QStringList ViewTegCore::ValueListChenalLabels()
+{
+    return {QStringLiteral("Индекс в списке"),     QStringLiteral("Имя элемента"),
+            QStringLiteral("Коментарий"),          QStringLiteral("Тип канала"),
+            QStringLiteral("Сервер"),              QStringLiteral("Имя дампа PLC"),
+            QStringLiteral("Адрес дампа PLC"),     QStringLiteral("Адрес дампа PC"),
+            QStringLiteral("Адрес в приборе"),     QStringLiteral("Размерность"),
+            QStringLiteral("Смещение"),            QStringLiteral("Масштаб"),
+            QStringLiteral("Функция обработки"),   QStringLiteral("Контроль"),
+            QStringLiteral("Максимум"),            QStringLiteral("Минимум"),
+            QStringLiteral("Уровень допуска"),     QStringLiteral("Миним.Время опроса"),
+            QStringLiteral("Максим.Время опроса"), QStringLiteral("Визуализация канала"),
+            QStringLiteral("Регистрация события"), QStringLiteral("Защита редактиров.")};
+}
+
+void ViewTegCore::log(const QString &line)
+{
+    Memo_Log << line;
+    emit logAdded(line);
+}
+
+// ---- Creation ------------------------------------------------------------------------------------------------
+
+void ViewTegCore::FormCreate(const QString &programFolder)
+{
+    SetCurrent("ViewTeg", "FormCreate");
+    PathExe = programFolder.endsWith(QLatin1Char('/')) ? programFolder : programFolder + QLatin1Char('/');
+    DumpIndex = -1;
+    ProjectFile.clear();
+    ProtocolFile.clear();
+    CurChen = NilChen;
+    AlarmReset = false;
+    if (PathINI.isEmpty())
+        PathINI = PathExe + QStringLiteral("System/INI");
+    if (PathProject.isEmpty())
+        PathProject = PathExe + QStringLiteral("System/Project");
+    if (PathARC.isEmpty())
+        PathARC = PathExe + QStringLiteral("ARC");
+    if (QFileInfo(PathARC).isDir())
+        QDir().mkpath(findPath(PathARC, QStringLiteral("List")));
+    // The journals' files are known before the window can first show, so that an early activation cannot put
+    // them elsewhere.
+    if (EvListFile.isEmpty())
+        EvListFile = PathARC + QStringLiteral("/LST/LstEv.lst");
+    if (OperListFile.isEmpty())
+        OperListFile = PathARC + QStringLiteral("/LST/LstOp.lst");
+
+    const QString plcm = findPath(PathINI, QStringLiteral("PLCM.ini"));
+    QString netName;
+    if (QFileInfo(plcm).isFile())
+        netName = IniFile(plcm).readString(QStringLiteral("PLC_NET"), QStringLiteral("NETCONFIG"));
+    else
+        log(QStringLiteral("Файл: ") + plcm + QStringLiteral(" не найден!"));
+    const QString netFile = netName.isEmpty() ? PathProject + QLatin1Char('/') : findPath(PathProject, netName);
+    if (netName.isEmpty() || safeName(netName, QStringLiteral("конфигурации сети"))) {
+        if (QFileInfo(netFile).isFile())
+            LoadNetConfig(netFile);
+        else
+            log(QStringLiteral("Файл конфигурации сети: ") + netFile + QStringLiteral(" не найден!"));
+    }
+
+    if (PLCNetCount > 0) {
+        ComBoxPLC_Dat_ARC.clear();
+        for (int i = 0; i < std::min(PLCNetCount, MaxPLC); ++i)
+            ComBoxPLC_Dat_ARC << PLCNet[static_cast<size_t>(i)].Name;
+    }
+    ChekTypeIcons = IconMode;
+    ChekFullName = NameMode;
+    ChekPointName = CutPointName;
+    SpinLevelTree = std::clamp(TreeLevel, kMinLevel, kMaxLevel);
+}
+
+void ViewTegCore::FormActivate()
+{
+    SetCurrent("ViewTeg", "FormActivate");
+    if (PathARC.isEmpty())
+        PathARC = PathExe;
+    if (EvListFile.isEmpty())
+        EvListFile = PathSystem + QStringLiteral("/Save/LstEv.lst");
+    if (OperListFile.isEmpty())
+        OperListFile = PathSystem + QStringLiteral("/Save/LstOp.lst");
+}
+
+void ViewTegCore::CloseMode(bool on) { CloseModeFlag = on; }
+
+bool ViewTegCore::safeName(const QString &name, const QString &what)
+{
+    if (isPlainFileName(name))
+        return true;
+    log(QStringLiteral("Имя файла ") + what + QStringLiteral(" \"") + name
+        + QStringLiteral("\" отвергнуто: оно выводит за пределы папки проекта."));
+    return false;
+}
+
+QString ViewTegCore::projectPath(const QString &name, const QString &ext) const
+{
+    return findPath(PathProject, name + ext);
+}
+
+// ---- Trees ---------------------------------------------------------------------------------------------------
+
+void ViewTegCore::LoadNetConfig(const QString &fileName)
+{
+    SetCurrent("ViewTeg", "LoadNetConfig");
+    CheckBoxMail = MailAlarms;
+    const NetLoadResult r = LoadMonitorNetConfig(fileName, net);
+    for (const QString &l : r.log)
+        log(l);
+    if (!r.treeError.isEmpty())
+        emit faultRaised(QStringLiteral("EParserError"), r.treeError);
+    if (r.read)
+        emit netTreeChanged();
+}
+
+ProjectLoadResult ViewTegCore::LoadProject(const QString &fileName)
+{
+    const ProjectLoadResult r = project.load(fileName, ChekTypeIcons == 1);
+    if (r.status == ProjectLoadStatus::Missing)
+        return r;
+    caption = BaseCaption + QStringLiteral("[ ") + r.header.Name + QStringLiteral(" ]");
+    DumpIndex = IndxDumpSCADA;
+    emit captionChanged(caption);
+    if (!r.treeError.isEmpty())
+        emit faultRaised(QStringLiteral("EParserError"), r.treeError);
+    return r;
+}
+
+DisplayNameOptions ViewTegCore::displayNameOptions() const
+{
+    return {SpinLevelTree, ChekFullName == 0, ChekPointName};
+}
+
+void ViewTegCore::clearChannelTexts()
+{
+    Label_CaptionCh.clear();
+    Edit_DatCh.clear();
+    Edit_AddrCh.clear();
+}
+
+void ViewTegCore::TreeViewProjectChange(int i)
+{
+    SetCurrent("ViewTeg", "TreeViewProjectChange");
+    TreeNode *n = project.node(i);
+    if (!n || !ProjectLoaded)
+        return;
+    selectedNode_ = i;
+    ImageChen = -1;
+    LabFullNode = NodeDisplayName(n, displayNameOptions());
+    const TItemRec *r = n->Data.get();
+    if (r && r->ChenOK) {
+        TreeView_to_ValueList(*r);
+        ImageChen = r->ImagIndex;
+        Label_CaptionCh = ChekPointName ? CutAtPoint(r->Hint) : r->Hint;
+        Edit_DatCh.clear();
+        Edit_AddrCh.clear();
+        project.select(n);
+    } else {
+        clearChannelTexts();
+        project.clearSelection();
+    }
+    emit textsChanged();
+}
+
+void ViewTegCore::TreeView_to_ValueList(const TItemRec &r)
+{
+    auto yes = [](bool b) { return b ? QStringLiteral("Да") : QStringLiteral("Нет"); };
+    ValueListChenal = {QString::number(r.Index), r.Name,     r.Hint,    r.TypeCh + QStringLiteral(" (") + r.Format + QLatin1Char(')'),
+                       r.ServerName,             r.PLCDamp,  r.AdrDampPLC, r.AdrDamp,
+                       r.AdrInDev,               r.ValType,  r.Ins,     r.Mul,
+                       r.Funct,                  yes(r.ComparOK), r.CompMax, r.CompMin,
+                       QString::number(r.Prior), r.TimeMin,  r.TimeMax, yes(r.VisiOK),
+                       yes(r.SaveOK),            yes(r.Protect)};
+}
+
+void ViewTegCore::recomputeFullNode()
+{
+    if (const TreeNode *n = project.node(selectedNode_))
+        LabFullNode = NodeDisplayName(n, displayNameOptions());
+}
+
+void ViewTegCore::SpinLevelTreeChange(int level)
+{
+    SetCurrent("ViewTeg", "SpinLevelTreeChange");
+    SpinLevelTree = std::clamp(level, kMinLevel, kMaxLevel);
+    if (!project.node(selectedNode_)) {
+        emit textsChanged();
+        return;
+    }
+    recomputeFullNode();
+    // A level that leaves nothing of the name is stepped back until something shows.
+    while (LabFullNode.isEmpty() && SpinLevelTree > kMinLevel) {
+        --SpinLevelTree;
+        recomputeFullNode();
+    }
+    emit textsChanged();
+}
+
+void ViewTegCore::LevelTreeUpMouseDown() { SpinLevelTreeChange(SpinLevelTree - 1); }
+
+void ViewTegCore::LevelTreeDnMouseDown()
+{
+    if (!LabFullNode.isEmpty())
+        SpinLevelTreeChange(SpinLevelTree + 1);
+}
+
+// ---- Station selection ---------------------------------------------------------------------------------------
+
+void ViewTegCore::TreeViewNetChange(int i)
+{
+    SetCurrent("ViewTeg", "TreeViewNetChange");
+    SelectedNetNode = i;
+    const TRecordNet *r = i > 0 ? net.record(i) : nullptr;
+    // The station of node n is entry n - 1: the node's sibling position names it only when every station
+    // hangs directly under the root.
+    const int k = i - 1;
+    if (!r || k < 0 || k >= MaxPLC) {
+        ValueListNet = QStringList(kValueListNetRows, QString());
+        Edit_nProject.clear();
+        emit textsChanged();
+        return;
+    }
+    const TRecordPLC &c = PLCConfig[static_cast<size_t>(k)];
+    ValueListNet = {c.Enabled ? QStringLiteral("ON") : QStringLiteral("Off"),
+                    c.State ? QStringLiteral("OK") : QStringLiteral("No"),
+                    r->Name,
+                    r->Caption,
+                    r->TypeNet,
+                    QString::number(r->NetAddr),
+                    QString::number(r->Node),
+                    QString::number(r->StartAddr),
+                    r->TypeDump,
+                    QString::number(r->Dump),
+                    QString::number(r->Count),
+                    r->ReadDump,
+                    r->SetWordDump,
+                    PLCNet[static_cast<size_t>(k)].Status,
+                    r->Project,
+                    r->Protocol};
+    Edit_nProject = r->Project;
+    emit textsChanged();
+}
+
+void ViewTegCore::switchProtocol(const QString &name)
+{
+    ProtocolFile = name;
+    if (!safeName(name, QStringLiteral("протокола")))
+        return;
+    const QString file = projectPath(name, QStringLiteral(".prt"));
+    if (!QFileInfo(file).isFile()) {
+        log(QStringLiteral("Нет файла протокола: ") + file);
+        return;
+    }
+    ProtocolName = name;
+    if (exchange)
+        exchange->switchProtocol(file, name + QStringLiteral(".prt"));
+}
+
+void ViewTegCore::afterStationProject(const QString &stationName, int scrollNode)
+{
+    if (project.count() > scrollNode)
+        emit scrollTo(scrollNode);
+    CBoxPLC = stationName;
+    LabNamePLC = QStringLiteral("Список событий для: ") + stationName;
+    emit projectLoaded();
+}
+
+void ViewTegCore::TreeViewNetDblClick(int i)
+{
+    SetCurrent("ViewTeg", "TreeViewNetDblClick");
+    SelectedNetNode = i;
+    project.clearSelection();
+    const TRecordNet *r = i > 0 ? net.record(i) : nullptr;
+    if (!r)
+        return;
+    if (PathProject.isEmpty()) {
+        log(QStringLiteral("Папка проекта не найдена."));
+        return;
+    }
+    if (!r->Protocol.isEmpty() && r->Protocol != ProtocolFile)
+        switchProtocol(r->Protocol);
+
+    ProjectFile = r->Project;
+    if (!safeName(ProjectFile, QStringLiteral("проекта")))
+        return;
+    const QString file = projectPath(ProjectFile, QStringLiteral(".pro"));
+    if (!QFileInfo(file).isFile()) {
+        log(QStringLiteral("Нет файла структуры: ") + file);
+        return;
+    }
+    emit stationSelected();
+    LoadProject(file);
+    afterStationProject(r->Name, 2);
+    LabFullNode = Label_CaptionCh = Edit_DatCh = QStringLiteral(">");
+    ImageChen = -1;
+    emit textsChanged();
+}
+
+void ViewTegCore::ProjectPLCLoad(int n)
+{
+    SetCurrent("ViewTeg", "ProjectPLCLoad");
+    if (n < 0 || n >= std::min(PLCNetCount, MaxPLC))
+        return;
+    const TRecordNet &s = PLCNet[static_cast<size_t>(n)];
+    if (!isPlainFileName(s.Project)) {
+        if (!s.Project.isEmpty())
+            safeName(s.Project, QStringLiteral("проекта"));
+        return;
+    }
+    const QString file = projectPath(s.Project, QStringLiteral(".pro"));
+    if (!QFileInfo(file).isFile())
+        return;
+    LoadProject(file);
+    afterStationProject(s.Name, 3);
+    emit textsChanged();
+}
+
+void ViewTegCore::OpenProjectExeClick()
+{
+    SetCurrent("ViewTeg", "OpenProjectExeClick");
+    if (PathProject.isEmpty())
+        PathProject = PathExe;
+    const QString file = Prompts::instance().openFileName(
+        QStringLiteral("Открыть структуру"), PathProject, QStringLiteral("Файлы проекта (*.pro);;Все файлы (*)"));
+    if (file.isEmpty())
+        return;
+    if (!QFileInfo(file).isFile()) {
+        log(QStringLiteral("    Ошибка загрузки файла структуры."));
+        return;
+    }
+    LoadProject(file);
+    emit projectLoaded();
+    log(QStringLiteral("    Файл структуры загружен. : ") + QString::number(project.count()) + QStringLiteral(" элементов."));
+    if (project.count() > 33)
+        emit scrollTo(33);
+    emit textsChanged();
+}
+
+// ---- Ticks ---------------------------------------------------------------------------------------------------
+
+void ViewTegCore::TimerSynTimer()
+{
+    TickGuard guard(TimerSynTag);
+    if (!guard.entered())
+        return;
+    SetCurrent("ViewTeg", "Timer");
+    Label_MessPro2 = !ProjectLoaded;
+    Lab_ListEventsCount = QString::number(ListEvents.Count);
+    bool iconsChanged = false;
+    const int stations = std::min(net.count() - 1, MaxPLC);
+    for (int n = 1; n <= stations; ++n) {
+        const int d = PLCConfig[static_cast<size_t>(n - 1)].Dump;
+        if (d < 0 || d >= MaxPLC)
+            continue; // the PLC manager refuses such a configuration at start-up
+        const int icon = StationNodeIcon(PLCNet[static_cast<size_t>(d)]);
+        TreeNode *node = net.nodes[static_cast<size_t>(n)];
+        if (node->ImageIndex != icon || node->SelectedIndex != icon) {
+            node->ImageIndex = node->SelectedIndex = icon;
+            iconsChanged = true;
+        }
+    }
+    if (iconsChanged)
+        emit stationIconsChanged();
+    emit synTicked();
+}
+
+void ViewTegCore::TimerDumpTimer()
+{
+    TickGuard guard(TimerDumpTag);
+    if (!guard.entered())
+        return;
+    SetCurrent("ViewTeg", "TimerDump");
+    emit dumpTicked();
+    const TreeNode *n = project.selectedChannel();
+    const ChannelLine line = SelectedChannelLine(n ? n->Data.get() : nullptr, project.indexOf(n));
+    const QString address = line.hasAddress ? line.address : Edit_AddrCh;
+    if (line.value != Edit_DatCh || address != Edit_AddrCh) {
+        Edit_DatCh = line.value;
+        Edit_AddrCh = address;
+        emit textsChanged();
+    }
+}
+
+ChannelLine SelectedChannelLine(const TItemRec *r, int absIndex)
+{
+    ChannelLine line;
+    if (!r || absIndex < 2) {
+        line.hasAddress = false;
+        return line;
+    }
+    if (!r->ChenOK) {
+        line.value = QStringLiteral("no chenal");
+        line.hasAddress = false;
+        return line;
+    }
+    const int s = r->PLCN, w = r->AdrWord, b = r->AdrBit;
+    const bool discrete = D_Chen(r->TypeCh);
+    const QString at = QStringLiteral("PLC[ %1 ].%2").arg(s).arg(w);
+    if (s < 0 || s >= MaxPLC || !ChenAddrValid(w, b, discrete)) {
+        // An address the image cannot answer shows no value and never reads a word outside it.
+        line.value = QStringLiteral("***");
+        line.address = at + (discrete ? QStringLiteral(".%1").arg(b) : QString()) + QStringLiteral(" : ***");
+        return line;
+    }
+    TChenRec c;
+    ItemRecToChenRec(*r, c);
+    const uint16_t word = ImageWord(s, w);
+    line.address = discrete ? at + QStringLiteral(".%1 : ").arg(b) + (BitEnabled(word, b) ? QStringLiteral(" 1") : QStringLiteral(" 0"))
+                            : at + QStringLiteral(" : ") + QString::number(word);
+    QString text = QStringLiteral("***"), unit;
+    if (r->Format.trimmed().toUpper() == QLatin1String("DWORD")) {
+        if (w < MaxDumpWord - 1) {
+            const uint32_t raw = (uint32_t(word) << 16) | ImageWord(s, w + 1);
+            ChenRecDWordToVal(raw, c, text, unit);
+            line.address = at + QStringLiteral("-%1 : ").arg(w + 1) + QString::number(raw);
+        }
+    } else {
+        ChenRecToVal(word, c, text, unit);
+    }
+    line.value = text + QLatin1Char(' ') + unit;
+    return line;
+}
+
+} // namespace scada

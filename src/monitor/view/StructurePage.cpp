@@ -1,0 +1,264 @@
+#include "monitor/view/StructurePage.h"
+
+#include "monitor/project/ProjectGlobals.h"
+#include "monitor/project/ViewTegCore.h"
+#include "monitor/view/MonitorIcons.h"
+#include "monitor/view/TreeMirror.h"
+#include "platform/widgets/Named.h"
+#include "tags/ListEvents.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace scada {
+
+namespace {
+
+QTableWidget *propertyGrid(const char *name, const QStringList &labels)
+{
+    auto *g = makeNamed<QTableWidget>(name, static_cast<int>(labels.size()), 2);
+    g->setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Значение")});
+    g->verticalHeader()->hide();
+    g->horizontalHeader()->setStretchLastSection(true);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setColumnWidth(0, 170);
+    for (int r = 0; r < labels.size(); ++r) {
+        g->setItem(r, 0, new QTableWidgetItem(labels[r]));
+        g->setItem(r, 1, new QTableWidgetItem);
+        g->setRowHeight(r, 20);
+    }
+    return g;
+}
+
+void setColumn(QTableWidget *g, const QStringList &values)
+{
+    for (int r = 0; r < g->rowCount() && r < values.size(); ++r)
+        if (g->item(r, 1)->text() != values[r])
+            g->item(r, 1)->setText(values[r]);
+}
+
+QTreeView *treeView(const char *name, QStandardItemModel *model)
+{
+    auto *t = makeNamed<QTreeView>(name);
+    t->setModel(model);
+    t->setHeaderHidden(true);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    t->setUniformRowHeights(true);
+    return t;
+}
+
+} // namespace
+
+StructurePage::StructurePage(ViewTegCore &core, QWidget *parent) : QWidget(parent), core_(core)
+{
+    setObjectName(QStringLiteral("TabSheetStruct"));
+    auto *split = new QSplitter(Qt::Horizontal);
+    split->addWidget(buildNetSide());
+    split->addWidget(buildProjectSide());
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(2, 2, 2, 2);
+    Label_MessPro2 = makeNamed<QLabel>("Label_MessPro2", QStringLiteral("Структура не загружена !"));
+    Label_MessPro2->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    root->addWidget(Label_MessPro2);
+    root->addWidget(split, 1);
+    bind();
+    mirrorNet();
+    mirrorProject();
+    showTexts();
+}
+
+QWidget *StructurePage::buildNetSide()
+{
+    auto *w = new QWidget;
+    auto *v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    TreeViewNet = treeView("TreeViewNet", &netModel_);
+    ValueListNet = propertyGrid("ValueListNet", ViewTegCore::ValueListNetLabels());
+    Edit_nProject = makeNamed<QLineEdit>("Edit_nProject");
+    Edit_nProject->setReadOnly(true);
+    Edit_nProject->setToolTip(QStringLiteral("Файл проекта"));
+    ComboBoxGrid = makeNamed<QComboBox>("ComboBoxGrid");
+    ComboBoxGrid->hide(); // nothing on the page uses it
+    v->addWidget(TreeViewNet, 1);
+    v->addWidget(ValueListNet, 2);
+    v->addWidget(Edit_nProject);
+    v->addWidget(ComboBoxGrid);
+    return w;
+}
+
+QWidget *StructurePage::buildProjectSide()
+{
+    auto *w = new QWidget;
+    auto *v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QHBoxLayout;
+    OpenProjectExe = makeNamed<QPushButton>("OpenProjectExe", QStringLiteral("Открыть структуру "));
+    OpenProjectExe->setToolTip(QStringLiteral("Открыть список каналов"));
+    ChekTypeIcons = makeNamed<QComboBox>("ChekTypeIcons");
+    ChekTypeIcons->addItems({QStringLiteral("Как в проекте"), QStringLiteral("В соответствии с назначением канала")});
+    ChekFullName = makeNamed<QComboBox>("ChekFullName");
+    ChekFullName->addItems({QStringLiteral("Как в проекте (с учетом видимости)"), QStringLiteral("Полное название канала")});
+    ChekPointName = makeNamed<QCheckBox>("ChekPointName", QStringLiteral("Пропускать коментарий после ' ; '"));
+    SpinLevelTree = makeNamed<QSpinBox>("SpinLevelTree");
+    SpinLevelTree->setRange(ViewTegCore::kMinLevel, ViewTegCore::kMaxLevel);
+    for (QWidget *c : std::initializer_list<QWidget *>{OpenProjectExe, ChekTypeIcons, ChekFullName, ChekPointName, SpinLevelTree})
+        bar->addWidget(c);
+    bar->addStretch();
+    auto *nameBar = new QHBoxLayout;
+    LevelTreeUp = makeNamed<QPushButton>("LevelTreeUp", QStringLiteral("<"));
+    LevelTreeDn = makeNamed<QPushButton>("LevelTreeDn", QStringLiteral(">"));
+    LevelTreeUp->setFixedWidth(28);
+    LevelTreeDn->setFixedWidth(28);
+    LabFullNode = makeNamed<QLabel>("LabFullNode");
+    LabFullNode->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    nameBar->addWidget(LevelTreeUp);
+    nameBar->addWidget(LabFullNode, 1);
+    nameBar->addWidget(LevelTreeDn);
+    TreeViewProject = treeView("TreeViewProject", &projectModel_);
+    TreeViewProject->setIconSize(QSize(20, 20));
+    TreeViewProject->setDragEnabled(true);
+    ValueListChenal = propertyGrid("ValueListChenal", ViewTegCore::ValueListChenalLabels());
+    auto *lower = new QHBoxLayout;
+    lower->addWidget(ValueListChenal, 3);
+    lower->addWidget(buildChannelPanel(), 2);
+    v->addLayout(bar);
+    v->addLayout(nameBar);
+    v->addWidget(TreeViewProject, 3);
+    v->addLayout(lower, 2);
+    return w;
+}
+
+QWidget *StructurePage::buildChannelPanel()
+{
+    auto *panel = makeNamed<QWidget>("PanelChen");
+    auto *v = new QVBoxLayout(panel);
+    ImageChen = makeNamed<QLabel>("ImageChen");
+    ImageChen->setFixedSize(36, 36);
+    ImageChen->setStyleSheet(QStringLiteral("background: white"));
+    ImageChen->setAlignment(Qt::AlignCenter);
+    Label_CaptionCh = makeNamed<QLabel>("Label_CaptionCh");
+    Label_CaptionCh->setWordWrap(true);
+    Edit_DatCh = makeNamed<QLineEdit>("Edit_DatCh");
+    Edit_AddrCh = makeNamed<QLineEdit>("Edit_AddrCh");
+    Edit_DatCh->setReadOnly(true);
+    Edit_AddrCh->setReadOnly(true);
+    QFont big = Edit_DatCh->font();
+    big.setPointSize(big.pointSize() + 4);
+    big.setBold(true);
+    Edit_DatCh->setFont(big);
+    auto *top = new QHBoxLayout;
+    top->addWidget(ImageChen);
+    top->addWidget(Label_CaptionCh, 1);
+    v->addLayout(top);
+    v->addWidget(Edit_DatCh);
+    v->addWidget(Edit_AddrCh);
+    v->addStretch();
+    return panel;
+}
+
+int StructurePage::nodeAt(const QModelIndex &index) const
+{
+    return index.isValid() ? index.data(kNodeIndexRole).toInt() : -1;
+}
+
+void StructurePage::bind()
+{
+    ViewTegCore &c = core_;
+    connect(&c, &ViewTegCore::netTreeChanged, this, &StructurePage::mirrorNet);
+    connect(&c, &ViewTegCore::stationIconsChanged, this, &StructurePage::refreshStationIcons);
+    connect(&c.project, &ProjectModel::treeRebuilt, this, &StructurePage::mirrorProject);
+    connect(&c, &ViewTegCore::textsChanged, this, &StructurePage::showTexts);
+    connect(&c, &ViewTegCore::scrollTo, this, &StructurePage::scrollToNode);
+    connect(&c, &ViewTegCore::synTicked, this, [this] { Label_MessPro2->setVisible(core_.Label_MessPro2); });
+    connect(TreeViewNet->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &cur) { core_.TreeViewNetChange(nodeAt(cur)); });
+    connect(TreeViewNet, &QTreeView::doubleClicked, this, [this](const QModelIndex &i) {
+        SetLastAction(TreeViewNet);
+        core_.TreeViewNetDblClick(nodeAt(i));
+    });
+    connect(TreeViewProject->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &cur) { core_.TreeViewProjectChange(nodeAt(cur)); });
+    connect(OpenProjectExe, &QPushButton::clicked, this, [this] {
+        SetLastAction(OpenProjectExe);
+        core_.OpenProjectExeClick();
+    });
+    connect(SpinLevelTree, &QSpinBox::valueChanged, this, [this](int v) {
+        if (v != core_.SpinLevelTree)
+            core_.SpinLevelTreeChange(v);
+    });
+    connect(LevelTreeUp, &QPushButton::pressed, this, [this] { core_.LevelTreeUpMouseDown(); });
+    connect(LevelTreeDn, &QPushButton::pressed, this, [this] { core_.LevelTreeDnMouseDown(); });
+    connect(ChekTypeIcons, &QComboBox::currentIndexChanged, this, [this](int i) { core_.ChekTypeIcons = i; });
+    connect(ChekFullName, &QComboBox::currentIndexChanged, this, [this](int i) {
+        core_.ChekFullName = i;
+        core_.SpinLevelTreeChange(core_.SpinLevelTree);
+    });
+    connect(ChekPointName, &QCheckBox::toggled, this, [this](bool on) {
+        core_.ChekPointName = on;
+        core_.SpinLevelTreeChange(core_.SpinLevelTree);
+    });
+}
+
+void StructurePage::mirrorNet()
+{
+    MirrorTree(netModel_, core_.net.nodes, &StationTreeIcon);
+    TreeViewNet->expandAll();
+    ComboBoxGrid->clear();
+    ComboBoxGrid->addItems(core_.net.ComboBoxGrid);
+    ComboBoxGrid->setCurrentIndex(core_.net.ComboBoxGrid.isEmpty() ? -1 : 0);
+}
+
+void StructurePage::mirrorProject()
+{
+    MirrorTree(projectModel_, core_.project.nodes(), &ProjectTreeIcon);
+    if (QStandardItem *root = projectModel_.item(0))
+        TreeViewProject->expand(root->index());
+}
+
+void StructurePage::refreshStationIcons() { RefreshTreeIcons(netModel_, core_.net.nodes, &StationTreeIcon); }
+
+void StructurePage::scrollToNode(int node)
+{
+    if (QStandardItem *item = MirroredItem(projectModel_, node))
+        TreeViewProject->scrollTo(item->index());
+}
+
+void StructurePage::showTexts()
+{
+    const ViewTegCore &c = core_;
+    auto setText = [](auto *w, const QString &t) {
+        if (w->text() != t)
+            w->setText(t);
+    };
+    setText(LabFullNode, c.LabFullNode);
+    setText(Label_CaptionCh, c.Label_CaptionCh);
+    setText(Edit_DatCh, c.Edit_DatCh);
+    setText(Edit_AddrCh, c.Edit_AddrCh);
+    setText(Edit_nProject, c.Edit_nProject);
+    setColumn(ValueListNet, c.ValueListNet);
+    setColumn(ValueListChenal, c.ValueListChenal);
+    ImageChen->setPixmap(ProjectIcon32(c.ImageChen));
+    Label_MessPro2->setVisible(c.Label_MessPro2);
+    if (ChekTypeIcons->currentIndex() != c.ChekTypeIcons)
+        ChekTypeIcons->setCurrentIndex(c.ChekTypeIcons);
+    if (ChekFullName->currentIndex() != c.ChekFullName)
+        ChekFullName->setCurrentIndex(c.ChekFullName);
+    ChekPointName->setChecked(c.ChekPointName);
+    if (SpinLevelTree->value() != c.SpinLevelTree)
+        SpinLevelTree->setValue(c.SpinLevelTree);
+}
+
+} // namespace scada

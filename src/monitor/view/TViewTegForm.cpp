@@ -1,0 +1,190 @@
+#include "monitor/view/TViewTegForm.h"
+
+#include "monitor/project/MonitorPlacement.h"
+#include "monitor/project/ProjectGlobals.h"
+#include "monitor/view/StructurePage.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/widgets/Named.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace scada {
+
+TViewTegForm *ViewTegForm = nullptr;
+
+namespace {
+
+QList<QRect> screenRects()
+{
+    QList<QRect> r;
+    for (const QScreen *s : QGuiApplication::screens())
+        r << s->geometry();
+    return r;
+}
+
+} // namespace
+
+TViewTegForm::TViewTegForm(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("ViewTegForm"));
+    setWindowTitle(core_.caption);
+    setMinimumSize(kMinWidth, kMinHeight);
+    PageControl = makeNamed<QTabWidget>("PageControl");
+    ProgressBarWriteProject = makeNamed<QProgressBar>("ProgressBarWriteProject");
+    ProgressBarWriteProject->hide();
+    buildPages();
+    PanelChenList = makeNamed<QWidget>("PanelChenList");
+    PanelChenList->setMinimumWidth(330);
+    auto *row = new QHBoxLayout;
+    row->addWidget(PageControl, 3);
+    row->addWidget(PanelChenList, 1);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(2, 2, 2, 2);
+    root->addLayout(row, 1);
+    root->addWidget(ProgressBarWriteProject);
+
+    TimerSyn.setInterval(ViewTegCore::kSynTickMs);
+    TimerDump.setInterval(ViewTegCore::kDumpTickMs);
+    connect(&TimerSyn, &QTimer::timeout, this, [this] { core_.TimerSynTimer(); });
+    connect(&TimerDump, &QTimer::timeout, this, [this] { core_.TimerDumpTimer(); });
+    connect(&core_, &ViewTegCore::captionChanged, this, &QWidget::setWindowTitle);
+    connect(&core_, &ViewTegCore::logAdded, Memo_Log, &QPlainTextEdit::appendPlainText);
+}
+
+TViewTegForm::~TViewTegForm()
+{
+    if (ViewTegForm == this)
+        ViewTegForm = nullptr;
+}
+
+void TViewTegForm::buildPages()
+{
+    Structure = new StructurePage(core_);
+    PageControl->addTab(Structure, QStringLiteral("Структура"));
+    PageControl->addTab(makeNamed<QWidget>("TabSheetObjects"), QStringLiteral("Объекты"));
+    PageControl->addTab(makeNamed<QWidget>("TabSheetEvents"), QStringLiteral("События"));
+    PageControl->addTab(alarmsPlaceholder(), QStringLiteral("Аварии"));
+    PageControl->addTab(makeNamed<QWidget>("TabSheetGraph"), QStringLiteral("График"));
+    PageControl->addTab(makeNamed<QWidget>("TabSheetArc"), QStringLiteral("Архив"));
+}
+
+// Until the alarm page exists, its sheet holds the window's log.
+QWidget *TViewTegForm::alarmsPlaceholder()
+{
+    auto *sheet = makeNamed<QWidget>("TabSheetErr");
+    Memo_Log = makeNamed<QPlainTextEdit>("Memo_Log");
+    Memo_Log->setReadOnly(true);
+    auto *v = new QVBoxLayout(sheet);
+    v->addWidget(Memo_Log);
+    return sheet;
+}
+
+QWidget *TViewTegForm::page(Page p) const { return PageControl->widget(static_cast<int>(p)); }
+
+void TViewTegForm::create(const QString &programFolder, bool startTimers)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->size() : QSize();
+    core_.FormCreate(programFolder);
+    setGeometry(PlaceOnScreens(InitialPlacement(findPath(PathINI, QStringLiteral("ViewTeg.ini")), size), screenRects()));
+    Structure->showTexts();
+    if (startTimers) {
+        TimerSyn.start();
+        TimerDump.start();
+    }
+}
+
+void TViewTegForm::FormLoadINI(const QString &fileName)
+{
+    SetCurrent("ViewTeg", "FormLoadINI");
+    ViewTegPlacement p{geometry(), isVisible(), core_.Check_NewListEv, core_.CheckBoxMail};
+    if (!ReadViewTegPlacement(fileName, p))
+        return;
+    setGeometry(PlaceOnScreens(p.geometry, screenRects()));
+    core_.Check_NewListEv = p.checkListEv;
+    core_.CheckBoxMail = p.checkMail;
+    if (p.visible)
+        show();
+}
+
+void TViewTegForm::FormSaveINI(const QString &fileName)
+{
+    SetCurrent("ViewTeg", "FormSaveINI");
+    WriteViewTegPlacement(fileName, {geometry(), isVisible(), core_.Check_NewListEv, core_.CheckBoxMail});
+}
+
+void TViewTegForm::SaveScreenINI()
+{
+    const QString file = findPath(PathINI, QStringLiteral("ViewTeg.ini"));
+    if (!QFileInfo(file).isFile())
+        return;
+    IniFile ini(file);
+    const QString s = QStringLiteral("SCREEN");
+    ini.writeInteger(s, QStringLiteral("X"), geometry().left());
+    ini.writeInteger(s, QStringLiteral("Y"), geometry().top());
+    ini.writeInteger(s, QStringLiteral("H"), geometry().height());
+    ini.writeInteger(s, QStringLiteral("W"), geometry().width());
+    ini.save();
+}
+
+void TViewTegForm::prepareStart()
+{
+    CloseMode(true);
+    setWindowTitle(QStringLiteral("Монитор удаленного доступа"));
+    core_.BaseCaption = QStringLiteral("Server OnLine monitor ");
+}
+
+void TViewTegForm::loadFirstProject()
+{
+    PageControl->setCurrentIndex(PageStructure);
+    core_.ProjectPLCLoad(0);
+}
+
+void TViewTegForm::readEventList() { PageControl->setCurrentIndex(PageObjects); }
+
+void TViewTegForm::loadPlacement(const QString &windowIni)
+{
+    FormLoadINI(windowIni);
+    if (core_.EvListFile.isEmpty())
+        core_.EvListFile = PathARC + QStringLiteral("/LST/LstEv.lst");
+    if (core_.OperListFile.isEmpty())
+        core_.OperListFile = PathARC + QStringLiteral("/LST/LstOp.lst");
+}
+
+void TViewTegForm::showFirstPage() { PageControl->setCurrentIndex(PageStructure); }
+
+void TViewTegForm::showTerminal()
+{
+    setWindowTitle(QStringLiteral("Терминал"));
+    show();
+    raise();
+    activateWindow();
+}
+
+void TViewTegForm::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    core_.FormActivate();
+}
+
+void TViewTegForm::closeEvent(QCloseEvent *e)
+{
+    SetCurrent("ViewTeg", "FormClose");
+    SaveScreenINI();
+    // The window lives until the program ends: closing only hides it.
+    e->accept();
+}
+
+} // namespace scada

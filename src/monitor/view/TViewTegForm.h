@@ -1,0 +1,82 @@
+#pragma once
+// The real-time monitor window: six pages and, to their right, the user channel list. The window owns its core
+// (ViewTegCore) and hands it to every page; the pages hold the rest of the window's controls.
+//
+// Adding a page: replace its placeholder in TViewTegForm::buildPages() by the page's own class, constructed with
+// the core (for example `addPage(new AlarmsPage(core_), ...)`); the page object keeps the tab sheet's name.
+#include "monitor/MonitorControl.h"
+#include "monitor/project/ViewTegCore.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+class QPlainTextEdit;
+class QProgressBar;
+class QTabWidget;
+
+namespace scada {
+
+class StructurePage;
+
+class TViewTegForm : public QWidget, public MonitorControl {
+    Q_OBJECT
+public:
+    static constexpr int kMinWidth = 1180;
+    static constexpr int kMinHeight = 600;
+
+    explicit TViewTegForm(QWidget *parent = nullptr);
+    ~TViewTegForm() override;
+
+    ViewTegCore &core() { return core_; }
+
+    // FormCreate: the core's creation, then the placement. startTimers: TimerSyn and TimerDump run (tests drive
+    // the ticks directly instead).
+    void create(const QString &programFolder, bool startTimers = true);
+    void CloseMode(bool on) { core_.CloseMode(on); }
+    void FormLoadINI(const QString &fileName);
+    void FormSaveINI(const QString &fileName);
+    // ProjectPLCLoad and the station double click, for the start-up sequencer and tests.
+    void ProjectPLCLoad(int n) { core_.ProjectPLCLoad(n); }
+
+    QTabWidget *PageControl = nullptr;
+    StructurePage *Structure = nullptr;
+    QWidget *PanelChenList = nullptr; // the user channel list's place at the right
+    QPlainTextEdit *Memo_Log = nullptr;
+    QProgressBar *ProgressBarWriteProject = nullptr;
+    QTimer TimerSyn;
+    QTimer TimerDump;
+
+    enum Page { PageStructure, PageObjects, PageEvents, PageAlarms, PageGraph, PageArchive };
+    QWidget *page(Page p) const;
+
+    // The main window's start-up and shutdown steps and its "Проект" button. Steps that belong to a page not
+    // built yet (event list, operator journal, archive client) do only the window's own part.
+    void prepareStart() override;
+    void loadFirstProject() override;
+    void readEventList() override;
+    void loadPlacement(const QString &windowIni) override;
+    void loadOperatorJournal() override {}
+    void showFirstPage() override;
+    void hideWindow() override { hide(); }
+    void savePlacement(const QString &windowIni) override { FormSaveINI(windowIni); }
+    void stopArchiveClient() override {}
+    void stopLiveValues() override { TimerDump.stop(); }
+    void saveJournals() override {}
+    void showTerminal() override;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void buildPages();
+    QWidget *alarmsPlaceholder();
+    void SaveScreenINI();
+
+    ViewTegCore core_;
+};
+
+extern TViewTegForm *ViewTegForm;
+
+} // namespace scada

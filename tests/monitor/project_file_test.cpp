@@ -1,0 +1,235 @@
+// The project loader on one fixture and its variants: real ".pro" and ".tre" files in a temporary folder.
+#include "monitor/project/ProjectFile.h"
+#include "monitor/project/ProjectModel.h"
+#include "monitor/project/NetTree.h"
+#include "monitor_support.h"
+#include "platform/Prompts.h"
+
+#include <QSignalSpy>
+
+using namespace scada;
+using namespace scada::test;
+
+namespace {
+
+const QStringList kTree{QStringLiteral("Установка"), QStringLiteral("\tКонтур №1"),
+                        QStringLiteral("\t\tT1 node"), QStringLiteral("\t\tFL node"), QStringLiteral("\tBR 2")};
+
+QStringList rootPro(int itemsCount)
+{
+    return {QStringLiteral("[RootPro]"),       QStringLiteral("Name=PLC_1"),
+            QStringLiteral("Caption=Плант"),   QStringLiteral("Protect=1"),
+            QStringLiteral("IPRO=7"),          QStringLiteral("ServerCount=2"),
+            QStringLiteral("ItemsCount=%1").arg(itemsCount), QStringLiteral("IndxDumpSCADA=3"),
+            QStringLiteral("ImageIndex=4"),    QStringLiteral("StateIndex=x")};
+}
+
+QStringList item1() { return {QStringLiteral("[Item_1]"), QStringLiteral("ChenOK=0"), QStringLiteral("Protect=1"),
+                              QStringLiteral("Name=K1"), QStringLiteral("ImagIndex=1")}; }
+QStringList item2()
+{
+    return {QStringLiteral("[Item_2]"),         QStringLiteral("  Name=T1  "),       QStringLiteral("Hint=Температура T1"),
+            QStringLiteral("ChenOK=1"),         QStringLiteral("TypeCh=Параметр"),   QStringLiteral("Format=Int"),
+            QStringLiteral("ValType=°C"),       QStringLiteral("Mul=10"),            QStringLiteral("AdrDampPLC=407.03"),
+            QStringLiteral("Index=$1F"),        QStringLiteral("IndexTree="),        QStringLiteral("ImagIndex=9"),
+            QStringLiteral("VisiOK=True"),      QStringLiteral("SaveOK=01"),         QStringLiteral("ComparOK=1"),
+            QStringLiteral("Prior=2"),          QStringLiteral("CompMax=300")};
+}
+QStringList item3()
+{
+    return {QStringLiteral("[Item_3]"), QStringLiteral("Name = FL"), QStringLiteral("hint=Авария насоса"),
+            QStringLiteral("CHENOK=1"), QStringLiteral("TypeCh=Авария"), QStringLiteral(""),
+            QStringLiteral("AdrDampPLC=12.05"), QStringLiteral("Name=second")};
+}
+QStringList item4() { return {QStringLiteral("[Item_4]"), QStringLiteral("ChenOK=0"), QStringLiteral("Name=B2")}; }
+
+class ProjectLoader : public MonitorFixture {
+protected:
+    ProjectLoadResult load(const QStringList &pro, const QStringList &tre = kTree, bool iconsByKind = false)
+    {
+        const QString file = write(QStringLiteral("P.pro"), pro);
+        write(QStringLiteral("P.tre"), tre);
+        return model.load(file, iconsByKind);
+    }
+    ProjectModel model;
+    ScriptedPromptsScope prompts;
+};
+
+} // namespace
+
+TEST_F(ProjectLoader, LoadsTheFixture)
+{
+    QSignalSpy rebuilt(&model, &ProjectModel::treeRebuilt);
+    const auto r = load(rootPro(4) + item1() + item2() + item3() + item4());
+    ASSERT_EQ(r.status, ProjectLoadStatus::Loaded);
+    EXPECT_EQ(rebuilt.size(), 1);
+    EXPECT_TRUE(ProjectLoaded);
+    EXPECT_EQ(ProjectName, QStringLiteral("PLC_1"));
+    EXPECT_EQ(ProjectRec.Caption, QStringLiteral("Плант"));
+    EXPECT_TRUE(ProjectRec.Protect);
+    EXPECT_EQ(ProjectIPRO, 7);
+    EXPECT_EQ(ServerCount, 2);
+    EXPECT_EQ(IndxDumpSCADA, 3);
+    ASSERT_EQ(model.count(), 5);
+    EXPECT_EQ(model.node(0)->ImageIndex, 4);
+    EXPECT_EQ(model.node(0)->StateIndex, -1); // malformed: the default
+    EXPECT_FALSE(model.record(0)->ChenOK);
+
+    const TItemRec &t1 = *model.record(2);
+    EXPECT_EQ(t1.Name, QStringLiteral("T1"));
+    EXPECT_EQ(t1.Index, 31);      // hexadecimal
+    EXPECT_EQ(t1.IndexTree, -1);  // empty
+    EXPECT_TRUE(t1.ChenOK);
+    EXPECT_FALSE(t1.VisiOK);      // "True" is not "1"
+    EXPECT_FALSE(t1.SaveOK);      // nor is "01"
+    EXPECT_TRUE(t1.ComparOK);
+    EXPECT_EQ(t1.AdrWord, 407);
+    EXPECT_EQ(t1.AdrBit, 3);
+    EXPECT_EQ(t1.PLCN, 3);
+    EXPECT_FALSE(t1.DiscretOK);
+    EXPECT_EQ(t1.ImagIndex, 9);
+    EXPECT_EQ(t1.StatIndex, 9);
+    EXPECT_EQ(t1.SelIndex, 9);
+    EXPECT_EQ(t1.Prior, 2);
+    EXPECT_EQ(t1.Ins, QString());
+    EXPECT_EQ(model.node(2)->Text, QStringLiteral("Температура T1")); // a channel node shows its Hint
+    EXPECT_EQ(model.node(2)->ImageIndex, 9);
+
+    const TItemRec &fl = *model.record(3);
+    EXPECT_EQ(fl.Name, QStringLiteral("second")); // "Name = FL" has the key "Name ", not "Name"
+    EXPECT_EQ(fl.Hint, QStringLiteral("Авария насоса"));
+    EXPECT_TRUE(fl.ChenOK);        // keys without regard to case
+    EXPECT_TRUE(fl.DiscretOK);
+    EXPECT_EQ(fl.AdrBit, 5);       // read past the empty line: it does not end the section
+    EXPECT_EQ(fl.ImagIndex, -1);   // missing integer
+
+    EXPECT_EQ(model.node(1)->Text, QStringLiteral("Контур №1")); // no address: the tree file's caption
+    EXPECT_EQ(model.record(4)->Name, QStringLiteral("B2")); // the file's last line is a key of the last section
+    EXPECT_TRUE(prompts->shown().empty());
+}
+
+TEST_F(ProjectLoader, Variants)
+{
+    struct Case {
+        const char *name;
+        QStringList pro;
+        ProjectLoadStatus status;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"sections out of order", rootPro(4) + item4() + item3() + item2() + item1(), ProjectLoadStatus::Loaded, false},
+        {"ItemsCount too small", rootPro(3) + item1() + item2() + item3() + item4(), ProjectLoadStatus::Refused, true},
+        {"ItemsCount too large", rootPro(5) + item1() + item2() + item3() + item4(), ProjectLoadStatus::Refused, true},
+        {"header in another case", QStringList{QStringLiteral("[rootpro]"), QStringLiteral("itemscount = 4")} + item1()
+                                       + item2() + item3() + item4(),
+         ProjectLoadStatus::Loaded, false},
+        {"a missing section gives an empty record", rootPro(4) + item1() + item2() + item4(), ProjectLoadStatus::Loaded, false},
+        {"an item header with blanks is no header", rootPro(4) + item1() + item2() + item4()
+                                                        + QStringList{QStringLiteral("[Item_3] "), QStringLiteral("Name=x")},
+         ProjectLoadStatus::Loaded, false},
+    };
+    for (const Case &c : cases) {
+        prompts->clear();
+        const auto r = load(c.pro);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        const bool warned = !prompts->shown().empty();
+        EXPECT_EQ(warned, c.warned) << c.name;
+        if (c.warned) {
+            EXPECT_EQ(prompts->texts().first(), QString::fromUtf8(kProjectDataError)) << c.name;
+        }
+        ASSERT_EQ(model.count(), 5) << c.name;
+        for (int i = 0; i < model.count(); ++i)
+            EXPECT_EQ(model.record(i) != nullptr, c.status == ProjectLoadStatus::Loaded) << c.name << " node " << i;
+        if (c.status == ProjectLoadStatus::Loaded) {
+            EXPECT_EQ(model.record(2)->AdrWord, 407) << c.name;
+            const bool hasItem3 = c.pro.contains(QStringLiteral("[Item_3]"));
+            EXPECT_EQ(model.record(3)->ChenOK, hasItem3) << c.name;
+        }
+    }
+}
+
+TEST_F(ProjectLoader, RefusedLoadKeepsTheHeaderAndTheCaptions)
+{
+    load(rootPro(4) + item1() + item2() + item3() + item4());
+    auto r = load(rootPro(9) + item1());
+    EXPECT_EQ(r.status, ProjectLoadStatus::Refused);
+    EXPECT_EQ(IndxDumpSCADA, 3);          // the header of the refused file is in place
+    EXPECT_TRUE(ProjectLoaded);           // set by the first load, never cleared
+    EXPECT_EQ(model.node(2)->Text, QStringLiteral("T1 node"));
+    EXPECT_EQ(model.selectedChannel(), nullptr);
+}
+
+TEST_F(ProjectLoader, ItemsCountZeroLoadsNoRecord)
+{
+    const auto r = load(rootPro(0), {QStringLiteral("Only root")});
+    EXPECT_EQ(r.status, ProjectLoadStatus::Empty);
+    EXPECT_EQ(model.count(), 1);
+    EXPECT_EQ(model.record(0), nullptr);
+    EXPECT_FALSE(ProjectLoaded);
+}
+
+TEST_F(ProjectLoader, TreeFileJumpStopsTheLoad)
+{
+    const auto r = load(rootPro(4) + item1() + item2() + item3() + item4(),
+                        {QStringLiteral("R"), QStringLiteral("\tA"), QStringLiteral("\t\t\tB"), QStringLiteral("\tC")});
+    EXPECT_EQ(r.status, ProjectLoadStatus::TreeError);
+    EXPECT_FALSE(r.treeError.isEmpty());
+    EXPECT_EQ(model.count(), 2);
+    EXPECT_EQ(model.record(1), nullptr);
+    EXPECT_FALSE(ProjectLoaded);
+}
+
+TEST_F(ProjectLoader, MissingFileChangesNothing)
+{
+    load(rootPro(4) + item1() + item2() + item3() + item4());
+    QSignalSpy rebuilt(&model, &ProjectModel::treeRebuilt);
+    EXPECT_EQ(model.load(dir.filePath(QStringLiteral("none.pro")), false).status, ProjectLoadStatus::Missing);
+    EXPECT_EQ(model.count(), 5);
+    EXPECT_EQ(rebuilt.size(), 0);
+}
+
+TEST_F(ProjectLoader, IconsByKindAndUnit)
+{
+    load(rootPro(4) + item1() + item2() + item3() + item4(), kTree, true);
+    EXPECT_EQ(model.record(2)->ImagIndex, 140); // parameter in °C
+    EXPECT_EQ(model.node(2)->SelectedIndex, 140);
+    EXPECT_EQ(model.record(1)->ImagIndex, 1);   // a branch keeps its icon
+}
+
+TEST_F(ProjectLoader, SelectionFollowsChannelsOnly)
+{
+    load(rootPro(4) + item1() + item2() + item3() + item4());
+    QSignalSpy changed(&model, &ProjectModel::selectionChanged);
+    model.select(model.node(2));
+    EXPECT_EQ(model.selectedChannel(), model.node(2));
+    EXPECT_EQ(model.selectedRecord()->Name, QStringLiteral("T1"));
+    model.select(model.node(1)); // not a channel
+    EXPECT_EQ(model.selectedChannel(), nullptr);
+    model.select(model.node(2));
+    load(rootPro(4) + item1() + item2() + item3() + item4()); // a reload drops the selection with the old nodes
+    EXPECT_EQ(SelectedProjectNode, nullptr);
+    EXPECT_EQ(changed.size(), 4);
+}
+
+TEST_F(ProjectLoader, LoadSectionValuesFollowsTheCursor)
+{
+    const QStringList src{QStringLiteral("[A]"), QStringLiteral(" x=1 "), QStringLiteral("[B]"), QStringLiteral("y=2"),
+                          QStringLiteral("  [C]"), QStringLiteral("[A]"), QStringLiteral("x=3")};
+    QStringList out;
+    SectionCursor = 0;
+    LoadSectionValues(QStringLiteral("A"), src, out);
+    EXPECT_EQ(out, QStringList{QStringLiteral("x=1")});
+    EXPECT_EQ(SectionCursor, 2);
+    LoadSectionValues(QStringLiteral("A"), src, out); // from the cursor on: the second [A]
+    EXPECT_EQ(out, QStringList{QStringLiteral("x=3")});
+    SectionCursor = 0;
+    LoadSectionValues(QStringLiteral("B"), src, out); // ends at a line that begins with "[" once trimmed
+    EXPECT_EQ(out, QStringList{QStringLiteral("y=2")});
+    LoadSectionValues(QStringLiteral("Z"), src, out);
+    EXPECT_TRUE(out.isEmpty());
+    // The one-pass index gives the same lines.
+    const ProjectSections s(src);
+    EXPECT_EQ(s.section(QStringLiteral("A")), QStringList{QStringLiteral("x=1")});
+    EXPECT_EQ(s.section(QStringLiteral("B")), QStringList{QStringLiteral("y=2")});
+    EXPECT_TRUE(s.section(QStringLiteral("a")).isEmpty());
+}

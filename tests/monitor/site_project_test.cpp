@@ -1,0 +1,98 @@
+// The default site's plant project: generated from the tag tables, loaded in full by the monitor, one node per
+// channel with its address, kind, unit, scale and limits.
+#include "monitor/channel/ItemChen.h"
+#include "monitor/project/ViewTegCore.h"
+#include "monitor_support.h"
+#include "platform/Paths.h"
+#include "platform/Prompts.h"
+#include "plc/manager/NetConfig.h"
+#include "tags/Address_Unit.h"
+#include "tags/StationTable.h"
+
+#include <QHash>
+#include <QProcess>
+
+using namespace scada;
+using namespace scada::test;
+
+namespace {
+
+class SiteProject : public MonitorFixture {
+protected:
+    void SetUp() override
+    {
+        MonitorFixture::SetUp();
+        ASSERT_TRUE(LoadTagTables(nullptr));
+        ASSERT_TRUE(CopySite(dir.path()));
+        SetPathGlobals(dir.path());
+        // The PLC manager fills the station table first, as at start-up.
+        LoadNetConfig(findPath(PathProject, QStringLiteral("NETCONFIG.CFG")));
+    }
+    ScriptedPromptsScope prompts;
+};
+
+} // namespace
+
+TEST_F(SiteProject, LoadsInFull)
+{
+    ViewTegCore core;
+    core.FormCreate(dir.path());
+    EXPECT_TRUE(core.Memo_Log.isEmpty()) << core.Memo_Log.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(core.net.count(), 2);
+    EXPECT_EQ(core.net.nodes[1]->Text, QStringLiteral("PLC_1"));
+    core.ProjectPLCLoad(0);
+    ASSERT_TRUE(ProjectLoaded);
+    EXPECT_EQ(ProjectName, QStringLiteral("PLC_1"));
+    EXPECT_TRUE(prompts->shown().empty());
+
+    // Every channel of every table is a node with the table's address, kind, unit, scale and limits.
+    auto key = [](const QString &name, const QString &kind, int id, int word, int bit) {
+        return QStringLiteral("%1|%2|%3|%4|%5").arg(name, kind).arg(id).arg(word).arg(bit);
+    };
+    QHash<QString, const TItemRec *> byKey;
+    int channels = 0;
+    for (int i = 1; i < core.project.count(); ++i) {
+        const TItemRec *r = core.project.record(i);
+        ASSERT_NE(r, nullptr) << i;
+        if (!r->ChenOK)
+            continue;
+        ++channels;
+        byKey.insert(key(r->Name, r->TypeCh, r->Index, r->AdrWord, r->AdrBit), r);
+    }
+    EXPECT_EQ(channels, TagChannelCount);
+    int checked = 0;
+    for (const TagTable &t : TagTables()) {
+        const QString name = QString::fromLatin1(t.Name);
+        for (const TChenRec &c : t.Chen) {
+            const TItemRec *found = byKey.value(key(c.Name, c.Kind, c.Id, c.Word, c.Bit));
+            ASSERT_NE(found, nullptr) << name.toStdString() << " " << c.Name.toStdString();
+            TChenRec back;
+            ItemRecToChenRec(*found, back);
+            EXPECT_EQ(back.Unit, c.Unit) << c.Name.toStdString();
+            EXPECT_EQ(back.Scale, c.Scale) << c.Name.toStdString();
+            EXPECT_EQ(back.Max, c.Max) << c.Name.toStdString();
+            EXPECT_EQ(back.Min, c.Min) << c.Name.toStdString();
+            EXPECT_EQ(back.Format, c.Format) << c.Name.toStdString();
+            EXPECT_EQ(back.Plc, c.Plc) << c.Name.toStdString();
+            ++checked;
+        }
+        if (HasFailure())
+            return;
+    }
+    EXPECT_EQ(checked, TagChannelCount);
+}
+
+TEST_F(SiteProject, GeneratorWritesTheCommittedFiles)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    QProcess p;
+    p.start(QStringLiteral("python3"), {sourcePath(QStringLiteral("tools/site-project/make_site_project.py")),
+                                         sourcePath(QStringLiteral("resources/tags/tag_tables.tsv")), out.path()});
+    ASSERT_TRUE(p.waitForFinished(60000)) << p.errorString().toStdString();
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    for (const char *f : {"PLC_1.pro", "PLC_1.tre"})
+        EXPECT_EQ(readFile(out.filePath(QString::fromLatin1(f))),
+                  readFile(sourcePath(QStringLiteral("site/System/Project/") + QString::fromLatin1(f))))
+            << f << ": run tools/site-project/make_site_project.py after changing the tag tables";
+}

@@ -1,0 +1,232 @@
+// Station selection on a real protocol engine, with real project and script files in a temporary folder; the
+// one-second and half-second ticks of the monitor.
+#include "monitor/project/ViewTegCore.h"
+#include "monitor/project/NetTree.h"
+#include "monitor_support.h"
+#include "platform/Prompts.h"
+#include "plc/manager/PlcManager.h"
+#include "tags/StationTable.h"
+
+#include <QSignalSpy>
+
+using namespace scada;
+using namespace scada::test;
+
+namespace {
+
+class StationSelection : public MonitorFixture {
+protected:
+    void SetUp() override
+    {
+        MonitorFixture::SetUp();
+        PathProject = dir.path();
+        write(QStringLiteral("A.prt"), {QStringLiteral("<I>=NOP;"), QStringLiteral("ALPHA=NOP;")});
+        write(QStringLiteral("B.PRT"), {QStringLiteral("<I>=NOP;"), QStringLiteral("BETA=NOP;")});
+        writeProject(QStringLiteral("P1"), QStringLiteral("Проект 1"), 3);
+        writeProject(QStringLiteral("P2"), QStringLiteral("Проект 2"), 4);
+        QStringList ini{QStringLiteral("[Connection]"), QStringLiteral("ItemsCount=4")};
+        const QStringList protocols{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("../A")};
+        const QStringList projects{QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P9"), QStringLiteral("P1")};
+        for (int n = 1; n <= 4; ++n)
+            ini << QStringLiteral("[Item_%1]").arg(n) << QStringLiteral("nName=S%1").arg(n)
+                << QStringLiteral("nDump=%1").arg(n - 1) << QStringLiteral("nProject=") + projects[n - 1]
+                << QStringLiteral("nProtocol=") + protocols[n - 1] << QStringLiteral("nEnebl=1");
+        write(QStringLiteral("NET.CFG"), ini);
+        write(QStringLiteral("NET.tre"), {QStringLiteral("Сеть"), QStringLiteral("\ta"), QStringLiteral("\tb"),
+                                          QStringLiteral("\tc"), QStringLiteral("\td")});
+        core.exchange = &plc;
+        QObject::connect(&plc, &PlcManager::protocolSwitched, &plc, [this](const QString &label) { shownProtocol = label; });
+        core.LoadNetConfig(dir.filePath(QStringLiteral("NET.CFG")));
+        // The PLC manager fills the station table from the same file.
+        for (int i = 0; i < 4; ++i) {
+            PLCNet[static_cast<size_t>(i)].Project = PLCConfig[static_cast<size_t>(i)].Project;
+            PLCNet[static_cast<size_t>(i)].Name = PLCConfig[static_cast<size_t>(i)].Name;
+        }
+        PLCNetCount = 4;
+    }
+    void writeProject(const QString &name, const QString &projectName, int dump)
+    {
+        write(name + QStringLiteral(".pro"),
+              {QStringLiteral("[RootPro]"), QStringLiteral("Name=") + projectName, QStringLiteral("ItemsCount=2"),
+               QStringLiteral("IndxDumpSCADA=%1").arg(dump), QStringLiteral("[Item_1]"), QStringLiteral("Name=B"),
+               QStringLiteral("[Item_2]"), QStringLiteral("ChenOK=1"), QStringLiteral("AdrDampPLC=5")});
+        write(name + QStringLiteral(".tre"), {QStringLiteral("R"), QStringLiteral("\tB"), QStringLiteral("\t\tC")});
+    }
+    QByteArray scriptLabel(int row) const { return engine.script().row(row).Label; }
+
+    PlcManager plc;
+    ProtocolEngine &engine = plc.engine;
+    ViewTegCore core;
+    QString shownProtocol;
+    ScriptedPromptsScope prompts;
+};
+
+} // namespace
+
+TEST_F(StationSelection, DoubleClickSwitchesTheEnginesScriptAndTheProject)
+{
+    QSignalSpy selected(&core, &ViewTegCore::stationSelected);
+    QSignalSpy loaded(&core, &ViewTegCore::projectLoaded);
+    core.BaseCaption = QStringLiteral("Monitor ");
+    core.TreeViewNetDblClick(1);
+    EXPECT_EQ(scriptLabel(2), QByteArray("ALPHA"));
+    EXPECT_TRUE(engine.running());
+    EXPECT_EQ(shownProtocol, QStringLiteral("A.prt"));
+    EXPECT_EQ(ProtocolName, QStringLiteral("A"));
+    EXPECT_EQ(core.ProtocolFile, QStringLiteral("A"));
+    EXPECT_EQ(ProjectName, QStringLiteral("Проект 1"));
+    EXPECT_EQ(core.caption, QStringLiteral("Monitor [ Проект 1 ]"));
+    EXPECT_EQ(core.DumpIndex, 3);
+    EXPECT_EQ(core.CBoxPLC, QStringLiteral("S1"));
+    EXPECT_EQ(core.LabNamePLC, QStringLiteral("Список событий для: S1"));
+    EXPECT_EQ(core.LabFullNode, QStringLiteral(">"));
+    EXPECT_EQ(selected.size(), 1);
+    EXPECT_EQ(loaded.size(), 1);
+
+    // Another station with another script: channel 1 stops, the table is replaced, the engine restarts.
+    core.TreeViewNetDblClick(2);
+    EXPECT_EQ(scriptLabel(2), QByteArray("BETA")); // "B.PRT" found without regard to case
+    EXPECT_TRUE(engine.running());
+    EXPECT_EQ(ProjectName, QStringLiteral("Проект 2"));
+    EXPECT_EQ(core.DumpIndex, 4);
+    EXPECT_TRUE(core.Memo_Log.isEmpty()) << core.Memo_Log.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(StationSelection, TheSameScriptIsNotReloaded)
+{
+    core.TreeViewNetDblClick(1);
+    core.TreeViewNetDblClick(2);
+    core.TreeViewNetDblClick(1); // back to A: a different name, so it loads again
+    EXPECT_EQ(scriptLabel(2), QByteArray("ALPHA"));
+    engine.stopStep();
+    QSignalSpy loaded(&core, &ViewTegCore::projectLoaded);
+    core.TreeViewNetDblClick(1); // the loaded script: the engine is left alone, the project reloads
+    EXPECT_FALSE(engine.running()); // neither reset nor started
+    EXPECT_EQ(loaded.size(), 1);
+}
+
+TEST_F(StationSelection, MissingFilesAndRefusedNames)
+{
+    core.TreeViewNetDblClick(1);
+    core.TreeViewNetDblClick(3); // protocol A again, project P9 missing
+    ASSERT_EQ(core.Memo_Log.size(), 1);
+    EXPECT_EQ(core.Memo_Log.last(), QStringLiteral("Нет файла структуры: ") + dir.filePath(QStringLiteral("P9.pro")));
+    EXPECT_EQ(ProjectName, QStringLiteral("Проект 1")); // the previous project stays
+    EXPECT_EQ(core.ProjectFile, QStringLiteral("P9"));
+
+    core.TreeViewNetDblClick(4); // "../A" never names a file outside the project folder
+    EXPECT_TRUE(core.Memo_Log.last().contains(QStringLiteral("../A")));
+    EXPECT_EQ(scriptLabel(2), QByteArray("ALPHA"));
+    EXPECT_EQ(core.ProtocolFile, QStringLiteral("../A")); // tried once, not on every click
+
+    const int lines = static_cast<int>(core.Memo_Log.size());
+    core.TreeViewNetDblClick(0); // the root: nothing
+    core.TreeViewNetDblClick(-1);
+    EXPECT_EQ(core.Memo_Log.size(), lines);
+
+    PathProject.clear();
+    core.TreeViewNetDblClick(1);
+    EXPECT_EQ(core.Memo_Log.last(), QStringLiteral("Папка проекта не найдена."));
+}
+
+TEST_F(StationSelection, ProtocolFileMissing)
+{
+    QFile::remove(dir.filePath(QStringLiteral("A.prt")));
+    core.TreeViewNetDblClick(1);
+    EXPECT_EQ(core.Memo_Log.first(), QStringLiteral("Нет файла протокола: ") + dir.filePath(QStringLiteral("A.prt")));
+    EXPECT_FALSE(engine.running());
+    EXPECT_EQ(ProjectName, QStringLiteral("Проект 1"));
+}
+
+TEST_F(StationSelection, ProjectPLCLoadLeavesTheProtocolAlone)
+{
+    QSignalSpy loaded(&core, &ViewTegCore::projectLoaded);
+    core.ProjectPLCLoad(1);
+    EXPECT_EQ(ProjectName, QStringLiteral("Проект 2"));
+    EXPECT_EQ(core.CBoxPLC, QStringLiteral("S2"));
+    EXPECT_EQ(engine.script().RowCount(), ProtocolEngine().script().RowCount());
+    EXPECT_FALSE(engine.running());
+    EXPECT_EQ(loaded.size(), 1);
+    core.ProjectPLCLoad(PLCNetCount);
+    core.ProjectPLCLoad(-1);
+    EXPECT_EQ(loaded.size(), 1);
+}
+
+TEST_F(StationSelection, OpenProjectThroughTheDialog)
+{
+    prompts->answerFile(dir.filePath(QStringLiteral("P2.pro")));
+    core.OpenProjectExeClick();
+    EXPECT_EQ(ProjectName, QStringLiteral("Проект 2"));
+    EXPECT_EQ(core.Memo_Log.last(), QStringLiteral("    Файл структуры загружен. : 3 элементов."));
+    prompts->answerFile(dir.filePath(QStringLiteral("gone.pro")));
+    core.OpenProjectExeClick();
+    EXPECT_EQ(core.Memo_Log.last(), QStringLiteral("    Ошибка загрузки файла структуры."));
+    const auto lines = core.Memo_Log.size();
+    core.OpenProjectExeClick(); // cancelled
+    EXPECT_EQ(core.Memo_Log.size(), lines);
+}
+
+TEST_F(StationSelection, StationGridRows)
+{
+    PLCNet[1].Status = QStringLiteral("TimeOut");
+    core.TreeViewNetChange(2);
+    EXPECT_EQ(SelectedNetNode, 2);
+    EXPECT_EQ(core.ValueListNet[0], QStringLiteral("ON"));
+    EXPECT_EQ(core.ValueListNet[1], QStringLiteral("No")); // the monitor's reader leaves State 0
+    EXPECT_EQ(core.ValueListNet[2], QStringLiteral("S2"));
+    EXPECT_EQ(core.ValueListNet[13], QStringLiteral("TimeOut"));
+    EXPECT_EQ(core.ValueListNet[14], QStringLiteral("P2"));
+    EXPECT_EQ(core.ValueListNet[15], QStringLiteral("B"));
+    EXPECT_EQ(core.Edit_nProject, QStringLiteral("P2"));
+    core.TreeViewNetChange(0);
+    EXPECT_EQ(core.ValueListNet, QStringList(ViewTegCore::kValueListNetRows, QString()));
+    EXPECT_TRUE(core.Edit_nProject.isEmpty());
+}
+
+TEST_F(StationSelection, OneSecondTickSetsStationIcons)
+{
+    PLCNet[0].Enabled = true;
+    PLCNet[0].Status = QStringLiteral("TimeOut");
+    PLCNet[1].Enabled = true;
+    PLCNet[1].LinkOK = 1;
+    PLCNet[2].Enabled = false;
+    PLCNet[3].Enabled = true;
+    QSignalSpy icons(&core, &ViewTegCore::stationIconsChanged);
+    core.TimerSynTimer();
+    EXPECT_EQ(core.net.nodes[1]->ImageIndex, 5);
+    EXPECT_EQ(core.net.nodes[2]->ImageIndex, 2);
+    EXPECT_EQ(core.net.nodes[3]->SelectedIndex, 3);
+    EXPECT_EQ(core.net.nodes[4]->ImageIndex, 1);
+    EXPECT_EQ(icons.size(), 1);
+    EXPECT_TRUE(core.Label_MessPro2);
+    core.TimerSynTimer();
+    EXPECT_EQ(icons.size(), 1); // unchanged icons signal nothing
+
+    // A tick that finds the busy flag set returns at once.
+    PLCNet[2].Enabled = true;
+    core.TimerSynTag = 1;
+    core.TimerSynTimer();
+    EXPECT_EQ(core.net.nodes[3]->ImageIndex, 3);
+    EXPECT_EQ(core.TimerSynTag, 1);
+    core.TimerSynTag = 0;
+    core.TimerSynTimer();
+    EXPECT_EQ(core.net.nodes[3]->ImageIndex, 1);
+}
+
+TEST_F(StationSelection, HalfSecondTickShowsTheSelectedChannel)
+{
+    core.ProjectPLCLoad(0); // channel at word 5 of station 3
+    SetImageWord(3, 5, 42);
+    core.TreeViewProjectChange(2);
+    EXPECT_EQ(core.project.selectedChannel(), core.project.node(2));
+    core.TimerDumpTimer();
+    EXPECT_EQ(core.Edit_AddrCh, QStringLiteral("PLC[ 3 ].5 : 42"));
+    EXPECT_EQ(core.Edit_DatCh.trimmed(), QStringLiteral("42"));
+    SetImageWord(3, 5, 43);
+    core.TimerDumpTimer();
+    EXPECT_EQ(core.Edit_DatCh.trimmed(), QStringLiteral("43"));
+    core.TreeViewProjectChange(1); // a branch
+    EXPECT_EQ(core.project.selectedChannel(), nullptr);
+    core.TimerDumpTimer();
+    EXPECT_TRUE(core.Edit_DatCh.isEmpty());
+}

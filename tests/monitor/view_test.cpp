@@ -1,0 +1,171 @@
+// The monitor window on a copy of the default site: its pages and controls by name, the trees mirrored from the
+// core, a selected channel's properties and live value.
+#include "monitor/project/ProjectGlobals.h"
+#include "monitor/view/StructurePage.h"
+#include "monitor/view/TViewTegForm.h"
+#include "monitor_support.h"
+#include "platform/Paths.h"
+#include "platform/Prompts.h"
+#include "plc/manager/NetConfig.h"
+#include "tags/Address_Unit.h"
+#include "tags/StationTable.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeView>
+
+using namespace scada;
+using namespace scada::test;
+
+namespace {
+
+class MonitorWindow : public MonitorFixture {
+protected:
+    void SetUp() override
+    {
+        MonitorFixture::SetUp();
+        ASSERT_TRUE(LoadTagTables(nullptr));
+        ASSERT_TRUE(CopySite(dir.path()));
+        SetPathGlobals(dir.path());
+        LoadNetConfig(findPath(PathProject, QStringLiteral("NETCONFIG.CFG")));
+        form = std::make_unique<TViewTegForm>();
+        form->create(dir.path(), false);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        MonitorFixture::TearDown();
+    }
+    // The project tree row whose node has this absolute index.
+    QModelIndex projectIndex(int node)
+    {
+        QStandardItemModel &m = form->Structure->projectModel();
+        QModelIndexList found = m.match(m.index(0, 0), kNodeRole, node, 1, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? QModelIndex() : found.first();
+    }
+    static constexpr int kNodeRole = Qt::UserRole + 1;
+    std::unique_ptr<TViewTegForm> form;
+    ScriptedPromptsScope prompts;
+};
+
+} // namespace
+
+TEST_F(MonitorWindow, PagesAndPlaceByName)
+{
+    EXPECT_EQ(form->objectName(), QStringLiteral("ViewTegForm"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Монитор реального времени"));
+    ASSERT_EQ(form->PageControl->count(), 6);
+    const QStringList captions{QStringLiteral("Структура"), QStringLiteral("Объекты"), QStringLiteral("События"),
+                               QStringLiteral("Аварии"), QStringLiteral("График"), QStringLiteral("Архив")};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(form->PageControl->tabText(i), captions[i]);
+    EXPECT_EQ(form->page(TViewTegForm::PageAlarms)->objectName(), QStringLiteral("TabSheetErr"));
+    for (const char *name : {"TreeViewNet", "TreeViewProject", "ValueListNet", "ValueListChenal", "Label_MessPro2",
+                             "OpenProjectExe", "SpinLevelTree", "ChekTypeIcons", "ChekFullName", "ChekPointName",
+                             "Edit_DatCh", "Edit_AddrCh", "LabFullNode", "ImageChen", "Memo_Log", "PanelChenList",
+                             "ProgressBarWriteProject", "PageControl"})
+        EXPECT_NE(form->findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_GE(form->minimumWidth(), TViewTegForm::kMinWidth);
+    // The site's "ViewTeg.ini" places it.
+    EXPECT_EQ(form->geometry(), QRect(1, 63, 1279, 932));
+}
+
+TEST_F(MonitorWindow, ShowsTheStationTreeAndThePlantProject)
+{
+    QStandardItemModel &net = form->Structure->netModel();
+    ASSERT_EQ(net.rowCount(), 1);
+    ASSERT_EQ(net.item(0)->rowCount(), 1);
+    EXPECT_EQ(net.item(0)->child(0)->text(), QStringLiteral("PLC_1"));
+    EXPECT_TRUE(form->Structure->Label_MessPro2->isVisibleTo(form.get()));
+
+    form->ProjectPLCLoad(0);
+    QStandardItemModel &project = form->Structure->projectModel();
+    ASSERT_EQ(project.rowCount(), 1);
+    EXPECT_EQ(project.item(0)->rowCount(), 41); // one branch per table
+    form->core().TimerSynTimer();
+    EXPECT_FALSE(form->Structure->Label_MessPro2->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral("[ PLC_1 ]")));
+}
+
+TEST_F(MonitorWindow, SelectedChannelShowsItsPropertiesAndLiveValue)
+{
+    form->ProjectPLCLoad(0);
+    ProjectModel &m = form->core().project;
+    int node = -1;
+    for (int i = 0; i < m.count() && node < 0; ++i)
+        if (m.record(i) && m.record(i)->ChenOK && m.record(i)->TypeCh == QStringLiteral("T_In"))
+            node = i;
+    ASSERT_GT(node, 1);
+    const TItemRec r = *m.record(node);
+    form->Structure->TreeViewProject->setCurrentIndex(projectIndex(node));
+    EXPECT_EQ(m.selectedChannel(), m.node(node));
+    QTableWidget *grid = form->Structure->ValueListChenal;
+    EXPECT_EQ(grid->item(1, 1)->text(), r.Name);
+    EXPECT_EQ(grid->item(6, 1)->text(), r.AdrDampPLC);
+    EXPECT_EQ(grid->item(3, 1)->text(), r.TypeCh + QStringLiteral(" (") + r.Format + QLatin1Char(')'));
+
+    SetImageWord(r.PLCN, r.AdrWord, 215);
+    form->core().TimerDumpTimer();
+    const QString value = form->Structure->Edit_DatCh->text();
+    EXPECT_TRUE(value.contains(QStringLiteral("21"))) << value.toStdString();
+    EXPECT_EQ(form->Structure->Edit_AddrCh->text(), QStringLiteral("PLC[ 0 ].%1 : 215").arg(r.AdrWord));
+}
+
+TEST_F(MonitorWindow, DoubleClickOnTheStationReloadsItsProjectAndLogsNothing)
+{
+    form->core().TreeViewNetDblClick(1);
+    EXPECT_TRUE(ProjectLoaded);
+    EXPECT_TRUE(form->Memo_Log->toPlainText().isEmpty()) << form->Memo_Log->toPlainText().toStdString();
+    EXPECT_EQ(form->Structure->LabFullNode->text(), QStringLiteral(">"));
+}
+
+TEST_F(MonitorWindow, PlacementFileRoundTripAndOffScreenPlacement)
+{
+    const QString ini = dir.filePath(QStringLiteral("System/INI/Window.ini"));
+    form->setGeometry(20, 70, 1200, 700);
+    form->core().CheckBoxMail = true;
+    form->FormSaveINI(ini);
+    form->setGeometry(100, 100, 1300, 800);
+    form->core().CheckBoxMail = false;
+    form->FormLoadINI(ini);
+    EXPECT_EQ(form->geometry(), QRect(20, 70, 1200, 700));
+    EXPECT_TRUE(form->core().CheckBoxMail);
+
+    // A placement saved on a screen that is gone comes back onto this one.
+    write(QStringLiteral("System/INI/Window.ini"), {QStringLiteral("[ViewTegForm]"), QStringLiteral("Left=5000"),
+                                                   QStringLiteral("Top=-3000"), QStringLiteral("Width=1200"),
+                                                   QStringLiteral("Height=700")});
+    form->FormLoadINI(ini);
+    const QRect screen(0, 0, 1920, 1080);
+    EXPECT_TRUE(screen.contains(form->geometry())) << form->geometry().x() << "," << form->geometry().y();
+
+    const QString none = dir.filePath(QStringLiteral("System/INI/none.ini"));
+    form->FormSaveINI(none);
+    EXPECT_FALSE(QFileInfo::exists(none));
+}
+
+TEST_F(MonitorWindow, StartUpStepsAndTheProjectButton)
+{
+    MonitorControl &m = *form;
+    m.prepareStart();
+    EXPECT_TRUE(CloseModeFlag);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Монитор удаленного доступа"));
+    m.loadFirstProject();
+    EXPECT_TRUE(ProjectLoaded);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Server OnLine monitor [ PLC_1 ]"));
+    form->setGeometry(50, 80, 1200, 700);
+    m.loadPlacement(dir.filePath(QStringLiteral("System/INI/Window.ini")));
+    EXPECT_EQ(form->geometry(), QRect(1, 63, 1279, 932)); // the site's [ViewTegForm]
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->core().OperListFile, PathARC + QStringLiteral("/LST/LstOp.lst"));
+    m.showTerminal();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Терминал"));
+    // Closing only hides the window, which lives until the program ends.
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(form->isVisible());
+}
