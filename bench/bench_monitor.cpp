@@ -1,0 +1,110 @@
+// The real-time monitor's project loading: the site's plant project (about 2000 nodes) into the tree model and
+// into the tree view's model, and a generated project of 20,000 channels. Targets: the site's project under
+// 100 ms with its view, the 20,000 channels under 1 s (one pass over the file, not a search per section).
+#include "monitor/project/ProjectModel.h"
+#include "monitor/view/MonitorIcons.h"
+#include "monitor/view/TreeMirror.h"
+#include "platform/Codec1251.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+
+using namespace scada;
+
+namespace {
+
+const QString kSitePro = QStringLiteral(SCADA_SOURCE_DIR "/site/System/Project/PLC_1.pro");
+
+// 20,000 channels in 100 branches of 200, with every key a channel carries.
+QString generatedProject(const QTemporaryDir &dir)
+{
+    constexpr int kBranches = 100, kPerBranch = 200;
+    QStringList pro{QStringLiteral("[RootPro]"), QStringLiteral("Name=GEN"),
+                    QStringLiteral("ItemsCount=%1").arg(kBranches * (kPerBranch + 1))};
+    QStringList tre{QStringLiteral("Проект")};
+    int i = 0;
+    for (int b = 0; b < kBranches; ++b) {
+        tre << QStringLiteral("\tВетвь %1").arg(b);
+        pro << QStringLiteral("[Item_%1]").arg(++i) << QStringLiteral("ChenOK=0") << QStringLiteral("Name=B%1").arg(b);
+        for (int c = 0; c < kPerBranch; ++c) {
+            const int w = (b * kPerBranch + c) % 2000;
+            tre << QStringLiteral("\t\tКанал %1").arg(c);
+            pro << QStringLiteral("[Item_%1]").arg(++i) << QStringLiteral("ImagIndex=59") << QStringLiteral("ChenOK=1")
+                << QStringLiteral("Protect=0") << QStringLiteral("Name=CH_%1_%2").arg(b).arg(c)
+                << QStringLiteral("Hint=Канал %1 ветви %2").arg(c).arg(b) << QStringLiteral("Index=%1").arg(i)
+                << QStringLiteral("IndexTree=%1").arg(i) << QStringLiteral("TypeCh=Параметр")
+                << QStringLiteral("Format=Int") << QStringLiteral("ValType=°C") << QStringLiteral("Ins=0")
+                << QStringLiteral("Mul=10") << QStringLiteral("PLCDamp=PLC_1")
+                << QStringLiteral("AdrDampPLC=%1.%2").arg(w).arg(c % 16, 2, 10, QLatin1Char('0'))
+                << QStringLiteral("AdrInDev=") << QStringLiteral("TimeMin=1") << QStringLiteral("TimeMax=1")
+                << QStringLiteral("Prior=0") << QStringLiteral("Funct=-") << QStringLiteral("VisiOK=1")
+                << QStringLiteral("SaveOK=0") << QStringLiteral("ComparOK=0") << QStringLiteral("CompMax=100")
+                << QStringLiteral("CompMin=0") << QStringLiteral("Modified=0");
+        }
+    }
+    auto save = [&](const QString &name, const QStringList &lines) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(toCp1251(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    };
+    save(QStringLiteral("GEN.pro"), pro);
+    save(QStringLiteral("GEN.tre"), tre);
+    return dir.filePath(QStringLiteral("GEN.pro"));
+}
+
+void loadAndMirror(benchmark::State &state, const QString &file, bool withView)
+{
+    ProjectModel model;
+    QStandardItemModel items;
+    QTreeView view;
+    view.setModel(&items);
+    for (auto _ : state) {
+        const ProjectLoadResult r = model.load(file, true);
+        if (r.status != ProjectLoadStatus::Loaded) {
+            state.SkipWithError("the project did not load");
+            return;
+        }
+        if (withView) {
+            MirrorTree(items, model.nodes(), &ProjectTreeIcon);
+            view.expand(items.index(0, 0));
+        }
+    }
+    state.counters["nodes"] = model.count();
+}
+
+void BM_SiteProjectIntoModel(benchmark::State &state) { loadAndMirror(state, kSitePro, false); }
+BENCHMARK(BM_SiteProjectIntoModel)->Unit(benchmark::kMillisecond);
+
+void BM_SiteProjectIntoModelAndView(benchmark::State &state) { loadAndMirror(state, kSitePro, true); }
+BENCHMARK(BM_SiteProjectIntoModelAndView)->Unit(benchmark::kMillisecond);
+
+void BM_Generated20000IntoModel(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    loadAndMirror(state, generatedProject(dir), false);
+}
+BENCHMARK(BM_Generated20000IntoModel)->Unit(benchmark::kMillisecond);
+
+void BM_Generated20000IntoModelAndView(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    loadAndMirror(state, generatedProject(dir), true);
+}
+BENCHMARK(BM_Generated20000IntoModelAndView)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
