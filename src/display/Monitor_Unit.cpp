@@ -1,4 +1,5 @@
 #include "display/Monitor_Unit.h"
+#include "platform/Diagnostics.h"
 #include "platform/widgets/Named.h"
 
 #include "display/shell/ExceptionLine.h"
@@ -8,7 +9,6 @@
 #include "platform/widgets/Leds.h"
 #include "plc/login/AccessSession.h"
 #include "plc/manager/PlcControl.h"
-#include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "tags/Address_Unit.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/Errors.h"
-#include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
 #include <QFile>

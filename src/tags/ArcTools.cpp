@@ -1,8 +1,8 @@
 #include "tags/ArcTools.h"
 
 #include "platform/Clock.h"
+#include "platform/Diagnostics.h"
 #include "platform/Paths.h"
-#include "tags/ListEvents.h"
 
 #include <QDir>
 #include <QFile>

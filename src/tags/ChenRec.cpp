@@ -1,7 +1,7 @@
 #include "tags/ChenRec.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/Format.h"
-#include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
 #include <QStringView>

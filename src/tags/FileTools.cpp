@@ -1,6 +1,6 @@
 #include "tags/FileTools.h"
 
-#include "tags/ListEvents.h"
+#include "platform/Diagnostics.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "tags/ListComand.h"
 
 #include "platform/Codec1251.h"
-#include "tags/ListEvents.h"
+#include "platform/Diagnostics.h"
 #include "tags/StationTable.h"
 
 namespace scada {

@@ -2,9 +2,9 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Codec1251.h"
+#include "platform/Diagnostics.h"
 #include "platform/Errors.h"
 #include "platform/Prompts.h"
-#include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
 #include <QDir>

@@ -1,5 +1,6 @@
 #pragma once
 // The tool library as one include.
+#include "platform/Diagnostics.h"
 #include "tags/ChenRec.h"
 #include "tags/ListComand.h"
 #include "tags/ListEvents.h"

@@ -1,9 +1,9 @@
 #include "tags/StationTable.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
-#include "tags/ListEvents.h"
 #include "tags/TextTools.h"
 
 #include <algorithm>

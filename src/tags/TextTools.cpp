@@ -1,7 +1,7 @@
 #include "tags/TextTools.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/Errors.h"
-#include "tags/ListEvents.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,9 +1,9 @@
 // The login dialog's controls are bound to its core: key pad, OK, the result fields and the administrator's editor.
 #include "plc/login/TPassWorgDlg.h"
+#include "platform/Diagnostics.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/KeyPad.h"
 #include "support/TestSupport.h"
-#include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
 #include <QComboBox>

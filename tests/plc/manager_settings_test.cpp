@@ -1,6 +1,6 @@
 #include "platform/Codec1251.h"
 #include "plc/manager/NetConfig.h"
-#include "plc/manager/PlcSettings.h"
+#include "plc/settings/PlcSettings.h"
 #include "support/TestSupport.h"
 #include "tags/My_SCADA_ToolsUnit.h"
 

@@ -2,6 +2,7 @@
 #include "plc/engine_probe.h"
 #include "platform/Clock.h"
 #include "platform/Codec1251.h"
+#include "platform/Diagnostics.h"
 #include "platform/IniFile.h"
 #include "platform/Prompts.h"
 #include "platform/plot/PlotWidget.h"

@@ -1,8 +1,8 @@
 // The Modbus window and its service: settings, map loading, start and stop, the status tick and the logs.
-#include "plc/manager/PlcSettings.h"
 #include "platform/Prompts.h"
 #include "plc/modbus/MdbForm.h"
 #include "plc/modbus/MdbService.h"
+#include "plc/settings/PlcSettings.h"
 #include "support/TestSupport.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"

@@ -1,11 +1,12 @@
 // The command server over real loopback sockets: greeting, line framing, QUIT, over-long lines, stalled and
 // surplus clients, start and stop with their texts, and a stop that must not wait for a blocked connection.
 #include "platform/Codec1251.h"
-#include "plc/manager/PlcSettings.h"
+#include "platform/Errors.h"
 #include "plc/server/ClientList.h"
 #include "plc/server/CommandServer.h"
 #include "plc/server/ServerLog.h"
 #include "plc/server/Translator.h"
+#include "plc/settings/PlcSettings.h"
 #include "support/TestSupport.h"
 #include "tags/StationTable.h"
 

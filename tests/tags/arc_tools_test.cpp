@@ -1,8 +1,8 @@
 // Archive time codes, names, the block builder and the word-file reader.
 #include "support/TestSupport.h"
 
+#include "platform/Diagnostics.h"
 #include "tags/ArcTools.h"
-#include "tags/ListEvents.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "display/editors/EditorCommon.h"
 
-#include "tags/ListEvents.h"
+#include "platform/Diagnostics.h"
 #include "tags/StationTable.h"
 
 #include <cmath>

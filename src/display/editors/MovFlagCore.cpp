@@ -1,6 +1,7 @@
 #include "display/editors/MovFlagCore.h"
 
 #include "platform/Codec1251.h"
+#include "platform/Diagnostics.h"
 #include "tags/ListComand.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"

@@ -1,10 +1,10 @@
 #include "display/editors/MovFlag_Form.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/ModalRunner.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Leds.h"
-#include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
 #include <QCheckBox>

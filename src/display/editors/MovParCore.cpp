@@ -1,6 +1,7 @@
 #include "display/editors/MovParCore.h"
 
 #include "platform/Codec1251.h"
+#include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "tags/ListComand.h"
 #include "tags/ListEvents.h"

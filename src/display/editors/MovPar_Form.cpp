@@ -1,5 +1,6 @@
 #include "display/editors/MovPar_Form.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/ModalRunner.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/BgrColor.h"
@@ -8,7 +9,6 @@
 #include "platform/widgets/Label.h"
 #include "platform/widgets/NumberDisplays.h"
 #include "platform/widgets/ShapeOutline.h"
-#include "tags/ListEvents.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "display/panels/PanelBase.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/widgets/Label.h"
-#include "tags/ListEvents.h"
 
 #include <QMouseEvent>
 

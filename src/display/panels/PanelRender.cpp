@@ -1,12 +1,12 @@
 #include "display/panels/PanelRender.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/widgets/BgrColor.h"
 #include "platform/widgets/Gauge.h"
 #include "platform/widgets/ImageDisplay.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Leds.h"
 #include "platform/widgets/ShapeOutline.h"
-#include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
 #include <QLabel>

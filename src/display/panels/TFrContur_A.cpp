@@ -2,12 +2,12 @@
 
 #include "display/panels/PanelArt.h"
 #include "display/panels/PanelWidgets.h"
+#include "platform/Diagnostics.h"
 #include "platform/widgets/Gauge.h"
 #include "platform/widgets/ImageDisplay.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Pipe.h"
 #include "platform/widgets/ShapeOutline.h"
-#include "tags/ListEvents.h"
 
 #include <QPainter>
 #include <QPainterPath>

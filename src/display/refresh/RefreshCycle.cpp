@@ -1,8 +1,8 @@
 #include "display/refresh/RefreshCycle.h"
 
 #include "platform/Clock.h"
+#include "platform/Diagnostics.h"
 #include "tags/Address_Unit.h"
-#include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
 namespace scada {

@@ -1,5 +1,6 @@
 #include "display/render/Render.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/plot/PlotFiles.h"
 #include "platform/plot/PlotWidget.h"
 #include "platform/widgets/Gauge.h"
@@ -9,7 +10,6 @@
 #include "platform/widgets/NumberDisplays.h"
 #include "platform/widgets/ShapeOutline.h"
 #include "platform/widgets/Valve.h"
-#include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
 #include <QDir>

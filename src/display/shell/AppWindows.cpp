@@ -16,9 +16,9 @@
 #include "platform/Paths.h"
 #include "plc/login/TPassWorgDlg.h"
 #include "plc/manager/PLC_Form.h"
-#include "plc/manager/PlcSettings.h"
 #include "plc/modbus/MdbForm.h"
 #include "plc/modbus/MdbService.h"
+#include "plc/settings/PlcSettings.h"
 #include "tags/StationTable.h"
 
 namespace scada {

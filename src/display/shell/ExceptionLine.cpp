@@ -2,9 +2,9 @@
 
 #include "platform/Clock.h"
 #include "platform/Codec1251.h"
+#include "platform/Diagnostics.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
-#include "tags/ListEvents.h"
 
 #include <cstdio>
 #include <exception>
@@ -30,21 +30,32 @@ std::function<QByteArray()> &engineLine()
     static std::function<QByteArray()> l;
     return l;
 }
+
+void emitLine(const QString &senderClass, const QString &exceptionClass, const QString &message)
+{
+    const QString line = TakeExceptionLine(Clock::instance().now(), senderClass, exceptionClass, message,
+                                           engineLine() ? engineLine()() : QByteArray());
+    if (sink())
+        sink()(line);
+    else
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
 } // namespace
 
-void ScadaApplication::setExceptionSink(std::function<void(const QString &)> s) { sink() = std::move(s); }
+void ScadaApplication::setExceptionSink(std::function<void(const QString &)> s)
+{
+    sink() = std::move(s);
+    // Failures reported below the display (server threads, work handed to this thread) take the same line.
+    SetExceptionReporter(
+        [](const QString &senderClass, const ExceptionText &e) { emitLine(senderClass, e.className, e.message); });
+}
 
 void ScadaApplication::setEngineLine(std::function<QByteArray()> line) { engineLine() = std::move(line); }
 
 void ScadaApplication::report(const QObject *sender, const char *exceptionClass, const QString &message)
 {
     const QString senderClass = sender ? QString::fromLatin1(sender->metaObject()->className()) : QStringLiteral("nil");
-    const QString line = TakeExceptionLine(Clock::instance().now(), senderClass, QString::fromLatin1(exceptionClass),
-                                           message, engineLine() ? engineLine()() : QByteArray());
-    if (sink())
-        sink()(line);
-    else
-        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    emitLine(senderClass, QString::fromLatin1(exceptionClass), message);
 }
 
 void ScadaApplication::runGuarded(const QObject *sender, const std::function<void()> &f)

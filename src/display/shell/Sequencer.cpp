@@ -2,10 +2,10 @@
 
 #include "display/refresh/RefreshParts.h"
 #include "monitor/MonitorControl.h"
+#include "platform/Diagnostics.h"
 #include "platform/Prompts.h"
 #include "plc/manager/PlcControl.h"
 #include "plc/manager/PlcManager.h"
-#include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
 namespace scada {

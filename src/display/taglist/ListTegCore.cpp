@@ -1,6 +1,6 @@
 #include "display/taglist/ListTegCore.h"
 
-#include "tags/ListEvents.h"
+#include "platform/Diagnostics.h"
 #include "tags/StationTable.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "display/editors/MovFlag_Form.h"
 #include "display/editors/MovPar_Form.h"
+#include "platform/Diagnostics.h"
 #include "platform/widgets/BgrColor.h"
-#include "tags/ListEvents.h"
 
 #include <QApplication>
 #include <QCheckBox>

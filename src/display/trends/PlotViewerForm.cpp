@@ -2,13 +2,13 @@
 
 #include "display/shell/ExceptionLine.h"
 #include "display/trends/OperatorTrends.h"
+#include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "platform/OleDate.h"
 #include "platform/Prompts.h"
 #include "platform/plot/PlotWidget.h"
 #include "platform/widgets/Named.h"
 #include "platform/widgets/ShapeOutline.h"
-#include "tags/ListEvents.h"
 
 #include <QAction>
 #include <QGuiApplication>

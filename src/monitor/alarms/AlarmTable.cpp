@@ -3,9 +3,9 @@
 #include "monitor/channel/ItemChen.h"
 #include "monitor/mail/AlarmMailSink.h"
 #include "platform/Clock.h"
+#include "platform/Diagnostics.h"
 #include "platform/Prompts.h"
 #include "plc/server/ArcExtentDisplay.h"
-#include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "monitor/mail/TMailForm.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/widgets/Named.h"
-#include "tags/ListEvents.h"
 
 #include <QComboBox>
 #include <QFormLayout>

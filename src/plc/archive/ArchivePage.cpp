@@ -1,11 +1,11 @@
 #include "plc/archive/ArchivePage.h"
+#include "platform/Diagnostics.h"
 #include "platform/widgets/Named.h"
 
 #include "platform/widgets/Leds.h"
 #include "platform/widgets/NumberDisplays.h"
 #include "plc/archive/DataArchive.h"
 #include "plc/archive/EventArchive.h"
-#include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "plc/archive/DataArchive.h"
 
 #include "platform/Clock.h"
+#include "platform/Diagnostics.h"
 #include "platform/Paths.h"
 #include "plc/archive/TimerPause.h"
-#include "tags/ListEvents.h"
 
 #include <QDir>
 #include <QFileInfo>

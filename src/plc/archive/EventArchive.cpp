@@ -1,10 +1,10 @@
 #include "plc/archive/EventArchive.h"
 
 #include "platform/Clock.h"
+#include "platform/Diagnostics.h"
 #include "platform/Paths.h"
 #include "plc/archive/TimerPause.h"
 #include "tags/ArcTools.h"
-#include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 
 #include "platform/Clock.h"
 #include "platform/Codec1251.h"
+#include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "tags/ListComand.h"
-#include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 #include "tags/TextTools.h"
 

@@ -1,9 +1,9 @@
 #include "plc/link/ConnectCore.h"
+#include "platform/Diagnostics.h"
 #include "tags/TextTools.h"
 
 #include "platform/Codec1251.h"
 #include "plc/link/ModemCore.h"
-#include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
 #include <QNetworkDatagram>

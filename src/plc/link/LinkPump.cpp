@@ -1,5 +1,6 @@
 #include "plc/link/LinkPump.h"
 
+#include "platform/Diagnostics.h"
 #include "plc/engine/FrameText.h"
 #include "plc/engine/ProtocolEngine.h"
 #include "plc/link/ConnectCore.h"

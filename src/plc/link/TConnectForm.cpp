@@ -1,11 +1,11 @@
 #include "plc/link/TConnectForm.h"
+#include "platform/Diagnostics.h"
 #include "platform/widgets/Named.h"
 
 #include "platform/Prompts.h"
 #include "platform/widgets/Leds.h"
 #include "plc/link/ConnectCore.h"
 #include "plc/link/ModemCore.h"
-#include "tags/ListEvents.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "plc/link/TFormList.h"
 
-#include "tags/ListEvents.h"
+#include "platform/Diagnostics.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,6 +1,7 @@
 #include "plc/login/AccessSession.h"
 
 #include "platform/Clock.h"
+#include "platform/Diagnostics.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 

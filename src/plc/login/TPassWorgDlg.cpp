@@ -1,9 +1,9 @@
 #include "plc/login/TPassWorgDlg.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/widgets/KeyPad.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Leds.h"
-#include "tags/ListEvents.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,4 +1,5 @@
 #include "plc/manager/PLC_Form.h"
+#include "platform/Diagnostics.h"
 #include "platform/widgets/Named.h"
 
 #include "platform/Codec1251.h"
@@ -12,7 +13,6 @@
 #include "plc/link/TConnectForm.h"
 #include "plc/link/TFormList.h"
 #include "plc/login/TPassWorgDlg.h"
-#include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
 #include <QCheckBox>

@@ -3,6 +3,7 @@
 #include "platform/widgets/Named.h"
 
 #include "platform/Clock.h"
+#include "platform/Diagnostics.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codec1251.h"
 #include "platform/Errors.h"
@@ -19,7 +20,6 @@
 #include "plc/modbus/MdbForm.h"
 #include "plc/modbus/MdbService.h"
 #include "plc/server/CommandServerPage.h"
-#include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 #include "tags/TextTools.h"
 

@@ -1,6 +1,7 @@
 #include "plc/manager/PlcManager.h"
 
 #include "platform/Clock.h"
+#include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"

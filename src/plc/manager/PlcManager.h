@@ -11,7 +11,7 @@
 #include "plc/manager/MessagePane.h"
 #include "plc/manager/NetConfig.h"
 #include "plc/manager/PlcControl.h"
-#include "plc/manager/PlcSettings.h"
+#include "plc/settings/PlcSettings.h"
 #include "plc/manager/PlcService.h"
 #include "plc/server/ClientList.h"
 #include "plc/server/ArcExtentDisplay.h"

@@ -1,5 +1,6 @@
 #include "plc/manager/PlcService.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "plc/manager/MessagePane.h"
 #include "tags/Address_Unit.h"

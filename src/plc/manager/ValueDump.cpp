@@ -2,10 +2,10 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Codec1251.h"
+#include "platform/Diagnostics.h"
 #include "platform/IniFile.h"
 #include "platform/Prompts.h"
 #include "plc/manager/MessagePane.h"
-#include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "plc/modbus/MdbCore.h"
 
-#include "tags/ListEvents.h"
+#include "platform/Diagnostics.h"
 #include "tags/ListView.h"
 #include "tags/StationTable.h"
 

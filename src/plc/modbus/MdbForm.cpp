@@ -1,9 +1,9 @@
 #include "plc/modbus/MdbForm.h"
+#include "platform/Diagnostics.h"
 #include "platform/widgets/Named.h"
 
 #include "platform/Prompts.h"
 #include "plc/modbus/MdbService.h"
-#include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
 #include <QCheckBox>

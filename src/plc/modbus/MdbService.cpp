@@ -1,7 +1,8 @@
 #include "plc/modbus/MdbService.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/Paths.h"
-#include "plc/manager/PlcSettings.h"
+#include "plc/settings/PlcSettings.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 

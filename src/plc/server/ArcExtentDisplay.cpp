@@ -1,10 +1,10 @@
 #include "plc/server/ArcExtentDisplay.h"
 
 #include "platform/Codec1251.h"
+#include "platform/Diagnostics.h"
 #include "plc/server/ClientList.h"
 #include "plc/server/Translator.h"
 #include "tags/ArcTools.h"
-#include "tags/ListEvents.h"
 #include "tags/TextTools.h"
 
 #include <QLocale>

@@ -7,11 +7,11 @@
 #include "plc/server/ArcQueries.h"
 
 #include "platform/Codec1251.h"
+#include "platform/Diagnostics.h"
 #include "platform/Paths.h"
 #include "plc/server/Translator.h"
 #include "plc/server/TranslatorRequest.h"
 #include "tags/ArcTools.h"
-#include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // The command server's client list (`CheckListClients`): names of accepted clients, each ticked or not. The
 // operator edits it on the GUI thread while connection threads check names against it, so every access takes
 // the list's own lock.
-#include "plc/manager/PlcSettings.h"
+#include "plc/settings/PlcSettings.h"
 
 #include <QByteArray>
 #include <QList>

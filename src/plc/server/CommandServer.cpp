@@ -1,11 +1,12 @@
 #include "plc/server/CommandServer.h"
 
 #include "platform/Codec1251.h"
-#include "plc/manager/PlcSettings.h"
+#include "platform/Diagnostics.h"
 #include "plc/server/ClientList.h"
 #include "plc/server/GuiCall.h"
 #include "plc/server/ServerLog.h"
 #include "plc/server/Translator.h"
+#include "plc/settings/PlcSettings.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>

@@ -2,7 +2,7 @@
 // The TCP command server: one listening address, a thread per connection, one request line in and one reply line
 // out through the Translator. Lives on the GUI thread; its connection threads hand everything that touches the
 // GUI state to it through a GuiCall.
-#include "plc/manager/PlcSettings.h"
+#include "plc/settings/PlcSettings.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,11 +1,11 @@
 #include "plc/server/CommandServerPage.h"
 
+#include "platform/Diagnostics.h"
 #include "plc/server/ClientList.h"
 #include "plc/server/CommandServer.h"
 #include "plc/server/ServerLists.h"
 #include "plc/server/ServerLog.h"
 #include "plc/server/Translator.h"
-#include "tags/ListEvents.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,7 @@
 #include "plc/server/Translator.h"
 
 #include "platform/Clock.h"
+#include "platform/Diagnostics.h"
 #include "plc/engine/ProtocolEngine.h"
 #include "plc/server/ClientList.h"
 #include "plc/server/GuiCall.h"

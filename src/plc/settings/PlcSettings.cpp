@@ -1,4 +1,4 @@
-#include "plc/manager/PlcSettings.h"
+#include "plc/settings/PlcSettings.h"
 
 #include "platform/IniFile.h"
 #include "tags/ListEvents.h"
