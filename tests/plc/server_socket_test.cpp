@@ -300,6 +300,22 @@ TEST_F(CommandServerTest, ListcomWaitsForTheGuiThreadAndStopNeverDeadlocks)
     EXPECT_EQ(c->bytesAvailable() > 0 ? c->readLine() : QByteArray(), QByteArray());
 }
 
+TEST_F(CommandServerTest, FailureWhileAnsweringEndsThatConnectionOnlyAndIsReported)
+{
+    test::ReportedExceptions reported;
+    log.setEnabled(true);
+    translator.setHooks({[](const QByteArray &) -> bool { throw RangeError(); }, {}});
+    ASSERT_TRUE(server->ServerStart());
+    auto failing = connectClient();
+    auto other = connectClient();
+    failing->write("U1 LISTCOM = CALL WR 01 ;\r\n"); // the queue's hook runs on this thread: keep its loop going
+    EXPECT_TRUE(QTest::qWaitFor([&] { return failing->state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reported.lines().isEmpty(); }, kWaitMs));
+    EXPECT_EQ(reported.lines(), QStringList{QStringLiteral("scada::CommandServer> ERangeError : Range check error")});
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("Err: ERangeError : Range check error")));
+    EXPECT_EQ(ask(*other, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
+}
+
 TEST_F(CommandServerTest, DefaultSiteSettingsAdmitTheirTickedMonitor)
 {
     PlcmSettings s;

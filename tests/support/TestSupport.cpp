@@ -32,6 +32,22 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+ReportedExceptions::ReportedExceptions()
+{
+    SetExceptionReporter([this](const QString &sender, const ExceptionText &e) {
+        std::lock_guard lock(mutex_);
+        lines_ << sender + QStringLiteral("> ") + e.className + QStringLiteral(" : ") + e.message;
+    });
+}
+
+ReportedExceptions::~ReportedExceptions() { SetExceptionReporter({}); }
+
+QStringList ReportedExceptions::lines() const
+{
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
 namespace {
 void resetAll()
 {

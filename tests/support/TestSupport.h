@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace scada::test {
 
@@ -26,6 +28,20 @@ public:
 
 private:
     QLocale saved_;
+};
+
+// Catches what reaches the exception line from below the display while it lives: "sender> class : message".
+class ReportedExceptions {
+public:
+    ReportedExceptions();
+    ~ReportedExceptions();
+    ReportedExceptions(const ReportedExceptions &) = delete;
+    ReportedExceptions &operator=(const ReportedExceptions &) = delete;
+    QStringList lines() const;
+
+private:
+    mutable std::mutex mutex_;
+    QStringList lines_;
 };
 
 // Resets the station table, the command and action lists and the diagnostics before and after each test.

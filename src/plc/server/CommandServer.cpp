@@ -108,7 +108,11 @@ void CommandServer::Connection::run()
             caller_.gui = server_.gui_.get();
             CommandServer *srv = &server_;
             server_.gui_->post([srv, entry] { srv->clientConnected(entry); });
-            serve(socket);
+            try {
+                serve(socket);
+            } catch (...) {
+                server_.reportFailure(DescribeCurrentException());
+            }
             socket.abort();
         }
     }
@@ -192,6 +196,7 @@ bool CommandServer::Connection::handle(QTcpSocket &socket, const QByteArray &lin
         reply = server_.translator_.translate(line, caller_);
     } catch (...) {
         // A request that fails this way ends its own connection only.
+        server_.reportFailure(DescribeCurrentException());
         return false;
     }
     if (stop_.load())
@@ -422,6 +427,12 @@ QByteArray CommandServer::testRequest(const QString &text)
     const QByteArray reply = translator_.translate(toCp1251(text));
     translator_.log().add("Res: " + reply);
     return reply;
+}
+
+void CommandServer::reportFailure(const ExceptionText &e)
+{
+    translator_.log().add(QStringLiteral("Err: ") + e.className + QStringLiteral(" : ") + e.message);
+    ReportException(QString::fromLatin1(metaObject()->className()), e);
 }
 
 int CommandServer::waitingForGui() const { return gui_->waitingCount(); }

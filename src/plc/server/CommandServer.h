@@ -16,6 +16,7 @@ namespace scada {
 
 class GuiCall;
 class Translator;
+struct ExceptionText;
 
 // Request lines longer than this are refused with kLineTooLongReply and skipped up to their end.
 inline constexpr int kMaxRequestLine = 16 * 1024;
@@ -92,6 +93,8 @@ private:
     void clientDisconnected(const QString &entry);
     void reapFinished();
     void setStatus(const QString &s);
+    // A failure while a connection was served: the server's log and the exception line. Any thread.
+    void reportFailure(const ExceptionText &e);
 
     Translator &translator_;
     std::unique_ptr<GuiCall> gui_;

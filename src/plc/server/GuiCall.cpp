@@ -1,15 +1,19 @@
 #include "plc/server/GuiCall.h"
 
+#include "platform/Diagnostics.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
+#include <exception>
 
 namespace scada {
 
 struct GuiCall::Call {
     enum class State { Waiting, Running, Done, Dropped };
     State state = State::Waiting;
+    std::exception_ptr failure; // what the work threw, rethrown on the waiting thread
 };
 
 struct GuiCall::Core {
@@ -19,7 +23,11 @@ struct GuiCall::Core {
     std::list<std::shared_ptr<Call>> waiting;
 };
 
-GuiCall::GuiCall(QObject *context) : context_(context), core_(std::make_shared<Core>()) {}
+GuiCall::GuiCall(QObject *context)
+    : context_(context), senderClass_(context ? QString::fromLatin1(context->metaObject()->className()) : QString()),
+      core_(std::make_shared<Core>())
+{
+}
 
 GuiCall::~GuiCall() { close(); }
 
@@ -51,28 +59,38 @@ bool GuiCall::run(const std::function<void()> &fn)
                     return;
                 call->state = Call::State::Running;
             }
+            std::exception_ptr failure;
             try {
                 fn();
             } catch (...) {
-                // The waiting thread gets its answer either way; the work reports its own failures.
+                failure = std::current_exception();
             }
             {
                 std::lock_guard lock(core->mutex);
+                call->failure = failure;
                 call->state = Call::State::Done;
             }
             core->cv.notify_all();
         },
         Qt::QueuedConnection);
-    std::unique_lock lock(core_->mutex);
-    core_->cv.wait(lock, [&] { return call->state == Call::State::Done || call->state == Call::State::Dropped; });
-    core_->waiting.remove(call);
-    return call->state == Call::State::Done;
+    bool done = false;
+    std::exception_ptr failure;
+    {
+        std::unique_lock lock(core_->mutex);
+        core_->cv.wait(lock, [&] { return call->state == Call::State::Done || call->state == Call::State::Dropped; });
+        core_->waiting.remove(call);
+        done = call->state == Call::State::Done;
+        failure = call->failure;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return done;
 }
 
 void GuiCall::post(std::function<void()> fn)
 {
     if (onGuiThread()) {
-        fn();
+        fn(); // the caller on the GUI thread takes a failure itself
         return;
     }
     {
@@ -80,7 +98,17 @@ void GuiCall::post(std::function<void()> fn)
         if (core_->closed || !context_)
             return;
     }
-    QMetaObject::invokeMethod(context_.data(), std::move(fn), Qt::QueuedConnection);
+    // Nobody waits for this work, so a failure in it has no caller to go to but the exception line.
+    QMetaObject::invokeMethod(
+        context_.data(),
+        [fn = std::move(fn), sender = senderClass_] {
+            try {
+                fn();
+            } catch (...) {
+                ReportCurrentException(sender);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void GuiCall::close()
@@ -106,9 +134,6 @@ bool GuiCall::isClosed() const
     std::lock_guard lock(core_->mutex);
     return core_->closed;
 }
-
-
-
 int GuiCall::waitingCount() const
 {
     std::lock_guard lock(core_->mutex);

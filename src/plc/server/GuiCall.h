@@ -3,6 +3,7 @@
 // the GUI thread has not started yet and refuses new ones, so that a GUI thread stopping the server never waits
 // for a connection thread that is itself waiting for the GUI thread.
 #include <QPointer>
+#include <QString>
 #include <condition_variable>
 #include <functional>
 #include <list>
@@ -24,9 +25,11 @@ public:
     bool onGuiThread() const;
 
     // Runs `fn` on the GUI thread and waits until it has run; at once when called on the GUI thread. False when
-    // the call was dropped or refused by close() (then `fn` never runs).
+    // the call was dropped or refused by close() (then `fn` never runs). What `fn` throws is rethrown here, on
+    // the waiting thread.
     bool run(const std::function<void()> &fn);
-    // Runs `fn` on the GUI thread later without waiting (at once on the GUI thread). Dropped after close().
+    // Runs `fn` on the GUI thread later without waiting (at once on the GUI thread). Dropped after close(). What
+    // `fn` throws there goes to the exception line, named after the context's class.
     void post(std::function<void()> fn);
 
     void close();
@@ -39,6 +42,7 @@ private:
     struct Call;
     struct Core;
     QPointer<QObject> context_;
+    QString senderClass_;
     std::shared_ptr<Core> core_;
 };
 
