@@ -1,5 +1,6 @@
 // The Modbus TCP server over real loopback sockets: a libmodbus client for the normal road, a raw socket for
 // frames that misbehave on purpose.
+#include "platform/Errors.h"
 #include "plc/modbus/MdbCore.h"
 #include "plc/modbus/MdbServer.h"
 #include "support/TestSupport.h"
@@ -7,10 +8,12 @@
 #include "tags/StationTable.h"
 
 #include <QDir>
+#include <QTest>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cerrno>
 #include <modbus.h>
+#include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -391,6 +394,36 @@ TEST_F(MdbSocketTest, BusyPortIsReported)
     EXPECT_FALSE(second.start(QStringLiteral("127.0.0.1"), port, &err));
     EXPECT_TRUE(err.contains(QStringLiteral("bind")));
     EXPECT_FALSE(second.isActive());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MdbSocketTest, FailureWhileServingEndsThatConnectionOnlyAndIsReported)
+{
+    test::ReportedExceptions reported;
+    std::mutex m;
+    QStringList logged;
+    server.stop(); // the hooks are set while no connection thread runs
+    server.onFailure = [&](const QString &, const QString &text) {
+        std::lock_guard lock(m);
+        logged << text;
+    };
+    core.onWrite = [](const MdbWriteEvent &) { throw RangeError(); };
+    ASSERT_TRUE(server.start(QStringLiteral("127.0.0.1"), 0));
+    port = server.port();
+
+    ModbusClient c(port);
+    ASSERT_TRUE(c.connect());
+    EXPECT_EQ(modbus_write_register(c.ctx, 10, 7), -1); // no reply: the connection ended
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reported.lines().isEmpty(); }, kWaitMs));
+    EXPECT_EQ(reported.lines(), QStringList{QStringLiteral("scada::MdbServer> ERangeError : Range check error")});
+    {
+        std::lock_guard lock(m);
+        EXPECT_EQ(logged, QStringList{QStringLiteral("ERangeError : Range check error")});
+    }
+    expectServed();
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "plc/modbus/MdbServer.h"
 
+#include "platform/Diagnostics.h"
 #include "plc/modbus/MdbCore.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <modbus.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -103,9 +105,27 @@ bool sendReply(modbus_t *ctx, const uint8_t *query, int length, const QByteArray
 
 } // namespace
 
+// libmodbus's context; once a socket is handed to it, closing the context closes the socket.
+struct ModbusContextFree {
+    void operator()(modbus_t *ctx) const
+    {
+        modbus_close(ctx);
+        modbus_free(ctx);
+    }
+};
+using ModbusContext = std::unique_ptr<modbus_t, ModbusContextFree>;
+
 struct MdbServer::Connection {
-    int fd = -1;
-    modbus_t *ctx = nullptr;
+    // Wakes the connection's thread out of a blocking read and joins it; the context then closes the socket.
+    ~Connection()
+    {
+        ::shutdown(fd, SHUT_RDWR);
+        if (thread.joinable())
+            thread.join();
+    }
+
+    ModbusContext ctx;
+    int fd = -1; // owned by ctx
     QString peer;
     std::atomic<int64_t> lastActive{0};
     std::atomic<bool> done{false};
@@ -123,9 +143,7 @@ bool MdbServer::start(const QString &address, uint16_t port, QString *error)
     auto fail = [&](const QString &why) {
         if (error)
             *error = why + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(errno));
-        if (listenFd_ >= 0)
-            ::close(listenFd_);
-        listenFd_ = -1;
+        listenFd_.reset();
         return false;
     };
     sockaddr_in sa{};
@@ -135,20 +153,20 @@ bool MdbServer::start(const QString &address, uint16_t port, QString *error)
         errno = EINVAL;
         return fail(QStringLiteral("address ") + address);
     }
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0)
+    listenFd_.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!listenFd_)
         return fail(QStringLiteral("socket"));
     const int yes = 1;
-    setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (::bind(listenFd_, reinterpret_cast<sockaddr *>(&sa), sizeof sa) < 0)
+    setsockopt(listenFd_.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (::bind(listenFd_.get(), reinterpret_cast<sockaddr *>(&sa), sizeof sa) < 0)
         return fail(QStringLiteral("bind %1:%2").arg(address).arg(port));
-    if (::listen(listenFd_, kListenBacklog) < 0)
+    if (::listen(listenFd_.get(), kListenBacklog) < 0)
         return fail(QStringLiteral("listen"));
     socklen_t len = sizeof sa;
-    getsockname(listenFd_, reinterpret_cast<sockaddr *>(&sa), &len);
+    getsockname(listenFd_.get(), reinterpret_cast<sockaddr *>(&sa), &len);
     port_ = ntohs(sa.sin_port);
-    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd_ < 0)
+    wakeFd_.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wakeFd_)
         return fail(QStringLiteral("eventfd"));
     stopping_ = false;
     active_ = true;
@@ -164,23 +182,22 @@ void MdbServer::stop()
     wake();
     if (acceptor_.joinable())
         acceptor_.join();
-    ::close(listenFd_);
-    ::close(wakeFd_);
-    listenFd_ = wakeFd_ = -1;
+    listenFd_.reset();
+    wakeFd_.reset();
     active_ = false;
 }
 
 void MdbServer::wake()
 {
     const uint64_t one = 1;
-    if (wakeFd_ >= 0)
-        (void)!::write(wakeFd_, &one, sizeof one);
+    if (wakeFd_)
+        (void)!::write(wakeFd_.get(), &one, sizeof one);
 }
 
 void MdbServer::acceptLoop()
 {
     while (!stopping_.load()) {
-        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        pollfd fds[2] = {{listenFd_.get(), POLLIN, 0}, {wakeFd_.get(), POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -188,55 +205,51 @@ void MdbServer::acceptLoop()
         }
         if (fds[1].revents & POLLIN) {
             uint64_t v = 0;
-            (void)!::read(wakeFd_, &v, sizeof v);
+            (void)!::read(wakeFd_.get(), &v, sizeof v);
         }
         reap(false);
         if (stopping_.load() || !(fds[0].revents & POLLIN))
             continue;
-        sockaddr_in peer{};
-        socklen_t len = sizeof peer;
-        const int fd = accept4(listenFd_, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
-        if (static_cast<int>(conns_.size()) >= kMaxConnections)
-            evictOldest();
-        auto c = std::make_unique<Connection>();
-        c->fd = fd;
-        c->peer = peerText(peer);
-        c->lastActive = nowTicks();
-        // libmodbus needs a TCP context; its address is never used since the socket is handed over.
-        c->ctx = modbus_new_tcp("127.0.0.1", 0);
-        if (!c->ctx) {
-            ::close(fd);
-            continue;
+        try {
+            acceptOne();
+        } catch (...) {
+            reportFailure(QString());
         }
-        modbus_set_socket(c->ctx, fd);
-        Connection *raw = c.get();
-        conns_.push_back(std::move(c));
-        ++live_;
-        if (onConnect)
-            onConnect(raw->peer);
-        raw->thread = std::thread(&MdbServer::serve, this, raw);
     }
     reap(true);
 }
 
+void MdbServer::acceptOne()
+{
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    UniqueFd fd(accept4(listenFd_.get(), reinterpret_cast<sockaddr *>(&peer), &len, SOCK_CLOEXEC));
+    if (!fd)
+        return;
+    if (static_cast<int>(conns_.size()) >= kMaxConnections)
+        evictOldest();
+    auto c = std::make_unique<Connection>();
+    // libmodbus needs a TCP context; its address is never used since the socket is handed over.
+    c->ctx.reset(modbus_new_tcp("127.0.0.1", 0));
+    if (!c->ctx)
+        return;
+    c->fd = fd.release();
+    modbus_set_socket(c->ctx.get(), c->fd);
+    c->peer = peerText(peer);
+    c->lastActive = nowTicks();
+    Connection *raw = c.get();
+    raw->thread = std::thread(&MdbServer::serve, this, raw);
+    conns_.push_back(std::move(c));
+    ++live_;
+    if (onConnect)
+        onConnect(raw->peer);
+}
+
 void MdbServer::reap(bool all)
 {
-    for (auto it = conns_.begin(); it != conns_.end();) {
-        Connection &c = **it;
-        if (!all && !c.done.load()) {
-            ++it;
-            continue;
-        }
-        ::shutdown(c.fd, SHUT_RDWR);
-        if (c.thread.joinable())
-            c.thread.join();
-        modbus_close(c.ctx);
-        modbus_free(c.ctx);
-        it = conns_.erase(it);
-        --live_;
-    }
+    const auto before = conns_.size();
+    std::erase_if(conns_, [all](const std::unique_ptr<Connection> &c) { return all || c->done.load(); });
+    live_ -= static_cast<int>(before - conns_.size());
 }
 
 void MdbServer::evictOldest()
@@ -246,20 +259,33 @@ void MdbServer::evictOldest()
     });
     if (oldest == conns_.end())
         return;
-    Connection &c = **oldest;
-    const QString peer = c.peer;
-    ::shutdown(c.fd, SHUT_RDWR);
-    if (c.thread.joinable())
-        c.thread.join();
-    modbus_close(c.ctx);
-    modbus_free(c.ctx);
+    const QString peer = (*oldest)->peer;
     conns_.erase(oldest);
     --live_;
     if (onEvict)
         onEvict(peer);
 }
 
+void MdbServer::reportFailure(const QString &peer)
+{
+    const ExceptionText e = DescribeCurrentException();
+    if (onFailure)
+        onFailure(peer, e.className + QStringLiteral(" : ") + e.message);
+    ReportException(QStringLiteral("scada::MdbServer"), e);
+}
+
 void MdbServer::serve(Connection *c)
+{
+    try {
+        serveRequests(c);
+    } catch (...) {
+        reportFailure(c->peer);
+    }
+    c->done = true;
+    wake();
+}
+
+void MdbServer::serveRequests(Connection *c)
 {
     uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
     auto frameError = [&](const QString &reason) {
@@ -268,7 +294,7 @@ void MdbServer::serve(Connection *c)
             onFrameError(c->peer, reason);
     };
     while (!stopping_.load()) {
-        const int rc = modbus_receive(c->ctx, query);
+        const int rc = modbus_receive(c->ctx.get(), query);
         if (rc < 0) {
             if (errno == EMBBADDATA || errno == EMBBADCRC || errno == EMBBADEXC)
                 frameError(QStringLiteral("кадр не принят"));
@@ -307,11 +333,9 @@ void MdbServer::serve(Connection *c)
         req.Pdu = QByteArray(reinterpret_cast<const char *>(query + kMbapHeader), rc - kMbapHeader);
         req.Peer = c->peer;
         const QByteArray reply = core_.handle(req);
-        if (!sendReply(c->ctx, query, rc, reply))
+        if (!sendReply(c->ctx.get(), query, rc, reply))
             break;
     }
-    c->done = true;
-    wake();
 }
 
 } // namespace scada

@@ -2,6 +2,8 @@
 // The Modbus TCP listener: one thread accepts, one thread per connection deframes with libmodbus and asks the
 // core for the reply. At most kMaxConnections live connections; at the limit a new connection evicts the one
 // least recently active.
+#include "platform/UniqueFd.h"
+
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -38,11 +40,16 @@ public:
     std::function<void(const QString &peer)> onConnect;
     std::function<void(const QString &peer)> onEvict;
     std::function<void(const QString &peer, const QString &reason)> onFrameError;
+    // A failure while a connection was served (that connection ends; it also goes to the exception line).
+    std::function<void(const QString &peer, const QString &text)> onFailure;
 
 private:
     struct Connection;
     void acceptLoop();
+    void acceptOne();
     void serve(Connection *c);
+    void serveRequests(Connection *c);
+    void reportFailure(const QString &peer);
     void reap(bool all);
     void evictOldest();
     void wake();
@@ -52,8 +59,8 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<int> live_{0};
     uint16_t port_ = 0;
-    int listenFd_ = -1;
-    int wakeFd_ = -1;
+    UniqueFd listenFd_;
+    UniqueFd wakeFd_;
     std::thread acceptor_;
     std::vector<std::unique_ptr<Connection>> conns_; // touched by the acceptor thread only
 };

@@ -57,6 +57,11 @@ MdbService::MdbService(QObject *parent) : QObject(parent), server_(core_)
     server_.onFrameError = [this](const QString &peer, const QString &reason) {
         postErrorLine(QStringLiteral("mdbFrame: ") + peer + QLatin1Char(' ') + reason);
     };
+    server_.onFailure = [this](const QString &peer, const QString &text) {
+        QMetaObject::invokeMethod(
+            this, [this, peer, text] { emit logLine(QStringLiteral("Сбой соединения %1: %2").arg(peer, text)); },
+            Qt::QueuedConnection);
+    };
     server_.onConnect = [this](const QString &) {
         QMetaObject::invokeMethod(
             this,
