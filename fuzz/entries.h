@@ -9,4 +9,6 @@ int getUndWord(const uint8_t *data, size_t size);
 int strToAddr(const uint8_t *data, size_t size);
 int iniReader(const uint8_t *data, size_t size);
 int lvfReader(const uint8_t *data, size_t size);
+// "Options.ini" and "PLCM.ini" readers (entries_settings.cpp, with the PLC exchange library).
+int settingsReaders(const uint8_t *data, size_t size);
 } // namespace scada::fuzz

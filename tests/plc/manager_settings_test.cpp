@@ -1,9 +1,11 @@
+#include "entries.h"
 #include "platform/Codec1251.h"
 #include "plc/manager/NetConfig.h"
 #include "plc/settings/PlcSettings.h"
 #include "support/TestSupport.h"
 #include "tags/My_SCADA_ToolsUnit.h"
 
+#include <QDirIterator>
 #include <QTemporaryDir>
 
 using namespace scada;
@@ -174,6 +176,56 @@ TEST_F(SettingsTest, PlcmDefaultsStartAndMissingFile)
     EXPECT_FALSE(r.found);
     EXPECT_EQ(r.messages, QStringList{QStringLiteral("Файл: ") + missing + QStringLiteral(" не найден!")});
     EXPECT_FALSE(NetEnabled);
+}
+
+TEST_F(SettingsTest, CountsAndSizesStayWithinTheirLimits)
+{
+    struct {
+        const char *text;
+        int clients, maxConnections, idleSeconds, kmult, ringBuf, messages;
+    } cases[] = {
+        // A count of two thousand million reads the entries up to the limit, at once, and says so.
+        {"[TCP_SERVER]\r\nCLIENTSCOUNT=2000000000\r\nCLIENT_0=A\r\nCLIENT_999=Z\r\nCLIENT_1000=X\r\n", 2, 16, 60, 1, 1440, 1},
+        {"[TCP_SERVER]\r\nMAXCONNECTIONS=100000\r\nIDLETIMEOUT=0\r\n", 0, kTcpMaxConnectionsLimit, 1, 1, 1440, 2},
+        {"[TCP_SERVER]\r\nIDLETIMEOUT=999999\r\n[PROTOCOL]\r\nKMULT=5000\r\n", 0, 16, kTcpIdleSecondsMax, kMaxKMult, 1440, 1},
+        {"[PROTOCOL]\r\nKMULT=0\r\n[PLOT]\r\nRINGBUF=2000000000\r\n", 0, 16, 60, 1, kMaxRingBuf, 0},
+        {"[PLOT]\r\nRINGBUF=-3\r\n[TCP_SERVER]\r\nIDLETIMEOUT=300\r\n", 0, 16, 300, 1, 1, 0},
+    };
+    for (const auto &c : cases) {
+        const QString p = file("Limits.ini", QString::fromLatin1(c.text));
+        PlcmSettings s;
+        OptionsSettings o;
+        const auto r = ReadPlcmIni(p, s);
+        const auto ro = ReadOptionsIni(p, o);
+        EXPECT_EQ(s.clients.size(), c.clients) << c.text;
+        EXPECT_EQ(s.tcpMaxConnections, c.maxConnections) << c.text;
+        EXPECT_EQ(s.tcpIdleSeconds, c.idleSeconds) << c.text;
+        EXPECT_EQ(s.kmult, c.kmult) << c.text;
+        EXPECT_EQ(o.ringBuf, c.ringBuf) << c.text;
+        EXPECT_EQ(PlotRingBuf, c.ringBuf) << c.text;
+        // Past the "Открыт: " line, one message per value that was out of its limits (KMULT and RINGBUF keep
+        // their limits silently, as every control-bound setting does).
+        EXPECT_EQ(r.messages.size() - 1 + ro.messages.size() - 1, c.messages) << c.text << "\n"
+                                                                             << r.messages.join('\n').toStdString();
+    }
+    PlcmSettings s;
+    const auto r = ReadPlcmIni(file("Count.ini", QStringLiteral("[TCP_SERVER]\r\nCLIENTSCOUNT=2000000000\r\n")), s);
+    EXPECT_EQ(r.messages.last(), QStringLiteral("[TCP_SERVER] CLIENTSCOUNT=2000000000 вне 1..1000, принято 1000"));
+}
+
+// The settings fuzz corpus, replayed through the fuzz entry point (which aborts on a broken invariant).
+TEST_F(SettingsTest, FuzzCorpusReplays)
+{
+    QDirIterator it(scada::test::sourcePath(QStringLiteral("fuzz/corpus/settings")), QDir::Files);
+    int files = 0;
+    while (it.hasNext()) {
+        const QByteArray data = scada::test::readFile(it.next());
+        EXPECT_EQ(scada::fuzz::settingsReaders(reinterpret_cast<const uint8_t *>(data.constData()),
+                                               static_cast<size_t>(data.size())),
+                  0);
+        ++files;
+    }
+    EXPECT_GE(files, 4);
 }
 
 class NetConfigTest : public SettingsTest {

@@ -5,7 +5,6 @@
 #include "tags/StationTable.h"
 
 #include <QFileInfo>
-#include <algorithm>
 
 namespace scada {
 
@@ -21,6 +20,32 @@ namespace {
 QString opened(const QString &path) { return QStringLiteral("Открыт: ") + path; }
 
 QString notFound(const QString &path) { return QStringLiteral("Файл: ") + path + QStringLiteral(" не найден!"); }
+
+// A count or size kept within lo..hi; a value outside is named in a message.
+int bounded(int v, int lo, int hi, const char *key, SettingsReadResult &r)
+{
+    const int b = clampSetting(v, lo, hi);
+    if (b != v)
+        r.messages << QStringLiteral("%1=%2 вне %3..%4, принято %5").arg(QLatin1String(key)).arg(v).arg(lo).arg(hi).arg(b);
+    return b;
+}
+
+// CLIENTSCOUNT above 0 replaces the layout's list by the named entries, at most kMaxClientEntries of them.
+void readClients(const IniFile &ini, PlcmSettings &s, SettingsReadResult &r)
+{
+    const QString tcp = QStringLiteral("TCP_SERVER");
+    const int count = ini.readInteger(tcp, QStringLiteral("CLIENTSCOUNT"), 0);
+    if (count <= 0)
+        return;
+    const int read = bounded(count, 1, kMaxClientEntries, "[TCP_SERVER] CLIENTSCOUNT", r);
+    s.clientsRead = true;
+    s.clients.clear();
+    for (int i = 0; i < read; ++i) {
+        const QString name = ini.readString(tcp, QStringLiteral("CLIENT_%1").arg(i));
+        if (!name.isEmpty())
+            s.clients.append({name, ini.readBool(tcp, QStringLiteral("CLEN_%1").arg(i), false)});
+    }
+}
 
 void readPlotSection(const IniFile &ini, OptionsSettings &o)
 {
@@ -62,9 +87,16 @@ SettingsReadResult ReadOptionsIni(const QString &path, OptionsSettings &o)
                       QString());
         return r;
     }
-    r.found = true;
     const IniFile ini(path);
-    r.messages << opened(path);
+    r = ReadOptions(ini, o);
+    r.messages.prepend(opened(path));
+    return r;
+}
+
+SettingsReadResult ReadOptions(const IniFile &ini, OptionsSettings &o)
+{
+    SettingsReadResult r;
+    r.found = true;
     const QString sys = QStringLiteral("SYSTEM"), arc = QStringLiteral("ARC");
     o.demo = ini.readBool(sys, QStringLiteral("DEMO"), false);
     o.manualControl = ini.readBool(sys, QStringLiteral("MAN"), false);
@@ -102,9 +134,16 @@ SettingsReadResult ReadPlcmIni(const QString &path, PlcmSettings &s)
         r.messages << notFound(path);
         return r;
     }
-    r.found = true;
     const IniFile ini(path);
-    r.messages << opened(path);
+    r = ReadPlcm(ini, s);
+    r.messages.prepend(opened(path));
+    return r;
+}
+
+SettingsReadResult ReadPlcm(const IniFile &ini, PlcmSettings &s)
+{
+    SettingsReadResult r;
+    r.found = true;
     const QString main = QStringLiteral("MAIN"), net = QStringLiteral("PLC_NET"), tcp = QStringLiteral("TCP_SERVER"),
                   mdb = QStringLiteral("TCP_MDB_SERVER"), prot = QStringLiteral("PROTOCOL");
     s.connect = ini.readBool(main, QStringLiteral("CONNECT"), false);
@@ -120,17 +159,11 @@ SettingsReadResult ReadPlcmIni(const QString &path, PlcmSettings &s)
     s.tcpConnectEnable = ini.readBool(tcp, QStringLiteral("CONNECTENABLE"), false);
     s.tcpPort = ini.readString(tcp, QStringLiteral("PORT"), QStringLiteral("0"));
     s.tcpIp = ini.readString(tcp, QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
-    s.tcpMaxConnections = std::max(1, ini.readInteger(tcp, QStringLiteral("MAXCONNECTIONS"), kTcpMaxConnections));
-    const int clients = ini.readInteger(tcp, QStringLiteral("CLIENTSCOUNT"), 0);
-    if (clients > 0) {
-        s.clientsRead = true;
-        s.clients.clear();
-        for (int i = 0; i < clients; ++i) {
-            const QString name = ini.readString(tcp, QStringLiteral("CLIENT_%1").arg(i));
-            if (!name.isEmpty())
-                s.clients.append({name, ini.readBool(tcp, QStringLiteral("CLEN_%1").arg(i), false)});
-        }
-    }
+    s.tcpMaxConnections = bounded(ini.readInteger(tcp, QStringLiteral("MAXCONNECTIONS"), kTcpMaxConnections), 1,
+                                  kTcpMaxConnectionsLimit, "[TCP_SERVER] MAXCONNECTIONS", r);
+    s.tcpIdleSeconds = bounded(ini.readInteger(tcp, QStringLiteral("IDLETIMEOUT"), kTcpIdleSeconds), 1,
+                               kTcpIdleSecondsMax, "[TCP_SERVER] IDLETIMEOUT", r);
+    readClients(ini, s, r);
 
     s.mdbConnectEnable = ini.readBool(mdb, QStringLiteral("CONNECTENABLE"), false);
     s.mdbPort = ini.readString(mdb, QStringLiteral("PORT"), QStringLiteral("502"));
@@ -146,7 +179,7 @@ SettingsReadResult ReadPlcmIni(const QString &path, PlcmSettings &s)
     s.turbo = ini.readBool(prot, QStringLiteral("TURBO"), false);
     // START is applied to the turbo switch after TURBO, so the switch ends in START's state.
     s.turbo = ini.readBool(prot, QStringLiteral("START"), false);
-    s.kmult = ini.readInteger(prot, QStringLiteral("KMULT"), 1);
+    s.kmult = clampSetting(ini.readInteger(prot, QStringLiteral("KMULT"), 1), 1, kMaxKMult);
     s.stepEnabled = !(s.cycle || s.turbo);
     if (!s.stepEnabled)
         s.step = false;
@@ -160,8 +193,13 @@ SettingsReadResult ReadPlcNetLink(const QString &path, PlcNetLinkSettings &l)
         r.messages << notFound(path);
         return r;
     }
+    return ReadPlcNetLink(IniFile(path), l);
+}
+
+SettingsReadResult ReadPlcNetLink(const IniFile &ini, PlcNetLinkSettings &l)
+{
+    SettingsReadResult r;
     r.found = true;
-    const IniFile ini(path);
     const QString net = QStringLiteral("PLC_NET");
     l.connectEnable = ini.readBool(net, QStringLiteral("CONNECTENABLE"), false);
     l.typeConnect = ini.readInteger(net, QStringLiteral("TYPECONNECT"), -1);

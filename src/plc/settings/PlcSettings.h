@@ -41,8 +41,20 @@ struct OptionsSettings {
     QString ringBufLabel() const; // "буфер: N точек"
 };
 
-// Connections the command server serves at once unless [TCP_SERVER] MAXCONNECTIONS says otherwise.
+class IniFile;
+
+// Connections the command server serves at once unless [TCP_SERVER] MAXCONNECTIONS says otherwise, and the most
+// it may be given.
 inline constexpr int kTcpMaxConnections = 16;
+inline constexpr int kTcpMaxConnectionsLimit = 128;
+// Entries of the client list read at most ([TCP_SERVER] CLIENTSCOUNT): a list for people to tick, not a
+// directory.
+inline constexpr int kMaxClientEntries = 1000;
+// Seconds a command-server connection may go without completing a request line ([TCP_SERVER] IDLETIMEOUT).
+inline constexpr int kTcpIdleSeconds = 60;
+inline constexpr int kTcpIdleSecondsMax = 24 * 3600;
+// Script tokens per turbo tick at most ([PROTOCOL] KMULT), the limit of its control.
+inline constexpr int kMaxKMult = 1000;
 
 struct ClientEntry {
     QString name;
@@ -68,7 +80,8 @@ struct PlcmSettings {
     QString tcpIp = QStringLiteral("127.0.0.1");
     bool clientsRead = false; // CLIENTSCOUNT above 0: the list below replaces the layout's
     QList<ClientEntry> clients;
-    int tcpMaxConnections = kTcpMaxConnections; // MAXCONNECTIONS, at least 1
+    int tcpMaxConnections = kTcpMaxConnections; // MAXCONNECTIONS, 1..kTcpMaxConnectionsLimit
+    int tcpIdleSeconds = kTcpIdleSeconds;       // IDLETIMEOUT, 1..kTcpIdleSecondsMax
     // [TCP_MDB_SERVER]
     bool mdbConnectEnable = false;
     QString mdbPort = QStringLiteral("502");
@@ -83,7 +96,7 @@ struct PlcmSettings {
     bool stepEnabled = true; // cleared when cycle or turbo mode is on
     bool cycle = false;
     bool turbo = false; // ends in START's state
-    int kmult = 1;
+    int kmult = 1; // 1..kMaxKMult
 };
 
 // [PLC_NET] as the first status tick reads it.
@@ -103,16 +116,21 @@ struct SettingsReadResult {
     QStringList messages;
 };
 
+// Every count and size is kept within its limit; a value past a limit that is not a control's gets a message.
+
 // Reads "Options.ini" at `path` into `out` and the globals it sets (DemoMode, ManualControl, Plot*, IconMode,
 // NameMode, CutPointName, TreeLevel). A missing file reads nothing and adds operator action 34.
 SettingsReadResult ReadOptionsIni(const QString &path, OptionsSettings &out);
+SettingsReadResult ReadOptions(const IniFile &ini, OptionsSettings &out);
 // Reads only the [PLOT] section of "Options.ini" into the Plot* globals, silently: the main window's trends are set
 // up with it before the PLC manager reads the whole file (a missing file changes nothing).
 void LoadPlotSettings(const QString &path);
 // Reads "PLCM.ini" at `path` into `out` and NetEnabled.
 SettingsReadResult ReadPlcmIni(const QString &path, PlcmSettings &out);
+SettingsReadResult ReadPlcm(const IniFile &ini, PlcmSettings &out);
 // Reads [PLC_NET] into `out` and the globals PlcConnectEnable, PlcTypeConnect, PlcConnectRestart, PlcPort,
 // UdpHostA..D and HostD.
 SettingsReadResult ReadPlcNetLink(const QString &path, PlcNetLinkSettings &out);
+SettingsReadResult ReadPlcNetLink(const IniFile &ini, PlcNetLinkSettings &out);
 
 } // namespace scada
