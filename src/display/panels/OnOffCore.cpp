@@ -1,5 +1,6 @@
 #include "display/panels/OnOffCore.h"
 
+#include "platform/Diagnostics.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 

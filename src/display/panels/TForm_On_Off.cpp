@@ -1,6 +1,7 @@
 #include "display/panels/TForm_On_Off.h"
 
 #include "display/shell/ExceptionLine.h"
+#include "platform/Diagnostics.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Named.h"
 #include "tags/ListEvents.h"

@@ -2,6 +2,7 @@
 
 #include "display/panels/PanelWidgets.h"
 #include "display/shell/ExceptionLine.h"
+#include "platform/Diagnostics.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Leds.h"
 #include "platform/widgets/ShapeOutline.h"

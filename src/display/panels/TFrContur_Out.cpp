@@ -2,6 +2,7 @@
 
 #include "display/panels/PanelArt.h"
 #include "display/shell/ExceptionLine.h"
+#include "platform/Diagnostics.h"
 #include "platform/widgets/Gauge.h"
 #include "platform/widgets/ImageDisplay.h"
 #include "platform/widgets/Label.h"

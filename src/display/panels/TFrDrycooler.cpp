@@ -2,6 +2,7 @@
 
 #include "display/panels/PanelArt.h"
 #include "display/panels/PanelWidgets.h"
+#include "platform/Diagnostics.h"
 #include "platform/widgets/Gauge.h"
 #include "platform/widgets/ImageDisplay.h"
 #include "platform/widgets/Label.h"

@@ -1,6 +1,7 @@
 #include "display/panels/TFrGlik.h"
 
 #include "display/panels/PanelArt.h"
+#include "platform/Diagnostics.h"
 #include "platform/widgets/Gauge.h"
 #include "platform/widgets/ImageDisplay.h"
 #include "platform/widgets/Label.h"

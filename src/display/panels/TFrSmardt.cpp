@@ -1,5 +1,6 @@
 #include "display/panels/TFrSmardt.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/widgets/ImageDisplay.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/ShapeOutline.h"

@@ -3,6 +3,7 @@
 #include "display/panels/PanelBase.h"
 #include "display/panels/PanelWidgets.h"
 #include "display/shell/ExceptionLine.h"
+#include "platform/Diagnostics.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/NumberDisplays.h"
 #include "platform/widgets/ShapeOutline.h"

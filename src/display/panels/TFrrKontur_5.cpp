@@ -1,6 +1,7 @@
 #include "display/panels/TFrrKontur_5.h"
 
 #include "display/panels/PanelWidgets.h"
+#include "platform/Diagnostics.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/ShapeOutline.h"
 #include "tags/ListEvents.h"

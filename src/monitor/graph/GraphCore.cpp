@@ -1,6 +1,7 @@
 #include "monitor/graph/GraphCore.h"
 
 #include "monitor/graph/GraphFiles.h"
+#include "platform/Diagnostics.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/OleDate.h"

@@ -3,6 +3,7 @@
 #include "monitor/graph/TGraphForm.h"
 #include "monitor/graph/TNewGraphDlg.h"
 #include "platform/Clock.h"
+#include "platform/Diagnostics.h"
 #include "platform/ModalRunner.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Named.h"

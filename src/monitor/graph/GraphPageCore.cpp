@@ -1,5 +1,6 @@
 #include "monitor/graph/GraphPageCore.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"
 #include "tags/FileTools.h"

@@ -2,6 +2,7 @@
 
 #include "monitor/graph/TFormAxisSeting.h"
 #include "platform/Clock.h"
+#include "platform/Diagnostics.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"

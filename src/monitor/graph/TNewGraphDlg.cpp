@@ -1,5 +1,6 @@
 #include "monitor/graph/TNewGraphDlg.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Named.h"
 #include "platform/widgets/OnScreenKeyboard.h"

@@ -5,6 +5,7 @@
 #include "monitor/project/ProjectGlobals.h"
 #include "monitor/project/TreeFile.h"
 #include "platform/Codec1251.h"
+#include "platform/Diagnostics.h"
 #include "platform/Prompts.h"
 #include "tags/ListEvents.h"
 

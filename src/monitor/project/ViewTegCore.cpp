@@ -4,6 +4,7 @@
 #include "monitor/project/MonitorText.h"
 #include "monitor/project/ProjectGlobals.h"
 #include "monitor/project/TickGuard.h"
+#include "platform/Diagnostics.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"

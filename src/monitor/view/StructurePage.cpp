@@ -4,6 +4,7 @@
 #include "monitor/project/ViewTegCore.h"
 #include "monitor/view/MonitorIcons.h"
 #include "monitor/view/TreeMirror.h"
+#include "platform/Diagnostics.h"
 #include "platform/widgets/Named.h"
 #include "tags/ListEvents.h"
 

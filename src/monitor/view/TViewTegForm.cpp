@@ -3,6 +3,7 @@
 #include "monitor/project/MonitorPlacement.h"
 #include "monitor/project/ProjectGlobals.h"
 #include "monitor/view/StructurePage.h"
+#include "platform/Diagnostics.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/widgets/Named.h"
