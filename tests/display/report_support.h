@@ -1,0 +1,26 @@
+#pragma once
+// A bare report core as the refresh cycle's report part, for tests that run the cycle without the main window.
+#include "display/refresh/RefreshCycle.h"
+#include "display/report/ReportCore.h"
+
+namespace scada::test {
+
+class CoreReport : public MessageReport {
+public:
+    CoreReport(ReportCore &core, RefreshCycle &cycle) : core_(core), cycle_(cycle) { cycle.parts.report = this; }
+    ~CoreReport() override { cycle_.parts.report = nullptr; }
+    bool ReportListChek(const QString &caption) const override { return core_.ReportListChek(caption); }
+    void ReportDraw(const QString &caption, std::span<const TChenRec> list) override
+    {
+        core_.ReportDraw(caption, list, cycle_.image());
+    }
+    void scrollToTop() override {}
+    void ReportOut() override {}
+    void SynListEvents() override {}
+
+private:
+    ReportCore &core_;
+    RefreshCycle &cycle_;
+};
+
+} // namespace scada::test
