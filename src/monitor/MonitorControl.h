@@ -38,6 +38,9 @@ public:
 
     // The toolbar's `Key_TegsClick`: caption "Терминал", `Key_NewListEvClick`, shown.
     virtual void showTerminal() = 0;
+    // The report page's `ButOpenOperListClick`: caption "Терминал", `Key_NewListEvClick`, `PageControl` on page 2,
+    // shown.
+    virtual void showEventPage() = 0;
 };
 
 } // namespace scada

@@ -174,9 +174,10 @@ std::optional<QString> ScriptedPrompts::input(const QString &caption, const QStr
     return v;
 }
 
-QString ScriptedPrompts::openFileName(const QString &caption, const QString &, const QString &)
+QString ScriptedPrompts::openFileName(const QString &caption, const QString &dir, const QString &filter)
 {
     shown_.push_back({PromptKind::Information, QString(), caption, NoButton});
+    fileDialogs_.push_back({caption, dir, filter});
     if (files_.empty())
         return {};
     const QString f = files_.front();

@@ -88,6 +88,13 @@ public:
         int buttons;
     };
 
+    // A file dialog as it was opened: its caption, proposed folder or file, and filter.
+    struct FileAsked {
+        QString caption;
+        QString dir;
+        QString filter;
+    };
+
     void answer(int button) { buttons_.push_back(button); }
     void answerInput(std::optional<QString> v) { inputs_.push_back(std::move(v)); }
     void answerFile(const QString &path) { files_.push_back(path); }
@@ -96,6 +103,7 @@ public:
     void answerPrinterSetup(bool ok) { printerSetups_.push_back(ok); }
 
     const std::vector<Shown> &shown() const { return shown_; }
+    const std::vector<FileAsked> &fileDialogs() const { return fileDialogs_; }
     QStringList texts() const;
     void clear() { shown_.clear(); }
 
@@ -109,6 +117,7 @@ public:
 
 private:
     std::vector<Shown> shown_;
+    std::vector<FileAsked> fileDialogs_;
     std::deque<int> buttons_;
     std::deque<std::optional<QString>> inputs_;
     std::deque<QString> files_;

@@ -114,6 +114,7 @@ struct RecordingMonitor : Recorder, MonitorControl {
     void stopLiveValues() override { rec("monitor values off"); }
     void saveJournals() override { rec("monitor journals"); }
     void showTerminal() override { rec("monitor terminal"); }
+    void showEventPage() override { rec("monitor event page"); }
 };
 
 struct RecordingTrends : Recorder, MainTrends {

@@ -5,6 +5,8 @@
 #include "display/editors/MovPar_Form.h"
 #include "display/panels/TForm_On_Off.h"
 #include "display/refresh/MonitorRefresh.h"
+#include "display/report/MonitorReport.h"
+#include "display/report/TFormReport.h"
 #include "display/shell/ExceptionLine.h"
 #include "display/shell/StopSignals.h"
 #include "display/taglist/ListTegForm.h"
@@ -65,6 +67,7 @@ AppWindows::~AppWindows()
     if (monitor_)
         monitor_->sequencer().parts.monitor = nullptr;
     drop(viewTeg_, ViewTegForm);
+    drop(formReport_, FormReport);
     drop(mailForm_, MailForm);
     mail_.reset();
     drop(passWorg_, PassWorgDlg);
@@ -84,6 +87,9 @@ void AppWindows::create()
     LoadPlotSettings(findPath(PathINI, QStringLiteral("Options.ini")));
     make(monitor_, Monitor)->create(folder_);
     refresh_ = new MonitorRefresh(*monitor_);
+    report_ = new MonitorReport(*monitor_, refresh_->cycle());
+    refresh_->cycle().parts.alarms = report_;
+    refresh_->cycle().parts.report = report_;
     make(movFlag_, MovFlag_Form);
     make(movPar_, MovPar_Form);
     make(mdb_, MdbForm);
@@ -116,6 +122,7 @@ void AppWindows::create()
         QObject::connect(&viewTeg->core(), &ViewTegCore::faultRaised, app, &ScadaApplication::reportFault);
     viewTeg->create(folder_);
     monitor_->sequencer().parts.monitor = viewTeg;
+    make(formReport_, FormReport);
     make(listTeg_, ListTegForm);
     refresh_->onOff = make(onOff_, Form_On_Off);
     monitor_->attachPlotViewer(make(plotViewer_, PlotViewerForm));

@@ -29,7 +29,9 @@ namespace scada {
 
 class MailService;
 class MonitorRefresh;
+class MonitorReport;
 class StopSignals;
+class TFormReport;
 class TListTegForm;
 class TForm_On_Off;
 class TMailForm;
@@ -62,12 +64,14 @@ public:
 
     TMonitor &monitor() const { return *monitor_; }
     MonitorRefresh &refresh() const { return *refresh_; }
+    MonitorReport &report() const { return *report_; }
     TPLC_Form &plcForm() const { return *plc_; }
 
 private:
     QString folder_;
     std::unique_ptr<TMonitor> monitor_;
     MonitorRefresh *refresh_ = nullptr; // the main window's child
+    MonitorReport *report_ = nullptr;   // the main window's child: its report page
     std::unique_ptr<TMovFlag_Form> movFlag_;
     std::unique_ptr<TMovPar_Form> movPar_;
     std::unique_ptr<TMdbForm> mdb_;
@@ -76,6 +80,7 @@ private:
     std::unique_ptr<MailService> mail_; // runs from start to end; the monitor's alarm evaluation writes into it
     std::unique_ptr<TMailForm> mailForm_;
     std::unique_ptr<TViewTegForm> viewTeg_;
+    std::unique_ptr<TFormReport> formReport_;
     std::unique_ptr<TListTegForm> listTeg_;
     std::unique_ptr<TForm_On_Off> onOff_;
     std::unique_ptr<TPlotViewerForm> plotViewer_;

@@ -1,0 +1,287 @@
+#include "display/report/MonitorReport.h"
+
+#include "display/Monitor_Unit.h"
+#include "display/refresh/RefreshCycle.h"
+#include "display/report/RtfWriter.h"
+#include "display/report/TFormReport.h"
+#include "monitor/MonitorControl.h"
+#include "platform/Clock.h"
+#include "platform/Format.h"
+#include "platform/Prompts.h"
+#include "platform/widgets/Named.h"
+#include "tags/FileTools.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <map>
+#include <tuple>
+
+namespace scada {
+
+namespace {
+
+QTreeView *reportStyleList(const char *name, QAbstractItemModel *model)
+{
+    auto *v = makeNamed<QTreeView>(name);
+    v->setModel(model);
+    v->setRootIsDecorated(false);
+    v->setUniformRowHeights(true);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setAllColumnsShowFocus(true);
+    return v;
+}
+
+QPushButton *button(const char *name, const QString &text, QObject *context, std::function<void()> click)
+{
+    auto *b = makeNamed<QPushButton>(name, text);
+    QObject::connect(b, &QPushButton::clicked, context, [b, click = std::move(click)] {
+        SetLastAction(b);
+        click();
+    });
+    return b;
+}
+
+} // namespace
+
+MonitorReport::MonitorReport(TMonitor &monitor, RefreshCycle &cycle)
+    : QObject(&monitor), monitor_(monitor), cycle_(cycle)
+{
+    operatorCopy_.setColumns({QStringLiteral(" "), QStringLiteral("Дата Время"), QStringLiteral("Тип"),
+                              QStringLiteral("Значение"), QStringLiteral("Оператор"),
+                              QStringLiteral("Действие оператора")});
+    buildPage(monitor.page(TMonitor::PageReport));
+    ReportListSelect->setCurrentIndex(ReportCore::PresetAlarmsJournal);
+    ReportListSelectSelect(ReportCore::PresetAlarmsJournal);
+    // TabSheet2Show: the report is rebuilt whenever its page comes up.
+    connect(monitor.PageControl, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == TMonitor::PageReport)
+            ReportOut();
+    });
+}
+
+void MonitorReport::buildPage(QWidget *page)
+{
+    MonitorListViewAllarms = reportStyleList("MonitorListViewAllarms", &alarms_);
+    MonitorListViewAllarms->header()->resizeSection(0, 420);
+    MonitorListViewAllarms->header()->resizeSection(1, 220);
+    MonitorListViewAllarms->header()->resizeSection(2, 220);
+    Lab_ErrCount = makeNamed<QLabel>("Lab_ErrCount", QStringLiteral("нет активных аварий"));
+    BtnDelErros = button("BtnDelErros", QStringLiteral("Удалить неактивные аварии"), this,
+                         [this] { BtnDelErrosClick(); });
+    MonitorListViewOperator = reportStyleList("MonitorListViewOperator", &operatorCopy_);
+    ButOpenOperList = button("ButOpenOperList", QStringLiteral("Список событий"), this,
+                             [this] { ButOpenOperListClick(); });
+    ButOpenOperList->setToolTip(QStringLiteral("Открыть список событий PLC"));
+
+    RichEdit_Mess = makeNamed<QTextEdit>("RichEdit_Mess");
+    RichEdit_Mess->setReadOnly(true);
+    RichEdit_Mess->setLineWrapMode(QTextEdit::NoWrap);
+    RichEdit_Mess->setUndoRedoEnabled(false);
+    RichEdit_Mess->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    BitBtn_Mess = button("BitBtn_Mess", QStringLiteral("Отчет:"), this, [this] { ReportOut(); });
+    CheckBox_AddErr = makeNamed<QCheckBox>("CheckBox_AddErr", QStringLiteral("Добавить журнал оператора к отчету ->>"));
+    connect(CheckBox_AddErr, &QCheckBox::clicked, this, [this](bool on) {
+        SetLastAction(CheckBox_AddErr);
+        core_.SetChecked(ReportCore::EntryJournal, on);
+        syncChecks();
+        ReportOut();
+    });
+    ButGornSave = button("ButGornSave", QStringLiteral("Сохранить отчет"), this, [this] { ButGornSaveClick(); });
+    ButGornPrint = button("ButGornPrint", QStringLiteral("Печать"), this, [this] { ButGornPrintClick(); });
+    ReportList = makeNamed<QListWidget>("ReportList");
+    for (const QString &e : ReportCore::Entries()) {
+        auto *item = new QListWidgetItem(e, ReportList);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    ReportList->setFixedWidth(220);
+    connect(ReportList, &QListWidget::itemChanged, this, &MonitorReport::ReportListItemChanged);
+    ReportListSelect = makeNamed<QComboBox>("ReportListSelect");
+    ReportListSelect->addItems(ReportCore::Presets());
+    connect(ReportListSelect, &QComboBox::activated, this, [this](int preset) {
+        SetLastAction(ReportListSelect);
+        ReportListSelectSelect(preset);
+        ReportOut();
+    });
+
+    auto *alarmBar = new QHBoxLayout;
+    alarmBar->addWidget(Lab_ErrCount, 1);
+    alarmBar->addWidget(BtnDelErros);
+    auto *left = new QVBoxLayout;
+    left->addWidget(MonitorListViewAllarms, 3);
+    left->addLayout(alarmBar);
+    left->addWidget(MonitorListViewOperator, 2);
+    left->addWidget(ButOpenOperList, 0, Qt::AlignLeft);
+
+    auto *reportBar = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *>{BitBtn_Mess, ReportListSelect, CheckBox_AddErr})
+        reportBar->addWidget(w);
+    reportBar->addStretch();
+    reportBar->addWidget(ButGornSave);
+    reportBar->addWidget(ButGornPrint);
+    auto *content = new QVBoxLayout;
+    content->addWidget(ReportList);
+    auto *reportBody = new QHBoxLayout;
+    reportBody->addLayout(content);
+    reportBody->addWidget(RichEdit_Mess, 1);
+    auto *right = new QVBoxLayout;
+    right->addLayout(reportBar);
+    right->addLayout(reportBody, 1);
+
+    auto *root = new QHBoxLayout(page);
+    root->addLayout(left, 1);
+    root->addLayout(right, 1);
+}
+
+bool MonitorReport::ReportListChek(const QString &caption) const { return core_.ReportListChek(caption); }
+
+void MonitorReport::ReportDraw(const QString &caption, std::span<const TChenRec> list)
+{
+    core_.ReportDraw(caption, list, cycle_.image());
+}
+
+// The rebuild ends: the whole report shown from its top.
+void MonitorReport::scrollToTop()
+{
+    showReport();
+    RichEdit_Mess->verticalScrollBar()->setValue(0);
+    RichEdit_Mess->horizontalScrollBar()->setValue(0);
+}
+
+void MonitorReport::ReportOut()
+{
+    SetCurrent("Monitor", "ReportOut");
+    core_.ReportOut(Clock::instance().now(), OperatorName, {&alarms_.core(), &operatorCopy_});
+    showReport();
+    cycle_.ReportRefresh = true; // the next tick writes the item sections
+}
+
+void MonitorReport::showReport()
+{
+    QTextDocument *doc = RichEdit_Mess->document();
+    doc->clear();
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    const QString family = RichEdit_Mess->font().family();
+    std::map<std::tuple<int, bool, uint32_t>, QTextCharFormat> formats;
+    bool first = true;
+    for (const ReportLine &l : core_.Mess()) {
+        QTextCharFormat &f = formats[{l.Style.Size, l.Style.Bold, l.Style.Rgb}];
+        if (!f.hasProperty(QTextFormat::FontPointSize)) {
+            f.setFontFamilies({family});
+            f.setFontPointSize(l.Style.Size);
+            f.setFontWeight(l.Style.Bold ? QFont::Bold : QFont::Normal);
+            f.setForeground(QColor(int(l.Style.Rgb >> 16) & 0xFF, int(l.Style.Rgb >> 8) & 0xFF, int(l.Style.Rgb) & 0xFF));
+        }
+        if (!first)
+            cursor.insertBlock();
+        first = false;
+        cursor.insertText(l.Text, f);
+    }
+    cursor.endEditBlock();
+}
+
+void MonitorReport::ReportListSelectSelect(int preset)
+{
+    SetCurrent("Monitor", "ReportListSelectSelect");
+    core_.ReportListSelectSelect(preset);
+    syncChecks();
+}
+
+// The content list and the journal check box show the core's entries; "Журнал" and the check box are one setting.
+void MonitorReport::syncChecks()
+{
+    syncing_ = true;
+    for (int i = 0; i < ReportList->count(); ++i) {
+        const Qt::CheckState s = core_.Checked(i) ? Qt::Checked : Qt::Unchecked;
+        if (ReportList->item(i)->checkState() != s)
+            ReportList->item(i)->setCheckState(s);
+    }
+    CheckBox_AddErr->setChecked(core_.Checked(ReportCore::EntryJournal));
+    syncing_ = false;
+}
+
+void MonitorReport::ReportListItemChanged(QListWidgetItem *item)
+{
+    if (syncing_)
+        return;
+    SetLastAction(ReportList);
+    core_.SetChecked(ReportList->row(item), item->checkState() == Qt::Checked);
+    syncChecks();
+}
+
+void MonitorReport::SynListErrors(const QStringList &lines) { alarms_.SynListErrors(lines, Clock::instance().now()); }
+
+void MonitorReport::SynListEvents()
+{
+    if (journal_)
+        scada::SynListEvents(*journal_, operatorCopy_);
+}
+
+void MonitorReport::BtnDelErrosClick()
+{
+    SetCurrent("Monitor", "BtnDelErrosClick");
+    alarms_.DeleteInactive();
+}
+
+QString MonitorReport::DefaultFileName(const QDate &today)
+{
+    QString name;
+    CorrectFileName(QStringLiteral("Отчет_ZUQ_") + formatShortDate(today), QLatin1Char('_'), name);
+    return name;
+}
+
+void MonitorReport::ButGornSaveClick()
+{
+    SetCurrent("Monitor", "ButGornSaveClick");
+    const QString folder = PathExe + QStringLiteral("Архив Оператора");
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        Prompts::instance().warning(QStringLiteral("Не удалось создать папку ") + folder);
+    QString file = Prompts::instance().saveFileName(
+        QStringLiteral(" Сохранение отчета "),
+        folder + QLatin1Char('/') + DefaultFileName(Clock::instance().now().date()) + QStringLiteral(".rtf"),
+        QStringLiteral("Файл отчета (*.rtf);;Все файлы (*.*)"));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".rtf");
+    QString error;
+    if (!SaveReportRtf(file, core_.Mess(), &error))
+        Prompts::instance().error(QStringLiteral("Отчет не сохранен: ") + file + QStringLiteral("\n") + error);
+}
+
+void MonitorReport::ButGornPrintClick()
+{
+    SetCurrent("Monitor", "ButGornPrintClick");
+    if (!FormReport)
+        return;
+    FormReport->QRRichTextMess = core_.Mess();
+    FormReport->QRLabelSystemName->setText(QStringLiteral("Холодильное оборудование"));
+    FormReport->QRLabelOperator->setText(OperatorName);
+    FormReport->Preview();
+}
+
+void MonitorReport::ButOpenOperListClick()
+{
+    SetCurrent("Monitor", "ButOpenOperListClick");
+    if (MonitorControl *m = monitor_.sequencer().parts.monitor)
+        m->showEventPage();
+}
+
+} // namespace scada

@@ -1,0 +1,87 @@
+#pragma once
+// The report page " Отчет  " of the main window: the alarm journal with its count and delete button, the copy of
+// the operator journal, and the message report with its content list, presets, save and print buttons. It is the
+// refresh cycle's AlarmList and MessageReport: the alarm lines of each tick, the item sections of a rebuild, the
+// journal copy.
+#include "display/refresh/RefreshParts.h"
+#include "display/report/AlarmListModel.h"
+#include "display/report/ReportCore.h"
+#include "tags/ListView.h"
+
+#include <QObject>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QTextEdit;
+class QTreeView;
+
+namespace scada {
+
+class RefreshCycle;
+class TMonitor;
+
+class MonitorReport : public QObject, public AlarmList, public MessageReport {
+    Q_OBJECT
+public:
+    // Builds the page's controls on the main window; a child of the main window. The cycle is the one whose parts
+    // it becomes (its rebuild flag and its copy of the images).
+    MonitorReport(TMonitor &monitor, RefreshCycle &cycle);
+
+    scada::AlarmListModel &alarms() { return alarms_; }
+    scada::ListModel &operatorCopy() { return operatorCopy_; }
+    scada::ReportCore &core() { return core_; }
+
+    // The real-time monitor's operator journal (ListViewOperator) that MonitorListViewOperator copies.
+    void setOperatorJournal(const scada::ListModel *journal) { journal_ = journal; }
+
+    // "Отчет_ZUQ_" and today's short date, with the characters a file name cannot hold replaced.
+    static QString DefaultFileName(const QDate &today);
+
+    // AlarmList.
+    void SynListErrors(const QStringList &lines) override;
+    // MessageReport.
+    bool ReportListChek(const QString &caption) const override;
+    void ReportDraw(const QString &caption, std::span<const TChenRec> list) override;
+    void scrollToTop() override;
+    void ReportOut() override;
+    void SynListEvents() override;
+
+    // Handlers, public for the tests.
+    void ReportListSelectSelect(int preset);
+    void BtnDelErrosClick();
+    void ButGornSaveClick();
+    void ButGornPrintClick();
+    void ButOpenOperListClick();
+
+    QTreeView *MonitorListViewAllarms;
+    QLabel *Lab_ErrCount;
+    QPushButton *BtnDelErros;
+    QTreeView *MonitorListViewOperator;
+    QPushButton *ButOpenOperList;
+    QTextEdit *RichEdit_Mess;
+    QPushButton *BitBtn_Mess;
+    QCheckBox *CheckBox_AddErr;
+    QPushButton *ButGornSave, *ButGornPrint;
+    QListWidget *ReportList;
+    QComboBox *ReportListSelect;
+
+private:
+    void buildPage(QWidget *page);
+    void showReport();
+    void syncChecks();
+    void ReportListItemChanged(QListWidgetItem *item);
+
+    TMonitor &monitor_;
+    RefreshCycle &cycle_;
+    scada::AlarmListModel alarms_;
+    scada::ListModel operatorCopy_;
+    scada::ReportCore core_;
+    const scada::ListModel *journal_ = nullptr;
+    bool syncing_ = false;
+};
+
+} // namespace scada

@@ -1,0 +1,244 @@
+// The report page of the main window bound to the refresh cycle: alarms of the image in the alarm journal, the
+// count and the delete button, the content list with its presets and journal check box, the report rebuilt and its
+// sections written by the next tick, saving as RTF with the default name, printing through the print form, and
+// the operator journal copy.
+#include "display/Monitor_Unit.h"
+#include "display/refresh/MonitorRefresh.h"
+#include "display/report/MonitorReport.h"
+#include "display/report/TFormReport.h"
+#include "monitor/MonitorControl.h"
+#include "platform/Clock.h"
+#include "platform/ModalRunner.h"
+#include "platform/Prompts.h"
+#include "support/TestSupport.h"
+#include "tags/Address_Unit.h"
+#include "tags/StationTable.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTreeView>
+
+using namespace scada;
+using namespace scada::test;
+
+namespace {
+
+class ReportPageTest : public GlobalsFixture {
+protected:
+    void SetUp() override
+    {
+        GlobalsFixture::SetUp();
+        ASSERT_TRUE(LoadTagTables(nullptr));
+        ASSERT_TRUE(dir.isValid());
+        PathExe = dir.path() + QLatin1Char('/');
+        OperatorName = QStringLiteral("Иванов");
+        refresh = new MonitorRefresh(monitor);
+        page = new MonitorReport(monitor, refresh->cycle());
+        refresh->cycle().parts.alarms = page;
+        refresh->cycle().parts.report = page;
+    }
+    void tick() { refresh->TimerSynTimer(); }
+    void setBit(const TChenRec &c, bool on) { SetImageBit(c.Plc, c.Word, c.Bit, on); }
+    QString alarmCell(int row, int column) const
+    {
+        const QAbstractItemModel *m = page->MonitorListViewAllarms->model();
+        return m->data(m->index(row, column)).toString();
+    }
+    int alarmIcon(int row) const
+    {
+        const QAbstractItemModel *m = page->MonitorListViewAllarms->model();
+        return m->data(m->index(row, 0), AlarmListModel::ImageIndexRole).toInt();
+    }
+    QString reportText() const { return page->RichEdit_Mess->toPlainText(); }
+    QListWidgetItem *entry(const char *caption) const
+    {
+        return page->ReportList->findItems(QString::fromUtf8(caption), Qt::MatchExactly).value(0);
+    }
+
+    RussianLocale ru;
+    FakeClock clock{QDateTime(QDate(2024, 1, 15), QTime(12, 0, 0))};
+    ClockScope clockScope{clock};
+    ScriptedPromptsScope prompts;
+    QTemporaryDir dir;
+    TMonitor monitor;
+    MonitorRefresh *refresh = nullptr;
+    MonitorReport *page = nullptr;
+};
+
+TEST_F(ReportPageTest, AlarmsOfTheImageComeAndGoInTheAlarmList)
+{
+    const TChenRec &err = Contur_K2[TContur_A::ConturALL + TConturALL::Flg_Err];
+    const TChenRec &fire = Sys_Fire_List[3]; // "Пожар"
+    setBit(err, true);
+    tick();
+    ASSERT_EQ(page->MonitorListViewAllarms->model()->rowCount(), 1);
+    EXPECT_EQ(alarmCell(0, 0), QStringLiteral("Контур №2: ") + err.Description);
+    EXPECT_EQ(alarmCell(0, 1), QStringLiteral("2024г. январь 15 - 12:00:00"));
+    EXPECT_EQ(alarmIcon(0), 32);
+    EXPECT_EQ(page->Lab_ErrCount->text(), QStringLiteral("Всего активных аварий: 1"));
+
+    clock.advanceMs(2000);
+    setBit(err, false);
+    setBit(fire, true);
+    tick();
+    ASSERT_EQ(page->MonitorListViewAllarms->model()->rowCount(), 2);
+    EXPECT_EQ(alarmCell(0, 0), QStringLiteral("Пожар.сигнализация: ") + fire.Description);
+    EXPECT_EQ(alarmIcon(1), 6);
+    EXPECT_EQ(alarmCell(1, 2), QStringLiteral("2024г. январь 15 - 12:00:02"));
+    EXPECT_EQ(page->Lab_ErrCount->text(), QStringLiteral("Всего активных аварий: 1"));
+
+    page->BtnDelErros->click();
+    ASSERT_EQ(page->MonitorListViewAllarms->model()->rowCount(), 1);
+    EXPECT_EQ(alarmIcon(0), 32);
+    setBit(fire, false);
+    tick();
+    EXPECT_EQ(page->Lab_ErrCount->text(), QStringLiteral("нет активных аварий"));
+}
+
+TEST_F(ReportPageTest, ReportRebuiltByItsButtonAndSectionsWrittenByTheNextTick)
+{
+    EXPECT_EQ(entry("Аварии")->checkState(), Qt::Checked) << "preset 1 at start";
+    EXPECT_EQ(entry("Журнал")->checkState(), Qt::Checked);
+    EXPECT_TRUE(page->CheckBox_AddErr->isChecked());
+
+    entry("Контур №1")->setCheckState(Qt::Checked);
+    page->BitBtn_Mess->click();
+    EXPECT_TRUE(reportText().contains(QStringLiteral("Оператор: Иванов")));
+    EXPECT_TRUE(reportText().contains(QStringLiteral("Журнал оператора пуст.")));
+    EXPECT_FALSE(reportText().contains(QStringLiteral("Контур №1")));
+    tick();
+    EXPECT_TRUE(reportText().contains(QStringLiteral("\nКонтур №1\n")));
+    EXPECT_FALSE(reportText().contains(QStringLiteral("Контур №2")));
+
+    // The journal check box and the "Журнал" entry are one setting.
+    page->CheckBox_AddErr->click();
+    EXPECT_EQ(entry("Журнал")->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(reportText().contains(QStringLiteral("Журнал оператора")));
+    entry("Журнал")->setCheckState(Qt::Checked);
+    EXPECT_TRUE(page->CheckBox_AddErr->isChecked());
+
+    // A preset chosen from the drop-down list checks its entries and rebuilds the report.
+    page->ReportListSelect->activated(ReportCore::PresetCircuits);
+    EXPECT_FALSE(page->CheckBox_AddErr->isChecked());
+    EXPECT_EQ(entry("Контур №4")->checkState(), Qt::Checked);
+    EXPECT_EQ(entry("Контур №1")->checkState(), Qt::Checked);
+    EXPECT_EQ(entry("Аварии")->checkState(), Qt::Unchecked);
+    tick();
+    EXPECT_TRUE(reportText().contains(QStringLiteral("\nКонтур №4\n")));
+}
+
+TEST_F(ReportPageTest, TheReportIsRebuiltWhenItsPageComesUpAndWhenTheAlarmCountChanges)
+{
+    monitor.PageControl->setCurrentIndex(TMonitor::PageReport);
+    EXPECT_TRUE(refresh->cycle().ReportRefresh);
+    tick();
+    EXPECT_FALSE(refresh->cycle().ReportRefresh);
+    const TChenRec &err = Contur_K1[TContur_A::ConturALL + TConturALL::Flg_Err];
+    setBit(err, true);
+    tick();
+    EXPECT_TRUE(refresh->cycle().ReportRefresh);
+    EXPECT_TRUE(reportText().contains(QStringLiteral("Контур №1: ") + err.Description)) << "the new alarm's row";
+}
+
+TEST_F(ReportPageTest, SavedAsRtfUnderTheDefaultName)
+{
+    page->BitBtn_Mess->click();
+    prompts->answerFile(dir.filePath(QStringLiteral("Мой отчет")));
+    page->ButGornSave->click();
+    ASSERT_EQ(prompts->fileDialogs().size(), 1u);
+    const auto &asked = prompts->fileDialogs()[0];
+    EXPECT_EQ(asked.caption, QStringLiteral(" Сохранение отчета "));
+    EXPECT_EQ(asked.dir, dir.filePath(QStringLiteral("Архив Оператора/Отчет_ZUQ_15_01_2024.rtf")));
+    EXPECT_TRUE(asked.filter.startsWith(QStringLiteral("Файл отчета (*.rtf)")));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("Архив Оператора"))).isDir()) << "created when missing";
+    const QByteArray rtf = readFile(dir.filePath(QStringLiteral("Мой отчет.rtf")));
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1")) << "the default extension is added";
+    EXPECT_TRUE(prompts->texts().filter(QStringLiteral("Отчет не сохранен")).isEmpty());
+
+    prompts->answerFile(dir.filePath(QStringLiteral("нет такой папки/отчет.rtf")));
+    page->ButGornSave->click();
+    EXPECT_EQ(prompts->texts().filter(QStringLiteral("Отчет не сохранен")).size(), 1) << "a failed save says so";
+}
+
+TEST(ReportFileName, SlashesOfTheShortDateAreReplaced)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // short date M/d/yy
+    EXPECT_EQ(MonitorReport::DefaultFileName(QDate(2024, 1, 15)), QStringLiteral("Отчет_ZUQ_1_15_2024"));
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    EXPECT_EQ(MonitorReport::DefaultFileName(QDate(2024, 1, 15)), QStringLiteral("Отчет_ZUQ_15_01_2024"));
+    QLocale::setDefault(saved);
+}
+
+TEST_F(ReportPageTest, PrintGoesThroughThePrintFormsPreview)
+{
+    TFormReport form;
+    FormReport = &form;
+    page->BitBtn_Mess->click();
+    QString title;
+    ModalRunnerScope runner([&](QDialog &d) {
+        title = d.windowTitle();
+        return int(QDialog::Rejected);
+    });
+    page->ButGornPrint->click();
+    FormReport = nullptr;
+    EXPECT_EQ(title, QStringLiteral("Предварительный просмотр отчета"));
+    EXPECT_EQ(form.QRLabelSystemName->text(), QStringLiteral("Холодильное оборудование"));
+    EXPECT_EQ(form.QRLabelOperator->text(), QStringLiteral("Иванов"));
+    EXPECT_EQ(form.QRRichTextMess, page->core().Mess());
+}
+
+TEST_F(ReportPageTest, OperatorJournalCopyFollowsTheJournal)
+{
+    ListModel journal;
+    page->setOperatorJournal(&journal);
+    ListRow row;
+    row.Caption = QStringLiteral(" ");
+    row.ImageIndex = 3;
+    row.SubItems = QStringList{"15.01.2024 11:59:00", "Флаг", "ВКЛ.", "Иванов", "Пуск насоса", "extra"};
+    journal.add(row);
+    tick();
+    ASSERT_EQ(page->operatorCopy().count(), 1);
+    EXPECT_EQ(page->operatorCopy().item(0).ImageIndex, 3);
+    EXPECT_EQ(page->operatorCopy().item(0).SubItems, row.SubItems.mid(0, 5));
+    EXPECT_EQ(page->MonitorListViewOperator->model()->rowCount(), 1);
+    page->BitBtn_Mess->click();
+    EXPECT_TRUE(reportText().contains(QStringLiteral("15.01.2024 11:59:00\tВКЛ.\t\tПуск насоса")));
+}
+
+// The real-time monitor as the report page's button reaches it.
+struct EventPageMonitor : MonitorControl {
+    void prepareStart() override {}
+    void loadFirstProject() override {}
+    void readEventList() override {}
+    void loadPlacement(const QString &) override {}
+    void loadOperatorJournal() override {}
+    void showFirstPage() override {}
+    void hideWindow() override {}
+    void savePlacement(const QString &) override {}
+    void stopArchiveClient() override {}
+    void stopLiveValues() override {}
+    void saveJournals() override {}
+    void showTerminal() override {}
+    void showEventPage() override { ++eventPage; }
+    int eventPage = 0;
+};
+
+TEST_F(ReportPageTest, TheEventListButtonOpensTheMonitorOnItsEventPage)
+{
+    page->ButOpenOperList->click(); // no monitor yet: nothing happens
+    EventPageMonitor viewTeg;
+    monitor.sequencer().parts.monitor = &viewTeg;
+    page->ButOpenOperList->click();
+    monitor.sequencer().parts.monitor = nullptr;
+    EXPECT_EQ(viewTeg.eventPage, 1);
+    EXPECT_EQ(page->ButOpenOperList->toolTip(), QStringLiteral("Открыть список событий PLC"));
+}
+
+} // namespace
