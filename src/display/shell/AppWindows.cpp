@@ -10,6 +10,7 @@
 #include "display/shell/ExceptionLine.h"
 #include "display/shell/StopSignals.h"
 #include "display/taglist/ListTegForm.h"
+#include "display/taglist/ListTeg_PT_Form.h"
 #include "display/trends/PlotViewerForm.h"
 #include "monitor/graph/TGraphForm.h"
 #include "monitor/mail/TMailForm.h"
@@ -57,6 +58,7 @@ AppWindows::~AppWindows()
     ScadaApplication::setExceptionSink({});
     ScadaApplication::setEngineLine({});
     TGraphForm::ReportFault = nullptr;
+    drop(listTegPt_, ListTeg_PT_Form);
     if (monitor_)
         monitor_->attachPlotViewer(nullptr);
     drop(plotViewer_, PlotViewerForm);
@@ -126,6 +128,8 @@ void AppWindows::create()
     make(listTeg_, ListTegForm);
     refresh_->onOff = make(onOff_, Form_On_Off);
     monitor_->attachPlotViewer(make(plotViewer_, PlotViewerForm));
+    // The setpoint list and the plant items' list exclude each other.
+    PairTagLists(*listTeg_, *make(listTegPt_, ListTeg_PT_Form));
 
     monitor_->attachPlc(plc, exchange);
     monitor_->show();

@@ -34,6 +34,7 @@ class StopSignals;
 class TFormReport;
 class TListTegForm;
 class TForm_On_Off;
+class TListTeg_PT_Form;
 class TMailForm;
 class TMdbForm;
 class TMonitor;
@@ -84,6 +85,7 @@ private:
     std::unique_ptr<TListTegForm> listTeg_;
     std::unique_ptr<TForm_On_Off> onOff_;
     std::unique_ptr<TPlotViewerForm> plotViewer_;
+    std::unique_ptr<TListTeg_PT_Form> listTegPt_;
 };
 
 } // namespace scada

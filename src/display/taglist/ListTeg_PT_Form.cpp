@@ -1,0 +1,57 @@
+#include "display/taglist/ListTeg_PT_Form.h"
+
+#include "platform/widgets/ShapeOutline.h"
+#include "tags/StationTable.h"
+
+#include <QFrame>
+#include <QLabel>
+
+namespace scada {
+
+TListTeg_PT_Form *ListTeg_PT_Form = nullptr;
+
+TListTeg_PT_Form::TListTeg_PT_Form(QWidget *parent)
+    : TagListWindow("TListTeg_PT_Form", "ListTeg_PT_Form", kClientWidth, kClientWidth - kListWidth, parent)
+{
+    Panel_P_T = new QFrame(this);
+    Panel_P_T->setObjectName(QStringLiteral("Panel_P_T"));
+    Panel_P_T->setGeometry(114, kClientHeight - 74, 210, 48);
+    Shape1 = new ShapeOutline(Panel_P_T);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setKind(ShapeOutline::Kind::RoundRect);
+    Shape1->setGeometry(0, 0, 48, 48);
+    Label_P_T = new QLabel(Panel_P_T);
+    Label_P_T->setObjectName(QStringLiteral("Label_P_T"));
+    Label_P_T->setGeometry(0, 0, 48, 48);
+    Label_P_T->setAlignment(Qt::AlignCenter);
+    QFont big = Label_P_T->font();
+    big.setPointSize(22);
+    big.setBold(true);
+    Label_P_T->setFont(big);
+    Label_P_T_Hint = new QLabel(Panel_P_T);
+    Label_P_T_Hint->setObjectName(QStringLiteral("Label_P_T_Hint"));
+    Label_P_T_Hint->setGeometry(54, 0, 156, 48);
+    Label_P_T_Hint->setWordWrap(true);
+    addBottomControl(Panel_P_T);
+    showIndicator();
+}
+
+void TListTeg_PT_Form::showIndicator()
+{
+    if (Label_P_T->text() != indicator_.Label)
+        Label_P_T->setText(indicator_.Label);
+    if (Label_P_T_Hint->text() != indicator_.Hint)
+        Label_P_T_Hint->setText(indicator_.Hint);
+    if (Panel_P_T->isHidden() == indicator_.Visible)
+        Panel_P_T->setVisible(indicator_.Visible);
+}
+
+void TListTeg_PT_Form::timerBeforeValues()
+{
+    const bool close = ViewModeStep(SetpointViewMode, indicator_);
+    showIndicator();
+    if (close)
+        this->close();
+}
+
+} // namespace scada

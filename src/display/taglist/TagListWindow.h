@@ -1,0 +1,90 @@
+#pragma once
+// What the two tag-list popups share (the plant items' TListTegForm and the setpoint list TListTeg_PT_Form): the
+// channels of one plant item with live values, opened next to the panel that asked for them; a double click opens
+// the flag or setpoint editor on a copy of the chosen channel. Each popup has its own rows, drag state and
+// ElemRect.
+#include "display/taglist/ListTegCore.h"
+
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+#include <span>
+
+class QPushButton;
+class QTreeWidget;
+
+namespace scada {
+
+class TagListWindow : public QWidget {
+    Q_OBJECT
+public:
+    enum class CaptionOrder { KeepEmptySuffix, OverwriteSuffix };
+    static constexpr int kClientHeight = 656;
+
+    // Screen coordinates of the panel that asked for the list; panels write it on a click.
+    QRect ElemRect;
+
+    // What a panel's SetArrayDat does when its list was asked for: caption, rows, place, show (not modal).
+    void OpenList(const QString &caption, std::span<const TChenRec> list, CaptionOrder order);
+    // For panels that open their popup at once.
+    void OpenListAt(const QRect &panelGlobalRect, const QString &caption, std::span<const TChenRec> list,
+                    CaptionOrder order);
+
+    void ShowList(std::span<const TChenRec> list);
+    void SetFormPosition();
+    void SetPar(const TChenRec &c);
+    // Timer1: live values and the drag's cursor check; runs every second.
+    void tickTimer();
+
+    // Handlers, public for the tests.
+    void ListDblClick();
+    void SpBut_SetClick();
+    void ListChange();
+    void ListMouseDown(const QPoint &p);
+    void ListMouseMove(const QPoint &p);
+    void ListMouseUp(const QPoint &p);
+
+    scada::ListTegCore &core() { return core_; }
+    // The screen size used for placement (the primary screen unless set, for tests).
+    QSize screenSize() const;
+
+    QTreeWidget *List;
+    QPushButton *SpBut_Set, *SpeedButton9;
+    QTimer Timer1;
+
+protected:
+    // module: the window's class name for the diagnostics; name: its objectName; listMargin: how much narrower
+    // than the window the list is.
+    TagListWindow(const char *module, const char *name, int clientWidth, int listMargin, QWidget *parent);
+    ~TagListWindow() override;
+
+    // The timer's own steps: at its start, and between the cursor test and the live values.
+    virtual void timerFirstStep() {}
+    virtual void timerBeforeValues() {}
+
+    // A control in the row under the list, at x; it follows the list's bottom edge.
+    QPushButton *addButton(const char *name, const QString &text, int x);
+    void addBottomControl(QWidget *w);
+
+    void showEvent(QShowEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void fillRows();
+    void paintRows();
+    int selectedRow() const;
+
+    friend void PairTagLists(TagListWindow &a, TagListWindow &b);
+
+    scada::ListTegCore core_;
+    TagListWindow *twin_ = nullptr; // hidden when this one is shown
+    const char *module_;
+    int listMargin_ = 0;
+    std::vector<QWidget *> bottom_;
+};
+
+// Makes two popups exclude each other: showing either hides the other.
+void PairTagLists(TagListWindow &a, TagListWindow &b);
+
+} // namespace scada
