@@ -124,6 +124,7 @@ TEST_F(ReportPageTest, ReportRebuiltByItsButtonAndSectionsWrittenByTheNextTick)
     EXPECT_TRUE(page->CheckBox_AddErr->isChecked());
 
     // A preset chosen from the drop-down list checks its entries and rebuilds the report.
+    page->ReportListSelect->setCurrentIndex(ReportCore::PresetCircuits); // as the operator's choice does
     page->ReportListSelect->activated(ReportCore::PresetCircuits);
     EXPECT_FALSE(page->CheckBox_AddErr->isChecked());
     EXPECT_EQ(entry("Контур №4")->checkState(), Qt::Checked);

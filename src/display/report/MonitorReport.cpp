@@ -4,6 +4,7 @@
 #include "display/refresh/RefreshCycle.h"
 #include "display/report/RtfWriter.h"
 #include "display/report/TFormReport.h"
+#include "display/shell/ExceptionLine.h"
 #include "monitor/MonitorControl.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
@@ -50,10 +51,10 @@ QTreeView *reportStyleList(const char *name, QAbstractItemModel *model)
 QPushButton *button(const char *name, const QString &text, QObject *context, std::function<void()> click)
 {
     auto *b = makeNamed<QPushButton>(name, text);
-    QObject::connect(b, &QPushButton::clicked, context, [b, click = std::move(click)] {
-        SetLastAction(b);
-        click();
-    });
+    QObject::connect(b, &QPushButton::clicked, context, guarded(b, [b, click = std::move(click)] {
+                         SetLastAction(b);
+                         click();
+                     }));
     return b;
 }
 
@@ -69,10 +70,11 @@ MonitorReport::MonitorReport(TMonitor &monitor, RefreshCycle &cycle)
     ReportListSelect->setCurrentIndex(ReportCore::PresetAlarmsJournal);
     ReportListSelectSelect(ReportCore::PresetAlarmsJournal);
     // TabSheet2Show: the report is rebuilt whenever its page comes up.
-    connect(monitor.PageControl, &QTabWidget::currentChanged, this, [this](int page) {
-        if (page == TMonitor::PageReport)
-            ReportOut();
-    });
+    QTabWidget *pages = monitor.PageControl;
+    connect(pages, &QTabWidget::currentChanged, this, guarded(pages, [this, pages] {
+                if (pages->currentIndex() == TMonitor::PageReport)
+                    ReportOut();
+            }));
 }
 
 void MonitorReport::buildPage(QWidget *page)
@@ -96,12 +98,12 @@ void MonitorReport::buildPage(QWidget *page)
     RichEdit_Mess->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     BitBtn_Mess = button("BitBtn_Mess", QStringLiteral("Отчет:"), this, [this] { ReportOut(); });
     CheckBox_AddErr = makeNamed<QCheckBox>("CheckBox_AddErr", QStringLiteral("Добавить журнал оператора к отчету ->>"));
-    connect(CheckBox_AddErr, &QCheckBox::clicked, this, [this](bool on) {
-        SetLastAction(CheckBox_AddErr);
-        core_.SetChecked(ReportCore::EntryJournal, on);
-        syncChecks();
-        ReportOut();
-    });
+    connect(CheckBox_AddErr, &QCheckBox::clicked, this, guarded(CheckBox_AddErr, [this] {
+                SetLastAction(CheckBox_AddErr);
+                core_.SetChecked(ReportCore::EntryJournal, CheckBox_AddErr->isChecked());
+                syncChecks();
+                ReportOut();
+            }));
     ButGornSave = button("ButGornSave", QStringLiteral("Сохранить отчет"), this, [this] { ButGornSaveClick(); });
     ButGornPrint = button("ButGornPrint", QStringLiteral("Печать"), this, [this] { ButGornPrintClick(); });
     ReportList = makeNamed<QListWidget>("ReportList");
@@ -111,14 +113,16 @@ void MonitorReport::buildPage(QWidget *page)
         item->setCheckState(Qt::Unchecked);
     }
     ReportList->setFixedWidth(220);
-    connect(ReportList, &QListWidget::itemChanged, this, &MonitorReport::ReportListItemChanged);
+    connect(ReportList, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        ScadaApplication::runGuarded(ReportList, [this, item] { ReportListItemChanged(item); });
+    });
     ReportListSelect = makeNamed<QComboBox>("ReportListSelect");
     ReportListSelect->addItems(ReportCore::Presets());
-    connect(ReportListSelect, &QComboBox::activated, this, [this](int preset) {
-        SetLastAction(ReportListSelect);
-        ReportListSelectSelect(preset);
-        ReportOut();
-    });
+    connect(ReportListSelect, &QComboBox::activated, this, guarded(ReportListSelect, [this] {
+                SetLastAction(ReportListSelect);
+                ReportListSelectSelect(ReportListSelect->currentIndex());
+                ReportOut();
+            }));
 
     auto *alarmBar = new QHBoxLayout;
     alarmBar->addWidget(Lab_ErrCount, 1);

@@ -1,6 +1,7 @@
 #include "display/report/TFormReport.h"
 
 #include "display/report/ReportPrint.h"
+#include "display/shell/ExceptionLine.h"
 #include "platform/Clock.h"
 #include "platform/ModalRunner.h"
 #include "tags/ListEvents.h"
@@ -48,7 +49,9 @@ int TFormReport::Preview()
     QPrintPreviewDialog dialog(&printer);
     dialog.setObjectName(QStringLiteral("QRPreview"));
     dialog.setWindowTitle(QString::fromUtf16(kPreviewTitle));
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) { Print(*p); });
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, &dialog](QPrinter *p) {
+        ScadaApplication::runGuarded(&dialog, [this, p] { Print(*p); });
+    });
     if (auto *view = dialog.findChild<QPrintPreviewWidget *>())
         view->fitInView();
     dialog.resize(900, 1000);
