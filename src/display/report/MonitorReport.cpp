@@ -7,6 +7,7 @@
 #include "display/shell/ExceptionLine.h"
 #include "monitor/MonitorControl.h"
 #include "platform/Clock.h"
+#include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Named.h"

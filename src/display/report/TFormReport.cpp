@@ -3,6 +3,7 @@
 #include "display/report/ReportPrint.h"
 #include "display/shell/ExceptionLine.h"
 #include "platform/Clock.h"
+#include "platform/Diagnostics.h"
 #include "platform/ModalRunner.h"
 #include "tags/ListEvents.h"
 

@@ -174,6 +174,12 @@ void TViewTegForm::showTerminal()
     activateWindow();
 }
 
+void TViewTegForm::showEventPage()
+{
+    PageControl->setCurrentWidget(page(PageEvents));
+    showTerminal();
+}
+
 void TViewTegForm::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);

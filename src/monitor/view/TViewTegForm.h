@@ -64,6 +64,7 @@ public:
     void stopLiveValues() override { TimerDump.stop(); }
     void saveJournals() override {}
     void showTerminal() override;
+    void showEventPage() override;
 
 protected:
     void showEvent(QShowEvent *e) override;
