@@ -207,4 +207,16 @@ QByteArray ArcFileBytes(std::span<const uint16_t> words)
     return out;
 }
 
+qint64 ArcSeconds(const QDateTime &t)
+{
+    return t.date().toJulianDay() * ArcSecondsPerDay + t.time().msecsSinceStartOfDay() / 1000;
+}
+
+QDateTime ArcSecondsToTime(qint64 s)
+{
+    const qint64 day = s >= 0 ? s / ArcSecondsPerDay : (s - ArcSecondsPerDay + 1) / ArcSecondsPerDay;
+    return QDateTime(QDate::fromJulianDay(day),
+                     QTime::fromMSecsSinceStartOfDay(static_cast<int>((s - day * ArcSecondsPerDay) * 1000)));
+}
+
 } // namespace scada

@@ -63,6 +63,12 @@ int LoadARCFile(const QString &name, std::span<uint16_t> W);
 // large file (qFromBigEndian).
 int LoadARCFileStored(const QString &name, std::span<uint16_t> W);
 
+// Archive times as whole seconds of the calendar (days since the Julian epoch times 86400 plus the time of day),
+// never of a time zone: archive names are wall-clock times, and a day always has 86400 of these seconds.
+inline constexpr int ArcSecondsPerDay = 86400;
+qint64 ArcSeconds(const QDateTime &t);
+QDateTime ArcSecondsToTime(qint64 s);
+
 // The bytes of an archive file: the 48 zero bytes and the words big-endian.
 QByteArray ArcFileBytes(std::span<const uint16_t> words);
 

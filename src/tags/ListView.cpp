@@ -379,13 +379,7 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-bool writeExport(const QString &fileName, const QString &text)
-{
-    const QString dir = QFileInfo(fileName).absolutePath();
-    if (!QDir().mkpath(dir))
-        return false;
-    return scada::writeFileAtomic(fileName, scada::toCp1251(text));
-}
+bool writeExport(const QString &fileName, const QString &text) { return scada::WriteExportText(fileName, text); }
 
 QStringList rowFields(const ListModel &list, const ListRow &r)
 {
@@ -405,6 +399,14 @@ QString htmlHead(const QString &title)
 QString htmlTail() { return QStringLiteral("</table>") + kCrLf + QStringLiteral("</html>") + kCrLf; }
 
 } // namespace
+
+bool WriteExportText(const QString &fileName, const QString &text)
+{
+    const QString dir = QFileInfo(fileName).absolutePath();
+    if (!QDir().mkpath(dir))
+        return false;
+    return writeFileAtomic(fileName, toCp1251(text));
+}
 
 QString CsvField(const QString &text)
 {
@@ -481,16 +483,28 @@ bool ListViewToHTML(const ListModel &list, const QString &fileName, const QStrin
 
 bool ListViewToHTMLView(const QList<QStringList> &grid, const QString &fileName)
 {
+    int cols = 0;
+    for (const QStringList &row : grid)
+        cols = std::max(cols, static_cast<int>(row.size()));
+    return ListViewToHTMLView(static_cast<int>(grid.size()), cols,
+                              [&grid](int r, int c) { return grid[r].value(c); }, fileName,
+                              [&grid](int r) { return static_cast<int>(grid[r].size()); });
+}
+
+bool ListViewToHTMLView(int rows, int cols, const std::function<QString(int row, int col)> &cell,
+                        const QString &fileName, const std::function<int(int row)> &rowLength)
+{
     SetLastProc("ListViewToHTMLView");
     // The frame has an empty header row; every grid row, its header included, is written like the others.
     QString out = htmlHead(QStringLiteral("HTML-Ansicht: ") + HtmlEscape(QFileInfo(fileName).fileName()));
     out += QStringLiteral("</tr>") + kCrLf;
-    for (const QStringList &row : grid) {
+    for (int r = 0; r < rows; ++r) {
+        const int n = rowLength ? rowLength(r) : cols;
         out += QStringLiteral("<tr>") + kCrLf;
-        out += QStringLiteral("<td>") + HtmlEscape(row.value(0)) + QStringLiteral("</td>") + kCrLf;
-        out += QStringLiteral("<td>") + HtmlEscape(row.value(1)) + QStringLiteral("</td>") + kCrLf;
-        for (qsizetype c = 2; c < row.size(); ++c) {
-            const QString &t = row[c];
+        out += QStringLiteral("<td>") + HtmlEscape(n > 0 ? cell(r, 0) : QString()) + QStringLiteral("</td>") + kCrLf;
+        out += QStringLiteral("<td>") + HtmlEscape(n > 1 ? cell(r, 1) : QString()) + QStringLiteral("</td>") + kCrLf;
+        for (int c = 2; c < n; ++c) {
+            const QString t = cell(r, c);
             out += t.isEmpty() ? QStringLiteral("<td>-</td>")
                                : QStringLiteral("<td><center>") + HtmlEscape(t) + QStringLiteral("<center></td>");
         }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -144,6 +145,8 @@ LvfStatus LoadListViewLVF(ListModel &list, const QString &fileName);
 
 // ---- Exports (Windows-1251, CR LF) ----
 
+// An export's text written in Windows-1251, replacing the file atomically; its folder is made when missing.
+bool WriteExportText(const QString &fileName, const QString &text);
 // A CSV field: quoted (inner quotes doubled) when it holds ";", a double quote or a line break.
 QString CsvField(const QString &text);
 // "&", "<" and ">" as HTML entities.
@@ -156,6 +159,10 @@ bool ListViewToText(const ListModel &list, const QString &fileName);
 bool ListViewToHTML(const ListModel &list, const QString &fileName, const QString &title, bool centred);
 // grid: rows of cells, the header row included.
 bool ListViewToHTMLView(const QList<QStringList> &grid, const QString &fileName);
+// The same for a grid that is not built: `cell` gives each text on demand; rowLength, when given, the cells of a
+// row (else every row has `cols`).
+bool ListViewToHTMLView(int rows, int cols, const std::function<QString(int row, int col)> &cell,
+                        const QString &fileName, const std::function<int(int row)> &rowLength = {});
 
 // ---- List and tree routines ----
 

@@ -1,5 +1,7 @@
 #include "monitor/channel/ItemChen.h"
 
+#include "tags/ListEvents.h"
+
 namespace scada {
 
 namespace {
@@ -48,6 +50,23 @@ void ListItemToChenRec(const ListRow &row, TChenRec &c)
 {
     if (row.Data)
         ItemRecToChenRec(*row.Data, c);
+}
+
+void MOVChenGr(ListModel &dest, const ListModel &src, int index)
+{
+    SetLastProc("MOVChenGr");
+    const ListRow &s = src.item(index);
+    ListRow r;
+    r.Caption = s.Caption;
+    r.ImageIndex = s.ImageIndex;
+    r.Checked = s.Checked;
+    r.SubItems.append(s.SubItems.value(1));
+    const TItemRec rec = s.Data ? *s.Data : TItemRec{};
+    r.SubItems << rec.TypeCh + QStringLiteral(" (") + rec.Format + QLatin1Char(')') << rec.ValType << rec.CompMin
+               << rec.CompMax << rec.Ins << rec.Mul;
+    if (s.Data)
+        r.Data = std::make_shared<TItemRec>(*s.Data);
+    dest.add(std::move(r));
 }
 
 } // namespace scada

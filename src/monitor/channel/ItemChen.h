@@ -16,4 +16,9 @@ void ItemRecToChenRec(const TItemRec &r, TChenRec &c);
 void NodeToChenRec(const TreeNode *node, TChenRec &c);
 void ListItemToChenRec(const ListRow &row, TChenRec &c);
 
+// `MOVChenGr`: appends to `dest` a copy of row `index` of `src` for the graph and archive channel lists: its caption,
+// icon and tick, and the sub-items address (the source's sub-item 1), kind " (" format ")", unit, minimum, maximum,
+// offset and coefficient from its record, of which the new row keeps a copy of its own.
+void MOVChenGr(ListModel &dest, const ListModel &src, int index);
+
 } // namespace scada

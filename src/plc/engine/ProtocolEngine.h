@@ -180,6 +180,9 @@ public:
     void startCycleTurbo();
     // Cycle and turbo mode off: the network link is switched off, so one row runs per start.
     void stopCycleTurbo();
+    // The archive viewers empty the reply field (TransReply) before each remote request, so that an earlier
+    // answer is never read as the answer to the next one.
+    void ClearTransReply() { c_.TransReply.clear(); }
     // Trace lines are built only while a trace records them.
     void setTraceEnabled(bool on) { traceEnabled_ = on; }
     bool traceEnabled() const { return traceEnabled_; }

@@ -17,13 +17,18 @@ const QDateTime kArchiveEpoch(QDate(2000, 1, 1), QTime(0, 0, 0));
 
 } // namespace
 
-QString ArcDateText(const QDateTime &t)
+QString ArcDayText(const QDate &d)
 {
-    const QLocale loc;
-    QString month = loc.standaloneMonthName(t.date().month(), QLocale::LongFormat);
+    QString month = QLocale().standaloneMonthName(d.month(), QLocale::LongFormat);
     if (!month.isEmpty())
         month[0] = month[0].toUpper();
-    const QString timeFormat = loc.timeFormat(QLocale::LongFormat);
+    return QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')) + QStringLiteral("г. ") + month +
+           QLatin1Char(' ') + QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString ArcDateText(const QDateTime &t)
+{
+    const QString timeFormat = QLocale().timeFormat(QLocale::LongFormat);
     QChar sep = QLatin1Char(':');
     for (QChar c : timeFormat)
         if (!c.isLetter()) {
@@ -32,9 +37,8 @@ QString ArcDateText(const QDateTime &t)
         }
     const QTime tm = t.time();
     auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    return QStringLiteral("%1").arg(t.date().year(), 4, 10, QLatin1Char('0')) + QStringLiteral("г. ") + month +
-           QLatin1Char(' ') + two(t.date().day()) + QStringLiteral(" - ") + two(tm.hour()) + sep + two(tm.minute()) +
-           sep + two(tm.second());
+    return ArcDayText(t.date()) + QStringLiteral(" - ") + two(tm.hour()) + sep + two(tm.minute()) + sep +
+           two(tm.second());
 }
 
 void ArcExtentDisplay::But_Info_ARCClick(int station, const QString &stationText)

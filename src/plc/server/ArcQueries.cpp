@@ -28,7 +28,7 @@ namespace {
 
 constexpr char kExtension[] = "IOM";
 constexpr char kEventFolder[] = "EVENTLOG";
-constexpr int kSecondsPerDay = 86400;
+constexpr int kSecondsPerDay = ArcSecondsPerDay;
 // Diagnostics of one query are kept short: the message pane gets one line per query.
 constexpr int kMaxDiagnostics = 8;
 
@@ -67,13 +67,8 @@ QString FileNameNoExt(const QString &fileName)
 }
 
 // Archive times are wall-clock names: the walk counts whole seconds of the calendar, never of a time zone.
-qint64 naiveSeconds(const QDateTime &t) { return t.date().toJulianDay() * kSecondsPerDay + t.time().msecsSinceStartOfDay() / 1000; }
-
-QDateTime fromNaive(qint64 s)
-{
-    const qint64 day = s >= 0 ? s / kSecondsPerDay : (s - kSecondsPerDay + 1) / kSecondsPerDay;
-    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(static_cast<int>((s - day * kSecondsPerDay) * 1000)));
-}
+qint64 naiveSeconds(const QDateTime &t) { return ArcSeconds(t); }
+QDateTime fromNaive(qint64 s) { return ArcSecondsToTime(s); }
 
 std::optional<qint64> nameTime(const QString &folder, const QString &file)
 {

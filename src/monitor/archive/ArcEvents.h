@@ -1,0 +1,120 @@
+#pragma once
+// The event archive viewer `TARC_Events_Form` as a core: the days of a station's event log listed, the checked days
+// loaded one by one, each day's event area decoded against the monitor's project tree into one sorted list, and
+// its export. Locally or from another station, through the same routes as the archive client. GUI-free: the
+// window binds its controls to the fields below; its two 100 ms timers call tickInfo() and tickLoad() while on.
+#include "monitor/archive/ArcRequest.h"
+#include "tags/ListView.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+namespace scada {
+
+// Icons of the event rows.
+inline constexpr int kArcEvIconDefault = 30;
+inline constexpr int kArcEvIconSetpoint = 11;
+inline constexpr int kArcEvIconCommand = 19;
+inline constexpr int kArcEvIconAlarm = 32;
+
+// `ADDEventsToEventsList`: the events of one day's event area (`words`, the words the reply held) decoded into
+// `list` against the project tree; returns the events counted (rows added or found again). Nothing when the tree
+// holds at most one node or the area holds no record.
+int ADDEventsToEventsList(TreeModel &project, const std::vector<uint16_t> &words, ListModel &list);
+// Whether an event area can be decoded: its signature, and its N records within the words received.
+bool ArcEventAreaValid(const std::vector<uint16_t> &words);
+// The background of a row by its icon; invalid when the row keeps the list's colour.
+QColor ArcEventRowColor(int icon);
+
+class ArcEventsCore : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kTickMs = 100;
+    static constexpr int kLocalWaitTicks = 30;   // 3 s
+    static constexpr int kRemoteWaitTicks = 150; // 15 s: a day of events takes seconds over a slow link
+    static constexpr int kProgressMax = 30;
+    static constexpr int kMaxStaleResends = 3;
+
+    explicit ArcEventsCore(ArcLink &link, QObject *parent = nullptr);
+
+    static QStringList ComboBoxARCItems();
+    static QStringList ListViewEventsARCColumns();
+    static QString caption() { return QStringLiteral("Архив (Список событий)"); }
+
+    ArcRequester request;
+    // The monitor's project tree; no project (or none loaded) decodes nothing.
+    TreeModel *project = nullptr;
+
+    int ComboBoxARC = 0; // route
+    QStringList ComBoxPLC_Dat_ARC;
+    int ComBoxPLC_Dat_ARCIndex = 0;
+    QStringList CheckListFileArc; // day texts
+    QList<bool> CheckListFileArcChecked;
+    QStringList ListFileArc;      // day names YYMMDD, same order
+    ListModel ListViewEventsARC;
+
+    QString Label_StartArc, Label_EndArc;
+    QString Label_ErrArcLoad = QStringLiteral(">");
+    QString EditErr;
+    bool EditErrVisible = false;
+    bool PanelLoad = false;
+    bool Label_MessPro = false; // "Структура не загружена !"
+    bool But_Info_ARC = true;   // enabled
+    bool But_Load_ARC = true;   // enabled
+    bool Progress_Info_ARC_visible = false;
+    int Progress_Info_ARC = 0;
+    QByteArray Edit_In; // the last event request
+
+    int ArcEvWaitTicks = 0;
+    int ArcEvDayIndex = -1;
+    bool ArcEvLoadError = false;
+    int ArcEvTotal = 0;
+    int ArcEvSortColumn = 0;
+    int ArcEvSortDir = 1;
+    int staleReplies = 0;
+
+    bool infoTimerOn() const { return infoTimer_; }
+    bool loadTimerOn() const { return loadTimer_; }
+
+    // SpeedButton4Click's part here: the monitor's stations, item 0 chosen, the banner when no project is loaded.
+    void showFor(const QStringList &stations, bool projectLoaded);
+    void setRoute(int item);
+    void setStation(int index);
+    void setDayChecked(int day, bool on);
+
+    void But_Info_ARCClick();
+    void But_Load_ARCClick();
+    void tickInfo(); // Timer_Info_ARCTimer
+    void tickLoad(); // Timer_Load_ARCTimer
+    void ListViewEventsARCColumnClick(int column);
+    // ButExportListClick with the file the dialog gave: HTML for ".htm"/".html", the text lines otherwise.
+    // Returns the line for the monitor's Memo_Log; empty when nothing was written (a message says why).
+    QString exportList(const QString &fileName);
+
+signals:
+    void changed();
+    void infoTimerSwitched(bool on);
+    void loadTimerSwitched(bool on);
+
+private:
+    int waitLimit() const;
+    bool localClientMissing();
+    void setInfoTimer(bool on);
+    void setLoadTimer(bool on);
+    void endInfo();
+    void endLoad();
+    void stepProgress();
+    bool requestDay(int from);
+    bool decodeDay();
+    void numberRows();
+
+    int staleResends_ = 0;
+    bool infoTimer_ = false;
+    bool loadTimer_ = false;
+};
+
+} // namespace scada

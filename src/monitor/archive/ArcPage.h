@@ -1,0 +1,80 @@
+#pragma once
+// The page "Архив" of the real-time monitor as a core: the channel choice from the user channel list, the route
+// and station, the search, the period presets and editing, and the table and plot outputs of a load. GUI-free:
+// the page's widgets bind to the fields below and to the client's (ArcClient::ui); its timer calls
+// client.tick() while client.timerOn().
+#include "monitor/archive/ArcClient.h"
+#include "monitor/archive/ArcPlot.h"
+#include "monitor/archive/ArcTableModel.h"
+#include "tags/ListView.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace scada {
+
+class ArcPage : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kChosenPanelHeight = 97;
+    static constexpr int kPanelHeightMargin = 155;
+
+    explicit ArcPage(ArcLink &link, QObject *parent = nullptr);
+
+    ArcClient client;
+    // The chosen channels, with the columns of the archive channel list.
+    ListModel ListViewChenARC;
+    static QStringList ListViewChenARCColumns();
+    // The route box `ComboBoxARC` and its items.
+    static QStringList ComboBoxARCItems();
+    int ComboBoxARC = 0;
+    // The station box `ComBoxPLC_Dat_ARC`: one item per configured station.
+    QStringList ComBoxPLC_Dat_ARC;
+    int ComBoxPLC_Dat_ARCIndex = 0;
+
+    // Channel panel and the panels' visibility.
+    bool But_ChARC = true;        // enabled
+    bool But_ChARC_Esc = false;   // enabled
+    bool LabelChCount = false;    // shown with Lab_CountChen
+    bool SpButtOpenGraph = true;  // shown
+    bool PanelARC = false;
+    bool Panel_DopARC = false;
+    int channelPanelHeight = 0;   // 0: as laid out
+    QString Lab_CountChen = QStringLiteral("0");
+    QString Label_Arc_1 = QStringLiteral("Укажите канал или группу каналов в списке.");
+    QString Label_Info_ARC;
+
+    // Fills the station box (Part of the window's set-up): item texts in station order.
+    void setStations(const QStringList &stations);
+
+    // Handlers.
+    void But_ChARCClick(const ListModel &ListViewChenal);
+    void But_ChARC_EscClick(int inspectorHeight);
+    void _ComboBoxARCChange(int item);
+    void ComBoxPLC_Dat_ARCChange(int index, const ListModel &ListViewChenal);
+    void But_Info_ARCClick();
+    void presetClick(int preset); // SpBut_OneDey .. SpBut_90Dey
+    void spinClick(ArcPeriod::Field field, ArcPeriod::Unit unit, bool up);
+    void CalendarStartClick(const QDate &date, int timeOfDay);
+    void CalendarEndClick(const QDate &date, int timeOfDay);
+    void SpBut_DopARCClick() { Panel_DopARC = true; emit changed(); }
+    void SpBut_noDopARCClick() { Panel_DopARC = false; emit changed(); }
+    // IndicacionLongARC: the archive bar and the plan after any change of the period.
+    void IndicacionLongARC();
+
+    // Key_ARC_TabClick: nothing when the interval is below one second.
+    std::optional<ArcTableData> tableOutput(const QString &projectName) const;
+    // Key_ARC_PlotClick: nothing when the interval or the loaded points are below 1.
+    std::optional<ArcPlotData> plotOutput(const QString &projectName);
+
+signals:
+    void changed();
+
+private:
+    void raiseIntervalAndShow();
+};
+
+} // namespace scada

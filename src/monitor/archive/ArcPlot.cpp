@@ -1,0 +1,85 @@
+#include "monitor/archive/ArcPlot.h"
+
+#include "platform/OleDate.h"
+#include "plc/server/ArcExtentDisplay.h"
+#include "tags/ArcTools.h"
+#include "tags/ListEvents.h"
+
+namespace scada {
+
+namespace {
+
+constexpr int kSubItems = 7;
+constexpr int kTitleMax = 35;
+
+// The value of a point as the plot draws it: the channel's converted value.
+double plotValue(const TChenRec &c, uint32_t raw)
+{
+    QString text, unit;
+    if (c.Format.trimmed().toUpper() == QLatin1String("DWORD"))
+        return static_cast<double>(ChenRecDWordToVal(raw, c, text, unit));
+    return static_cast<double>(ChenRecToVal(static_cast<uint16_t>(raw), c, text, unit));
+}
+
+QString plotTitle(const QString &caption)
+{
+    return caption.size() > kTitleMax ? caption.left(kTitleMax - 1) + QStringLiteral("..") : caption;
+}
+
+} // namespace
+
+ArcPlotData BuildArcPlot(const ArcTableData &data, const ListModel &rows, const QString &routeText,
+                         const QString &projectName, qint64 firstRecTime, int intervalSec)
+{
+    SetLastProc("Key_ARC_PlotClick");
+    ArcPlotData out;
+    const int channels = static_cast<int>(data.channels.size());
+    out.Edit_NameGrapf = routeText + QStringLiteral(" ( ") + projectName + QStringLiteral(" ) ");
+    out.ValueGraphList = {{QStringLiteral("Название"), routeText},
+                          {QStringLiteral("Начало"), ArcDateText(ArcSecondsToTime(firstRecTime))},
+                          {QStringLiteral("Интервал"), QString::number(intervalSec) + QStringLiteral(" сек.")},
+                          {QStringLiteral("Каналов"), QString::number(channels)},
+                          {QStringLiteral("Точек в канале"), QString::number(data.points)},
+                          {QStringLiteral("Всего точек"), QString::number(static_cast<qint64>(data.points) * channels)}};
+    for (int k = 0; k < channels && k < rows.count(); ++k) {
+        const ListRow &row = rows.item(k);
+        if (row.SubItems.size() != kSubItems) {
+            out.formatError = true;
+            return out;
+        }
+        ArcPlotChannel ch;
+        ch.name = QStringLiteral("NameGR") + QString::number(k);
+        ch.title = plotTitle(row.Caption);
+        ch.axisTitle = row.Caption;
+        ch.visible = row.Checked;
+        const TChenRec &c = data.channels[static_cast<size_t>(k)];
+        ch.points.reserve(static_cast<size_t>(data.points));
+        // OLE dates are linear in archive seconds: one day is 1.
+        const double x0 = toOleDate(ArcSecondsToTime(data.table->origin()));
+        const double dx = static_cast<double>(data.table->interval()) / ArcSecondsPerDay;
+        for (int j = 0; j < data.points; ++j) {
+            const double x = x0 + j * dx;
+            const ArcPoint v = data.table->value(k, j);
+            if (!v) {
+                ++out.missing;
+                if (j == 0) {
+                    ch.points.emplace_back(x, 0.0);
+                    ch.lacksFirst = true;
+                    ++out.lackingFirst;
+                }
+                continue;
+            }
+            ch.points.emplace_back(x, plotValue(c, *v));
+        }
+        out.channels.push_back(std::move(ch));
+    }
+    if (out.missing > 0 && channels > 0) {
+        out.Label_Err = QStringLiteral("Внимание!  Данные в архиве фрагментированы!. Пропущено ") +
+                        QString::number(out.missing / channels) + QStringLiteral(" точек.");
+        if (out.lackingFirst > 1)
+            out.Label_Err += QStringLiteral(" Значение первых точек показано условно.");
+    }
+    return out;
+}
+
+} // namespace scada

@@ -1,0 +1,62 @@
+#include "monitor/archive/ArcRequest.h"
+
+#include "plc/engine/ProtocolEngine.h"
+#include "plc/server/ClientList.h"
+#include "plc/server/Translator.h"
+#include "tags/ListEvents.h"
+
+namespace scada {
+
+QByteArray PlcArcLink::translate(const QByteArray &line) { return translator_.translate(line); }
+
+bool PlcArcLink::queueLine(const QByteArray &line) { return engine_.Add_ComandList(line); }
+
+QByteArray PlcArcLink::transReply() const { return engine_.controls().TransReply; }
+
+void PlcArcLink::clearTransReply() { engine_.ClearTransReply(); }
+
+QString PlcArcLink::firstClient() const { return translator_.clients().firstName(); }
+
+bool ArcRequester::send(const QByteArray &request)
+{
+    SetLastProc("ARC_Request");
+    Edit_Info_ARC.clear();
+    link_.clearTransReply();
+    pendingLine_.clear();
+    refusals = 0;
+    Edit_mess_ARC = request;
+    if (route == ArcRoute::Local) {
+        const QByteArray client = localClient.isEmpty() ? QByteArray(kReservedClientId) : localClient;
+        lineSent = client + '.' + request;
+        Edit_Info_ARC = link_.translate(lineSent);
+        return true;
+    }
+    lineSent = kRemotePrefix + request;
+    pendingLine_ = lineSent;
+    return retry();
+}
+
+bool ArcRequester::retry()
+{
+    if (pendingLine_.isEmpty())
+        return true;
+    // Emptied once more as the line enters the queue: an answer that came in while it waited is not its answer.
+    link_.clearTransReply();
+    if (!link_.queueLine(pendingLine_)) {
+        ++refusals;
+        return false;
+    }
+    pendingLine_.clear();
+    return true;
+}
+
+const QByteArray &ArcRequester::read()
+{
+    if (route == ArcRoute::Remote)
+        Edit_Info_ARC = link_.transReply();
+    return Edit_Info_ARC;
+}
+
+QString ArcQueueNote() { return QStringLiteral("Очередь команд занята: запрос будет повторён"); }
+
+} // namespace scada

@@ -1,0 +1,83 @@
+#pragma once
+// How the archive viewers reach the command interpreter: in process for this workstation's own archive (local
+// route), or as the queued script line "CallST TransBuffer " + request, which the protocol script carries over the
+// PLC link to another station and whose answer it leaves in the PLC manager's reply field (remote route).
+#include <QByteArray>
+#include <QString>
+
+namespace scada {
+
+class ProtocolEngine;
+class Translator;
+
+// What the routes need of the PLC manager.
+class ArcLink {
+public:
+    virtual ~ArcLink() = default;
+    // The interpreter called in process, as the program's own caller; the reply line.
+    virtual QByteArray translate(const QByteArray &line) = 0;
+    // `Add_ComandList`: false when the engine's queue refused the line.
+    virtual bool queueLine(const QByteArray &line) = 0;
+    // `TPLC_Form.TransReply`, and emptying it.
+    virtual QByteArray transReply() const = 0;
+    virtual void clearTransReply() = 0;
+    // The first entry of the command server's client list `CheckListClients`; empty when the list is empty.
+    virtual QString firstClient() const = 0;
+};
+
+// The routes over the PLC manager's interpreter and engine.
+class PlcArcLink final : public ArcLink {
+public:
+    PlcArcLink(Translator &translator, ProtocolEngine &engine) : translator_(translator), engine_(engine) {}
+    QByteArray translate(const QByteArray &line) override;
+    bool queueLine(const QByteArray &line) override;
+    QByteArray transReply() const override;
+    void clearTransReply() override;
+    QString firstClient() const override;
+
+private:
+    Translator &translator_;
+    ProtocolEngine &engine_;
+};
+
+// The two items of the route box `ComboBoxARC`.
+enum class ArcRoute { Local = 0, Remote = 1 };
+
+// `ARC_Request` and the reading of its reply. The reply field is emptied before every request, so that an
+// answer read afterwards was written after the request left. A line that the engine's queue refuses is kept and
+// offered again at each retry() until the queue takes it.
+class ArcRequester {
+public:
+    static constexpr char kRemotePrefix[] = "CallST TransBuffer ";
+
+    explicit ArcRequester(ArcLink &link) : link_(link) {}
+
+    ArcRoute route = ArcRoute::Local;
+    // The client name of the local route: the program's reserved id unless a viewer names another.
+    QByteArray localClient;
+
+    // Sends one request (without client name or route prefix). False when the remote line waits for the queue.
+    bool send(const QByteArray &request);
+    // A remote line still refused: offered again. True when it is (now) in the queue or nothing waits.
+    bool retry();
+    bool waitingForQueue() const { return !pendingLine_.isEmpty(); }
+    // The reply text as the viewer reads it (`Edit_Info_ARC`): on the remote route the engine's reply field,
+    // copied afresh at each read.
+    const QByteArray &read();
+
+    QByteArray Edit_mess_ARC; // the request last sent, without route prefix
+    QByteArray lineSent;      // the whole line sent (client name or route prefix included)
+    QByteArray Edit_Info_ARC; // the reply text last read
+    int refusals = 0;         // lines the queue refused since the last send
+
+    ArcLink &link() { return link_; }
+
+private:
+    ArcLink &link_;
+    QByteArray pendingLine_;
+};
+
+// The text that the viewers show while a refused line waits for the engine's queue.
+QString ArcQueueNote();
+
+} // namespace scada

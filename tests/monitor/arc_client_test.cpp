@@ -1,0 +1,200 @@
+// The archive client over the local route, against archives written by the program's own writer: every loaded
+// value stands at its true time across block boundaries, midnight, a day without a folder and damaged blocks; the
+// length and size jobs; stop and time-out.
+#include "arc_support.h"
+
+#include "platform/Prompts.h"
+#include "plc/server/ArcExtentDisplay.h"
+
+#include <QDirIterator>
+#include <QFile>
+
+namespace {
+
+using namespace scada;
+using scada::test::arcAt;
+
+class ArcClientTest : public test::ArcFixture {
+protected:
+    // Three hours from 22:00 across midnight, a stop, no day 240309, then an hour from midnight of 240310.
+    void threeDays()
+    {
+        archive(QDateTime(QDate(2024, 3, 7), QTime(22, 0)), 1080);
+        stopProgram();
+        archive(QDateTime(QDate(2024, 3, 10), QTime(0, 0)), 360);
+        stopProgram();
+        ASSERT_FALSE(QFileInfo::exists(PLCNet[0].ArcName + QStringLiteral("/240309")));
+    }
+
+    // Every slot of every channel against the archive.
+    void expectTable(const ArcClient &c)
+    {
+        const ArcValueTable &t = *c.table;
+        ASSERT_EQ(t.points(), c.plan.pointCount);
+        EXPECT_EQ(t.asked(), c.plan.pointCount);
+        int mismatches = 0;
+        for (int k = 0; k < c.ArcChenCount(); ++k) {
+            const TChenRec &ch = c.ArcChenList[static_cast<size_t>(k)];
+            const bool dword = ch.Format == QLatin1String("DWORD");
+            for (int j = 0; j < t.points() && mismatches < 5; ++j) {
+                const qint64 time = t.timeOf(j);
+                const ArcPoint want = expected(time, ch.Word, dword);
+                if (t.value(k, j) != want) {
+                    ++mismatches;
+                    ADD_FAILURE() << "channel " << k << " slot " << j << " at "
+                                  << ArcSecondsToTime(time).toString(Qt::ISODate).toStdString() << ": got "
+                                  << (t.value(k, j) ? int64_t(*t.value(k, j)) : -1) << ", want "
+                                  << (want ? int64_t(*want) : -1);
+                }
+            }
+        }
+    }
+
+    ArcClient client{link};
+};
+
+TEST_F(ArcClientTest, EveryValueLandsAtItsTimeAcrossBlocksMidnightAndAMissingDay)
+{
+    threeDays();
+    const qint64 start = arcAt(2024, 3, 7, 22), end = arcAt(2024, 3, 10, 1);
+    struct Case {
+        int interval, blockSize;
+    };
+    // Block windows that never line up with the writer's blocks (297 snapshots each).
+    for (const Case c : {Case{60, 200}, Case{10, 1000}, Case{30, 100}}) {
+        SCOPED_TRACE(c.interval);
+        ASSERT_GT(load(client, {channel(5), channel(108, true)}, start, end, c.interval, c.blockSize), 0);
+        EXPECT_EQ(client.ui.LabErrARC, QString());
+        EXPECT_TRUE(client.ui.PanelDAT);
+        EXPECT_EQ(client.staleReplies, 0);
+        expectTable(client);
+    }
+    // The day without a folder is a run of points without data; the days around it are whole.
+    EXPECT_EQ(client.table->value(0, (arcAt(2024, 3, 9, 12) - start) / 30), std::nullopt);
+    EXPECT_NE(client.table->value(0, (arcAt(2024, 3, 8, 0, 0, 0) - start) / 30), std::nullopt);
+    EXPECT_NE(client.table->value(0, (arcAt(2024, 3, 10, 0, 30) - start) / 30), std::nullopt);
+}
+
+TEST_F(ArcClientTest, ADamagedBlockCostsOnlyItsOwnPoints)
+{
+    archive(QDateTime(QDate(2024, 3, 7), QTime(22, 0)), 1080);
+    stopProgram();
+    QStringList files;
+    for (QDirIterator it(PLCNet[0].ArcName, {QStringLiteral("*.IOM")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();)
+        files << it.next();
+    files.sort();
+    ASSERT_GE(files.size(), 4);
+    // The block across midnight keeps its first five snapshots; another one is noise.
+    const QString cut = files[2], noise = files[1];
+    const int n = kStartAddr + 10;
+    QByteArray bytes = test::readFile(cut);
+    test::writeFile(cut, bytes.left(48 + 2 * (10 + 5 * n + 3)));
+    test::writeFile(noise, QByteArray(4000, '\x5A'));
+    std::vector<qint64> starts;
+    for (const auto &b : blocks)
+        starts.push_back(b.first);
+    for (const auto &[from, keep] : {std::pair{starts[1], 0}, std::pair{starts[2], 5}}) {
+        auto it = snapshotAt.find(from);
+        std::advance(it, keep);
+        while (it != snapshotAt.end() && it->first <= blocks[from])
+            it = snapshotAt.erase(it);
+    }
+
+    ASSERT_GT(load(client, {channel(5)}, arcAt(2024, 3, 7, 22), arcAt(2024, 3, 8, 1), 10, 500), 0);
+    EXPECT_EQ(client.ui.LabErrARC, QString()) << "the load runs to its end";
+    expectTable(client);
+    EXPECT_EQ(client.table->filled(0), static_cast<int>(snapshotAt.size()));
+}
+
+TEST_F(ArcClientTest, LengthJobEndsInThreeTicksAndSizeJobCountsTheChosenStation)
+{
+    test::RussianLocale ru;
+    threeDays();
+    client.startLengthJob();
+    int ticks = 0;
+    while (client.timerOn() && ticks < 10) {
+        client.tick();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(client.period.first, arcAt(2024, 3, 7, 22));
+    EXPECT_EQ(client.period.last, arcAt(2024, 3, 10, 0, 59, 50));
+    EXPECT_EQ(client.ui.Label_StartArc, ArcDateText(QDateTime(QDate(2024, 3, 7), QTime(22, 0))));
+    EXPECT_TRUE(client.ui.Label_StartArc.startsWith(QStringLiteral("2024г. Март 07"))) << client.ui.Label_StartArc.toStdString();
+    EXPECT_EQ(client.period.start, client.period.first) << "an archive shorter than 7 days keeps its start";
+    EXPECT_EQ(client.plan.pointCount, (client.period.last - client.period.first) / client.period.interval);
+
+    // A second station with an archive of its own; an empty day folder counts 0 files.
+    addStation(1, QStringLiteral("N2"), kStartAddr, 2000);
+    QDir().mkpath(PLCNet[1].ArcName + QStringLiteral("/240301"));
+    test::writeFile(PLCNet[1].ArcName + QStringLiteral("/240302/120000.IOM"), test::readFile(
+        PLCNet[0].ArcName + QStringLiteral("/240310/005950.IOM")));
+    for (int st : {0, 1}) {
+        client.station = st;
+        client.startSizeJob();
+        for (ticks = 0; client.timerOn() && ticks < 100; ++ticks)
+            client.tick();
+        EXPECT_FALSE(client.timerOn());
+        EXPECT_EQ(client.ui.EditErrARC, QString());
+    }
+    EXPECT_EQ(client.ui.Lab_Folders, QStringLiteral("2"));
+    EXPECT_EQ(client.ui.Lab_Files, QStringLiteral("1"));
+    ASSERT_EQ(client.ListFolders.size(), 2u);
+    EXPECT_EQ(client.ListFolders[0], std::pair(QStringLiteral("240301"), QStringLiteral("0")));
+}
+
+TEST_F(ArcClientTest, AStationWithoutArchiveIsNotFound)
+{
+    client.startLengthJob();
+    for (int i = 0; i < 10 && client.timerOn(); ++i)
+        client.tick();
+    EXPECT_FALSE(client.timerOn());
+    EXPECT_EQ(client.ui.Label_StartArc, QStringLiteral("Архив не найден"));
+    EXPECT_EQ(client.ui.EditErrARC, QStringLiteral("Err: (StopDateARC <=0)"));
+    EXPECT_FALSE(client.ui.PanelPeriod);
+}
+
+TEST_F(ArcClientTest, StopFinishesTheBlockInHandAndOffersWhatWasLoaded)
+{
+    archive(QDateTime(QDate(2024, 3, 7), QTime(22, 0)), 360);
+    stopProgram();
+    int ticks = 0;
+    const int t = load(client, {channel(5), channel(6)}, arcAt(2024, 3, 7, 22), arcAt(2024, 3, 7, 23), 10, 100, 1000,
+                       [&] {
+                           if (++ticks == 8)
+                               client.stop(); // block 3 of channel 0 in hand
+                       });
+    ASSERT_GT(t, 0);
+    EXPECT_TRUE(client.ui.PanelDAT);
+    EXPECT_EQ(client.ArcChenIndex, 0) << "no further channel";
+    EXPECT_EQ(client.table->asked(), 300);
+    for (int j = 0; j < 300; ++j)
+        ASSERT_EQ(client.table->value(0, j), expected(client.table->timeOf(j), 5)) << j;
+    EXPECT_EQ(client.table->filled(1), 0);
+}
+
+TEST_F(ArcClientTest, WithoutAnswerTheLoadEndsByTimeOutAndOffersItsData)
+{
+    // The remote route with an engine that never runs: the line waits in its queue and no answer comes.
+    client.request.route = ArcRoute::Remote;
+    const int ticks = load(client, {channel(5)}, arcAt(2024, 3, 7, 22), arcAt(2024, 3, 7, 23), 60, 200);
+    ASSERT_GT(ticks, ArcClient::kReplyWaitTicks);
+    EXPECT_LT(ticks, ArcClient::kReplyWaitTicks + 5);
+    EXPECT_EQ(client.ui.LabErrARC, QStringLiteral("Ошибка чтения архива : TimeOut"));
+    EXPECT_TRUE(client.ui.PanelDAT);
+    EXPECT_TRUE(client.ui.EditErrARC.contains(QStringLiteral("Err: TimeOut (>15s)")));
+    ASSERT_EQ(engine.DListComandBox().size(), 1);
+    EXPECT_EQ(engine.DListComandBox()[0], QByteArray("CallST TransBuffer ArcCh 0 5 60 240307 220000 240307 230000 "));
+}
+
+TEST_F(ArcClientTest, ZeroIntervalAsksForOne)
+{
+    ScriptedPromptsScope prompts;
+    client.period.interval = 0;
+    EXPECT_FALSE(client.startLoadJob());
+    EXPECT_FALSE(client.timerOn());
+    ASSERT_EQ(prompts->texts(), QStringList{QStringLiteral(" Укажите интервал между записями.  ")});
+}
+
+} // namespace
