@@ -503,8 +503,8 @@ void ArcClient::readBlock()
     case ArcReplyStatus::Accepted:
         ArcReplyInterval = r.interval;
         if (ArcFirstRecTime == -500)
-            ArcFirstRecTime = inFlight_.start;
-        table->place(ArcChenIndex, inFlight_.start, r.points);
+            ArcFirstRecTime = r.start;
+        table->place(ArcChenIndex, r.start, r.points);
         ArcPointsRead += static_cast<int>(r.points.size());
         if (!r.complete)
             ui.EditErrARC = QStringLiteral("Err: ответ неполон: %1 из %2").arg(r.points.size()).arg(r.count);

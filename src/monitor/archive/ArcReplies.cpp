@@ -212,10 +212,10 @@ ArcBlockReply DecodeArcBlock(const QByteArray &text, const ArcBlockRequest &requ
     if (r.count < 1 || r.count > kArcMaxReplyPoints)
         return fail(ArcReplyStatus::Rejected, ArcCountError(r.count));
     const QByteArray folder = rd.next(), file = rd.next();
-    const qint64 start = nameSeconds(folder, file);
-    if (start <= 0)
+    r.start = nameSeconds(folder, file);
+    if (r.start <= 0)
         return fail(ArcReplyStatus::Rejected, QStringLiteral("Err: StartRec <=0"));
-    if (start != request.start)
+    if (r.start != request.start)
         return fail(ArcReplyStatus::Stale);
     rd.skipSeparator();
 

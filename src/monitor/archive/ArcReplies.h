@@ -79,6 +79,7 @@ struct ArcBlockReply {
     ArcReplyStatus status = ArcReplyStatus::None;
     QString error;
     int interval = 0;
+    qint64 start = 0;         // the start the reply echoes: the time of its first point
     int count = 0;            // points the reply announces
     std::vector<ArcPoint> points; // the points decoded, in order from the echoed start
     bool complete = false;    // every announced point decoded

@@ -1,0 +1,195 @@
+// The archive client over the remote route, run by a real protocol engine on the example remote station's script
+// (site/examples/remote-archive). The far end answers every line the engine sends with the interpreter, as the
+// other workstation's command server does; it misbehaves on purpose: a late answer to an earlier request, a cut
+// reply, a command queue that is full.
+#include "arc_support.h"
+
+#include "platform/Codec1251.h"
+#include "plc/server/TranslatorWiring.h"
+
+#include <deque>
+#include <functional>
+
+namespace {
+
+using namespace scada;
+using scada::test::arcAt;
+
+class ArcRemoteTest : public test::ArcFixture {
+protected:
+    void SetUp() override
+    {
+        ArcFixture::SetUp();
+        engine.setScript(ProtocolScript::fromText(
+            test::readFile(test::sourcePath(QStringLiteral("site/examples/remote-archive/System/Project/REMOTE.PRT")))));
+        engine.hooks.sendFrame = [this](const QByteArray &frame, bool ascii) {
+            ASSERT_TRUE(ascii) << "the remote script speaks text";
+            ASSERT_TRUE(frame.endsWith("\r\n"));
+            lines.push_back(frame.chopped(2));
+        };
+        engine.applyModes(false, true, true, 50);
+        engine.startCycleTurbo();
+        PLCNet[0].Enabled = true;
+    }
+
+    // The far end: each line sent is answered one engine tick later by the interpreter, through `reply`, which
+    // a case may change. Answers go to the engine as the TCP channel hands them over: whole lines, trimmed.
+    void serve()
+    {
+        if (due) {
+            engine.appendReceived(*due);
+            due.reset();
+        }
+        if (lines.empty())
+            return;
+        const QByteArray line = lines.front();
+        lines.pop_front();
+        TranslatorCaller caller;
+        caller.kind = TranslatorCaller::Kind::Socket;
+        QByteArray answer = translator.translate(line, caller);
+        if (line.toUpper().contains("ARCCH"))
+            answer = reply(answer);
+        due = answer;
+    }
+
+    // Runs the client's job on the remote route to its end: the engine every 10 ms, the client every 100 ms.
+    int runRemote(int maxTicks = 5000)
+    {
+        int ticks = 0;
+        while (client.timerOn() && ticks < maxTicks) {
+            for (int i = 0; i < 10; ++i) {
+                engine.tickStep();
+                engine.tickTimeOut();
+                clock.advanceMs(10);
+                serve();
+            }
+            client.tick();
+            ++ticks;
+        }
+        return client.timerOn() ? -1 : ticks;
+    }
+
+    void prepare(const std::vector<TChenRec> &channels, qint64 from, qint64 to, int interval, int blockSize)
+    {
+        client.request.route = ArcRoute::Remote;
+        client.ArcChenList = channels;
+        client.period.start = from;
+        client.period.end = to;
+        client.period.interval = interval;
+        client.ArcBlockSize = blockSize;
+    }
+
+    int remoteLoad(const std::vector<TChenRec> &channels, qint64 from, qint64 to, int interval, int blockSize)
+    {
+        prepare(channels, from, to, interval, blockSize);
+        if (!client.startLoadJob())
+            return -1;
+        return runRemote();
+    }
+
+    // The same load locally, for comparison.
+    std::shared_ptr<const ArcValueTable> localLoad(const std::vector<TChenRec> &channels, qint64 start, qint64 end,
+                                                   int interval, int blockSize)
+    {
+        ArcClient local(link);
+        EXPECT_GT(load(local, channels, start, end, interval, blockSize), 0);
+        return local.table;
+    }
+
+    static void expectSameTable(const ArcValueTable &a, const ArcValueTable &b, int channels)
+    {
+        ASSERT_EQ(a.points(), b.points());
+        ASSERT_EQ(a.origin(), b.origin());
+        for (int k = 0; k < channels; ++k)
+            for (int j = 0; j < a.points(); ++j)
+                ASSERT_EQ(a.value(k, j), b.value(k, j)) << "channel " << k << " slot " << j;
+    }
+
+    ArcClient client{link};
+    std::deque<QByteArray> lines;
+    std::optional<QByteArray> due;
+    std::function<QByteArray(const QByteArray &)> reply = [](const QByteArray &a) { return a; };
+    const qint64 start = arcAt(2024, 3, 7, 22), end = arcAt(2024, 3, 8, 1);
+};
+
+TEST_F(ArcRemoteTest, TheRemoteRouteGivesTheSameTableAsTheLocalOne)
+{
+    archive(QDateTime(QDate(2024, 3, 7), QTime(22, 0)), 1080);
+    stopProgram();
+    const std::vector<TChenRec> channels{channel(5), channel(108, true)};
+    const auto local = localLoad(channels, start, end, 10, 200);
+    ASSERT_GT(remoteLoad(channels, start, end, 10, 200), 0);
+    EXPECT_EQ(client.ui.LabErrARC, QString());
+    EXPECT_EQ(client.staleReplies, 0);
+    expectSameTable(*client.table, *local, 2);
+    EXPECT_EQ(client.table->filled(0), 1080);
+    // The image words the script reads over the same link arrived too.
+    EXPECT_EQ(ImageWord(0, kStartAddr + 9), pattern(snapshots - 1, kStartAddr + 9));
+}
+
+TEST_F(ArcRemoteTest, ALateAnswerToAnEarlierRequestIsNeverPlaced)
+{
+    archive(QDateTime(QDate(2024, 3, 7), QTime(22, 0)), 1080);
+    stopProgram();
+    const std::vector<TChenRec> channels{channel(5)};
+    const auto local = localLoad(channels, start, end, 10, 200);
+    // The answer to the third block request is the answer to the second, arriving late in its place.
+    int blockRequests = 0;
+    QByteArray previous;
+    reply = [&](const QByteArray &a) {
+        const QByteArray out = ++blockRequests == 3 ? previous : a;
+        previous = a;
+        return out;
+    };
+    ASSERT_GT(remoteLoad(channels, start, end, 10, 200), 0);
+    EXPECT_EQ(client.staleReplies, 1);
+    EXPECT_EQ(client.ui.LabErrARC, QString());
+    expectSameTable(*client.table, *local, 1);
+}
+
+TEST_F(ArcRemoteTest, ACutReplyKeepsItsFirstPointsAndTheLoadGoesOn)
+{
+    archive(QDateTime(QDate(2024, 3, 7), QTime(22, 0)), 1080);
+    stopProgram();
+    // The second block's answer loses the second half of its values (the list end stays).
+    int blockRequests = 0;
+    reply = [&](const QByteArray &a) {
+        if (++blockRequests != 2)
+            return a;
+        qsizetype values = 0;
+        for (int i = 0; i < 6; ++i) // past the six tokens
+            values = a.indexOf(' ', values) + 1;
+        return a.left(values + 100 * 4) + "|";
+    };
+    ASSERT_GT(remoteLoad({channel(5)}, start, end, 10, 200), 0);
+    EXPECT_EQ(client.ui.LabErrARC, QString());
+    for (int j = 0; j < client.table->points(); ++j) {
+        const bool cut = j >= 300 && j < 400;
+        ASSERT_EQ(client.table->value(0, j), cut ? std::nullopt : expected(client.table->timeOf(j), 5)) << j;
+    }
+}
+
+TEST_F(ArcRemoteTest, ALineTheFullQueueRefusesIsSentOnceThereIsRoom)
+{
+    archive(QDateTime(QDate(2024, 3, 7), QTime(22, 0)), 360);
+    stopProgram();
+    engine.BitBtnResetClick();
+    engine.CheckBoxCikleClick(false); // the engine stands still while the queue fills
+    while (engine.Add_ComandList("CALL Loop ;")) {
+    }
+    prepare({channel(5)}, start, start + 600, 60, 200);
+    ASSERT_TRUE(client.startLoadJob());
+    for (int i = 0; i < 3; ++i)
+        client.tick();
+    EXPECT_TRUE(client.request.waitingForQueue());
+    EXPECT_EQ(client.ui.EditErrARC, ArcQueueNote());
+    EXPECT_GE(client.request.refusals, 2);
+
+    engine.startCycleTurbo(); // the queue drains; the same job goes on
+    ASSERT_GT(runRemote(), 0);
+    EXPECT_EQ(client.ui.LabErrARC, QString());
+    for (int j = 0; j < 10; ++j)
+        EXPECT_EQ(client.table->value(0, j), expected(start + 60 * j, 5)) << j;
+}
+
+} // namespace
