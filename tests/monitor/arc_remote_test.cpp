@@ -2,13 +2,8 @@
 // (site/examples/remote-archive). The far end answers every line the engine sends with the interpreter, as the
 // other workstation's command server does; it misbehaves on purpose: a late answer to an earlier request, a cut
 // reply, a command queue that is full.
+#include "arc_far_end.h"
 #include "arc_support.h"
-
-#include "platform/Codec1251.h"
-#include "plc/server/TranslatorWiring.h"
-
-#include <deque>
-#include <functional>
 
 namespace {
 
@@ -17,52 +12,12 @@ using scada::test::arcAt;
 
 class ArcRemoteTest : public test::ArcFixture {
 protected:
-    void SetUp() override
-    {
-        ArcFixture::SetUp();
-        engine.setScript(ProtocolScript::fromText(
-            test::readFile(test::sourcePath(QStringLiteral("site/examples/remote-archive/System/Project/REMOTE.PRT")))));
-        engine.hooks.sendFrame = [this](const QByteArray &frame, bool ascii) {
-            ASSERT_TRUE(ascii) << "the remote script speaks text";
-            ASSERT_TRUE(frame.endsWith("\r\n"));
-            lines.push_back(frame.chopped(2));
-        };
-        engine.applyModes(false, true, true, 50);
-        engine.startCycleTurbo();
-        PLCNet[0].Enabled = true;
-    }
-
-    // The far end: each line sent is answered one engine tick later by the interpreter, through `reply`, which
-    // a case may change. Answers go to the engine as the TCP channel hands them over: whole lines, trimmed.
-    void serve()
-    {
-        if (due) {
-            engine.appendReceived(*due);
-            due.reset();
-        }
-        if (lines.empty())
-            return;
-        const QByteArray line = lines.front();
-        lines.pop_front();
-        TranslatorCaller caller;
-        caller.kind = TranslatorCaller::Kind::Socket;
-        QByteArray answer = translator.translate(line, caller);
-        if (line.toUpper().contains("ARCCH"))
-            answer = reply(answer);
-        due = answer;
-    }
-
     // Runs the client's job on the remote route to its end: the engine every 10 ms, the client every 100 ms.
     int runRemote(int maxTicks = 5000)
     {
         int ticks = 0;
         while (client.timerOn() && ticks < maxTicks) {
-            for (int i = 0; i < 10; ++i) {
-                engine.tickStep();
-                engine.tickTimeOut();
-                clock.advanceMs(10);
-                serve();
-            }
+            far.run100ms(clock);
             client.tick();
             ++ticks;
         }
@@ -105,10 +60,8 @@ protected:
                 ASSERT_EQ(a.value(k, j), b.value(k, j)) << "channel " << k << " slot " << j;
     }
 
+    test::ArcFarEnd far{engine, translator};
     ArcClient client{link};
-    std::deque<QByteArray> lines;
-    std::optional<QByteArray> due;
-    std::function<QByteArray(const QByteArray &)> reply = [](const QByteArray &a) { return a; };
     const qint64 start = arcAt(2024, 3, 7, 22), end = arcAt(2024, 3, 8, 1);
 };
 
@@ -136,7 +89,7 @@ TEST_F(ArcRemoteTest, ALateAnswerToAnEarlierRequestIsNeverPlaced)
     // The answer to the third block request is the answer to the second, arriving late in its place.
     int blockRequests = 0;
     QByteArray previous;
-    reply = [&](const QByteArray &a) {
+    far.reply = [&](const QByteArray &a) {
         const QByteArray out = ++blockRequests == 3 ? previous : a;
         previous = a;
         return out;
@@ -153,7 +106,7 @@ TEST_F(ArcRemoteTest, ACutReplyKeepsItsFirstPointsAndTheLoadGoesOn)
     stopProgram();
     // The second block's answer loses the second half of its values (the list end stays).
     int blockRequests = 0;
-    reply = [&](const QByteArray &a) {
+    far.reply = [&](const QByteArray &a) {
         if (++blockRequests != 2)
             return a;
         qsizetype values = 0;

@@ -429,8 +429,11 @@ void ArcEventsCore::tickLoad()
         Label_ErrArcLoad = QStringLiteral("нет данных");
     }
     stepProgress();
-    if (Label_ErrArcLoad == QLatin1String(">"))
-        Label_ErrArcLoad = QStringLiteral("Всего загружено событий: ") + QString::number(ArcEvTotal);
+    // The running total, until an error takes the label: a load whose first tick found no answer yet (a remote
+    // day on its way) still ends showing all it loaded.
+    const QString total = QStringLiteral("Всего загружено событий: ");
+    if (Label_ErrArcLoad == QLatin1String(">") || Label_ErrArcLoad.startsWith(total))
+        Label_ErrArcLoad = total + QString::number(ArcEvTotal);
     emit changed();
 }
 
