@@ -206,14 +206,14 @@ std::optional<ArcPlotData> ArcPage::plotOutput(const QString &projectName)
     const auto d = tableOutput(projectName);
     if (!d || d->points < 1)
         return std::nullopt;
-    ArcPlotData plot = BuildArcPlot(*d, ListViewChenARC, ComboBoxARCItems().value(ComboBoxARC), projectName,
-                                    client.table->origin(), client.ArcIntervalSec());
-    if (plot.formatError) {
-        Prompts::instance().error(QStringLiteral(" Ошибка в формате данных !"));
-        client.ui.LabErrARC = QStringLiteral("Ошибка в формате данных");
-        emit changed();
-    }
-    return plot;
+    return BuildArcPlot(*d, ComboBoxARCItems().value(ComboBoxARC), projectName, client.ArcIntervalSec());
+}
+
+void ArcPage::plotFormatError()
+{
+    Prompts::instance().error(QStringLiteral(" Ошибка в формате данных !"));
+    client.ui.LabErrARC = QStringLiteral("Ошибка в формате данных");
+    emit changed();
 }
 
 } // namespace scada

@@ -69,6 +69,8 @@ public:
     std::optional<ArcTableData> tableOutput(const QString &projectName) const;
     // Key_ARC_PlotClick: nothing when the interval or the loaded points are below 1.
     std::optional<ArcPlotData> plotOutput(const QString &projectName);
+    // The plot window found a channel row it cannot use: the message and the result line.
+    void plotFormatError();
 
 signals:
     void changed();

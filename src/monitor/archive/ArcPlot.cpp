@@ -9,9 +9,6 @@ namespace scada {
 
 namespace {
 
-constexpr int kSubItems = 7;
-constexpr int kTitleMax = 35;
-
 // The value of a point as the plot draws it: the channel's converted value.
 double plotValue(const TChenRec &c, uint32_t raw)
 {
@@ -21,37 +18,23 @@ double plotValue(const TChenRec &c, uint32_t raw)
     return static_cast<double>(ChenRecToVal(static_cast<uint16_t>(raw), c, text, unit));
 }
 
-QString plotTitle(const QString &caption)
-{
-    return caption.size() > kTitleMax ? caption.left(kTitleMax - 1) + QStringLiteral("..") : caption;
-}
-
 } // namespace
 
-ArcPlotData BuildArcPlot(const ArcTableData &data, const ListModel &rows, const QString &routeText,
-                         const QString &projectName, qint64 firstRecTime, int intervalSec)
+ArcPlotData BuildArcPlot(const ArcTableData &data, const QString &routeText, const QString &projectName,
+                         int intervalSec)
 {
     SetLastProc("Key_ARC_PlotClick");
     ArcPlotData out;
     const int channels = static_cast<int>(data.channels.size());
     out.Edit_NameGrapf = routeText + QStringLiteral(" ( ") + projectName + QStringLiteral(" ) ");
     out.ValueGraphList = {{QStringLiteral("Название"), routeText},
-                          {QStringLiteral("Начало"), ArcDateText(ArcSecondsToTime(firstRecTime))},
+                          {QStringLiteral("Начало"), ArcDateText(ArcSecondsToTime(data.table->origin()))},
                           {QStringLiteral("Интервал"), QString::number(intervalSec) + QStringLiteral(" сек.")},
                           {QStringLiteral("Каналов"), QString::number(channels)},
                           {QStringLiteral("Точек в канале"), QString::number(data.points)},
                           {QStringLiteral("Всего точек"), QString::number(static_cast<qint64>(data.points) * channels)}};
-    for (int k = 0; k < channels && k < rows.count(); ++k) {
-        const ListRow &row = rows.item(k);
-        if (row.SubItems.size() != kSubItems) {
-            out.formatError = true;
-            return out;
-        }
+    for (int k = 0; k < channels; ++k) {
         ArcPlotChannel ch;
-        ch.name = QStringLiteral("NameGR") + QString::number(k);
-        ch.title = plotTitle(row.Caption);
-        ch.axisTitle = row.Caption;
-        ch.visible = row.Checked;
         const TChenRec &c = data.channels[static_cast<size_t>(k)];
         ch.points.reserve(static_cast<size_t>(data.points));
         // OLE dates are linear in archive seconds: one day is 1.
