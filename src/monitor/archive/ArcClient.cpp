@@ -124,7 +124,7 @@ void ArcClient::tick()
     QElapsedTimer run;
     run.start();
     SetCurrent("ViewTeg", "Timer_Info_ARC");
-    elapsed_ += 0.1;
+    elapsed_ += timerIntervalMs() / 1000.0;
     if (runJob() && runStep())
         commonTail();
     ui.CT_ARC = static_cast<int>(run.elapsed());

@@ -54,6 +54,10 @@ class ArcClient : public QObject {
     Q_OBJECT
 public:
     static constexpr int kTickMs = 100;
+    // On the local route every answer is there when its request returns, so the ticks follow one another as fast
+    // as the event loop allows: a load costs what its queries cost, and the window stays responsive between
+    // ticks. Waiting for the PLC link keeps the 100 ms pace.
+    static constexpr int kLocalTickMs = 0;
     static constexpr int kLengthWaitTicks = 100; // 10 s for the length reply
     static constexpr int kReplyWaitTicks = 150;  // 15 s for every other reply
     static constexpr int kMaxChannels = 50;
@@ -116,6 +120,8 @@ public:
     int staleReplies = 0;
 
     bool timerOn() const { return timerOn_; }
+    // The interval of Timer_Info_ARC for the route in use.
+    int timerIntervalMs() const { return request.route == ArcRoute::Local ? kLocalTickMs : kTickMs; }
     // The interval in whole seconds (ArcIntervalSec).
     int ArcIntervalSec() const { return period.interval; }
     // Points per block of the plan: the page's block size, within what the route can carry.
@@ -168,7 +174,7 @@ private:
 
     int tickBusy_ = 0;
     bool timerOn_ = false;
-    double elapsed_ = 0;  // seconds, 0.1 per tick
+    double elapsed_ = 0;  // seconds of ticks: the route's interval per tick
     int lastShownPosition_ = -1;
     ArcBlockRequest inFlight_;
     QByteArray lastRequest_;
