@@ -23,6 +23,20 @@ inline qint64 arcAt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
     return ArcSeconds(QDateTime(QDate(y, mo, d), QTime(h, mi, s)));
 }
 
+// A channel of station 0: the word (or word pair, "DWORD") as a plain number.
+inline TChenRec arcChannel(int word, bool dword = false)
+{
+    TChenRec c = NilChen;
+    c.Plc = 0;
+    c.Word = word;
+    c.Kind = QStringLiteral("Word");
+    c.Format = dword ? QStringLiteral("DWORD") : QStringLiteral("Word");
+    c.Description = QStringLiteral("Канал %1").arg(word);
+    c.Unit = QStringLiteral("ед");
+    c.Scale = 1;
+    return c;
+}
+
 class ArcFixture : public ArchiveFixture {
 protected:
     // Words archived per snapshot: 0 .. kStartAddr + 9; blocks of 297 snapshots (49.5 minutes at 10 s).
@@ -89,18 +103,7 @@ protected:
         return (uint32_t(pattern(it->second, w)) << 16) | pattern(it->second, w + 1);
     }
 
-    static TChenRec channel(int word, bool dword = false)
-    {
-        TChenRec c = NilChen;
-        c.Plc = 0;
-        c.Word = word;
-        c.Kind = QStringLiteral("Word");
-        c.Format = dword ? QStringLiteral("DWORD") : QStringLiteral("Word");
-        c.Description = QStringLiteral("Канал %1").arg(word);
-        c.Unit = QStringLiteral("ед");
-        c.Scale = 1;
-        return c;
-    }
+    static TChenRec channel(int word, bool dword = false) { return arcChannel(word, dword); }
 
     // A load of the given channels over the period, run tick by tick until the client's timer goes off.
     // Returns the ticks it took (-1 when it never ended).

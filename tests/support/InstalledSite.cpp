@@ -17,7 +17,6 @@ using namespace scada;
 
 namespace scada::test {
 
-namespace {
 bool copyTree(const QString &from, const QString &to)
 {
     QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
@@ -37,7 +36,6 @@ bool copyTree(const QString &from, const QString &to)
     }
     return true;
 }
-} // namespace
 
 InstalledSite::InstalledSite()
 {

@@ -39,6 +39,9 @@ private:
     QString error_;
 };
 
+// Copies a folder tree (hidden files too) over `to`, replacing files of the same name, made writable.
+bool copyTree(const QString &from, const QString &to);
+
 // Waits until `pred` holds or `ms` pass, serving events meanwhile.
 bool waitFor(const std::function<bool()> &pred, int ms);
 

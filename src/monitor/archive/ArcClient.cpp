@@ -1,5 +1,6 @@
 #include "monitor/archive/ArcClient.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"
 #include "plc/server/ArcExtentDisplay.h"

@@ -2,6 +2,7 @@
 
 #include "monitor/archive/ArcReplies.h"
 #include "platform/Codec1251.h"
+#include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"
 #include "plc/server/ArcExtentDisplay.h"

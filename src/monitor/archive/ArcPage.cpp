@@ -1,6 +1,7 @@
 #include "monitor/archive/ArcPage.h"
 
 #include "monitor/channel/ItemChen.h"
+#include "platform/Diagnostics.h"
 #include "platform/Prompts.h"
 #include "plc/server/ArcExtentDisplay.h"
 #include "tags/ArcTools.h"

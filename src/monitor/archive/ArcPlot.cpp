@@ -1,5 +1,6 @@
 #include "monitor/archive/ArcPlot.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/OleDate.h"
 #include "plc/server/ArcExtentDisplay.h"
 #include "tags/ArcTools.h"

@@ -1,6 +1,7 @@
 #include "monitor/archive/ArcReplies.h"
 
 #include "platform/Codec1251.h"
+#include "platform/Diagnostics.h"
 #include "plc/server/Translator.h"
 #include "tags/ArcTools.h"
 #include "tags/ListEvents.h"

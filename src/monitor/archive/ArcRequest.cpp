@@ -1,5 +1,6 @@
 #include "monitor/archive/ArcRequest.h"
 
+#include "platform/Diagnostics.h"
 #include "plc/engine/ProtocolEngine.h"
 #include "plc/server/ClientList.h"
 #include "plc/server/Translator.h"

@@ -1,5 +1,6 @@
 #include "monitor/archive/ArcTableModel.h"
 
+#include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "tags/ArcTools.h"
 #include "tags/ListEvents.h"

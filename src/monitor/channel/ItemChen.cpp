@@ -1,5 +1,6 @@
 #include "monitor/channel/ItemChen.h"
 
+#include "platform/Diagnostics.h"
 #include "tags/ListEvents.h"
 
 namespace scada {
@@ -52,9 +53,11 @@ void ListItemToChenRec(const ListRow &row, TChenRec &c)
         ItemRecToChenRec(*row.Data, c);
 }
 
-void MOVChenGr(ListModel &dest, const ListModel &src, int index)
+bool MOVChenGr(ListModel &dest, const ListModel &src, int index)
 {
     SetLastProc("MOVChenGr");
+    if (index < 0 || index >= src.count() || !src.item(index).Data)
+        return false;
     const ListRow &s = src.item(index);
     ListRow r;
     r.Caption = s.Caption;
@@ -67,6 +70,7 @@ void MOVChenGr(ListModel &dest, const ListModel &src, int index)
     if (s.Data)
         r.Data = std::make_shared<TItemRec>(*s.Data);
     dest.add(std::move(r));
+    return true;
 }
 
 } // namespace scada

@@ -18,7 +18,8 @@ void ListItemToChenRec(const ListRow &row, TChenRec &c);
 
 // `MOVChenGr`: appends to `dest` a copy of row `index` of `src` for the graph and archive channel lists: its caption,
 // icon and tick, and the sub-items address (the source's sub-item 1), kind " (" format ")", unit, minimum, maximum,
-// offset and coefficient from its record, of which the new row keeps a copy of its own.
-void MOVChenGr(ListModel &dest, const ListModel &src, int index);
+// offset and coefficient from its record, of which the new row keeps a copy of its own. False, and nothing added,
+// for an index out of range or a row without a record.
+bool MOVChenGr(ListModel &dest, const ListModel &src, int index);
 
 } // namespace scada

@@ -34,24 +34,6 @@ bool insideFolder(const QString &folder, const QString &parent)
 
 } // namespace
 
-bool MOVChenGr(ListModel &dest, const ListModel &src, int index)
-{
-    SetLastProc("MOVChenGr");
-    if (index < 0 || index >= src.count())
-        return false;
-    const ListRow &from = src.item(index);
-    if (!from.Data)
-        return false;
-    const TItemRec &r = *from.Data;
-    ListRow row;
-    row.Caption = from.Caption;
-    row.ImageIndex = from.ImageIndex;
-    row.SubItems = {from.SubItems.value(1), r.TypeCh + QStringLiteral(" (") + r.Format + QLatin1Char(')'),
-                    r.ValType, r.CompMin, r.CompMax, r.Ins, r.Mul};
-    dest.add(row);
-    return true;
-}
-
 GraphPageCore::GraphPageCore()
 {
     ListGraphView.setColumns({QStringLiteral("График"), QStringLiteral("Папка"), QStringLiteral("Окно")});

@@ -3,6 +3,7 @@
 // channel list and property list, a new graph made from the user channel list, the channel list edited and saved,
 // a graph deleted with its folder. GUI-free: questions and messages go through Prompts; opening a graph in a trend
 // window is the page's.
+#include "monitor/channel/ItemChen.h"
 #include "monitor/graph/GraphFiles.h"
 #include "tags/ListView.h"
 
@@ -11,10 +12,6 @@
 
 namespace scada {
 
-// MOVChenGr: appends to `dest` a copy of row `index` of `src` as a graph channel: caption and icon, then the
-// address (the source's sub-item 1), "type (format)", unit, minimum, maximum, offset and coefficient from its
-// record. A row without a record is not a channel: nothing is added (false).
-bool MOVChenGr(ListModel &dest, const ListModel &src, int index);
 
 class GraphPageCore {
 public:
