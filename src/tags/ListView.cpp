@@ -153,7 +153,8 @@ QVariant ListModel::data(const QModelIndex &index, int role) const
     }
     if (role == ImageIndexRole && index.column() == 0)
         return r.ImageIndex;
-    if (role == Qt::CheckStateRole && index.column() == 0)
+    // Only a list with check boxes shows them.
+    if (role == Qt::CheckStateRole && index.column() == 0 && checkable_)
         return r.Checked ? Qt::Checked : Qt::Unchecked;
     return {};
 }

@@ -215,6 +215,7 @@ TEST_F(ListRoutinesTest, TicksOnlyWhereTheListHasCheckBoxes)
     const QModelIndex a = l.index(0, 0);
     EXPECT_FALSE(l.flags(a) & Qt::ItemIsUserCheckable);
     EXPECT_FALSE(l.setData(a, Qt::Checked, Qt::CheckStateRole)) << "a list without check boxes takes no tick";
+    EXPECT_FALSE(l.data(a, Qt::CheckStateRole).isValid()) << "and shows none";
     EXPECT_FALSE(l.item(0).Checked);
     l.setCheckable(true);
     EXPECT_TRUE(l.flags(a) & Qt::ItemIsUserCheckable);
