@@ -120,6 +120,7 @@ void AppWindows::create()
     // exception line.
     TViewTegForm *viewTeg = make(viewTeg_, ViewTegForm);
     viewTeg->core().exchange = exchange;
+    viewTeg->attachMail(mail_.get(), mailForm_.get());
     if (auto *app = qobject_cast<ScadaApplication *>(QCoreApplication::instance()))
         QObject::connect(&viewTeg->core(), &ViewTegCore::faultRaised, app, &ScadaApplication::reportFault);
     viewTeg->create(folder_);

@@ -1,7 +1,9 @@
 #include "monitor/view/TViewTegForm.h"
 
 #include "monitor/project/MonitorPlacement.h"
+#include "monitor/graph/GraphPage.h"
 #include "monitor/project/ProjectGlobals.h"
+#include "monitor/view/AlarmsPage.h"
 #include "monitor/view/StructurePage.h"
 #include "platform/Diagnostics.h"
 #include "platform/IniFile.h"
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -76,20 +79,25 @@ void TViewTegForm::buildPages()
     PageControl->addTab(Structure, QStringLiteral("Структура"));
     PageControl->addTab(makeNamed<QWidget>("TabSheetObjects"), QStringLiteral("Объекты"));
     PageControl->addTab(makeNamed<QWidget>("TabSheetEvents"), QStringLiteral("События"));
-    PageControl->addTab(alarmsPlaceholder(), QStringLiteral("Аварии"));
-    PageControl->addTab(makeNamed<QWidget>("TabSheetGraph"), QStringLiteral("График"));
+    PageControl->addTab(alarmsPage(), QStringLiteral("Аварии"));
+    PageControl->addTab(Graph = new GraphPage(core_.Edit_nProject), QStringLiteral("График"));
     PageControl->addTab(makeNamed<QWidget>("TabSheetArc"), QStringLiteral("Архив"));
 }
 
-// Until the alarm page exists, its sheet holds the window's log.
-QWidget *TViewTegForm::alarmsPlaceholder()
+// The alarm page holds the window's log below its lists.
+QWidget *TViewTegForm::alarmsPage()
 {
-    auto *sheet = makeNamed<QWidget>("TabSheetErr");
-    Memo_Log = makeNamed<QPlainTextEdit>("Memo_Log");
-    Memo_Log->setReadOnly(true);
-    auto *v = new QVBoxLayout(sheet);
-    v->addWidget(Memo_Log);
-    return sheet;
+    Alarms = new AlarmsPage(core_);
+    Memo_Log = Alarms->Memo_Log;
+    connect(Alarms, &AlarmsPage::nodeShown, this, [this] { PageControl->setCurrentIndex(PageStructure); });
+    return Alarms;
+}
+
+void TViewTegForm::attachMail(AlarmMailSink *sink, QDialog *mailForm) { Alarms->attachMail(sink, mailForm); }
+
+void TViewTegForm::attachUserChannels(const ListModel *list)
+{
+    Graph->attachUserChannels(list);
 }
 
 QWidget *TViewTegForm::page(Page p) const { return PageControl->widget(static_cast<int>(p)); }
@@ -99,6 +107,7 @@ void TViewTegForm::create(const QString &programFolder, bool startTimers)
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize size = screen ? screen->size() : QSize();
     core_.FormCreate(programFolder);
+    Graph->Key_OpenGraphListClick(); // the graph folder is known from here on
     setGeometry(PlaceOnScreens(InitialPlacement(findPath(PathINI, QStringLiteral("ViewTeg.ini")), size), screenRects()));
     Structure->showTexts();
     if (startTimers) {
@@ -184,6 +193,8 @@ void TViewTegForm::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
     core_.FormActivate();
+    if (Graph->SpBut_SaveListGr->isHidden())
+        Graph->Key_OpenGraphListClick();
 }
 
 void TViewTegForm::closeEvent(QCloseEvent *e)

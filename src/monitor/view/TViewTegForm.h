@@ -11,12 +11,17 @@
 #include <QWidget>
 #include <memory>
 
+class QDialog;
 class QPlainTextEdit;
 class QProgressBar;
 class QTabWidget;
 
 namespace scada {
 
+class AlarmMailSink;
+class AlarmsPage;
+class GraphPage;
+class ListModel;
 class StructurePage;
 
 class TViewTegForm : public QWidget, public MonitorControl {
@@ -38,9 +43,15 @@ public:
     void FormSaveINI(const QString &fileName);
     // ProjectPLCLoad and the station double click, for the start-up sequencer and tests.
     void ProjectPLCLoad(int n) { core_.ProjectPLCLoad(n); }
+    // The e-mail notifier that the alarm tick writes into, and its window (the page "Аварии" shows it).
+    void attachMail(AlarmMailSink *sink, QDialog *mailForm);
+    // The user channel list, which the graph and archive pages take their channels from.
+    void attachUserChannels(const ListModel *list);
 
     QTabWidget *PageControl = nullptr;
     StructurePage *Structure = nullptr;
+    AlarmsPage *Alarms = nullptr;
+    GraphPage *Graph = nullptr;
     QWidget *PanelChenList = nullptr; // the user channel list's place at the right
     QPlainTextEdit *Memo_Log = nullptr;
     QProgressBar *ProgressBarWriteProject = nullptr;
@@ -72,7 +83,7 @@ protected:
 
 private:
     void buildPages();
-    QWidget *alarmsPlaceholder();
+    QWidget *alarmsPage();
     void SaveScreenINI();
 
     ViewTegCore core_;

@@ -1,0 +1,230 @@
+#include "monitor/view/AlarmsPage.h"
+
+#include "monitor/project/MonitorText.h"
+#include "monitor/project/ViewTegCore.h"
+#include "platform/Clock.h"
+#include "platform/Diagnostics.h"
+#include "platform/ModalRunner.h"
+#include "platform/widgets/Named.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace scada {
+
+namespace {
+
+QTreeView *listView(const char *name, QAbstractItemModel *model, const QList<int> &widths)
+{
+    auto *v = makeNamed<QTreeView>(name);
+    v->setRootIsDecorated(false);
+    v->setUniformRowHeights(true);
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->setIconSize(QSize(32, 32));
+    v->setModel(model);
+    for (int i = 0; i < widths.size(); ++i)
+        v->setColumnWidth(i, widths[i]);
+    return v;
+}
+
+void setText(QLabel *label, const QString &text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+} // namespace
+
+AlarmsPage::AlarmsPage(ViewTegCore &core, QWidget *parent) : QWidget(parent), core_(core)
+{
+    setObjectName(QStringLiteral("TabSheetErr"));
+    alarmsView_.setSourceModel(&table_.ListViewAllarms);
+    allView_.setSourceModel(&table_.ListAllarmsAll);
+    Memo_Log = makeNamed<QPlainTextEdit>("Memo_Log");
+    Memo_Log->setReadOnly(true);
+    auto *split = new QSplitter(Qt::Vertical);
+    split->addWidget(buildLists());
+    split->addWidget(Memo_Log);
+    split->setStretchFactor(0, 4);
+    split->setStretchFactor(1, 1);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(2, 2, 2, 2);
+    root->addWidget(buildControls());
+    root->addWidget(split, 1);
+
+    connect(&core_, &ViewTegCore::stationSelected, this, [this] {
+        table_.clear();
+        showState();
+    });
+    connect(&core_, &ViewTegCore::projectLoaded, this, &AlarmsPage::ADDListAllarms);
+    connect(&core_, &ViewTegCore::dumpTicked, this, &AlarmsPage::tickAlarms);
+    showState();
+}
+
+QPushButton *AlarmsPage::button(const char *name, const QString &caption, void (AlarmsPage::*click)())
+{
+    auto *b = makeNamed<QPushButton>(name, caption);
+    connect(b, &QPushButton::clicked, this, [this, b, click] {
+        SetCurrent("ViewTeg", b->objectName().toLatin1().constData());
+        SetLastAction(b);
+        if (click)
+            (this->*click)();
+    });
+    return b;
+}
+
+QWidget *AlarmsPage::buildControls()
+{
+    auto *panel = makeNamed<QWidget>("PanelAllarms");
+    Lab_ErrCount = makeNamed<QLabel>("Lab_ErrCount");
+    Lab_CT_Err = makeNamed<QLabel>("Lab_CT_Err");
+    CheckBoxAllarms = makeNamed<QCheckBox>("CheckBoxAllarms", QStringLiteral("Удалять неактивные аварии из списка автоматически"));
+    CheckBoxMail = makeNamed<QCheckBox>("CheckBoxMail", QStringLiteral("Передавать сообщения об авариях по почте."));
+    CheckBox1 = makeNamed<QCheckBox>("CheckBox1", QStringLiteral("Передавать служебные сообщения по почте."));
+    CheckBox1->setEnabled(false);
+    SpButAllarmsReset = button("SpButAllarmsReset", QStringLiteral("Удалить неактивные аварии"), nullptr);
+    BitBtn2 = button("BitBtn2", QStringLiteral("Сброс аварий"), nullptr);
+    Key_MailServis = button("Key_MailServis", QStringLiteral("Служба сообщений"), &AlarmsPage::Key_MailServisClick);
+    Button1 = button("Button1", QStringLiteral("Test"), nullptr);
+    Button1->hide();
+    connect(SpButAllarmsReset, &QPushButton::clicked, this, [this] {
+        table_.SpButAllarmsResetClick();
+        showState();
+    });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { table_.BitBtn2Click(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { table_.Button1Click(Clock::instance().now()); });
+    connect(CheckBoxAllarms, &QCheckBox::toggled, this, [this](bool on) {
+        SetLastAction(CheckBoxAllarms);
+        table_.CheckBoxAllarms = on;
+    });
+    connect(CheckBoxMail, &QCheckBox::toggled, this, [this](bool on) {
+        SetLastAction(CheckBoxMail);
+        core_.CheckBoxMail = on;
+    });
+
+    auto *counts = new QHBoxLayout;
+    counts->addWidget(new QLabel(QStringLiteral("Журнал аварий:")));
+    counts->addWidget(Lab_ErrCount);
+    counts->addSpacing(24);
+    counts->addWidget(new QLabel(QStringLiteral("всего каналов: ")));
+    counts->addWidget(Lab_CT_Err);
+    counts->addStretch(1);
+    counts->addWidget(SpButAllarmsReset);
+    counts->addWidget(BitBtn2);
+    counts->addWidget(Button1);
+    auto *mail = new QHBoxLayout;
+    mail->addWidget(CheckBoxAllarms);
+    mail->addSpacing(24);
+    mail->addWidget(CheckBoxMail);
+    mail->addWidget(CheckBox1);
+    mail->addStretch(1);
+    mail->addWidget(Key_MailServis);
+    auto *col = new QVBoxLayout(panel);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addLayout(counts);
+    col->addLayout(mail);
+    return panel;
+}
+
+QWidget *AlarmsPage::buildLists()
+{
+    ListViewAllarms = listView("ListViewAllarms", &alarmsView_, {420, 220, 220, 90, 60});
+    ListAllarmsAll = listView("ListAllarmsAll", &allView_, {330, 60, 40});
+    LabFullNode = makeNamed<QLabel>("LabFullNode");
+    LabFullNode->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    connect(ListViewAllarms->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &now) { ListViewAllarmsChange(now.row()); });
+    connect(ListViewAllarms, &QTreeView::doubleClicked, this, [this] {
+        SetCurrent("ViewTeg", "ListViewAllarmsDblClick");
+        SetLastAction(ListViewAllarms);
+        ListViewAllarmsDblClick();
+    });
+    auto *left = new QWidget;
+    auto *col = new QVBoxLayout(left);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(ListViewAllarms, 1);
+    col->addWidget(LabFullNode);
+    auto *split = new QSplitter(Qt::Horizontal);
+    split->addWidget(left);
+    split->addWidget(ListAllarmsAll);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    return split;
+}
+
+void AlarmsPage::attachMail(AlarmMailSink *sink, QDialog *mailForm)
+{
+    table_.setMailSink(sink);
+    mailForm_ = mailForm;
+}
+
+void AlarmsPage::ADDListAllarms()
+{
+    AlarmProject p;
+    p.nodes = core_.project.nodes();
+    const DisplayNameOptions options = core_.displayNameOptions();
+    p.displayName = [options](const TreeNode &n) { return NodeDisplayName(&n, options); };
+    p.stationName = core_.CBoxPLC;
+    table_.ADDListAllarms(p);
+    showState();
+}
+
+void AlarmsPage::tickAlarms()
+{
+    table_.ListViewAllarmsShowing = ListViewAllarms->isVisible();
+    table_.tickAlarms(Clock::instance().now(), core_.CheckBoxMail);
+    showState();
+}
+
+// The controls brought up to the table's state; the mail switch follows the window's field, which the placement
+// file sets.
+void AlarmsPage::showState()
+{
+    setText(Lab_CT_Err, table_.Lab_CT_Err);
+    setText(Lab_ErrCount, table_.Lab_ErrCount);
+    SpButAllarmsReset->setEnabled(table_.SpButAllarmsResetEnabled);
+    if (CheckBoxMail->isChecked() != core_.CheckBoxMail) {
+        const QSignalBlocker quiet(CheckBoxMail);
+        CheckBoxMail->setChecked(core_.CheckBoxMail);
+    }
+}
+
+void AlarmsPage::ListViewAllarmsChange(int row)
+{
+    const int n = table_.ListViewAllarmsChange(row);
+    if (n <= 0)
+        return;
+    SelectedAllarmNode = n;
+    if (const TreeNode *node = core_.project.node(n)) {
+        QString path;
+        TreeNodePath(node, path);
+        LabFullNode->setText(path);
+    }
+}
+
+void AlarmsPage::ListViewAllarmsDblClick()
+{
+    if (table_.SelectedAllarmItem < 0 || !core_.project.node(SelectedAllarmNode))
+        return;
+    core_.TreeViewProjectChange(SelectedAllarmNode);
+    emit core_.scrollTo(SelectedAllarmNode);
+    emit nodeShown();
+}
+
+void AlarmsPage::Key_MailServisClick()
+{
+    if (mailForm_)
+        RunModal(*mailForm_);
+}
+
+} // namespace scada

@@ -1,0 +1,63 @@
+#pragma once
+// The monitor's page "Аварии": the alarm list with start and end times, the alarm channels of the loaded project,
+// the alarm counts, the switches of automatic removal and of the alarm e-mail, and below them the window's log
+// `Memo_Log`. The page owns the alarm table (AlarmTable) and runs it inside the monitor's 500 ms tick.
+#include "monitor/alarms/AlarmTable.h"
+#include "monitor/view/IconListProxy.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QDialog;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeView;
+
+namespace scada {
+
+class ViewTegCore;
+
+class AlarmsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit AlarmsPage(ViewTegCore &core, QWidget *parent = nullptr);
+
+    AlarmTable &table() { return table_; }
+    // The notifier that the alarm tick writes into, and its window (`Key_MailServis` shows it modally).
+    void attachMail(AlarmMailSink *sink, QDialog *mailForm);
+
+    // ADDListAllarms over the loaded project, with the monitor's name options as they stand.
+    void ADDListAllarms();
+    // Steps 3 to 7 of TimerDumpTimer, then the labels.
+    void tickAlarms();
+    // Handlers, public for tests.
+    void ListViewAllarmsChange(int row);
+    void ListViewAllarmsDblClick();
+    void Key_MailServisClick();
+
+    int SelectedAllarmNode = -1;
+
+    QTreeView *ListViewAllarms = nullptr, *ListAllarmsAll = nullptr;
+    QLabel *Lab_CT_Err = nullptr, *Lab_ErrCount = nullptr, *LabFullNode = nullptr;
+    QCheckBox *CheckBoxAllarms = nullptr, *CheckBoxMail = nullptr, *CheckBox1 = nullptr;
+    QPushButton *SpButAllarmsReset = nullptr, *BitBtn2 = nullptr, *Key_MailServis = nullptr, *Button1 = nullptr;
+    QPlainTextEdit *Memo_Log = nullptr;
+
+signals:
+    // The double click on an alarm row selected its node: the window shows the page "Структура".
+    void nodeShown();
+
+private:
+    QWidget *buildControls();
+    QWidget *buildLists();
+    QPushButton *button(const char *name, const QString &caption, void (AlarmsPage::*click)());
+    void showState();
+
+    ViewTegCore &core_;
+    AlarmTable table_;
+    IconListProxy alarmsView_, allView_;
+    QDialog *mailForm_ = nullptr;
+};
+
+} // namespace scada

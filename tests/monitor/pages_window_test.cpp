@@ -1,0 +1,161 @@
+// The monitor window's pages "Аварии" and "График" on a copy of the default site: the plant project's alarm
+// channels listed, an alarm raised and ended in the station image shown with its start and end times and handed
+// to the e-mail notifier; the saved graphs listed again when the window is created anew.
+#include "monitor/alarms/AlarmTable.h"
+#include "monitor/graph/GraphPage.h"
+#include "monitor/graph/TNewGraphDlg.h"
+#include "monitor/mail/MailService.h"
+#include "monitor/project/ProjectGlobals.h"
+#include "monitor/view/AlarmsPage.h"
+#include "monitor/view/TViewTegForm.h"
+#include "monitor_support.h"
+#include "platform/Clock.h"
+#include "platform/ModalRunner.h"
+#include "platform/Paths.h"
+#include "platform/Prompts.h"
+#include "plc/manager/NetConfig.h"
+#include "tags/Address_Unit.h"
+#include "tags/StationTable.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTreeView>
+
+using namespace scada;
+using namespace scada::test;
+
+namespace {
+
+class MonitorPages : public MonitorFixture {
+protected:
+    void SetUp() override
+    {
+        MonitorFixture::SetUp();
+        ASSERT_TRUE(LoadTagTables(nullptr));
+        ASSERT_TRUE(CopySite(dir.path()));
+        SetPathGlobals(dir.path());
+        LoadNetConfig(findPath(PathProject, QStringLiteral("NETCONFIG.CFG")));
+        makeForm();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        MonitorFixture::TearDown();
+    }
+    void makeForm()
+    {
+        form.reset();
+        form = std::make_unique<TViewTegForm>();
+        form->create(dir.path(), false);
+    }
+    AlarmTable &alarms() { return form->Alarms->table(); }
+    const ListModel &rows() { return alarms().ListViewAllarms; }
+
+    std::unique_ptr<TViewTegForm> form;
+    ScriptedPromptsScope prompts;
+};
+
+TEST_F(MonitorPages, AlarmPageListsAnAlarmWithItsStartAndEndTimesAndMailsIt)
+{
+    EXPECT_EQ(form->page(TViewTegForm::PageAlarms), form->Alarms);
+    EXPECT_EQ(form->Memo_Log, form->Alarms->findChild<QPlainTextEdit *>(QStringLiteral("Memo_Log")))
+        << "the window's log stays on the page";
+    MailService mail;
+    form->attachMail(&mail, nullptr);
+
+    form->ProjectPLCLoad(0);
+    ASSERT_GT(alarms().AllarmCount(), 0) << "the plant project's alarm channels are collected on load";
+    EXPECT_EQ(form->Alarms->Lab_CT_Err->text(), QString::number(alarms().AllarmCount()));
+    EXPECT_EQ(form->Alarms->ListAllarmsAll->model()->rowCount(), alarms().AllarmCount());
+
+    const TChenRec &c = alarms().AllarmList().front().chen;
+    const uint16_t clear = ImageWord(c.Plc, c.Word) & ~uint16_t(1u << c.Bit);
+    // The mail switch comes from the window's field, which the placement file sets.
+    form->core().CheckBoxMail = true;
+    SetImageWord(c.Plc, c.Word, clear | uint16_t(1u << c.Bit));
+    form->core().TimerDumpTimer();
+    ASSERT_GE(rows().count(), 1);
+    const ListRow raised = rows().item(0);
+    EXPECT_EQ(raised.Caption, c.Description);
+    EXPECT_EQ(raised.ImageIndex, kIconAlarmActive);
+    EXPECT_FALSE(raised.SubItems.value(AlarmStart).isEmpty());
+    EXPECT_TRUE(raised.SubItems.value(AlarmEnd).isEmpty());
+    EXPECT_TRUE(form->Alarms->CheckBoxMail->isChecked());
+    EXPECT_EQ(mail.NewMessageCount(), 1);
+    EXPECT_TRUE(mail.MemoMessage().contains(raised.SubItems.value(AlarmStart) + QStringLiteral(" (") + c.Description
+                                            + QLatin1Char(')')));
+
+    SetImageWord(c.Plc, c.Word, clear);
+    form->core().TimerDumpTimer();
+    const ListRow ended = rows().item(0);
+    EXPECT_EQ(ended.ImageIndex, kIconAlarmEnded);
+    EXPECT_FALSE(ended.SubItems.value(AlarmEnd).isEmpty());
+    EXPECT_EQ(mail.NewMessageCount(), 1) << "an ended alarm sends nothing";
+
+    // The removal switch on the page takes the ended row away on the next tick.
+    form->Alarms->CheckBoxAllarms->setChecked(true);
+    form->core().TimerDumpTimer();
+    for (const ListRow &r : rows().items())
+        EXPECT_NE(r.ImageIndex, kIconAlarmEnded);
+}
+
+TEST_F(MonitorPages, DoubleClickOnAnAlarmShowsItsNodeOnTheStructurePage)
+{
+    form->ProjectPLCLoad(0);
+    ASSERT_GT(alarms().AllarmCount(), 0);
+    const TChenRec &c = alarms().AllarmList().front().chen;
+    SetImageWord(c.Plc, c.Word, ImageWord(c.Plc, c.Word) | uint16_t(1u << c.Bit));
+    form->core().TimerDumpTimer();
+    form->PageControl->setCurrentWidget(form->Alarms);
+    form->Alarms->ListViewAllarms->setCurrentIndex(form->Alarms->ListViewAllarms->model()->index(0, 0));
+    EXPECT_EQ(form->Alarms->SelectedAllarmNode, c.Id2);
+    EXPECT_FALSE(form->Alarms->LabFullNode->text().isEmpty());
+    form->Alarms->ListViewAllarmsDblClick();
+    EXPECT_EQ(form->PageControl->currentIndex(), int(TViewTegForm::PageStructure));
+    EXPECT_EQ(form->core().project.indexOf(form->core().project.selectedChannel()), c.Id2);
+}
+
+TEST_F(MonitorPages, StationSelectionEmptiesTheAlarmLists)
+{
+    form->ProjectPLCLoad(0);
+    ASSERT_GT(alarms().AllarmCount(), 0);
+    emit form->core().stationSelected();
+    EXPECT_EQ(alarms().AllarmCount(), 0);
+    EXPECT_EQ(form->Alarms->ListAllarmsAll->model()->rowCount(), 0);
+}
+
+TEST_F(MonitorPages, GraphPageListsTheSavedGraphsOfTheSite)
+{
+    ASSERT_EQ(form->page(TViewTegForm::PageGraph), form->Graph);
+    ListModel user;
+    ListRow row;
+    row.Caption = QStringLiteral("Температура");
+    row.SubItems = {QStringLiteral("-"), QStringLiteral("PLC[ 0 ].10")};
+    auto rec = std::make_shared<TItemRec>();
+    rec->TypeCh = QStringLiteral("Word");
+    rec->Format = QStringLiteral("Int");
+    rec->ValType = rec->CompMin = rec->CompMax = rec->Ins = rec->Mul = QStringLiteral("-");
+    row.Data = rec;
+    user.add(row);
+    form->attachUserChannels(&user);
+    {
+        ModalRunnerScope runner([](QDialog &d) {
+            auto &dialog = dynamic_cast<TNewGraphDlg &>(d);
+            dialog.NameEdit->setText(QStringLiteral("Линия 1"));
+            dialog.setChannelChoice(1);
+            dialog.OKBtnClick();
+            return dialog.result();
+        });
+        form->Graph->SpeedButton8Click();
+    }
+    ASSERT_EQ(form->Graph->core().ListGraphView.count(), 1);
+
+    makeForm();
+    ASSERT_EQ(form->Graph->core().ListGraphView.count(), 1) << "the graph folder is read when the window is made";
+    EXPECT_EQ(form->Graph->core().ListGraphView.item(0).Caption, QStringLiteral("Линия 1"));
+}
+
+} // namespace
