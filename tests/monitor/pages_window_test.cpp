@@ -7,6 +7,8 @@
 #include "monitor/mail/MailService.h"
 #include "monitor/project/ProjectGlobals.h"
 #include "monitor/view/AlarmsPage.h"
+#include "monitor/view/ArcPageView.h"
+#include "monitor/view/TARC_Events_Form.h"
 #include "monitor/view/TViewTegForm.h"
 #include "monitor_support.h"
 #include "platform/Clock.h"
@@ -18,6 +20,7 @@
 #include "tags/StationTable.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -156,6 +159,21 @@ TEST_F(MonitorPages, GraphPageListsTheSavedGraphsOfTheSite)
     makeForm();
     ASSERT_EQ(form->Graph->core().ListGraphView.count(), 1) << "the graph folder is read when the window is made";
     EXPECT_EQ(form->Graph->core().ListGraphView.item(0).Caption, QStringLiteral("Линия 1"));
+}
+
+TEST_F(MonitorPages, ArchivePageAndEventArchiveViewerTakeTheConfiguredStations)
+{
+    ASSERT_EQ(form->page(TViewTegForm::PageArchive), form->Archive);
+    ASSERT_EQ(form->Archive->ComBoxPLC_Dat_ARC->count(), PLCNetCount);
+    EXPECT_EQ(form->Archive->ComBoxPLC_Dat_ARC->itemText(0), PLCNet[0].Name);
+    EXPECT_TRUE(form->Archive->PanelARC->isHidden()) << "until channels are chosen";
+
+    ASSERT_FALSE(form->ARC_Events_Form->isVisible());
+    form->SpeedButton4Click();
+    EXPECT_TRUE(form->ARC_Events_Form->isVisible());
+    EXPECT_EQ(form->ARC_Events_Form->ComBoxPLC_Dat_ARC->itemText(0), PLCNet[0].Name);
+    EXPECT_FALSE(form->ARC_Events_Form->Label_MessPro->isHidden()) << "no project loaded yet";
+    EXPECT_EQ(form->ARC_Events_Form->core().project, &form->core().project.tree());
 }
 
 } // namespace

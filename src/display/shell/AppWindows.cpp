@@ -12,6 +12,7 @@
 #include "display/taglist/ListTegForm.h"
 #include "display/taglist/ListTeg_PT_Form.h"
 #include "display/trends/PlotViewerForm.h"
+#include "monitor/archive/ArcRequest.h"
 #include "monitor/graph/TGraphForm.h"
 #include "monitor/mail/TMailForm.h"
 #include "monitor/view/TViewTegForm.h"
@@ -69,6 +70,7 @@ AppWindows::~AppWindows()
     if (monitor_)
         monitor_->sequencer().parts.monitor = nullptr;
     drop(viewTeg_, ViewTegForm);
+    arcLink_.reset();
     drop(formReport_, FormReport);
     drop(mailForm_, MailForm);
     mail_.reset();
@@ -121,6 +123,8 @@ void AppWindows::create()
     TViewTegForm *viewTeg = make(viewTeg_, ViewTegForm);
     viewTeg->core().exchange = exchange;
     viewTeg->attachMail(mail_.get(), mailForm_.get());
+    arcLink_ = std::make_unique<PlcArcLink>(plc->core().translator, plc->core().engine);
+    viewTeg->attachArcLink(arcLink_.get());
     if (auto *app = qobject_cast<ScadaApplication *>(QCoreApplication::instance()))
         QObject::connect(&viewTeg->core(), &ViewTegCore::faultRaised, app, &ScadaApplication::reportFault);
     viewTeg->create(folder_);

@@ -27,6 +27,7 @@
 
 namespace scada {
 
+class ArcLink;
 class MailService;
 class MonitorRefresh;
 class MonitorReport;
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<TPassWorgDlg> passWorg_;
     std::unique_ptr<MailService> mail_; // runs from start to end; the monitor's alarm evaluation writes into it
     std::unique_ptr<TMailForm> mailForm_;
+    std::unique_ptr<ArcLink> arcLink_; // the archive routes of the monitor's viewers, over the PLC manager
     std::unique_ptr<TViewTegForm> viewTeg_;
     std::unique_ptr<TFormReport> formReport_;
     std::unique_ptr<TListTegForm> listTeg_;

@@ -44,6 +44,7 @@ public:
     ProjectLoadResult load(const QString &fileName, bool iconsByKind);
 
     const TreeModel &tree() const { return tree_; }
+    TreeModel &tree() { return tree_; }
     const std::vector<TreeNode *> &nodes() const { return nodes_; }
     int count() const { return static_cast<int>(nodes_.size()); }
     TreeNode *node(int i) const;

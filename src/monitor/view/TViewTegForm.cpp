@@ -4,6 +4,8 @@
 #include "monitor/graph/GraphPage.h"
 #include "monitor/project/ProjectGlobals.h"
 #include "monitor/view/AlarmsPage.h"
+#include "monitor/view/ArcPageView.h"
+#include "monitor/view/TARC_Events_Form.h"
 #include "monitor/view/StructurePage.h"
 #include "platform/Diagnostics.h"
 #include "platform/IniFile.h"
@@ -65,12 +67,27 @@ TViewTegForm::TViewTegForm(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(&TimerDump, &QTimer::timeout, this, [this] { core_.TimerDumpTimer(); });
     connect(&core_, &ViewTegCore::captionChanged, this, &QWidget::setWindowTitle);
     connect(&core_, &ViewTegCore::logAdded, Memo_Log, &QPlainTextEdit::appendPlainText);
+    makeEventArchive();
+}
+
+void TViewTegForm::makeEventArchive()
+{
+    ARC_Events_Form = std::make_unique<TARC_Events_Form>(arcLink_);
+    ARC_Events_Form->core().project = &core_.project.tree();
+    connect(ARC_Events_Form.get(), &TARC_Events_Form::logLine, &core_, &ViewTegCore::log);
+}
+
+void TViewTegForm::SpeedButton4Click()
+{
+    SetCurrent("ViewTeg", "SpeedButton4Click");
+    ARC_Events_Form->showFor(core_.ComBoxPLC_Dat_ARC, ProjectLoaded);
 }
 
 TViewTegForm::~TViewTegForm()
 {
     if (ViewTegForm == this)
         ViewTegForm = nullptr;
+    ARC_Events_Form.reset(); // it reads the routes and the project tree, which go before it
 }
 
 void TViewTegForm::buildPages()
@@ -81,7 +98,7 @@ void TViewTegForm::buildPages()
     PageControl->addTab(makeNamed<QWidget>("TabSheetEvents"), QStringLiteral("События"));
     PageControl->addTab(alarmsPage(), QStringLiteral("Аварии"));
     PageControl->addTab(Graph = new GraphPage(core_.Edit_nProject), QStringLiteral("График"));
-    PageControl->addTab(makeNamed<QWidget>("TabSheetArc"), QStringLiteral("Архив"));
+    PageControl->addTab(Archive = new ArcPageView(arcLink_, core_.Edit_nProject), QStringLiteral("Архив"));
 }
 
 // The alarm page holds the window's log below its lists.
@@ -98,7 +115,10 @@ void TViewTegForm::attachMail(AlarmMailSink *sink, QDialog *mailForm) { Alarms->
 void TViewTegForm::attachUserChannels(const ListModel *list)
 {
     Graph->attachUserChannels(list);
+    Archive->attachUserChannels(list);
 }
+
+void TViewTegForm::attachArcLink(ArcLink *link) { arcLink_.attach(link); }
 
 QWidget *TViewTegForm::page(Page p) const { return PageControl->widget(static_cast<int>(p)); }
 
@@ -108,6 +128,7 @@ void TViewTegForm::create(const QString &programFolder, bool startTimers)
     const QSize size = screen ? screen->size() : QSize();
     core_.FormCreate(programFolder);
     Graph->Key_OpenGraphListClick(); // the graph folder is known from here on
+    Archive->setStations(core_.ComBoxPLC_Dat_ARC);
     setGeometry(PlaceOnScreens(InitialPlacement(findPath(PathINI, QStringLiteral("ViewTeg.ini")), size), screenRects()));
     Structure->showTexts();
     if (startTimers) {
@@ -172,6 +193,8 @@ void TViewTegForm::loadPlacement(const QString &windowIni)
     if (core_.OperListFile.isEmpty())
         core_.OperListFile = PathARC + QStringLiteral("/LST/LstOp.lst");
 }
+
+void TViewTegForm::stopArchiveClient() { Archive->core().client.stopTimer(); }
 
 void TViewTegForm::showFirstPage() { PageControl->setCurrentIndex(PageStructure); }
 

@@ -6,6 +6,7 @@
 // the core (for example `addPage(new AlarmsPage(core_), ...)`); the page object keeps the tab sheet's name.
 #include "monitor/MonitorControl.h"
 #include "monitor/project/ViewTegCore.h"
+#include "monitor/view/ArcLinkSlot.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -20,9 +21,11 @@ namespace scada {
 
 class AlarmMailSink;
 class AlarmsPage;
+class ArcPageView;
 class GraphPage;
 class ListModel;
 class StructurePage;
+class TARC_Events_Form;
 
 class TViewTegForm : public QWidget, public MonitorControl {
     Q_OBJECT
@@ -47,11 +50,17 @@ public:
     void attachMail(AlarmMailSink *sink, QDialog *mailForm);
     // The user channel list, which the graph and archive pages take their channels from.
     void attachUserChannels(const ListModel *list);
+    // The page "События"'s button "Из архива": the event archive viewer for the monitor's stations.
+    void SpeedButton4Click();
+    // The archive routes of the PLC manager (its interpreter and engine), for the archive page and viewer.
+    void attachArcLink(ArcLink *link);
 
     QTabWidget *PageControl = nullptr;
     StructurePage *Structure = nullptr;
     AlarmsPage *Alarms = nullptr;
     GraphPage *Graph = nullptr;
+    ArcPageView *Archive = nullptr;
+    std::unique_ptr<TARC_Events_Form> ARC_Events_Form; // the event archive viewer, shown on demand
     QWidget *PanelChenList = nullptr; // the user channel list's place at the right
     QPlainTextEdit *Memo_Log = nullptr;
     QProgressBar *ProgressBarWriteProject = nullptr;
@@ -71,7 +80,7 @@ public:
     void showFirstPage() override;
     void hideWindow() override { hide(); }
     void savePlacement(const QString &windowIni) override { FormSaveINI(windowIni); }
-    void stopArchiveClient() override {}
+    void stopArchiveClient() override;
     void stopLiveValues() override { TimerDump.stop(); }
     void saveJournals() override {}
     void showTerminal() override;
@@ -84,9 +93,11 @@ protected:
 private:
     void buildPages();
     QWidget *alarmsPage();
+    void makeEventArchive();
     void SaveScreenINI();
 
     ViewTegCore core_;
+    ArcLinkSlot arcLink_; // before the pages that use it
 };
 
 extern TViewTegForm *ViewTegForm;

@@ -1,0 +1,514 @@
+#include "monitor/view/ArcPageView.h"
+
+#include "monitor/graph/GraphCore.h"
+#include "monitor/graph/TGraphForm.h"
+#include "monitor/view/TARC_View_Form.h"
+#include "platform/Diagnostics.h"
+#include "platform/OleDate.h"
+#include "platform/plot/PlotWidget.h"
+#include "platform/widgets/Named.h"
+#include "platform/widgets/SevenSegmentClock.h"
+#include "tags/ArcTools.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace scada {
+
+namespace {
+
+template <class W>
+void setText(W *w, const QString &text)
+{
+    if (w->text() != text)
+        w->setText(text);
+}
+
+void setGauge(QProgressBar *bar, int max, int value)
+{
+    bar->setMaximum(std::max(max, 1));
+    bar->setValue(std::clamp(value, 0, std::max(max, 1)));
+}
+
+QString colorSheet(int rgb) { return QStringLiteral("color: #%1;").arg(rgb, 6, 16, QLatin1Char('0')); }
+
+const ListModel &emptyList()
+{
+    static const ListModel empty;
+    return empty;
+}
+
+} // namespace
+
+ArcPageView::ArcPageView(ArcLink &link, const QString &projectName, QWidget *parent)
+    : QWidget(parent), projectName_(projectName), core_(link), table_(std::make_unique<TARC_View_Form>())
+{
+    setObjectName(QStringLiteral("TabSheetArc"));
+    auto *right = new QVBoxLayout;
+    right->addWidget(buildArchivePanel());
+    right->addWidget(buildPeriodPanel());
+    right->addWidget(buildOutputPanel());
+    right->addWidget(buildExchangePanel());
+    right->addStretch(1);
+    auto *root = new QHBoxLayout(this);
+    root->setContentsMargins(2, 2, 2, 2);
+    root->addWidget(buildChannelPanel(), 1);
+    root->addLayout(right, 2);
+
+    connect(&core_, &ArcPage::changed, this, &ArcPageView::showState);
+    connect(&core_.client, &ArcClient::timerSwitched, this, [this](bool on) {
+        if (on)
+            Timer_Info_ARC.start(core_.client.timerIntervalMs());
+        else
+            Timer_Info_ARC.stop();
+    });
+    connect(&Timer_Info_ARC, &QTimer::timeout, this, [this] { core_.client.tick(); });
+    showState();
+}
+
+ArcPageView::~ArcPageView()
+{
+    for (TGraphForm *w : plotWindows())
+        delete w;
+}
+
+QPushButton *ArcPageView::button(const char *name, const QString &caption, void (ArcPageView::*click)())
+{
+    auto *b = makeNamed<QPushButton>(name, caption);
+    if (click)
+        connect(b, &QPushButton::clicked, this, [this, b, click] {
+            SetLastAction(b);
+            (this->*click)();
+        });
+    return b;
+}
+
+QWidget *ArcPageView::buildChannelPanel()
+{
+    PanelChannels = makeNamed<QWidget>("PanelChenARC");
+    Label_Arc_1 = makeNamed<QLabel>("Label_Arc_1");
+    Label_Arc_1->setWordWrap(true);
+    But_ChARC = button("But_ChARC", QStringLiteral("Выбрать"), &ArcPageView::But_ChARCClick);
+    But_ChARC_Esc = button("But_ChARC_Esc", QStringLiteral("Отмена"), &ArcPageView::But_ChARC_EscClick);
+    LabelChCount = makeNamed<QLabel>("LabelChCount", QStringLiteral("каналов:"));
+    Lab_CountChen = makeNamed<QLabel>("Lab_CountChen");
+    ListViewChenARC = makeNamed<QTreeView>("ListViewChenARC");
+    ListViewChenARC->setRootIsDecorated(false);
+    ListViewChenARC->setModel(&core_.ListViewChenARC);
+    ListViewChenARC->setColumnWidth(0, 260);
+    ComboBoxARC = makeNamed<QComboBox>("ComboBoxARC");
+    ComboBoxARC->addItems(ArcPage::ComboBoxARCItems());
+    ComboBoxARC->setToolTip(QStringLiteral(" Выбор архива "));
+    connect(ComboBoxARC, &QComboBox::activated, this, [this](int item) {
+        SetLastAction(ComboBoxARC);
+        core_._ComboBoxARCChange(item);
+    });
+    auto *keys = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *>{But_ChARC, But_ChARC_Esc, LabelChCount, Lab_CountChen})
+        keys->addWidget(w);
+    keys->addStretch();
+    auto *col = new QVBoxLayout(PanelChannels);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(Label_Arc_1);
+    col->addLayout(keys);
+    col->addWidget(ListViewChenARC, 1);
+    col->addWidget(new QLabel(QStringLiteral(" Выбор архива ")));
+    col->addWidget(ComboBoxARC);
+    return PanelChannels;
+}
+
+QWidget *ArcPageView::buildArchivePanel()
+{
+    PanelARC = makeNamed<QWidget>("PanelARC");
+    Label_Info_ARC = makeNamed<QLabel>("Label_Info_ARC");
+    Label_StartArc = makeNamed<QLabel>("Label_StartArc");
+    Label_EndArc = makeNamed<QLabel>("Label_EndArc");
+    ComBoxPLC_Dat_ARC = makeNamed<QComboBox>("ComBoxPLC_Dat_ARC");
+    connect(ComBoxPLC_Dat_ARC, &QComboBox::activated, this, [this](int index) {
+        SetLastAction(ComBoxPLC_Dat_ARC);
+        core_.ComBoxPLC_Dat_ARCChange(index, userList_ ? *userList_ : emptyList());
+    });
+    But_Info_ARC = makeNamed<QPushButton>("But_Info_ARC", QStringLiteral("Поиск"));
+    connect(But_Info_ARC, &QPushButton::clicked, this, [this] {
+        SetLastAction(But_Info_ARC);
+        core_.But_Info_ARCClick();
+    });
+    Lab_Folders = makeNamed<QLabel>("Lab_Folders");
+    Lab_Files = makeNamed<QLabel>("Lab_Files");
+    Lab_DeysARC = makeNamed<QLabel>("Lab_DeysARC");
+    Plot_Time = makeNamed<PlotWidget>("Plot_Time");
+    Plot_Time->setFixedHeight(70);
+    for (int k = 0; k < 3; ++k)
+        Plot_Time->model().addChannel(QString(), k == 0 ? Qt::blue : k == 1 ? Qt::darkGreen : Qt::red);
+    Button8 = makeNamed<QPushButton>("Button8", QStringLiteral("+100"));
+    Button9 = makeNamed<QPushButton>("Button9", QStringLiteral("-100"));
+    Button8->hide();
+    Button9->hide();
+    connect(Button8, &QPushButton::clicked, this, [this] { core_.client.blockSizeUp(); showState(); });
+    connect(Button9, &QPushButton::clicked, this, [this] { core_.client.blockSizeDown(); showState(); });
+
+    Panel_Progress = makeNamed<QWidget>("Panel_Progress");
+    Progress_Info_Chen = makeNamed<QProgressBar>("Progress_Info_Chen");
+    Progress_Info_Blok = makeNamed<QProgressBar>("Progress_Info_Blok");
+    Progress_Info_ARC = makeNamed<QProgressBar>("Progress_Info_ARC");
+    ProgressBar = makeNamed<QProgressBar>("ProgressBar");
+    Lab_Defr = makeNamed<QLabel>("Lab_Defr");
+    auto *gauges = new QHBoxLayout(Panel_Progress);
+    gauges->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *w : std::initializer_list<QWidget *>{Progress_Info_Chen, Progress_Info_Blok, Progress_Info_ARC,
+                                                       ProgressBar, Lab_Defr})
+        gauges->addWidget(w);
+
+    auto *grid = new QGridLayout(PanelARC);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(Label_Info_ARC, 0, 0, 1, 4);
+    grid->addWidget(ComBoxPLC_Dat_ARC, 1, 0);
+    grid->addWidget(But_Info_ARC, 1, 1);
+    grid->addWidget(Label_StartArc, 1, 2);
+    grid->addWidget(Label_EndArc, 1, 3);
+    grid->addWidget(Lab_Folders, 2, 0);
+    grid->addWidget(Lab_Files, 2, 1);
+    grid->addWidget(Lab_DeysARC, 2, 2);
+    grid->addWidget(Plot_Time, 3, 0, 1, 4);
+    grid->addWidget(Panel_Progress, 4, 0, 1, 4);
+    grid->addWidget(Button8, 5, 0);
+    grid->addWidget(Button9, 5, 1);
+    return PanelARC;
+}
+
+QWidget *ArcPageView::buildClock(const char *name, ArcPeriod::Field field, SevenSegmentClock *&clock)
+{
+    auto *box = new QWidget;
+    clock = makeNamed<SevenSegmentClock>(name);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(clock);
+    using Unit = ArcPeriod::Unit;
+    const std::pair<Unit, const char *> units[] = {{Unit::Hour, "Hor"}, {Unit::Minute, "Min"}, {Unit::Second, "Sec"}};
+    const char *where = field == ArcPeriod::Field::Start ? "Start" : field == ArcPeriod::Field::End ? "End" : "Interval";
+    for (const auto &[unit, unitName] : units)
+        for (bool up : {true, false}) {
+            const QString spin = QStringLiteral("SpinButt%1%2%3").arg(QLatin1String(unitName), QLatin1String(where),
+                                                                      up ? QStringLiteral("Up") : QStringLiteral("Down"));
+            auto *b = new QPushButton(QStringLiteral("%1%2").arg(up ? QLatin1Char('+') : QLatin1Char('-'))
+                                          .arg(QString::fromLatin1(unitName).left(1).toLower()));
+            b->setObjectName(spin);
+            b->setFixedWidth(32);
+            connect(b, &QPushButton::clicked, this, [this, b, field, u = unit, up] {
+                SetLastAction(b);
+                core_.spinClick(field, u, up);
+            });
+            row->addWidget(b);
+        }
+    row->addStretch();
+    return box;
+}
+
+QWidget *ArcPageView::buildPeriodPanel()
+{
+    PanelPeriod = makeNamed<QWidget>("PanelPeriod");
+    auto *presetRow = new QHBoxLayout;
+    const char *names[ArcPeriod::kPresetCount] = {"SpBut_OneDey", "SpBut_3Dey", "SpBut_7Dey", "SpBut_30Dey",
+                                                  "SpBut_90Dey"};
+    const QString captions[ArcPeriod::kPresetCount] = {QStringLiteral("за 1 день"), QStringLiteral("за 3 дня"),
+                                                       QStringLiteral("за 7 дней"), QStringLiteral("за 30 дней"),
+                                                       QStringLiteral("за 90 дней")};
+    for (int i = 0; i < ArcPeriod::kPresetCount; ++i) {
+        auto *b = makeNamed<QPushButton>(names[i], captions[i]);
+        connect(b, &QPushButton::clicked, this, [this, b, i] {
+            SetLastAction(b);
+            core_.presetClick(i);
+        });
+        presets.push_back(b);
+        presetRow->addWidget(b);
+    }
+    CheckARC = makeNamed<QLabel>("CheckARC", QStringLiteral("✔"));
+    presetRow->addWidget(CheckARC);
+    presetRow->addStretch();
+    CalendarStart = makeNamed<QCalendarWidget>("CalendarStart");
+    CalendarEnd = makeNamed<QCalendarWidget>("CalendarEnd");
+    for (QCalendarWidget *c : {CalendarStart, CalendarEnd}) {
+        c->setMaximumHeight(190);
+        c->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    }
+    connect(CalendarStart, &QCalendarWidget::clicked, this, [this](const QDate &d) {
+        SetLastAction(CalendarStart);
+        core_.CalendarStartClick(d, int(ClockStart->seconds() % ArcPeriod::kSecondsPerDay));
+    });
+    connect(CalendarEnd, &QCalendarWidget::clicked, this, [this](const QDate &d) {
+        SetLastAction(CalendarEnd);
+        core_.CalendarEndClick(d, int(ClockEnd->seconds() % ArcPeriod::kSecondsPerDay));
+    });
+    auto *bounds = new QGridLayout;
+    bounds->addWidget(new QLabel(QStringLiteral("Начало периода:")), 0, 0);
+    bounds->addWidget(new QLabel(QStringLiteral("Конец периода:")), 0, 1);
+    bounds->addWidget(CalendarStart, 1, 0);
+    bounds->addWidget(CalendarEnd, 1, 1);
+    bounds->addWidget(buildClock("ClockStart", ArcPeriod::Field::Start, ClockStart), 2, 0);
+    bounds->addWidget(buildClock("ClockEnd", ArcPeriod::Field::End, ClockEnd), 2, 1);
+    bounds->addWidget(new QLabel(QStringLiteral("Интервал между точками:")), 3, 0);
+    bounds->addWidget(buildClock("ClockInterval", ArcPeriod::Field::Interval, ClockInterval), 4, 0);
+
+    Label_Start = makeNamed<QLabel>("Label_Start");
+    Label_End = makeNamed<QLabel>("Label_End");
+    Lab_Deys = makeNamed<QLabel>("Lab_Deys");
+    LabelPointCount = makeNamed<QLabel>("LabelPointCount");
+    LabelBlocksCount = makeNamed<QLabel>("LabelBlocksCount");
+    LabSetBloks = makeNamed<QLabel>("LabSetBloks");
+    LabelALLPointCount = makeNamed<QLabel>("LabelALLPointCount");
+    SpButtARCLoad = button("SpButtARCLoad", QStringLiteral("Загрузить"), &ArcPageView::SpButtARCLoadClick);
+    ArcAbortCikle = button("ArcAbortCikle", QStringLiteral("Остановить"), &ArcPageView::ArcAbortCikleClick);
+    auto *plan = new QGridLayout;
+    plan->addWidget(Label_Start, 0, 0);
+    plan->addWidget(Label_End, 0, 1);
+    plan->addWidget(Lab_Deys, 0, 2);
+    plan->addWidget(LabelPointCount, 1, 0);
+    plan->addWidget(LabelBlocksCount, 1, 1);
+    plan->addWidget(LabSetBloks, 1, 2);
+    plan->addWidget(LabelALLPointCount, 2, 0, 1, 2);
+    plan->addWidget(SpButtARCLoad, 3, 0);
+    plan->addWidget(ArcAbortCikle, 3, 1);
+    auto *col = new QVBoxLayout(PanelPeriod);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addLayout(presetRow);
+    col->addLayout(bounds);
+    col->addLayout(plan);
+    return PanelPeriod;
+}
+
+QWidget *ArcPageView::buildOutputPanel()
+{
+    PanelDAT = makeNamed<QWidget>("PanelDAT");
+    Key_ARC_Tab = button("Key_ARC_Tab", QStringLiteral("Вывести таблицу"), &ArcPageView::Key_ARC_TabClick);
+    Key_ARC_Plot = button("Key_ARC_Plot", QStringLiteral("Вывести график"), &ArcPageView::Key_ARC_PlotClick);
+    LabErrARC = makeNamed<QLabel>("LabErrARC");
+    auto *row = new QHBoxLayout(PanelDAT);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(Key_ARC_Tab);
+    row->addWidget(Key_ARC_Plot);
+    row->addWidget(LabErrARC, 1);
+    return PanelDAT;
+}
+
+QWidget *ArcPageView::buildExchangePanel()
+{
+    auto *box = new QWidget;
+    SpBut_DopARC = makeNamed<QPushButton>("SpBut_DopARC", QStringLiteral("Контроль обмена данными"));
+    SpBut_noDopARC = makeNamed<QPushButton>("SpBut_noDopARC", QStringLiteral("Скрыть контроль обмена"));
+    connect(SpBut_DopARC, &QPushButton::clicked, this, [this] { core_.SpBut_DopARCClick(); });
+    connect(SpBut_noDopARC, &QPushButton::clicked, this, [this] { core_.SpBut_noDopARCClick(); });
+    Panel_DopARC = makeNamed<QWidget>("Panel_DopARC");
+    Edit_mess_ARC = makeNamed<QLineEdit>("Edit_mess_ARC");
+    Edit_Info_ARC = makeNamed<QLineEdit>("Edit_Info_ARC");
+    EditErrARC = makeNamed<QLineEdit>("EditErrARC");
+    CT_ARC = makeNamed<QLabel>("CT_ARC");
+    auto *fields = new QVBoxLayout(Panel_DopARC);
+    fields->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *w : std::initializer_list<QWidget *>{Edit_mess_ARC, Edit_Info_ARC, EditErrARC, CT_ARC}) {
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            e->setReadOnly(true);
+        fields->addWidget(w);
+    }
+    auto *col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto *keys = new QHBoxLayout;
+    keys->addWidget(SpBut_DopARC);
+    keys->addWidget(SpBut_noDopARC);
+    keys->addStretch();
+    col->addLayout(keys);
+    col->addWidget(Panel_DopARC);
+    return box;
+}
+
+void ArcPageView::setStations(const QStringList &stations)
+{
+    core_.setStations(stations);
+    ComBoxPLC_Dat_ARC->clear();
+    ComBoxPLC_Dat_ARC->addItems(stations);
+    ComBoxPLC_Dat_ARC->setCurrentIndex(core_.ComBoxPLC_Dat_ARCIndex);
+}
+
+// ---- State -------------------------------------------------------------------------------------------------------
+
+void ArcPageView::showState()
+{
+    if (showing_)
+        return;
+    showing_ = true;
+    const ArcControls &u = core_.client.ui;
+    setText(Label_Arc_1, core_.Label_Arc_1);
+    setText(Lab_CountChen, core_.Lab_CountChen);
+    But_ChARC->setEnabled(core_.But_ChARC);
+    But_ChARC_Esc->setEnabled(core_.But_ChARC_Esc);
+    LabelChCount->setVisible(core_.LabelChCount);
+    Lab_CountChen->setVisible(core_.LabelChCount);
+    if (ComboBoxARC->currentIndex() != core_.ComboBoxARC)
+        ComboBoxARC->setCurrentIndex(core_.ComboBoxARC);
+    if (ComBoxPLC_Dat_ARC->currentIndex() != core_.ComBoxPLC_Dat_ARCIndex)
+        ComBoxPLC_Dat_ARC->setCurrentIndex(core_.ComBoxPLC_Dat_ARCIndex);
+    PanelARC->setVisible(core_.PanelARC);
+    setText(Label_Info_ARC, core_.Label_Info_ARC);
+    setText(Label_StartArc, u.Label_StartArc);
+    setText(Label_EndArc, u.Label_EndArc);
+    But_Info_ARC->setEnabled(u.But_Info_ARC);
+    setText(Lab_Folders, u.Lab_Folders);
+    setText(Lab_Files, u.Lab_Files);
+    setText(Lab_DeysARC, u.Lab_DeysARC);
+    Plot_Time->setVisible(u.Plot_Time);
+    Panel_Progress->setVisible(u.Panel_Progress);
+    setGauge(Progress_Info_Chen, u.Progress_Info_ChenMax, u.Progress_Info_Chen);
+    setGauge(Progress_Info_Blok, u.Progress_Info_BlokMax, u.Progress_Info_Blok);
+    setGauge(Progress_Info_ARC, ArcClient::kActivityMax, u.Progress_Info_ARC);
+    setGauge(ProgressBar, u.ProgressBarMax, u.ProgressBar);
+    setText(Lab_Defr, u.Lab_Defr);
+    PanelPeriod->setVisible(u.PanelPeriod);
+    SpButtARCLoad->setVisible(u.SpButtARCLoad);
+    SpButtARCLoad->setEnabled(u.SpButtARCLoadEnabled);
+    ArcAbortCikle->setVisible(u.ArcAbortCikle);
+    PanelDAT->setVisible(u.PanelDAT);
+    Key_ARC_Tab->setEnabled(u.Key_ARC_Tab);
+    setText(LabErrARC, u.LabErrARC);
+    Panel_DopARC->setVisible(core_.Panel_DopARC);
+    SpBut_DopARC->setVisible(!core_.Panel_DopARC);
+    SpBut_noDopARC->setVisible(core_.Panel_DopARC);
+    setText(Edit_mess_ARC, QString::fromLatin1(core_.client.request.Edit_mess_ARC));
+    setText(Edit_Info_ARC, QString::fromLatin1(core_.client.request.Edit_Info_ARC.left(200)));
+    setText(EditErrARC, u.EditErrARC);
+    setText(CT_ARC, QString::number(u.CT_ARC) + QStringLiteral(" мс"));
+    showPeriod();
+    showBar();
+    showing_ = false;
+}
+
+void ArcPageView::showPeriod()
+{
+    const ArcPeriod &p = core_.client.period;
+    const ArcControls &u = core_.client.ui;
+    if (p.start > 0) {
+        CalendarStart->setSelectedDate(ArcSecondsToTime(p.start).date());
+        ClockStart->setSeconds(p.start % ArcPeriod::kSecondsPerDay);
+    }
+    if (p.end > 0) {
+        CalendarEnd->setSelectedDate(ArcSecondsToTime(p.end).date());
+        ClockEnd->setSeconds(p.end % ArcPeriod::kSecondsPerDay);
+    }
+    ClockInterval->setSeconds(p.interval);
+    CheckARC->setVisible(p.presetShown >= 0);
+    setText(Label_Start, u.Label_Start);
+    setText(Label_End, u.Label_End);
+    setText(Lab_Deys, u.Lab_Deys);
+    setText(LabelPointCount, u.LabelPointCount);
+    LabelPointCount->setStyleSheet(colorSheet(u.LabelPointCountColor));
+    setText(LabelBlocksCount, u.LabelBlocksCount);
+    setText(LabSetBloks, u.LabSetBloks);
+    setText(LabelALLPointCount, u.LabelALLPointCount);
+}
+
+// IndicacionLongARC's picture: the archive's extent, the start and the end on one time axis.
+void ArcPageView::showBar()
+{
+    const auto bar = core_.client.archiveBar();
+    PlotModel &m = Plot_Time->model();
+    Plot_Time->beginUpdate();
+    for (int k = 0; k < m.channelCount(); ++k) {
+        m.channel(k).clear();
+        if (k < int(bar.size()))
+            for (qint64 t : bar[size_t(k)])
+                m.channel(k).addXY(toOleDate(ArcSecondsToTime(t)), 0);
+    }
+    Plot_Time->endUpdate();
+}
+
+// ---- Handlers ----------------------------------------------------------------------------------------------------
+
+void ArcPageView::But_ChARCClick() { core_.But_ChARCClick(userList_ ? *userList_ : emptyList()); }
+
+void ArcPageView::But_ChARC_EscClick() { core_.But_ChARC_EscClick(height()); }
+
+void ArcPageView::SpButtARCLoadClick()
+{
+    SetCurrent("ViewTeg", "SpButtARCLoadClick");
+    core_.client.startLoadJob();
+    showState();
+}
+
+void ArcPageView::ArcAbortCikleClick()
+{
+    SetCurrent("ViewTeg", "ArcAbortCikleClick");
+    core_.client.stop();
+    showState();
+}
+
+void ArcPageView::Key_ARC_TabClick()
+{
+    auto d = core_.tableOutput(projectName_);
+    if (!d)
+        return;
+    table_->showTable(std::move(*d));
+    table_->show();
+    table_->raise();
+}
+
+std::vector<TGraphForm *> ArcPageView::plotWindows() const
+{
+    std::vector<TGraphForm *> open;
+    for (const QPointer<TGraphForm> &w : plots_)
+        if (w)
+            open.push_back(w.data());
+    return open;
+}
+
+void ArcPageView::Key_ARC_PlotClick()
+{
+    const auto plot = core_.plotOutput(projectName_);
+    if (!plot) {
+        showState();
+        return;
+    }
+    auto *w = new TGraphForm;
+    plots_.push_back(w);
+    if (!ShowArcPlot(*w, core_.ListViewChenARC, *plot))
+        core_.plotFormatError();
+    w->show();
+    showState();
+}
+
+bool ShowArcPlot(TGraphForm &w, const ListModel &arcChannels, const ArcPlotData &plot)
+{
+    w.setWindowTitle(plot.Edit_NameGrapf);
+    w.Panel_Arc->show();
+    w.SpBut_PlotSave->hide();
+    w.SpBut_PlotSaveARC->show();
+    w.Edit_NameGrapf->setText(plot.Edit_NameGrapf);
+    GraphProps props;
+    for (const auto &[key, value] : plot.ValueGraphList)
+        props.set(key, value);
+    w.setProps(props);
+    for (const ListRow &row : arcChannels.items())
+        w.channels().add(row);
+    const GraphCore::Build b = w.core().CreateGraph(w.channels(), QString(), w.markers(), false);
+    if (b != GraphCore::Build::Built)
+        return false;
+    PlotModel &m = w.XYPlot->model();
+    w.XYPlot->beginUpdate();
+    for (size_t k = 0; k < plot.channels.size() && int(k) < m.channelCount(); ++k) {
+        PlotChannel &c = m.channel(int(k));
+        c.reservePoints(int(plot.channels[k].points.size()));
+        for (const auto &[x, y] : plot.channels[k].points)
+            c.addXY(x, y);
+    }
+    w.XYPlot->endUpdate();
+    w.Label_Err->setText(plot.Label_Err);
+    w.Label_Err->setVisible(!plot.Label_Err.isEmpty());
+    return true;
+}
+
+} // namespace scada

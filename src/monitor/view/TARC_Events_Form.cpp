@@ -1,0 +1,211 @@
+#include "monitor/view/TARC_Events_Form.h"
+
+#include "monitor/view/MonitorIcons.h"
+#include "platform/Diagnostics.h"
+#include "platform/Prompts.h"
+#include "platform/widgets/Named.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace scada {
+
+namespace {
+
+template <class W>
+void setText(W *w, const QString &text)
+{
+    if (w->text() != text)
+        w->setText(text);
+}
+
+} // namespace
+
+QVariant TARC_Events_Form::Colors::data(const QModelIndex &index, int role) const
+{
+    if (role == Qt::BackgroundRole) {
+        const int icon = QIdentityProxyModel::data(index.siblingAtColumn(0), ListModel::ImageIndexRole).toInt();
+        const QColor c = ArcEventRowColor(icon);
+        return c.isValid() ? QVariant(c) : QVariant();
+    }
+    if (role == Qt::DisplayRole && index.column() == 0)
+        return QString::number(index.row()); // the caption is the row's position as drawn
+    if (role == Qt::DecorationRole && index.column() == 0)
+        return ProjectTreeIcon(QIdentityProxyModel::data(index, ListModel::ImageIndexRole).toInt());
+    return QIdentityProxyModel::data(index, role);
+}
+
+TARC_Events_Form::TARC_Events_Form(ArcLink &link, QWidget *parent) : QWidget(parent, Qt::Window), core_(link)
+{
+    setObjectName(QStringLiteral("ARC_Events_Form"));
+    setWindowTitle(ArcEventsCore::caption());
+    resize(1200, 700);
+    colors_.setSourceModel(&core_.ListViewEventsARC);
+    ListViewEventsARC = makeNamed<QTreeView>("ListViewEventsARC");
+    ListViewEventsARC->setRootIsDecorated(false);
+    ListViewEventsARC->setUniformRowHeights(true);
+    ListViewEventsARC->setModel(&colors_);
+    const int widths[] = {25, 130, 70, 90, 900};
+    for (int i = 0; i < 5; ++i)
+        ListViewEventsARC->setColumnWidth(i, widths[i]);
+    ListViewEventsARC->header()->setSectionsClickable(true);
+    connect(ListViewEventsARC->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        core_.ListViewEventsARCColumnClick(column);
+    });
+    auto *root = new QVBoxLayout(this);
+    root->addWidget(buildTop());
+    root->addWidget(ListViewEventsARC, 1);
+
+    Timer_Info_ARC.setInterval(ArcEventsCore::kTickMs);
+    Timer_Load_ARC.setInterval(ArcEventsCore::kTickMs);
+    connect(&Timer_Info_ARC, &QTimer::timeout, this, [this] { core_.tickInfo(); });
+    connect(&Timer_Load_ARC, &QTimer::timeout, this, [this] { core_.tickLoad(); });
+    connect(&core_, &ArcEventsCore::infoTimerSwitched, this, [this](bool on) {
+        on ? Timer_Info_ARC.start() : Timer_Info_ARC.stop();
+    });
+    connect(&core_, &ArcEventsCore::loadTimerSwitched, this, [this](bool on) {
+        on ? Timer_Load_ARC.start() : Timer_Load_ARC.stop();
+    });
+    connect(&core_, &ArcEventsCore::changed, this, &TARC_Events_Form::showState);
+    showState();
+}
+
+QWidget *TARC_Events_Form::buildTop()
+{
+    auto *top = new QWidget;
+    ComboBoxARC = makeNamed<QComboBox>("ComboBoxARC");
+    ComboBoxARC->addItems(ArcEventsCore::ComboBoxARCItems());
+    ComBoxPLC_Dat_ARC = makeNamed<QComboBox>("ComBoxPLC_Dat_ARC");
+    But_Info_ARC = makeNamed<QPushButton>("But_Info_ARC", QStringLiteral("Поиск"));
+    But_Info_ARC->setToolTip(QStringLiteral("Размер архива"));
+    Label_StartArc = makeNamed<QLabel>("Label_StartArc");
+    Label_EndArc = makeNamed<QLabel>("Label_EndArc");
+    Progress_Info_ARC = makeNamed<QProgressBar>("Progress_Info_ARC");
+    Progress_Info_ARC->setMaximum(ArcEventsCore::kProgressMax);
+    Label_MessPro = makeNamed<QLabel>("Label_MessPro", QStringLiteral("Структура не загружена !"));
+    Label_MessPro->setStyleSheet(QStringLiteral("color: red;"));
+    ButExportList = makeNamed<QPushButton>("ButExportList", QStringLiteral("Экспорт"));
+    SpButClose = makeNamed<QPushButton>("SpButClose", QStringLiteral("Закрыть"));
+
+    PanelLoad = makeNamed<QWidget>("PanelLoad");
+    CheckListFileArc = makeNamed<QListWidget>("CheckListFileArc");
+    CheckListFileArc->setMaximumHeight(150);
+    But_Load_ARC = makeNamed<QPushButton>("But_Load_ARC", QStringLiteral("Загрузить"));
+    But_Load_ARC->setToolTip(QStringLiteral("Загрузка архива"));
+    Label_ErrArcLoad = makeNamed<QLabel>("Label_ErrArcLoad");
+    EditErr = makeNamed<QLineEdit>("EditErr");
+    EditErr->setReadOnly(true);
+    auto *load = new QHBoxLayout(PanelLoad);
+    load->setContentsMargins(0, 0, 0, 0);
+    load->addWidget(CheckListFileArc, 1);
+    auto *loadKeys = new QVBoxLayout;
+    loadKeys->addWidget(But_Load_ARC);
+    loadKeys->addWidget(Label_ErrArcLoad);
+    loadKeys->addWidget(EditErr);
+    loadKeys->addStretch();
+    load->addLayout(loadKeys, 1);
+
+    connect(ComboBoxARC, &QComboBox::activated, this, [this](int i) { core_.setRoute(i); });
+    connect(ComBoxPLC_Dat_ARC, &QComboBox::activated, this, [this](int i) { core_.setStation(i); });
+    connect(CheckListFileArc, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        if (!filling_)
+            core_.setDayChecked(CheckListFileArc->row(item), item->checkState() == Qt::Checked);
+    });
+    const auto click = [this](QPushButton *b, auto f) {
+        connect(b, &QPushButton::clicked, this, [this, b, f] {
+            SetLastAction(b);
+            f();
+        });
+    };
+    click(But_Info_ARC, [this] { core_.But_Info_ARCClick(); });
+    click(But_Load_ARC, [this] { core_.But_Load_ARCClick(); });
+    click(ButExportList, [this] { ButExportListClick(); });
+    click(SpButClose, [this] { close(); });
+
+    auto *row = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *>{ComboBoxARC, ComBoxPLC_Dat_ARC, But_Info_ARC, Label_StartArc,
+                                                       Label_EndArc, Progress_Info_ARC, Label_MessPro})
+        row->addWidget(w);
+    row->addStretch();
+    row->addWidget(ButExportList);
+    row->addWidget(SpButClose);
+    auto *col = new QVBoxLayout(top);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addLayout(row);
+    col->addWidget(PanelLoad);
+    return top;
+}
+
+void TARC_Events_Form::showFor(const QStringList &stations, bool projectLoaded)
+{
+    core_.showFor(stations, projectLoaded);
+    show();
+    raise();
+}
+
+void TARC_Events_Form::showState()
+{
+    if (ComboBoxARC->currentIndex() != core_.ComboBoxARC)
+        ComboBoxARC->setCurrentIndex(core_.ComboBoxARC);
+    QStringList shown;
+    for (int i = 0; i < ComBoxPLC_Dat_ARC->count(); ++i)
+        shown << ComBoxPLC_Dat_ARC->itemText(i);
+    if (shown != core_.ComBoxPLC_Dat_ARC) {
+        ComBoxPLC_Dat_ARC->clear();
+        ComBoxPLC_Dat_ARC->addItems(core_.ComBoxPLC_Dat_ARC);
+    }
+    if (ComBoxPLC_Dat_ARC->currentIndex() != core_.ComBoxPLC_Dat_ARCIndex)
+        ComBoxPLC_Dat_ARC->setCurrentIndex(core_.ComBoxPLC_Dat_ARCIndex);
+    setText(Label_StartArc, core_.Label_StartArc);
+    setText(Label_EndArc, core_.Label_EndArc);
+    setText(Label_ErrArcLoad, core_.Label_ErrArcLoad);
+    setText(EditErr, core_.EditErr);
+    EditErr->setVisible(core_.EditErrVisible);
+    PanelLoad->setVisible(core_.PanelLoad);
+    Label_MessPro->setVisible(core_.Label_MessPro);
+    But_Info_ARC->setEnabled(core_.But_Info_ARC);
+    But_Load_ARC->setEnabled(core_.But_Load_ARC);
+    Progress_Info_ARC->setVisible(core_.Progress_Info_ARC_visible);
+    Progress_Info_ARC->setValue(std::clamp(core_.Progress_Info_ARC, 0, ArcEventsCore::kProgressMax));
+    showDays();
+}
+
+void TARC_Events_Form::showDays()
+{
+    bool same = CheckListFileArc->count() == core_.CheckListFileArc.size();
+    for (int i = 0; same && i < CheckListFileArc->count(); ++i)
+        same = CheckListFileArc->item(i)->text() == core_.CheckListFileArc[i];
+    if (same)
+        return;
+    filling_ = true;
+    CheckListFileArc->clear();
+    for (int i = 0; i < core_.CheckListFileArc.size(); ++i) {
+        auto *item = new QListWidgetItem(core_.CheckListFileArc[i], CheckListFileArc);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(core_.CheckListFileArcChecked.value(i) ? Qt::Checked : Qt::Unchecked);
+    }
+    filling_ = false;
+}
+
+QString TARC_Events_Form::ButExportListClick()
+{
+    if (core_.ListViewEventsARC.isEmpty())
+        return {};
+    const QString file = Prompts::instance().saveFileName(
+        QStringLiteral(" Файл экспорта "), QStringLiteral("List_.txt"),
+        QStringLiteral("Текстовый файл (*.txt);;HTML-документ (*.htm);;Все файлы (*.*)"));
+    const QString line = core_.exportList(file);
+    if (!line.isEmpty())
+        emit logLine(line);
+    return line;
+}
+
+} // namespace scada

@@ -1,0 +1,199 @@
+// The archive page "Архив" and the event archive viewer on their controls, against archives written by the
+// program's own writers and read through the interpreter: channels chosen, the archive's extent shown, a load run
+// by the page's own timer, the table window and an archive plot at the values of their times; event days listed,
+// checked, loaded and shown.
+#include "arc_events_support.h"
+#include "arc_support.h"
+
+#include "monitor/graph/TGraphForm.h"
+#include "monitor/view/ArcPageView.h"
+#include "monitor/view/TARC_Events_Form.h"
+#include "monitor/view/TARC_View_Form.h"
+#include "platform/OleDate.h"
+#include "platform/Prompts.h"
+#include "platform/plot/PlotModel.h"
+#include "platform/plot/PlotWidget.h"
+#include "plc/server/ArcExtentDisplay.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+
+using namespace scada;
+using scada::test::arcAt;
+
+ListRow userRow(int w)
+{
+    auto r = std::make_shared<TItemRec>();
+    r->Name = QStringLiteral("W%1").arg(w);
+    r->Hint = QStringLiteral("Слово %1").arg(w);
+    r->TypeCh = QStringLiteral("Word");
+    r->Format = QStringLiteral("Word");
+    r->ValType = QStringLiteral("бар");
+    r->CompMin = QStringLiteral("0");
+    r->CompMax = QStringLiteral("65535");
+    r->Ins = QStringLiteral("0");
+    r->Mul = QStringLiteral("1");
+    r->PLCN = 0;
+    r->AdrWord = w;
+    ListRow row;
+    row.Caption = r->Hint;
+    row.SubItems = {QStringLiteral("0"), QStringLiteral("PLC[ 0 ].%1").arg(w)};
+    row.Data = r;
+    row.Checked = true;
+    return row;
+}
+
+class ArcPageWindow : public test::ArcFixture {
+protected:
+    void SetUp() override
+    {
+        ArcFixture::SetUp();
+        user.setCheckable(true);
+        page.setStations({QStringLiteral("PLC_1")});
+        page.attachUserChannels(&user);
+    }
+    void waitIdle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.core().client.timerOn(); }, 20000));
+    }
+
+    QString project = QStringLiteral("PLC_1.pro");
+    ListModel user;
+    ArcPageView page{link, project};
+    test::RussianLocale ru;
+    ScriptedPromptsScope prompts;
+};
+
+TEST_F(ArcPageWindow, LoadRunByThePageTimerShowsEveryValueAtItsTimeInTheTableAndThePlot)
+{
+    archive(QDateTime(QDate(2024, 3, 7), QTime(22, 0)), 60);
+    stopProgram();
+    user.add(userRow(5));
+    user.add(userRow(7));
+    page.show();
+    EXPECT_TRUE(page.PanelARC->isHidden());
+
+    page.But_ChARC->click();
+    EXPECT_FALSE(page.PanelARC->isHidden());
+    EXPECT_FALSE(page.But_ChARC->isEnabled());
+    EXPECT_EQ(page.Lab_CountChen->text(), QStringLiteral("2"));
+    waitIdle();
+    EXPECT_EQ(page.Label_StartArc->text(), ArcDateText(QDateTime(QDate(2024, 3, 7), QTime(22, 0))));
+    EXPECT_FALSE(page.PanelPeriod->isHidden());
+    EXPECT_EQ(page.Plot_Time->model().channel(0).count(), 2) << "the archive bar shows the extent";
+
+    auto &period = page.core().client.period;
+    period.start = arcAt(2024, 3, 7, 22, 0, 0);
+    period.end = arcAt(2024, 3, 7, 22, 9, 0);
+    period.interval = 60;
+    page.SpButtARCLoad->click();
+    waitIdle();
+    EXPECT_FALSE(page.PanelDAT->isHidden());
+
+    page.Key_ARC_Tab->click();
+    TARC_View_Form &table = page.tableWindow();
+    EXPECT_TRUE(table.isVisible());
+    EXPECT_EQ(table.LabelParForm->text(), QStringLiteral("Каналов : 2, точек : 9, всего точек: 18"));
+    const QAbstractItemModel *m = table.StGrid_ARC->model();
+    ASSERT_EQ(m->rowCount(), 2);
+    for (int j = 0; j < 9; ++j) {
+        EXPECT_EQ(m->index(0, j + 2).data().toString(), QString::number(pattern(6 * j, 5))) << j;
+        EXPECT_EQ(m->index(1, j + 2).data().toString(), QString::number(pattern(6 * j, 7))) << j;
+    }
+    table.TabTypeClick(1);
+    EXPECT_EQ(table.StGrid_ARC->model()->columnCount(), 4) << "the vertical view: a column per channel";
+    table.close();
+
+    page.Key_ARC_Plot->click();
+    ASSERT_EQ(page.plotWindows().size(), 1u);
+    TGraphForm *w = page.plotWindows()[0];
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->SpBut_PlotSaveARC->isHidden());
+    EXPECT_TRUE(w->SpBut_PlotSave->isHidden());
+    const PlotModel &plot = w->XYPlot->model();
+    ASSERT_EQ(plot.channelCount(), 2);
+    ASSERT_EQ(plot.channel(1).count(), 9);
+    for (int j = 0; j < 9; ++j) {
+        EXPECT_DOUBLE_EQ(plot.channel(1).x(j), toOleDate(ArcSecondsToTime(arcAt(2024, 3, 7, 22, j, 0))));
+        EXPECT_DOUBLE_EQ(plot.channel(1).y(j), pattern(6 * j, 7));
+    }
+    page.Key_ARC_Plot->click();
+    EXPECT_EQ(page.plotWindows().size(), 2u) << "earlier archive plots stay open";
+}
+
+TEST_F(ArcPageWindow, NoTickedChannelWarnsAndCancelRestoresThePage)
+{
+    page.show();
+    page.But_ChARC->click();
+    EXPECT_EQ(prompts->texts().value(0), QStringLiteral(" Список не содержит отмеченных каналов  "));
+    EXPECT_TRUE(page.PanelARC->isHidden());
+
+    user.add(userRow(5));
+    page.But_ChARC->click();
+    waitIdle();
+    EXPECT_EQ(page.Label_StartArc->text(), QStringLiteral("Архив не найден")) << "nothing archived yet";
+    page.But_ChARC_Esc->click();
+    EXPECT_TRUE(page.PanelARC->isHidden());
+    EXPECT_TRUE(page.But_ChARC->isEnabled());
+    EXPECT_EQ(page.Label_Arc_1->text(), QStringLiteral("Укажите канал или группу каналов в списке."));
+}
+
+class EventArchiveWindow : public test::ArcEventsFixture {
+protected:
+    void SetUp() override
+    {
+        ArcEventsFixture::SetUp();
+        clients.append(QStringLiteral("MONITOR1"), true);
+        form.core().project = &project;
+    }
+
+    ClientList clients;
+    ServerLog log;
+    Translator translator{clients, log};
+    ProtocolEngine engine;
+    PlcArcLink link{translator, engine};
+    TARC_Events_Form form{link};
+    test::RussianLocale ru;
+    ScriptedPromptsScope prompts;
+};
+
+TEST_F(EventArchiveWindow, DaysListedCheckedAndLoadedByTheWindowTimers)
+{
+    setArea(dayEvents(7));
+    writeDay(QDate(2024, 3, 7));
+    form.showFor({QStringLiteral("N1")}, false);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.Label_MessPro->isHidden()) << "no project loaded: the banner";
+    form.showFor({QStringLiteral("N1")}, true);
+    EXPECT_TRUE(form.Label_MessPro->isHidden());
+    EXPECT_TRUE(form.PanelLoad->isHidden());
+
+    form.But_Info_ARC->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.core().infoTimerOn(); }, 10000));
+    EXPECT_FALSE(form.PanelLoad->isHidden());
+    ASSERT_EQ(form.CheckListFileArc->count(), 1);
+    EXPECT_EQ(form.Label_StartArc->text(), QStringLiteral("2024г. Март 07"));
+
+    form.CheckListFileArc->item(0)->setCheckState(Qt::Checked);
+    form.But_Load_ARC->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.core().loadTimerOn(); }, 10000));
+    EXPECT_EQ(form.Label_ErrArcLoad->text(), QStringLiteral("Всего загружено событий: 5"));
+    const QAbstractItemModel *m = form.ListViewEventsARC->model();
+    ASSERT_EQ(m->rowCount(), 5);
+    int command = -1;
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->index(r, 4).data().toString().startsWith(QStringLiteral("Пуск насоса 1")))
+            command = r;
+    ASSERT_GE(command, 0);
+    EXPECT_EQ(m->index(command, 1).data().toString(), QStringLiteral("2024.03.07_10:15:30"));
+    EXPECT_EQ(m->index(command, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 245)) << "a command";
+    EXPECT_EQ(m->index(3, 0).data().toString(), QStringLiteral("3")) << "captions number the rows as drawn";
+}
+
+} // namespace
