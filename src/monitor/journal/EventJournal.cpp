@@ -1,0 +1,330 @@
+#include "monitor/journal/EventJournal.h"
+
+#include "monitor/project/ProjectGlobals.h"
+#include "monitor/project/TickGuard.h"
+#include "monitor/project/ViewTegCore.h"
+#include "platform/Diagnostics.h"
+#include "platform/Format.h"
+#include "tags/ArcTools.h"
+#include "tags/StationTable.h"
+#include "tags/TextTools.h"
+
+#include <algorithm>
+
+namespace scada {
+
+JournalSortState EvSort;
+bool EventListReady = false;
+
+void ResetEventJournalGlobals()
+{
+    EvSort = {};
+    EventListReady = false;
+}
+
+namespace {
+
+constexpr int kCountWord = 3;
+constexpr int kSignatureWord = 8;
+constexpr int kCodeWord = 3;
+constexpr int kValueWord = 4;
+
+QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+int bcdByte(int b) { return DHexToInt(static_cast<uint16_t>(b & 0xFF)); }
+
+bool isDiscreteEventKind(const QString &kind)
+{
+    static const QStringList kinds = {QStringLiteral("D_In"),    QStringLiteral("D_Out"), QStringLiteral("Bit"),
+                                      QStringLiteral("Команда"), QStringLiteral("Флаг"),  QStringLiteral("Авария")};
+    return kinds.contains(kind);
+}
+
+// A text field read as an integer; `def` when it is not one.
+int intOr(const QString &text, int def)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : def;
+}
+
+struct EventLook {
+    QString kind;
+    QString value;
+    int icon = kEvIconDiscrete;
+};
+
+// Kind, value text and icon of an event from its channel's record (whose "-" scale and offset become 1 and 0).
+EventLook lookOf(TItemRec &r, const QString &state, uint16_t valueWord)
+{
+    EventLook e;
+    e.value = state;
+    if (r.Name.contains(QLatin1String("Com"))) {
+        e.value = QStringLiteral(" -> ( ") + state + QStringLiteral(" )");
+        e.icon = kEvIconCommand;
+        e.kind = QStringLiteral("Команда");
+    }
+    if (r.TypeCh == QLatin1String("Авария")) {
+        e.kind = QStringLiteral("Авария");
+        e.value.clear();
+        e.icon = kEvIconAlarm;
+    }
+    if (e.value == QLatin1String("-")) {
+        e.kind = QStringLiteral("Уставка");
+        if (r.Mul == QLatin1String("-"))
+            r.Mul = QStringLiteral("1");
+        if (r.Ins == QLatin1String("-"))
+            r.Ins = QStringLiteral("0");
+        int mul = intOr(r.Mul, 1);
+        if (mul == 0)
+            mul = 1; // a scale of 0 would divide by zero: it counts as 1
+        const long double v =
+            static_cast<long double>(static_cast<int16_t>(valueWord)) / mul + intOr(r.Ins, 0);
+        e.value = QStringLiteral(" -> ( ") + formatGeneral(v) + r.ValType + QStringLiteral(" )");
+        e.icon = kEvIconSetpoint;
+    }
+    return e;
+}
+
+// The record attached to an event row: the channel's, with its path, node and integer offset and scale.
+std::shared_ptr<TItemRec> rowRecord(const TreeNode *node, int absIndex)
+{
+    auto d = std::make_shared<TItemRec>(*node->Data);
+    TreeNodePath(node, d->ServerName);
+    d->IndexTree = absIndex;
+    if (d->Ins == QLatin1String("-"))
+        d->Ins = QStringLiteral("0");
+    d->IntIns = intOr(d->Ins, 0);
+    if (d->Mul == QLatin1String("-"))
+        d->Mul = QStringLiteral("1");
+    d->IntMul = intOr(d->Mul, 1);
+    return d;
+}
+
+} // namespace
+
+TreeNode *Tree_Find(TreeNode *first, uint16_t code, QString &state)
+{
+    SetLastProc("Tree_Find");
+    if (!first || !first->Data)
+        return nullptr;
+    const int bit = code & 0x0F;
+    const int word = (code >> 4) & 0x1FF;
+    const int kind = (code >> 14) & 0x03;
+    const bool on13 = code & 0x2000;
+    const int level = first->level();
+    for (TreeNode *n = first; n && (n == first || n->level() > level); n = n->next()) {
+        const TItemRec *r = n->Data.get();
+        if (!r || !r->ChenOK || r->AdrDampPLC.isEmpty())
+            continue;
+        if (GetAddrStWrd(r->AdrDampPLC) != word)
+            continue;
+        if (isDiscreteEventKind(r->TypeCh)) {
+            if (kind == 0 || GetAddrStBit(r->AdrDampPLC) != bit)
+                continue;
+            const bool isOn = kind == 1 || (kind == 3 && on13);
+            state = isOn ? QStringLiteral("ВКЛ.") : QStringLiteral("Откл.");
+        } else {
+            if (kind != 0)
+                continue;
+            state = QStringLiteral("-");
+        }
+        return n;
+    }
+    return nullptr;
+}
+
+void EventRecordStamp(const uint16_t *w, QString &date, QString &time)
+{
+    const int year = 2000 + bcdByte(w[0] >> 8), month = bcdByte(w[0]), day = bcdByte(w[1] >> 8);
+    const int hour = bcdByte(w[1]), minute = bcdByte(w[2] >> 8), second = bcdByte(w[2]);
+    date = QString::number(year) + QLatin1Char('.') + two(month >= 1 && month <= 12 ? month : 1) +
+           QLatin1Char('.') + two(day >= 1 && day <= 31 ? day : 1);
+    time = two(hour <= 23 ? hour : 0) + QLatin1Char(':') + two(minute <= 59 ? minute : 0) + QLatin1Char(':') +
+           two(second <= 59 ? second : 0);
+}
+
+EventJournal::EventJournal(ViewTegCore &core, QObject *parent) : QObject(parent), core_(core)
+{
+    ListViewEvents.setColumns(Columns());
+}
+
+QStringList EventJournal::Columns()
+{
+    return {QStringLiteral(" "), QStringLiteral("Дата Время"), QStringLiteral("Тип"), QStringLiteral("Значение"),
+            QStringLiteral("Событие системы")};
+}
+
+void EventJournal::setTimer(bool on)
+{
+    if (timerOn_ == on)
+        return;
+    timerOn_ = on;
+    emit timerSwitched(on);
+}
+
+bool EventJournal::copyArea(int p)
+{
+    const TRecordNet &st = PLCNet[static_cast<size_t>(p)];
+    const int s = st.StartAddr;
+    const QString where = QStringLiteral("Область событий станции ") + st.Name + QStringLiteral(" (начало ") +
+                          QString::number(s) + QStringLiteral(")");
+    if (s < 0 || s + ArcEventHeaderWords - 1 > MaxDumpWord - 1) {
+        emit faultRaised(QStringLiteral("ERangeError"), where + QStringLiteral(" лежит вне образа станции."));
+        return false;
+    }
+    // The words the station provides from the area's start: the area may not run past them.
+    const int provided = std::min(st.Count, MaxDumpWord) - s;
+    if (provided < ArcEventHeaderWords) {
+        emit faultRaised(QStringLiteral("ERangeError"),
+                         where + QStringLiteral(" лежит вне слов, которые станция передаёт."));
+        return false;
+    }
+    std::vector<uint16_t> words(static_cast<size_t>(provided));
+    ReadImageWords(p, s, provided, words.data()); // one hold of the image lock: header and records agree
+    if (words[kSignatureWord] != ArcEventSignature)
+        return false;
+    const int n = words[kCountWord];
+    const int need = ArcEventHeaderWords + ArcEventRecordWords * n;
+    if (need > provided) {
+        emit faultRaised(QStringLiteral("ERangeError"), where + QStringLiteral(": ") + QString::number(n) +
+                                                            QStringLiteral(" записей выходят за пределы образа."));
+        return false;
+    }
+    words.resize(static_cast<size_t>(need));
+    EventBuf = std::move(words);
+    EventWordCount = need;
+    return true;
+}
+
+void EventJournal::Key_NewListEvClick()
+{
+    SetCurrent("ViewTeg", "Key_NewListEvClick");
+    if (Progress_Events) {
+        pending_ = true;
+        return;
+    }
+    const int p = core_.DumpIndex;
+    if (p < 0 || p >= MaxPLC || !copyArea(p))
+        return;
+    ProgressPosition = 0;
+    ProgressMax = (EventWordCount - ArcEventHeaderWords) / ArcEventRecordWords;
+    Progress_Events = true;
+    emit progressChanged();
+    setTimer(true);
+}
+
+void EventJournal::finish()
+{
+    setTimer(false);
+    ProgressPosition = 0;
+    Progress_Events = false;
+    emit progressChanged();
+    if (pending_) {
+        pending_ = false;
+        Key_NewListEvClick();
+    }
+}
+
+void EventJournal::Timer_EventsTimer()
+{
+    TickGuard guard(Timer_EventsTag);
+    if (!guard.entered())
+        return;
+    SetCurrent("ViewTeg", "Timer_EventsTimer");
+    if (!Progress_Events) {
+        setTimer(false);
+        return;
+    }
+    const int k = ProgressPosition;
+    ProgressPosition = std::min(ProgressPosition + 1, ProgressMax);
+    // The position moves on first, so that a record that fails to decode is not tried for ever.
+    ADDEventsToEventsListIndex(k);
+    if (ProgressPosition >= ProgressMax)
+        finish();
+    else
+        emit progressChanged();
+}
+
+int EventJournal::ADDEventsToEventsListIndex(int k)
+{
+    SetLastProc("ADDEventsToEventsListIndex");
+    if (core_.project.count() <= 1 || EventWordCount < ArcEventHeaderWords)
+        return 0;
+    const int n = (EventWordCount - ArcEventHeaderWords) / ArcEventRecordWords;
+    if (n == 0 || k < 0 || k >= n)
+        return 0;
+    const uint16_t *rec = EventBuf.data() + ArcEventHeaderWords + ArcEventRecordWords * k;
+    int added = 0;
+    QString state;
+    TreeNode *node = rec[kCodeWord] ? Tree_Find(core_.project.node(1), rec[kCodeWord], state) : nullptr;
+    if (node && node->Data) {
+        QString date, time;
+        EventRecordStamp(rec, date, time);
+        const EventLook e = lookOf(*node->Data, state, rec[kValueWord]);
+        EventListReady = false;
+        const int before = ListViewEvents.count();
+        const int row = AddListViewItemUnique(ListViewEvents, e.icon, date, time, e.kind, e.value,
+                                              node->Data->Hint + QLatin1Char(' ') + e.value);
+        if (ListViewEvents.count() > before) {
+            ListRow r = ListViewEvents.item(row);
+            r.Data = rowRecord(node, core_.project.indexOf(node));
+            ListViewEvents.setItem(row, std::move(r));
+            added = 1;
+        }
+    }
+    EventListReady = true;
+    return added;
+}
+
+void EventJournal::watchArea()
+{
+    const int p = core_.DumpIndex;
+    if (!core_.Check_NewListEv)
+        return;
+    if (p < 0 || p >= MaxPLC)
+        return;
+    const int s = PLCNet[static_cast<size_t>(p)].StartAddr;
+    if (s < 0 || s >= MaxDumpWord)
+        return;
+    const uint16_t head = ImageWord(p, s);
+    if (head == LastEventHead)
+        return;
+    Key_NewListEvClick();
+    LastEventHead = head;
+}
+
+void EventJournal::clear()
+{
+    ClrListViewItemRec(ListViewEvents);
+    SelectedEventItem = -1;
+}
+
+void EventJournal::ListViewEventsChange(int row)
+{
+    SetCurrent("ViewTeg", "ListViewEventsChange");
+    if (!EventListReady || row < 0 || row >= ListViewEvents.count())
+        return;
+    SelectedEventItem = row;
+    const ListRow &r = ListViewEvents.item(row);
+    if (!r.Data)
+        return;
+    core_.LabFullNode = r.Data->ServerName + QLatin1Char(' ');
+    SelectedAllarmNode = r.Data->IndexTree;
+    emit core_.textsChanged();
+}
+
+int EventJournal::nodeToShow() const
+{
+    if (SelectedEventItem < 0 || SelectedAllarmNode < 0 || SelectedAllarmNode >= core_.project.count())
+        return -1;
+    return SelectedAllarmNode;
+}
+
+void EventJournal::ListViewEventsColumnClick(int column)
+{
+    SetCurrent("ViewTeg", "ListViewEventsColumnClick");
+    EvSort.click(column);
+    SortJournalList(ListViewEvents, EvSort.column, EvSort.dir);
+}
+
+} // namespace scada

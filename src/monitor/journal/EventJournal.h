@@ -1,0 +1,94 @@
+#pragma once
+// The PLC event journal of the real-time monitor (page "События", upper list): a refresh copies the event area of
+// the loaded project's station out of its image at once, checked against the image and the words the station
+// provides, and a 50 ms tick then decodes one record after another against the project tree, so that a long area
+// never blocks the window. GUI-free: the page binds ListViewEvents, the gauge and the timer to it.
+#include "monitor/journal/JournalSort.h"
+#include "tags/ListView.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+namespace scada {
+
+class ProjectModel;
+class ViewTegCore;
+
+// Icons of the event rows.
+inline constexpr int kEvIconDiscrete = 30;
+inline constexpr int kEvIconCommand = 19;
+inline constexpr int kEvIconAlarm = 32;
+inline constexpr int kEvIconSetpoint = 11;
+
+// The sort state that the event journal, its overflow list and the operator journal share (EvSortColumn,
+// EvSortDir).
+extern JournalSortState EvSort;
+// True once the first record of a refresh was processed, false while a row is being inserted.
+extern bool EventListReady;
+// Back to the initial values (tests).
+void ResetEventJournalGlobals();
+
+// The project node of a channel code (word in bits 4-12, bit in 0-3, kind in 14-15, state for kind 3 in bit 13),
+// searched in `first` and its subtree; state: "ВКЛ." or "Откл." for a discrete channel, "-" for a word channel.
+TreeNode *Tree_Find(TreeNode *first, uint16_t code, QString &state);
+// "YYYY.MM.DD" and "hh:mm:ss" of an event record's three BCD words; a part out of its range is written as "01"
+// (month, day) or "00" (hour, minute, second).
+void EventRecordStamp(const uint16_t *record, QString &date, QString &time);
+
+class EventJournal : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kTickMs = 50;
+
+    explicit EventJournal(ViewTegCore &core, QObject *parent = nullptr);
+
+    static QStringList Columns();
+
+    ListModel ListViewEvents;
+    std::vector<uint16_t> EventBuf; // the copy of the area being decoded
+    int EventWordCount = 0;
+    // Progress_Events: shown while decoding; its position and maximum.
+    bool Progress_Events = false;
+    int ProgressPosition = 0;
+    int ProgressMax = 0;
+    int Timer_EventsTag = 0;
+    int SelectedEventItem = -1;  // the row last selected
+    int SelectedAllarmNode = -1; // its project node
+    uint16_t LastEventHead = 0;
+    bool timerOn() const { return timerOn_; }
+
+    // Starts a refresh; one asked for while a decode runs follows when it ends.
+    void Key_NewListEvClick();
+    // One record per tick while decoding.
+    void Timer_EventsTimer();
+    // Decodes record k of the copy into the journal; the rows added (0 or 1).
+    int ADDEventsToEventsListIndex(int k);
+    // The event-area watch of the 500 ms tick: a refresh when the area's first word changed.
+    void watchArea();
+    // Another station or a reset view: the journal empties.
+    void clear();
+
+    void ListViewEventsChange(int row);
+    // ListViewEventsDblClick and "Найти в структуре": the node to show, -1 when none.
+    int nodeToShow() const;
+    void ListViewEventsColumnClick(int column);
+
+signals:
+    void timerSwitched(bool on);
+    void progressChanged();
+    void faultRaised(const QString &exceptionClass, const QString &message);
+
+private:
+    bool copyArea(int station);
+    void setTimer(bool on);
+    void finish();
+
+    ViewTegCore &core_;
+    bool timerOn_ = false;
+    bool pending_ = false;
+};
+
+} // namespace scada

@@ -1,0 +1,16 @@
+#pragma once
+// Exports of the journal lists and of the operator-list viewer: the rows as TAB-separated text lines, an HTML
+// table or CSV, chosen by the file's extension.
+#include "tags/ListView.h"
+
+#include <QString>
+
+namespace scada {
+
+// Caption and the first `subItems` sub-items of every row, joined by TAB, one line per row (CR LF); a cell the row
+// lacks is empty.
+QString JournalLines(const ListModel &list, int subItems);
+// HTML for ".htm" and ".html" (titled `title`), CSV for ".csv" when csv is allowed, the text lines otherwise.
+bool ExportJournal(const ListModel &list, const QString &fileName, int subItems, const QString &title, bool csv);
+
+} // namespace scada

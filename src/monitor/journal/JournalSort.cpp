@@ -1,0 +1,71 @@
+#include "monitor/journal/JournalSort.h"
+
+#include "platform/Codec1251.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace scada {
+
+void JournalSortState::click(int c)
+{
+    if (c == column) {
+        dir = -dir;
+        return;
+    }
+    column = c;
+    dir = 1;
+}
+
+QByteArray JournalSortKey(const QString &text)
+{
+    QByteArray key = toCp1251(text);
+    for (char &ch : key) {
+        if (ch >= 'a' && ch <= 'z')
+            ch = static_cast<char>(ch - 'a' + 'A');
+    }
+    return key;
+}
+
+namespace {
+
+int compareKeys(const QByteArray &a, const QByteArray &b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    const int c = n ? std::memcmp(a.constData(), b.constData(), static_cast<size_t>(n)) : 0;
+    if (c != 0)
+        return c;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+} // namespace
+
+int CompareJournalText(const QString &a, const QString &b) { return compareKeys(JournalSortKey(a), JournalSortKey(b)); }
+
+QString JournalCell(const ListRow &row, int column)
+{
+    if (column <= 0)
+        return row.Caption;
+    return row.SubItems.value(column - 1);
+}
+
+void SortJournalList(ListModel &list, int column, int dir)
+{
+    const std::vector<ListRow> &rows = list.items();
+    std::vector<QByteArray> keys;
+    keys.reserve(rows.size());
+    for (const ListRow &r : rows)
+        keys.push_back(JournalSortKey(JournalCell(r, column)));
+    std::vector<size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t i, size_t j) { return dir * compareKeys(keys[i], keys[j]) < 0; });
+    std::vector<ListRow> sorted;
+    sorted.reserve(rows.size());
+    for (size_t i : order)
+        sorted.push_back(rows[i]);
+    list.setRows(std::move(sorted));
+}
+
+} // namespace scada

@@ -1,0 +1,69 @@
+#pragma once
+// The operator-action journal of the real-time monitor (page "События", lower list): the queued operator actions
+// drained into it once a second, its older rows cut into dated overflow files, and the journal file saved when it
+// changed and loaded back at start. GUI-free: the page binds ListViewOperator and calls the ticks.
+#include "tags/ListEvents.h"
+#include "tags/ListView.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace scada {
+
+class OperJournal : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kDiskTickMs = 10000;
+    // The journal is cut when it holds more than kMaxRows rows; the kKeepRows newest stay.
+    static constexpr int kMaxRows = 100;
+    static constexpr int kKeepRows = 50;
+    static constexpr int kNoteIcon = 1;
+
+    // fileName: the window's OperListFile, read whenever the journal is saved or loaded.
+    explicit OperJournal(const QString &fileName, QObject *parent = nullptr);
+
+    static QStringList Columns();
+
+    ListModel ListViewOperator;
+    ListModel ListViewBuff; // the rows of the last cut
+    bool OperListChanged = false;
+    int TimerDiskTag = 0;
+
+    // Moves every queued action into the journal, each with its own date, time and operator, and empties the
+    // queue. True when the queue held at least one action.
+    bool AddAllDelListOper();
+    // One action as a new top row; -1 when a row of the same date, time and message exists already.
+    int ADDListOper(const TListAction &action);
+    // Cuts the journal when it holds more than max rows: the overflow file is written first; only then do the
+    // older rows leave the journal and a note row names the file. True when it cut.
+    bool ListOperControl(int max, int keep);
+    // The one-second part of TimerSyn: drain, and mark the journal for saving when it gained rows.
+    void tickSyn();
+    // TimerDisk: cut, then save when changed. The changed flag is cleared only by a save that succeeded.
+    void TimerDiskTimer();
+
+    // The journal file into the list ("Load", start-up).
+    LvfStatus load();
+    // The list into the journal file ("Save"); a failure is reported and returns false.
+    bool save();
+    // "Clr".
+    void clear();
+    // At shutdown: drain what is queued and save, so that nothing of the last seconds is lost.
+    bool saveOnStop();
+
+signals:
+    // A file that could not be written, for the program-wide exception line.
+    void faultRaised(const QString &exceptionClass, const QString &message);
+
+private:
+    static QString key(const QString &dateTime, const QString &message);
+    void setJournal(std::vector<ListRow> rows);
+    bool writeList(const ListModel &list, const QString &fileName);
+
+    const QString &fileName_;
+    QHash<QString, int> keys_; // date-time and message of every row
+};
+
+} // namespace scada

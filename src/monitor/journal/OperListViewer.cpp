@@ -1,0 +1,54 @@
+#include "monitor/journal/OperListViewer.h"
+
+#include "monitor/journal/JournalExport.h"
+#include "monitor/journal/OperJournal.h"
+#include "platform/Diagnostics.h"
+#include "platform/Paths.h"
+#include "platform/Prompts.h"
+#include "tags/StationTable.h"
+
+namespace scada {
+
+OperListViewer::OperListViewer() { ListViewOperator.setColumns(OperJournal::Columns()); }
+
+void OperListViewer::showCopy(const ListModel &journal, const QString &project, const QString &station)
+{
+    ListViewOperator.setRows(journal.items());
+    Edit_nProject = project;
+    CBoxPLC = station;
+}
+
+void OperListViewer::ListViewOperatorColumnClick(int column)
+{
+    SetCurrent("FormOperList", "ListViewOperatorColumnClick");
+    OperSort.click(column);
+    SortJournalList(ListViewOperator, OperSort.column, OperSort.dir);
+}
+
+bool OperListViewer::exportTo(const QString &fileName)
+{
+    SetCurrent("FormOperList", "ButExportOperListClick");
+    if (ListViewOperator.isEmpty() || fileName.isEmpty())
+        return false;
+    if (ExportJournal(ListViewOperator, fileName, kExportSubItems, Edit_nProject, false))
+        return true;
+    Prompts::instance().warning(QStringLiteral("Экспорт не выполнен: файл не записан: ") + fileName);
+    return false;
+}
+
+LvfStatus OperListViewer::openList(const QString &fileName)
+{
+    SetCurrent("FormOperList", "SpBut_OpenListClick");
+    if (fileName.isEmpty())
+        return LvfStatus::Missing;
+    return LoadListViewLVF(ListViewOperator, fileName);
+}
+
+QString OperListViewer::openFolder()
+{
+    if (PathSystem.isEmpty())
+        return {};
+    return findPath(PathARC, QStringLiteral("List")) + QLatin1Char('/');
+}
+
+} // namespace scada

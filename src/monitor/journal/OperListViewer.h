@@ -1,0 +1,35 @@
+#pragma once
+// The operator-list viewer TFormOperList as a core: a copy of the monitor's operator journal or a stored journal
+// file, sorted by any column and exported. GUI-free: the window binds its list and edits to it.
+#include "monitor/journal/JournalSort.h"
+#include "tags/ListView.h"
+
+#include <QString>
+
+namespace scada {
+
+class OperListViewer {
+public:
+    static constexpr int kExportSubItems = 5;
+
+    OperListViewer();
+
+    static QString caption() { return QStringLiteral("Список действий Оператора"); }
+
+    ListModel ListViewOperator;
+    QString Edit_nProject;
+    QString CBoxPLC;
+    JournalSortState OperSort; // OperSortColumn, OperSortDir
+
+    // ButOpenOperListClick's part here: a copy of every row of the journal, and the monitor's two texts.
+    void showCopy(const ListModel &journal, const QString &project, const QString &station);
+    void ListViewOperatorColumnClick(int column);
+    // ButExportOperListClick with the file the dialog gave; false (with a message) when nothing was written.
+    bool exportTo(const QString &fileName);
+    // SpBut_OpenListClick with the file the dialog gave: a list file into the list.
+    LvfStatus openList(const QString &fileName);
+    // The initial folder of the open dialog: the journal's overflow folder, when the paths are set.
+    static QString openFolder();
+};
+
+} // namespace scada

@@ -1,0 +1,221 @@
+// The operator-action journal: queued actions drained with their own date, time and operator, one row per action
+// and second, the cut into overflow files (written first, nothing lost when that fails), the journal file saved
+// when changed and loaded back.
+#include "monitor/journal/OperJournal.h"
+
+#include "platform/Clock.h"
+#include "platform/Format.h"
+#include "platform/Prompts.h"
+#include "support/TestSupport.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+namespace scada::test {
+namespace {
+
+class OperJournalTest : public GlobalsFixture {
+protected:
+    void SetUp() override
+    {
+        GlobalsFixture::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        PathARC = dir.filePath(QStringLiteral("ARC"));
+        file = PathARC + QStringLiteral("/LST/LstOp.lst");
+    }
+
+    // An action queued at the clock's time by the current operator.
+    void act(int code, const QString &message, const QString &value = QStringLiteral("v"))
+    {
+        AddListAction(code, QStringLiteral("Уставка"), message, value);
+    }
+    QString stamp() const
+    {
+        const QDateTime t = clock.now();
+        return formatShortDate(t.date()) + QLatin1Char('_') + formatLongTime(t.time());
+    }
+    QStringList messages(const ListModel &l) const
+    {
+        QStringList m;
+        for (const ListRow &r : l.items())
+            m << r.SubItems.value(4);
+        return m;
+    }
+    // n more rows in the journal, "m<from>" the oldest, each a second after the other; drained as the one-second
+    // tick would, before the queue fills.
+    void fill(OperJournal &j, int n, int from = 0)
+    {
+        for (int i = from; i < from + n; ++i) {
+            act(11, QStringLiteral("m%1").arg(i));
+            clock.setNow(clock.now().addSecs(1));
+            if (ListEvents.Count == 50)
+                j.tickSyn();
+        }
+        j.tickSyn();
+    }
+
+    QTemporaryDir dir;
+    QString file;
+    FakeClock clock{QDateTime(QDate(2024, 5, 7), QTime(9, 3, 0))};
+    ClockScope scope{clock};
+    ScriptedPromptsScope prompts;
+};
+
+TEST_F(OperJournalTest, DrainKeepsEachActionsOwnOperatorDateAndTime)
+{
+    OperJournal j(file);
+    OperatorName = QStringLiteral("Иванов");
+    act(11, QStringLiteral("Уставка Т1"), QStringLiteral("12,5"));
+    const QString actedAt = stamp();
+    // The access period ends and the clock moves on before the one-second tick drains the queue.
+    OperatorName.clear();
+    clock.setNow(clock.now().addSecs(2));
+    j.tickSyn();
+
+    ASSERT_EQ(j.ListViewOperator.count(), 1);
+    const ListRow &r = j.ListViewOperator.item(0);
+    EXPECT_EQ(r.SubItems, (QStringList{actedAt, QStringLiteral("Уставка"), QStringLiteral("12,5"),
+                                       QStringLiteral("Иванов"), QStringLiteral("Уставка Т1")}));
+    EXPECT_EQ(r.ImageIndex, 11);
+    EXPECT_TRUE(j.OperListChanged);
+    EXPECT_EQ(ListEvents.Count, 0);
+}
+
+TEST_F(OperJournalTest, OneRowPerActionAndSecondNewestOnTop)
+{
+    OperJournal j(file);
+    act(52, QStringLiteral("Насос 1"));
+    act(11, QStringLiteral("Уставка Т1"));
+    act(43, QStringLiteral("Допуск оператора : Иванов"));
+    act(11, QStringLiteral("Уставка Т1")); // the same action in the same second: once
+    clock.setNow(clock.now().addSecs(1));
+    act(11, QStringLiteral("Уставка Т1")); // the same action a second later: a row of its own
+    j.tickSyn();
+    EXPECT_EQ(messages(j.ListViewOperator),
+              (QStringList{QStringLiteral("Уставка Т1"), QStringLiteral("Допуск оператора : Иванов"),
+                           QStringLiteral("Уставка Т1"), QStringLiteral("Насос 1")}));
+    EXPECT_EQ(j.ListViewOperator.item(3).Caption, QStringLiteral("3"));
+
+    // A later drain of an action already journaled in that second adds nothing.
+    act(11, QStringLiteral("Уставка Т1"));
+    j.tickSyn();
+    EXPECT_EQ(j.ListViewOperator.count(), 4);
+}
+
+TEST_F(OperJournalTest, EmptyQueueChangesNothing)
+{
+    OperJournal j(file);
+    EXPECT_FALSE(j.AddAllDelListOper());
+    j.tickSyn();
+    EXPECT_EQ(j.ListViewOperator.count(), 0);
+    EXPECT_FALSE(j.OperListChanged);
+}
+
+TEST_F(OperJournalTest, CutWritesTheOverflowFileAndLeavesTheNewestRows)
+{
+    OperJournal j(file);
+    fill(j, 100);
+    j.OperListChanged = false;
+    j.TimerDiskTimer();
+    EXPECT_EQ(j.ListViewOperator.count(), 100); // exactly 100 rows: not cut
+    fill(j, 1, 100);
+    j.OperListChanged = false;
+    const QDateTime cutAt = clock.now();
+    j.TimerDiskTimer();
+
+    const QString name = cutAt.toString(QStringLiteral("yyMMddhhmmss")) + QStringLiteral(".lst");
+    ASSERT_EQ(j.ListViewOperator.count(), 51);
+    EXPECT_EQ(j.ListViewOperator.item(0).SubItems.value(4), QStringLiteral("m100"));
+    EXPECT_EQ(j.ListViewOperator.item(49).SubItems.value(4), QStringLiteral("m51"));
+    const ListRow &note = j.ListViewOperator.item(50);
+    EXPECT_EQ(note.ImageIndex, 1);
+    EXPECT_EQ(note.SubItems, (QStringList{QString(), QStringLiteral("Ststem"), QString(), QString(),
+                                          QStringLiteral("Запись сокращена. И сохранена в файле ") + name}));
+
+    ListModel overflow;
+    ASSERT_EQ(LoadListViewLVF(overflow, PathARC + QStringLiteral("/List/") + name), LvfStatus::Loaded);
+    ASSERT_EQ(overflow.count(), 51);
+    EXPECT_EQ(overflow.item(0).SubItems.value(4), QStringLiteral("m50"));
+    EXPECT_EQ(overflow.item(50).SubItems.value(4), QStringLiteral("m0"));
+    EXPECT_EQ(overflow.item(50).Caption, QStringLiteral("50"));
+
+    // The journal file was written by the cut although nothing was marked changed.
+    ListModel saved;
+    ASSERT_EQ(LoadListViewLVF(saved, file), LvfStatus::Loaded);
+    EXPECT_EQ(saved.items(), j.ListViewOperator.items());
+}
+
+TEST_F(OperJournalTest, FailedOverflowWriteLosesNoRow)
+{
+    OperJournal j(file);
+    QSignalSpy faults(&j, &OperJournal::faultRaised);
+    ASSERT_TRUE(QDir().mkpath(PathARC));
+    writeFile(PathARC + QStringLiteral("/List"), "not a folder");
+    fill(j, 101);
+    const std::vector<ListRow> before = j.ListViewOperator.items();
+    j.TimerDiskTimer();
+    EXPECT_EQ(j.ListViewOperator.items(), before);
+    ASSERT_GE(faults.count(), 1);
+    EXPECT_TRUE(faults.first().at(1).toString().contains(QStringLiteral("/List/")));
+    // The journal itself was still saved with every row.
+    ListModel saved;
+    ASSERT_EQ(LoadListViewLVF(saved, file), LvfStatus::Loaded);
+    EXPECT_EQ(saved.count(), 101);
+    EXPECT_EQ(j.TimerDiskTag, 0);
+
+    // Once the folder can be made, the next tick cuts.
+    ASSERT_TRUE(QFile::remove(PathARC + QStringLiteral("/List")));
+    j.TimerDiskTimer();
+    EXPECT_EQ(j.ListViewOperator.count(), 51);
+}
+
+TEST_F(OperJournalTest, ChangedFlagStaysUntilASaveSucceeds)
+{
+    const QString blocked = dir.filePath(QStringLiteral("blocked"));
+    writeFile(blocked, "a file where the folder should be");
+    QString name = blocked + QStringLiteral("/LstOp.lst");
+    OperJournal j(name);
+    QSignalSpy faults(&j, &OperJournal::faultRaised);
+    act(11, QStringLiteral("Уставка Т1"));
+    j.tickSyn();
+    j.TimerDiskTimer();
+    EXPECT_TRUE(j.OperListChanged);
+    EXPECT_EQ(faults.count(), 1);
+    name = file; // the window's field now names a place that can be written
+    j.TimerDiskTimer();
+    EXPECT_FALSE(j.OperListChanged);
+    EXPECT_TRUE(QFile::exists(file));
+}
+
+TEST_F(OperJournalTest, JournalSurvivesARestart)
+{
+    std::vector<ListRow> rows;
+    {
+        OperJournal j(file);
+        OperatorName = QStringLiteral("Петров");
+        fill(j, 3);
+        act(19, QStringLiteral("Насос 2")); // queued at the very end: the stop drains it
+        ASSERT_TRUE(j.saveOnStop());
+        rows = j.ListViewOperator.items();
+    }
+    ASSERT_EQ(rows.size(), 4u);
+    OperJournal again(file);
+    // An action drained before the start-up loads the file stays on top of the loaded rows.
+    clock.setNow(clock.now().addSecs(5));
+    act(43, QStringLiteral("Допуск оператора : Петров"));
+    again.tickSyn();
+    EXPECT_EQ(again.load(), LvfStatus::Loaded);
+    ASSERT_EQ(again.ListViewOperator.count(), 5);
+    EXPECT_EQ(again.ListViewOperator.item(0).SubItems.value(4), QStringLiteral("Допуск оператора : Петров"));
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(again.ListViewOperator.item(static_cast<int>(i) + 1).SubItems, rows[i].SubItems);
+    // Loading the same file again duplicates nothing.
+    again.load();
+    EXPECT_EQ(again.ListViewOperator.count(), 5);
+}
+
+} // namespace
+} // namespace scada::test
