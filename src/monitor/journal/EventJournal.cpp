@@ -63,7 +63,7 @@ EventLook lookOf(TItemRec &r, const QString &state, uint16_t valueWord)
         e.icon = kEvIconCommand;
         e.kind = QStringLiteral("Команда");
     }
-    if (r.TypeCh == QLatin1String("Авария")) {
+    if (r.TypeCh == QStringLiteral("Авария")) {
         e.kind = QStringLiteral("Авария");
         e.value.clear();
         e.icon = kEvIconAlarm;

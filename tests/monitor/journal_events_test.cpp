@@ -1,0 +1,316 @@
+// The PLC event journal: the event area copied out of the image with its bounds checked, one record decoded per
+// tick against a small project, refreshes that find rows already shown, and the shared sort of the journal lists.
+#include "monitor/journal/EventJournal.h"
+#include "monitor/journal/JournalSort.h"
+
+#include "monitor/project/ViewTegCore.h"
+#include "monitor_support.h"
+#include "tags/ArcTools.h"
+#include "tags/StationTable.h"
+
+#include <QSignalSpy>
+
+namespace scada::test {
+namespace {
+
+class EventJournalTest : public MonitorFixture {
+protected:
+    static constexpr int kStart = 1000;
+
+    struct Rec {
+        int y, mo, d, h, mi, s;
+        uint16_t code;
+        int16_t value = 0;
+    };
+
+    void SetUp() override
+    {
+        MonitorFixture::SetUp();
+        ResetEventJournalGlobals();
+        write(QStringLiteral("P.pro"),
+              {QStringLiteral("[RootPro]"), QStringLiteral("Name=P"), QStringLiteral("ItemsCount=7"),
+               QStringLiteral("[Item_1]"), QStringLiteral("Name=Группа"), QStringLiteral("ChenOK=0"),
+               channel(2, "Com_Pump1", "Пуск насоса 1", "Команда", "20.03"),
+               channel(3, "Flg_Err_P1", "Авария насоса 1", "Авария", "21.00"),
+               channel(4, "Flg_Run_P1", "Работа насоса 1", "Флаг", "12.03"),
+               channel(5, "Par_T1", "Уставка T1", "Уставка", "30", "-", "10", "°C"),
+               channel(6, "Par_T2", "Уставка T2", "Уставка", "31", "5", "0", "%"),
+               channel(7, "Wrn_1", "Предупреждение 1", "Предупреждение", "23.01")});
+        QStringList tree{QStringLiteral("P"), QStringLiteral("\tГруппа")};
+        for (const char *n : {"Com_Pump1", "Flg_Err_P1", "Flg_Run_P1", "Par_T1", "Par_T2", "Wrn_1"})
+            tree << QStringLiteral("\t\t") + QString::fromUtf8(n);
+        write(QStringLiteral("P.tre"), tree);
+        ASSERT_EQ(core.LoadProject(dir.filePath(QStringLiteral("P.pro"))).status, ProjectLoadStatus::Loaded);
+        core.DumpIndex = 0;
+        PLCNet[0].Name = QStringLiteral("PLC_1");
+        PLCNet[0].StartAddr = kStart;
+        PLCNet[0].Count = 2000;
+    }
+
+    static QString channel(int i, const char *name, const char *hint, const char *kind, const char *addr,
+                           const char *ins = "0", const char *mul = "1", const char *unit = "")
+    {
+        return QStringLiteral("[Item_%1]\r\nChenOK=1\r\nName=%2\r\nHint=%3\r\nTypeCh=%4\r\nAdrDampPLC=%5\r\n"
+                              "Ins=%6\r\nMul=%7\r\nValType=%8\r\nPLCDamp=PLC_1")
+            .arg(i)
+            .arg(QString::fromUtf8(name), QString::fromUtf8(hint), QString::fromUtf8(kind), QString::fromUtf8(addr),
+                 QString::fromUtf8(ins), QString::fromUtf8(mul), QString::fromUtf8(unit));
+    }
+
+    static uint16_t bcd(int v) { return static_cast<uint16_t>(((v / 10) << 4) | (v % 10)); }
+    static uint16_t code(int kind, int word, int bit = 0, bool on = false)
+    {
+        return static_cast<uint16_t>((kind << 14) | (on ? 0x2000 : 0) | (word << 4) | bit);
+    }
+
+    // The station's event area holds these records in slot order; count and signature as given.
+    void setArea(const std::vector<Rec> &recs, int count = -1, uint16_t signature = ArcEventSignature)
+    {
+        std::vector<uint16_t> area(10 + 5 * recs.size());
+        area[3] = static_cast<uint16_t>(count < 0 ? recs.size() : count);
+        area[8] = signature;
+        for (size_t i = 0; i < recs.size(); ++i) {
+            const Rec &e = recs[i];
+            uint16_t *r = area.data() + 10 + 5 * i;
+            r[0] = static_cast<uint16_t>(bcd(e.y - 2000) << 8 | (e.mo > 12 ? e.mo : bcd(e.mo)));
+            r[1] = static_cast<uint16_t>(bcd(e.d) << 8 | (e.h > 23 ? e.h : bcd(e.h)));
+            r[2] = static_cast<uint16_t>(bcd(e.mi) << 8 | bcd(e.s));
+            r[3] = e.code;
+            r[4] = static_cast<uint16_t>(e.value);
+        }
+        WriteImageWords(0, kStart, static_cast<int>(area.size()), area.data());
+    }
+
+    // A refresh decoded to its end; the ticks it took.
+    int refresh()
+    {
+        ev.Key_NewListEvClick();
+        int ticks = 0;
+        while (ev.timerOn() && ticks < 1000) {
+            ev.Timer_EventsTimer();
+            ++ticks;
+        }
+        return ticks;
+    }
+
+    QStringList row(int i) const
+    {
+        const ListRow &r = ev.ListViewEvents.item(i);
+        return QStringList{QString::number(r.ImageIndex)} + r.SubItems;
+    }
+
+    ViewTegCore core;
+    EventJournal ev{core};
+};
+
+TEST_F(EventJournalTest, RecordsDecodedAgainstTheProject)
+{
+    RussianLocale ru;
+    setArea({
+        {2024, 5, 7, 9, 3, 0, code(1, 12, 3)},          // a flag switched on
+        {2024, 5, 7, 9, 4, 0, code(1, 20, 3)},          // a command
+        {2024, 5, 7, 9, 5, 0, code(3, 21, 0, true)},    // an alarm, kind 3
+        {2024, 5, 7, 9, 6, 0, code(0, 30), -10},        // value FFF6 with scale 10, offset "-"
+        {2024, 5, 7, 9, 7, 0, code(0, 31), 7},          // scale 0 counts as 1: 7 + 5
+        {2024, 0x13, 7, 0x24, 8, 0, code(2, 12, 3)},    // month 13 and hour 24: shown as 01 and 00
+        {2024, 5, 7, 9, 9, 0, 0},                       // empty record
+        {2024, 5, 7, 9, 10, 0, code(1, 99, 1)},         // no such channel
+        {2024, 5, 7, 9, 11, 0, code(1, 23, 1)},         // a warning channel is not an event channel here
+        {2024, 5, 7, 9, 12, 0, code(0, 12)},            // a word event on a discrete channel's word
+    });
+    EXPECT_EQ(refresh(), 10);
+    ASSERT_EQ(ev.ListViewEvents.count(), 6);
+    const QStringList expected[] = {
+        {"30", "2024.01.07_00:08:00", "", "Откл.", "Работа насоса 1 Откл."},
+        {"11", "2024.05.07_09:07:00", "Уставка", " -> ( 12% )", "Уставка T2  -> ( 12% )"},
+        {"11", "2024.05.07_09:06:00", "Уставка", " -> ( -1°C )", "Уставка T1  -> ( -1°C )"},
+        {"32", "2024.05.07_09:05:00", "Авария", "", "Авария насоса 1 "},
+        {"19", "2024.05.07_09:04:00", "Команда", " -> ( ВКЛ. )", "Пуск насоса 1  -> ( ВКЛ. )"},
+        {"30", "2024.05.07_09:03:00", "", "ВКЛ.", "Работа насоса 1 ВКЛ."},
+    };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(row(i), expected[i]) << i;
+    // Each row carries its channel's record with its path and node; the "-" offset became 0.
+    const auto &d = ev.ListViewEvents.item(2).Data;
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->ServerName, QStringLiteral("P\\Группа\\Уставка T1"));
+    EXPECT_EQ(d->IndexTree, 5);
+    EXPECT_EQ(d->Ins, QStringLiteral("0"));
+    EXPECT_EQ(d->IntMul, 10);
+    EXPECT_FALSE(ev.Progress_Events);
+    EXPECT_TRUE(EventListReady);
+}
+
+TEST_F(EventJournalTest, ARefreshFindsTheRowsAlreadyShown)
+{
+    setArea({{2024, 5, 7, 9, 3, 0, code(1, 12, 3)}, {2024, 5, 7, 9, 3, 1, 0}, {2024, 5, 7, 9, 3, 2, 0}});
+    QSignalSpy timer(&ev, &EventJournal::timerSwitched);
+    EXPECT_EQ(refresh(), 3);
+    EXPECT_EQ(timer.count(), 2);
+    EXPECT_EQ(ev.ListViewEvents.count(), 1);
+    EXPECT_EQ(refresh(), 3);
+    EXPECT_EQ(ev.ListViewEvents.count(), 1);
+    // An empty area ends with one tick.
+    setArea({});
+    EXPECT_EQ(refresh(), 1);
+}
+
+TEST_F(EventJournalTest, ARingThatWrappedGivesEveryRecordOnce)
+{
+    // Three slots; the fourth event overwrote slot 0, so slot order is no longer time order.
+    setArea({{2024, 5, 7, 9, 0, 3, code(1, 12, 3)},
+             {2024, 5, 7, 9, 0, 1, code(2, 12, 3)},
+             {2024, 5, 7, 9, 0, 2, code(1, 20, 3)}});
+    refresh();
+    setArea({{2024, 5, 7, 9, 0, 3, code(1, 12, 3)},
+             {2024, 5, 7, 9, 0, 4, code(2, 12, 3)},
+             {2024, 5, 7, 9, 0, 2, code(1, 20, 3)}});
+    refresh();
+    QStringList stamps;
+    for (const ListRow &r : ev.ListViewEvents.items())
+        stamps << r.SubItems.value(0);
+    stamps.sort();
+    EXPECT_EQ(stamps, (QStringList{"2024.05.07_09:00:01", "2024.05.07_09:00:02", "2024.05.07_09:00:03",
+                                   "2024.05.07_09:00:04"}));
+}
+
+TEST_F(EventJournalTest, MalformedAreasCopyNothing)
+{
+    ReportedExceptions reported;
+    QSignalSpy faults(&ev, &EventJournal::faultRaised);
+    setArea({{2024, 5, 7, 9, 3, 0, code(1, 12, 3)}});
+    refresh();
+    const std::vector<uint16_t> good = ev.EventBuf;
+    struct Case {
+        const char *what;
+        int start, count, records;
+        uint16_t signature;
+        bool message;
+    };
+    const Case cases[] = {
+        {"no signature", kStart, 2000, 1, 0x5555, false},
+        {"start past the image", 1995, 2000, 0, ArcEventSignature, true},
+        {"negative start", -5, 2000, 0, ArcEventSignature, true},
+        {"records past the image", kStart, 2000, 199, ArcEventSignature, true},
+        {"records past the words read", kStart, 1100, 19, ArcEventSignature, true},
+        {"header past the words read", kStart, 1005, 0, ArcEventSignature, true},
+    };
+    for (const Case &c : cases) {
+        faults.clear();
+        PLCNet[0].StartAddr = c.start;
+        PLCNet[0].Count = c.count;
+        if (c.start >= 0 && c.start + 8 < MaxDumpWord) {
+            SetImageWord(0, c.start + 3, static_cast<uint16_t>(c.records));
+            SetImageWord(0, c.start + 8, c.signature);
+        }
+        ev.Key_NewListEvClick();
+        EXPECT_FALSE(ev.timerOn()) << c.what;
+        EXPECT_EQ(ev.EventBuf, good) << c.what;
+        EXPECT_EQ(faults.count(), c.message ? 1 : 0) << c.what;
+    }
+    EXPECT_EQ(ev.ListViewEvents.count(), 1);
+    // The largest area that fits is read.
+    PLCNet[0].StartAddr = kStart;
+    PLCNet[0].Count = 2000;
+    SetImageWord(0, kStart + 3, 198);
+    SetImageWord(0, kStart + 8, ArcEventSignature);
+    ev.Key_NewListEvClick();
+    EXPECT_EQ(ev.EventWordCount, 1000);
+}
+
+TEST_F(EventJournalTest, ARefreshAskedDuringADecodeFollowsIt)
+{
+    setArea({{2024, 5, 7, 9, 3, 0, code(1, 12, 3)}, {2024, 5, 7, 9, 3, 1, code(2, 12, 3)}});
+    ev.Key_NewListEvClick();
+    ev.Timer_EventsTimer();
+    setArea({{2024, 5, 7, 9, 3, 0, code(1, 12, 3)}, {2024, 5, 7, 9, 3, 1, code(2, 12, 3)},
+             {2024, 5, 7, 9, 3, 2, code(1, 20, 3)}});
+    ev.Key_NewListEvClick(); // asked while decoding
+    ev.Timer_EventsTimer(); // the first decode ends, the second starts
+    EXPECT_TRUE(ev.timerOn());
+    EXPECT_EQ(ev.ProgressMax, 3);
+    while (ev.timerOn())
+        ev.Timer_EventsTimer();
+    EXPECT_EQ(ev.ListViewEvents.count(), 3);
+}
+
+TEST_F(EventJournalTest, TheWatchRefreshesWhenTheAreaHeadChanges)
+{
+    setArea({{2024, 5, 7, 9, 3, 0, code(1, 12, 3)}});
+    SetImageWord(0, kStart, 1);
+    ev.watchArea();
+    EXPECT_FALSE(ev.timerOn()); // automatic refresh is off
+    core.Check_NewListEv = true;
+    ev.watchArea();
+    EXPECT_TRUE(ev.timerOn());
+    ev.Timer_EventsTimer();
+    ev.watchArea(); // the head stands: nothing
+    EXPECT_FALSE(ev.timerOn());
+}
+
+TEST_F(EventJournalTest, SelectingARowNamesItsNode)
+{
+    setArea({{2024, 5, 7, 9, 3, 0, code(1, 12, 3)}});
+    refresh();
+    EXPECT_EQ(ev.nodeToShow(), -1);
+    ev.ListViewEventsChange(0);
+    EXPECT_EQ(core.LabFullNode, QStringLiteral("P\\Группа\\Работа насоса 1 "));
+    EXPECT_EQ(ev.nodeToShow(), 4);
+    ev.clear();
+    EXPECT_EQ(ev.ListViewEvents.count(), 0);
+    EXPECT_EQ(ev.nodeToShow(), -1);
+}
+
+// ---- Sorting ----
+
+TEST(JournalSort, TextsCompareByTheirWindows1251CodesWithLatinLettersFolded)
+{
+    struct Case {
+        const char *a, *b;
+        int sign;
+    };
+    const Case cases[] = {
+        {"abc", "ABC", 0},   {"a", "B", -1},        {"Z", "_", -1},  // '_' above the upper-case letters
+        {"Я", "я", -1},      {"ё", "а", -1},        {"Ё", "А", -1},  // Cyrillic is not folded; Ё/ё before А
+        {"°C", "А", -1},     {"", "a", -1},         {"ab", "a", 1},
+        {"2024.05.07_09:03:00", "2024.05.07_10:00:00", -1},
+    };
+    for (const Case &c : cases) {
+        const int r = CompareJournalText(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
+    }
+}
+
+TEST(JournalSort, ClicksSortAscendingThenReverseAndAMissingCellIsEmpty)
+{
+    ListModel l;
+    auto add = [&](const char *caption, QStringList subs) {
+        ListRow r;
+        r.Caption = QString::fromUtf8(caption);
+        r.SubItems = std::move(subs);
+        l.add(r);
+    };
+    add("0", {"2024.05.07_09:03:00", "b"});
+    add("1", {"2024.05.07_08:00:00"}); // no second sub-item
+    add("2", {"2024.05.07_10:00:00", "a"});
+    JournalSortState s;
+    auto firstColumn = [&](int sub) {
+        QStringList v;
+        for (const ListRow &r : l.items())
+            v << r.SubItems.value(sub);
+        return v;
+    };
+    s.click(1);
+    SortJournalList(l, s.column, s.dir);
+    EXPECT_EQ(firstColumn(0), (QStringList{"2024.05.07_08:00:00", "2024.05.07_09:03:00", "2024.05.07_10:00:00"}));
+    s.click(1);
+    SortJournalList(l, s.column, s.dir);
+    EXPECT_EQ(firstColumn(0), (QStringList{"2024.05.07_10:00:00", "2024.05.07_09:03:00", "2024.05.07_08:00:00"}));
+    s.click(2);
+    EXPECT_EQ(s.dir, 1);
+    SortJournalList(l, s.column, s.dir);
+    EXPECT_EQ(firstColumn(1), (QStringList{"", "a", "b"}));
+}
+
+} // namespace
+} // namespace scada::test
