@@ -5,6 +5,8 @@
 #include "plc/link/ConnectCore.h"
 #include "plc/link/ExchangeTrace.h"
 #include "plc/link/LinkPump.h"
+#include "plc/link/ModemCore.h"
+#include "platform/Clock.h"
 #include "support/TestSupport.h"
 #include "tags/ListComand.h"
 #include "tags/StationTable.h"
@@ -379,4 +381,108 @@ TEST_F(LateReplies, NeverLandAtTheWrongAddresses)
     ASSERT_EQ(sim.command(QStringLiteral("clear")), QStringLiteral("ok"));
     ASSERT_TRUE(waitFor([&] { return allWordsAre(3 * kBaseStep); }));
     EXPECT_EQ(wrongWords, 0);
+}
+
+// The same exchange over a line modem: the modem simulator on a pseudo-terminal carries the data to plcsim's
+// Modbus ASCII port once a dial connects. The modem's ticks run five times faster than in the program, on a
+// clock that moves accordingly, so that initialisation, dialling and the hang-up's pauses take little real time.
+class LinkOverModem : public LinkOverPlcSim {
+protected:
+    static constexpr int kFastTickMs = 20; // stands for the modem's 100 ms base tick
+    static constexpr int kGuardMs = 150;   // the simulator's escape guard time, under the hang-up's pause
+
+    void SetUp() override
+    {
+        LinkOverPlcSim::SetUp();
+        ASSERT_NO_FATAL_FAILURE(startSim({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--slaves"),
+                                          QStringLiteral("1,2")}));
+        ASSERT_TRUE(modemSim.start({QStringLiteral("--peer"), QStringLiteral("127.0.0.1:%1").arg(sim.tcp),
+                                    QStringLiteral("--guard-ms"), QString::number(kGuardMs),
+                                    QStringLiteral("--connect-ms"), QStringLiteral("50")},
+                                   PlcSimProcess::modemProgram()))
+            << modemSim.error().toStdString();
+        channel.serial.port = modemSim.pty;
+        channel.ComboBoxCALL = QStringLiteral("5551234");
+        channel.SetTypeConnect(int(LinkType::LineModem));
+        PlcTypeConnect = int(LinkType::LineModem);
+        QObject::connect(&modemTimer, &QTimer::timeout, [this] {
+            clock.advanceMs(ModemCore::kBaseTickMs);
+            channel.modem().tick100ms();
+            channel.tickIndication();
+        });
+        modemTimer.start(kFastTickMs);
+    }
+    void TearDown() override
+    {
+        modemTimer.stop();
+        LinkOverPlcSim::TearDown();
+        modemSim.stop();
+    }
+
+    bool logHas(const QString &line) const { return channel.log().contains(line); }
+
+    FakeClock clock;
+    ClockScope scope{clock};
+    PlcSimProcess modemSim;
+    QTimer modemTimer;
+};
+
+TEST_F(LinkOverModem, ExchangesOverADialledConnection)
+{
+    // Connecting a modem link dials; the dial finds the modem uninitialised and initialises it first.
+    channel.ConnectChannel();
+    ASSERT_TRUE(channel.ComPortOpened) << channel.log().join('\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return pump.linkUp(); })) << channel.log().join('\n').toStdString();
+    EXPECT_TRUE(logHas(QStringLiteral(" Модем готов к работе.")));
+    EXPECT_TRUE(logHas(QStringLiteral("Набор номера: 5551234")));
+    EXPECT_TRUE(logHas(QStringLiteral("Соединение: 5551234")));
+    EXPECT_EQ(modemSim.command(QStringLiteral("state")), QStringLiteral("data"));
+    run("ModbusASCII.prt");
+    ASSERT_NO_FATAL_FAILURE(polls());
+    ASSERT_NO_FATAL_FAILURE(writes());
+    EXPECT_FALSE(crossed);
+}
+
+TEST_F(LinkOverModem, DroppedCarrierTakesTheLinkDownAndARedialBringsItBack)
+{
+    channel.ConnectChannel();
+    run("ModbusASCII.prt");
+    ASSERT_TRUE(waitFor([&] { return pump.linkUp() && ImageWord(0, 499) == 4990; }));
+
+    ASSERT_EQ(modemSim.command(QStringLiteral("drop")), QStringLiteral("ok"));
+    ASSERT_TRUE(waitFor([&] { return !pump.linkUp(); }));
+    EXPECT_TRUE(logHas(QStringLiteral("Соединение разорвано")));
+    // The modem's words never reach the engine as a reply.
+    EXPECT_FALSE(engine.controls().EditRX.contains("NO CARRIER"));
+    // The hang-up goes out without blocking: "+++", a pause, "ATH"; the modem stays in command mode.
+    ASSERT_TRUE(waitFor([&] { return channel.modem().hangupStage == 0; }));
+    EXPECT_EQ(modemSim.command(QStringLiteral("state")), QStringLiteral("command"));
+
+    // A busy line first: the dial ends with its message and the link stays down.
+    ASSERT_EQ(modemSim.command(QStringLiteral("dial busy")), QStringLiteral("ok"));
+    pump.setTimerSetConnect(true);
+    pump.tickReconnect();
+    ASSERT_TRUE(waitFor([&] { return logHas(QStringLiteral("Модем занят")) && !channel.modem().busy(); }));
+    EXPECT_FALSE(pump.linkUp());
+
+    // The next reconnection attempt redials and the exchange goes on with fresh values.
+    ASSERT_EQ(modemSim.command(QStringLiteral("dial connect")), QStringLiteral("ok"));
+    ASSERT_EQ(sim.command(QStringLiteral("set 1 0 4321")), QStringLiteral("ok"));
+    pump.tickReconnect();
+    ASSERT_TRUE(waitFor([&] { return pump.linkUp(); }));
+    ASSERT_TRUE(waitFor([&] { return ImageWord(0, 0) == 4321; }));
+    ASSERT_TRUE(waitFor([&] { return PLCNet[0].Status.isEmpty() && PLCNet[0].LinkOK == 1; }));
+    EXPECT_EQ(modemSim.command(QStringLiteral("stats")).section(QLatin1Char(' '), 2, 3), QStringLiteral("connects 2"));
+}
+
+TEST_F(LinkOverModem, DisconnectHangsUpBeforeClosingThePort)
+{
+    channel.ConnectChannel();
+    ASSERT_TRUE(waitFor([&] { return pump.linkUp(); }));
+    channel.DisConnectAll();
+    EXPECT_FALSE(pump.linkUp());
+    EXPECT_TRUE(channel.ComPortOpened); // still open: "+++" and "ATH" have yet to go out
+    ASSERT_TRUE(waitFor([&] { return !channel.ComPortOpened; }));
+    ASSERT_TRUE(waitFor([&] { return modemSim.command(QStringLiteral("state")) == QLatin1String("command"); }));
+    EXPECT_EQ(modemSim.command(QStringLiteral("stats")).section(QLatin1Char(' '), 4, 5), QStringLiteral("hangups 1"));
 }

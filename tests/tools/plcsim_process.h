@@ -1,5 +1,6 @@
 #pragma once
-// The PLC simulator started from the build folder, with its ports and its control channel on standard input.
+// The PLC simulator (or the modem simulator, which speaks the same start-up lines) started from the build folder,
+// with its ports and its control channel on standard input.
 #include "support/TestSupport.h"
 
 #include <QProcess>
@@ -15,11 +16,12 @@ public:
     PlcSimProcess &operator=(const PlcSimProcess &) = delete;
 
     static QString program() { return binaryDir() + QStringLiteral("/tools/plcsim/plcsim"); }
+    static QString modemProgram() { return binaryDir() + QStringLiteral("/tools/modemsim/modemsim"); }
 
     // Starts plcsim and waits for its "ready" line; false (with the output in error()) when it does not come.
-    bool start(const QStringList &args)
+    bool start(const QStringList &args, const QString &executable = program())
     {
-        proc_.setProgram(program());
+        proc_.setProgram(executable);
         proc_.setArguments(args);
         proc_.start();
         if (!proc_.waitForStarted(10000))

@@ -153,6 +153,9 @@ void ConnectCore::ConnectChannel()
         LabelErrAddr = false;
         if (!serial_->isOpen())
             openSerial();
+        // Over a modem the link is a data connection: connecting dials, unless a dial or a connection stands.
+        if (typeIndex_ != int(LinkType::Com) && serial_->isOpen() && !modem_->busy())
+            modem_->COLL();
         break;
     case LinkType::Udp:
         if (UdpConnected) {
@@ -240,7 +243,9 @@ void ConnectCore::closeUdp()
 void ConnectCore::DisConnectAll()
 {
     SetLastProc("DisConnectAll");
-    if (serial_->isOpen())
+    if (serial_->isOpen() && modem_->ModemConnected)
+        modem_->hangUpAndClose(); // the port closes once the modem has hung up; nothing waits for it
+    else if (serial_->isOpen())
         closeSerial();
     if (UdpConnected)
         closeUdp();
@@ -377,7 +382,7 @@ qsizetype ConnectCore::discardReceived()
     qsizetype n = RxData.size() + ComRxBuf.size() + lineAccumulator.size() + tcpLine_.size();
     RxData.clear();
     tcpLine_.clear();
-    while (udp_->hasPendingDatagrams()) {
+    while (udp_->state() == QAbstractSocket::BoundState && udp_->hasPendingDatagrams()) {
         const qint64 size = udp_->pendingDatagramSize();
         udp_->receiveDatagram();
         n += qsizetype(std::max<qint64>(size, 0));
@@ -482,6 +487,7 @@ void ConnectCore::onTcpReadyRead()
 void ConnectCore::onSerialReadyRead()
 {
     const QByteArray data = serial_->readAll();
+    watchCarrier(data);
     const qsizetype room = kRxCap - ComRxBuf.size();
     if (data.size() > room)
         droppedBytes += quint64(data.size() - std::max<qsizetype>(room, 0));
@@ -489,6 +495,21 @@ void ConnectCore::onSerialReadyRead()
         ComRxBuf += data.left(room);
     if (ModemRXCheck && !data.isEmpty())
         addLog(fromCp1251(data));
+}
+
+// Over a modem connection the engine's next request empties the receive buffers before the line splitter sees
+// them, so the modem's "NO CARRIER" is looked for in the stream itself, also across two reads.
+void ConnectCore::watchCarrier(const QByteArray &data)
+{
+    static const QByteArray kNoCarrier = "NO CARRIER";
+    if (!modem_->ModemConnected) {
+        carrierTail_.clear();
+        return;
+    }
+    carrierTail_ += data;
+    if (carrierTail_.contains(kNoCarrier))
+        modem_->carrierLost = true;
+    carrierTail_ = carrierTail_.right(kNoCarrier.size() - 1);
 }
 
 // One completed line per call: CR ends a line, LF is dropped. A non-empty line replaces RxData and ends the
@@ -537,7 +558,8 @@ void ConnectCore::updateLamps()
         break;
     case LinkType::LineModem:
     case LinkType::GsmModem:
-        break; // the modem machines own it
+        Led_Connect = open && modem_->dataConnection();
+        break;
     }
 }
 
@@ -557,6 +579,9 @@ void ConnectCore::tickIndication()
     Led_Modem = modem_->modemInitialised();
     if (!ComRxBuf.isEmpty())
         splitSerialLine();
+    // A lost carrier must be seen before the pump could hand "NO CARRIER" to the engine as a reply.
+    if (modem_->TimerConnect)
+        modem_->tickConnect();
     emit stateChanged();
 }
 

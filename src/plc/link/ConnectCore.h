@@ -138,6 +138,9 @@ public:
     quint16 udpLocalPort() const;
     QSerialPort *serialPort() const { return serial_; }
 
+private:
+    friend class ModemCore; // the modem machines own the link lamp of the two modem types
+
 signals:
     // Emitted when a lamp, a flag or a field that the window shows changed.
     void stateChanged();
@@ -150,6 +153,7 @@ private:
     void updateLamps();
     void appendRx(const QByteArray &text);
     void splitSerialLine();
+    void watchCarrier(const QByteArray &data);
     void onSerialReadyRead();
     void onUdpReadyRead();
     void onTcpReadyRead();
@@ -165,6 +169,7 @@ private:
     QHostAddress udpPeer_;
     quint16 udpPeerPort_ = 0;
     QByteArray tcpLine_;
+    QByteArray carrierTail_;
     QStringList log_;
     uint64_t logSerial_ = 0;
 };

@@ -26,6 +26,13 @@ QByteArray ModemCore::answer()
 
 QByteArray ModemCore::answer7() { return answer().left(7); }
 
+QByteArray ModemCore::peek7() const { return upperAscii(c_.RxData.trimmed().left(7)); }
+
+bool ModemCore::busy() const
+{
+    return ModemConnected || TimerCALL || TimerLineInicial || TimerGSMInicial || TimerRING || hangupStage != 0;
+}
+
 void ModemCore::write(const QByteArray &command) { c_.writeSerial(command); }
 
 void ModemCore::log(const QString &line) { c_.addLog(line); }
@@ -40,6 +47,7 @@ void ModemCore::updateLamps()
 {
     c_.Led_Modem = modemInitialised();
     c_.Led_ModemError = c_.ModemError;
+    c_.updateLamps();
 }
 
 // ---- Initialisation -----------------------------------------------------------------------------------------
@@ -304,6 +312,8 @@ void ModemCore::tickCall()
     }
     if (a == "CONNECT") {
         log(QStringLiteral("Соединение: ") + c_.ComboBoxCALL);
+        c_.RxData.clear(); // the modem's word, not data for the engine
+        carrierLost = false;
         TimerCALL = false;
         DialStep = 0;
         ModemConnected = true;
@@ -329,7 +339,8 @@ void ModemCore::tickCall()
 
 void ModemCore::tickConnect()
 {
-    const QByteArray a = answer7();
+    const QByteArray a = carrierLost ? QByteArray("NO CARR") : peek7();
+    carrierLost = false;
     QString message;
     if (a == "NO CARR")
         message = QStringLiteral("Соединение разорвано");
@@ -340,10 +351,12 @@ void ModemCore::tickConnect()
     if (message.isEmpty())
         return;
     log(message);
+    c_.RxData.clear();
     TimerConnect = false;
     ModemConnected = false;
     DialStep = 0;
     ModATH();
+    updateLamps();
 }
 
 // The original blocked the GUI thread for the two pauses; here they are a timed sequence on the clock.
@@ -354,6 +367,16 @@ void ModemCore::ModATH()
     TimerCALL = false;
     hangupStage = 1;
     hangupDueMs_ = Clock::instance().monotonicMs() + kHangupPauseMs;
+    updateLamps(); // the link is down from here: no frame may fall into the escape's guard time
+}
+
+void ModemCore::hangUpAndClose()
+{
+    if (!c_.ComPortOpened)
+        return;
+    closeAfterHangup_ = true;
+    if (hangupStage == 0)
+        ModATH();
 }
 
 void ModemCore::tickHangup()
@@ -370,6 +393,11 @@ void ModemCore::tickHangup()
     ModemConnected = false;
     TimerConnect = false;
     write("ATH\r\n");
+    if (closeAfterHangup_) {
+        closeAfterHangup_ = false;
+        c_.closeSerial();
+    }
+    updateLamps();
 }
 
 // ---- Answering ----------------------------------------------------------------------------------------------
@@ -412,11 +440,14 @@ void ModemCore::tickRing()
     if (ModemTries < kRingTries) {
         if (a7 == "CONNECT") {
             log(QStringLiteral(" Соединение с удаленным модемом"));
+            c_.RxData.clear();
+            carrierLost = false;
             ModemConnected = true;
             ModemTries = 0;
             TimerRING = false;
             TimerConnect = true;
             log(QStringLiteral(" Режим связи "));
+            updateLamps();
         } else if (a7 == "NO CARR") {
             log(QStringLiteral(" Соединение прервано вызывающим"));
             ModemConnected = false;

@@ -48,15 +48,23 @@ public:
          TimerRING = false;
     bool Label_LineIniOK = false, Label_GSMIniOK = false;
     int Out_Proc = 0, Out_Step = 0;
+    bool carrierLost = false; // the modem said "NO CARRIER" during a data connection
     int hangupStage = 0; // 0 none, 1 waiting to send "+++", 2 waiting to send "ATH"
 
     // The lamps of the channel window that follow the machines.
     bool iLedRoundControl() const { return TimerLineInicial || TimerGSMInicial; }
     bool modemInitialised() const;
+    // A data connection counts as the link being up until the carrier drops or a hang-up starts.
+    bool dataConnection() const { return ModemConnected && hangupStage == 0; }
+    // Some machine is running or a connection stands: a connect request must not start another dial.
+    bool busy() const;
+    // Hangs up, then closes the port once "ATH" has gone out.
+    void hangUpAndClose();
 
 private:
     QByteArray answer();        // RxData trimmed and upper-cased (written back)
     QByteArray answer7();       // its first 7 characters
+    QByteArray peek7() const;   // the same without touching RxData, which may hold data for the pump
     void write(const QByteArray &command);
     void log(const QString &line);
     void failInit(bool noAnswer);
@@ -67,6 +75,7 @@ private:
 
     ConnectCore &c_;
     int64_t hangupDueMs_ = 0;
+    bool closeAfterHangup_ = false;
     int baseTicks_ = 0;
 };
 
