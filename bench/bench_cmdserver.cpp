@@ -1,8 +1,11 @@
 // The command server: an ARCCH query of 10,000 points at a 10 s step over a day and more of block files (event
 // area at word 1000: 1010 words a snapshot, 32 to a block) against reading the same files raw, cold and warm;
-// DUMPRD 0 0 1000 requests per second over loopback with 1, 10 and 50 connections; and how late a 10 ms GUI
-// timer (the engine's tick) runs while 10 clients keep the server busy.
+// DUMPRD 0 0 1000 requests per second and server CPU per request over loopback with 1, 10 and 50 connections,
+// against a bare recv/send line server giving the same replies in the same run; and how late a 10 ms GUI timer
+// (the engine's tick) runs meanwhile. Targets: at least 0.9 of the bare server's rate, at most 1.3 times its CPU
+// per request, no tick more than one tick late.
 #include "platform/Clock.h"
+#include "platform/Codec1251.h"
 #include "plc/archive/DataArchive.h"
 #include "plc/server/ClientList.h"
 #include "plc/server/CommandServer.h"
@@ -21,11 +24,17 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -156,27 +165,159 @@ quint16 freePort()
     return probe.serverPort();
 }
 
+const QByteArray kDumpRequest = "U1 DUMPRD 0 0 1000";
+constexpr int kDumpCount = 1000;
+
+// The floor for the command server: a thread per connection, blocking recv and send, and the same bytes out (the
+// greeting, then for each DUMPRD line the image words read under the lock and written as hex in one buffer).
+class BareLineServer {
+public:
+    BareLineServer()
+    {
+        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int yes = 1;
+        ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listen_, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
+        ::listen(listen_, 64);
+        socklen_t len = sizeof sa;
+        ::getsockname(listen_, reinterpret_cast<sockaddr *>(&sa), &len);
+        port_ = ntohs(sa.sin_port);
+        acceptor_ = std::thread([this] { acceptLoop(); });
+    }
+    ~BareLineServer()
+    {
+        ::shutdown(listen_, SHUT_RDWR);
+        acceptor_.join();
+        {
+            std::lock_guard lock(m_);
+            for (int fd : fds_)
+                ::shutdown(fd, SHUT_RDWR);
+        }
+        for (auto &t : threads_)
+            t.join();
+        for (int fd : fds_)
+            ::close(fd);
+        ::close(listen_);
+    }
+    quint16 port() const { return port_; }
+
+private:
+    void acceptLoop()
+    {
+        for (;;) {
+            const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                return;
+            std::lock_guard lock(m_);
+            fds_.push_back(fd);
+            threads_.emplace_back([fd] { serve(fd); });
+        }
+    }
+    static bool sendAll(int fd, const char *p, size_t n)
+    {
+        while (n > 0) {
+            const ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
+            if (k <= 0)
+                return false;
+            p += k;
+            n -= static_cast<size_t>(k);
+        }
+        return true;
+    }
+    static std::string reply(const std::string &line)
+    {
+        if (line != kDumpRequest.toStdString())
+            return "NOCOMAND\r\n";
+        uint16_t words[kDumpCount];
+        ReadImageWords(0, 0, kDumpCount, words);
+        static constexpr char digits[] = "0123456789ABCDEF";
+        std::string r = "DMRD_0000000003E8";
+        r.resize(17 + 4 * kDumpCount + 2);
+        char *o = r.data() + 17;
+        for (uint16_t w : words) {
+            *o++ = digits[w >> 12];
+            *o++ = digits[(w >> 8) & 15];
+            *o++ = digits[(w >> 4) & 15];
+            *o++ = digits[w & 15];
+        }
+        o[0] = '\r';
+        o[1] = '\n';
+        return r;
+    }
+    static void serve(int fd)
+    {
+        const QByteArray greeting = toCp1251(QStringLiteral("TCP сервер")) + "\r\n";
+        if (!sendAll(fd, greeting.constData(), static_cast<size_t>(greeting.size())))
+            return;
+        std::string in;
+        char buf[65536];
+        for (;;) {
+            const ssize_t k = ::recv(fd, buf, sizeof buf, 0);
+            if (k <= 0)
+                return;
+            in.append(buf, static_cast<size_t>(k));
+            size_t start = 0;
+            for (size_t lf; (lf = in.find('\n', start)) != std::string::npos; start = lf + 1) {
+                std::string line = in.substr(start, lf - start);
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                if (line == "QUIT") {
+                    sendAll(fd, "Disconnect\r\n", 12);
+                    return;
+                }
+                const std::string r = reply(line);
+                if (!sendAll(fd, r.data(), r.size()))
+                    return;
+            }
+            in.erase(0, start);
+        }
+    }
+
+    int listen_ = -1;
+    quint16 port_ = 0;
+    std::thread acceptor_;
+    std::mutex m_;
+    std::vector<int> fds_;
+    std::vector<std::thread> threads_;
+};
+
+double threadCpuSeconds()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_THREAD, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double processCpuSeconds()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 // Runs `clients` loopback clients, each sending `perClient` DUMPRD 0 0 1000 requests one after another, while
-// this (GUI) thread runs its event loop and a 10 ms timer that records how late each of its ticks comes.
+// this (GUI) thread runs its event loop and a 10 ms timer that records how late each of its ticks comes. The
+// server's CPU is the process's less the clients' own threads.
 struct LoadResult {
     double seconds = 0;
     int answered = 0;
+    double serverCpuSeconds = 0;
     qint64 worstLateMs = 0;
     qint64 lateTicks = 0; // ticks more than one period late
 };
 
-LoadResult runLoad(int clients, int perClient)
+LoadResult runLoad(quint16 port, int clients, int perClient)
 {
-    Interpreter in;
-    scada::CommandServer server(in.translator);
-    server.setAddress(QStringLiteral("127.0.0.1"));
-    server.setPortText(QString::number(freePort()));
-    server.setMaxConnections(clients + 1);
-    server.ServerStart();
-    const quint16 port = server.listeningPort();
-
     std::atomic<int> answered{0}, done{0};
+    std::mutex cpuMutex;
+    double clientCpu = 0;
     std::vector<std::thread> threads;
+    const double cpuBefore = processCpuSeconds();
     QElapsedTimer elapsed;
     elapsed.start();
     for (int c = 0; c < clients; ++c) {
@@ -189,8 +330,9 @@ LoadResult runLoad(int clients, int perClient)
                 while (!s.canReadLine() && s.waitForReadyRead(5000)) {
                 }
                 s.readLine(); // greeting
+                const QByteArray request = kDumpRequest + "\r\n";
                 for (int i = 0; i < perClient; ++i) {
-                    s.write("U1 DUMPRD 0 0 1000\r\n");
+                    s.write(request);
                     while (!s.canReadLine())
                         if (!s.waitForReadyRead(5000))
                             break;
@@ -199,6 +341,10 @@ LoadResult runLoad(int clients, int perClient)
                 }
                 s.write("QUIT\r\n");
                 s.waitForBytesWritten(1000);
+            }
+            {
+                std::lock_guard lock(cpuMutex);
+                clientCpu += threadCpuSeconds();
             }
             done.fetch_add(1);
         });
@@ -222,39 +368,105 @@ LoadResult runLoad(int clients, int perClient)
     engine.stop();
     for (auto &t : threads)
         t.join();
-    server.ServerStop();
+    r.serverCpuSeconds = processCpuSeconds() - cpuBefore - clientCpu;
     r.answered = answered.load();
     return r;
 }
 
-void BM_DumpRd_Connections(benchmark::State &state)
+LoadResult runOurs(int clients, int perClient)
 {
-    const int clients = static_cast<int>(state.range(0));
-    const int perClient = 20000 / clients;
-    LoadResult total;
-    for (auto _ : state) {
-        const LoadResult r = runLoad(clients, perClient);
-        total.seconds += r.seconds;
-        total.answered += r.answered;
-        total.worstLateMs = std::max(total.worstLateMs, r.worstLateMs);
-        total.lateTicks += r.lateTicks;
-        state.SetIterationTime(r.seconds);
-    }
-    state.counters["requests_per_s"] = total.answered / total.seconds;
-    state.counters["engine_tick_worst_late_ms"] = static_cast<double>(total.worstLateMs);
-    state.counters["engine_ticks_late_over_1_tick"] = static_cast<double>(total.lateTicks);
+    Interpreter in;
+    scada::CommandServer server(in.translator);
+    server.setAddress(QStringLiteral("127.0.0.1"));
+    server.setPortText(QString::number(freePort()));
+    server.setMaxConnections(clients + 1);
+    server.ServerStart();
+    const LoadResult r = runLoad(server.listeningPort(), clients, perClient);
+    server.ServerStop();
+    return r;
 }
-BENCHMARK(BM_DumpRd_Connections)->Arg(1)->Arg(10)->Arg(50)->ArgNames({"connections"})->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+LoadResult runBare(int clients, int perClient)
+{
+    BareLineServer server;
+    return runLoad(server.port(), clients, perClient);
+}
+
+constexpr int kRequests = 20000;
+constexpr int kRounds = 3;
+const int kClientCounts[] = {1, 10, 50};
+std::map<std::pair<bool, int>, std::vector<LoadResult>> results; // (ours, clients) -> one result a round
+
+void dumpLoad(benchmark::State &state, bool ours, int clients)
+{
+    LoadResult last;
+    for (auto _ : state) {
+        last = ours ? runOurs(clients, kRequests / clients) : runBare(clients, kRequests / clients);
+        state.SetIterationTime(last.seconds);
+    }
+    results[{ours, clients}].push_back(last);
+    state.counters["requests_per_s"] = last.answered / last.seconds;
+    state.counters["cpu_us_per_request"] = last.serverCpuSeconds * 1e6 / std::max(1, last.answered);
+    state.counters["engine_tick_worst_late_ms"] = static_cast<double>(last.worstLateMs);
+    state.counters["engine_ticks_late_over_1_tick"] = static_cast<double>(last.lateTicks);
+}
+
+// Rounds alternate the two servers, so that a change in the machine's load weighs on both alike.
+void registerDumpLoads()
+{
+    for (int round = 0; round < kRounds; ++round)
+        for (int clients : kClientCounts)
+            for (bool ours : {true, false}) {
+                const std::string name = std::string("DumpRd1000/") + (ours ? "ours" : "bare") +
+                                         "/clients:" + std::to_string(clients) + "/round:" + std::to_string(round);
+                benchmark::RegisterBenchmark(name.c_str(), [ours, clients](benchmark::State &s) { dumpLoad(s, ours, clients); })
+                    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+            }
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void printDumpSummary()
+{
+    for (int clients : kClientCounts) {
+        const auto &o = results[{true, clients}];
+        const auto &b = results[{false, clients}];
+        std::vector<double> rate, cpu;
+        qint64 worstLate = 0, lateTicks = 0;
+        for (size_t i = 0; i < std::min(o.size(), b.size()); ++i) {
+            rate.push_back((o[i].answered / o[i].seconds) / (b[i].answered / b[i].seconds));
+            const double co = o[i].serverCpuSeconds / std::max(1, o[i].answered);
+            const double cb = b[i].serverCpuSeconds / std::max(1, b[i].answered);
+            cpu.push_back(co / cb);
+            worstLate = std::max(worstLate, o[i].worstLateMs);
+            lateTicks += o[i].lateTicks;
+        }
+        if (rate.empty())
+            continue;
+        std::printf("%2d client(s): median throughput ratio %.2f (target >= 0.90), median CPU per request ratio %.2f "
+                    "(target <= 1.30); ours: worst tick %lld ms late, %lld ticks over one tick late\n",
+                    clients, median(rate), median(cpu), static_cast<long long>(worstLate),
+                    static_cast<long long>(lateTicks));
+    }
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    registerDumpLoads();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
+    printDumpSummary();
     benchmark::Shutdown();
     return 0;
 }
