@@ -2,6 +2,7 @@
 // surplus clients, start and stop with their texts, and a stop that must not wait for a blocked connection.
 #include "platform/Codec1251.h"
 #include "platform/Errors.h"
+#include "platform/UniqueFd.h"
 #include "plc/server/ClientList.h"
 #include "plc/server/CommandServer.h"
 #include "plc/server/ServerLog.h"
@@ -11,11 +12,17 @@
 #include "tags/StationTable.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace scada;
 
@@ -154,6 +161,65 @@ TEST_F(CommandServerTest, ClientThatNeverReadsIsDropped)
     EXPECT_EQ(ask(*d, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
 }
 
+qint64 residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+}
+
+// A client on a plain socket that takes nothing from the kernel, so that the test's own buffers stay out of the
+// count.
+UniqueFd rawClient(quint16 port)
+{
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int small = 4096;
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0);
+    return fd;
+}
+
+TEST_F(CommandServerTest, SixteenClientsThatNeverReadGrowTheProgramByLittle)
+{
+    server->setMaxConnections(16);
+    server->setStalledClientMs(60000);
+    ASSERT_TRUE(server->ServerStart());
+    const qint64 before = residentBytes();
+    QByteArray stream;
+    for (int i = 0; i < 1000; ++i)
+        stream += "U1 DUMPRD 0 0 1999\r\n"; // 8 KB of reply for 20 bytes of request
+    std::vector<UniqueFd> clients;
+    std::vector<qsizetype> offsets(16, 0);
+    for (int i = 0; i < 16; ++i)
+        clients.push_back(rawClient(server->listeningPort()));
+    // Requests go in until every client's line is full both ways: the server no longer reads any of them.
+    int quietRounds = 0;
+    QDeadlineTimer deadline(30000);
+    while (quietRounds < 20 && !deadline.hasExpired()) {
+        bool took = false;
+        for (size_t i = 0; i < clients.size(); ++i) {
+            const qsizetype at = offsets[i] % stream.size();
+            const ssize_t k = ::send(clients[i].get(), stream.constData() + at, static_cast<size_t>(stream.size() - at),
+                                     MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (k > 0) {
+                offsets[i] += k;
+                took = true;
+            }
+        }
+        quietRounds = took ? 0 : quietRounds + 1;
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(quietRounds, 20);
+    EXPECT_EQ(server->connectionCount(), 16);
+    EXPECT_LT(residentBytes() - before, 50LL * 1024 * 1024);
+}
+
 TEST_F(CommandServerTest, ConnectionsBeyondTheLimitAreRefused)
 {
     server->setMaxConnections(2);
@@ -168,6 +234,87 @@ TEST_F(CommandServerTest, ConnectionsBeyondTheLimitAreRefused)
     EXPECT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == 1; }, kWaitMs));
     auto d = connectClient();
     EXPECT_EQ(ask(*d, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
+}
+
+bool closedByServer(QTcpSocket &s)
+{
+    return QTest::qWaitFor([&] { return s.state() == QAbstractSocket::UnconnectedState; }, kWaitMs);
+}
+
+// Sends one byte of a line that never ends every 50 ms while the event loop runs.
+struct Dribbler {
+    explicit Dribbler(QTcpSocket &s) : socket(s)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (socket.state() == QAbstractSocket::ConnectedState)
+                socket.write("A");
+        });
+        timer.start(50);
+    }
+    QTcpSocket &socket;
+    QTimer timer;
+};
+
+TEST_F(CommandServerTest, AClientThatCompletesNoLineInTheIdleTimeIsClosed)
+{
+    server->setIdleTimeoutMs(300);
+    ASSERT_TRUE(server->ServerStart());
+    auto silent = connectClient();
+    auto busy = connectClient();
+    // A client that completes a line now and then stays, however long it stays.
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(ask(*busy, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
+        QTest::qWait(100);
+    }
+    EXPECT_EQ(silent->state(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(busy->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(ask(*busy, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
+}
+
+TEST_F(CommandServerTest, ALineLeftUnfinishedTooLongDropsTheConnection)
+{
+    server->setPartialLineMs(300);
+    ASSERT_TRUE(server->ServerStart());
+    auto silent = connectClient();
+    auto dribbling = connectClient();
+    Dribbler d(*dribbling);
+    EXPECT_TRUE(closedByServer(*dribbling));
+    EXPECT_EQ(ask(*silent, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234"); // nothing unfinished: it stays
+}
+
+TEST_F(CommandServerTest, IdleClientsNeverLockOutTheConfiguredOnesForLong)
+{
+    server->setMaxConnections(2);
+    server->setIdleTimeoutMs(400);
+    server->setPartialLineMs(300);
+    ASSERT_TRUE(server->ServerStart());
+    auto silent = connectClient();
+    auto dribbling = connectClient();
+    Dribbler d(*dribbling);
+    auto refused = connectClient(false);
+    EXPECT_EQ(readLine(*refused), "ERR_BUSY");
+    QDeadlineTimer deadline(kWaitMs);
+    QByteArray answer;
+    while (answer != "DMRD_0000000000011234" && !deadline.hasExpired()) {
+        auto c = connectClient(false);
+        if (readLine(*c) == "ERR_BUSY")
+            QTest::qWait(50);
+        else
+            answer = ask(*c, "U1 DUMPRD 0 0 1");
+    }
+    EXPECT_EQ(answer, "DMRD_0000000000011234");
+    EXPECT_GE(deadline.remainingTime(), kWaitMs - 3000); // let in once the two were closed, not much later
+    EXPECT_TRUE(closedByServer(*silent));
+    EXPECT_TRUE(closedByServer(*dribbling));
+}
+
+TEST_F(CommandServerTest, IdleTimeComesFromTheServerSection)
+{
+    PlcmSettings s;
+    s.tcpIdleSeconds = 7;
+    server->applySettings(s);
+    EXPECT_EQ(server->idleTimeoutMs(), 7000);
+    EXPECT_EQ(server->partialLineMs(), kPartialLineMs);
 }
 
 TEST_F(CommandServerTest, ProcessListShowsClientsOnceAndTheFirstToLeaveRemovesIt)

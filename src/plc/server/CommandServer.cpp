@@ -1,5 +1,6 @@
 #include "plc/server/CommandServer.h"
 
+#include "plc/server/CommandConnection.h"
 #include "platform/Codec1251.h"
 #include "platform/Diagnostics.h"
 #include "plc/server/ClientList.h"
@@ -8,12 +9,13 @@
 #include "plc/server/Translator.h"
 #include "plc/settings/PlcSettings.h"
 
-#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QTcpServer>
-#include <QTcpSocket>
+#include <cerrno>
 #include <mutex>
-#include <sys/resource.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -21,234 +23,93 @@ namespace scada {
 
 namespace {
 
-QString ipv4Text(const QHostAddress &a)
-{
-    bool ok = false;
-    const quint32 v = a.toIPv4Address(&ok);
-    return ok ? QHostAddress(v).toString() : a.toString();
-}
-
-QString clientEntry(const QString &ip) { return QStringLiteral("клиент: ") + ip; }
+// How long the acceptor waits before it tries again after accept() failed for want of resources.
+constexpr int kAcceptRetryMs = 100;
 
 } // namespace
 
+// Binds and listens (and gives the texts of its errors); the acceptor thread takes the connections, so that
+// starting a client's thread never holds up the GUI thread.
 class CommandServer::Listener : public QTcpServer {
-public:
-    explicit Listener(CommandServer &s) : server_(s) {}
-
 protected:
-    void incomingConnection(qintptr descriptor) override { server_.accept(descriptor); }
-
-private:
-    CommandServer &server_;
+    void incomingConnection(qintptr descriptor) override { ::close(static_cast<int>(descriptor)); }
 };
-
-// One client, served on a thread of its own. The thread owns its socket; the GUI thread only raises the stop
-// flag, puts lines into the outbox and joins.
-class CommandServer::Connection {
-public:
-    Connection(CommandServer &server, qintptr descriptor) : server_(server), descriptor_(descriptor) {}
-    ~Connection()
-    {
-        requestStop();
-        join();
-    }
-
-    void start() { thread_ = std::thread([this] { run(); }); }
-    void requestStop() { stop_.store(true); }
-    void join()
-    {
-        if (thread_.joinable())
-            thread_.join();
-    }
-    bool finished() const { return finished_.load(); }
-    bool enqueue(const QByteArray &line)
-    {
-        std::lock_guard lock(outboxMutex_);
-        if (finished())
-            return false;
-        outbox_.append(line);
-        return true;
-    }
-
-private:
-    void run();
-    void serve(QTcpSocket &socket);
-    bool send(QTcpSocket &socket, const QByteArray &line);
-    bool sendOutbox(QTcpSocket &socket);
-    bool handle(QTcpSocket &socket, const QByteArray &line);
-    // False when the connection is to end.
-    bool takeInput(QTcpSocket &socket, const QByteArray &chunk);
-
-    CommandServer &server_;
-    const qintptr descriptor_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> finished_{false};
-    std::mutex outboxMutex_;
-    QByteArrayList outbox_;
-    QByteArray pending_;    // received text not yet ended by a line feed
-    bool discarding_ = false; // skipping the rest of an over-long line
-    TranslatorCaller caller_;
-};
-
-void CommandServer::Connection::run()
-{
-    // Below the GUI thread: however many clients are busy, the engine's 10 ms tick comes first.
-    const int nice = ::getpriority(PRIO_PROCESS, 0);
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice + kConnectionNiceIncrement);
-    QString entry;
-    {
-        QTcpSocket socket;
-        if (socket.setSocketDescriptor(descriptor_)) {
-            const QString ip = ipv4Text(socket.peerAddress());
-            entry = clientEntry(ip);
-            caller_.kind = TranslatorCaller::Kind::Socket;
-            caller_.peer = ip + QLatin1Char(':') + QString::number(socket.peerPort());
-            caller_.gui = server_.gui_.get();
-            CommandServer *srv = &server_;
-            server_.gui_->post([srv, entry] { srv->clientConnected(entry); });
-            try {
-                serve(socket);
-            } catch (...) {
-                server_.reportFailure(DescribeCurrentException());
-            }
-            socket.abort();
-        }
-    }
-    {
-        std::lock_guard lock(outboxMutex_);
-        finished_.store(true);
-    }
-    server_.live_.fetch_sub(1);
-    CommandServer *srv = &server_;
-    server_.gui_->post([srv, entry] {
-        if (!entry.isEmpty())
-            srv->clientDisconnected(entry);
-        srv->reapFinished();
-    });
-}
-
-void CommandServer::Connection::serve(QTcpSocket &socket)
-{
-    if (!send(socket, toCp1251(QStringLiteral("TCP сервер"))))
-        return;
-    while (!stop_.load()) {
-        if (!sendOutbox(socket))
-            return;
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(kConnectionPollMs)) {
-            if (socket.state() != QAbstractSocket::ConnectedState)
-                return;
-            continue;
-        }
-        if (!takeInput(socket, socket.readAll()))
-            return;
-    }
-}
-
-bool CommandServer::Connection::takeInput(QTcpSocket &socket, const QByteArray &chunk)
-{
-    pending_ += chunk;
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype lf = pending_.indexOf('\n', start);
-        if (lf < 0)
-            break;
-        QByteArray line = pending_.mid(start, lf - start);
-        start = lf + 1;
-        if (discarding_) {
-            discarding_ = false;
-            continue;
-        }
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.size() > kMaxRequestLine) {
-            if (!send(socket, kLineTooLongReply))
-                return false;
-            continue;
-        }
-        if (!handle(socket, line))
-            return false;
-        if (stop_.load())
-            return false;
-    }
-    pending_.remove(0, start);
-    if (discarding_) {
-        pending_.clear();
-    } else if (pending_.size() > kMaxRequestLine + 1) {
-        pending_.clear();
-        discarding_ = true;
-        return send(socket, kLineTooLongReply);
-    }
-    return true;
-}
-
-bool CommandServer::Connection::handle(QTcpSocket &socket, const QByteArray &line)
-{
-    ServerLog &log = server_.translator_.log();
-    if (line == "QUIT") {
-        send(socket, "Disconnect");
-        log.add(QStringLiteral("QUIT"));
-        return false;
-    }
-    QByteArray reply;
-    try {
-        reply = server_.translator_.translate(line, caller_);
-    } catch (...) {
-        // A request that fails this way ends its own connection only.
-        server_.reportFailure(DescribeCurrentException());
-        return false;
-    }
-    if (stop_.load())
-        return false; // dropped with the connection
-    if (log.enabled())
-        log.add("Out: " + reply);
-    return send(socket, reply);
-}
-
-bool CommandServer::Connection::send(QTcpSocket &socket, const QByteArray &line)
-{
-    socket.write(line + "\r\n");
-    socket.flush();
-    if (socket.bytesToWrite() <= kMaxUnsentBytes)
-        return socket.state() == QAbstractSocket::ConnectedState;
-    // The client is not taking its replies: wait for it a while, then let it go.
-    QDeadlineTimer deadline(server_.stalledClientMs_);
-    while (socket.bytesToWrite() > kMaxUnsentBytes) {
-        if (stop_.load() || deadline.hasExpired() || socket.state() != QAbstractSocket::ConnectedState)
-            return false;
-        socket.waitForBytesWritten(kConnectionPollMs);
-    }
-    return true;
-}
-
-bool CommandServer::Connection::sendOutbox(QTcpSocket &socket)
-{
-    QByteArrayList lines;
-    {
-        std::lock_guard lock(outboxMutex_);
-        lines.swap(outbox_);
-    }
-    for (const QByteArray &l : lines)
-        if (!send(socket, l))
-            return false;
-    return true;
-}
 
 CommandServer::CommandServer(Translator &translator, QObject *parent)
     : QObject(parent), translator_(translator), gui_(std::make_unique<GuiCall>(this)),
-      listener_(std::make_unique<Listener>(*this))
+      listener_(std::make_unique<Listener>())
 {
     status_ = QStringLiteral("Сервер остановлен");
 }
 
 CommandServer::~CommandServer()
 {
+    stopAcceptor();
     listener_->close();
-    for (auto &c : connections_)
+    std::vector<std::unique_ptr<Connection>> all = takeConnections(true);
+    for (auto &c : all)
         c->requestStop();
     gui_->close();
-    connections_.clear(); // joins
+    all.clear(); // joins
+}
+
+std::vector<std::unique_ptr<CommandServer::Connection>> CommandServer::takeConnections(bool all)
+{
+    std::vector<std::unique_ptr<Connection>> taken;
+    std::lock_guard lock(connectionsMutex_);
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        if (all || (*it)->finished()) {
+            if (last_ == it->get())
+                last_ = nullptr;
+            taken.push_back(std::move(*it));
+            it = connections_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return taken;
+}
+
+void CommandServer::startAcceptor()
+{
+    wakeFd_.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    acceptorStop_.store(false);
+    const int listenFd = static_cast<int>(listener_->socketDescriptor());
+    acceptor_ = std::thread([this, listenFd] { acceptLoop(listenFd); });
+}
+
+void CommandServer::stopAcceptor()
+{
+    if (!acceptor_.joinable())
+        return;
+    acceptorStop_.store(true);
+    const uint64_t one = 1;
+    (void)!::write(wakeFd_.get(), &one, sizeof one);
+    acceptor_.join();
+    wakeFd_.reset();
+}
+
+void CommandServer::acceptLoop(int listenFd)
+{
+    while (!acceptorStop_.load()) {
+        pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeFd_.get(), POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            return;
+        if (acceptorStop_.load())
+            return;
+        if (!(fds[0].revents & POLLIN))
+            continue;
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            try {
+                accept(fd);
+            } catch (...) {
+                reportFailure(DescribeCurrentException());
+            }
+        } else if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            ::poll(&fds[1], 1, kAcceptRetryMs);
+        }
+    }
 }
 
 void CommandServer::applySettings(const PlcmSettings &s)
@@ -257,6 +118,7 @@ void CommandServer::applySettings(const PlcmSettings &s)
     portText_ = s.tcpPort;
     address_ = s.tcpIp;
     setMaxConnections(s.tcpMaxConnections);
+    setIdleTimeoutMs(s.tcpIdleSeconds * 1000);
     if (s.clientsRead)
         translator_.clients().setEntries(s.clients);
 }
@@ -287,14 +149,13 @@ void CommandServer::clearProcesses()
 
 bool CommandServer::ServerStop()
 {
+    stopAcceptor();
     listener_->close();
-    for (auto &c : connections_)
+    std::vector<std::unique_ptr<Connection>> all = takeConnections(true);
+    for (auto &c : all)
         c->requestStop();
     gui_->close(); // a connection waiting for this thread gives up its request, after it sees its stop flag
-    for (auto &c : connections_)
-        c->join();
-    connections_.clear();
-    last_ = nullptr;
+    all.clear(); // joins
     gui_->open();
     const bool stopped = !listener_->isListening();
     serverOpOK_ = stopped;
@@ -333,6 +194,8 @@ bool CommandServer::ServerStart()
         return fail(QStringLiteral("Неверный адрес: ") + address_);
     if (!listener_->listen(host, static_cast<quint16>(port)))
         return fail(listener_->errorString());
+    listener_->pauseAccepting();
+    startAcceptor();
     serverOpOK_ = true;
     addProcess(note);
     addProcess(QStringLiteral("Сервер активен"));
@@ -372,25 +235,31 @@ void CommandServer::autoStart()
         ServerStart();
 }
 
-void CommandServer::accept(qintptr descriptor)
+// On the acceptor thread.
+void CommandServer::accept(int descriptor)
 {
-    reapFinished();
-    if (live_.load() >= maxConnections_) {
-        QTcpSocket refused;
-        if (refused.setSocketDescriptor(descriptor)) {
-            addProcess(QStringLiteral("отказ клиенту: ") + ipv4Text(refused.peerAddress()) +
-                       QStringLiteral(" (соединений: ") + QString::number(maxConnections_) + QLatin1Char(')'));
-            refused.write("ERR_BUSY\r\n");
-            refused.flush();
-            refused.abort();
-        }
+    UniqueFd fd(descriptor);
+    const int limit = maxConnections_.load();
+    if (live_.load() >= limit) {
+        const QString ip = peerAddressText(fd.get());
+        static constexpr char busy[] = "ERR_BUSY\r\n";
+        (void)!::send(fd.get(), busy, sizeof busy - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+        CommandServer *srv = this;
+        gui_->post([srv, ip, limit] {
+            srv->addProcess(QStringLiteral("отказ клиенту: ") + ip + QStringLiteral(" (соединений: ") +
+                            QString::number(limit) + QLatin1Char(')'));
+        });
         return;
     }
     live_.fetch_add(1);
-    auto c = std::make_unique<Connection>(*this, descriptor);
-    last_ = c.get();
-    c->start();
-    connections_.push_back(std::move(c));
+    auto c = std::make_unique<Connection>(*this, fd.release());
+    Connection *raw = c.get();
+    {
+        std::lock_guard lock(connectionsMutex_);
+        last_ = raw;
+        connections_.push_back(std::move(c));
+    }
+    raw->start();
 }
 
 void CommandServer::clientConnected(const QString &entry)
@@ -410,16 +279,7 @@ void CommandServer::clientDisconnected(const QString &entry)
 
 void CommandServer::reapFinished()
 {
-    for (auto it = connections_.begin(); it != connections_.end();) {
-        if ((*it)->finished()) {
-            (*it)->join();
-            if (last_ == it->get())
-                last_ = nullptr;
-            it = connections_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    takeConnections(false).clear(); // joins, outside the lock
 }
 
 QByteArray CommandServer::testRequest(const QString &text)
@@ -439,6 +299,7 @@ int CommandServer::waitingForGui() const { return gui_->waitingCount(); }
 
 bool CommandServer::sendToLastClient(const QByteArray &line)
 {
+    std::lock_guard lock(connectionsMutex_);
     return last_ && !last_->finished() && last_->enqueue(line);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The TCP command server: one listening address, a thread per connection, one request line in and one reply line
-// out through the Translator. Lives on the GUI thread; its connection threads hand everything that touches the
-// GUI state to it through a GuiCall.
+// The TCP command server: one listening address, an acceptor thread, a thread per connection, one request line in
+// and one reply line out through the Translator. Lives on the GUI thread; its other threads hand everything that
+// touches the GUI state to it through a GuiCall.
+#include "platform/UniqueFd.h"
 #include "plc/settings/PlcSettings.h"
 
 #include <QByteArray>
@@ -10,6 +11,8 @@
 #include <QStringList>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace scada {
@@ -27,8 +30,11 @@ inline constexpr int kMaxUnsentBytes = 256 * 1024;
 inline constexpr int kStalledClientMs = 10000;
 // Connection threads run this much below the process's scheduling priority (a larger nice value).
 inline constexpr int kConnectionNiceIncrement = 5;
-// How often a connection thread looks at its stop flag and its outbox while the client is idle.
+// How often a connection thread looks at its stop flag, its outbox and its time limits while the client is idle.
 inline constexpr int kConnectionPollMs = 20;
+// A line begun and not finished within this long drops the connection; one that completes no line at all within
+// the idle time ([TCP_SERVER] IDLETIMEOUT) is closed too, so that idle clients cannot hold the slots.
+inline constexpr int kPartialLineMs = 10000;
 
 class CommandServer : public QObject {
     Q_OBJECT
@@ -44,10 +50,15 @@ public:
     void setPortText(const QString &p) { portText_ = p; }
     bool connectEnabled() const { return connectEnabled_; }
     void setConnectEnabled(bool on) { connectEnabled_ = on; }
-    int maxConnections() const { return maxConnections_; }
-    void setMaxConnections(int n) { maxConnections_ = n < 1 ? 1 : n; }
-    int stalledClientMs() const { return stalledClientMs_; }
-    void setStalledClientMs(int ms) { stalledClientMs_ = ms; }
+    int maxConnections() const { return maxConnections_.load(); }
+    void setMaxConnections(int n) { maxConnections_.store(n < 1 ? 1 : n); }
+    // The time limits apply to connections opened afterwards.
+    int stalledClientMs() const { return stalledClientMs_.load(); }
+    void setStalledClientMs(int ms) { stalledClientMs_.store(ms); }
+    int idleTimeoutMs() const { return idleTimeoutMs_.load(); }
+    void setIdleTimeoutMs(int ms) { idleTimeoutMs_.store(ms); }
+    int partialLineMs() const { return partialLineMs_.load(); }
+    void setPartialLineMs(int ms) { partialLineMs_.store(ms); }
 
     bool ServerStart();
     bool ServerStop();
@@ -87,7 +98,12 @@ private:
     class Connection;
     friend class Connection;
 
-    void accept(qintptr descriptor);
+    void startAcceptor();
+    void stopAcceptor();
+    void acceptLoop(int listenFd);
+    void accept(int descriptor);
+    // Takes the finished connections (or all) out of the list; they join when destroyed.
+    std::vector<std::unique_ptr<Connection>> takeConnections(bool all);
     void addProcess(const QString &line);
     void clientConnected(const QString &entry);
     void clientDisconnected(const QString &entry);
@@ -99,6 +115,10 @@ private:
     Translator &translator_;
     std::unique_ptr<GuiCall> gui_;
     std::unique_ptr<Listener> listener_;
+    std::thread acceptor_;
+    std::atomic<bool> acceptorStop_{false};
+    UniqueFd wakeFd_;
+    std::mutex connectionsMutex_; // connections_ and last_
     std::vector<std::unique_ptr<Connection>> connections_;
     std::atomic<int> live_{0};
     Connection *last_ = nullptr;
@@ -106,8 +126,10 @@ private:
     QString address_ = QStringLiteral("127.0.0.1");
     QString portText_ = QStringLiteral("0");
     bool connectEnabled_ = false;
-    int maxConnections_ = kTcpMaxConnections;
-    int stalledClientMs_ = kStalledClientMs;
+    std::atomic<int> maxConnections_{kTcpMaxConnections};
+    std::atomic<int> stalledClientMs_{kStalledClientMs};
+    std::atomic<int> idleTimeoutMs_{kTcpIdleSeconds * 1000};
+    std::atomic<int> partialLineMs_{kPartialLineMs};
 
     QStringList serverErrors_;
     bool serverOpOK_ = false;

@@ -58,7 +58,6 @@ namespace {
 constexpr char kNoCommand[] = "NOCOMAND";
 constexpr char kReservedShownAs[] = "SYS";
 
-QByteArray hex4(unsigned v) { return QByteArray::number(v & 0xFFFF, 16).toUpper().rightJustified(4, '0'); }
 
 // The first character of a locale format that is not part of a field: the separator the system puts between
 // fields.
@@ -110,16 +109,26 @@ QByteArray dumpRead(TranslatorRequest &req)
         return "ERR_P3(" + t3 + ")";
     uint16_t words[MaxDumpWord];
     ReadImageWords(p, first, count, words);
-    QByteArray reply;
-    reply.reserve(5 + 12 + 4 * count);
-    reply += "DMRD_" + hex4(static_cast<unsigned>(p)) + hex4(static_cast<unsigned>(first)) +
-             hex4(static_cast<unsigned>(count));
+    // One buffer of the reply's final size, with room for the line end the server adds.
     static constexpr char digits[] = "0123456789ABCDEF";
-    for (int i = 0; i < count; ++i) {
-        const uint16_t w = words[i];
-        const char hex[4] = {digits[w >> 12], digits[(w >> 8) & 15], digits[(w >> 4) & 15], digits[w & 15]};
-        reply.append(hex, 4);
-    }
+    static constexpr qsizetype kHead = 5 + 3 * 4;
+    QByteArray reply;
+    reply.reserve(kHead + 4 * count + 2);
+    reply.resize(kHead + 4 * count);
+    char *o = reply.data();
+    auto put = [&o](uint16_t w) {
+        *o++ = digits[w >> 12];
+        *o++ = digits[(w >> 8) & 15];
+        *o++ = digits[(w >> 4) & 15];
+        *o++ = digits[w & 15];
+    };
+    for (char c : {'D', 'M', 'R', 'D', '_'})
+        *o++ = c;
+    put(static_cast<uint16_t>(p));
+    put(static_cast<uint16_t>(first));
+    put(static_cast<uint16_t>(count));
+    for (int i = 0; i < count; ++i)
+        put(words[i]);
     return reply;
 }
 

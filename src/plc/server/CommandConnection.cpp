@@ -1,0 +1,280 @@
+#include "plc/server/CommandConnection.h"
+
+#include "platform/Codec1251.h"
+#include "platform/Diagnostics.h"
+#include "plc/server/GuiCall.h"
+#include "plc/server/ServerLog.h"
+
+#include <QHostAddress>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace scada {
+
+namespace {
+
+// Bytes taken from the socket at most per read.
+constexpr int kReceiveChunk = 64 * 1024;
+
+QString clientEntry(const QString &ip) { return QStringLiteral("клиент: ") + ip; }
+
+} // namespace
+
+int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QString peerAddressText(int fd, quint16 *port)
+{
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &len) != 0)
+        return {};
+    const QHostAddress address(reinterpret_cast<const sockaddr *>(&peer));
+    if (port)
+        *port = address.isNull() ? 0
+                                 : ntohs(peer.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6 *>(&peer)->sin6_port
+                                                                    : reinterpret_cast<sockaddr_in *>(&peer)->sin_port);
+    bool ok = false;
+    const quint32 v = address.toIPv4Address(&ok);
+    return ok ? QHostAddress(v).toString() : address.toString();
+}
+
+CommandServer::Connection::Connection(CommandServer &server, int descriptor)
+    : server_(server), fd_(descriptor), idleMs_(server.idleTimeoutMs_.load()),
+      partialMs_(server.partialLineMs_.load()), stalledMs_(server.stalledClientMs_.load())
+{
+}
+
+CommandServer::Connection::~Connection()
+{
+    requestStop();
+    join();
+}
+
+void CommandServer::Connection::join()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool CommandServer::Connection::enqueue(const QByteArray &line)
+{
+    std::lock_guard lock(outboxMutex_);
+    if (finished())
+        return false;
+    outbox_.append(line);
+    return true;
+}
+
+void CommandServer::Connection::run()
+{
+    // Below the GUI thread: however many clients are busy, the engine's 10 ms tick comes first.
+    const int nice = ::getpriority(PRIO_PROCESS, 0);
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice + kConnectionNiceIncrement);
+    quint16 port = 0;
+    const QString ip = peerAddressText(fd_.get(), &port);
+    QString entry;
+    if (!ip.isEmpty()) {
+        entry = clientEntry(ip);
+        caller_.kind = TranslatorCaller::Kind::Socket;
+        caller_.peer = ip + QLatin1Char(':') + QString::number(port);
+        caller_.gui = server_.gui_.get();
+        CommandServer *srv = &server_;
+        server_.gui_->post([srv, entry] { srv->clientConnected(entry); });
+        try {
+            serve();
+        } catch (...) {
+            server_.reportFailure(DescribeCurrentException());
+        }
+    }
+    fd_.reset();
+    {
+        std::lock_guard lock(outboxMutex_);
+        finished_.store(true);
+    }
+    server_.live_.fetch_sub(1);
+    CommandServer *srv = &server_;
+    server_.gui_->post([srv, entry] {
+        if (!entry.isEmpty())
+            srv->clientDisconnected(entry);
+        srv->reapFinished();
+    });
+}
+
+void CommandServer::Connection::serve()
+{
+    const int flags = ::fcntl(fd_.get(), F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK))
+        ::fcntl(fd_.get(), F_SETFL, flags & ~O_NONBLOCK);
+    // A blocking receive that gives up after the poll period, so that the stop flag and the time limits are seen.
+    const timeval poll{0, kConnectionPollMs * 1000};
+    ::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &poll, sizeof poll);
+    lastLineMs_ = steadyMs();
+    static const QByteArray greeting = toCp1251(QStringLiteral("TCP сервер"));
+    if (!reply(greeting))
+        return;
+    while (!stop_.load()) {
+        if (!takeOutbox() || !flush() || !handleLines())
+            return;
+        if (!withinTimeLimits(steadyMs()) || !waitAndReceive())
+            return;
+    }
+}
+
+bool CommandServer::Connection::reply(QByteArray line)
+{
+    line.append("\r\n", 2); // the long replies leave room for it: no copy
+    if (out_.isEmpty())
+        out_.swap(line);
+    else
+        out_.append(line);
+    return flush();
+}
+
+bool CommandServer::Connection::flush()
+{
+    qsizetype sent = 0;
+    while (sent < out_.size()) {
+        const ssize_t k = ::send(fd_.get(), out_.constData() + sent, static_cast<size_t>(out_.size() - sent),
+                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (k < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                break;
+            return false;
+        }
+        sent += k;
+    }
+    if (sent == out_.size())
+        out_.clear();
+    else if (sent > 0)
+        out_.remove(0, sent);
+    if (out_.size() <= kMaxUnsentBytes)
+        stalledSinceMs_ = -1;
+    else if (stalledSinceMs_ < 0)
+        stalledSinceMs_ = steadyMs();
+    return true;
+}
+
+bool CommandServer::Connection::takeOutbox()
+{
+    QByteArrayList lines;
+    {
+        std::lock_guard lock(outboxMutex_);
+        lines.swap(outbox_);
+    }
+    for (const QByteArray &l : lines)
+        if (!reply(l))
+            return false;
+    return true;
+}
+
+// Answers the complete lines received, while the client keeps taking its replies.
+bool CommandServer::Connection::handleLines()
+{
+    qsizetype start = 0;
+    bool ok = true;
+    while (ok && out_.size() <= kMaxUnsentBytes && !stop_.load()) {
+        const qsizetype lf = in_.indexOf('\n', start);
+        if (lf < 0)
+            break;
+        QByteArray line = in_.mid(start, lf - start);
+        start = lf + 1;
+        lineDone(steadyMs());
+        if (discarding_) {
+            discarding_ = false;
+            continue;
+        }
+        if (line.endsWith('\r'))
+            line.chop(1);
+        ok = line.size() > kMaxRequestLine ? reply(kLineTooLongReply) : handle(line);
+    }
+    in_.remove(0, start);
+    if (!ok)
+        return false;
+    if (in_.isEmpty() || in_.contains('\n'))
+        return true;
+    if (partialSinceMs_ < 0)
+        partialSinceMs_ = steadyMs();
+    if (discarding_) {
+        in_.clear();
+    } else if (in_.size() > kMaxRequestLine + 1) {
+        in_.clear();
+        discarding_ = true;
+        return reply(kLineTooLongReply);
+    }
+    return true;
+}
+
+void CommandServer::Connection::lineDone(int64_t now)
+{
+    lastLineMs_ = now;
+    partialSinceMs_ = -1;
+}
+
+bool CommandServer::Connection::withinTimeLimits(int64_t now)
+{
+    if (stalledSinceMs_ >= 0 && now - stalledSinceMs_ > stalledMs_)
+        return false; // the client is not taking its replies
+    if (now - lastLineMs_ > idleMs_ || (partialSinceMs_ >= 0 && now - partialSinceMs_ > partialMs_)) {
+        server_.translator_.log().add(QStringLiteral("Idle: ") + caller_.peer);
+        return false;
+    }
+    return true;
+}
+
+bool CommandServer::Connection::handle(const QByteArray &line)
+{
+    ServerLog &log = server_.translator_.log();
+    if (line == "QUIT") {
+        reply("Disconnect");
+        log.add(QStringLiteral("QUIT"));
+        return false;
+    }
+    QByteArray answer;
+    try {
+        answer = server_.translator_.translate(line, caller_);
+    } catch (...) {
+        // A request that fails this way ends its own connection only.
+        server_.reportFailure(DescribeCurrentException());
+        return false;
+    }
+    if (stop_.load())
+        return false; // dropped with the connection
+    if (log.enabled())
+        log.add("Out: " + answer);
+    return reply(std::move(answer));
+}
+
+// Waits one poll period at most for the client: for input while its replies fit, else for room to send them.
+bool CommandServer::Connection::waitAndReceive()
+{
+    const bool full = out_.size() > kMaxUnsentBytes;
+    if (full || !out_.isEmpty()) {
+        pollfd p{fd_.get(), static_cast<short>(POLLOUT | (full ? 0 : POLLIN)), 0};
+        if (::poll(&p, 1, kConnectionPollMs) < 0)
+            return errno == EINTR;
+        if (full || !(p.revents & (POLLIN | POLLHUP | POLLERR)))
+            return true;
+    }
+    char buf[kReceiveChunk];
+    const ssize_t k = ::recv(fd_.get(), buf, sizeof buf, out_.isEmpty() ? 0 : MSG_DONTWAIT);
+    if (k > 0) {
+        in_.append(buf, k);
+        return true;
+    }
+    return k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+}
+
+} // namespace scada

@@ -1,0 +1,67 @@
+#pragma once
+// One command-server client, served on a thread of its own with plain blocking socket calls: in the common case
+// a request costs one recv and one send. The thread owns its socket; other threads only raise the stop flag, put
+// lines into the outbox and join. Input is read only while the unsent replies stay within kMaxUnsentBytes, so
+// neither buffer grows past a request line plus one read and the replies of one line.
+#include "platform/UniqueFd.h"
+#include "plc/server/CommandServer.h"
+#include "plc/server/Translator.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace scada {
+
+class CommandServer::Connection {
+public:
+    Connection(CommandServer &server, int descriptor);
+    ~Connection();
+
+    void start() { thread_ = std::thread([this] { run(); }); }
+    void requestStop() { stop_.store(true); }
+    void join();
+    bool finished() const { return finished_.load(); }
+    bool enqueue(const QByteArray &line);
+
+private:
+    void run();
+    void serve();
+    // Each returns false when the connection is to end.
+    bool reply(QByteArray line);
+    bool flush();
+    bool takeOutbox();
+    bool handleLines();
+    bool handle(const QByteArray &line);
+    bool waitAndReceive();
+    bool withinTimeLimits(int64_t now);
+    void lineDone(int64_t now);
+
+    CommandServer &server_;
+    UniqueFd fd_;
+    const int idleMs_;
+    const int partialMs_;
+    const int stalledMs_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> finished_{false};
+    std::mutex outboxMutex_;
+    QByteArrayList outbox_;
+    QByteArray in_;               // received text not yet handled
+    QByteArray out_;              // replies the client has not taken yet
+    bool discarding_ = false;     // skipping the rest of an over-long line
+    int64_t lastLineMs_ = 0;      // when the last request line was completed (or the connection opened)
+    int64_t partialSinceMs_ = -1; // when the unfinished line in in_ began
+    int64_t stalledSinceMs_ = -1; // when out_ went over kMaxUnsentBytes
+    TranslatorCaller caller_;
+};
+
+// Milliseconds of the monotonic clock.
+int64_t steadyMs();
+// "127.0.0.1" for an IPv4 peer, also when it reached an IPv6 socket; the peer's port into `port`.
+QString peerAddressText(int fd, quint16 *port = nullptr);
+
+} // namespace scada
