@@ -1,8 +1,8 @@
 #include "platform/Format.h"
 
 #include <QLocale>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -40,6 +40,23 @@ long double powerOfTen(int p)
     return std::pow(10.0L, p);
 }
 
+// printf's conversions follow the C library's LC_NUMERIC, which a Russian locale makes a comma; these never do, so
+// the text below always has a point to find and replace.
+const char *printScientific(char (&buf)[96], long double v, int digits)
+{
+    *std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, digits).ptr = '\0';
+    return buf;
+}
+
+const char *printFixed(char (&buf)[96], long double v, int digits)
+{
+    const auto r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::fixed, digits);
+    if (r.ec != std::errc())
+        return printScientific(buf, v, digits); // too long for the buffer: only far outside any channel's range
+    *r.ptr = '\0';
+    return buf;
+}
+
 QString localiseDecimal(QString s)
 {
     const QChar sep = decimalSeparator();
@@ -62,8 +79,8 @@ QString formatGeneral(long double v, int precision)
         precision = 1;
     if (precision > 18)
         precision = 18;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*Le", precision - 1, v);
+    char buf[96];
+    printScientific(buf, v, precision - 1);
     // Exponent of the rounded value decides between plain and scientific, as in the system's general format.
     const char *e = std::strchr(buf, 'e');
     const int exp = e ? std::atoi(e + 1) : 0;
@@ -80,8 +97,7 @@ QString formatGeneral(long double v, int precision)
               + QStringLiteral("%1").arg(std::abs(exp), 2, 10, QLatin1Char('0'));
     } else {
         const int decimals = std::max(0, precision - 1 - exp);
-        std::snprintf(buf, sizeof buf, "%.*Lf", decimals, v);
-        out = QString::fromLatin1(buf);
+        out = QString::fromLatin1(printFixed(buf, v, decimals));
         if (out.contains(QLatin1Char('.'))) {
             while (out.endsWith(QLatin1Char('0')))
                 out.chop(1);
@@ -105,8 +121,7 @@ QString formatFixed(long double v, int precision, int digits)
     if (v != 0 && std::fabs(v) >= powerOfTen(precision))
         return formatGeneral(v, precision);
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%.*Lf", digits, v);
-    return localiseDecimal(QString::fromLatin1(buf));
+    return localiseDecimal(QString::fromLatin1(printFixed(buf, v, digits)));
 }
 
 QString shortDateFormat()

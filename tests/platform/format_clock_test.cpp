@@ -5,6 +5,9 @@
 #include "platform/Prompts.h"
 #include "support/TestSupport.h"
 
+#include <clocale>
+#include <string>
+
 using namespace scada;
 
 TEST(Format, RoundHalfEven)
@@ -35,6 +38,23 @@ TEST(Format, GeneralAndFixedInRussianLocale)
     EXPECT_EQ(formatFixed(3, 6, 0), QStringLiteral("3"));
     EXPECT_EQ(formatFixed(1234567, 6, 1), QStringLiteral("1,23457E+06")) << "too many integer digits: general";
     EXPECT_EQ(formatFixed(6553.5L, 12, 3), QStringLiteral("6553,500"));
+}
+
+// The program runs with the C library in the Russian locale too (scripts/run), whose decimal separator is a comma:
+// the texts must not change with it.
+TEST(Format, TheCLibraryLocaleChangesNothing)
+{
+    test::RussianLocale ru;
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "ru_RU.UTF-8"))
+        GTEST_SKIP() << "ru_RU.UTF-8 is not generated (scripts/deps generates it)";
+    EXPECT_EQ(formatGeneral(3000), QStringLiteral("3000"));
+    EXPECT_EQ(formatGeneral(12.5L), QStringLiteral("12,5"));
+    EXPECT_EQ(formatGeneral(1.0L / 3), QStringLiteral("0,333333333333333"));
+    EXPECT_EQ(formatGeneral(0.000001L), QStringLiteral("1E-06"));
+    EXPECT_EQ(formatFixed(12.345L, 6, 2), QStringLiteral("12,35"));
+    EXPECT_EQ(formatFixed(6553.5L, 12, 3), QStringLiteral("6553,500"));
+    std::setlocale(LC_NUMERIC, before.c_str());
 }
 
 TEST(Format, DatesInRussianLocale)
