@@ -4,6 +4,7 @@
 #include "display/shell/StartChecks.h"
 #include "display/shell/StopSignals.h"
 #include "platform/Prompts.h"
+#include "platform/QtTranslations.h"
 #include "tags/Address_Unit.h"
 
 #include <QGuiApplication>
@@ -15,6 +16,9 @@ int main(int argc, char *argv[])
 {
     ScadaApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("SCADA"));
+    const auto qtTexts = InstallQtTranslations();
+    if (!qtTexts)
+        qWarning("Qt's Russian translations are not installed (qt6-translations-l10n): its dialogs speak English");
     // From here on a termination signal is kept for the shutdown sequence instead of ending the program at once.
     StopSignals stop;
 
