@@ -117,14 +117,12 @@ TMonitor::TMonitor(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     Led_Fire->setText(QStringLiteral(" ПОЖАР"));
     Led_Fire->setActiveColor(Qt::red);
     Led_Fire->hide();
-    // The lamps carry their captions inside: wide enough for the text at the bar's height.
-    for (Led *lamp : {Led_Allarm, Led_Fire})
-        lamp->setFixedSize(110, 28);
     BitBtnKey = makeNamed<QPushButton>("BitBtnKey", QStringLiteral("Клавиатура"));
     BitBtnKey->setToolTip(QStringLiteral("Экранная клавиатура"));
     Panel_Conect = makeNamed<QLabel>("Panel_Conect", QStringLiteral("Нет связи"));
     Panel_Conect->setStyleSheet(QStringLiteral("background-color: red; color: white; font-weight: bold; padding: 4px"));
     Panel_Conect->hide();
+    layOutSignals();
     for (QWidget *w : std::initializer_list<QWidget *>{Key_Doc, SpBut_Dop, Led_Allarm, Led_Fire, BitBtnKey, Panel_Conect})
         run->addWidget(w);
     run->addStretch();
@@ -151,6 +149,24 @@ TMonitor::TMonitor(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     bindKey(Key_PLC, &TMonitor::Key_PLCClick);
     bindKey(SpBut_Dop, &TMonitor::SpBut_DopClick);
     bindKey(Key_Doc, &TMonitor::Key_DocClick);
+}
+
+void TMonitor::layOutSignals()
+{
+    // A lamp is only ever shown lit; it comes and goes with the alarm or the fire.
+    const int barHeight = Key_Doc->sizeHint().height();
+    for (Led *lamp : {Led_Allarm, Led_Fire}) {
+        lamp->setActive(true);
+        lamp->setFixedSize(lamp->fontMetrics().horizontalAdvance(lamp->text()) + 3 * barHeight / 2, barHeight);
+    }
+    Panel_Conect->setFixedHeight(barHeight);
+    // Hidden, the lamps and the banner keep their room, so that the bar, the pages and every panel below them stay
+    // where they are when an alarm comes or goes.
+    for (QWidget *w : std::initializer_list<QWidget *>{Led_Allarm, Led_Fire, Panel_Conect}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
 }
 
 void TMonitor::bindKey(QPushButton *key, void (TMonitor::*click)())

@@ -108,6 +108,8 @@ private:
     void Key_PLCClick();
     void SpBut_DopClick();
     QWidget *buildOperatorPage();
+    // The alarm and fire lamps and the no-link banner: lit, as high as the keys, their room kept when hidden.
+    void layOutSignals();
     // The key's clicks run `click`, recorded as the last user action.
     void bindKey(QPushButton *key, void (TMonitor::*click)());
 
