@@ -40,6 +40,7 @@ TMovPar_Form::TMovPar_Form(QWidget *parent) : QDialog(parent)
 
     PanelEdit = named(new QWidget(this), "PanelEdit", QRect(0, 0, 440, 150));
     LabHint = named(new Label(PanelEdit), "LabHint", QRect(8, 2, 422, 20));
+    LabHint->setShrinkToFit(true); // a long description must not cut the limits off
     Shape11 = named(new ShapeOutline(PanelEdit), "Shape11", QRect(8, 24, 70, 24));
     Shape8 = named(new ShapeOutline(PanelEdit), "Shape8", QRect(8, 24, 70, 24));
     ShapeMin = named(new ShapeOutline(PanelEdit), "ShapeMin", QRect(8, 24, 70, 24));
@@ -61,17 +62,18 @@ TMovPar_Form::TMovPar_Form(QWidget *parent) : QDialog(parent)
     iPhonePad1->setCaption(KeyPad::kLeftKey, QStringLiteral("±"));
     iPhonePad1->setCaption(KeyPad::kRightKey, QStringLiteral(","));
     BtnDel = named(new QPushButton(QStringLiteral("Del"), PanelEdit), "BtnDel", QRect(380, 24, 50, 30));
+    // Both warnings may show at once (no operator in: no access and too low a level), one line each.
     cLabel_EditEnabled = named(new Label(QStringLiteral("  Допуск оператора ниже необходимого уровня"), this),
-                               "cLabel_EditEnabled", QRect(8, 152, 420, 18));
+                               "cLabel_EditEnabled", QRect(8, 150, 420, 17));
     cLabel_ParolEnabled = named(new Label(QStringLiteral("  Допуск оператора отсутствует"), this),
-                                "cLabel_ParolEnabled", QRect(8, 152, 420, 18));
+                                "cLabel_ParolEnabled", QRect(8, 167, 420, 17));
     cLabel_EditEnabled->setTextColor(Qt::red);
     cLabel_ParolEnabled->setTextColor(Qt::red);
-    Edit_F = ReadOnlyLine(this, "Edit_F", QRect(8, 172, 422, 22));
-    BitBtnOK = named(new QPushButton(QStringLiteral("OK"), this), "BitBtnOK", QRect(8, 200, 100, 30));
-    BitBtn5 = named(new QPushButton(QStringLiteral("Отмена"), this), "BitBtn5", QRect(114, 200, 100, 30));
-    ServiceMode = named(new QCheckBox(QStringLiteral("режим отладки"), this), "ServiceMode", QRect(220, 200, 125, 30));
-    SpButtonProper = named(new QPushButton(QStringLiteral("Свойства"), this), "SpButtonProper", QRect(348, 200, 82, 30));
+    Edit_F = ReadOnlyLine(this, "Edit_F", QRect(8, 186, 422, 22));
+    BitBtnOK = named(new QPushButton(QStringLiteral("OK"), this), "BitBtnOK", QRect(8, 211, 100, 28));
+    BitBtn5 = named(new QPushButton(QStringLiteral("Отмена"), this), "BitBtn5", QRect(114, 211, 100, 28));
+    ServiceMode = named(new QCheckBox(QStringLiteral("режим отладки"), this), "ServiceMode", QRect(220, 211, 125, 28));
+    SpButtonProper = named(new QPushButton(QStringLiteral("Свойства"), this), "SpButtonProper", QRect(348, 211, 82, 28));
     Props = BuildEditorProperties(this, 240);
     BitBtnClose = named(new QPushButton(QStringLiteral("Закрыть"), this), "BitBtnClose", QRect(340, 520, 90, 30));
     TimerDown.setObjectName(QStringLiteral("TimerDown"));

@@ -18,6 +18,18 @@ void Label::setTextColor(const QColor &c) { change(textColor_, c); }
 void Label::setBackgroundColor(const QColor &c) { change(background_, c); }
 void Label::setAlignment(Qt::Alignment a) { change(alignment_, a); }
 void Label::setWordWrap(bool on) { change(wordWrap_, on); }
+void Label::setShrinkToFit(bool on) { change(shrinkToFit_, on); }
+
+QFont Label::shownFont() const
+{
+    QFont f = font();
+    if (!shrinkToFit_ || wordWrap_ || f.pointSize() <= 0)
+        return f;
+    const int room = textRect().width();
+    while (f.pointSize() > kMinFitPointSize && QFontMetrics(f).horizontalAdvance(text_) > room)
+        f.setPointSize(f.pointSize() - 1);
+    return f;
+}
 
 QSize Label::sizeHint() const
 {
@@ -30,8 +42,9 @@ void Label::paintEvent(QPaintEvent *)
     if (background_.isValid())
         p.fillRect(rect(), background_);
     p.setPen(textColor_);
+    p.setFont(shownFont());
     const int flags = int(alignment_) | (wordWrap_ ? int(Qt::TextWordWrap) : 0);
-    p.drawText(rect().adjusted(2, 0, -2, 0), flags, text_);
+    p.drawText(textRect(), flags, text_);
 }
 
 } // namespace scada

@@ -21,6 +21,15 @@ public:
     void setAlignment(Qt::Alignment a);
     bool wordWrap() const { return wordWrap_; }
     void setWordWrap(bool on);
+    // A one-line text that may outgrow its fixed width (a channel's description and limits, say) is drawn in a
+    // smaller font, down to kMinFitPointSize, rather than cut.
+    bool shrinkToFit() const { return shrinkToFit_; }
+    void setShrinkToFit(bool on);
+    static constexpr int kMinFitPointSize = 6;
+    // The font the text is drawn in now: the widget's font, or the smaller one that fits.
+    QFont shownFont() const;
+    // The room the text is drawn in.
+    QRect textRect() const { return rect().adjusted(2, 0, -2, 0); }
 
     QSize sizeHint() const override;
 
@@ -33,6 +42,7 @@ private:
     QColor background_;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
     bool wordWrap_ = false;
+    bool shrinkToFit_ = false;
 };
 
 } // namespace scada
