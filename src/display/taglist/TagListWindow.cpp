@@ -86,7 +86,11 @@ TagListWindow::TagListWindow(const char *module, const char *name, int clientWid
     List->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     List->header()->setMinimumSectionSize(75);
     List->setColumnWidth(0, 330);
-    List->setColumnWidth(1, 90);
+    List->setColumnWidth(1, kValueWidth);
+    // The names take the room the values leave; the window widens for longer names (fitWidth).
+    List->header()->setStretchLastSection(false);
+    List->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    List->setColumnHidden(2, true);
     List->setGeometry(0, 0, clientWidth - listMargin_, kClientHeight - 80);
     List->viewport()->installEventFilter(this);
 
@@ -175,6 +179,27 @@ void TagListWindow::fillRows()
     }
     paintRows();
     SpBut_Set->hide();
+    fitWidth();
+}
+
+void TagListWindow::fitWidth()
+{
+    // Addresses are filled in service mode only; otherwise their column stays hidden.
+    const bool addresses = std::any_of(core_.Rows.begin(), core_.Rows.end(),
+                                       [](const scada::ListTegRow &r) { return !r.Address.isEmpty(); });
+    List->setColumnHidden(2, !addresses);
+    const QAbstractItemView *view = List; // the tree's own hint is reached through its base
+    List->setColumnWidth(1, std::max(kValueWidth, view->sizeHintForColumn(1)));
+    if (addresses)
+        List->resizeColumnToContents(2);
+    const int chrome = 2 * List->frameWidth() + List->verticalScrollBar()->sizeHint().width();
+    int want = view->sizeHintForColumn(0) + List->columnWidth(1) + (addresses ? List->columnWidth(2) : 0) + chrome;
+    want = std::clamp(want + listMargin_, minimumWidth(), std::max(minimumWidth(), screenSize().width() / 2));
+    if (want != width()) {
+        resize(want, height());
+        // Placement reads the list's width before a hidden window gets its resize event.
+        List->resize(want - listMargin_, List->height());
+    }
 }
 
 void TagListWindow::paintRows()

@@ -20,6 +20,7 @@ class TagListWindow : public QWidget {
 public:
     enum class CaptionOrder { KeepEmptySuffix, OverwriteSuffix };
     static constexpr int kClientHeight = 656;
+    static constexpr int kValueWidth = 90;
 
     // Screen coordinates of the panel that asked for the list; panels write it on a click.
     QRect ElemRect;
@@ -73,6 +74,9 @@ protected:
 private:
     void fillRows();
     void paintRows();
+    // The window as wide as the longest name and value need (at least its minimum, at most half the screen), and
+    // the address column shown only when the rows carry addresses.
+    void fitWidth();
     int selectedRow() const;
 
     friend void PairTagLists(TagListWindow &a, TagListWindow &b);
