@@ -151,13 +151,27 @@ TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customi
         core_.toggleReconnect();
         Led_Tm_OnConn->setActive(core_.reconnectOn());
     });
-    for (Led *l : {LedConnect, LedErrConnect, Led_TCP, Led_Tm_OnConn, Led_Dat_ARC, Led_Ev_ARC})
+    // Each lamp has a short caption beside it; its hint says it whole.
+    const std::pair<Led *, const char *> captions[] = {{LedConnect, "Связь"}, {LedErrConnect, "Ошибки"},
+                                                       {Led_TCP, "TCP"},       {Led_Tm_OnConn, "Возобн."},
+                                                       {Led_Dat_ARC, "Архив"}, {Led_Ev_ARC, "События"}};
+    for (const auto &[l, text] : captions) {
+        auto *caption = new QLabel(QString::fromUtf8(text));
+        caption->setToolTip(l->toolTip());
         lamps->addWidget(l);
+        lamps->addWidget(caption);
+        lamps->addSpacing(8);
+    }
     lamps->addStretch();
+    // The access text and the close button stand in the tab row's corner, leaving the lamps their room.
+    auto *corner = new QWidget;
+    auto *cornerRow = new QHBoxLayout(corner);
+    cornerRow->setContentsMargins(0, 0, 0, 2);
     Parol_Text = makeNamed<QLabel>("Parol_Text", QStringLiteral("Нет допуска оператора"));
-    lamps->addWidget(Parol_Text);
+    cornerRow->addWidget(Parol_Text);
     BitBtnClose = makeNamed<QPushButton>("BitBtnClose", QStringLiteral("Закрыть"));
-    lamps->addWidget(BitBtnClose);
+    cornerRow->addWidget(BitBtnClose);
+    PageControl->setCornerWidget(corner, Qt::TopRightCorner);
     connect(BitBtnClose, &QPushButton::clicked, this, [this] {
         SetLastAction(BitBtnClose);
         BitBtnCloseClick();
@@ -294,6 +308,7 @@ QWidget *TPLC_Form::buildNetPage()
     auto *v = new QVBoxLayout(page);
     TreeViewNet = makeNamed<QTreeWidget>("TreeViewNet");
     TreeViewNet->setHeaderHidden(true);
+    // The tree takes what the properties leave.
     v->addWidget(TreeViewNet, 1);
     auto *row = new QHBoxLayout;
     PLC_Count = readOnlyEdit("PLC_Count");
@@ -316,9 +331,25 @@ QWidget *TPLC_Form::buildNetPage()
         ValueListNet->setItem(r, 1, new QTableWidgetItem);
     }
     ValueListNet->setRowHidden(0, true);
-    v->addWidget(ValueListNet, 1);
+    fitNetProperties();
+    v->addWidget(ValueListNet);
     connect(TreeViewNet, &QTreeWidget::currentItemChanged, this, [this] { showStationProperties(); });
     return page;
+}
+
+void TPLC_Form::fitNetProperties()
+{
+    // Keys on one line in a column as wide as the longest, and every row shown without scrolling.
+    ValueListNet->setWordWrap(false);
+    ValueListNet->resizeColumnToContents(0);
+    ValueListNet->setColumnWidth(0, ValueListNet->columnWidth(0) + 12);
+    ValueListNet->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ValueListNet->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    int h = ValueListNet->horizontalHeader()->sizeHint().height() + 2 * ValueListNet->frameWidth();
+    for (int r = 0; r < ValueListNet->rowCount(); ++r)
+        if (!ValueListNet->isRowHidden(r))
+            h += ValueListNet->rowHeight(r);
+    ValueListNet->setFixedHeight(h);
 }
 
 QWidget *TPLC_Form::buildProtocolPage()

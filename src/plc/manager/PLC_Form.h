@@ -109,6 +109,7 @@ private:
     void showProtocol(const QString &label);
     QWidget *buildSettingsPage();
     QWidget *buildNetPage();
+    void fitNetProperties();
     QWidget *buildProtocolPage();
     QWidget *buildLogPage();
     QWidget *buildSynPage();
