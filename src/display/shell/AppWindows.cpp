@@ -15,6 +15,7 @@
 #include "monitor/archive/ArcRequest.h"
 #include "monitor/graph/TGraphForm.h"
 #include "monitor/mail/TMailForm.h"
+#include "monitor/view/EventsPage.h"
 #include "monitor/view/TViewTegForm.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
@@ -128,6 +129,7 @@ void AppWindows::create()
     if (auto *app = qobject_cast<ScadaApplication *>(QCoreApplication::instance()))
         QObject::connect(&viewTeg->core(), &ViewTegCore::faultRaised, app, &ScadaApplication::reportFault);
     viewTeg->create(folder_);
+    report_->setOperatorJournal(&viewTeg->Events->journal().ListViewOperator);
     monitor_->sequencer().parts.monitor = viewTeg;
     make(formReport_, FormReport);
     make(listTeg_, ListTegForm);

@@ -269,6 +269,7 @@ int EventJournal::ADDEventsToEventsListIndex(int k)
             ListRow r = ListViewEvents.item(row);
             r.Data = rowRecord(node, core_.project.indexOf(node));
             ListViewEvents.setItem(row, std::move(r));
+            NumberCaptions(ListViewEvents);
             added = 1;
         }
     }
@@ -325,6 +326,7 @@ void EventJournal::ListViewEventsColumnClick(int column)
     SetCurrent("ViewTeg", "ListViewEventsColumnClick");
     EvSort.click(column);
     SortJournalList(ListViewEvents, EvSort.column, EvSort.dir);
+    NumberCaptions(ListViewEvents);
 }
 
 } // namespace scada

@@ -50,6 +50,18 @@ QString JournalCell(const ListRow &row, int column)
     return row.SubItems.value(column - 1);
 }
 
+void NumberCaptions(ListModel &list)
+{
+    for (int i = 0; i < list.count(); ++i) {
+        const QString caption = QString::number(i);
+        if (list.item(i).Caption == caption)
+            continue;
+        ListRow r = list.item(i);
+        r.Caption = caption;
+        list.setItem(i, std::move(r));
+    }
+}
+
 void SortJournalList(ListModel &list, int column, int dir)
 {
     const std::vector<ListRow> &rows = list.items();

@@ -22,6 +22,8 @@ QByteArray JournalSortKey(const QString &text);
 int CompareJournalText(const QString &a, const QString &b);
 // A row's text of a column: the caption for column 0, else sub-item column - 1; a cell the row lacks is empty.
 QString JournalCell(const ListRow &row, int column);
+// Captions show the rows' current positions (the monitor's lists redraw them so); only changed rows are touched.
+void NumberCaptions(ListModel &list);
 // Sorts the list by the column (dir +1 ascending, -1 descending); rows of equal texts keep their order.
 void SortJournalList(ListModel &list, int column, int dir);
 

@@ -5,6 +5,7 @@
 #include "monitor/project/ProjectGlobals.h"
 #include "monitor/view/AlarmsPage.h"
 #include "monitor/view/ArcPageView.h"
+#include "monitor/view/EventsPage.h"
 #include "monitor/view/TARC_Events_Form.h"
 #include "monitor/view/StructurePage.h"
 #include "platform/Diagnostics.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace scada {
@@ -95,13 +97,25 @@ void TViewTegForm::buildPages()
     Structure = new StructurePage(core_);
     PageControl->addTab(Structure, QStringLiteral("Структура"));
     PageControl->addTab(makeNamed<QWidget>("TabSheetObjects"), QStringLiteral("Объекты"));
-    PageControl->addTab(makeNamed<QWidget>("TabSheetEvents"), QStringLiteral("События"));
+    PageControl->addTab(eventsPage(), QStringLiteral("События"));
     PageControl->addTab(alarmsPage(), QStringLiteral("Аварии"));
     PageControl->addTab(Graph = new GraphPage(core_.Edit_nProject), QStringLiteral("График"));
     PageControl->addTab(Archive = new ArcPageView(arcLink_, core_.Edit_nProject), QStringLiteral("Архив"));
 }
 
 // The alarm page holds the window's log below its lists.
+QWidget *TViewTegForm::eventsPage()
+{
+    Events = new EventsPage(core_);
+    connect(Events, &EventsPage::nodeShown, this, [this](int node) {
+        Structure->TreeViewProject->collapseAll();
+        emit core_.scrollTo(node);
+        PageControl->setCurrentIndex(PageStructure);
+    });
+    connect(Events, &EventsPage::archiveAsked, this, &TViewTegForm::SpeedButton4Click);
+    return Events;
+}
+
 QWidget *TViewTegForm::alarmsPage()
 {
     Alarms = new AlarmsPage(core_);
@@ -183,7 +197,15 @@ void TViewTegForm::loadFirstProject()
     core_.ProjectPLCLoad(0);
 }
 
-void TViewTegForm::readEventList() { PageControl->setCurrentIndex(PageObjects); }
+void TViewTegForm::readEventList()
+{
+    PageControl->setCurrentIndex(PageObjects);
+    Events->Key_NewListEvClick();
+}
+
+void TViewTegForm::loadOperatorJournal() { Events->loadJournal(); }
+
+void TViewTegForm::saveJournals() { Events->journal().saveOnStop(); }
 
 void TViewTegForm::loadPlacement(const QString &windowIni)
 {
@@ -201,6 +223,7 @@ void TViewTegForm::showFirstPage() { PageControl->setCurrentIndex(PageStructure)
 void TViewTegForm::showTerminal()
 {
     setWindowTitle(QStringLiteral("Терминал"));
+    Events->Key_NewListEvClick();
     show();
     raise();
     activateWindow();

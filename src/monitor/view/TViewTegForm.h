@@ -21,6 +21,7 @@ namespace scada {
 
 class AlarmMailSink;
 class AlarmsPage;
+class EventsPage;
 class ArcPageView;
 class GraphPage;
 class ListModel;
@@ -58,6 +59,7 @@ public:
     QTabWidget *PageControl = nullptr;
     StructurePage *Structure = nullptr;
     AlarmsPage *Alarms = nullptr;
+    EventsPage *Events = nullptr; // the event and operator journals
     GraphPage *Graph = nullptr;
     ArcPageView *Archive = nullptr;
     std::unique_ptr<TARC_Events_Form> ARC_Events_Form; // the event archive viewer, shown on demand
@@ -76,13 +78,13 @@ public:
     void loadFirstProject() override;
     void readEventList() override;
     void loadPlacement(const QString &windowIni) override;
-    void loadOperatorJournal() override {}
+    void loadOperatorJournal() override;
     void showFirstPage() override;
     void hideWindow() override { hide(); }
     void savePlacement(const QString &windowIni) override { FormSaveINI(windowIni); }
     void stopArchiveClient() override;
     void stopLiveValues() override { TimerDump.stop(); }
-    void saveJournals() override {}
+    void saveJournals() override;
     void showTerminal() override;
     void showEventPage() override;
 
@@ -93,6 +95,7 @@ protected:
 private:
     void buildPages();
     QWidget *alarmsPage();
+    QWidget *eventsPage();
     void makeEventArchive();
     void SaveScreenINI();
 

@@ -1,0 +1,277 @@
+#include "monitor/view/EventsPage.h"
+
+#include "monitor/archive/ArcEvents.h"
+#include "monitor/journal/JournalExport.h"
+#include "monitor/project/ViewTegCore.h"
+#include "monitor/view/TFormOperList.h"
+#include "platform/Diagnostics.h"
+#include "platform/Prompts.h"
+#include "platform/widgets/Named.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace scada {
+
+namespace {
+
+QTreeView *listView(const char *name, QAbstractItemModel *model, const QList<int> &widths)
+{
+    auto *v = makeNamed<QTreeView>(name);
+    v->setRootIsDecorated(false);
+    v->setUniformRowHeights(true);
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->setModel(model);
+    for (int i = 0; i < widths.size(); ++i)
+        v->setColumnWidth(i, widths[i]);
+    v->header()->setSectionsClickable(true);
+    return v;
+}
+
+} // namespace
+
+QVariant EventListProxy::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::BackgroundRole)
+        return IconListProxy::data(index, role);
+    const QColor c = ArcEventRowColor(IconListProxy::data(index.siblingAtColumn(0), ListModel::ImageIndexRole).toInt());
+    return c.isValid() ? QVariant(c) : QVariant();
+}
+
+EventsPage::EventsPage(ViewTegCore &core, QWidget *parent)
+    : QWidget(parent), core_(core), events_(core), journal_(core.OperListFile),
+      viewer_(std::make_unique<TFormOperList>())
+{
+    setObjectName(QStringLiteral("TabSheetEvents"));
+    eventsView_.setSourceModel(&events_.ListViewEvents);
+    journalView_.setSourceModel(&journal_.ListViewOperator);
+    auto *split = new QSplitter(Qt::Vertical);
+    split->addWidget(buildEvents());
+    split->addWidget(buildJournal());
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(2, 2, 2, 2);
+    root->addWidget(split, 1);
+    Timer_Events.setInterval(EventJournal::kTickMs);
+    TimerDisk.setInterval(OperJournal::kDiskTickMs);
+    bind();
+    showProgress();
+}
+
+EventsPage::~EventsPage() = default;
+
+QPushButton *EventsPage::button(const char *name, const QString &caption, void (EventsPage::*click)())
+{
+    auto *b = makeNamed<QPushButton>(name, caption);
+    connect(b, &QPushButton::clicked, this, [this, b, click] {
+        SetLastAction(b);
+        (this->*click)();
+    });
+    return b;
+}
+
+QWidget *EventsPage::buildEvents()
+{
+    auto *panel = new QWidget;
+    Key_NewListEv = button("Key_NewListEv", QStringLiteral("Обновить "), &EventsPage::Key_NewListEvClick);
+    Key_NewListEv->setToolTip(QStringLiteral("Обновить текущие данные в списке"));
+    SpeedButton4 = makeNamed<QPushButton>("SpeedButton4", QStringLiteral("Из архива"));
+    connect(SpeedButton4, &QPushButton::clicked, this, [this] {
+        SetLastAction(SpeedButton4);
+        emit archiveAsked();
+    });
+    ButExportList = button("ButExportList", QStringLiteral("Экспорт"), &EventsPage::ButExportListClick);
+    Progress_Events = makeNamed<QProgressBar>("Progress_Events");
+    Check_NewListEv = makeNamed<QCheckBox>("Check_NewListEv", QStringLiteral("Автообновление"));
+    LabNamePLC = makeNamed<QLabel>("LabNamePLC");
+    ListViewEvents = listView("ListViewEvents", &eventsView_, {25, 130, 70, 90, 900});
+    ListViewEvents->setContextMenuPolicy(Qt::CustomContextMenu);
+    PopupEvents = new QMenu(this);
+    QAction *n20 = PopupEvents->addAction(QStringLiteral("Найти в структуре"));
+    n20->setObjectName(QStringLiteral("N20"));
+    connect(n20, &QAction::triggered, this, &EventsPage::ListViewEventsDblClick);
+    auto *keys = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *>{Key_NewListEv, Check_NewListEv, SpeedButton4, ButExportList})
+        keys->addWidget(w);
+    keys->addWidget(LabNamePLC, 1);
+    keys->addWidget(Progress_Events);
+    auto *v = new QVBoxLayout(panel);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addLayout(keys);
+    v->addWidget(ListViewEvents, 1);
+    return panel;
+}
+
+QWidget *EventsPage::buildJournal()
+{
+    auto *panel = new QWidget;
+    ButExportOperList = button("ButExportOperList", QStringLiteral("Экспорт"), &EventsPage::ButExportOperListClick);
+    ButOpenOperList = button("ButOpenOperList", QStringLiteral("Открыть"), &EventsPage::ButOpenOperListClick);
+    ButOpenOperList->setToolTip(QStringLiteral("Открыть список Оператора в отдельном окне"));
+    Open = button("Open", QStringLiteral("Load"), &EventsPage::OpenClick);
+    Button3 = button("Button3", QStringLiteral("Save"), &EventsPage::Button3Click);
+    Button4 = button("Button4", QStringLiteral("ADDtoList"), &EventsPage::Button4Click);
+    Button5 = button("Button5", QStringLiteral("Clr"), &EventsPage::Button5Click);
+    ListViewOperator = listView("ListViewOperator", &journalView_, {25, 130, 70, 90, 90, 900});
+    auto *keys = new QHBoxLayout;
+    keys->addWidget(new QLabel(QStringLiteral("Действия оператора")), 1);
+    for (QPushButton *b : {Open, Button3, Button4, Button5}) {
+        b->hide();
+        keys->addWidget(b);
+    }
+    keys->addWidget(ButOpenOperList);
+    keys->addWidget(ButExportOperList);
+    auto *v = new QVBoxLayout(panel);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addLayout(keys);
+    v->addWidget(ListViewOperator, 1);
+    return panel;
+}
+
+void EventsPage::bind()
+{
+    connect(&Timer_Events, &QTimer::timeout, this, [this] { events_.Timer_EventsTimer(); });
+    connect(&TimerDisk, &QTimer::timeout, this, [this] { journal_.TimerDiskTimer(); });
+    connect(&events_, &EventJournal::timerSwitched, this, [this](bool on) {
+        if (on)
+            Timer_Events.start();
+        else
+            Timer_Events.stop();
+    });
+    connect(&events_, &EventJournal::progressChanged, this, &EventsPage::showProgress);
+    connect(&events_, &EventJournal::faultRaised, &core_, &ViewTegCore::faultRaised);
+    connect(&journal_, &OperJournal::faultRaised, &core_, &ViewTegCore::faultRaised);
+    connect(&core_, &ViewTegCore::synTicked, this, [this] { journal_.tickSyn(); });
+    connect(&core_, &ViewTegCore::dumpTicked, this, [this] { events_.watchArea(); });
+    connect(&core_, &ViewTegCore::stationSelected, this, [this] { events_.clear(); });
+    connect(&core_, &ViewTegCore::textsChanged, this, &EventsPage::showTexts);
+    connect(Check_NewListEv, &QCheckBox::toggled, this, [this](bool on) { core_.Check_NewListEv = on; });
+    connect(ListViewEvents->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &cur) { events_.ListViewEventsChange(cur.row()); });
+    connect(ListViewEvents, &QTreeView::doubleClicked, this, &EventsPage::ListViewEventsDblClick);
+    connect(ListViewEvents, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PopupEvents->popup(ListViewEvents->viewport()->mapToGlobal(p)); });
+    connect(ListViewEvents->header(), &QHeaderView::sectionClicked, this,
+            [this](int c) { events_.ListViewEventsColumnClick(c); });
+    connect(ListViewOperator->header(), &QHeaderView::sectionClicked, this, [this](int c) {
+        SetCurrent("ViewTeg", "ListViewEventsColumnClick");
+        EvSort.click(c);
+        SortJournalList(journal_.ListViewOperator, EvSort.column, EvSort.dir);
+        NumberCaptions(journal_.ListViewOperator);
+    });
+    connect(ListViewOperator, &QTreeView::doubleClicked, this, &EventsPage::ButOpenOperListClick);
+}
+
+void EventsPage::showProgress()
+{
+    Progress_Events->setVisible(events_.Progress_Events);
+    Progress_Events->setMaximum(std::max(events_.ProgressMax, 1));
+    Progress_Events->setValue(events_.ProgressPosition);
+}
+
+void EventsPage::showTexts()
+{
+    if (LabNamePLC->text() != core_.LabNamePLC)
+        LabNamePLC->setText(core_.LabNamePLC);
+    if (Check_NewListEv->isChecked() != core_.Check_NewListEv)
+        Check_NewListEv->setChecked(core_.Check_NewListEv);
+}
+
+void EventsPage::log(const QString &line) { core_.log(line); }
+
+void EventsPage::loadJournal()
+{
+    SetCurrent("ViewTeg", "LoadOperList");
+    journal_.load();
+    startDiskTimer();
+}
+
+void EventsPage::Key_NewListEvClick() { events_.Key_NewListEvClick(); }
+
+void EventsPage::ListViewEventsDblClick()
+{
+    SetCurrent("ViewTeg", "ListViewEventsDblClick");
+    const int node = events_.nodeToShow();
+    if (node < 0)
+        return;
+    core_.TreeViewProjectChange(node);
+    emit nodeShown(node);
+}
+
+void EventsPage::ButOpenOperListClick()
+{
+    SetCurrent("ViewTeg", "ButOpenOperListClick");
+    const int p = core_.DumpIndex;
+    const QString station = p >= 0 && p < MaxPLC ? PLCNet[static_cast<size_t>(p)].Name : QString();
+    core_.LabNamePLC = QStringLiteral("Список событий для: ") + station;
+    showTexts();
+    viewer_->showCopy(journal_.ListViewOperator, core_.Edit_nProject, core_.CBoxPLC);
+}
+
+QString EventsPage::askExportFile(const QString &title, const QString &name)
+{
+    QString file = Prompts::instance().saveFileName(
+        title, PathExe + name,
+        QStringLiteral("Текстовый файл (*.txt);;HTML-документ (*.htm);;Excel-документ (*.csv);;Все файлы (*)"));
+    if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".txt");
+    return file;
+}
+
+void EventsPage::exportEvents(const QString &fileName)
+{
+    SetCurrent("ViewTeg", "ButExportListClick");
+    if (events_.ListViewEvents.isEmpty() || fileName.isEmpty())
+        return;
+    log(QStringLiteral("Экспорт текущего списка событий: ") + fileName);
+    if (!ExportJournal(events_.ListViewEvents, fileName, 4, core_.Edit_nProject, true))
+        Prompts::instance().warning(QStringLiteral("Экспорт не выполнен: файл не записан: ") + fileName);
+}
+
+void EventsPage::exportOperList(const QString &fileName)
+{
+    SetCurrent("ViewTeg", "ButExportOperListClick");
+    if (journal_.ListViewOperator.isEmpty() || fileName.isEmpty())
+        return;
+    log(QStringLiteral("Экспорт списка действий оператора: ") + fileName);
+    // The CSV entry and "Все файлы" write the text lines, as the entries say.
+    if (!ExportJournal(journal_.ListViewOperator, fileName, 5, core_.Edit_nProject, false))
+        Prompts::instance().warning(QStringLiteral("Экспорт не выполнен: файл не записан: ") + fileName);
+}
+
+void EventsPage::ButExportListClick()
+{
+    if (!events_.ListViewEvents.isEmpty())
+        exportEvents(askExportFile(QStringLiteral(" Файл экспорта списка событий "), QStringLiteral("ListEvents_")));
+}
+
+void EventsPage::ButExportOperListClick()
+{
+    if (!journal_.ListViewOperator.isEmpty())
+        exportOperList(askExportFile(QStringLiteral(" Файл экспорта "), QStringLiteral("OpList_")));
+}
+
+void EventsPage::OpenClick() { journal_.load(); }
+
+void EventsPage::Button3Click() { journal_.save(); }
+
+void EventsPage::Button4Click()
+{
+    AddListAction(0, QStringLiteral("Test"), QStringLiteral("Тестовая запись"), QStringLiteral("Val"));
+}
+
+void EventsPage::Button5Click() { journal_.clear(); }
+
+} // namespace scada

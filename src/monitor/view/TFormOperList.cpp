@@ -1,0 +1,106 @@
+#include "monitor/view/TFormOperList.h"
+
+#include "platform/Diagnostics.h"
+#include "platform/Prompts.h"
+#include "platform/widgets/Named.h"
+#include "tags/StationTable.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace scada {
+
+TFormOperList *FormOperList = nullptr;
+
+TFormOperList::TFormOperList(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("FormOperList"));
+    setWindowTitle(OperListViewer::caption());
+    resize(1400, 800);
+    view_.setSourceModel(&core_.ListViewOperator);
+    ListViewOperator = makeNamed<QTreeView>("ListViewOperator");
+    ListViewOperator->setRootIsDecorated(false);
+    ListViewOperator->setUniformRowHeights(true);
+    ListViewOperator->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListViewOperator->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListViewOperator->setModel(&view_);
+    const int widths[] = {25, 130, 70, 90, 90, 900};
+    for (int i = 0; i < 6; ++i)
+        ListViewOperator->setColumnWidth(i, widths[i]);
+    ListViewOperator->header()->setSectionsClickable(true);
+    connect(ListViewOperator->header(), &QHeaderView::sectionClicked, this,
+            [this](int c) { core_.ListViewOperatorColumnClick(c); });
+
+    Edit_nProject = makeNamed<QLineEdit>("Edit_nProject");
+    CBoxPLC = makeNamed<QLineEdit>("CBoxPLC");
+    Edit_nProject->setReadOnly(true);
+    CBoxPLC->setReadOnly(true);
+    ButExportOperList = makeNamed<QPushButton>("ButExportOperList", QStringLiteral("Экспорт"));
+    SpBut_OpenList = makeNamed<QPushButton>("SpBut_OpenList", QStringLiteral("Открыть"));
+    SpBut_OpenList->setToolTip(QStringLiteral("Открыть список "));
+    SpBut_SaveList = makeNamed<QPushButton>("SpBut_SaveList", QStringLiteral("Сохранить список"));
+    SpBut_SaveList->hide();
+    connect(ButExportOperList, &QPushButton::clicked, this, &TFormOperList::ButExportOperListClick);
+    connect(SpBut_OpenList, &QPushButton::clicked, this, &TFormOperList::SpBut_OpenListClick);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Проект:")));
+    top->addWidget(Edit_nProject, 1);
+    top->addWidget(new QLabel(QStringLiteral("Станция:")));
+    top->addWidget(CBoxPLC, 1);
+    top->addWidget(SpBut_OpenList);
+    top->addWidget(SpBut_SaveList);
+    top->addWidget(ButExportOperList);
+    auto *root = new QVBoxLayout(this);
+    root->addLayout(top);
+    root->addWidget(ListViewOperator, 1);
+    if (!FormOperList)
+        FormOperList = this;
+}
+
+TFormOperList::~TFormOperList()
+{
+    if (FormOperList == this)
+        FormOperList = nullptr;
+}
+
+void TFormOperList::showCopy(const ListModel &journal, const QString &project, const QString &station)
+{
+    core_.showCopy(journal, project, station);
+    Edit_nProject->setText(core_.Edit_nProject);
+    CBoxPLC->setText(core_.CBoxPLC);
+    show();
+    raise();
+}
+
+void TFormOperList::ButExportOperListClick()
+{
+    SetLastAction(ButExportOperList);
+    if (core_.ListViewOperator.isEmpty())
+        return;
+    QString file = Prompts::instance().saveFileName(
+        QStringLiteral(" Файл экспорта "), PathExe + QStringLiteral("OpList_"),
+        QStringLiteral("Текстовый файл (*.txt);;HTML-документ (*.htm);;Все файлы (*)"));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".txt");
+    core_.exportTo(file);
+}
+
+void TFormOperList::SpBut_OpenListClick()
+{
+    SetLastAction(SpBut_OpenList);
+    const QString file = Prompts::instance().openFileName(QStringLiteral(" Открыть список Оператора "),
+                                                          OperListViewer::openFolder(),
+                                                          QStringLiteral("Файл списка  (*.lst);;Все файлы (*)"));
+    core_.openList(file);
+}
+
+} // namespace scada
