@@ -1,0 +1,226 @@
+// The real-time monitor's pages on the default site as the program builds it, with plcsim playing the plant and a
+// real SMTP server behind "Mail.ini": an alarm of the moving plant is listed with its start and end times and its
+// mail arrives with the configured subject and the alarm rows as its body; the archive page loads the archived
+// words at the times of their snapshots; the event archive viewer lists the day that "write now" wrote.
+#include "display/Monitor_Unit.h"
+#include "display/shell/AppWindows.h"
+#include "monitor/alarms/AlarmTable.h"
+#include "monitor/view/AlarmsPage.h"
+#include "monitor/view/ArcPageView.h"
+#include "monitor/view/TARC_Events_Form.h"
+#include "monitor/view/TARC_View_Form.h"
+#include "monitor/view/TViewTegForm.h"
+#include "platform/Clock.h"
+#include "platform/Codec1251.h"
+#include "platform/Prompts.h"
+#include "plc/manager/PLC_Form.h"
+#include "plc/server/ArcExtentDisplay.h"
+#include "support/InstalledSite.h"
+#include "support/SmtpServer.h"
+#include "support/TestSupport.h"
+#include "tags/Address_Unit.h"
+#include "tags/ArcTools.h"
+#include "tags/StationTable.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+using namespace scada;
+using scada::test::InstalledSite;
+using scada::test::SmtpServer;
+
+namespace {
+
+constexpr int kMovingWord = 36; // circuit 1's evaporator outlet, drifting in plcsim's site plant
+const QString kSubject = QStringLiteral("Аварии на установке");
+
+class MonitorPagesOnSite : public scada::test::GlobalsFixture {
+protected:
+    void SetUp() override
+    {
+        GlobalsFixture::SetUp();
+        ASSERT_TRUE(site.ok()) << site.error().toStdString();
+        ASSERT_TRUE(LoadTagTables(nullptr));
+        const int udp = InstalledSite::freePort(true);
+        const QString plcm = QStringLiteral("System/INI/PLCM.ini");
+        site.setIni(plcm, QStringLiteral("PLC_NET"), QStringLiteral("Port"), QString::number(udp));
+        site.setIni(plcm, QStringLiteral("TCP_SERVER"), QStringLiteral("PORT"), QString::number(InstalledSite::freePort()));
+        site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("PORT"), QString::number(InstalledSite::freePort()));
+        site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
+        site.setIni(QStringLiteral("System/INI/Options.ini"), QStringLiteral("ARC"), QStringLiteral("DAT_INTERVAL"),
+                    QStringLiteral("1"));
+        site.setIni(QStringLiteral("System/INI/Window.ini"), QStringLiteral("ViewTegForm"), QStringLiteral("CheckMail"),
+                    QStringLiteral("1"));
+        startMail();
+        sim = std::make_unique<QProcess>();
+        sim->start(site.path(QStringLiteral("plcsim")),
+                   {QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--udp"), QString::number(udp),
+                    QStringLiteral("--slaves"), QStringLiteral("1"), QStringLiteral("--plant-file"),
+                    site.path(QStringLiteral("tools/plant-site.txt")), QStringLiteral("--plant-period"),
+                    QStringLiteral("100")});
+        ASSERT_TRUE(scada::test::waitFor(
+            [&] { return sim->readAllStandardOutput().contains("ready") || sim->state() == QProcess::NotRunning; }, 10000));
+        ASSERT_EQ(sim->state(), QProcess::Running);
+    }
+    void TearDown() override
+    {
+        windows.reset();
+        if (sim && sim->state() != QProcess::NotRunning) {
+            sim->kill();
+            sim->waitForFinished();
+        }
+        smtp.stop();
+        GlobalsFixture::TearDown();
+    }
+
+    // A TLS server with a certificate of the test's own authority, which Mail.ini names.
+    void startMail()
+    {
+        certs = scada::test::makeTestCertificates(certDir.path());
+        ASSERT_FALSE(certs.caPem.isEmpty());
+        SmtpServer::Options o;
+        o.cert = certs.serverPem;
+        o.key = certs.serverKey;
+        QString why;
+        ASSERT_TRUE(smtp.start(o, &why)) << why.toStdString();
+        const QString ini = QStringLiteral("[Smtp]\r\nServerName=127.0.0.1\r\nServerPort=%1\r\nServerUser=\r\n"
+                                           "ServerPassword=\r\nSMTPAuthenticationType=0\r\nCAFile=%2\r\n[Email]\r\n"
+                                           "FromName=Диспетчер\r\nToEmail=operator@localhost\r\nCopyEmail=\r\n"
+                                           "PersonalEmail=scada@localhost\r\nSubject=%3\r\n")
+                                .arg(smtp.port())
+                                .arg(certs.caPem, kSubject);
+        scada::test::writeFile(site.path(QStringLiteral("System/INI/Mail.ini")), toCp1251(ini));
+    }
+
+    void startProgram()
+    {
+        windows = std::make_unique<AppWindows>(site.folder());
+        windows->create();
+        TMonitor &m = windows->monitor();
+        m.TimerStart.stop();
+        for (int i = 0; i < 200 && m.sequencer().startTimerOn; ++i)
+            m.TimerStartTimer();
+        ASSERT_EQ(m.sequencer().StartStep, 71);
+        ASSERT_NE(ViewTegForm, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([] { return PLCNet[0].LinkOK == 1; }, 20000)) << "plcsim answers";
+    }
+
+    InstalledSite site;
+    QTemporaryDir certDir;
+    scada::test::TestCertificates certs;
+    SmtpServer smtp{certDir.path()};
+    std::unique_ptr<QProcess> sim;
+    std::unique_ptr<AppWindows> windows;
+    ScriptedPromptsScope prompts;
+    scada::test::RussianLocale ru;
+};
+
+TEST_F(MonitorPagesOnSite, AnAlarmOfThePlantIsListedWithItsTimesAndMailed)
+{
+    startProgram();
+    const AlarmTable &alarms = ViewTegForm->Alarms->table();
+    ASSERT_GT(alarms.AllarmCount(), 0);
+    EXPECT_TRUE(ViewTegForm->core().CheckBoxMail) << "switched on by Window.ini";
+
+    // An alarm that came and went: one row with both times.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const ListRow &r : alarms.ListViewAllarms.items())
+                if (r.ImageIndex == kIconAlarmEnded && !r.SubItems.value(AlarmStart).isEmpty()
+                    && !r.SubItems.value(AlarmEnd).isEmpty())
+                    return true;
+            return false;
+        },
+        60000));
+
+    ASSERT_TRUE(smtp.waitForMessages(1, 30000));
+    const SmtpServer::Received mail = smtp.message(1);
+    const QJsonArray words = mail.info.value(QStringLiteral("subject_words")).toArray();
+    QByteArray subject;
+    for (const auto &w : words)
+        subject += QByteArray::fromHex(w.toObject().value(QStringLiteral("hex")).toString().toLatin1());
+    EXPECT_EQ(fromCp1251(subject), kSubject);
+    // Every body line is an alarm row of the list as the mail was made: its start time and its caption.
+    const QString body = fromCp1251(QByteArray::fromHex(mail.info.value(QStringLiteral("body_hex")).toString().toLatin1()));
+    const QStringList lines = body.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString &line : lines) {
+        bool listed = false;
+        for (const ListRow &r : alarms.ListViewAllarms.items())
+            listed = listed || r.SubItems.value(AlarmStart) + QStringLiteral(" (") + r.Caption + QLatin1Char(')') == line;
+        EXPECT_TRUE(listed) << line.toStdString();
+    }
+}
+
+TEST_F(MonitorPagesOnSite, ArchivePageLoadsTheArchivedWordsAndTheViewerListsTheDayWrittenNow)
+{
+    startProgram();
+    // A user channel list of one ticked channel: the moving word.
+    ListModel user;
+    user.setCheckable(true);
+    auto rec = std::make_shared<TItemRec>();
+    rec->Hint = QStringLiteral("Температура");
+    rec->TypeCh = QStringLiteral("Word");
+    rec->Format = QStringLiteral("Word");
+    rec->ValType = QStringLiteral("-");
+    rec->CompMin = rec->CompMax = rec->Ins = QStringLiteral("0");
+    rec->Mul = QStringLiteral("1");
+    rec->PLCN = 0;
+    rec->AdrWord = kMovingWord;
+    ListRow row;
+    row.Caption = rec->Hint;
+    row.SubItems = {QStringLiteral("-"), QStringLiteral("PLC[ 0 ].%1").arg(kMovingWord)};
+    row.Data = rec;
+    row.Checked = true;
+    user.add(row);
+    ViewTegForm->attachUserChannels(&user);
+
+    // Some snapshots, then the block on disk.
+    DataArchive &data = windows->plcForm().core().datArchive;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.arcBuf(0).RecIndex >= 4; }, 20000));
+    windows->plcForm().core().writePartialArchive();
+    ArcPageView &page = *ViewTegForm->Archive;
+    page.But_ChARC->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.core().client.timerOn(); }, 20000));
+    ArcPeriod &p = page.core().client.period;
+    ASSERT_GT(p.first, 0) << page.Label_StartArc->text().toStdString();
+    p.start = p.first;
+    p.end = p.last;
+    p.interval = 1;
+    page.SpButtARCLoad->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.core().client.timerOn(); }, 20000));
+    page.Key_ARC_Tab->click();
+    const QAbstractItemModel *m = page.tableWindow().StGrid_ARC->model();
+    ASSERT_EQ(m->rowCount(), 1);
+    const int points = m->columnCount() - 2;
+    ASSERT_GE(points, 3);
+    // The first point stands at the archive's first snapshot, and every snapshot shows a value of the plant.
+    EXPECT_EQ(page.core().client.table->origin(), p.first);
+    int filled = 0;
+    for (int j = 0; j < points; ++j) {
+        const QString v = m->index(0, j + 2).data().toString();
+        if (v != QLatin1String("-")) {
+            ++filled;
+            EXPECT_GE(v.toInt(), 60) << j;
+            EXPECT_LE(v.toInt(), 140) << j;
+        }
+    }
+    EXPECT_GE(filled, points - 1);
+
+    // "write now", then the viewer.
+    const QDate day = Clock::instance().now().date();
+    ASSERT_EQ(windows->plcForm().core().evArchive.writeNow(), 1);
+    ViewTegForm->SpeedButton4Click();
+    TARC_Events_Form &viewer = *ViewTegForm->ARC_Events_Form;
+    viewer.But_Info_ARC->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.core().infoTimerOn(); }, 10000));
+    const QString today = day.toString(QStringLiteral("yyMMdd"));
+    EXPECT_TRUE(viewer.core().ListFileArc.contains(today)) << viewer.core().ListFileArc.join(' ').toStdString();
+    EXPECT_FALSE(viewer.PanelLoad->isHidden());
+}
+
+} // namespace
