@@ -9,6 +9,7 @@
 #include "platform/widgets/Leds.h"
 #include "platform/plot/PlotWidget.h"
 #include "support/TestSupport.h"
+#include "text_fit_support.h"
 #include "tags/Address_Unit.h"
 #include "tags/StationTable.h"
 
@@ -17,28 +18,9 @@
 #include <QTabWidget>
 
 using namespace scada;
+using scada::test::busyImage;
 
 namespace {
-
-// Every word of the plant as busy as it gets: each status word at `status`, each analog channel at the end of its
-// range that gives the longer text (or at a four-digit value without a range), every bit on or off.
-void busyImage(int status, bool bitsOn)
-{
-    for (int w = 0; w < MaxDumpWord; ++w)
-        SetImageWord(0, w, bitsOn ? 0xFFFF : 0);
-    for (const TagTable &t : TagTables()) {
-        for (const TChenRec &c : t.Chen) {
-            if (!AnalogChen(c))
-                continue;
-            int v = c.Min < 0 ? c.Min : c.Max > 0 ? c.Max : 9999;
-            if (c.Name.endsWith(QLatin1String("Get_Status")))
-                v = status;
-            SetImageWord(c.Plc, c.Word, uint16_t(v));
-            if (QStringView(c.Format).trimmed().compare(u"DWORD", Qt::CaseInsensitive) == 0)
-                SetImageWord(c.Plc, c.Word + 1, 0xFFFF);
-        }
-    }
-}
 
 QString where(const QWidget *w)
 {
