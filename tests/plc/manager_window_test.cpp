@@ -19,6 +19,7 @@
 #include "tags/ListEvents.h"
 #include "tags/My_SCADA_ToolsUnit.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
@@ -357,6 +358,39 @@ TEST_F(WindowTest, StationNodesShowTheLinkState)
     PLCNet[0].Enabled = false;
     form->core().tickStatus();
     EXPECT_EQ(node->data(0, Qt::UserRole + 1).toInt(), 3);
+}
+
+TEST_F(WindowTest, StationPropertiesShowEveryKeyWholeAndEveryRow)
+{
+    create();
+    form->resize(form->minimumSize());
+    form->show();
+    form->PageControl->setCurrentIndex(TPLC_Form::PageNet);
+    QApplication::processEvents();
+    auto *tree = child<QTreeWidget>("TreeViewNet");
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    auto *table = child<QTableWidget>("ValueListNet");
+    const QFontMetrics fm(table->font());
+    int lastBottom = 0;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        if (table->isRowHidden(r))
+            continue;
+        const QString key = table->item(r, 0)->text();
+        EXPECT_LT(fm.horizontalAdvance(key), table->columnWidth(0)) << key.toStdString();
+        EXPECT_GE(table->rowHeight(r), fm.height()) << key.toStdString();
+        lastBottom = table->rowViewportPosition(r) + table->rowHeight(r);
+    }
+    EXPECT_LE(lastBottom, table->viewport()->height()) << "the last rows fall off";
+    EXPECT_FALSE(table->item(3, 1)->text().isEmpty());
+    EXPECT_GT(tree->height(), 0);
+
+    // The status lamps carry their captions beside them.
+    QStringList captions;
+    for (const QLabel *l : form->findChildren<QLabel *>())
+        if (l->isVisible() && l->y() < form->PageControl->y())
+            captions << l->text();
+    for (const char *c : {"Связь", "Ошибки", "TCP", "Возобн.", "Архив", "События"})
+        EXPECT_TRUE(captions.contains(QString::fromUtf8(c))) << c;
 }
 
 TEST_F(WindowTest, DiagnosticsLineAndLogSave)
