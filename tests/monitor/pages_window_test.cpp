@@ -5,6 +5,7 @@
 #include "monitor/graph/GraphPage.h"
 #include "monitor/graph/TNewGraphDlg.h"
 #include "monitor/mail/MailService.h"
+#include "monitor/mail/TMailForm.h"
 #include "monitor/project/ProjectGlobals.h"
 #include "monitor/view/AlarmsPage.h"
 #include "monitor/view/ArcPageView.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTreeView>
 
@@ -103,6 +105,33 @@ TEST_F(MonitorPages, AlarmPageListsAnAlarmWithItsStartAndEndTimesAndMailsIt)
     form->core().TimerDumpTimer();
     for (const ListRow &r : rows().items())
         EXPECT_NE(r.ImageIndex, kIconAlarmEnded);
+}
+
+TEST_F(MonitorPages, AlarmPageButtonsReachTheNotifierWindowTheResetAndTheMailSwitch)
+{
+    MailService mail;
+    TMailForm mailForm(mail);
+    form->attachMail(&mail, &mailForm);
+    QDialog *shown = nullptr;
+    {
+        ModalRunnerScope runner([&](QDialog &d) {
+            shown = &d;
+            return 0;
+        });
+        form->Alarms->Key_MailServis->click();
+    }
+    EXPECT_EQ(shown, &mailForm) << "the notifier's window, modally";
+
+    AlarmReset = false;
+    form->Alarms->BitBtn2->click();
+    EXPECT_TRUE(AlarmReset) << "the main window's refresh cycle resets the alarms";
+
+    form->Alarms->CheckBoxMail->setChecked(true);
+    EXPECT_TRUE(form->core().CheckBoxMail);
+    form->core().CheckBoxMail = false; // as the placement file sets it
+    form->core().TimerDumpTimer();
+    EXPECT_FALSE(form->Alarms->CheckBoxMail->isChecked());
+    EXPECT_TRUE(form->Alarms->CheckBox1->isHidden() || !form->Alarms->CheckBox1->isEnabled());
 }
 
 TEST_F(MonitorPages, DoubleClickOnAnAlarmShowsItsNodeOnTheStructurePage)
