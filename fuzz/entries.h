@@ -11,4 +11,20 @@ int iniReader(const uint8_t *data, size_t size);
 int lvfReader(const uint8_t *data, size_t size);
 // "Options.ini" and "PLCM.ini" readers (entries_settings.cpp, with the PLC exchange library).
 int settingsReaders(const uint8_t *data, size_t size);
+// Readers of the PLC exchange (entries_plc.cpp): "Admin.sys", value dumps, the network configuration and its tree
+// file (the two files joined by a line "=next="), protocol scripts, a command-server line, a Modbus request (unit
+// id, then the PDU).
+int operatorFile(const uint8_t *data, size_t size);
+int valueDump(const uint8_t *data, size_t size);
+int netConfig(const uint8_t *data, size_t size);
+int protocolScript(const uint8_t *data, size_t size);
+int commandLine(const uint8_t *data, size_t size);
+int modbusRequest(const uint8_t *data, size_t size);
+// Readers of the real-time monitor (entries_monitor.cpp): tree files, a project with its tree file and the
+// monitor's network configuration with its tree file (joined by "=next="), plot and graph files, "Mail.ini".
+int treeFile(const uint8_t *data, size_t size);
+int projectFiles(const uint8_t *data, size_t size);
+int monitorNetConfig(const uint8_t *data, size_t size);
+int plotFiles(const uint8_t *data, size_t size);
+int mailIni(const uint8_t *data, size_t size);
 } // namespace scada::fuzz

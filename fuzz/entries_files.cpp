@@ -1,0 +1,27 @@
+#include "entries_files.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdlib>
+
+namespace scada::fuzz {
+
+void fault() { std::abort(); }
+
+QString fuzzFolder()
+{
+    static QTemporaryDir dir;
+    return dir.path();
+}
+
+QString fuzzFile(const QString &name, const QByteArray &bytes)
+{
+    const QString path = fuzzFolder() + QLatin1Char('/') + name;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fault();
+    f.write(bytes);
+    return path;
+}
+
+} // namespace scada::fuzz
