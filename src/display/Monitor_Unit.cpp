@@ -7,6 +7,7 @@
 #include "platform/Prompts.h"
 #include "platform/plot/PlotWidget.h"
 #include "platform/widgets/Leds.h"
+#include "platform/widgets/OnScreenKeyboard.h"
 #include "plc/login/AccessSession.h"
 #include "plc/manager/PlcControl.h"
 #include "tags/StationTable.h"
@@ -149,6 +150,7 @@ TMonitor::TMonitor(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     bindKey(Key_PLC, &TMonitor::Key_PLCClick);
     bindKey(SpBut_Dop, &TMonitor::SpBut_DopClick);
     bindKey(Key_Doc, &TMonitor::Key_DocClick);
+    bindKey(BitBtnKey, &TMonitor::BitBtnKeyClick);
 }
 
 void TMonitor::layOutSignals()
@@ -388,6 +390,36 @@ void TMonitor::SpBut_DopClick()
         plc->SpButtonManClick();
         syncAccessCaption();
     }
+}
+
+// The system's on-screen keyboard program does not exist here: the keyboard is a window of our own that types into
+// the control that has the focus and never takes the focus itself. Its close button puts it away until the next
+// click.
+void TMonitor::BitBtnKeyClick()
+{
+    SetCurrent("Monitor", "BitBtnKeyClick");
+    if (!keyboard_) {
+        keyboard_ = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint);
+        keyboard_->setObjectName(QStringLiteral("FormKeyBoard"));
+        keyboard_->setWindowTitle(QStringLiteral("Экранная клавиатура"));
+        keyboard_->setAttribute(Qt::WA_ShowWithoutActivating);
+        auto *box = new QVBoxLayout(keyboard_.get());
+        auto *board = new OnScreenKeyboard(keyboard_.get());
+        board->setObjectName(QStringLiteral("KeyBoard"));
+        board->setMinimumSize(board->sizeHint());
+        auto *layoutKey = new QPushButton(QStringLiteral("Рус / Lat"), keyboard_.get());
+        layoutKey->setObjectName(QStringLiteral("KeyLayout"));
+        layoutKey->setFocusPolicy(Qt::NoFocus);
+        connect(layoutKey, &QPushButton::clicked, board, guarded(layoutKey, [board] {
+                    board->setLayout(board->layout() == OnScreenKeyboard::Layout::Russian
+                                         ? OnScreenKeyboard::Layout::English
+                                         : OnScreenKeyboard::Layout::Russian);
+                }));
+        box->addWidget(layoutKey, 0, Qt::AlignLeft);
+        box->addWidget(board, 1);
+    }
+    keyboard_->show();
+    keyboard_->raise();
 }
 
 void TMonitor::Key_DocClick()

@@ -50,6 +50,9 @@ public:
     void TimerStartTimer();
     void TimerCloseTimer();
     void Key_ExitClick();
+    // The on-screen keyboard: a tool window that types into the focused control; nullptr until first asked for.
+    void BitBtnKeyClick();
+    QWidget *keyboardWindow() const { return keyboard_.get(); }
     // A stop asked by the system (a termination signal): the shutdown without the exit question.
     void stopRequest();
 
@@ -116,6 +119,7 @@ private:
     scada::Sequencer seq_;
     std::unique_ptr<scada::OperatorTrends> trends_;
     TrendViewer *viewer_ = nullptr;
+    std::unique_ptr<QWidget> keyboard_;
 };
 
 extern TMonitor *Monitor;

@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/Format.h"
 
+#include <atomic>
 #include <cstdio>
 #include <exception>
 
@@ -31,8 +32,11 @@ std::function<QByteArray()> &engineLine()
     return l;
 }
 
+std::atomic<int> linesReported{0};
+
 void emitLine(const QString &senderClass, const QString &exceptionClass, const QString &message)
 {
+    ++linesReported;
     const QString line = TakeExceptionLine(Clock::instance().now(), senderClass, exceptionClass, message,
                                            engineLine() ? engineLine()() : QByteArray());
     if (sink())
@@ -49,6 +53,8 @@ void ScadaApplication::setExceptionSink(std::function<void(const QString &)> s)
     SetExceptionReporter(
         [](const QString &senderClass, const ExceptionText &e) { emitLine(senderClass, e.className, e.message); });
 }
+
+int ScadaApplication::linesReported() { return scada::linesReported.load(); }
 
 void ScadaApplication::setEngineLine(std::function<QByteArray()> line) { engineLine() = std::move(line); }
 

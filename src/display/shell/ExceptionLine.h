@@ -29,6 +29,8 @@ public:
 
     // Reports one caught exception as notify() does (tests, timers of other threads' hand-overs).
     static void report(const QObject *sender, const char *exceptionClass, const QString &message);
+    // How many exception lines were written since the program started.
+    static int linesReported();
     // Runs `f`; what it throws becomes the exception line, with `sender` as its sender.
     static void runGuarded(const QObject *sender, const std::function<void()> &f);
 

@@ -1,0 +1,43 @@
+#include "display/shell/ProgramEntry.h"
+
+#include "display/shell/AppWindows.h"
+#include "display/shell/StartChecks.h"
+#include "display/shell/StopSignals.h"
+#include "platform/Prompts.h"
+#include "tags/Address_Unit.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace scada {
+
+int RunProgram(const QString &programFolder)
+{
+    // From here on a termination signal is kept for the shutdown sequence instead of ending the program at once.
+    StopSignals stop;
+
+    // Nothing else may start when another instance runs or the screen is too small.
+    SingleInstanceGuard guard;
+    if (!guard.acquire()) {
+        Prompts::instance().error(SecondInstanceMessage());
+        return kExitSecondInstance;
+    }
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (const QString refusal = ScreenCheckMessage(screen ? screen->size() : QSize()); !refusal.isEmpty()) {
+        Prompts::instance().error(refusal);
+        return kExitScreenTooSmall;
+    }
+    QString error;
+    if (!LoadTagTables(&error)) {
+        Prompts::instance().error(error);
+        return kExitTagTables;
+    }
+
+    AppWindows windows(programFolder);
+    windows.create();
+    windows.stopOn(stop);
+    return QCoreApplication::exec();
+}
+
+} // namespace scada

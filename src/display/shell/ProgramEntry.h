@@ -1,0 +1,15 @@
+#pragma once
+// The program entry's work, on the application object that main() made: the start checks, every window once in
+// the fixed order, then the message loop until the main window closes. Returns the program's exit status.
+#include <QString>
+
+namespace scada {
+
+// Exit statuses of a refused start (each after its message).
+inline constexpr int kExitSecondInstance = 1;
+inline constexpr int kExitScreenTooSmall = 2;
+inline constexpr int kExitTagTables = 3;
+
+int RunProgram(const QString &programFolder);
+
+} // namespace scada

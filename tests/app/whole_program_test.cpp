@@ -1,0 +1,249 @@
+// The whole program, run in this process by the program entry on an installed site with plcsim playing the PLC:
+// an operator opens every window the way the toolbar and the windows lead to them, then leaves through the exit
+// question. The program ends with status 0, having written its placements and the archive block under way, and
+// without a single exception line.
+#include "display/Monitor_Unit.h"
+#include "display/shell/ExceptionLine.h"
+#include "display/shell/ProgramEntry.h"
+#include "platform/Prompts.h"
+#include "platform/plot/PlotWidget.h"
+#include "support/InstalledSite.h"
+#include "support/TestSupport.h"
+#include "tags/StationTable.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDialog>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using namespace scada;
+using scada::test::InstalledSite;
+using scada::test::waitFor;
+
+namespace {
+
+constexpr int kMovingWord = 36; // a word plcsim's site plant keeps moving
+constexpr int kStepMs = 50;     // the operator's pace
+constexpr int kRunLimitMs = 60000;
+constexpr char kPassword[] = "4711"; // the administrator's, made with scada-admin as scripts/run does
+
+// The operator: one action at a time, each waiting for what the previous one should have brought up. The steps
+// run from a timer, so they go on inside the modal loops of the dialogs they open.
+class Operator : public QObject {
+public:
+    using Step = std::function<bool()>; // true when done
+    void add(const QString &what, Step s) { steps_.push_back({what, std::move(s)}); }
+    void start()
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+        timer_.start(kStepMs);
+        clock_.start();
+    }
+    QString stuckAt; // the step that did not finish in time
+    QSet<QString> seen; // class names of the top-level windows that were shown
+
+private:
+    void tick()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                seen.insert(QString::fromLatin1(w->metaObject()->className()));
+        if (next_ >= steps_.size())
+            return;
+        if (clock_.elapsed() > kRunLimitMs) {
+            stuckAt = steps_[next_].first;
+            next_ = steps_.size();
+            QCoreApplication::exit(99);
+            return;
+        }
+        if (steps_[next_].second())
+            ++next_;
+    }
+    std::vector<std::pair<QString, Step>> steps_;
+    size_t next_ = 0;
+    QTimer timer_;
+    QElapsedTimer clock_;
+};
+
+template <class W = QWidget>
+W *child(QWidget *parent, const char *name)
+{
+    return parent ? parent->findChild<W *>(QString::fromLatin1(name)) : nullptr;
+}
+
+QWidget *topLevel(const char *className)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qstrcmp(w->metaObject()->className(), className) == 0)
+            return w;
+    return nullptr;
+}
+
+bool shown(const char *className)
+{
+    QWidget *w = topLevel(className);
+    return w && w->isVisible();
+}
+
+class WholeProgram : public scada::test::GlobalsFixture {
+protected:
+    InstalledSite site;
+    QTemporaryDir runtime; // the single-instance lock lives here, apart from any other run
+    std::unique_ptr<QProcess> sim;
+
+    void SetUp() override
+    {
+        GlobalsFixture::SetUp();
+        ASSERT_TRUE(site.ok()) << site.error().toStdString();
+        qunsetenv("SCADA_LOCK_DIR");
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        const int udp = InstalledSite::freePort(true);
+        const QString plcm = QStringLiteral("System/INI/PLCM.ini");
+        site.setIni(plcm, QStringLiteral("PLC_NET"), QStringLiteral("Port"), QString::number(udp));
+        site.setIni(plcm, QStringLiteral("TCP_SERVER"), QStringLiteral("PORT"), QString::number(InstalledSite::freePort()));
+        site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("PORT"), QString::number(InstalledSite::freePort()));
+        site.setIni(QStringLiteral("System/INI/Options.ini"), QStringLiteral("ARC"), QStringLiteral("DAT_INTERVAL"),
+                    QStringLiteral("1"));
+        QProcess admin;
+        admin.start(site.path(QStringLiteral("scada-admin")), {site.folder()});
+        admin.write(QByteArray(kPassword) + "\n");
+        admin.closeWriteChannel();
+        ASSERT_TRUE(admin.waitForFinished(30000));
+        ASSERT_EQ(admin.exitCode(), 0) << admin.readAllStandardError().constData();
+        sim = std::make_unique<QProcess>();
+        sim->start(site.path(QStringLiteral("plcsim")),
+                   {QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--udp"), QString::number(udp),
+                    QStringLiteral("--slaves"), QStringLiteral("1"), QStringLiteral("--plant-file"),
+                    site.path(QStringLiteral("tools/plant-site.txt")), QStringLiteral("--plant-period"),
+                    QStringLiteral("100")});
+        ASSERT_TRUE(waitFor([&] { return sim->readAllStandardOutput().contains("ready") || sim->state() == QProcess::NotRunning; }, 10000));
+        ASSERT_EQ(sim->state(), QProcess::Running);
+    }
+    void TearDown() override
+    {
+        if (sim && sim->state() != QProcess::NotRunning) {
+            sim->kill();
+            sim->waitForFinished();
+        }
+        GlobalsFixture::TearDown();
+    }
+};
+
+TEST_F(WholeProgram, EveryWindowOpensAndTheExitQuestionEndsTheRunCleanly)
+{
+    ScriptedPromptsScope prompts;
+    const QString windowIni = site.path(QStringLiteral("System/INI/Window.ini"));
+    const QDateTime before = QFileInfo(windowIni).lastModified();
+    const int exceptionLines = ScadaApplication::linesReported();
+
+    Operator op;
+    QElapsedTimer live;
+    op.add(QStringLiteral("start-up with live data"), [&] {
+        if (!Monitor || Monitor->sequencer().StartStep <= Sequencer::kLastStartStep || ImageWord(0, kMovingWord) == 0)
+            return false;
+        live.start();
+        return true;
+    });
+    const auto click = [](const char *name) {
+        return [name] {
+            auto *b = child<QAbstractButton>(Monitor, name);
+            if (!b || !b->isEnabled() || !b->isVisible())
+                return false;
+            // Queued: a click that opens a modal dialog must not hold this step inside the dialog's loop.
+            QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
+            return true;
+        };
+    };
+    const auto waitShown = [](const char *cls) { return [cls] { return shown(cls); }; };
+    const auto closeWindow = [](const char *cls) {
+        return [cls] {
+            if (QWidget *w = topLevel(cls))
+                w->close();
+            return true;
+        };
+    };
+    op.add(QStringLiteral("Проект"), click("Key_Tegs"));
+    op.add(QStringLiteral("monitor shown"), waitShown("scada::TViewTegForm"));
+    op.add(QStringLiteral("monitor closed"), closeWindow("scada::TViewTegForm"));
+    // The settings and the link window need an operator's access: log in first.
+    op.add(QStringLiteral("Допуск"), click("SpBut_Dop"));
+    op.add(QStringLiteral("password typed"), [] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        auto *edit = child<QLineEdit>(d, "Password");
+        auto *ok = child<QAbstractButton>(d, "OKBtn");
+        auto *apply = child<QAbstractButton>(d, "BitBtn_OK_");
+        if (!edit || !ok || !apply)
+            return false;
+        QTest::keyClicks(edit, QString::fromLatin1(kPassword));
+        ok->click(); // the password checked: the operator and level shown, "Применить" armed
+        QMetaObject::invokeMethod(apply, &QAbstractButton::click, Qt::QueuedConnection);
+        return true;
+    });
+    op.add(QStringLiteral("access granted"), [] { return OperatorAccess && !QApplication::activeModalWidget(); });
+    op.add(QStringLiteral("Настройки"), click("Key_PLC"));
+    op.add(QStringLiteral("PLC manager shown"), waitShown("scada::TPLC_Form"));
+    op.add(QStringLiteral("Терминал"), [] {
+        auto *b = child<QAbstractButton>(topLevel("scada::TPLC_Form"), "BitBtnTerminal");
+        if (!b || !b->isEnabled())
+            return false; // the manager's status tick enables it for the operator
+        QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
+        return true;
+    });
+    op.add(QStringLiteral("link window shown"), waitShown("scada::TConnectForm"));
+    op.add(QStringLiteral("link window closed"), closeWindow("scada::TConnectForm"));
+    op.add(QStringLiteral("PLC manager closed"), closeWindow("scada::TPLC_Form"));
+    op.add(QStringLiteral("Клавиатура"), click("BitBtnKey"));
+    op.add(QStringLiteral("keyboard shown"), [] {
+        QWidget *k = Monitor->keyboardWindow();
+        return k && k->isVisible();
+    });
+    op.add(QStringLiteral("keyboard closed"), [] {
+        Monitor->keyboardWindow()->close();
+        return true;
+    });
+    op.add(QStringLiteral("trend double click"), [] {
+        Monitor->PageControl->setCurrentIndex(TMonitor::PageOperator);
+        QTest::mouseDClick(Monitor->Plots[0], Qt::LeftButton, {}, Monitor->Plots[0]->rect().center());
+        return true;
+    });
+    op.add(QStringLiteral("plot viewer shown"), waitShown("scada::TPlotViewerForm"));
+    op.add(QStringLiteral("plot viewer closed"), closeWindow("scada::TPlotViewerForm"));
+    op.add(QStringLiteral("two archive periods of live data"), [&] { return live.elapsed() >= 2500; });
+    op.add(QStringLiteral("Выход"), [&] {
+        prompts->answer(Yes);
+        return click("Key_Exit")();
+    });
+    op.start();
+
+    const int status = RunProgram(site.folder());
+    ASSERT_TRUE(op.stuckAt.isEmpty()) << op.stuckAt.toStdString();
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(prompts->texts().contains(QStringLiteral("    Выйти из программы ?    ")));
+    for (const char *w : {"scada::TMonitor", "scada::TViewTegForm", "scada::TPLC_Form", "scada::TConnectForm",
+                          "scada::TPassWorgDlg", "scada::TPlotViewerForm"})
+        EXPECT_TRUE(op.seen.contains(QString::fromLatin1(w))) << w;
+
+    EXPECT_GT(QFileInfo(windowIni).lastModified(), before) << "Window.ini written at shutdown";
+    const QString ini = QString::fromUtf8(scada::test::readFile(windowIni));
+    EXPECT_TRUE(ini.contains(QStringLiteral("[TPLC_Form]"), Qt::CaseInsensitive));
+    EXPECT_TRUE(ini.contains(QStringLiteral("[ViewTegForm]"), Qt::CaseInsensitive));
+    int blocks = 0;
+    for (QDirIterator it(site.path(QStringLiteral("ARC/0_PLC_1")), {QStringLiteral("*.IOM")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext(); it.next())
+        ++blocks;
+    EXPECT_GE(blocks, 1) << "the archive block under way was written";
+    EXPECT_EQ(ScadaApplication::linesReported(), exceptionLines) << "no exception line";
+}
+
+} // namespace
