@@ -1,7 +1,7 @@
 // The whole program, run in this process by the program entry on an installed site with plcsim playing the PLC:
 // an operator opens every window the way the toolbar and the windows lead to them, then leaves through the exit
-// question. The program ends with status 0, having written its placements and the archive block under way, and
-// without a single exception line.
+// question. The program ends with status 0, having written its placements, the archive block under way and the
+// operator journal, and without a single exception line.
 #include "display/Monitor_Unit.h"
 #include "display/shell/ExceptionLine.h"
 #include "display/shell/ProgramEntry.h"
@@ -243,6 +243,9 @@ TEST_F(WholeProgram, EveryWindowOpensAndTheExitQuestionEndsTheRunCleanly)
          it.hasNext(); it.next())
         ++blocks;
     EXPECT_GE(blocks, 1) << "the archive block under way was written";
+    // The login is an operator action: the operator journal holds it and is saved at shutdown.
+    const QFileInfo journal(site.path(QStringLiteral("ARC/LST/LstOp.lst")));
+    EXPECT_TRUE(journal.exists() && journal.lastModified() > before) << "the operator journal saved";
     EXPECT_EQ(ScadaApplication::linesReported(), exceptionLines) << "no exception line";
 }
 
