@@ -709,8 +709,9 @@ bool loadTrendDataBytes(PlotModel &plot, const QByteArray &bytes, QString *error
     const int channels = plot.channelCount();
     // Everything is read before anything is added, so that a bad file leaves the plot as it was.
     std::vector<std::vector<ParsedPoint>> parsed(static_cast<size_t>(channels));
+    const size_t rows = lines.remaining(); // counted once: each count reads the whole file
     for (auto &points : parsed)
-        points.reserve(lines.remaining());
+        points.reserve(rows);
     std::vector<QByteArrayView> cells;
     for (int n = 2; !lines.atEnd(); ++n) {
         splitCells(lines.next(), sep, cells);
