@@ -217,8 +217,7 @@ void AlarmsPage::ListViewAllarmsDblClick()
     if (table_.SelectedAllarmItem < 0 || !core_.project.node(SelectedAllarmNode))
         return;
     core_.TreeViewProjectChange(SelectedAllarmNode);
-    emit core_.scrollTo(SelectedAllarmNode);
-    emit nodeShown();
+    emit nodeShown(SelectedAllarmNode);
 }
 
 void AlarmsPage::Key_MailServisClick()

@@ -45,8 +45,8 @@ public:
     QPlainTextEdit *Memo_Log = nullptr;
 
 signals:
-    // The double click on an alarm row selected its node: the window shows the page "Структура".
-    void nodeShown();
+    // The double click on an alarm row selected its node: the window shows it on the page "Структура".
+    void nodeShown(int node);
 
 private:
     QWidget *buildControls();

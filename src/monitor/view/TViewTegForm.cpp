@@ -103,25 +103,29 @@ void TViewTegForm::buildPages()
     PageControl->addTab(Archive = new ArcPageView(arcLink_, core_.Edit_nProject), QStringLiteral("Архив"));
 }
 
-// The alarm page holds the window's log below its lists.
 QWidget *TViewTegForm::eventsPage()
 {
     Events = new EventsPage(core_);
-    connect(Events, &EventsPage::nodeShown, this, [this](int node) {
-        Structure->TreeViewProject->collapseAll();
-        emit core_.scrollTo(node);
-        PageControl->setCurrentIndex(PageStructure);
-    });
+    connect(Events, &EventsPage::nodeShown, this, &TViewTegForm::showProjectNode);
     connect(Events, &EventsPage::archiveAsked, this, &TViewTegForm::SpeedButton4Click);
     return Events;
 }
 
+// The alarm page holds the window's log below its lists.
 QWidget *TViewTegForm::alarmsPage()
 {
     Alarms = new AlarmsPage(core_);
     Memo_Log = Alarms->Memo_Log;
-    connect(Alarms, &AlarmsPage::nodeShown, this, [this] { PageControl->setCurrentIndex(PageStructure); });
+    connect(Alarms, &AlarmsPage::nodeShown, this, &TViewTegForm::showProjectNode);
     return Alarms;
+}
+
+// A row's node selected from another page: the tree collapsed, the node shown on the page "Структура".
+void TViewTegForm::showProjectNode(int node)
+{
+    Structure->TreeViewProject->collapseAll();
+    emit core_.scrollTo(node);
+    PageControl->setCurrentIndex(PageStructure);
 }
 
 void TViewTegForm::attachMail(AlarmMailSink *sink, QDialog *mailForm) { Alarms->attachMail(sink, mailForm); }

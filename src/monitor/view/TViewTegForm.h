@@ -95,6 +95,7 @@ protected:
 private:
     void buildPages();
     QWidget *alarmsPage();
+    void showProjectNode(int node);
     QWidget *eventsPage();
     void makeEventArchive();
     void SaveScreenINI();
