@@ -321,13 +321,47 @@ TEST_F(PlcSim, PlantItemsMoveOnlyWhileTheirConditionHolds)
     EXPECT_EQ(dumpWords(sim, 10, 6), (QList<int>{0, 0, 0, counted, 0, 0}));
 }
 
+TEST_F(PlcSim, PlantRecordsItsEventsInTheEventArea)
+{
+    QTemporaryDir dir;
+    const QString plant = dir.filePath(QStringLiteral("plant.txt"));
+    writeFile(plant, "events 1 100 3    # a ring of three records at word 100\n"
+                     "event 1 10.2\n"
+                     "event 1 12\n"
+                     "pump 1 10 2 1 1\n"
+                     "set 1 12 5\n");
+    startSim({QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--plant-file"), plant,
+              QStringLiteral("--plant-period"), QStringLiteral("100000")});
+    EXPECT_EQ(dumpWords(sim, 100, 10), (QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 0xAAAA, 0}));
+    const int on = 0x4000 | (10 << 4) | 2, off = 0x8000 | (10 << 4) | 2;
+    ASSERT_EQ(sim.command(QStringLiteral("plant tick 2")), QStringLiteral("ok")); // the pump starts and stops
+    ASSERT_EQ(sim.command(QStringLiteral("set 1 12 65526")), QStringLiteral("ok")); // a client writes -10
+    ASSERT_EQ(sim.command(QStringLiteral("plant tick")), QStringLiteral("ok"));      // pump on again, the value
+    const QList<int> area = dumpWords(sim, 100, 25);
+    EXPECT_EQ(area[0], 4); // index of the last event
+    EXPECT_EQ(area[3], 3); // the ring holds three
+    // The fourth event took the oldest slot; codes and values in the ring's order.
+    const QList<int> codes{area[13], area[18], area[23]}, values{area[14], area[19], area[24]};
+    EXPECT_EQ(codes, (QList<int>{12 << 4, off, on}));
+    EXPECT_EQ(values, (QList<int>{65526, 0, 0}));
+    // The time is BCD: year-2000 and month, day and hour, minute and second.
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(area[10] >> 8, ((today.year() - 2000) / 10 << 4) | (today.year() % 10));
+    for (int w : {area[10] & 0xFF, area[11] >> 8, area[11] & 0xFF, area[12] >> 8, area[12] & 0xFF}) {
+        EXPECT_LE(w & 0x0F, 9);
+        EXPECT_LE(w >> 4, 9);
+    }
+}
+
 TEST(PlcSimArguments, BadPlantLinesAreRefused)
 {
     QTemporaryDir dir;
     const QString plant = dir.filePath(QStringLiteral("plant.txt"));
     for (const char *line : {"bit 1 10 0", "drift 1 10 5 1 1", "steps 1 10 2 3:0", "count 1 10 0",
                              "set 1 10.3 2", "alarm 1 10 0 5 1 5", "pump 1 10 0 1 1 if 10", "set 1 10 1 if 10.0",
-                             "count32 1 1999 1", "runtime 1 10 2000"}) {
+                             "count32 1 1999 1", "runtime 1 10 2000", "events 1 1995 1", "events 1 10 0",
+                             "events 1 10 2\nevent 1 512", "event 1 10.1", "events 1 10 2\nevent 2 10.1",
+                             "events 1 10 2\nevent 1 10.16"}) {
         writeFile(plant, line);
         QProcess p;
         p.start(PlcSimProcess::program(), {QStringLiteral("--udp"), QStringLiteral("0"),

@@ -393,6 +393,8 @@ bool SimCore::loadPlant(const QString &text, QString *error)
 {
     QList<PlantItem> items;
     int n = 0;
+    events_ = {};
+    watches_.clear();
     for (const QString &raw : text.split(QLatin1Char('\n'))) {
         ++n;
         const QString line = raw.section(QLatin1Char('#'), 0, 0).trimmed();
@@ -400,6 +402,15 @@ bool SimCore::loadPlant(const QString &text, QString *error)
             continue;
         QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const QString kind = f[0].toLower();
+        if (kind == QLatin1String("events") || kind == QLatin1String("event")) {
+            if (!parseEventLine(kind, f)) {
+                *error = QStringLiteral("line %1: expected events SLAVE START SLOTS (the area within the words) or "
+                                        "event SLAVE WORD[.BIT] with WORD 0..511 on the area's slave")
+                             .arg(n);
+                return false;
+            }
+            continue;
+        }
         PlantItem it;
         const qsizetype cond = f.indexOf(QStringLiteral("if"));
         if (cond >= 0) {
@@ -424,6 +435,12 @@ bool SimCore::loadPlant(const QString &text, QString *error)
         }
         items.append(it);
     }
+    for (const EventWatch &w : watches_) {
+        if (w.slave != events_.slave) {
+            *error = QStringLiteral("event lines need an events line for their slave");
+            return false;
+        }
+    }
     plant_ = items;
     for (const PlantItem &it : plant_) {
         if (it.kind == PlantItem::Drift)
@@ -437,7 +454,97 @@ bool SimCore::loadPlant(const QString &text, QString *error)
             setWord(it.slave, it.word, it.c ? uint16_t(w | (1u << it.bit)) : uint16_t(w & ~(1u << it.bit)));
         }
     }
+    startEvents();
     return true;
+}
+
+// ---- The event area ----
+
+namespace {
+
+uint16_t bcdPair(int high, int low)
+{
+    const auto bcd = [](int v) { return ((v / 10 % 10) << 4) | (v % 10); };
+    return static_cast<uint16_t>((bcd(high) << 8) | bcd(low));
+}
+
+} // namespace
+
+bool SimCore::parseEventLine(const QString &kind, const QStringList &f)
+{
+    QList<int> v;
+    int bit = -1;
+    for (int i = 1; i < f.size(); ++i) {
+        QString t = f[i];
+        bool ok = true;
+        if (kind == QLatin1String("event") && i == 2 && t.contains(QLatin1Char('.'))) {
+            bit = t.section(QLatin1Char('.'), 1).toInt(&ok);
+            if (!ok || bit < 0 || bit > 15)
+                return false;
+            t = t.section(QLatin1Char('.'), 0, 0);
+        }
+        v.append(t.toInt(&ok));
+        if (!ok)
+            return false;
+    }
+    if (v.isEmpty() || v[0] < 1 || v[0] > 247)
+        return false;
+    if (kind == QLatin1String("events")) {
+        if (v.size() != 3 || v[1] < 0 || v[2] < 1 || v[1] + 10 + 5 * v[2] > kWords)
+            return false;
+        events_ = {v[0], v[1], v[2], 0};
+        return true;
+    }
+    if (v.size() != 2 || v[1] < 0 || v[1] > 511) // the channel code holds 9 bits of word
+        return false;
+    watches_.append({v[0], v[1], bit, 0});
+    return true;
+}
+
+void SimCore::startEvents()
+{
+    if (events_.slave == 0)
+        return;
+    std::vector<uint16_t> &img = image(events_.slave);
+    std::fill_n(img.begin() + events_.start, 10 + 5 * events_.capacity, uint16_t(0));
+    img[static_cast<size_t>(events_.start + 8)] = 0xAAAA;
+    for (EventWatch &w : watches_)
+        w.last = word(w.slave, w.word);
+}
+
+void SimCore::recordEvent(uint16_t code, int16_t value)
+{
+    if (events_.slave == 0)
+        return;
+    std::vector<uint16_t> &img = image(events_.slave);
+    const QDateTime t = now();
+    const size_t at = static_cast<size_t>(events_.start + 10 + 5 * int(events_.total % quint32(events_.capacity)));
+    img[at] = bcdPair(t.date().year() - 2000, t.date().month());
+    img[at + 1] = bcdPair(t.date().day(), t.time().hour());
+    img[at + 2] = bcdPair(t.time().minute(), t.time().second());
+    img[at + 3] = code;
+    img[at + 4] = static_cast<uint16_t>(value);
+    ++events_.total;
+    const size_t s = static_cast<size_t>(events_.start);
+    img[s] = static_cast<uint16_t>(events_.total);
+    img[s + 3] = static_cast<uint16_t>(std::min<quint32>(events_.total, quint32(events_.capacity)));
+}
+
+void SimCore::watchEvents()
+{
+    for (EventWatch &w : watches_) {
+        const uint16_t now16 = word(w.slave, w.word);
+        const uint16_t was = w.last;
+        w.last = now16;
+        if (w.bit < 0) {
+            if (now16 != was)
+                recordEvent(static_cast<uint16_t>(w.word << 4), static_cast<int16_t>(now16));
+            continue;
+        }
+        const bool on = (now16 >> w.bit) & 1;
+        if (on != bool((was >> w.bit) & 1))
+            recordEvent(static_cast<uint16_t>((on ? 0x4000 : 0x8000) | (w.word << 4) | w.bit), 0);
+    }
 }
 
 void SimCore::defaultPlant()
@@ -469,6 +576,8 @@ void SimCore::tickPlant()
         return;
     for (PlantItem &it : plant_)
         tickItem(it, conditionHolds(it));
+    // Changes made by the step or written by a client since the last one.
+    watchEvents();
 }
 
 void SimCore::tickItem(PlantItem &it, bool on)

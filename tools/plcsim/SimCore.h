@@ -2,12 +2,14 @@
 // The simulated PLCs: 2,000 holding words per slave address, the Modbus functions 03, 06, 16 and the bit function
 // 0x41, the RTU and ASCII framings with their own CRC and LRC, the per-request faults and the moving plant.
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -58,6 +60,22 @@ struct PlantItem {
     int phase = 0;
 };
 
+// The PLC's event area: a 10-word header (index of the last event in word 0, records held in word 3, signature
+// 0xAAAA in word 8) and a ring of 5-word records: BCD time (year-2000|month, day|hour, minute|second), channel code
+// (bit in bits 0-3, word in 4-12, 1 = on or 2 = off in 14-15, 0 for a value) and value.
+struct EventArea {
+    int slave = 0; // 0: the plant has none
+    int start = 0;
+    int capacity = 0;
+    quint32 total = 0; // events recorded since the plant was loaded
+};
+
+// A channel whose changes go into the event area: a bit (switched on or off) or a whole word (its new value).
+struct EventWatch {
+    int slave = 1, word = 0, bit = -1;
+    uint16_t last = 0;
+};
+
 class SimCore {
 public:
     explicit SimCore(quint32 seed = 1);
@@ -84,6 +102,11 @@ public:
     void defaultPlant();
     void tickPlant();
     bool plantOn = false;
+    // The time written into event records.
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    // Records one event in the event area (nothing when the plant has none).
+    void recordEvent(uint16_t code, int16_t value);
+    const EventArea &eventArea() const { return events_; }
 
     int requests = 0, replies = 0;
 
@@ -93,7 +116,13 @@ private:
     void tickItem(PlantItem &it, bool on);
     QByteArray exception(int slave, int fn, int code) const;
 
+    bool parseEventLine(const QString &kind, const QStringList &f);
+    void startEvents();
+    void watchEvents();
+
     QHash<int, std::vector<uint16_t>> images_;
+    EventArea events_;
+    QList<EventWatch> watches_;
     QList<Fault> faults_;
     QList<PlantItem> plant_;
     QRandomGenerator rng_;

@@ -16,7 +16,12 @@
 //   runtime SLAVE HOURS MINUTES        continuous run time: a minute every 60 steps into two words
 //   set SLAVE WORD[.BIT] VALUE         the value at start; the plant leaves it alone afterwards (a setpoint, an
 //                                      enable command: an operator's write stays)
-// Every line but set may end with "if COND": the item moves only while COND holds. While it does not, a drift
+//   events SLAVE START SLOTS           the PLC's event area at word START: a 10-word header (index of the last
+//                                      event in word 0, records held in word 3, 0xAAAA in word 8) and a ring of
+//                                      SLOTS 5-word records (BCD time, channel code, value)
+//   event SLAVE WORD.BIT               a record (switched on or off) each step the bit has changed
+//   event SLAVE WORD                   a value record each step the word has changed (WORD 0..511)
+// Every line but set, events and event may end with "if COND": the item moves only while COND holds. While it does not, a drift
 // rests at 0, a pump or alarm bit is clear, steps hold their first value (and start over from it), a counter
 // stands and a run time is 0. COND is one or more terms joined by "&", each on the item's slave: WORD.BIT (the
 // bit is set), !WORD.BIT (it is clear) or WORD=V[,V...] (the word holds one of the values).
