@@ -55,6 +55,20 @@ void ListModel::insert(int i, ListRow item)
         setFocused(focused_ + 1);
 }
 
+void ListModel::insertRows(int i, std::vector<ListRow> items)
+{
+    if (i < 0 || i > count())
+        throw scada::RangeError(QStringLiteral("List index out of bounds (%1)").arg(i).toStdString());
+    if (items.empty())
+        return;
+    const int n = static_cast<int>(items.size());
+    beginInsertRows({}, i, i + n - 1);
+    rows_.insert(rows_.begin() + i, std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    endInsertRows();
+    if (focused_ >= i)
+        setFocused(focused_ + n);
+}
+
 void ListModel::remove(int i)
 {
     checkRow(i);

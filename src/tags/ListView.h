@@ -49,6 +49,8 @@ public:
 
     int add(ListRow item);
     void insert(int i, ListRow item);
+    // Several rows at once, in their order, from position i on (one insertion for the views).
+    void insertRows(int i, std::vector<ListRow> items);
     void remove(int i);
     void setItem(int i, ListRow item);
     void setRows(std::vector<ListRow> rows);

@@ -97,7 +97,7 @@ TEST_F(OperJournalTest, OneRowPerActionAndSecondNewestOnTop)
     EXPECT_EQ(messages(j.ListViewOperator),
               (QStringList{QStringLiteral("Уставка Т1"), QStringLiteral("Допуск оператора : Иванов"),
                            QStringLiteral("Уставка Т1"), QStringLiteral("Насос 1")}));
-    EXPECT_EQ(j.ListViewOperator.item(3).Caption, QStringLiteral("3"));
+    EXPECT_EQ(j.numberedRows().at(3).Caption, QStringLiteral("3"));
 
     // A later drain of an action already journaled in that second adds nothing.
     act(11, QStringLiteral("Уставка Т1"));

@@ -1,5 +1,6 @@
 // The shared list and tree routines and the list model's signals.
 #include "support/TestSupport.h"
+#include "platform/Errors.h"
 #include "tags/ListView.h"
 
 #include <QSignalSpy>
@@ -230,3 +231,19 @@ TEST_F(ListRoutinesTest, TicksOnlyWhereTheListHasCheckBoxes)
 }
 
 } // namespace
+
+TEST(ListModelRows, InsertRowsKeepsTheirOrderAndMovesTheFocus)
+{
+    ListModel l;
+    l.add(row(QStringLiteral("a")));
+    l.add(row(QStringLiteral("b")));
+    l.setFocused(1);
+    QSignalSpy inserted(&l, &QAbstractItemModel::rowsInserted);
+    l.insertRows(1, {row(QStringLiteral("x")), row(QStringLiteral("y"))});
+    EXPECT_EQ(captions(l), (QStringList{"a", "x", "y", "b"}));
+    EXPECT_EQ(l.focused(), 3);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.first().at(1).toInt(), 1);
+    EXPECT_EQ(inserted.first().at(2).toInt(), 2);
+    EXPECT_THROW(l.insertRows(5, {row(QStringLiteral("z"))}), RangeError);
+}

@@ -1,5 +1,6 @@
 #include "monitor/journal/OperJournal.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace scada {
 
@@ -89,21 +91,28 @@ bool OperJournal::AddAllDelListOper()
     }
     ClrListAction();
     if (!added.empty()) {
-        std::vector<ListRow> rows(added.rbegin(), added.rend());
-        rows.insert(rows.end(), ListViewOperator.items().begin(), ListViewOperator.items().end());
-        numberRows(rows);
-        ListViewOperator.setRows(std::move(rows));
+        // Captions are numbered when the rows are shown, saved or copied, not here: a drain costs the new rows.
+        std::reverse(added.begin(), added.end());
+        ListViewOperator.insertRows(0, std::move(added));
     }
     return true;
 }
 
-bool OperJournal::writeList(const ListModel &list, const QString &fileName)
+std::vector<ListRow> OperJournal::numberedRows() const
+{
+    std::vector<ListRow> rows = ListViewOperator.items();
+    numberRows(rows);
+    return rows;
+}
+
+bool OperJournal::writeList(const std::vector<ListRow> &rows, const QString &fileName)
 {
     QString error;
+    QByteArray bytes;
     const QString folder = QFileInfo(fileName).absolutePath();
     if (!QDir().mkpath(folder))
         error = QStringLiteral("папка не создана");
-    else if (SaveListViewLVF(list, fileName, &error))
+    else if (EncodeLVF(rows, bytes, &error) && writeFileAtomic(fileName, bytes, &error))
         return true;
     emit faultRaised(QStringLiteral("EFCreateError"),
                      QStringLiteral("Файл журнала: ") + fileName + QStringLiteral(" не записан: ") + error);
@@ -123,7 +132,7 @@ bool OperJournal::ListOperControl(int max, int keep)
     TimePointToFileNameArc(day, time, Clock::instance().now());
     const QString name = day + time + QStringLiteral(".lst");
     // The overflow file first: when it cannot be written the rows stay in the journal for the next tick.
-    if (!writeList(ListViewBuff, findPath(PathARC, QStringLiteral("List")) + QLatin1Char('/') + name))
+    if (!writeList(ListViewBuff.items(), findPath(PathARC, QStringLiteral("List")) + QLatin1Char('/') + name))
         return false;
     std::vector<ListRow> kept(rows.begin(), rows.begin() + keep);
     ListRow note;
@@ -171,7 +180,7 @@ LvfStatus OperJournal::load()
     return st;
 }
 
-bool OperJournal::save() { return writeList(ListViewOperator, fileName_); }
+bool OperJournal::save() { return writeList(numberedRows(), fileName_); }
 
 void OperJournal::clear()
 {

@@ -48,6 +48,8 @@ public:
     LvfStatus load();
     // The list into the journal file ("Save"); a failure is reported and returns false.
     bool save();
+    // The rows with their positions as captions, as the list shows them (for the file, exports and the viewer).
+    std::vector<ListRow> numberedRows() const;
     // "Clr".
     void clear();
     // At shutdown: drain what is queued and save, so that nothing of the last seconds is lost.
@@ -60,7 +62,7 @@ signals:
 private:
     static QString key(const QString &dateTime, const QString &message);
     void setJournal(std::vector<ListRow> rows);
-    bool writeList(const ListModel &list, const QString &fileName);
+    bool writeList(const std::vector<ListRow> &rows, const QString &fileName);
 
     const QString &fileName_;
     QHash<QString, int> keys_; // date-time and message of every row

@@ -11,9 +11,9 @@ namespace scada {
 
 OperListViewer::OperListViewer() { ListViewOperator.setColumns(OperJournal::Columns()); }
 
-void OperListViewer::showCopy(const ListModel &journal, const QString &project, const QString &station)
+void OperListViewer::showCopy(std::vector<ListRow> journal, const QString &project, const QString &station)
 {
-    ListViewOperator.setRows(journal.items());
+    ListViewOperator.setRows(std::move(journal));
     Edit_nProject = project;
     CBoxPLC = station;
 }

@@ -22,7 +22,7 @@ public:
     JournalSortState OperSort; // OperSortColumn, OperSortDir
 
     // ButOpenOperListClick's part here: a copy of every row of the journal, and the monitor's two texts.
-    void showCopy(const ListModel &journal, const QString &project, const QString &station);
+    void showCopy(std::vector<ListRow> journal, const QString &project, const QString &station);
     void ListViewOperatorColumnClick(int column);
     // ButExportOperListClick with the file the dialog gave; false (with a message) when nothing was written.
     bool exportTo(const QString &fileName);

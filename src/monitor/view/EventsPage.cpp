@@ -43,10 +43,17 @@ QTreeView *listView(const char *name, QAbstractItemModel *model, const QList<int
 
 } // namespace
 
+QVariant PositionListProxy::data(const QModelIndex &index, int role) const
+{
+    if (role == Qt::DisplayRole && index.column() == 0)
+        return QString::number(index.row());
+    return IconListProxy::data(index, role);
+}
+
 QVariant EventListProxy::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::BackgroundRole)
-        return IconListProxy::data(index, role);
+        return PositionListProxy::data(index, role);
     const QColor c = ArcEventRowColor(IconListProxy::data(index.siblingAtColumn(0), ListModel::ImageIndexRole).toInt());
     return c.isValid() ? QVariant(c) : QVariant();
 }
@@ -217,7 +224,7 @@ void EventsPage::ButOpenOperListClick()
     const QString station = p >= 0 && p < MaxPLC ? PLCNet[static_cast<size_t>(p)].Name : QString();
     core_.LabNamePLC = QStringLiteral("Список событий для: ") + station;
     showTexts();
-    viewer_->showCopy(journal_.ListViewOperator, core_.Edit_nProject, core_.CBoxPLC);
+    viewer_->showCopy(journal_.numberedRows(), core_.Edit_nProject, core_.CBoxPLC);
 }
 
 QString EventsPage::askExportFile(const QString &title, const QString &name)
@@ -247,7 +254,10 @@ void EventsPage::exportOperList(const QString &fileName)
         return;
     log(QStringLiteral("Экспорт списка действий оператора: ") + fileName);
     // The CSV entry and "Все файлы" write the text lines, as the entries say.
-    if (!ExportJournal(journal_.ListViewOperator, fileName, 5, core_.Edit_nProject, false))
+    ListModel shown;
+    shown.setColumns(OperJournal::Columns());
+    shown.setRows(journal_.numberedRows());
+    if (!ExportJournal(shown, fileName, 5, core_.Edit_nProject, false))
         Prompts::instance().warning(QStringLiteral("Экспорт не выполнен: файл не записан: ") + fileName);
 }
 

@@ -23,10 +23,17 @@ namespace scada {
 class TFormOperList;
 class ViewTegCore;
 
-// The event journal's rows with their icons and the background of their kind.
-class EventListProxy : public IconListProxy {
+// A journal's rows with their icons, the first column showing each row's current position.
+class PositionListProxy : public IconListProxy {
 public:
     using IconListProxy::IconListProxy;
+    QVariant data(const QModelIndex &index, int role) const override;
+};
+
+// The event journal's rows with the background of their kind.
+class EventListProxy : public PositionListProxy {
+public:
+    using PositionListProxy::PositionListProxy;
     QVariant data(const QModelIndex &index, int role) const override;
 };
 
@@ -90,7 +97,7 @@ private:
     EventJournal events_;
     OperJournal journal_;
     EventListProxy eventsView_;
-    IconListProxy journalView_;
+    PositionListProxy journalView_;
     std::unique_ptr<TFormOperList> viewer_;
 };
 

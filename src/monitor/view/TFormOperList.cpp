@@ -70,9 +70,9 @@ TFormOperList::~TFormOperList()
         FormOperList = nullptr;
 }
 
-void TFormOperList::showCopy(const ListModel &journal, const QString &project, const QString &station)
+void TFormOperList::showCopy(std::vector<ListRow> journal, const QString &project, const QString &station)
 {
-    core_.showCopy(journal, project, station);
+    core_.showCopy(std::move(journal), project, station);
     Edit_nProject->setText(core_.Edit_nProject);
     CBoxPLC->setText(core_.CBoxPLC);
     show();

@@ -21,7 +21,7 @@ public:
 
     OperListViewer &core() { return core_; }
     // ButOpenOperListClick's part here: the copy and the two texts, then shown (not modal).
-    void showCopy(const ListModel &journal, const QString &project, const QString &station);
+    void showCopy(std::vector<ListRow> journal, const QString &project, const QString &station);
 
     QTreeView *ListViewOperator;
     QLineEdit *Edit_nProject, *CBoxPLC;
