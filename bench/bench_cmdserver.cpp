@@ -438,7 +438,7 @@ void printDumpSummary()
         const auto &o = results[{true, clients}];
         const auto &b = results[{false, clients}];
         std::vector<double> rate, cpu;
-        qint64 worstLate = 0, lateTicks = 0;
+        qint64 worstLate = 0, lateTicks = 0, bareWorstLate = 0, bareLateTicks = 0;
         for (size_t i = 0; i < std::min(o.size(), b.size()); ++i) {
             rate.push_back((o[i].answered / o[i].seconds) / (b[i].answered / b[i].seconds));
             const double co = o[i].serverCpuSeconds / std::max(1, o[i].answered);
@@ -446,13 +446,17 @@ void printDumpSummary()
             cpu.push_back(co / cb);
             worstLate = std::max(worstLate, o[i].worstLateMs);
             lateTicks += o[i].lateTicks;
+            bareWorstLate = std::max(bareWorstLate, b[i].worstLateMs);
+            bareLateTicks += b[i].lateTicks;
         }
         if (rate.empty())
             continue;
         std::printf("%2d client(s): median throughput ratio %.2f (target >= 0.90), median CPU per request ratio %.2f "
-                    "(target <= 1.30); ours: worst tick %lld ms late, %lld ticks over one tick late\n",
-                    clients, median(rate), median(cpu), static_cast<long long>(worstLate),
-                    static_cast<long long>(lateTicks));
+                    "(target <= 1.30); ticks over one tick late: ours %lld (worst %lld ms late), the machine's own "
+                    "under the bare server %lld (worst %lld ms)\n",
+                    clients, median(rate), median(cpu), static_cast<long long>(lateTicks),
+                    static_cast<long long>(worstLate), static_cast<long long>(bareLateTicks),
+                    static_cast<long long>(bareWorstLate));
     }
 }
 

@@ -266,7 +266,7 @@ TEST_F(CommandServerTest, AClientThatCompletesNoLineInTheIdleTimeIsClosed)
         EXPECT_EQ(ask(*busy, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
         QTest::qWait(100);
     }
-    EXPECT_EQ(silent->state(), QAbstractSocket::UnconnectedState);
+    EXPECT_TRUE(closedByServer(*silent));
     EXPECT_EQ(busy->state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(ask(*busy, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
 }

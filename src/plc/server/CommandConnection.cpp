@@ -103,12 +103,11 @@ void CommandServer::Connection::run()
         finished_.store(true);
     }
     server_.live_.fetch_sub(1);
-    CommandServer *srv = &server_;
-    server_.gui_->post([srv, entry] {
-        if (!entry.isEmpty())
-            srv->clientDisconnected(entry);
-        srv->reapFinished();
-    });
+    if (!entry.isEmpty()) {
+        CommandServer *srv = &server_;
+        server_.gui_->post([srv, entry] { srv->clientDisconnected(entry); });
+    }
+    server_.wakeAcceptor(); // to be joined
 }
 
 void CommandServer::Connection::serve()

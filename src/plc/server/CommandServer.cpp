@@ -37,7 +37,7 @@ protected:
 
 CommandServer::CommandServer(Translator &translator, QObject *parent)
     : QObject(parent), translator_(translator), gui_(std::make_unique<GuiCall>(this)),
-      listener_(std::make_unique<Listener>())
+      listener_(std::make_unique<Listener>()), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     status_ = QStringLiteral("Сервер остановлен");
 }
@@ -72,7 +72,6 @@ std::vector<std::unique_ptr<CommandServer::Connection>> CommandServer::takeConne
 
 void CommandServer::startAcceptor()
 {
-    wakeFd_.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     acceptorStop_.store(false);
     const int listenFd = static_cast<int>(listener_->socketDescriptor());
     acceptor_ = std::thread([this, listenFd] { acceptLoop(listenFd); });
@@ -83,10 +82,14 @@ void CommandServer::stopAcceptor()
     if (!acceptor_.joinable())
         return;
     acceptorStop_.store(true);
+    wakeAcceptor();
+    acceptor_.join();
+}
+
+void CommandServer::wakeAcceptor()
+{
     const uint64_t one = 1;
     (void)!::write(wakeFd_.get(), &one, sizeof one);
-    acceptor_.join();
-    wakeFd_.reset();
 }
 
 void CommandServer::acceptLoop(int listenFd)
@@ -97,6 +100,12 @@ void CommandServer::acceptLoop(int listenFd)
             return;
         if (acceptorStop_.load())
             return;
+        if (fds[1].revents & POLLIN) {
+            uint64_t count = 0;
+            (void)!::read(wakeFd_.get(), &count, sizeof count);
+            // Joined here: a connection thread ends at a lower priority, and the GUI thread never waits for it.
+            takeConnections(false).clear();
+        }
         if (!(fds[0].revents & POLLIN))
             continue;
         const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -275,11 +284,6 @@ void CommandServer::clientDisconnected(const QString &entry)
         return;
     processes_.removeAt(i);
     emit processesChanged();
-}
-
-void CommandServer::reapFinished()
-{
-    takeConnections(false).clear(); // joins, outside the lock
 }
 
 QByteArray CommandServer::testRequest(const QString &text)

@@ -100,6 +100,8 @@ private:
 
     void startAcceptor();
     void stopAcceptor();
+    // Any thread: the acceptor wakes, joins the connections that have finished and looks at its stop flag.
+    void wakeAcceptor();
     void acceptLoop(int listenFd);
     void accept(int descriptor);
     // Takes the finished connections (or all) out of the list; they join when destroyed.
@@ -107,7 +109,6 @@ private:
     void addProcess(const QString &line);
     void clientConnected(const QString &entry);
     void clientDisconnected(const QString &entry);
-    void reapFinished();
     void setStatus(const QString &s);
     // A failure while a connection was served: the server's log and the exception line. Any thread.
     void reportFailure(const ExceptionText &e);
