@@ -188,10 +188,10 @@ TEST_F(SiteEndToEnd, CircuitTrendsFillAndComeBackAfterARestart)
     site.setIni(options, QStringLiteral("PLOT"), QStringLiteral("PLOTINTERVAL"), QStringLiteral("1"));
     site.setIni(options, QStringLiteral("PLOT"), QStringLiteral("PLOTACTIVE"), QStringLiteral("1"));
     site.setIni(options, QStringLiteral("PLOT"), QStringLiteral("PLOTSAVEACTIVE"), QStringLiteral("0"));
-    // The refresh cycle, which takes the points, runs from start-up step 65, some four seconds after the start.
-    const auto runFor = [&](int sinceStartMs) {
+    // The refresh cycle, which takes the points, runs from start-up step 65, some two seconds after the first live
+    // word is served (counted from there: a slower build, under the sanitizers, takes longer to get there).
+    const auto runFor = [&](int sinceLiveMs) {
         QElapsedTimer started;
-        started.start();
         program = site.start();
         ASSERT_TRUE(program->waitForStarted());
         QTcpSocket c;
@@ -199,7 +199,8 @@ TEST_F(SiteEndToEnd, CircuitTrendsFillAndComeBackAfterARestart)
         c.readLine(); // the greeting
         QByteArray reply;
         ASSERT_TRUE(waitForLiveWord(c, &reply)) << reply.constData();
-        waitFor([&] { return started.elapsed() >= sinceStartMs; }, sinceStartMs + 5000);
+        started.start();
+        waitFor([&] { return started.elapsed() >= sinceLiveMs; }, sinceLiveMs + 5000);
         program->terminate(); // SIGTERM: the shutdown sequence saves the trends
         ASSERT_TRUE(program->waitForFinished(20000));
         ASSERT_EQ(program->exitCode(), 0) << program->readAllStandardError().constData();
@@ -211,7 +212,7 @@ TEST_F(SiteEndToEnd, CircuitTrendsFillAndComeBackAfterARestart)
                                           + QStringLiteral(".dat")), &error);
     };
 
-    runFor(7500);
+    runFor(5500);
     PlotModel first;
     ASSERT_TRUE(trend("Plot_Contur_K1", first));
     const PlotChannel &evaporator = first.channel(1); // circuit 1's evaporator outlet, raw x 0.1

@@ -185,8 +185,22 @@ UniqueFd rawClient(quint16 port)
     return fd;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 TEST_F(CommandServerTest, SixteenClientsThatNeverReadGrowTheProgramByLittle)
 {
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "the sanitizer keeps freed memory in quarantine: the resident size says nothing here";
     server->setMaxConnections(16);
     server->setStalledClientMs(60000);
     ASSERT_TRUE(server->ServerStart());
