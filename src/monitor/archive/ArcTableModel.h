@@ -41,6 +41,7 @@ public:
 
     explicit ArcTableModel(QObject *parent = nullptr);
 
+    using QAbstractTableModel::setData; // the cell editing of the base stays reachable
     void setData(ArcTableData data);
     const ArcTableData &tableData() const { return data_; }
     void setView(View v);

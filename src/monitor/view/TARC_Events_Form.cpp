@@ -120,7 +120,7 @@ QWidget *TARC_Events_Form::buildTop()
             core_.setDayChecked(CheckListFileArc->row(item), item->checkState() == Qt::Checked);
     });
     const auto click = [this](QPushButton *b, auto f) {
-        connect(b, &QPushButton::clicked, this, [this, b, f] {
+        connect(b, &QPushButton::clicked, this, [b, f] {
             SetLastAction(b);
             f();
         });
