@@ -218,6 +218,71 @@ TEST_F(WholeProgram, EveryWindowOpensAndTheExitQuestionEndsTheRunCleanly)
     });
     op.add(QStringLiteral("plot viewer shown"), waitShown("scada::TPlotViewerForm"));
     op.add(QStringLiteral("plot viewer closed"), closeWindow("scada::TPlotViewerForm"));
+    op.add(QStringLiteral("Вкл. / Откл."), [] {
+        Monitor->PageControl->setCurrentIndex(TMonitor::PagePlant);
+        auto *b = child<QAbstractButton>(Monitor->page(TMonitor::PagePlant), "Key_On_Off");
+        if (b)
+            QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
+        return b != nullptr;
+    });
+    op.add(QStringLiteral("on/off confirmation shown"), waitShown("scada::TForm_On_Off"));
+    op.add(QStringLiteral("on/off confirmation closed"), closeWindow("scada::TForm_On_Off"));
+    op.add(QStringLiteral("a circuit panel clicked"), [] {
+        QWidget *panel = child(Monitor, "FrContur_K1");
+        if (!panel || !panel->isVisible())
+            return false;
+        QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(5, 5));
+        return true;
+    });
+    op.add(QStringLiteral("its tag list shown"), waitShown("scada::TListTegForm"));
+    op.add(QStringLiteral("tag list closed"), closeWindow("scada::TListTegForm"));
+    op.add(QStringLiteral("Настройки again"), click("Key_PLC"));
+    op.add(QStringLiteral("Modbus window"), [] {
+        auto *b = child<QAbstractButton>(topLevel("scada::TPLC_Form"), "SpBut_Modbus");
+        if (!b || !b->isEnabled())
+            return false;
+        QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
+        return true;
+    });
+    op.add(QStringLiteral("Modbus window shown"), waitShown("scada::TMdbForm"));
+    op.add(QStringLiteral("Modbus window closed"), closeWindow("scada::TMdbForm"));
+    op.add(QStringLiteral("Листинг"), [] {
+        auto *b = child<QAbstractButton>(topLevel("scada::TPLC_Form"), "Button7");
+        if (!b || !b->isEnabled())
+            return false;
+        QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
+        return true;
+    });
+    op.add(QStringLiteral("trace window shown"), waitShown("scada::TFormList"));
+    op.add(QStringLiteral("trace window closed"), closeWindow("scada::TFormList"));
+    op.add(QStringLiteral("PLC manager closed again"), closeWindow("scada::TPLC_Form"));
+    // The monitor's own windows: the operator-action list and the e-mail notifier.
+    const auto monitorButton = [](int page, const char *name) {
+        return [page, name] {
+            QWidget *view = topLevel("scada::TViewTegForm");
+            auto *pages = child<QTabWidget>(view, "PageControl");
+            auto *b = child<QAbstractButton>(view, name);
+            if (!pages || !b)
+                return false;
+            pages->setCurrentIndex(page);
+            QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
+            return true;
+        };
+    };
+    op.add(QStringLiteral("Проект again"), click("Key_Tegs"));
+    op.add(QStringLiteral("monitor shown again"), waitShown("scada::TViewTegForm"));
+    op.add(QStringLiteral("operator list"), monitorButton(2, "ButOpenOperList"));
+    op.add(QStringLiteral("operator list shown"), waitShown("scada::TFormOperList"));
+    op.add(QStringLiteral("operator list closed"), closeWindow("scada::TFormOperList"));
+    op.add(QStringLiteral("Служба сообщений"), monitorButton(3, "Key_MailServis"));
+    op.add(QStringLiteral("notifier window closed"), [] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d || qstrcmp(d->metaObject()->className(), "scada::TMailForm") != 0)
+            return false;
+        d->reject();
+        return true;
+    });
+    op.add(QStringLiteral("monitor closed again"), closeWindow("scada::TViewTegForm"));
     op.add(QStringLiteral("two archive periods of live data"), [&] { return live.elapsed() >= 2500; });
     op.add(QStringLiteral("Выход"), [&] {
         prompts->answer(Yes);
@@ -230,7 +295,9 @@ TEST_F(WholeProgram, EveryWindowOpensAndTheExitQuestionEndsTheRunCleanly)
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(prompts->texts().contains(QStringLiteral("    Выйти из программы ?    ")));
     for (const char *w : {"scada::TMonitor", "scada::TViewTegForm", "scada::TPLC_Form", "scada::TConnectForm",
-                          "scada::TPassWorgDlg", "scada::TPlotViewerForm"})
+                          "scada::TPassWorgDlg", "scada::TPlotViewerForm", "scada::TForm_On_Off",
+                          "scada::TListTegForm", "scada::TMdbForm", "scada::TFormList", "scada::TFormOperList",
+                          "scada::TMailForm"})
         EXPECT_TRUE(op.seen.contains(QString::fromLatin1(w))) << w;
 
     EXPECT_GT(QFileInfo(windowIni).lastModified(), before) << "Window.ini written at shutdown";
