@@ -66,6 +66,17 @@ QByteArray IniFile::toBytes() const
     return toCp1251(out);
 }
 
+void IniFile::forEachKey(const std::function<void(const QString &, const QString &, const QString &)> &f) const
+{
+    QString section;
+    for (const Line &l : lines_) {
+        if (l.kind == Line::Section)
+            section = l.name;
+        else if (l.kind == Line::Key)
+            f(section, l.name, l.value);
+    }
+}
+
 int IniFile::findSection(const QString &section) const
 {
     for (size_t i = 0; i < lines_.size(); ++i)

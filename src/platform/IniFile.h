@@ -3,6 +3,7 @@
 // as written (trimmed), unknown lines and the order of lines kept on rewrite, Windows-1251 on disk.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace scada {
@@ -25,6 +26,9 @@ public:
     QStringList keys(const QString &section) const;
 
     QString readString(const QString &section, const QString &key, const QString &def = {}) const;
+    // Every key line in file order with its section (as written; empty before the first section): one pass over
+    // the file, for readers of files with thousands of sections.
+    void forEachKey(const std::function<void(const QString &section, const QString &key, const QString &value)> &f) const;
     // Decimal, or hexadecimal after "$" or "0x"; the default when absent or unreadable.
     int readInteger(const QString &section, const QString &key, int def) const;
     // True when the value reads as a non-zero integer.

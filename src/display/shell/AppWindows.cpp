@@ -1,6 +1,7 @@
 #include "display/shell/AppWindows.h"
 
 #include "display/Monitor_Unit.h"
+#include "display/editors/MonitorEditors.h"
 #include "display/editors/MovFlag_Form.h"
 #include "display/editors/MovPar_Form.h"
 #include "display/panels/TForm_On_Off.h"
@@ -72,6 +73,7 @@ AppWindows::~AppWindows()
         monitor_->sequencer().parts.monitor = nullptr;
     drop(viewTeg_, ViewTegForm);
     arcLink_.reset();
+    editors_.reset();
     drop(formReport_, FormReport);
     drop(mailForm_, MailForm);
     mail_.reset();
@@ -97,6 +99,7 @@ void AppWindows::create()
     refresh_->cycle().parts.report = report_;
     make(movFlag_, MovFlag_Form);
     make(movPar_, MovPar_Form);
+    editors_ = std::make_unique<MonitorEditors>();
     make(mdb_, MdbForm);
     TPLC_Form *plc = make(plc_, PLC_Form);
     ExchangeControl *exchange = &plc->core();
@@ -128,6 +131,7 @@ void AppWindows::create()
     viewTeg->attachArcLink(arcLink_.get());
     if (auto *app = qobject_cast<ScadaApplication *>(QCoreApplication::instance()))
         QObject::connect(&viewTeg->core(), &ViewTegCore::faultRaised, app, &ScadaApplication::reportFault);
+    viewTeg->setEditors(editors_.get());
     viewTeg->create(folder_);
     report_->setOperatorJournal(&viewTeg->Events->journal().ListViewOperator);
     monitor_->sequencer().parts.monitor = viewTeg;

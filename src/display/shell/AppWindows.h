@@ -29,6 +29,7 @@ namespace scada {
 
 class ArcLink;
 class MailService;
+class MonitorEditors;
 class MonitorRefresh;
 class MonitorReport;
 class StopSignals;
@@ -76,6 +77,7 @@ private:
     MonitorReport *report_ = nullptr;   // the main window's child: its report page
     std::unique_ptr<TMovFlag_Form> movFlag_;
     std::unique_ptr<TMovPar_Form> movPar_;
+    std::unique_ptr<MonitorEditors> editors_; // the monitor's way to the two editors
     std::unique_ptr<TMdbForm> mdb_;
     std::unique_ptr<TPLC_Form> plc_;
     std::unique_ptr<TPassWorgDlg> passWorg_;

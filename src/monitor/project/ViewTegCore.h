@@ -76,6 +76,9 @@ public:
     bool Label_MessPro2 = true;
     QString Lab_ListEventsCount = QStringLiteral("0");
     QStringList Memo_Log;
+    // The user channel list at the window's right (src/monitor/lists/ChenListCore); the graph and archive pages
+    // copy its rows. Each row carries its own record.
+    ListModel ListViewChenal;
 
     static QStringList ValueListNetLabels();
     static QStringList ValueListChenalLabels();

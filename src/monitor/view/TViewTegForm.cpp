@@ -1,7 +1,9 @@
 #include "monitor/view/TViewTegForm.h"
 
+#include "monitor/lists/ChenListCore.h"
 #include "monitor/project/MonitorPlacement.h"
 #include "monitor/graph/GraphPage.h"
+#include "monitor/view/ChenListPanel.h"
 #include "monitor/project/ProjectGlobals.h"
 #include "monitor/view/AlarmsPage.h"
 #include "monitor/view/ArcPageView.h"
@@ -49,12 +51,16 @@ TViewTegForm::TViewTegForm(QWidget *parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("ViewTegForm"));
     setWindowTitle(core_.caption);
     setMinimumSize(kMinWidth, kMinHeight);
+    chenList_ = std::make_unique<ChenListCore>(core_);
     PageControl = makeNamed<QTabWidget>("PageControl");
     ProgressBarWriteProject = makeNamed<QProgressBar>("ProgressBarWriteProject");
     ProgressBarWriteProject->hide();
     buildPages();
-    PanelChenList = makeNamed<QWidget>("PanelChenList");
+    PanelChenList = new ChenListPanel(*chenList_, *Structure);
     PanelChenList->setMinimumWidth(330);
+    attachUserChannels(&core_.ListViewChenal);
+    connect(&core_, &ViewTegCore::dumpTicked, this,
+            [this] { chenList_->tickLiveValues(PanelChenList->ListViewChenal->isVisible()); });
     auto *row = new QHBoxLayout;
     row->addWidget(PageControl, 3);
     row->addWidget(PanelChenList, 1);
@@ -84,6 +90,8 @@ void TViewTegForm::SpeedButton4Click()
     SetCurrent("ViewTeg", "SpeedButton4Click");
     ARC_Events_Form->showFor(core_.ComBoxPLC_Dat_ARC, ProjectLoaded);
 }
+
+void TViewTegForm::setEditors(ChannelEditors *editors) { chenList_->editors = editors; }
 
 TViewTegForm::~TViewTegForm()
 {

@@ -27,6 +27,9 @@ class GraphPage;
 class ListModel;
 class StructurePage;
 class TARC_Events_Form;
+class ChenListPanel;
+class ChenListCore;
+class ChannelEditors;
 
 class TViewTegForm : public QWidget, public MonitorControl {
     Q_OBJECT
@@ -38,6 +41,9 @@ public:
     ~TViewTegForm() override;
 
     ViewTegCore &core() { return core_; }
+    ChenListCore &chenList() { return *chenList_; }
+    // The flag and setpoint editors, handed over once by the program.
+    void setEditors(ChannelEditors *editors);
 
     // FormCreate: the core's creation, then the placement. startTimers: TimerSyn and TimerDump run (tests drive
     // the ticks directly instead).
@@ -63,7 +69,7 @@ public:
     GraphPage *Graph = nullptr;
     ArcPageView *Archive = nullptr;
     std::unique_ptr<TARC_Events_Form> ARC_Events_Form; // the event archive viewer, shown on demand
-    QWidget *PanelChenList = nullptr; // the user channel list's place at the right
+    ChenListPanel *PanelChenList = nullptr; // the user channel list at the right
     QPlainTextEdit *Memo_Log = nullptr;
     QProgressBar *ProgressBarWriteProject = nullptr;
     QTimer TimerSyn;
@@ -102,6 +108,7 @@ private:
 
     ViewTegCore core_;
     ArcLinkSlot arcLink_; // before the pages that use it
+    std::unique_ptr<ChenListCore> chenList_;
 };
 
 extern TViewTegForm *ViewTegForm;

@@ -1,0 +1,486 @@
+#include "monitor/lists/ChenListCore.h"
+
+#include "monitor/channel/ItemChen.h"
+#include "monitor/lists/ChannelEditors.h"
+#include "monitor/lists/ListFiles.h"
+#include "monitor/project/ProjectGlobals.h"
+#include "monitor/project/ViewTegCore.h"
+#include "platform/AtomicFile.h"
+#include "platform/Diagnostics.h"
+#include "platform/Errors.h"
+#include "platform/Prompts.h"
+#include "tags/StationTable.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace scada {
+
+bool LiveRefresh = false;
+bool ObjEditMode = false;
+bool ObjChenListChanged = false;
+
+void ResetChenListGlobals()
+{
+    LiveRefresh = false;
+    ObjEditMode = false;
+    ObjChenListChanged = false;
+}
+
+TChenRec EditorLimits(TChenRec c)
+{
+    if (c.Max == 0 && c.Min == 0)
+        c.Max = 1000;
+    return c;
+}
+
+namespace {
+
+const QString kListFilter = QStringLiteral("Файл спмска каналов|*.lst|Все файлы|*.*");
+
+int intOr(const QString &text, int dash, int other)
+{
+    if (text == QLatin1String("-"))
+        return dash;
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return ok ? v : other;
+}
+
+bool ask(const QString &text, int buttons = Yes | No)
+{
+    return Prompts::instance().message(PromptKind::Confirmation, text, {}, buttons) == Yes;
+}
+
+QString recordAddress(const TItemRec &r)
+{
+    return ChenListAddress(r.PLCN, r.AdrWord, r.AdrBit, r.DiscretOK);
+}
+
+} // namespace
+
+QString ChenListAddress(int station, int word, int bit, bool discrete)
+{
+    QString t = QStringLiteral("PLC[ %1 ].%2").arg(station).arg(word);
+    if (discrete)
+        t += QStringLiteral(".%1").arg(bit);
+    return t;
+}
+
+int ADDChenToList(ListModel &target, const TreeNode *node, const QString &serverName, const DisplayNameOptions &o)
+{
+    SetLastProc("ADDChenToList");
+    if (!node || !node->Data || !node->Data->ChenOK)
+        return -1;
+    const TItemRec &n = *node->Data;
+    LiveRefresh = false;
+    const QString address = recordAddress(n);
+    for (int i = 0; i < target.count(); ++i) {
+        const ListRow &row = target.item(i);
+        if (row.SubItems.value(ChenAddress) == address || (row.Data && recordAddress(*row.Data) == address)) {
+            LiveRefresh = true;
+            target.setFocused(i);
+            return i;
+        }
+    }
+    auto r = std::make_shared<TItemRec>(n);
+    r->ServerName = serverName;
+    r->Protect = false;
+    r->StatIndex = r->SelIndex = 0;
+    r->DiscretOK = D_Chen(n.TypeCh);
+    r->IntIns = intOr(n.Ins, 0, 0);
+    r->IntMul = intOr(n.Mul, 1, 1);
+    int w = 0, b = 0;
+    AddrConvert(n.AdrDampPLC, w, b);
+    r->ListAdrWord = r->AdrWord = w;
+    r->ListAdrBit = r->AdrBit = b;
+    ListRow row;
+    row.ImageIndex = n.ImagIndex;
+    row.Caption = NodeDisplayName(node, o);
+    r->Hint = row.Caption;
+    row.SubItems = {QStringLiteral("-"), QString::number(n.PLCN)};
+    row.Data = std::move(r);
+    const int at = target.add(std::move(row));
+    LiveRefresh = true;
+    return at;
+}
+
+LiveTexts ChenListLiveTexts(TItemRec &r)
+{
+    const int s = r.PLCN, w = r.AdrWord, b = r.AdrBit;
+    r.DiscretOK = D_Chen(r.TypeCh);
+    LiveTexts t{QStringLiteral("***"), ChenListAddress(s, w, b, r.DiscretOK)};
+    QString unit;
+    const bool station = s >= 0 && s < MaxPLC;
+    if (station && ChenAddrValid(w, b, r.DiscretOK)) {
+        TChenRec c = NilChen;
+        ItemRecToChenRec(r, c);
+        if (r.Format.trimmed().toUpper() == QLatin1String("DWORD")) {
+            if (w < MaxDumpWord - 1) {
+                uint16_t words[2];
+                ReadImageWords(s, w, 2, words);
+                ChenRecDWordToVal((uint32_t(words[0]) << 16) | words[1], c, t.value, unit);
+            }
+        } else {
+            ChenRecToVal(ImageWord(s, w), c, t.value, unit);
+        }
+    }
+    t.value += QLatin1Char(' ') + unit;
+    return t;
+}
+
+ChenListCore::ChenListCore(ViewTegCore &core, QObject *parent)
+    : QObject(parent), list(core.ListViewChenal), core_(core)
+{
+    list.setColumns({QStringLiteral("Канал"), QStringLiteral("Значение"), QStringLiteral("Адрес")});
+    list.setCheckable(true);
+}
+
+DisplayNameOptions ChenListCore::nameOptions() const { return core_.displayNameOptions(); }
+
+void ChenListCore::markChanged()
+{
+    if (ObjEditMode)
+        ObjChenListChanged = true;
+}
+
+bool ChenListCore::nodeIsChannel(int node) const
+{
+    const TItemRec *r = core_.project.record(node);
+    return r && r->ChenOK;
+}
+
+void ChenListCore::BitBtnADD_Click(int node)
+{
+    SetCurrent("ViewTeg", "BitBtnADD_Click");
+    if (core_.project.count() <= 1 || node < 1)
+        return;
+    if (ADDChenToList(list, core_.project.node(node), core_.CBoxPLC, nameOptions()) >= 0) {
+        Label_MessList = false;
+        markChanged();
+        emit textsChanged();
+    }
+}
+
+void ChenListCore::addBranch(int node)
+{
+    const TreeNode *top = core_.project.node(node);
+    if (!top)
+        return;
+    const int level = top->level();
+    const DisplayNameOptions o = nameOptions();
+    bool added = false;
+    for (const TreeNode *n = top; n && (n == top || n->level() > level); n = n->next())
+        added = ADDChenToList(list, n, core_.CBoxPLC, o) >= 0 || added;
+    LiveRefresh = true;
+    if (added) {
+        Label_MessList = false;
+        markChanged();
+        emit textsChanged();
+    }
+}
+
+void ChenListCore::Add_ALL_Click(int node)
+{
+    SetCurrent("ViewTeg", "Add_ALL_Click");
+    if (core_.project.count() <= 1 || node < 1)
+        return;
+    addBranch(node);
+}
+
+void ChenListCore::ListViewChenalDragDrop(const std::vector<int> &selectedNodes)
+{
+    SetCurrent("ViewTeg", "ListViewChenalDragDrop");
+    if (selectedNodes.empty() || core_.project.count() <= 1)
+        return;
+    if (selectedNodes.size() == 1) {
+        const int n = selectedNodes.front();
+        if (n < 1)
+            return;
+        if (nodeIsChannel(n))
+            BitBtnADD_Click(n);
+        else
+            addBranch(n);
+        return;
+    }
+    bool added = false;
+    for (auto it = selectedNodes.rbegin(); it != selectedNodes.rend(); ++it)
+        if (*it >= 1 && nodeIsChannel(*it))
+            added = ADDChenToList(list, core_.project.node(*it), core_.CBoxPLC, nameOptions()) >= 0 || added;
+    if (added) {
+        Label_MessList = false;
+        markChanged();
+        emit textsChanged();
+    }
+}
+
+void ChenListCore::openEditor(const TItemRec &r, bool discrete)
+{
+    TChenRec c = NilChen;
+    ItemRecToChenRec(r, c);
+    core_.CurChen = c;
+    if (c.Plc < 0 || c.Plc >= MaxPLC || !ChenAddrValid(c.Word, c.Bit, discrete)) {
+        // A bit outside the word (an address such as "407.3" read as bit 30) would address another word.
+        Prompts::instance().warning(QStringLiteral("Адрес канала \"") + r.AdrDampPLC + QStringLiteral("\" станции ")
+                                    + QString::number(c.Plc) + QStringLiteral(" вне образа: канал не может быть изменен."));
+        return;
+    }
+    if (!editors)
+        return;
+    if (discrete)
+        editors->editFlag(EditorLimits(c));
+    else
+        editors->editSetpoint(EditorLimits(c));
+}
+
+void ChenListCore::TreeViewProjectDblClick(int node)
+{
+    SetCurrent("ViewTeg", "TreeViewProjectDblClick");
+    if (core_.project.count() <= 1) {
+        core_.OpenProjectExeClick();
+        return;
+    }
+    if (nodeIsChannel(node))
+        openEditor(*core_.project.record(node), core_.project.record(node)->DiscretOK);
+}
+
+void ChenListCore::ImageChenClick(int node)
+{
+    SetCurrent("ViewTeg", "ImageChenClick");
+    if (core_.project.count() > 1 && node >= 1 && nodeIsChannel(node))
+        openEditor(*core_.project.record(node), core_.project.record(node)->DiscretOK);
+}
+
+void ChenListCore::ImageChenListClick(int row)
+{
+    SetCurrent("ViewTeg", "ImageChenListClick");
+    if (row < 0 || row >= list.count())
+        return;
+    const std::shared_ptr<TItemRec> r = list.item(row).Data; // the row may go while the editor shows
+    if (r && r->ChenOK)
+        openEditor(*r, D_Chen(r->TypeCh));
+}
+
+void ChenListCore::clearList()
+{
+    LiveRefresh = false;
+    ClrListViewItemRec(list);
+    LiveRefresh = true;
+    markChanged();
+    emit textsChanged();
+}
+
+void ChenListCore::SpBut_DelSelClick()
+{
+    SetCurrent("ViewTeg", "SpBut_DelSelClick");
+    int n = 0;
+    QString text;
+    for (const ListRow &r : list.items()) {
+        if (!r.Checked)
+            continue;
+        if (++n <= kDelListShown)
+            text += QLatin1Char('\r') + (r.Data ? r.Data->Hint : r.Caption);
+    }
+    if (n >= list.count()) {
+        if (ask(QStringLiteral("Удалить все каналы из списка ?")))
+            clearList();
+        return;
+    }
+    if (n > kDelListShown)
+        text += QStringLiteral("\r .......... \rсписок каналов показан не полностью! Всего каналов: ") + QString::number(n);
+    if (n == 0) {
+        Prompts::instance().warning(QStringLiteral(" Список не содержит выбранных каналов!"));
+        return;
+    }
+    if (!ask(QStringLiteral("Удалить все выбранные каналы из списка ?") + QLatin1Char('\r') + text))
+        return;
+    LiveRefresh = false;
+    std::vector<ListRow> keep;
+    for (const ListRow &r : list.items())
+        if (!r.Checked)
+            keep.push_back(r);
+    list.setRows(std::move(keep));
+    LiveRefresh = true;
+    markChanged();
+    emit textsChanged();
+}
+
+void ChenListCore::SpBut_DelAllClick()
+{
+    SetCurrent("ViewTeg", "SpBut_DelAllClick");
+    if (ask(QStringLiteral("Удалить все каналы из списка ?")))
+        clearList();
+}
+
+void ChenListCore::SpBut_DelClick(int row)
+{
+    SetCurrent("ViewTeg", "SpBut_DelClick");
+    if (row < 0 || row >= list.count())
+        return;
+    if (!ask(QStringLiteral("Удалить канал : ( ") + list.item(row).Caption + QStringLiteral(" ) из списка ?")))
+        return;
+    LiveRefresh = false;
+    list.remove(row);
+    LiveRefresh = true;
+    markChanged();
+    emit textsChanged();
+}
+
+void ChenListCore::ListViewChenalChange(int row)
+{
+    if (!LiveRefresh || row < 0 || row >= list.count())
+        return;
+    ImageChenList = -1;
+    if (const auto &r = list.item(row).Data) {
+        ImageChenList = r->ImagIndex;
+        Edit_CaptionChList = r->Hint;
+    }
+    emit textsChanged();
+}
+
+void ChenListCore::tickLiveValues(bool showing)
+{
+    if (!showing || list.isEmpty() || !LiveRefresh)
+        return;
+    for (int i = 0; i < list.count(); ++i) {
+        const std::shared_ptr<TItemRec> r = list.item(i).Data;
+        if (!r)
+            continue;
+        const LiveTexts t = ChenListLiveTexts(*r);
+        list.setSubItem(i, ChenValue, t.value);
+        list.setSubItem(i, ChenAddress, t.address);
+    }
+}
+
+// ---- Files ----------------------------------------------------------------------------------------------------
+
+bool ChenListCore::OpenList(const QString &fileName, bool ask_)
+{
+    SetCurrent("ViewTeg", "OpenList");
+    QFile f(fileName);
+    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    ListFileHeader h;
+    std::vector<TItemRec> rows = ParseChenList(bytes, h);
+    if (ask_) {
+        if (h.ItemsCount < 1) {
+            Prompts::instance().warning(QStringLiteral("  Список пуст.  "));
+            return false;
+        }
+        const int yn = Yes | No;
+        if (h.Caption != ProjectName
+            && Prompts::instance().message(PromptKind::Warning, QStringLiteral("  Список каналов не соответствует структуре. Или структура не загружена. Продолжить? "), {}, yn) != Yes)
+            return false;
+        if (h.IPRO != ProjectIPRO
+            && Prompts::instance().message(PromptKind::Warning, QStringLiteral("  Список каналов не соответствует архиву данных. Или данные не загружены. Продолжить?  "), {}, yn) != Yes)
+            return false;
+    }
+    if (h.Readable < h.ItemsCount)
+        core_.log(QStringLiteral("Файл списка каналов: ") + fileName + QStringLiteral(" содержит ")
+                  + QString::number(h.Readable) + QStringLiteral(" из ") + QString::number(h.ItemsCount)
+                  + QStringLiteral(" заявленных каналов."));
+    Label_List_Name = QFileInfo(fileName).fileName() + QStringLiteral(" [") + h.Caption + QLatin1Char(']');
+    LiveRefresh = false;
+    std::vector<ListRow> out;
+    out.reserve(rows.size());
+    for (TItemRec &r : rows) {
+        if (core_.ChekTypeIcons == 1)
+            r.StatIndex = r.ImagIndex = r.SelIndex = ImIndexChenTree(r.TypeCh, r.ValType, r.ImagIndex);
+        ListRow row;
+        row.ImageIndex = r.ImagIndex;
+        row.Caption = r.Hint;
+        row.SubItems = {QStringLiteral("-"), QString::number(r.PLCN), QString::number(r.AdrWord), QStringLiteral("-")};
+        row.Data = std::make_shared<TItemRec>(std::move(r));
+        out.push_back(std::move(row));
+    }
+    list.setRows(std::move(out));
+    LiveRefresh = true;
+    Label_MessList = false;
+    emit textsChanged();
+    return true;
+}
+
+void ChenListCore::SaveList(const QString &fileName)
+{
+    SetCurrent("ViewTeg", "SaveList");
+    std::vector<TItemRec> rows;
+    rows.reserve(size_t(list.count()));
+    for (const ListRow &r : list.items())
+        rows.push_back(r.Data ? *r.Data : TItemRec{});
+    QString error;
+    if (!writeFileAtomic(fileName, EncodeChenList(ProjectName, ProjectIPRO, rows), &error))
+        throw FileError((QStringLiteral("Файл списка каналов ") + fileName + QStringLiteral(" не записан: ") + error).toStdString());
+}
+
+void ChenListCore::SpBut_OpenListClick()
+{
+    SetCurrent("ViewTeg", "SpBut_OpenListClick");
+    const QString dir = PathSystem.isEmpty() ? QString() : PathSystem + QStringLiteral("/Save");
+    const QString name = Prompts::instance().openFileName(QStringLiteral(" Открыть список каналов "), dir, kListFilter);
+    if (name.isEmpty())
+        return;
+    if (OpenList(name, true))
+        markChanged();
+}
+
+void ChenListCore::SpBut_SaveListClick()
+{
+    SetCurrent("ViewTeg", "SpBut_SaveListClick");
+    if (list.isEmpty())
+        return;
+    const QString dir = PathSystem + QStringLiteral("/Save/ChenList_ .lst");
+    QString name = Prompts::instance().saveFileName(QStringLiteral(" Запись списка каналов "), dir, kListFilter);
+    if (name.isEmpty())
+        return;
+    name = WithExtension(name, QStringLiteral(".lst"));
+    if (QFileInfo::exists(name) && !QFileInfo::exists(WithExtension(name, QStringLiteral(".~st"))))
+        QFile::rename(name, WithExtension(name, QStringLiteral(".~st")));
+    SaveList(name);
+}
+
+void ChenListCore::SpBut_UpListClick(int row)
+{
+    SetCurrent("ViewTeg", "SpBut_UpListClick");
+    if (list.count() < 2 || row < 1 || row >= list.count())
+        return;
+    ExchangeListItems(list, row, row - 1);
+    list.setFocused(row - 1);
+    markChanged();
+}
+
+void ChenListCore::SpBut_DnListClick(int row)
+{
+    SetCurrent("ViewTeg", "SpBut_DnListClick");
+    if (list.count() < 2 || row < 0 || row >= list.count() - 1)
+        return;
+    ExchangeListItems(list, row, row + 1);
+    list.setFocused(row + 1);
+    markChanged();
+}
+
+void ChenListCore::SpBut_ChekClick()
+{
+    SetCurrent("ViewTeg", "SpBut_ChekClick");
+    for (int i = 0; i < list.count(); ++i)
+        list.setChecked(i, true);
+}
+
+void ChenListCore::SpBut_UnChekClick()
+{
+    SetCurrent("ViewTeg", "SpBut_UnChekClick");
+    for (int i = 0; i < list.count(); ++i)
+        list.setChecked(i, false);
+}
+
+void ChenListCore::SpBut_SetChekClick()
+{
+    SetCurrent("ViewTeg", "SpBut_SetChekClick");
+    for (int i = 0; i < list.count(); ++i) {
+        TChenRec c = NilChen;
+        ListItemToChenRec(list.item(i), c);
+        const bool on = (TypeSetChen(c) && Check_Set) || (TypeComChen(c) && Check_Com) || (TypeFlgChen(c) && Check_Flg)
+                        || (TypePrmChen(c) && Check_Prm) || (TypeErrChen(c) && Check_Err);
+        list.setChecked(i, on && list.item(i).Data);
+    }
+}
+
+} // namespace scada

@@ -1,0 +1,108 @@
+#pragma once
+// The user channel list `ListViewChenal` of the real-time monitor: channels picked from the project tree and
+// watched with live values; rows added, deleted, reordered and checked; the flag and setpoint editors opened for a
+// row or a project node; the list saved to and opened from a channel list file. GUI-free: the panel at the right
+// of TViewTegForm binds to it. The list itself is the monitor core's `ListViewChenal`, which the graph and archive
+// pages read too.
+#include "monitor/project/MonitorText.h"
+#include "tags/ListView.h"
+
+#include <QObject>
+#include <QString>
+#include <vector>
+
+namespace scada {
+
+class ChannelEditors;
+class ViewTegCore;
+
+// While false, the 500 ms tick leaves the list's values alone (rows are being added or deleted).
+extern bool LiveRefresh;
+// The object cards are in edit mode; the channel list changed meanwhile (Part of the object cards).
+extern bool ObjEditMode;
+extern bool ObjChenListChanged;
+void ResetChenListGlobals();
+
+// Sub-items of a row of ListViewChenal.
+enum ChenListColumn { ChenValue = 0, ChenAddress = 1 };
+
+// "PLC[ s ].w", with ".b" for a discrete channel.
+QString ChenListAddress(int station, int word, int bit, bool discrete);
+
+// ADDChenToList: the node's channel appended to `target` (nothing for a node that is not a channel). A row whose
+// record has the same address is focused instead, whether or not a refresh wrote its address yet. Returns the
+// row, -1 when nothing was added or focused.
+int ADDChenToList(ListModel &target, const TreeNode *node, const QString &serverName, const DisplayNameOptions &o);
+
+// One row's live value and address texts from the station images (step 8 of the monitor's 500 ms tick). Also
+// stores `DiscretOK` from the kind. An address the image cannot answer shows "***".
+struct LiveTexts {
+    QString value, address;
+};
+LiveTexts ChenListLiveTexts(TItemRec &r);
+
+class ChenListCore : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kDelListShown = 49; // descriptions listed in the delete question
+
+    explicit ChenListCore(ViewTegCore &core, QObject *parent = nullptr);
+
+    ListModel &list;
+    ChannelEditors *editors = nullptr;
+
+    // Texts the panel shows.
+    bool Label_MessList = true; // "Список каналов не создан !"
+    QString Label_List_Name;
+    int ImageChenList = -1; // icon of the selected row, -1 = white
+    QString Edit_CaptionChList;
+    // Kind boxes of "Выбрать каналы".
+    bool Check_Set = true, Check_Com = false, Check_Flg = false, Check_Prm = false, Check_Err = false;
+
+    // ---- Adding, editing, deleting ----
+    void BitBtnADD_Click(int node);
+    void Add_ALL_Click(int node);
+    // Channels dropped from the project tree: several selected nodes (last selected first) add their channels,
+    // a single node adds itself or its whole branch.
+    void ListViewChenalDragDrop(const std::vector<int> &selectedNodes);
+    void TreeViewProjectDblClick(int node);
+    void ImageChenClick(int node);
+    void ImageChenListClick(int row);
+    void SpBut_DelSelClick();
+    void SpBut_DelAllClick();
+    void SpBut_DelClick(int row);
+    void ListViewChenalChange(int row);
+
+    // ---- Live values (inside the 500 ms tick) ----
+    void tickLiveValues(bool showing);
+
+    // ---- Files, order, checks ----
+    // OpenList: false when nothing was loaded (an empty list, or a question answered No).
+    bool OpenList(const QString &fileName, bool ask);
+    // SaveList: the list written (atomically); throws FileError when it cannot be.
+    void SaveList(const QString &fileName);
+    void SpBut_OpenListClick();
+    void SpBut_SaveListClick();
+    void SpBut_UpListClick(int row);
+    void SpBut_DnListClick(int row);
+    void SpBut_ChekClick();
+    void SpBut_UnChekClick();
+    void SpBut_SetChekClick();
+
+    // The list was changed: ObjChenListChanged when the object cards are being edited.
+    void markChanged();
+
+signals:
+    void textsChanged();
+
+private:
+    DisplayNameOptions nameOptions() const;
+    void openEditor(const TItemRec &r, bool discrete);
+    bool nodeIsChannel(int node) const;
+    void clearList();
+    void addBranch(int node);
+
+    ViewTegCore &core_;
+};
+
+} // namespace scada

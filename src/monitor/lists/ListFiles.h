@@ -1,0 +1,49 @@
+#pragma once
+// The monitor's list files: channel lists (".lst") and object lists (".ols"). Both are Windows-1251 INI text with a
+// header section [RootList] and one section [Item_i] per row. Readers never trust `ItemsCount` beyond the sections
+// the file holds (and never beyond 65535); writers replace the file atomically.
+#include "tags/ListView.h"
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+namespace scada {
+
+inline constexpr int kMaxListItems = 65535;
+
+struct ListFileHeader {
+    QString Caption; // the project the list was made for
+    int IPRO = 0;
+    int ItemsCount = 0; // as the file claims it
+    int Readable = 0;   // rows actually read: ItemsCount bounded by the sections present and by kMaxListItems
+};
+
+// ---- Channel lists ----
+
+QByteArray EncodeChenList(const QString &caption, int ipro, const std::vector<TItemRec> &rows);
+// Rows in file order; Ins and Mul are the read IntIns and IntMul in decimal, AdrWord and AdrBit parsed from
+// AdrDampPLC.
+std::vector<TItemRec> ParseChenList(const QByteArray &bytes, ListFileHeader &header);
+
+// ---- Object lists ----
+
+struct ObjectRow {
+    QString Type, Capt, Hint, Index;
+    int Image = 0;
+    bool operator==(const ObjectRow &) const = default;
+};
+QByteArray EncodeObjList(const QString &caption, int ipro, const std::vector<ObjectRow> &rows);
+std::vector<ObjectRow> ParseObjList(const QByteArray &bytes, ListFileHeader &header);
+
+// ---- Saving with a backup ----
+
+// Before a list file is overwritten through a save dialog, the existing file goes to the same name with the backup
+// extension; a backup already there is kept (the move then does nothing). Then the bytes replace the file
+// atomically. False, with the reason, when the file could not be written.
+bool SaveListWithBackup(const QString &fileName, const QString &backupExt, const QByteArray &bytes,
+                        QString *error = nullptr);
+// The name with its extension replaced (or added): "a/ChenList_ .lst" + ".~st" -> "a/ChenList_ .~st".
+QString WithExtension(const QString &fileName, const QString &ext);
+
+} // namespace scada

@@ -1,0 +1,320 @@
+#include "monitor/view/ChenListPanel.h"
+
+#include "monitor/lists/ChenListCore.h"
+#include "monitor/view/ListIconProxy.h"
+#include "monitor/view/MonitorIcons.h"
+#include "monitor/view/StructurePage.h"
+#include "monitor/view/TreeMirror.h"
+#include "platform/Diagnostics.h"
+#include "platform/widgets/Named.h"
+
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace scada {
+
+namespace {
+
+bool fromTree(const QDropEvent *e) { return qobject_cast<QTreeView *>(e->source()) != nullptr; }
+
+} // namespace
+
+ChenListView::ChenListView(ChenListCore &core, QWidget *parent) : QTreeView(parent), core_(core)
+{
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setIconSize(QSize(20, 20));
+}
+
+void ChenListView::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (fromTree(e))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void ChenListView::dragMoveEvent(QDragMoveEvent *e)
+{
+    if (fromTree(e))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+// ListViewChenalDragDrop: only the project tree's nodes are taken; the order is the order of selection.
+void ChenListView::dropEvent(QDropEvent *e)
+{
+    auto *tree = qobject_cast<QTreeView *>(e->source());
+    if (!tree || tree->objectName() != QLatin1String("TreeViewProject") || !tree->selectionModel()) {
+        e->ignore();
+        return;
+    }
+    std::vector<int> nodes;
+    for (const QModelIndex &i : tree->selectionModel()->selectedIndexes())
+        if (i.column() == 0)
+            nodes.push_back(i.data(kNodeIndexRole).toInt());
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
+    core_.ListViewChenalDragDrop(nodes);
+}
+
+ChenListPanel::ChenListPanel(ChenListCore &core, StructurePage &structure, QWidget *parent)
+    : QWidget(parent), core_(core), structure_(structure)
+{
+    setObjectName(QStringLiteral("PanelChenList"));
+    PanelChen = makeNamed<QWidget>("PanelChen");
+    Label_List_Name = makeNamed<QLabel>("Label_List_Name");
+    Label_MessList = makeNamed<QLabel>("Label_MessList", QStringLiteral("Список каналов не создан !"));
+    Label_MessList->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    ListViewChenal = named(new ChenListView(core), "ListViewChenal");
+    proxy_ = new ListIconProxy(&ProjectTreeIcon, true, this);
+    proxy_->setSourceModel(&core.list);
+    ListViewChenal->setModel(proxy_);
+    ListViewChenal->header()->resizeSection(0, 200);
+    ListViewChenal->setContextMenuPolicy(Qt::CustomContextMenu);
+    BitBtnADD = makeNamed<QPushButton>("BitBtnADD", QStringLiteral("в список >"));
+    Add_ALL = makeNamed<QPushButton>("Add_ALL", QStringLiteral("Всю ветку >>"));
+    auto *add = new QHBoxLayout;
+    add->addWidget(BitBtnADD);
+    add->addWidget(Add_ALL);
+    auto *pv = new QVBoxLayout(PanelChen);
+    pv->setContentsMargins(0, 0, 0, 0);
+    pv->addLayout(add);
+    pv->addWidget(Label_List_Name);
+    pv->addWidget(Label_MessList);
+    pv->addWidget(ListViewChenal, 1);
+    pv->addWidget(buildButtons());
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(PanelChen, 1);
+    root->addWidget(buildDop());
+    buildMenu();
+    bind();
+    bindStructure();
+    showTexts();
+}
+
+QWidget *ChenListPanel::buildButtons()
+{
+    auto *w = new QWidget;
+    auto *g = new QGridLayout(w);
+    g->setContentsMargins(0, 0, 0, 0);
+    auto button = [](const char *name, const QString &text, const QString &hint) {
+        auto *b = makeNamed<QPushButton>(name, text);
+        b->setToolTip(hint);
+        return b;
+    };
+    SpBut_Del = button("SpBut_Del", QStringLiteral("Удалить"), QStringLiteral("Удалить канал из списка"));
+    SpBut_DelSel = button("SpBut_DelSel", QStringLiteral("Удалить выбр."), QStringLiteral("Удалить выбранные каналы"));
+    SpBut_DelAll = button("SpBut_DelAll", QStringLiteral("Удалить все"), QStringLiteral("Удалить все каналы из списка"));
+    SpBut_OpenList = button("SpBut_OpenList", QStringLiteral("Открыть"), QStringLiteral("Открыть список"));
+    SpBut_SaveList = button("SpBut_SaveList", QStringLiteral("Сохранить"), QStringLiteral("Сохранить список"));
+    SpBut_UpList = button("SpBut_UpList", QStringLiteral("Вверх"), QStringLiteral("На один вверх"));
+    SpBut_DnList = button("SpBut_DnList", QStringLiteral("Вниз"), QStringLiteral("На один вниз"));
+    SpBut_Chek = button("SpBut_Chek", QStringLiteral("Отметить все"), QStringLiteral("Отметить все каналы"));
+    SpBut_UnChek = button("SpBut_UnChek", QStringLiteral("Снять все"), QStringLiteral("Снять отметки"));
+    SpBut_SetChek = button("SpBut_SetChek", QStringLiteral("Выбрать каналы"), QStringLiteral("Выбрать каналы"));
+    BtnCreateThePNU = button("BtnCreateThePNU", QStringLiteral("Экспорт"), QStringLiteral("Экспорт"));
+    const QList<QPushButton *> row1{SpBut_Del, SpBut_DelSel, SpBut_DelAll, SpBut_OpenList, SpBut_SaveList};
+    const QList<QPushButton *> row2{SpBut_UpList, SpBut_DnList, SpBut_Chek, SpBut_UnChek, BtnCreateThePNU};
+    for (int i = 0; i < row1.size(); ++i) {
+        g->addWidget(row1[i], 0, i);
+        g->addWidget(row2[i], 1, i);
+    }
+    Check_Set = makeNamed<QCheckBox>("Check_Set", QStringLiteral("Уставки"));
+    Check_Com = makeNamed<QCheckBox>("Check_Com", QStringLiteral("Команды"));
+    Check_Flg = makeNamed<QCheckBox>("Check_Flg", QStringLiteral("Флаги"));
+    Check_Prm = makeNamed<QCheckBox>("Check_Prm", QStringLiteral("Параметры"));
+    Check_Err = makeNamed<QCheckBox>("Check_Err", QStringLiteral("Аварии"));
+    Check_Set->setChecked(core_.Check_Set);
+    auto *kinds = new QHBoxLayout;
+    kinds->addWidget(SpBut_SetChek);
+    for (QCheckBox *c : {Check_Set, Check_Com, Check_Flg, Check_Prm, Check_Err})
+        kinds->addWidget(c);
+    g->addLayout(kinds, 2, 0, 1, 5);
+    return w;
+}
+
+QWidget *ChenListPanel::buildDop()
+{
+    auto *w = new QWidget;
+    auto *v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    SpBut_DopChen = makeNamed<QPushButton>("SpBut_DopChen", QStringLiteral("▲"));
+    SpBut_NoDopChen = makeNamed<QPushButton>("SpBut_NoDopChen", QStringLiteral("▼"));
+    SpBut_DopChen->setFixedHeight(14);
+    SpBut_NoDopChen->setFixedHeight(14);
+    SpBut_DopChen->hide();
+    PanelChenDop = makeNamed<QWidget>("PanelChenDop");
+    ImageChenList = makeNamed<QLabel>("ImageChenList");
+    ImageChenList->setFixedSize(36, 36);
+    ImageChenList->setStyleSheet(QStringLiteral("background: white"));
+    ImageChenList->setAlignment(Qt::AlignCenter);
+    Edit_CaptionChList = makeNamed<QLineEdit>("Edit_CaptionChList");
+    Edit_CaptionChList->setReadOnly(true);
+    auto *h = new QHBoxLayout(PanelChenDop);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(ImageChenList);
+    h->addWidget(Edit_CaptionChList, 1);
+    v->addWidget(SpBut_DopChen);
+    v->addWidget(SpBut_NoDopChen);
+    v->addWidget(PanelChenDop);
+    return w;
+}
+
+void ChenListPanel::buildMenu()
+{
+    PopupMenuList = makeNamed<QMenu>("PopupMenuList", this);
+    auto item = [this](const char *name, const QString &text, QPushButton *same) {
+        QAction *a = PopupMenuList->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, same, &QPushButton::click);
+    };
+    item("N1", QStringLiteral("Открыть список"), SpBut_OpenList);
+    item("N2", QStringLiteral("Сохранить список"), SpBut_SaveList);
+    PopupMenuList->addSeparator();
+    item("N4", QStringLiteral("Отметить все"), SpBut_Chek);
+    item("N5", QStringLiteral("Снять все отметки"), SpBut_UnChek);
+    item("N6", QStringLiteral("На один вверх"), SpBut_UpList);
+    item("N7", QStringLiteral("На один вниз"), SpBut_DnList);
+    PopupMenuList->addSeparator();
+    item("N9", QStringLiteral("Удалить канал из списка"), SpBut_Del);
+    item("N10", QStringLiteral("Удалить все каналы из списка"), SpBut_DelAll);
+    item("N24", QStringLiteral("Экспорт"), BtnCreateThePNU);
+    PopupMenuList->addAction(QStringLiteral("Изменить значение канала")); // has no action
+    connect(ListViewChenal, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PopupMenuList->popup(ListViewChenal->viewport()->mapToGlobal(p)); });
+}
+
+template <class F>
+void ChenListPanel::onClick(QPushButton *b, F f)
+{
+    connect(b, &QPushButton::clicked, this, [this, b, f] {
+        SetLastAction(b);
+        f();
+        showTexts();
+    });
+}
+
+void ChenListPanel::bind()
+{
+    ChenListCore &c = core_;
+    onClick(BitBtnADD, [this] { core_.BitBtnADD_Click(selectedNode()); });
+    onClick(Add_ALL, [this] { core_.Add_ALL_Click(selectedNode()); });
+    onClick(SpBut_Del, [this] { core_.SpBut_DelClick(selectedRow()); });
+    onClick(SpBut_DelSel, [this] { core_.SpBut_DelSelClick(); });
+    onClick(SpBut_DelAll, [this] { core_.SpBut_DelAllClick(); });
+    onClick(SpBut_OpenList, [this] { core_.SpBut_OpenListClick(); });
+    onClick(SpBut_SaveList, [this] { core_.SpBut_SaveListClick(); });
+    onClick(SpBut_UpList, [this] { core_.SpBut_UpListClick(selectedRow()); });
+    onClick(SpBut_DnList, [this] { core_.SpBut_DnListClick(selectedRow()); });
+    onClick(SpBut_Chek, [this] { core_.SpBut_ChekClick(); });
+    onClick(SpBut_UnChek, [this] { core_.SpBut_UnChekClick(); });
+    onClick(SpBut_SetChek, [this] {
+        core_.Check_Set = Check_Set->isChecked();
+        core_.Check_Com = Check_Com->isChecked();
+        core_.Check_Flg = Check_Flg->isChecked();
+        core_.Check_Prm = Check_Prm->isChecked();
+        core_.Check_Err = Check_Err->isChecked();
+        core_.SpBut_SetChekClick();
+    });
+    onClick(SpBut_DopChen, [this] { SpBut_DopChenClick(); });
+    onClick(SpBut_NoDopChen, [this] { SpBut_NoDopChenClick(); });
+    connect(&c, &ChenListCore::textsChanged, this, &ChenListPanel::showTexts);
+    connect(&c.list, &ListModel::focusChanged, this, [this](int row) {
+        if (row >= 0 && row < core_.list.count())
+            ListViewChenal->setCurrentIndex(proxy_->index(row, 0));
+    });
+    connect(ListViewChenal->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &cur) { core_.ListViewChenalChange(cur.row()); });
+    connect(ListViewChenal, &QTreeView::doubleClicked, this, [this](const QModelIndex &i) {
+        SetLastAction(ListViewChenal);
+        core_.ImageChenListClick(i.row());
+    });
+    ImageChenList->installEventFilter(this);
+}
+
+void ChenListPanel::bindStructure()
+{
+    QTreeView *tree = structure_.TreeViewProject;
+    connect(tree, &QTreeView::doubleClicked, this, [this, tree](const QModelIndex &i) {
+        SetLastAction(tree);
+        core_.TreeViewProjectDblClick(i.data(kNodeIndexRole).toInt());
+    });
+    tree->installEventFilter(this);
+    structure_.ImageChen->installEventFilter(this);
+}
+
+bool ChenListPanel::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == structure_.TreeViewProject && e->type() == QEvent::KeyPress) {
+        const auto *k = static_cast<QKeyEvent *>(e);
+        // TreeViewProjectKeyPress: Enter acts as a double click.
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            core_.TreeViewProjectDblClick(selectedNode());
+            return true;
+        }
+    } else if (e->type() == QEvent::MouseButtonPress) {
+        if (watched == structure_.ImageChen) {
+            SetLastAction(structure_.ImageChen);
+            core_.ImageChenClick(selectedNode());
+        } else if (watched == ImageChenList) {
+            SetLastAction(ImageChenList);
+            core_.ImageChenListClick(selectedRow());
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+int ChenListPanel::selectedRow() const
+{
+    const QModelIndex i = ListViewChenal->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+int ChenListPanel::selectedNode() const
+{
+    const QModelIndex i = structure_.TreeViewProject->currentIndex();
+    return i.isValid() ? i.data(kNodeIndexRole).toInt() : -1;
+}
+
+void ChenListPanel::SpBut_DopChenClick()
+{
+    SetCurrent("ViewTeg", "SpBut_DopChenClick");
+    PanelChenDop->show();
+    SpBut_DopChen->hide();
+    SpBut_NoDopChen->show();
+}
+
+void ChenListPanel::SpBut_NoDopChenClick()
+{
+    SetCurrent("ViewTeg", "SpBut_NoDopChenClick");
+    PanelChenDop->hide();
+    SpBut_NoDopChen->hide();
+    SpBut_DopChen->show();
+}
+
+void ChenListPanel::showTexts()
+{
+    Label_MessList->setVisible(core_.Label_MessList);
+    if (Label_List_Name->text() != core_.Label_List_Name)
+        Label_List_Name->setText(core_.Label_List_Name);
+    if (Edit_CaptionChList->text() != core_.Edit_CaptionChList)
+        Edit_CaptionChList->setText(core_.Edit_CaptionChList);
+    ImageChenList->setPixmap(core_.ImageChenList >= 0 ? ProjectIcon32(core_.ImageChenList) : QPixmap());
+}
+
+} // namespace scada
