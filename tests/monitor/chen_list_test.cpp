@@ -1,0 +1,290 @@
+// The user channel list: channels added from a small project, live values from the station image, the editors
+// opened with the right channel, the delete questions, and channel list files in a temporary folder.
+#include "lists_support.h"
+#include "monitor/lists/ListFiles.h"
+#include "tags/StationTable.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace scada;
+using namespace scada::test;
+
+namespace {
+
+class ChenList : public ListsFixture {};
+
+
+} // namespace
+
+TEST_F(ChenList, TheSameChannelTwiceLeavesOneRowAndFocusesIt)
+{
+    chen.BitBtnADD_Click(3);
+    chen.tickLiveValues(true);
+    chen.BitBtnADD_Click(2);
+    // Before a refresh wrote its address, the row is still recognised by its record.
+    chen.BitBtnADD_Click(2);
+    chen.BitBtnADD_Click(3);
+    ASSERT_EQ(chen.list.count(), 2);
+    EXPECT_EQ(chen.list.focused(), 0);
+    EXPECT_EQ(chen.list.item(0).SubItems.value(ChenAddress), QStringLiteral("PLC[ 0 ].407.3"));
+    EXPECT_FALSE(chen.Label_MessList);
+    EXPECT_TRUE(LiveRefresh);
+}
+
+TEST_F(ChenList, ARowCarriesItsOwnRecordAndTheDisplayName)
+{
+    chen.BitBtnADD_Click(3);
+    const ListRow &r = chen.list.item(0);
+    ASSERT_TRUE(r.Data);
+    EXPECT_EQ(r.SubItems, (QStringList{QStringLiteral("-"), QStringLiteral("0")}));
+    EXPECT_EQ(r.Data->AdrWord, 407);
+    EXPECT_EQ(r.Data->AdrBit, 3);
+    EXPECT_TRUE(r.Data->DiscretOK);
+    EXPECT_EQ(r.Data->IntMul, 1);
+    EXPECT_EQ(r.Caption, r.Data->Hint);
+    EXPECT_EQ(r.ImageIndex, 9);
+    // Reloading the project replaces the tree; the row keeps its copy.
+    core.LoadProject(dir.filePath(QStringLiteral("P.pro")));
+    EXPECT_EQ(chen.list.item(0).Data->Name, QStringLiteral("FL"));
+}
+
+TEST_F(ChenList, ABranchAddsItsChannelsInTreeOrderAndStopsAtItsEnd)
+{
+    chen.Add_ALL_Click(1);
+    EXPECT_EQ(addresses(), (QStringList{QStringLiteral("SP1@100"), QStringLiteral("FL@407.03"), QStringLiteral("T1@300")}));
+    chen.Add_ALL_Click(0); // the root is never offered
+    EXPECT_EQ(chen.list.count(), 3);
+}
+
+TEST_F(ChenList, DroppingNodes)
+{
+    // A single folder node adds its branch; several nodes add their channels, last selected first.
+    chen.ListViewChenalDragDrop({5});
+    EXPECT_EQ(addresses(), (QStringList{QStringLiteral("SP1@200"), QStringLiteral("SP2@201"), QStringLiteral("BAD@407.3")}));
+    chen.list.clear();
+    chen.ListViewChenalDragDrop({2, 1, 4});
+    EXPECT_EQ(addresses(), (QStringList{QStringLiteral("T1@300"), QStringLiteral("SP1@100")}));
+}
+
+TEST_F(ChenList, EditorsGetTheConvertedChannel)
+{
+    chen.BitBtnADD_Click(4); // CompMax 250, Mul 10
+    chen.BitBtnADD_Click(2); // every limit "-"
+    chen.ImageChenListClick(0);
+    chen.ImageChenListClick(1);
+    chen.TreeViewProjectDblClick(3);
+    ASSERT_EQ(editors.calls.size(), 3u);
+    EXPECT_FALSE(editors.calls[0].flag);
+    EXPECT_EQ(editors.calls[0].chen.Max, 250);
+    EXPECT_EQ(editors.calls[0].chen.Scale, 10);
+    EXPECT_EQ(editors.calls[1].chen.Scale, 1);
+    EXPECT_EQ(editors.calls[1].chen.Offset, 0);
+    EXPECT_EQ(editors.calls[1].chen.Max, 100);
+    EXPECT_EQ(editors.calls[1].chen.Min, 0);
+    EXPECT_TRUE(editors.calls[2].flag);
+    EXPECT_EQ(editors.calls[2].chen.Word, 407);
+    EXPECT_EQ(editors.calls[2].chen.Bit, 3);
+    EXPECT_EQ(core.CurChen.Name, QStringLiteral("FL"));
+}
+
+TEST_F(ChenList, EditorLimits)
+{
+    struct Case {
+        int min, max, expected;
+    };
+    for (const Case &c : {Case{0, 0, 1000}, Case{0, 250, 250}, Case{-50, 0, 0}}) {
+        TChenRec r;
+        r.Min = c.min;
+        r.Max = c.max;
+        EXPECT_EQ(EditorLimits(r).Max, c.expected) << c.min << " " << c.max;
+    }
+}
+
+TEST_F(ChenList, NoEditorForABitOutsideTheWordOrANonChannel)
+{
+    chen.TreeViewProjectDblClick(8); // "407.3": bit 30
+    chen.TreeViewProjectDblClick(1); // a folder
+    chen.ImageChenListClick(0);      // no row
+    EXPECT_TRUE(editors.calls.empty());
+    ASSERT_EQ(prompts->shown().size(), 1u);
+    EXPECT_TRUE(prompts->shown()[0].text.contains(QStringLiteral("407.3")));
+    // Its row shows no value.
+    chen.BitBtnADD_Click(8);
+    chen.tickLiveValues(true);
+    EXPECT_EQ(chen.list.item(0).SubItems.value(ChenValue), QStringLiteral("*** "));
+}
+
+TEST_F(ChenList, LiveValuesFollowTheImage)
+{
+    chen.BitBtnADD_Click(3);
+    chen.BitBtnADD_Click(2);
+    SetImageBit(0, 407, 3, true);
+    SetImageWord(0, 100, 42);
+    chen.tickLiveValues(false); // not showing: nothing
+    EXPECT_EQ(chen.list.item(1).SubItems.value(ChenValue), QStringLiteral("-"));
+    LiveRefresh = false;
+    chen.tickLiveValues(true);
+    EXPECT_EQ(chen.list.item(1).SubItems.value(ChenValue), QStringLiteral("-"));
+    LiveRefresh = true;
+    chen.tickLiveValues(true);
+    EXPECT_TRUE(chen.list.item(1).SubItems.value(ChenValue).startsWith(QStringLiteral("42")));
+    EXPECT_EQ(chen.list.item(1).SubItems.value(ChenAddress), QStringLiteral("PLC[ 0 ].100"));
+    EXPECT_NE(chen.list.item(0).SubItems.value(ChenValue), QStringLiteral("-"));
+}
+
+TEST_F(ChenList, DeletingCheckedRowsAsks)
+{
+    for (int i = 0; i < 80; ++i) {
+        ListRow r;
+        r.Caption = QStringLiteral("c%1").arg(i);
+        r.Data = std::make_shared<TItemRec>();
+        r.Data->Hint = QStringLiteral("h%1").arg(i);
+        r.Checked = i < 60;
+        chen.list.add(r);
+    }
+    prompts->answer(No);
+    chen.SpBut_DelSelClick();
+    ASSERT_EQ(prompts->shown().size(), 1u);
+    const QString q = prompts->shown()[0].text;
+    EXPECT_TRUE(q.startsWith(QStringLiteral("Удалить все выбранные каналы из списка ?\r\rh0\rh1")));
+    EXPECT_TRUE(q.contains(QStringLiteral("\rh48\r .......... \rсписок каналов показан не полностью! Всего каналов: 60")));
+    EXPECT_FALSE(q.contains(QStringLiteral("h49")));
+    EXPECT_EQ(chen.list.count(), 80);
+    prompts->answer(Yes);
+    chen.SpBut_DelSelClick();
+    EXPECT_EQ(chen.list.count(), 20);
+
+    // None checked: a warning; all checked or an empty list: the delete-all question.
+    prompts->clear();
+    chen.SpBut_DelSelClick();
+    chen.SpBut_ChekClick();
+    prompts->answer(Yes);
+    chen.SpBut_DelSelClick();
+    EXPECT_EQ(chen.list.count(), 0);
+    prompts->answer(No);
+    chen.SpBut_DelSelClick();
+    EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral(" Список не содержит выбранных каналов!"),
+                                             QStringLiteral("Удалить все каналы из списка ?"),
+                                             QStringLiteral("Удалить все каналы из списка ?")}));
+}
+
+TEST_F(ChenList, ChangesWhileObjectsAreEditedAreNoted)
+{
+    chen.BitBtnADD_Click(2);
+    EXPECT_FALSE(ObjChenListChanged);
+    ObjEditMode = true;
+    chen.BitBtnADD_Click(3);
+    EXPECT_TRUE(ObjChenListChanged);
+}
+
+TEST_F(ChenList, SelectingKindsChecksExactlyThoseRows)
+{
+    chen.Add_ALL_Click(1);
+    chen.SpBut_SetChekClick(); // "Уставки" only
+    EXPECT_TRUE(chen.list.item(0).Checked);
+    EXPECT_FALSE(chen.list.item(1).Checked);
+    chen.Check_Set = false;
+    chen.Check_Flg = true;
+    chen.SpBut_SetChekClick();
+    EXPECT_FALSE(chen.list.item(0).Checked);
+    EXPECT_TRUE(chen.list.item(1).Checked);
+    chen.SpBut_DnListClick(0);
+    EXPECT_EQ(addresses().first(), QStringLiteral("FL@407.03"));
+    EXPECT_EQ(chen.list.focused(), 1);
+}
+
+// ---- List files ----
+
+TEST_F(ChenList, ListFileRoundTripWithCyrillic)
+{
+    chen.Add_ALL_Click(1);
+    const QString file = dir.filePath(QStringLiteral("Список.lst"));
+    chen.SaveList(file);
+    const QByteArray bytes = readFile(file);
+    EXPECT_TRUE(bytes.startsWith(toCp1251(QStringLiteral("---------------------- Файл описания списка каналов"))));
+    EXPECT_TRUE(bytes.contains("\r\n[RootList]\r\n  Caption=PLC_1\r\n  IPRO=7\r\n  ItemsCount=3\r\n[Item_0]\r\n   Name=SP1\r\n"));
+    EXPECT_TRUE(bytes.contains("\r\n     AdrDampPLC=407.03\r\n"));
+    const std::vector<ListRow> before = chen.list.items();
+    chen.list.clear();
+    ASSERT_TRUE(chen.OpenList(file, true));
+    ASSERT_EQ(chen.list.count(), 3);
+    EXPECT_TRUE(prompts->shown().empty());
+    for (int i = 0; i < 3; ++i) {
+        const TItemRec &a = *before[size_t(i)].Data, &b = *chen.list.item(i).Data;
+        EXPECT_EQ(b.Hint, a.Hint);
+        EXPECT_EQ(b.TypeCh, a.TypeCh);
+        EXPECT_EQ(b.AdrWord, a.AdrWord);
+        EXPECT_EQ(b.AdrBit, a.AdrBit);
+        EXPECT_EQ(chen.list.item(i).Caption, a.Hint);
+    }
+    EXPECT_EQ(chen.Label_List_Name, QStringLiteral("Список.lst [PLC_1]"));
+}
+
+TEST_F(ChenList, RowsThatAreNotChannelsKeepOnlyTheNodeKeys)
+{
+    TItemRec r;
+    r.Name = QStringLiteral("Папка");
+    const QByteArray bytes = EncodeChenList(QStringLiteral("P"), 1, {r});
+    EXPECT_FALSE(bytes.contains("TypeCh"));
+    ListFileHeader h;
+    const std::vector<TItemRec> back = ParseChenList(bytes, h);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].Name, QStringLiteral("Папка"));
+    EXPECT_EQ(back[0].TypeCh, QString());
+    EXPECT_EQ(back[0].IntMul, 1);
+    EXPECT_EQ(back[0].AdrDampPLC, QStringLiteral("0"));
+}
+
+TEST_F(ChenList, ACountThatLiesIsBoundedByTheSections)
+{
+    const QStringList lines{QStringLiteral("[RootList]"), QStringLiteral("Caption=PLC_1"), QStringLiteral("IPRO=7"),
+                            QStringLiteral("ItemsCount=2000000000"), QStringLiteral("[Item_0]"),
+                            QStringLiteral("   Name=A"), QStringLiteral("[Item_1]"), QStringLiteral("Name=B")};
+    const QString file = write(QStringLiteral("lie.lst"), lines);
+    ASSERT_TRUE(chen.OpenList(file, true));
+    EXPECT_EQ(chen.list.count(), 2);
+    // Garbage and a missing file: "empty".
+    const QString junk = dir.filePath(QStringLiteral("junk.lst"));
+    writeFile(junk, QByteArray("\x00\xff[RootList\nItemsCount=-5", 26));
+    EXPECT_FALSE(chen.OpenList(junk, true));
+    EXPECT_FALSE(chen.OpenList(dir.filePath(QStringLiteral("none.lst")), true));
+    EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral("  Список пуст.  "), QStringLiteral("  Список пуст.  ")}));
+    EXPECT_EQ(chen.list.count(), 2);
+}
+
+TEST_F(ChenList, AListOfAnotherProjectAsks)
+{
+    const QString file = write(QStringLiteral("other.lst"),
+                               {QStringLiteral("[RootList]"), QStringLiteral("Caption=OTHER"), QStringLiteral("IPRO=9"),
+                                QStringLiteral("ItemsCount=1"), QStringLiteral("[Item_0]"), QStringLiteral("Name=A")});
+    prompts->answer(No);
+    EXPECT_FALSE(chen.OpenList(file, true));
+    EXPECT_EQ(chen.list.count(), 0);
+    prompts->answer(Yes);
+    prompts->answer(Yes);
+    EXPECT_TRUE(chen.OpenList(file, true));
+    EXPECT_EQ(chen.list.count(), 1);
+    EXPECT_EQ(prompts->texts(),
+              (QStringList{QStringLiteral("  Список каналов не соответствует структуре. Или структура не загружена. Продолжить? "),
+                           QStringLiteral("  Список каналов не соответствует структуре. Или структура не загружена. Продолжить? "),
+                           QStringLiteral("  Список каналов не соответствует архиву данных. Или данные не загружены. Продолжить?  ")}));
+}
+
+TEST_F(ChenList, SavingThroughTheDialogKeepsTheOldBackup)
+{
+    SetPathGlobals(dir.path());
+    chen.BitBtnADD_Click(2);
+    const QString file = dir.filePath(QStringLiteral("a.lst"));
+    writeFile(file, "first");
+    prompts->answerFile(dir.filePath(QStringLiteral("a")));
+    chen.SpBut_SaveListClick();
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("a.~st"))), QByteArray("first"));
+    chen.BitBtnADD_Click(3);
+    prompts->answerFile(file);
+    chen.SpBut_SaveListClick();
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("a.~st"))), QByteArray("first"));
+    ListFileHeader h;
+    EXPECT_EQ(ParseChenList(readFile(file), h).size(), 2u);
+    EXPECT_EQ(prompts->fileDialogs().back().caption, QStringLiteral(" Запись списка каналов "));
+}

@@ -1,0 +1,105 @@
+// The channel list panel in the monitor window on a copy of the default site: controls by name, channels added
+// from the selected tree node by the button, the editor opened by a double click, live values on the window's tick.
+#include "lists_support.h"
+#include "monitor/view/ChenListPanel.h"
+#include "monitor/view/StructurePage.h"
+#include "monitor/view/TViewTegForm.h"
+#include "platform/Paths.h"
+#include "plc/manager/NetConfig.h"
+#include "tags/Address_Unit.h"
+#include "tags/StationTable.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace scada;
+using namespace scada::test;
+
+namespace {
+
+class ChenListWindow : public MonitorFixture {
+protected:
+    void SetUp() override
+    {
+        MonitorFixture::SetUp();
+        ResetChenListGlobals();
+        ASSERT_TRUE(LoadTagTables(nullptr));
+        ASSERT_TRUE(CopySite(dir.path()));
+        SetPathGlobals(dir.path());
+        LoadNetConfig(findPath(PathProject, QStringLiteral("NETCONFIG.CFG")));
+        form = std::make_unique<TViewTegForm>();
+        form->setEditors(&editors);
+        form->create(dir.path(), false);
+        form->ProjectPLCLoad(0);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        ResetChenListGlobals();
+        MonitorFixture::TearDown();
+    }
+    int firstChannel(bool discrete)
+    {
+        const ProjectModel &m = form->core().project;
+        for (int i = 2; i < m.count(); ++i)
+            if (m.record(i) && m.record(i)->ChenOK && m.record(i)->DiscretOK == discrete)
+                return i;
+        return -1;
+    }
+    void select(int node)
+    {
+        QStandardItemModel &m = form->Structure->projectModel();
+        const QModelIndexList found =
+            m.match(m.index(0, 0), Qt::UserRole + 1, node, 1, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(found.isEmpty());
+        form->Structure->TreeViewProject->setCurrentIndex(found.first());
+    }
+    ScriptedPromptsScope prompts;
+    RecordingEditors editors;
+    std::unique_ptr<TViewTegForm> form;
+};
+
+} // namespace
+
+TEST_F(ChenListWindow, ControlsByName)
+{
+    for (const char *name : {"PanelChenList", "ListViewChenal", "Label_MessList", "Label_List_Name", "BitBtnADD",
+                             "Add_ALL", "SpBut_Del", "SpBut_DelSel", "SpBut_DelAll", "SpBut_OpenList",
+                             "SpBut_SaveList", "SpBut_UpList", "SpBut_DnList", "SpBut_Chek", "SpBut_UnChek",
+                             "SpBut_SetChek", "Check_Set", "Check_Com", "Check_Flg", "Check_Prm", "Check_Err",
+                             "BtnCreateThePNU", "PanelChenDop", "ImageChenList", "Edit_CaptionChList"})
+        EXPECT_NE(form->findChild<QWidget *>(QString::fromLatin1(name)), nullptr) << name;
+}
+
+TEST_F(ChenListWindow, AddByButtonEditByDoubleClickValuesOnTheTick)
+{
+    form->show();
+    ChenListPanel *p = form->PanelChenList;
+    EXPECT_TRUE(p->Label_MessList->isVisible());
+    const int node = firstChannel(false);
+    ASSERT_GT(node, 1);
+    select(node);
+    p->BitBtnADD->click();
+    ASSERT_EQ(form->chenList().list.count(), 1);
+    EXPECT_FALSE(p->Label_MessList->isVisible());
+    const TItemRec &r = *form->chenList().list.item(0).Data;
+    SetImageWord(r.PLCN, r.AdrWord, 7);
+    form->core().TimerDumpTimer();
+    EXPECT_EQ(form->chenList().list.item(0).SubItems.value(ChenAddress),
+              QStringLiteral("PLC[ %1 ].%2").arg(r.PLCN).arg(r.AdrWord));
+    EXPECT_NE(form->chenList().list.item(0).SubItems.value(ChenValue), QStringLiteral("-"));
+    const QModelIndex row = p->ListViewChenal->model()->index(0, 0);
+    p->ListViewChenal->setCurrentIndex(row);
+    emit p->ListViewChenal->doubleClicked(row);
+    ASSERT_EQ(editors.calls.size(), 1u);
+    EXPECT_EQ(editors.calls[0].chen.Name, r.Name);
+    EXPECT_EQ(p->Edit_CaptionChList->text(), r.Hint);
+    // The list at the right hides its lower panel and shows it again.
+    p->SpBut_NoDopChen->click();
+    EXPECT_FALSE(p->PanelChenDop->isVisible());
+    EXPECT_TRUE(p->SpBut_DopChen->isVisible());
+    p->SpBut_DopChen->click();
+    EXPECT_TRUE(p->PanelChenDop->isVisible());
+}
