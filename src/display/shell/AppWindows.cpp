@@ -132,6 +132,7 @@ void AppWindows::create()
     if (auto *app = qobject_cast<ScadaApplication *>(QCoreApplication::instance()))
         QObject::connect(&viewTeg->core(), &ViewTegCore::faultRaised, app, &ScadaApplication::reportFault);
     viewTeg->setEditors(editors_.get());
+    viewTeg->attachPlcWindow(plc);
     viewTeg->create(folder_);
     report_->setOperatorJournal(&viewTeg->Events->journal().ListViewOperator);
     monitor_->sequencer().parts.monitor = viewTeg;

@@ -3,6 +3,7 @@
 #include "monitor/channel/ItemChen.h"
 #include "monitor/lists/ChannelEditors.h"
 #include "monitor/lists/ListFiles.h"
+#include "monitor/lists/SetpointTransfer.h"
 #include "monitor/project/ProjectGlobals.h"
 #include "monitor/project/ViewTegCore.h"
 #include "platform/AtomicFile.h"
@@ -138,6 +139,19 @@ ChenListCore::ChenListCore(ViewTegCore &core, QObject *parent)
 
 DisplayNameOptions ChenListCore::nameOptions() const { return core_.displayNameOptions(); }
 
+void ChenListCore::SpeedButton1Click(int selectedNode, bool treeFocused)
+{
+    SetCurrent("ViewTeg", "SpeedButton1Click");
+    const TransferPlan plan = PlanSetpointTransfer(core_.project.nodes(), list, selectedNode, treeFocused);
+    RunSetpointTransfer(plan, core_.project.nodes(), list, editors);
+}
+
+void ChenListCore::fault(const std::exception &e)
+{
+    const auto *s = dynamic_cast<const ScadaError *>(&e);
+    emit core_.faultRaised(QString::fromLatin1(s ? s->className() : "Exception"), QString::fromStdString(e.what()));
+}
+
 void ChenListCore::markChanged()
 {
     if (ObjEditMode)
@@ -261,12 +275,13 @@ void ChenListCore::ImageChenListClick(int row)
         openEditor(*r, D_Chen(r->TypeCh));
 }
 
-void ChenListCore::clearList()
+void ChenListCore::clearList(bool mark)
 {
     LiveRefresh = false;
     ClrListViewItemRec(list);
     LiveRefresh = true;
-    markChanged();
+    if (mark)
+        markChanged();
     emit textsChanged();
 }
 

@@ -8,6 +8,7 @@
 #include "tags/ListView.h"
 
 #include <QObject>
+#include <exception>
 #include <QString>
 #include <vector>
 
@@ -89,8 +90,15 @@ public:
     void SpBut_UnChekClick();
     void SpBut_SetChekClick();
 
+    // "Перенос уставок" (SetpointTransfer.h) from the selected project node.
+    void SpeedButton1Click(int selectedNode, bool treeFocused);
+    // A handler's error as the program's exception line (the monitor's faultRaised); never crosses a signal.
+    void fault(const std::exception &e);
+
     // The list was changed: ObjChenListChanged when the object cards are being edited.
     void markChanged();
+    // Empties the list, releasing every row's record; `mark`: as a change of the list (markChanged).
+    void clearList(bool mark = true);
 
 signals:
     void textsChanged();
@@ -99,7 +107,6 @@ private:
     DisplayNameOptions nameOptions() const;
     void openEditor(const TItemRec &r, bool discrete);
     bool nodeIsChannel(int node) const;
-    void clearList();
     void addBranch(int node);
 
     ViewTegCore &core_;

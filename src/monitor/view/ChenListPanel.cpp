@@ -6,6 +6,7 @@
 #include "monitor/view/StructurePage.h"
 #include "monitor/view/TreeMirror.h"
 #include "platform/Diagnostics.h"
+#include "platform/Errors.h"
 #include "platform/widgets/Named.h"
 
 #include <QCheckBox>
@@ -204,7 +205,11 @@ void ChenListPanel::onClick(QPushButton *b, F f)
 {
     connect(b, &QPushButton::clicked, this, [this, b, f] {
         SetLastAction(b);
-        f();
+        try {
+            f();
+        } catch (const ScadaError &e) {
+            core_.fault(e);
+        }
         showTexts();
     });
 }

@@ -4,6 +4,9 @@
 #include "monitor/project/MonitorPlacement.h"
 #include "monitor/graph/GraphPage.h"
 #include "monitor/view/ChenListPanel.h"
+#include "monitor/lists/ObjectsCore.h"
+#include "monitor/view/MonitorCommands.h"
+#include "monitor/view/ObjectsPage.h"
 #include "monitor/project/ProjectGlobals.h"
 #include "monitor/view/AlarmsPage.h"
 #include "monitor/view/ArcPageView.h"
@@ -52,6 +55,7 @@ TViewTegForm::TViewTegForm(QWidget *parent) : QWidget(parent, Qt::Window)
     setWindowTitle(core_.caption);
     setMinimumSize(kMinWidth, kMinHeight);
     chenList_ = std::make_unique<ChenListCore>(core_);
+    objects_ = std::make_unique<ObjectsCore>(*chenList_);
     PageControl = makeNamed<QTabWidget>("PageControl");
     ProgressBarWriteProject = makeNamed<QProgressBar>("ProgressBarWriteProject");
     ProgressBarWriteProject->hide();
@@ -59,6 +63,8 @@ TViewTegForm::TViewTegForm(QWidget *parent) : QWidget(parent, Qt::Window)
     PanelChenList = new ChenListPanel(*chenList_, *Structure);
     PanelChenList->setMinimumWidth(330);
     attachUserChannels(&core_.ListViewChenal);
+    Commands = new MonitorCommands(*chenList_, *Structure->TreeViewProject);
+    connect(&core_, &ViewTegCore::synTicked, Objects, &ObjectsPage::tickEditingPanel);
     connect(&core_, &ViewTegCore::dumpTicked, this,
             [this] { chenList_->tickLiveValues(PanelChenList->ListViewChenal->isVisible()); });
     auto *row = new QHBoxLayout;
@@ -67,6 +73,7 @@ TViewTegForm::TViewTegForm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(2, 2, 2, 2);
     root->addLayout(row, 1);
+    root->addWidget(Commands);
     root->addWidget(ProgressBarWriteProject);
 
     TimerSyn.setInterval(ViewTegCore::kSynTickMs);
@@ -93,6 +100,8 @@ void TViewTegForm::SpeedButton4Click()
 
 void TViewTegForm::setEditors(ChannelEditors *editors) { chenList_->editors = editors; }
 
+void TViewTegForm::attachPlcWindow(PlcWindowControl *plc) { Commands->plc = plc; }
+
 TViewTegForm::~TViewTegForm()
 {
     if (ViewTegForm == this)
@@ -104,7 +113,7 @@ void TViewTegForm::buildPages()
 {
     Structure = new StructurePage(core_);
     PageControl->addTab(Structure, QStringLiteral("Структура"));
-    PageControl->addTab(makeNamed<QWidget>("TabSheetObjects"), QStringLiteral("Объекты"));
+    PageControl->addTab(Objects = new ObjectsPage(*objects_), QStringLiteral("Объекты"));
     PageControl->addTab(eventsPage(), QStringLiteral("События"));
     PageControl->addTab(alarmsPage(), QStringLiteral("Аварии"));
     PageControl->addTab(Graph = new GraphPage(core_.Edit_nProject), QStringLiteral("График"));
@@ -157,6 +166,9 @@ void TViewTegForm::create(const QString &programFolder, bool startTimers)
     Archive->setStations(core_.ComBoxPLC_Dat_ARC);
     setGeometry(PlaceOnScreens(InitialPlacement(findPath(PathINI, QStringLiteral("ViewTeg.ini")), size), screenRects()));
     Structure->showTexts();
+    const QString objects = findPath(PathObjects, QStringLiteral("ObjListSystem.ols"));
+    if (QFileInfo(objects).isFile())
+        objects_->OpenListObj(objects);
     if (startTimers) {
         TimerSyn.start();
         TimerDump.start();

@@ -28,6 +28,10 @@ class ListModel;
 class StructurePage;
 class TARC_Events_Form;
 class ChenListPanel;
+class MonitorCommands;
+class ObjectsCore;
+class ObjectsPage;
+class PlcWindowControl;
 class ChenListCore;
 class ChannelEditors;
 
@@ -44,6 +48,8 @@ public:
     ChenListCore &chenList() { return *chenList_; }
     // The flag and setpoint editors, handed over once by the program.
     void setEditors(ChannelEditors *editors);
+    // The PLC manager for the hidden "PLC" and "Допуск" buttons.
+    void attachPlcWindow(PlcWindowControl *plc);
 
     // FormCreate: the core's creation, then the placement. startTimers: TimerSyn and TimerDump run (tests drive
     // the ticks directly instead).
@@ -70,6 +76,8 @@ public:
     ArcPageView *Archive = nullptr;
     std::unique_ptr<TARC_Events_Form> ARC_Events_Form; // the event archive viewer, shown on demand
     ChenListPanel *PanelChenList = nullptr; // the user channel list at the right
+    ObjectsPage *Objects = nullptr;
+    MonitorCommands *Commands = nullptr;
     QPlainTextEdit *Memo_Log = nullptr;
     QProgressBar *ProgressBarWriteProject = nullptr;
     QTimer TimerSyn;
@@ -109,6 +117,7 @@ private:
     ViewTegCore core_;
     ArcLinkSlot arcLink_; // before the pages that use it
     std::unique_ptr<ChenListCore> chenList_;
+    std::unique_ptr<ObjectsCore> objects_;
 };
 
 extern TViewTegForm *ViewTegForm;

@@ -1,0 +1,458 @@
+#include "monitor/lists/ObjectsCore.h"
+
+#include "monitor/lists/ChenListCore.h"
+#include "monitor/project/ProjectGlobals.h"
+#include "platform/AtomicFile.h"
+#include "platform/Codec1251.h"
+#include "platform/Diagnostics.h"
+#include "platform/Errors.h"
+#include "platform/Paths.h"
+#include "platform/Prompts.h"
+#include "tags/StationTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QFileInfo>
+#include <QtEndian>
+
+namespace scada {
+
+const QString ObjectsCore::kNoList = QStringLiteral("Нет связанного списка");
+
+namespace {
+
+const QString kObjFilter = QStringLiteral("Файл спмска объектов|*.ols|Все файлы|*.*");
+const QString kMemo = QStringLiteral("_memo.txt");
+const QString kImage = QStringLiteral("_image.bmp");
+const QString kList = QStringLiteral("_list.lst");
+
+void warn(const QString &text) { Prompts::instance().message(PromptKind::Warning, text, {}, Ok); }
+
+void put16(QByteArray &b, int at, uint16_t v) { qToLittleEndian<uint16_t>(v, b.data() + at); }
+void put32(QByteArray &b, int at, uint32_t v) { qToLittleEndian<uint32_t>(v, b.data() + at); }
+
+ListRow objectRow(const ObjectRow &o)
+{
+    ListRow r;
+    r.ImageIndex = o.Image;
+    r.SubItems = {o.Type, o.Capt, o.Hint, o.Index};
+    return r;
+}
+
+} // namespace
+
+QByteArray EncodeBmp16(const QImage &image)
+{
+    const QImage img = image.convertToFormat(QImage::Format_RGB32);
+    const int w = img.width(), h = img.height();
+    const int stride = (w * 2 + 3) & ~3;
+    QByteArray b(54 + stride * h, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(b, 2, uint32_t(b.size()));
+    put32(b, 10, 54);
+    put32(b, 14, 40);
+    put32(b, 18, uint32_t(w));
+    put32(b, 22, uint32_t(h));
+    put16(b, 26, 1);
+    put16(b, 28, 16);
+    put32(b, 34, uint32_t(stride * h));
+    for (int y = 0; y < h; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(h - 1 - y)); // bottom-up
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = line[x];
+            const uint16_t v = uint16_t(((qRed(c) >> 3) << 10) | ((qGreen(c) >> 3) << 5) | (qBlue(c) >> 3));
+            put16(b, 54 + y * stride + x * 2, v);
+        }
+    }
+    return b;
+}
+
+ObjectsCore::ObjectsCore(ChenListCore &chen, QObject *parent) : QObject(parent), chen_(chen)
+{
+    ListViewObjets.setColumns({QString(), QStringLiteral("Тип"), QStringLiteral("Наименование"),
+                               QStringLiteral("Пояснение"), QStringLiteral("Индекс")});
+    ListViewObjets.setCheckable(true);
+}
+
+QString ObjectsCore::index(int row) const
+{
+    return row >= 0 && row < ListViewObjets.count() ? ListViewObjets.item(row).SubItems.value(ObjIndex) : QString();
+}
+
+bool ObjectsCore::rowFilesAllowed(int row) const { return isPlainFileName(index(row)); }
+
+QString ObjectsCore::objectFile(const QString &index, const QString &suffix)
+{
+    if (!isPlainFileName(index))
+        return {};
+    return PathObjects + QLatin1Char('/') + index + suffix;
+}
+
+// ---- Selection and the card ------------------------------------------------------------------------------------
+
+void ObjectsCore::ListObjetsSelect(int row)
+{
+    SetCurrent("ViewTeg", "ListObjetsSelect");
+    if (row < 0 || row >= ListViewObjets.count())
+        return;
+    const ListRow &r = ListViewObjets.item(row);
+    ObjIconIndex = ImageObjectSelect = r.ImageIndex;
+    EditObjectSelectType = r.SubItems.value(ObjType);
+    EditObjectSelectCaption = r.SubItems.value(ObjName);
+    EditObjectSelectHint = r.SubItems.value(ObjHint);
+    EditObjectSelectIndex = r.SubItems.value(ObjIndex);
+    const QString x = EditObjectSelectIndex;
+    const bool files = isPlainFileName(x);
+    MemoObj.clear();
+    const QString memo = objectFile(x, kMemo);
+    QFile m(memo);
+    if (files && m.open(QIODevice::ReadOnly))
+        MemoObj = fromCp1251(m.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    if (!MemoObj.isEmpty() && MemoObj.last().isEmpty())
+        MemoObj.removeLast();
+    QImage pic;
+    if (files && QFileInfo::exists(objectFile(x, kImage)) && pic.load(objectFile(x, kImage)))
+        ImageObj = pic;
+    else if (pic.load(PathObjects + QStringLiteral("/NilImage.bmp")))
+        ImageObj = pic;
+    const QString list = objectFile(x, kList);
+    if (files && QFileInfo::exists(list)) {
+        chen_.OpenList(list, false);
+        chen_.Label_List_Name = EditObjectSelectCaption;
+    } else {
+        chen_.clearList(false);
+        chen_.Label_List_Name = kNoList;
+    }
+    emit chen_.textsChanged();
+    emit cardChanged();
+}
+
+bool ObjectsCore::ListViewObjetsSelectItem(int row)
+{
+    SetCurrent("ViewTeg", "ListViewObjetsSelectItem");
+    if (row < 0 || row >= ListViewObjets.count())
+        return true;
+    if (!ObjEditMode || !ObjChenListChanged) {
+        ListObjetsSelect(row);
+        ObjRowShown = row;
+        return true;
+    }
+    const int a = Prompts::instance().message(PromptKind::Warning,
+                                              QStringLiteral("Сохранить изменения в списке каналов для объекта ")
+                                                  + index(ObjRowShown) + QStringLiteral(" ?   "),
+                                              {}, Yes | No | Cancel);
+    if (a == Yes) {
+        saveLinkedList(index(ObjRowShown));
+        ObjChenListChanged = false;
+        ObjRowShown = row;
+    } else if (a == No) {
+        ObjChenListChanged = false;
+        ListObjetsSelect(row);
+        ObjRowShown = row;
+    } else {
+        return false;
+    }
+    ListViewObjets.setFocused(row);
+    emit cardChanged();
+    return true;
+}
+
+void ObjectsCore::saveLinkedList(const QString &x)
+{
+    const QString file = objectFile(x, kList);
+    if (file.isEmpty()) {
+        warn(QStringLiteral("Индекс объекта \"") + x + QStringLiteral("\" не может быть именем файла: список каналов не сохранен."));
+        return;
+    }
+    QDir().mkpath(PathObjects);
+    chen_.SaveList(file);
+}
+
+void ObjectsCore::SpBut_EditObjClick()
+{
+    SetCurrent("ViewTeg", "SpBut_EditObjClick");
+    CardWritable = PanelObjEditing = ObjEditMode = true;
+    emit cardChanged();
+}
+
+void ObjectsCore::SpBut_NoEditObjClick()
+{
+    SetCurrent("ViewTeg", "SpBut_NoEditObjClick");
+    CardWritable = PanelObjEditing = ObjEditMode = false;
+    emit cardChanged();
+}
+
+void ObjectsCore::ListViewImagesDblClick(int icon)
+{
+    SetCurrent("ViewTeg", "ListViewImagesDblClick");
+    if (icon < 0)
+        return;
+    ObjIconIndex = ImageObjectSelect = icon;
+    emit cardChanged();
+}
+
+bool ObjectsCore::PanelListEditing() const { return ObjEditMode && ObjChenListChanged; }
+
+// ---- Rows ------------------------------------------------------------------------------------------------------
+
+bool ObjectsCore::validIndexEntry(const QString &text)
+{
+    if (text.isEmpty()) {
+        warn(QStringLiteral("Индекс не должен быть пустым ! "));
+        return false;
+    }
+    if (!isPlainFileName(text)) {
+        warn(QStringLiteral("Индекс не должен содержать символы \\ / : и не может быть \".\" или \"..\" ! "));
+        return false;
+    }
+    return true;
+}
+
+void ObjectsCore::SpBut_AddObjClick()
+{
+    SetCurrent("ViewTeg", "SpBut_AddObjClick");
+    EditObjectSelectIndex = EditObjectSelectIndex.trimmed();
+    const QString x = EditObjectSelectIndex;
+    if (ObjIconIndex < 0 || EditObjectSelectType == QLatin1String(">") || EditObjectSelectCaption == QLatin1String(">")) {
+        warn(QStringLiteral("Необходимо заполнить поля и выбрать символ! "));
+        return;
+    }
+    if (!validIndexEntry(x))
+        return;
+    for (const ListRow &r : ListViewObjets.items())
+        if (r.SubItems.value(ObjIndex) == x) {
+            warn(QStringLiteral(" Индекс не должен повторяться ! "));
+            return;
+        }
+    ListViewObjets.add(objectRow({EditObjectSelectType, EditObjectSelectCaption, EditObjectSelectHint, x, ObjIconIndex}));
+    emit cardChanged();
+}
+
+void ObjectsCore::SpBut_ChenObjClick(int row)
+{
+    SetCurrent("ViewTeg", "SpBut_ChenObjClick");
+    EditObjectSelectIndex = EditObjectSelectIndex.trimmed();
+    const QString x = EditObjectSelectIndex;
+    if (row < 0 || row >= ListViewObjets.count() || !validIndexEntry(x))
+        return;
+    for (int i = 0; i < ListViewObjets.count(); ++i)
+        if (ListViewObjets.item(i).SubItems.value(ObjIndex) == x) {
+            if (i != row) {
+                warn(QStringLiteral(" Индекс не должен повторяться ! "));
+                return;
+            }
+            break;
+        }
+    ListRow r = ListViewObjets.item(row);
+    if (ObjIconIndex >= 0)
+        r.ImageIndex = ObjIconIndex;
+    r.SubItems = {EditObjectSelectType, EditObjectSelectCaption, EditObjectSelectHint, x};
+    ListViewObjets.setItem(row, r);
+    emit cardChanged();
+}
+
+void ObjectsCore::SpBut_DelObjClick(int row)
+{
+    SetCurrent("ViewTeg", "SpBut_DelObjClick");
+    if (row < 0 || row >= ListViewObjets.count())
+        return;
+    ListViewObjets.remove(row);
+    // The shown card's row is gone: nothing may refer to it any more.
+    if (ObjRowShown == row)
+        ObjRowShown = -1;
+    else if (ObjRowShown > row)
+        --ObjRowShown;
+    emit cardChanged();
+}
+
+void ObjectsCore::SpeedButton6Click(int row)
+{
+    SetCurrent("ViewTeg", "SpeedButton6Click");
+    if (ListViewObjets.count() < 2 || row < 1 || row >= ListViewObjets.count())
+        return;
+    ExchangeListItems(ListViewObjets, row, row - 1);
+    ListViewObjets.setFocused(row - 1);
+    if (ObjRowShown == row)
+        ObjRowShown = row - 1;
+    else if (ObjRowShown == row - 1)
+        ObjRowShown = row;
+}
+
+void ObjectsCore::SpeedButton7Click(int row)
+{
+    SetCurrent("ViewTeg", "SpeedButton7Click");
+    if (ListViewObjets.count() < 2 || row < 0 || row >= ListViewObjets.count() - 1)
+        return;
+    ExchangeListItems(ListViewObjets, row, row + 1);
+    ListViewObjets.setFocused(row + 1);
+    if (ObjRowShown == row)
+        ObjRowShown = row + 1;
+    else if (ObjRowShown == row + 1)
+        ObjRowShown = row;
+}
+
+// ---- Note and picture ------------------------------------------------------------------------------------------
+
+void ObjectsCore::MemoObjKeyPress(int row)
+{
+    if (row < 0 || !CardWritable || MemoButtons)
+        return;
+    MemoButtons = true;
+    ListEnabled = false;
+    emit cardChanged();
+}
+
+void ObjectsCore::ButMemoObjSaveClick(int row)
+{
+    SetCurrent("ViewTeg", "ButMemoObjSaveClick");
+    MemoButtons = false;
+    ListEnabled = true;
+    emit cardChanged();
+    const QString file = objectFile(index(row), kMemo);
+    if (file.isEmpty()) {
+        warn(QStringLiteral("Индекс объекта не может быть именем файла: примечание не сохранено."));
+        return;
+    }
+    QDir().mkpath(PathObjects);
+    QString error;
+    if (!writeFileAtomic(file, toCp1251(MemoObj.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")), &error))
+        throw FileError((QStringLiteral("Файл ") + file + QStringLiteral(" не записан: ") + error).toStdString());
+}
+
+void ObjectsCore::ButMemoObjCancelClick()
+{
+    MemoButtons = false;
+    ListEnabled = true;
+    emit cardChanged();
+}
+
+void ObjectsCore::ImageObjDblClick(int row)
+{
+    SetCurrent("ViewTeg", "ImageObjDblClick");
+    if (!ObjEditMode)
+        return;
+    const QString name = Prompts::instance().openFileName(QStringLiteral(" Открыть изображение объекта "), PathObjects,
+                                                          QStringLiteral("Изображения|*.bmp;*.png;*.jpg;*.jpeg|Все файлы|*.*"));
+    if (name.isEmpty())
+        return;
+    QImage pic;
+    if (!pic.load(name)) {
+        warn(QStringLiteral("Файл ") + name + QStringLiteral(" не является изображением."));
+        return;
+    }
+    ImageObj = pic;
+    ListEnabled = false;
+    ImageButtons = true;
+    emit cardChanged();
+}
+
+void ObjectsCore::ButImageObjSaveClick(int row)
+{
+    SetCurrent("ViewTeg", "ButImageObjSaveClick");
+    ImageButtons = false;
+    ListEnabled = true;
+    emit cardChanged();
+    const QString file = objectFile(index(row), kImage);
+    if (file.isEmpty() || ImageObj.isNull()) {
+        warn(QStringLiteral("Индекс объекта не может быть именем файла: изображение не сохранено."));
+        return;
+    }
+    QDir().mkpath(PathObjects);
+    QString error;
+    if (!writeFileAtomic(file, EncodeBmp16(ImageObj), &error))
+        throw FileError((QStringLiteral("Файл ") + file + QStringLiteral(" не записан: ") + error).toStdString());
+}
+
+void ObjectsCore::ButImageObjCancelClick()
+{
+    ImageButtons = false;
+    ListEnabled = true;
+    emit cardChanged();
+}
+
+// ---- Linked channel list ---------------------------------------------------------------------------------------
+
+void ObjectsCore::SpBut_ListCh_ObjClick(int row)
+{
+    SetCurrent("ViewTeg", "SpBut_ListCh_ObjClick");
+    if (row < 0 || row >= ListViewObjets.count() || chen_.list.isEmpty())
+        return;
+    const QString x = index(row);
+    if (Prompts::instance().message(PromptKind::Warning, QStringLiteral("  Связать список каналов с объектом ") + x + QStringLiteral(" ?   "),
+                                    {}, Yes | No | Cancel) != Yes)
+        return;
+    saveLinkedList(x);
+    ObjChenListChanged = false;
+    emit cardChanged();
+}
+
+void ObjectsCore::SpBut_ListCh_Obj_CancelClick()
+{
+    SetCurrent("ViewTeg", "SpBut_ListCh_Obj_CancelClick");
+    ListObjetsSelect(ObjRowShown);
+    ObjChenListChanged = false;
+    emit cardChanged();
+}
+
+// ---- Object list files -----------------------------------------------------------------------------------------
+
+bool ObjectsCore::OpenListObj(const QString &fileName)
+{
+    SetCurrent("ViewTeg", "OpenListObj");
+    QFile f(fileName);
+    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    ListFileHeader h;
+    const std::vector<ObjectRow> rows = ParseObjList(bytes, h);
+    if (h.ItemsCount < 1) {
+        warn(QStringLiteral("  Список пуст.  "));
+        return false;
+    }
+    std::vector<ListRow> out;
+    QStringList refused;
+    for (const ObjectRow &o : rows) {
+        if (!isPlainFileName(o.Index))
+            refused << o.Index;
+        out.push_back(objectRow(o));
+    }
+    ListViewObjets.setRows(std::move(out));
+    ObjRowShown = -1;
+    if (!refused.isEmpty())
+        warn(QStringLiteral("Список объектов ") + fileName + QStringLiteral(": индексы, которые не могут быть именами файлов (")
+             + refused.join(QStringLiteral(", ")) + QStringLiteral("); файлы этих объектов не открываются."));
+    emit cardChanged();
+    return true;
+}
+
+void ObjectsCore::SpBut_OpenListObjClick()
+{
+    SetCurrent("ViewTeg", "SpBut_OpenListObjClick");
+    const QString name = Prompts::instance().openFileName(QStringLiteral(" Открыть список объектов "), PathObjects, kObjFilter);
+    if (!name.isEmpty())
+        OpenListObj(name);
+}
+
+void ObjectsCore::SaveListObj(const QString &fileName)
+{
+    std::vector<ObjectRow> rows;
+    for (const ListRow &r : ListViewObjets.items())
+        rows.push_back({r.SubItems.value(ObjType), r.SubItems.value(ObjName), r.SubItems.value(ObjHint),
+                        r.SubItems.value(ObjIndex), r.ImageIndex});
+    QString error;
+    if (!SaveListWithBackup(fileName, QStringLiteral(".~ls"), EncodeObjList(ProjectName, ProjectIPRO, rows), &error))
+        throw FileError((QStringLiteral("Файл списка объектов ") + fileName + QStringLiteral(" не записан: ") + error).toStdString());
+}
+
+void ObjectsCore::SpBut_SaveListObjClick()
+{
+    SetCurrent("ViewTeg", "SpBut_SaveListObjClick");
+    if (ListViewObjets.isEmpty())
+        return;
+    const QString name = Prompts::instance().saveFileName(QStringLiteral(" Запись списка объектов "),
+                                                          PathObjects + QStringLiteral("/ObjList_ .ols"), kObjFilter);
+    if (!name.isEmpty())
+        SaveListObj(WithExtension(name, QStringLiteral(".ols")));
+}
+
+} // namespace scada

@@ -1,0 +1,277 @@
+#include "monitor/view/ObjectsPage.h"
+
+#include "monitor/lists/ChenListCore.h"
+#include "monitor/lists/ObjectsCore.h"
+#include "monitor/view/ListIconProxy.h"
+#include "monitor/view/MonitorIcons.h"
+#include "platform/Diagnostics.h"
+#include "platform/Errors.h"
+#include "platform/widgets/Named.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace scada {
+
+namespace {
+
+QPushButton *button(const char *name, const QString &text, const QString &hint)
+{
+    auto *b = makeNamed<QPushButton>(name, text);
+    b->setToolTip(hint);
+    return b;
+}
+
+} // namespace
+
+ObjectsPage::ObjectsPage(ObjectsCore &core, QWidget *parent) : QWidget(parent), core_(core)
+{
+    setObjectName(QStringLiteral("TabSheetObjects"));
+    ListViewObjets = makeNamed<QTreeView>("ListViewObjets");
+    auto *proxy = new ListIconProxy(&ProjectTreeIcon, false, this);
+    proxy->setSourceModel(&core.ListViewObjets);
+    ListViewObjets->setModel(proxy);
+    ListViewObjets->setRootIsDecorated(false);
+    ListViewObjets->setUniformRowHeights(true);
+    ListViewObjets->setIconSize(QSize(24, 24));
+    ListViewObjets->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListViewObjets->header()->resizeSection(0, 60);
+    PanelObjEditing = makeNamed<QLabel>("PanelObjEditing", QStringLiteral("Список объектов редактируется !"));
+    PanelListEditing = makeNamed<QLabel>("PanelListEditing", QStringLiteral("Список каналов изменен !"));
+    for (QLabel *l : {PanelObjEditing, PanelListEditing}) {
+        l->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+        l->hide();
+    }
+    SpBut_ListCh_Obj_Cancel = button("SpBut_ListCh_Obj_Cancel", QStringLiteral("Отмена"), QStringLiteral("Отмена"));
+    SpBut_ListCh_Obj_Cancel->hide();
+    auto *bar = new QHBoxLayout;
+    SpBut_EditObj = button("SpBut_EditObj", QStringLiteral("Свойства объекта"), QStringLiteral("Свойства объекта"));
+    SpBut_NoEditObj = button("SpBut_NoEditObj", QStringLiteral("Закрыть свойства"), QStringLiteral("Закрыть свойства объекта"));
+    SpBut_NoEditObj->hide();
+    SpBut_OpenListObj = button("SpBut_OpenListObj", QStringLiteral("Открыть"), QStringLiteral("Открыть список объектов"));
+    SpBut_SaveListObj = button("SpBut_SaveListObj", QStringLiteral("Сохранить"), QStringLiteral("Сохранить список объектов"));
+    SpBut_ListCh_Obj = button("SpBut_ListCh_Obj", QStringLiteral("Связать список"), QStringLiteral("Связать список каналов с объектом"));
+    for (QWidget *w : std::initializer_list<QWidget *>{SpBut_OpenListObj, SpBut_SaveListObj, SpBut_EditObj, SpBut_NoEditObj,
+                                                       SpBut_ListCh_Obj, PanelObjEditing, PanelListEditing,
+                                                       SpBut_ListCh_Obj_Cancel})
+        bar->addWidget(w);
+    bar->addStretch();
+    Panel_Obj = makeNamed<QWidget>("Panel_Obj");
+    auto *h = new QHBoxLayout(Panel_Obj);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(ListViewObjets, 1);
+    h->addWidget(buildEditPanel());
+    auto *v = new QVBoxLayout(this);
+    v->addLayout(bar);
+    v->addWidget(Panel_Obj, 2);
+    v->addWidget(buildCard(), 3);
+    bind();
+    showCard();
+}
+
+QWidget *ObjectsPage::buildCard()
+{
+    auto *w = new QWidget;
+    auto *g = new QGridLayout(w);
+    ImageObjectSelect = makeNamed<QLabel>("ImageObjectSelect");
+    ImageObjectSelect->setFixedSize(36, 36);
+    EditObjectSelectType = makeNamed<QLineEdit>("EditObjectSelectType");
+    EditObjectSelectCaption = makeNamed<QLineEdit>("EditObjectSelectCaption");
+    EditObjectSelectHint = makeNamed<QLineEdit>("EditObjectSelectHint");
+    MemoObj = makeNamed<QPlainTextEdit>("MemoObj");
+    ImageObj = makeNamed<QLabel>("ImageObj");
+    ImageObj->setMinimumSize(320, 200);
+    ImageObj->setAlignment(Qt::AlignCenter);
+    ImageObj->setStyleSheet(QStringLiteral("background: white"));
+    ButMemoObjSave = button("ButMemoObjSave", QStringLiteral("Сохранить"), {});
+    ButMemoObjCancel = button("ButMemoObjCancel", QStringLiteral("Отмена"), {});
+    ButImageObjSave = button("ButImageObjSave", QStringLiteral("Сохранить"), {});
+    ButImageObjCancel = button("ButImageObjCancel", QStringLiteral("Отмена"), {});
+    g->addWidget(ImageObjectSelect, 0, 0, 3, 1);
+    g->addWidget(EditObjectSelectType, 0, 1);
+    g->addWidget(EditObjectSelectCaption, 1, 1);
+    g->addWidget(EditObjectSelectHint, 2, 1);
+    g->addWidget(MemoObj, 3, 0, 1, 2);
+    auto *mb = new QHBoxLayout;
+    mb->addWidget(ButMemoObjSave);
+    mb->addWidget(ButMemoObjCancel);
+    g->addLayout(mb, 4, 0, 1, 2);
+    g->addWidget(ImageObj, 0, 2, 4, 1);
+    auto *ib = new QHBoxLayout;
+    ib->addWidget(ButImageObjSave);
+    ib->addWidget(ButImageObjCancel);
+    g->addLayout(ib, 4, 2);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(2, 1);
+    return w;
+}
+
+QWidget *ObjectsPage::buildEditPanel()
+{
+    PanelEditObj = makeNamed<QWidget>("PanelEditObj");
+    PanelEditObj->setFixedWidth(260);
+    auto *v = new QVBoxLayout(PanelEditObj);
+    EditObjectSelectIndex = makeNamed<QLineEdit>("EditObjectSelectIndex");
+    ListViewImages = makeNamed<QListWidget>("ListViewImages");
+    ListViewImages->setIconSize(QSize(32, 32));
+    for (int i = 0; i < ObjectsCore::kIconCount; ++i) {
+        auto *item = new QListWidgetItem(ProjectTreeIcon(i), QStringLiteral("Символ %1").arg(i));
+        item->setData(Qt::UserRole, i);
+        ListViewImages->addItem(item);
+    }
+    SpBut_AddObj = button("SpBut_AddObj", QStringLiteral("Добавить"), QStringLiteral("Добавить объект в список"));
+    SpBut_ChenObj = button("SpBut_ChenObj", QStringLiteral("Изменить"), QStringLiteral("Изменить объект в списке"));
+    SpBut_DelObj = button("SpBut_DelObj", QStringLiteral("Удалить"), QStringLiteral("Удалить объект из списка"));
+    SpeedButton6 = button("SpeedButton6", QStringLiteral("Вверх"), QStringLiteral("На один вверх"));
+    SpeedButton7 = button("SpeedButton7", QStringLiteral("Вниз"), QStringLiteral("На один вниз"));
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Индекс :")));
+    row->addWidget(EditObjectSelectIndex, 1);
+    v->addLayout(row);
+    v->addWidget(ListViewImages, 1);
+    auto *g = new QGridLayout;
+    g->addWidget(SpBut_AddObj, 0, 0);
+    g->addWidget(SpBut_ChenObj, 0, 1);
+    g->addWidget(SpBut_DelObj, 0, 2);
+    g->addWidget(SpeedButton6, 1, 0);
+    g->addWidget(SpeedButton7, 1, 1);
+    v->addLayout(g);
+    PanelEditObj->hide();
+    return PanelEditObj;
+}
+
+template <class F>
+void ObjectsPage::onClick(QPushButton *b, F f)
+{
+    connect(b, &QPushButton::clicked, this, [this, b, f] {
+        SetLastAction(b);
+        pullFields();
+        try {
+            f();
+        } catch (const ScadaError &e) {
+            core_.chen().fault(e);
+        }
+        showCard();
+    });
+}
+
+// The fields as the operator typed them, before a handler reads them.
+void ObjectsPage::pullFields()
+{
+    core_.EditObjectSelectType = EditObjectSelectType->text();
+    core_.EditObjectSelectCaption = EditObjectSelectCaption->text();
+    core_.EditObjectSelectHint = EditObjectSelectHint->text();
+    core_.EditObjectSelectIndex = EditObjectSelectIndex->text();
+    core_.MemoObj = MemoObj->toPlainText().split(QLatin1Char('\n'));
+}
+
+void ObjectsPage::bind()
+{
+    onClick(SpBut_EditObj, [this] { core_.SpBut_EditObjClick(); });
+    onClick(SpBut_NoEditObj, [this] { core_.SpBut_NoEditObjClick(); });
+    onClick(SpBut_OpenListObj, [this] { core_.SpBut_OpenListObjClick(); });
+    onClick(SpBut_SaveListObj, [this] { core_.SpBut_SaveListObjClick(); });
+    onClick(SpBut_AddObj, [this] { core_.SpBut_AddObjClick(); });
+    onClick(SpBut_ChenObj, [this] { core_.SpBut_ChenObjClick(selectedRow()); });
+    onClick(SpBut_DelObj, [this] { core_.SpBut_DelObjClick(selectedRow()); });
+    onClick(SpeedButton6, [this] { core_.SpeedButton6Click(selectedRow()); });
+    onClick(SpeedButton7, [this] { core_.SpeedButton7Click(selectedRow()); });
+    onClick(SpBut_ListCh_Obj, [this] { core_.SpBut_ListCh_ObjClick(selectedRow()); });
+    onClick(SpBut_ListCh_Obj_Cancel, [this] { core_.SpBut_ListCh_Obj_CancelClick(); });
+    onClick(ButMemoObjSave, [this] { core_.ButMemoObjSaveClick(selectedRow()); });
+    onClick(ButMemoObjCancel, [this] { core_.ButMemoObjCancelClick(); });
+    onClick(ButImageObjSave, [this] { core_.ButImageObjSaveClick(selectedRow()); });
+    onClick(ButImageObjCancel, [this] { core_.ButImageObjCancelClick(); });
+    connect(&core_, &ObjectsCore::cardChanged, this, &ObjectsPage::showCard);
+    connect(ListViewObjets->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &cur, const QModelIndex &prev) {
+                if (showing_ || !cur.isValid())
+                    return;
+                SetLastAction(ListViewObjets);
+                if (!core_.ListViewObjetsSelectItem(cur.row()) && prev.isValid()) {
+                    showing_ = true;
+                    ListViewObjets->setCurrentIndex(prev);
+                    showing_ = false;
+                }
+            });
+    connect(ListViewImages, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        SetLastAction(ListViewImages);
+        core_.ListViewImagesDblClick(item->data(Qt::UserRole).toInt());
+    });
+    MemoObj->installEventFilter(this);
+    ImageObj->installEventFilter(this);
+}
+
+bool ObjectsPage::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == MemoObj && e->type() == QEvent::KeyPress) {
+        core_.MemoObjKeyPress(selectedRow());
+        ButMemoObjSave->setVisible(core_.MemoButtons);
+        ButMemoObjCancel->setVisible(core_.MemoButtons);
+        ListViewObjets->setEnabled(core_.ListEnabled);
+    } else if (watched == ImageObj && e->type() == QEvent::MouseButtonDblClick) {
+        SetLastAction(ImageObj);
+        core_.ImageObjDblClick(selectedRow());
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+int ObjectsPage::selectedRow() const
+{
+    const QModelIndex i = ListViewObjets->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void ObjectsPage::showCard()
+{
+    const ObjectsCore &c = core_;
+    auto setText = [](QLineEdit *e, const QString &t) {
+        if (e->text() != t)
+            e->setText(t);
+    };
+    setText(EditObjectSelectType, c.EditObjectSelectType);
+    setText(EditObjectSelectCaption, c.EditObjectSelectCaption);
+    setText(EditObjectSelectHint, c.EditObjectSelectHint);
+    setText(EditObjectSelectIndex, c.EditObjectSelectIndex);
+    for (QLineEdit *e : {EditObjectSelectType, EditObjectSelectCaption, EditObjectSelectHint})
+        e->setReadOnly(!c.CardWritable);
+    MemoObj->setReadOnly(!c.CardWritable);
+    const QString memo = c.MemoObj.join(QLatin1Char('\n'));
+    if (!c.MemoButtons && MemoObj->toPlainText() != memo)
+        MemoObj->setPlainText(memo);
+    ImageObjectSelect->setPixmap(c.ImageObjectSelect >= 0 ? ProjectIcon32(c.ImageObjectSelect) : QPixmap());
+    ImageObj->setPixmap(c.ImageObj.isNull() ? QPixmap()
+                                            : QPixmap::fromImage(c.ImageObj).scaled(ImageObj->size(), Qt::KeepAspectRatio));
+    ButMemoObjSave->setVisible(c.MemoButtons);
+    ButMemoObjCancel->setVisible(c.MemoButtons);
+    ButImageObjSave->setVisible(c.ImageButtons);
+    ButImageObjCancel->setVisible(c.ImageButtons);
+    ListViewObjets->setEnabled(c.ListEnabled);
+    SpBut_EditObj->setVisible(!c.CardWritable);
+    SpBut_NoEditObj->setVisible(c.CardWritable);
+    PanelEditObj->setVisible(c.CardWritable);
+    PanelObjEditing->setVisible(c.PanelObjEditing);
+    const int row = selectedRow();
+    const bool files = row < 0 || c.rowFilesAllowed(row);
+    for (QPushButton *b : {ButMemoObjSave, ButImageObjSave, SpBut_ListCh_Obj})
+        b->setEnabled(files);
+    tickEditingPanel();
+}
+
+void ObjectsPage::tickEditingPanel()
+{
+    const bool on = core_.PanelListEditing();
+    PanelListEditing->setVisible(on);
+    SpBut_ListCh_Obj_Cancel->setVisible(on);
+}
+
+} // namespace scada
