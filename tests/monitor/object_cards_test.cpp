@@ -1,0 +1,200 @@
+// Object cards on real files in a temporary objects folder: the validation messages, index texts that would leave
+// the folder, the linked channel list, the save question while editing, deleted rows, and the object list file.
+#include "lists_support.h"
+#include "monitor/lists/ObjectsCore.h"
+#include "tags/StationTable.h"
+
+#include <QDir>
+#include <QImage>
+
+using namespace scada;
+using namespace scada::test;
+
+namespace {
+
+class ObjectCards : public ListsFixture {
+protected:
+    void SetUp() override
+    {
+        ListsFixture::SetUp();
+        SetPathGlobals(dir.path());
+        QDir().mkpath(PathObjects);
+    }
+    void fill(const QString &type, const QString &name, const QString &index, int icon = 3)
+    {
+        objects.EditObjectSelectType = type;
+        objects.EditObjectSelectCaption = name;
+        objects.EditObjectSelectHint = QStringLiteral("пояснение");
+        objects.EditObjectSelectIndex = index;
+        objects.ObjIconIndex = icon;
+    }
+    void add(const QString &index) { fill(QStringLiteral("Насос"), QStringLiteral("Насос ") + index, index), objects.SpBut_AddObjClick(); }
+    QString file(const QString &name) const { return PathObjects + QLatin1Char('/') + name; }
+
+    ObjectsCore objects{chen};
+};
+
+} // namespace
+
+TEST_F(ObjectCards, EntryIsValidated)
+{
+    objects.SpBut_AddObjClick(); // no icon, fields at ">"
+    fill(QStringLiteral("Насос"), QStringLiteral("Н1"), QStringLiteral("   "));
+    objects.SpBut_AddObjClick();
+    fill(QStringLiteral("Насос"), QStringLiteral("Н1"), QStringLiteral(" P1 "));
+    objects.SpBut_AddObjClick();
+    objects.SpBut_AddObjClick();
+    EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral("Необходимо заполнить поля и выбрать символ! "),
+                                             QStringLiteral("Индекс не должен быть пустым ! "),
+                                             QStringLiteral(" Индекс не должен повторяться ! ")}));
+    ASSERT_EQ(objects.ListViewObjets.count(), 1);
+    EXPECT_EQ(objects.ListViewObjets.item(0).SubItems.value(ObjIndex), QStringLiteral("P1"));
+    // Changing keeps its own index; another row's is refused.
+    add(QStringLiteral("P2"));
+    prompts->clear();
+    fill(QStringLiteral("Насос"), QStringLiteral("Новое"), QStringLiteral("P1"));
+    objects.SpBut_ChenObjClick(0);
+    objects.SpBut_ChenObjClick(1);
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral(" Индекс не должен повторяться ! ")});
+    EXPECT_EQ(objects.ListViewObjets.item(0).SubItems.value(ObjName), QStringLiteral("Новое"));
+}
+
+TEST_F(ObjectCards, IndexTextsThatWouldLeaveTheFolderAreRefused)
+{
+    for (const QString &bad : {QStringLiteral(".."), QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral("a\\b"),
+                               QStringLiteral("C:x")}) {
+        prompts->clear();
+        fill(QStringLiteral("Насос"), QStringLiteral("Н"), bad);
+        objects.SpBut_AddObjClick();
+        EXPECT_EQ(prompts->shown().size(), 1u) << qPrintable(bad);
+    }
+    EXPECT_EQ(objects.ListViewObjets.count(), 0);
+    // Read from a file, such a row is listed with its files out of reach.
+    const QString ols = write(QStringLiteral("bad.ols"), {QStringLiteral("[RootList]"), QStringLiteral("ItemsCount=2"),
+                                                          QStringLiteral("[Item_0]"), QStringLiteral("   Index=..\\..\\secret"),
+                                                          QStringLiteral("[Item_1]"), QStringLiteral("   Index=ok")});
+    writeFile(dir.filePath(QStringLiteral("secret_memo.txt")), "secret");
+    prompts->clear();
+    ASSERT_TRUE(objects.OpenListObj(ols));
+    EXPECT_EQ(prompts->shown().size(), 1u);
+    EXPECT_FALSE(objects.rowFilesAllowed(0));
+    EXPECT_TRUE(objects.rowFilesAllowed(1));
+    objects.ListObjetsSelect(0);
+    EXPECT_TRUE(objects.MemoObj.isEmpty());
+    EXPECT_EQ(chen.Label_List_Name, ObjectsCore::kNoList);
+    objects.MemoObj = {QStringLiteral("x")};
+    objects.ButMemoObjSaveClick(0);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("secret_memo.txt.tmp"))));
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("secret_memo.txt"))), QByteArray("secret"));
+}
+
+TEST_F(ObjectCards, CardFilesRoundTrip)
+{
+    add(QStringLiteral("P1"));
+    objects.SpBut_EditObjClick();
+    objects.MemoObj = {QStringLiteral("Примечание"), QStringLiteral("вторая строка")};
+    objects.ButMemoObjSaveClick(0);
+    QImage pic(5, 3, QImage::Format_RGB32);
+    pic.fill(QColor(255, 0, 0));
+    objects.ImageObj = pic;
+    objects.ButImageObjSaveClick(0);
+    chen.BitBtnADD_Click(2);
+    prompts->answer(Yes);
+    objects.SpBut_ListCh_ObjClick(0);
+    EXPECT_FALSE(ObjChenListChanged);
+    EXPECT_EQ(readFile(file(QStringLiteral("P1_memo.txt"))), toCp1251(QStringLiteral("Примечание\r\nвторая строка\r\n")));
+    const QByteArray bmp = readFile(file(QStringLiteral("P1_image.bmp")));
+    ASSERT_GE(bmp.size(), 54);
+    EXPECT_EQ(bmp[28], 16); // bits per pixel
+    QImage back;
+    ASSERT_TRUE(back.load(file(QStringLiteral("P1_image.bmp"))));
+    EXPECT_EQ(back.size(), QSize(5, 3));
+    EXPECT_GT(qRed(back.pixel(0, 0)), 240);
+
+    // Deleted and added again: the old files come back with the card.
+    objects.SpBut_DelObjClick(0);
+    chen.clearList(false);
+    add(QStringLiteral("P1"));
+    objects.ListObjetsSelect(0);
+    EXPECT_EQ(objects.MemoObj, (QStringList{QStringLiteral("Примечание"), QStringLiteral("вторая строка")}));
+    EXPECT_EQ(objects.ImageObj.size(), QSize(5, 3));
+    EXPECT_EQ(chen.list.count(), 1);
+    EXPECT_EQ(chen.Label_List_Name, QStringLiteral("Насос P1"));
+}
+
+TEST_F(ObjectCards, AnObjectWithoutAListEmptiesTheChannelList)
+{
+    add(QStringLiteral("P1"));
+    chen.BitBtnADD_Click(2);
+    objects.ListViewObjetsSelectItem(0);
+    EXPECT_EQ(chen.list.count(), 0);
+    EXPECT_EQ(chen.Label_List_Name, ObjectsCore::kNoList);
+    EXPECT_EQ(objects.ObjRowShown, 0);
+}
+
+TEST_F(ObjectCards, UnstoredChangesAskBeforeAnotherObjectShows)
+{
+    add(QStringLiteral("P1"));
+    add(QStringLiteral("P2"));
+    objects.ListViewObjetsSelectItem(0);
+    objects.SpBut_EditObjClick();
+    chen.BitBtnADD_Click(2);
+    EXPECT_TRUE(objects.PanelListEditing());
+    prompts->answer(Cancel);
+    EXPECT_FALSE(objects.ListViewObjetsSelectItem(1));
+    EXPECT_EQ(objects.ObjRowShown, 0);
+    prompts->answer(Yes);
+    EXPECT_TRUE(objects.ListViewObjetsSelectItem(1));
+    EXPECT_EQ(prompts->shown().back().text, QStringLiteral("Сохранить изменения в списке каналов для объекта P1 ?   "));
+    EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("P1_list.lst"))));
+    EXPECT_EQ(objects.ObjRowShown, 1);
+    EXPECT_EQ(objects.EditObjectSelectIndex, QStringLiteral("P1")); // the new card is not shown
+    EXPECT_FALSE(ObjChenListChanged);
+    // Cancel on the editing panel reloads the shown object's stored list.
+    chen.BitBtnADD_Click(3);
+    objects.SpBut_ListCh_Obj_CancelClick();
+    EXPECT_EQ(chen.list.count(), 0); // P2 has no list of its own
+    EXPECT_FALSE(objects.PanelListEditing());
+}
+
+TEST_F(ObjectCards, NoReferenceToADeletedRow)
+{
+    add(QStringLiteral("P1"));
+    add(QStringLiteral("P2"));
+    add(QStringLiteral("P3"));
+    objects.ListViewObjetsSelectItem(1);
+    objects.SpeedButton6Click(1);
+    EXPECT_EQ(objects.ObjRowShown, 0);
+    objects.SpBut_DelObjClick(0);
+    EXPECT_EQ(objects.ObjRowShown, -1);
+    objects.SpBut_ListCh_Obj_CancelClick(); // nothing to reload, nothing to touch
+    EXPECT_EQ(objects.ListViewObjets.count(), 2);
+}
+
+TEST_F(ObjectCards, ObjectListFileWithBackupAndLyingCount)
+{
+    add(QStringLiteral("Р1"));
+    add(QStringLiteral("P2"));
+    const QString ols = file(QStringLiteral("objs.ols"));
+    writeFile(ols, "old");
+    writeFile(file(QStringLiteral("objs.~ls")), "older");
+    prompts->answerFile(file(QStringLiteral("objs")));
+    objects.SpBut_SaveListObjClick();
+    EXPECT_EQ(readFile(file(QStringLiteral("objs.~ls"))), QByteArray("older"));
+    const QByteArray bytes = readFile(ols);
+    EXPECT_TRUE(bytes.startsWith(toCp1251(QStringLiteral("-------------- Файл описания списка объектов -------------\r\n[RootList]\r\n"))));
+    EXPECT_TRUE(bytes.contains(toCp1251(QStringLiteral("[Item_0]\r\n   Type=Насос\r\n   Capt=Насос Р1\r\n   Hint=пояснение\r\n   Index=Р1\r\n   Image=3\r\n"))));
+    objects.ListViewObjets.clear();
+    ASSERT_TRUE(objects.OpenListObj(ols));
+    EXPECT_EQ(objects.ListViewObjets.count(), 2);
+    QByteArray lying = bytes;
+    lying.replace("ItemsCount=2", "ItemsCount=99999");
+    writeFile(ols, lying);
+    ASSERT_TRUE(objects.OpenListObj(ols));
+    EXPECT_EQ(objects.ListViewObjets.count(), 2);
+    writeFile(ols, "[RootList]\r\nItemsCount=0\r\n");
+    prompts->clear();
+    EXPECT_FALSE(objects.OpenListObj(ols));
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("  Список пуст.  ")});
+    EXPECT_EQ(objects.ListViewObjets.count(), 2);
+}
