@@ -4,6 +4,7 @@
 #include "monitor/view/ListIconProxy.h"
 #include "monitor/view/MonitorIcons.h"
 #include "monitor/view/StructurePage.h"
+#include "monitor/view/TFormExport.h"
 #include "monitor/view/TreeMirror.h"
 #include "platform/Diagnostics.h"
 #include "platform/Errors.h"
@@ -102,11 +103,14 @@ ChenListPanel::ChenListPanel(ChenListCore &core, StructurePage &structure, QWidg
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(PanelChen, 1);
     root->addWidget(buildDop());
+    FormExport = std::make_unique<TFormExport>();
     buildMenu();
     bind();
     bindStructure();
     showTexts();
 }
+
+ChenListPanel::~ChenListPanel() = default;
 
 QWidget *ChenListPanel::buildButtons()
 {
@@ -235,6 +239,10 @@ void ChenListPanel::bind()
         core_.Check_Prm = Check_Prm->isChecked();
         core_.Check_Err = Check_Err->isChecked();
         core_.SpBut_SetChekClick();
+    });
+    onClick(BtnCreateThePNU, [this] {
+        if (FormExport->core().BtnCreateThePNUClick(core_.list))
+            FormExport->show();
     });
     onClick(SpBut_DopChen, [this] { SpBut_DopChenClick(); });
     onClick(SpBut_NoDopChen, [this] { SpBut_NoDopChenClick(); });

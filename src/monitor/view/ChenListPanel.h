@@ -4,6 +4,7 @@
 // ChenListCore; drops from the project tree add channels.
 #include <QTreeView>
 #include <QWidget>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -16,6 +17,7 @@ namespace scada {
 class ChenListCore;
 class ListIconProxy;
 class StructurePage;
+class TFormExport;
 
 // The list view: accepts drags whose source is a tree view; a drop from the project tree hands its selected nodes
 // to the core.
@@ -37,6 +39,7 @@ class ChenListPanel : public QWidget {
     Q_OBJECT
 public:
     ChenListPanel(ChenListCore &core, StructurePage &structure, QWidget *parent = nullptr);
+    ~ChenListPanel() override;
 
     ChenListView *ListViewChenal = nullptr;
     QLabel *Label_MessList = nullptr, *Label_List_Name = nullptr, *ImageChenList = nullptr;
@@ -50,6 +53,7 @@ public:
               *Check_Err = nullptr;
     QWidget *PanelChen = nullptr, *PanelChenDop = nullptr;
     QMenu *PopupMenuList = nullptr;
+    std::unique_ptr<TFormExport> FormExport; // the parameter table "Export"
 
     // The row the list's cursor is on, -1 for none.
     int selectedRow() const;

@@ -1,0 +1,48 @@
+#include "monitor/view/TFormExport.h"
+
+#include "platform/Diagnostics.h"
+#include "platform/widgets/Named.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace scada {
+
+TFormExport::TFormExport(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("FormExport"));
+    setWindowTitle(QStringLiteral("Export"));
+    resize(1100, 600);
+    ListExport = makeNamed<QTreeView>("ListExport");
+    ListExport->setModel(&core_.ListExport);
+    ListExport->setRootIsDecorated(false);
+    ListExport->setUniformRowHeights(true);
+    ListExport->header()->resizeSection(0, 50);
+    BtnCreateThePNU = makeNamed<QPushButton>("BtnCreateThePNU", QStringLiteral("CSV"));
+    BitBtn1 = makeNamed<QPushButton>("BitBtn1", QStringLiteral("TXT"));
+    BitBtn2 = makeNamed<QPushButton>("BitBtn2", QStringLiteral("HTML"));
+    auto *bar = new QHBoxLayout;
+    for (QPushButton *b : {BtnCreateThePNU, BitBtn1, BitBtn2})
+        bar->addWidget(b);
+    bar->addStretch();
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(ListExport, 1);
+    v->addLayout(bar);
+    connect(BtnCreateThePNU, &QPushButton::clicked, this, [this] {
+        SetLastAction(BtnCreateThePNU);
+        core_.BtnCreateThePNUClickCsv();
+    });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] {
+        SetLastAction(BitBtn1);
+        core_.BitBtn1Click();
+    });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] {
+        SetLastAction(BitBtn2);
+        core_.BitBtn2Click();
+    });
+}
+
+} // namespace scada

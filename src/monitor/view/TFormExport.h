@@ -1,0 +1,26 @@
+#pragma once
+// The window "Export": the parameter table of the checked channels with its CSV, TXT and HTML buttons.
+#include "monitor/lists/ChenExport.h"
+
+#include <QWidget>
+
+class QPushButton;
+class QTreeView;
+
+namespace scada {
+
+class TFormExport : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormExport(QWidget *parent = nullptr);
+
+    ChenExport &core() { return core_; }
+
+    QTreeView *ListExport = nullptr;
+    QPushButton *BtnCreateThePNU = nullptr, *BitBtn1 = nullptr, *BitBtn2 = nullptr;
+
+private:
+    ChenExport core_;
+};
+
+} // namespace scada
