@@ -1,0 +1,135 @@
+// "Перенос уставок" on the road of one command: a setpoint checked in the monitor's channel list is carried to the
+// setpoint of the same name in another branch through the setpoint editor (preset from the list's channel), and the
+// write goes over a real UDP link to plcsim.
+#include "display/editors/MonitorEditors.h"
+#include "display/editors/MovPar_Form.h"
+#include "editors_support.h"
+#include "monitor/lists/ChenListCore.h"
+#include "monitor/project/ProjectGlobals.h"
+#include "monitor/project/ViewTegCore.h"
+#include "platform/Codec1251.h"
+#include "platform/ModalRunner.h"
+#include "platform/Prompts.h"
+#include "plc/engine/ProtocolEngine.h"
+#include "plc/link/ConnectCore.h"
+#include "plc/link/LinkPump.h"
+#include "tools/plcsim_process.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace scada;
+using namespace scada::test;
+
+namespace {
+
+constexpr int kWait = 15000;
+
+class TransferRoad : public EditorFixture {
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        ResetProjectGlobals();
+        ResetChenListGlobals();
+        PLCNet[0].Enabled = true;
+        PLCNet[0].NetAddr = 1;
+        PLCNet[0].Node = 1;
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override
+    {
+        timer.stop();
+        channel.DisConnectAll();
+        MovPar_Form = nullptr;
+        ResetChenListGlobals();
+        ResetProjectGlobals();
+        EditorFixture::TearDown();
+    }
+    void write(const QString &name, const QStringList &lines)
+    {
+        writeFile(dir.filePath(name), toCp1251(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    }
+    static QStringList setpoint(int item, int word)
+    {
+        return {QStringLiteral("[Item_%1]").arg(item), QStringLiteral("Name=T_SET"), QStringLiteral("Hint=Уставка T"),
+                QStringLiteral("ChenOK=1"), QStringLiteral("TypeCh=Уставка"), QStringLiteral("Format=Int"),
+                QStringLiteral("Mul=10"), QStringLiteral("Ins=0"), QStringLiteral("CompMin=50"),
+                QStringLiteral("CompMax=400"), QStringLiteral("AdrDampPLC=%1").arg(word), QStringLiteral("PLCN=0")};
+    }
+    void loadProject()
+    {
+        write(QStringLiteral("P.tre"), {QStringLiteral("Установка"), QStringLiteral("\tКонтур №1"), QStringLiteral("\t\tT"),
+                                       QStringLiteral("\tКонтур №2"), QStringLiteral("\t\tT")});
+        QStringList pro{QStringLiteral("[RootPro]"), QStringLiteral("Name=PLC_1"), QStringLiteral("ItemsCount=4"),
+                        QStringLiteral("[Item_1]"), QStringLiteral("ChenOK=0"), QStringLiteral("[Item_3]"),
+                        QStringLiteral("ChenOK=0")};
+        pro << setpoint(2, 300) << setpoint(4, 301);
+        write(QStringLiteral("P.pro"), pro);
+        ASSERT_EQ(core.LoadProject(dir.filePath(QStringLiteral("P.pro"))).status, ProjectLoadStatus::Loaded);
+    }
+    void startExchange()
+    {
+        ASSERT_TRUE(sim.start({QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--slaves"), QStringLiteral("1,2")}))
+            << sim.error().toStdString();
+        ASSERT_EQ(sim.command(QStringLiteral("set 1 300 150")), QStringLiteral("ok"));
+        channel.SetHostAddr(sim.udp, 127, 0, 0, 1, 0);
+        channel.SetTypeConnect(int(LinkType::Udp));
+        channel.ConnectChannel();
+        ASSERT_TRUE(pump.linkUp());
+        QString msg;
+        ASSERT_TRUE(engine.loadScriptFile(sourcePath(QStringLiteral("resources/protocols/ModbusRTU_UDP.prt")), msg))
+            << msg.toStdString();
+        engine.IntDelayChange(50);
+        engine.CheckBoxCikleClick(true);
+        engine.BitBtnResetClick();
+        engine.BitBtnStepClick();
+        engine.CheckBoxTurboClick(true);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            engine.tickStep();
+            engine.tickTimeOut();
+            if (++ticks % (LinkPump::kPumpMs / ProtocolEngine::kTickMs) == 0)
+                pump.tickPump();
+        });
+        timer.start(ProtocolEngine::kTickMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWord(0, 300) == 150; }, kWait));
+    }
+
+    QTemporaryDir dir;
+    ScriptedPromptsScope prompts;
+    ViewTegCore core;
+    ChenListCore chen{core};
+    MonitorEditors editors;
+    PlcSimProcess sim;
+    ProtocolEngine engine;
+    ConnectCore channel;
+    LinkPump pump{engine, channel};
+    QTimer timer;
+    int ticks = 0;
+};
+
+} // namespace
+
+TEST_F(TransferRoad, TheListsSetpointReachesTheBranchsChannelInThePlc)
+{
+    ASSERT_NO_FATAL_FAILURE(loadProject());
+    ASSERT_NO_FATAL_FAILURE(startExchange());
+    TMovPar_Form par;
+    MovPar_Form = &par;
+    chen.editors = &editors;
+    chen.BitBtnADD_Click(2); // the setpoint of "Контур №1", word 300
+    chen.SpBut_ChekClick();
+    prompts->answer(Yes);
+    // The operator confirms the value the editor was preset with.
+    ModalRunnerScope runner([&par](QDialog &d) {
+        par.BitBtnOKClick();
+        return d.result();
+    });
+    chen.SpeedButton1Click(3, true); // the branch "Контур №2"
+    ASSERT_EQ(prompts->shown().size(), 1u);
+    EXPECT_TRUE(par.ResultOK());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.command(QStringLiteral("get 1 301")) == QStringLiteral("value 150"); }, kWait));
+    ASSERT_EQ(ListEvents.Count, 1);
+    EXPECT_EQ(ListEvents.Items[0].Operator, QStringLiteral("Иванов"));
+}

@@ -1,0 +1,94 @@
+// The separate graph viewer: a graph folder saved by the graph page opened by the real program (its --check mode
+// loads the folder and exits), and the monitor's way of starting it next to the program without a shell.
+#include "monitor/graph/GraphCore.h"
+#include "monitor/graph/GraphFiles.h"
+#include "monitor/view/MonitorCommands.h"
+#include "platform/Paths.h"
+#include "platform/plot/PlotWidget.h"
+#include "support/TestSupport.h"
+#include "tags/StationTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace scada;
+using namespace scada::test;
+
+namespace {
+
+class GraphViewer : public GlobalsFixture {
+protected:
+    void SetUp() override
+    {
+        GlobalsFixture::SetUp();
+        ASSERT_TRUE(dir.isValid());
+    }
+    QString saveGraph()
+    {
+        const QString folder = dir.filePath(QStringLiteral("System/Chart/gTest"));
+        QDir().mkpath(folder);
+        ListModel rows;
+        rows.setCheckable(true);
+        ListRow r;
+        r.Caption = QStringLiteral("Температура");
+        r.SubItems = {QStringLiteral("0.10"), QStringLiteral("Аналоговый"), QStringLiteral("°C"), QStringLiteral("0"),
+                      QStringLiteral("100"), QStringLiteral("0"), QStringLiteral("10")};
+        r.Checked = true;
+        rows.add(r);
+        PlotWidget widget;
+        GraphCore core(widget.model());
+        EXPECT_EQ(core.CreateGraph(rows, folder, false, false), GraphCore::Build::Built);
+        widget.model().channel(0).addXY(45306.5, 21.5);
+        GraphProps props;
+        props.set(graphkey::Name, QStringLiteral("Тест"));
+        props.set(graphkey::Place, folder);
+        GraphSaveRequest req;
+        req.plot = &widget.model();
+        req.props = &props;
+        QStringList errors;
+        EXPECT_TRUE(SaveGraphFolder(req, QDateTime(QDate(2024, 2, 1), QTime(8, 30)), &errors));
+        return folder;
+    }
+    static QString viewer() { return binaryDir() + QStringLiteral("/tools/graph-viewer/graph-viewer"); }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(GraphViewer, OpensASavedGraphFolder)
+{
+    const QString folder = saveGraph();
+    QProcess p;
+    p.start(viewer(), {QStringLiteral("--check"), folder});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("title: Тест"))) << qPrintable(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("channels: 1"))) << qPrintable(out);
+    p.start(viewer(), {QStringLiteral("--check"), dir.filePath(QStringLiteral("none"))});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 2);
+}
+
+TEST_F(GraphViewer, StartedByItsPathNextToTheProgram)
+{
+    SetPathGlobals(dir.path());
+    QDir().mkpath(PathINI);
+    // A stand-in viewer that leaves a mark in its working folder (the program folder).
+    const QString fake = dir.filePath(QStringLiteral("graph-viewer"));
+    writeFile(fake, "#!/bin/sh\ntouch started\n");
+    QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QString error;
+    ASSERT_TRUE(StartGraphViewer(&error)) << qPrintable(error);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(dir.filePath(QStringLiteral("started"))); }, 10000));
+
+    writeFile(PathINI + QStringLiteral("/Options.ini"), "[PLOT]\r\nGraphViewer=../../bin/sh\r\n");
+    EXPECT_FALSE(StartGraphViewer(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("отвергнуто")));
+    writeFile(PathINI + QStringLiteral("/Options.ini"), "[PLOT]\r\nGraphViewer=no-such-viewer\r\n");
+    EXPECT_FALSE(StartGraphViewer(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("не запущена")));
+}
