@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -122,17 +123,16 @@ QWidget *AlarmsPage::buildControls()
     counts->addWidget(SpButAllarmsReset);
     counts->addWidget(BitBtn2);
     counts->addWidget(Button1);
-    auto *mail = new QHBoxLayout;
-    mail->addWidget(CheckBoxAllarms);
-    mail->addSpacing(24);
-    mail->addWidget(CheckBoxMail);
-    mail->addWidget(CheckBox1);
-    mail->addStretch(1);
-    mail->addWidget(Key_MailServis);
+    auto *switches = new QGridLayout;
+    switches->addWidget(CheckBoxAllarms, 0, 0);
+    switches->addWidget(CheckBoxMail, 0, 1);
+    switches->addWidget(Key_MailServis, 0, 2, Qt::AlignRight);
+    switches->addWidget(CheckBox1, 1, 1);
+    switches->setColumnStretch(1, 1);
     auto *col = new QVBoxLayout(panel);
     col->setContentsMargins(0, 0, 0, 0);
     col->addLayout(counts);
-    col->addLayout(mail);
+    col->addLayout(switches);
     return panel;
 }
 
@@ -140,6 +140,7 @@ QWidget *AlarmsPage::buildLists()
 {
     ListViewAllarms = listView("ListViewAllarms", &alarmsView_, {420, 220, 220, 90, 60});
     ListAllarmsAll = listView("ListAllarmsAll", &allView_, {330, 60, 40});
+    ListAllarmsAll->setIconSize(QSize(16, 16));
     LabFullNode = makeNamed<QLabel>("LabFullNode");
     LabFullNode->setTextInteractionFlags(Qt::TextSelectableByMouse);
     connect(ListViewAllarms->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

@@ -188,6 +188,7 @@ QWidget *ArcPageView::buildClock(const char *name, ArcPeriod::Field field, Seven
 {
     auto *box = new QWidget;
     clock = makeNamed<SevenSegmentClock>(name);
+    clock->setMinimumWidth(clock->sizeHint().width());
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(clock);

@@ -65,6 +65,8 @@ Glyph projectGlyph(int i)
         {150, {QColor(120, 60, 160), QStringLiteral("Hz")}}, {151, {QColor(170, 110, 210), QStringLiteral("Hz")}},
         {152, {QColor(120, 60, 160), QStringLiteral("VA")}}, {154, {QColor(170, 60, 60), QStringLiteral("W")}},
         {155, {QColor(220, 110, 110), QStringLiteral("W")}},
+        // Alarms: an active alarm (and an alarm channel), an ended one.
+        {56, {QColor(210, 30, 30), QStringLiteral("!")}},    {84, {QColor(150, 150, 150), QStringLiteral("!")}},
     };
     if (const auto it = known.constFind(i); it != known.constEnd())
         return *it;
