@@ -50,6 +50,7 @@ public:
     int add(ListRow item);
     void insert(int i, ListRow item);
     // Several rows at once, in their order, from position i on (one insertion for the views).
+    using QAbstractTableModel::insertRows; // the base's stays reachable
     void insertRows(int i, std::vector<ListRow> items);
     void remove(int i);
     void setItem(int i, ListRow item);
