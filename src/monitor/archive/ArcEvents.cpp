@@ -1,6 +1,7 @@
 #include "monitor/archive/ArcEvents.h"
 
 #include "monitor/archive/ArcReplies.h"
+#include "monitor/journal/EventJournal.h"
 #include "platform/Codec1251.h"
 #include "platform/Diagnostics.h"
 #include "platform/Format.h"
@@ -22,23 +23,6 @@ const QString kCrLf = QStringLiteral("\r\n");
 // The record fields of an event area (words counted from its start).
 constexpr int kCountWord = 3;
 constexpr int kSignatureWord = 8;
-
-QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
-
-// A BCD byte as its decimal value.
-int bcdByte(int b) { return DHexToInt(static_cast<uint16_t>(b & 0xFF)); }
-
-// Date "YYYY.MM.DD" and time "hh:mm:ss" of a record's three BCD words; impossible parts written as the Part's
-// defaults ("01" for month and day, "00" for the time).
-void recordTime(const uint16_t *w, QString &date, QString &time)
-{
-    const int year = 2000 + bcdByte(w[0] >> 8), month = bcdByte(w[0]), day = bcdByte(w[1] >> 8);
-    const int hour = bcdByte(w[1]), minute = bcdByte(w[2] >> 8), second = bcdByte(w[2]);
-    date = QString::number(year) + QLatin1Char('.') + two(month >= 1 && month <= 12 ? month : 1) + QLatin1Char('.') +
-           two(day >= 1 && day <= 31 ? day : 1);
-    time = two(hour <= 23 ? hour : 0) + QLatin1Char(':') + two(minute <= 59 ? minute : 0) + QLatin1Char(':') +
-           two(second <= 59 ? second : 0);
-}
 
 int intOr(const QString &text, int def)
 {
@@ -114,7 +98,7 @@ int ADDEventsToEventsList(TreeModel &project, const std::vector<uint16_t> &words
             continue;
         const TItemRec &r = *node->Data;
         QString date, time;
-        recordTime(rec, date, time);
+        EventRecordStamp(rec, date, time);
         const EventLook e = lookOf(r, state, rec[4]);
         const int row = AddListViewItemUnique(list, e.icon, date, time, e.kind, e.value,
                                               r.Hint + QLatin1Char(' ') + e.value);

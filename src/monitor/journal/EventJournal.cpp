@@ -256,7 +256,9 @@ int EventJournal::ADDEventsToEventsListIndex(int k)
     const uint16_t *rec = EventBuf.data() + ArcEventHeaderWords + ArcEventRecordWords * k;
     int added = 0;
     QString state;
-    TreeNode *node = rec[kCodeWord] ? Tree_Find(core_.project.node(1), rec[kCodeWord], state) : nullptr;
+    // The whole project is searched: a project has several branches under its root, and a search of the first
+    // branch alone (node 1) would never name the channels of the others. A match in that branch still comes first.
+    TreeNode *node = rec[kCodeWord] ? Tree_Find(core_.project.node(0), rec[kCodeWord], state) : nullptr;
     if (node && node->Data) {
         QString date, time;
         EventRecordStamp(rec, date, time);
