@@ -27,4 +27,6 @@ int projectFiles(const uint8_t *data, size_t size);
 int monitorNetConfig(const uint8_t *data, size_t size);
 int plotFiles(const uint8_t *data, size_t size);
 int mailIni(const uint8_t *data, size_t size);
+// Channel list (".lst") and object list (".ols") files.
+int listFiles(const uint8_t *data, size_t size);
 } // namespace scada::fuzz

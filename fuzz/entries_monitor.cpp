@@ -1,9 +1,10 @@
 // Fuzz entries of the real-time monitor's readers of outside input: project and tree files, the monitor's
-// reading of the network configuration, plot and graph files, and "Mail.ini".
+// reading of the network configuration, plot and graph files, "Mail.ini", and channel and object list files.
 #include "entries.h"
 #include "entries_files.h"
 
 #include "monitor/graph/GraphFiles.h"
+#include "monitor/lists/ListFiles.h"
 #include "monitor/mail/MailSettings.h"
 #include "monitor/project/NetTree.h"
 #include "monitor/project/ProjectModel.h"
@@ -12,6 +13,8 @@
 #include "platform/Prompts.h"
 #include "platform/plot/PlotFiles.h"
 #include "platform/plot/PlotModel.h"
+
+#include <algorithm>
 
 using namespace scada;
 
@@ -85,6 +88,21 @@ int mailIni(const uint8_t *data, size_t size)
 {
     const MailSettingsLoad r = LoadMailSettings(fuzzFile(QStringLiteral("Mail.ini"), bytesOf(data, size)));
     if (r.settings.MailServerPort < 1 || r.settings.MailServerPort > 65535)
+        fault();
+    return 0;
+}
+
+int listFiles(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes = bytesOf(data, size);
+    ListFileHeader chen;
+    const std::vector<TItemRec> rows = ParseChenList(bytes, chen);
+    ListFileHeader obj;
+    const std::vector<ObjectRow> objects = ParseObjList(bytes, obj);
+    for (const ListFileHeader *h : {&chen, &obj})
+        if (h->Readable < 0 || h->Readable > kMaxListItems || h->Readable > std::max(h->ItemsCount, 0))
+            fault();
+    if (rows.size() != size_t(chen.Readable) || objects.size() != size_t(obj.Readable))
         fault();
     return 0;
 }

@@ -17,7 +17,8 @@ TEST_F(MonitorFuzzCorpus, ReplaysEveryReader)
                    {"project", fuzz::projectFiles},
                    {"monnet", fuzz::monitorNetConfig},
                    {"plot", fuzz::plotFiles},
-                   {"mail", fuzz::mailIni}};
+                   {"mail", fuzz::mailIni},
+                   {"lists", fuzz::listFiles}};
     for (const auto &r : readers)
         EXPECT_GE(test::replayCorpus(r.dir, r.entry), 2) << r.dir;
 }
