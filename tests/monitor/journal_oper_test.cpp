@@ -172,6 +172,44 @@ TEST_F(OperJournalTest, FailedOverflowWriteLosesNoRow)
     EXPECT_EQ(j.ListViewOperator.count(), 51);
 }
 
+TEST_F(OperJournalTest, TwoCutsWithinOneSecondKeepBothOverflowFiles)
+{
+    OperJournal j(file);
+    const QString first = PathARC + QStringLiteral("/List/") +
+                          clock.now().addSecs(101).toString(QStringLiteral("yyMMddhhmmss")) + QStringLiteral(".lst");
+    fill(j, 101);
+    j.TimerDiskTimer();
+    ASSERT_TRUE(QFileInfo::exists(first));
+    fill(j, 50, 101); // 101 rows again; the clock is set back so that the second cut falls in the same second
+    clock.setNow(clock.now().addSecs(-50));
+    j.TimerDiskTimer();
+    const QString second = PathARC + QStringLiteral("/List/") + QFileInfo(first).completeBaseName() +
+                           QStringLiteral("_1.lst");
+    ListModel a, b;
+    ASSERT_EQ(LoadListViewLVF(a, first), LvfStatus::Loaded);
+    ASSERT_EQ(LoadListViewLVF(b, second), LvfStatus::Loaded);
+    EXPECT_EQ(a.count(), 51);
+    EXPECT_EQ(b.count(), 51);
+    EXPECT_NE(a.items(), b.items());
+    EXPECT_TRUE(j.ListViewOperator.item(50).SubItems.value(4).endsWith(QFileInfo(second).fileName()));
+}
+
+TEST_F(OperJournalTest, AJournalFileThatCannotBeReadIsKeptBeforeTheNextSave)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    writeFile(file, "not a journal at all");
+    OperJournal j(file);
+    QSignalSpy faults(&j, &OperJournal::faultRaised);
+    EXPECT_EQ(j.load(), LvfStatus::BadSignature);
+    ASSERT_EQ(faults.count(), 1);
+    EXPECT_TRUE(faults.first().at(1).toString().contains(QStringLiteral("LstOp.lst.bad")));
+    fill(j, 2);
+    ASSERT_TRUE(j.save());
+    QFile kept(file + QStringLiteral(".bad"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("not a journal at all"));
+}
+
 TEST_F(OperJournalTest, ChangedFlagStaysUntilASaveSucceeds)
 {
     const QString blocked = dir.filePath(QStringLiteral("blocked"));

@@ -9,6 +9,7 @@
 #include "tags/StationTable.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -24,6 +25,22 @@ void numberRows(std::vector<ListRow> &rows)
 {
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i].Caption = QString::number(i);
+}
+
+// A name beside `path` that no file holds yet ("name_1.lst", "name_2.lst", ...), so that nothing already kept is
+// replaced.
+QString freeName(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return path;
+    const QFileInfo f(path);
+    const QString stem = f.absolutePath() + QLatin1Char('/') + f.completeBaseName() + QLatin1Char('_');
+    const QString suffix = f.suffix().isEmpty() ? QString() : QLatin1Char('.') + f.suffix();
+    for (int n = 1;; ++n) {
+        const QString candidate = stem + QString::number(n) + suffix;
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
 }
 
 } // namespace
@@ -130,9 +147,12 @@ bool OperJournal::ListOperControl(int max, int keep)
     ListViewBuff.setRows(std::move(cut));
     QString day, time;
     TimePointToFileNameArc(day, time, Clock::instance().now());
-    const QString name = day + time + QStringLiteral(".lst");
+    // Two cuts within one second must not share a file: the second would replace the first's rows.
+    const QString path =
+        freeName(findPath(PathARC, QStringLiteral("List")) + QLatin1Char('/') + day + time + QStringLiteral(".lst"));
+    const QString name = QFileInfo(path).fileName();
     // The overflow file first: when it cannot be written the rows stay in the journal for the next tick.
-    if (!writeList(ListViewBuff.items(), findPath(PathARC, QStringLiteral("List")) + QLatin1Char('/') + name))
+    if (!writeList(ListViewBuff.items(), path))
         return false;
     std::vector<ListRow> kept(rows.begin(), rows.begin() + keep);
     ListRow note;
@@ -168,6 +188,8 @@ LvfStatus OperJournal::load()
     SetLastProc("LoadOperJournal");
     ListModel loaded;
     const LvfStatus st = LoadListViewLVF(loaded, fileName_);
+    if (st == LvfStatus::BadSignature || st == LvfStatus::Damaged)
+        keepUnreadFile(st);
     if (st != LvfStatus::Loaded && st != LvfStatus::Damaged)
         return st;
     // Actions drained before the load (the one-second tick runs from the window's creation) stay on top.
@@ -178,6 +200,17 @@ LvfStatus OperJournal::load()
     }
     setJournal(std::move(rows));
     return st;
+}
+
+// The next save replaces the journal file: what of it could not be read is kept in a copy beside it.
+void OperJournal::keepUnreadFile(LvfStatus st)
+{
+    const QString copy = freeName(fileName_ + QStringLiteral(".bad"));
+    const bool kept = QFile::copy(fileName_, copy);
+    emit faultRaised(QStringLiteral("EReadError"),
+                     QStringLiteral("Файл журнала: ") + fileName_ +
+                         (st == LvfStatus::Damaged ? QStringLiteral(" поврежден") : QStringLiteral(" не является журналом")) +
+                         (kept ? QStringLiteral(", копия: ") + copy : QStringLiteral(", копия не записана")));
 }
 
 bool OperJournal::save() { return writeList(numberedRows(), fileName_); }

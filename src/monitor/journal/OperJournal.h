@@ -63,6 +63,7 @@ private:
     static QString key(const QString &dateTime, const QString &message);
     void setJournal(std::vector<ListRow> rows);
     bool writeList(const std::vector<ListRow> &rows, const QString &fileName);
+    void keepUnreadFile(LvfStatus st);
 
     const QString &fileName_;
     QHash<QString, int> keys_; // date-time and message of every row
