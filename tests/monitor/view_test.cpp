@@ -1,6 +1,8 @@
 // The monitor window on a copy of the default site: its pages and controls by name, the trees mirrored from the
 // core, a selected channel's properties and live value.
 #include "monitor/project/ProjectGlobals.h"
+#include "monitor/view/AlarmsPage.h"
+#include "platform/Codec1251.h"
 #include "monitor/view/StructurePage.h"
 #include "monitor/view/TViewTegForm.h"
 #include "monitor_support.h"
@@ -10,7 +12,10 @@
 #include "tags/Address_Unit.h"
 #include "tags/StationTable.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -168,4 +173,66 @@ TEST_F(MonitorWindow, StartUpStepsAndTheProjectButton)
     // Closing only hides the window, which lives until the program ends.
     EXPECT_TRUE(form->close());
     EXPECT_FALSE(form->isVisible());
+}
+
+// The enlarge and restore keys: "NoDop" gives the pane's room to its neighbour, "Dop" brings the pane back; each
+// key shows only while it can act.
+TEST_F(MonitorWindow, PaneKeysHideAndShowTheirPanes)
+{
+    form->resize(1400, 800);
+    form->show();
+    struct Case {
+        const char *dop, *noDop, *pane;
+    };
+    const Case cases[] = {{"SpBut_DopNet", "SpBut_NoDopNet", "ValueListNet"},
+                          {"SpBut_DopTree", "SpBut_NoDopTree", "ValueListChenal"},
+                          {"SpBut_DopErrList", "SpBut_NoDopErrList", "ListAllarmsAll"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pane);
+        if (QString::fromLatin1(c.pane) == QStringLiteral("ListAllarmsAll"))
+            form->PageControl->setCurrentWidget(form->page(TViewTegForm::PageAlarms));
+        auto *dop = form->findChild<QPushButton *>(QString::fromLatin1(c.dop));
+        auto *noDop = form->findChild<QPushButton *>(QString::fromLatin1(c.noDop));
+        auto *pane = form->findChild<QWidget *>(QString::fromLatin1(c.pane));
+        ASSERT_TRUE(dop && noDop && pane);
+        EXPECT_TRUE(pane->isVisible());
+        EXPECT_FALSE(dop->isVisible());
+        noDop->click();
+        EXPECT_FALSE(pane->isVisible());
+        EXPECT_TRUE(dop->isVisible());
+        EXPECT_FALSE(noDop->isVisible());
+        dop->click();
+        EXPECT_TRUE(pane->isVisible());
+        EXPECT_TRUE(noDop->isVisible());
+    }
+}
+
+TEST_F(MonitorWindow, AllAlarmChannelsExportedAndTheLogSaved)
+{
+    form->loadFirstProject();
+    ASSERT_FALSE(form->Alarms->table().ListAllarmsAll.isEmpty()) << "the site project has alarm channels";
+    const QString file = dir.filePath(QStringLiteral("alarms.txt"));
+    (*prompts).answerFile(file);
+    form->Alarms->ButAllarmsListExport->click();
+    ASSERT_EQ((*prompts).fileDialogs().size(), 1u);
+    EXPECT_EQ((*prompts).fileDialogs()[0].caption, QStringLiteral(" Файл экспорта полного списка аварий "));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = fromCp1251(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), form->Alarms->table().ListAllarmsAll.count());
+    EXPECT_EQ(lines.first(), form->Alarms->table().ListAllarmsAll.item(0).Caption);
+    EXPECT_TRUE(form->Memo_Log->toPlainText().contains(QStringLiteral("Экспорт списка событий: ") + file));
+
+    const QString log = dir.filePath(QStringLiteral("Memo_1.txt"));
+    form->Alarms->saveLog(log);
+    QFile saved(log);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fromCp1251(saved.readAll()), form->Memo_Log->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+    auto *menu = form->findChild<QMenu *>(QStringLiteral("PopupMenuMemo_Log"));
+    ASSERT_TRUE(menu);
+    QStringList items;
+    for (QAction *a : menu->actions())
+        items << a->text();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Выделить всё"), QStringLiteral("Копировать"), QStringLiteral("Сохранить"),
+                                  QStringLiteral("Очистить все записи")}));
 }

@@ -1,5 +1,8 @@
 #include "monitor/journal/JournalExport.h"
 
+#include "platform/Prompts.h"
+#include "tags/StationTable.h"
+
 #include <QFileInfo>
 #include <QStringList>
 
@@ -25,6 +28,16 @@ bool ExportJournal(const ListModel &list, const QString &fileName, int subItems,
     if (csv && suffix == QLatin1String("csv"))
         return ListViewToCSV(list, fileName);
     return WriteExportText(fileName, JournalLines(list, subItems));
+}
+
+QString AskExportFile(const QString &title, const QString &name)
+{
+    QString file = Prompts::instance().saveFileName(
+        title, PathExe + name,
+        QStringLiteral("Текстовый файл (*.txt);;HTML-документ (*.htm);;Excel-документ (*.csv);;Все файлы (*)"));
+    if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".txt");
+    return file;
 }
 
 } // namespace scada

@@ -12,5 +12,8 @@ namespace scada {
 QString JournalLines(const ListModel &list, int subItems);
 // HTML for ".htm" and ".html" (titled `title`), CSV for ".csv" when csv is allowed, the text lines otherwise.
 bool ExportJournal(const ListModel &list, const QString &fileName, int subItems, const QString &title, bool csv);
+// The monitor's export save dialog: `title`, the default name `name` in the program folder, the text, HTML, CSV and
+// all-files entries; ".txt" added to a name without extension. Empty when cancelled.
+QString AskExportFile(const QString &title, const QString &name);
 
 } // namespace scada

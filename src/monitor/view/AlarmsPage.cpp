@@ -1,18 +1,25 @@
 #include "monitor/view/AlarmsPage.h"
 
+#include "monitor/journal/JournalExport.h"
 #include "monitor/project/MonitorText.h"
 #include "monitor/project/ViewTegCore.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
+#include "platform/AtomicFile.h"
+#include "platform/Codec1251.h"
 #include "platform/ModalRunner.h"
+#include "platform/Prompts.h"
 #include "platform/widgets/Named.h"
+#include "tags/StationTable.h"
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -53,6 +60,7 @@ AlarmsPage::AlarmsPage(ViewTegCore &core, QWidget *parent) : QWidget(parent), co
     allView_.setSourceModel(&table_.ListAllarmsAll);
     Memo_Log = makeNamed<QPlainTextEdit>("Memo_Log");
     Memo_Log->setReadOnly(true);
+    buildLogMenu();
     auto *split = new QSplitter(Qt::Vertical);
     split->addWidget(buildLists());
     split->addWidget(Memo_Log);
@@ -156,8 +164,17 @@ QWidget *AlarmsPage::buildLists()
     col->addWidget(ListViewAllarms, 1);
     col->addWidget(LabFullNode);
     auto *split = new QSplitter(Qt::Horizontal);
+    ButAllarmsListExport = button("ButAllarmsListExport", QStringLiteral("Экспорт"), &AlarmsPage::ButAllarmsListExportClick);
+    auto *right = new QWidget;
+    auto *rcol = new QVBoxLayout(right);
+    rcol->setContentsMargins(0, 0, 0, 0);
+    ErrListPair = MakePanePair("SpBut_DopErrList", "SpBut_DopErrListClick", "SpBut_NoDopErrList",
+                               "SpBut_NoDopErrListClick", ListAllarmsAll, QStringLiteral("Все аварийные каналы"));
+    rcol->addWidget(ErrListPair.bar);
+    rcol->addWidget(ListAllarmsAll, 1);
+    rcol->addWidget(ButAllarmsListExport);
     split->addWidget(left);
-    split->addWidget(ListAllarmsAll);
+    split->addWidget(right);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
     return split;
@@ -225,6 +242,51 @@ void AlarmsPage::Key_MailServisClick()
 {
     if (mailForm_)
         RunModal(*mailForm_);
+}
+
+void AlarmsPage::exportAllAlarms(const QString &fileName)
+{
+    SetCurrent("ViewTeg", "ButAllarmsListExportClick");
+    if (table_.ListAllarmsAll.isEmpty() || fileName.isEmpty())
+        return;
+    core_.log(QStringLiteral("Экспорт списка событий: ") + fileName);
+    if (!ExportJournal(table_.ListAllarmsAll, fileName, 0, core_.Edit_nProject, true))
+        Prompts::instance().warning(QStringLiteral("Экспорт не выполнен: файл не записан: ") + fileName);
+}
+
+void AlarmsPage::ButAllarmsListExportClick()
+{
+    if (!table_.ListAllarmsAll.isEmpty())
+        exportAllAlarms(AskExportFile(QStringLiteral(" Файл экспорта полного списка аварий "), QStringLiteral("ListAllarms_")));
+}
+
+void AlarmsPage::saveLog(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return;
+    QString error;
+    if (!writeFileAtomic(fileName, toCp1251(Memo_Log->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"))), &error))
+        Prompts::instance().warning(QStringLiteral("Файл не записан: ") + fileName + QStringLiteral(": ") + error);
+}
+
+void AlarmsPage::buildLogMenu()
+{
+    auto *menu = new QMenu(Memo_Log);
+    menu->setObjectName(QStringLiteral("PopupMenuMemo_Log"));
+    menu->addAction(QStringLiteral("Выделить всё"), Memo_Log, &QPlainTextEdit::selectAll);
+    menu->addAction(QStringLiteral("Копировать"), Memo_Log, &QPlainTextEdit::copy);
+    menu->addAction(QStringLiteral("Сохранить"), this, [this] {
+        QString file = Prompts::instance().saveFileName(QStringLiteral(" Сохранить окно сообщений в текстовый файл... "),
+                                                        PathExe + QStringLiteral("Memo_"),
+                                                        QStringLiteral("Файл списка данных (*.txt);;Все файлы (*)"));
+        if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
+            file += QStringLiteral(".txt");
+        saveLog(file);
+    });
+    menu->addAction(QStringLiteral("Очистить все записи"), Memo_Log, &QPlainTextEdit::clear);
+    Memo_Log->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Memo_Log, &QWidget::customContextMenuRequested, menu,
+            [this, menu](const QPoint &at) { menu->popup(Memo_Log->mapToGlobal(at)); });
 }
 
 } // namespace scada

@@ -4,6 +4,7 @@
 // `Memo_Log`. The page owns the alarm table (AlarmTable) and runs it inside the monitor's 500 ms tick.
 #include "monitor/alarms/AlarmTable.h"
 #include "monitor/view/IconListProxy.h"
+#include "monitor/view/PanePair.h"
 
 #include <QWidget>
 
@@ -43,6 +44,15 @@ public:
     QCheckBox *CheckBoxAllarms = nullptr, *CheckBoxMail = nullptr, *CheckBox1 = nullptr;
     QPushButton *SpButAllarmsReset = nullptr, *BitBtn2 = nullptr, *Key_MailServis = nullptr, *Button1 = nullptr;
     QPlainTextEdit *Memo_Log = nullptr;
+    QPushButton *ButAllarmsListExport = nullptr;
+    // SpBut_DopErrList/SpBut_NoDopErrList over the list of all alarm channels.
+    PanePair ErrListPair;
+
+    // Exports the list of every alarm channel (captions) to `fileName`; nothing for an empty list or name.
+    void exportAllAlarms(const QString &fileName);
+    void ButAllarmsListExportClick();
+    // The log pane's pop-up menu "PopupMenuMemo_Log": select all, copy, save, clear.
+    void saveLog(const QString &fileName);
 
 signals:
     // The double click on an alarm row selected its node: the window shows it on the page "Структура".
@@ -51,6 +61,7 @@ signals:
 private:
     QWidget *buildControls();
     QWidget *buildLists();
+    void buildLogMenu();
     QPushButton *button(const char *name, const QString &caption, void (AlarmsPage::*click)());
     void showState();
 

@@ -227,16 +227,6 @@ void EventsPage::ButOpenOperListClick()
     viewer_->showCopy(journal_.numberedRows(), core_.Edit_nProject, core_.CBoxPLC);
 }
 
-QString EventsPage::askExportFile(const QString &title, const QString &name)
-{
-    QString file = Prompts::instance().saveFileName(
-        title, PathExe + name,
-        QStringLiteral("Текстовый файл (*.txt);;HTML-документ (*.htm);;Excel-документ (*.csv);;Все файлы (*)"));
-    if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".txt");
-    return file;
-}
-
 void EventsPage::exportEvents(const QString &fileName)
 {
     SetCurrent("ViewTeg", "ButExportListClick");
@@ -264,13 +254,13 @@ void EventsPage::exportOperList(const QString &fileName)
 void EventsPage::ButExportListClick()
 {
     if (!events_.ListViewEvents.isEmpty())
-        exportEvents(askExportFile(QStringLiteral(" Файл экспорта списка событий "), QStringLiteral("ListEvents_")));
+        exportEvents(AskExportFile(QStringLiteral(" Файл экспорта списка событий "), QStringLiteral("ListEvents_")));
 }
 
 void EventsPage::ButExportOperListClick()
 {
     if (!journal_.ListViewOperator.isEmpty())
-        exportOperList(askExportFile(QStringLiteral(" Файл экспорта "), QStringLiteral("OpList_")));
+        exportOperList(AskExportFile(QStringLiteral(" Файл экспорта "), QStringLiteral("OpList_")));
 }
 
 void EventsPage::OpenClick() { journal_.load(); }

@@ -85,7 +85,6 @@ private:
     void showProgress();
     void showTexts();
     void log(const QString &line);
-    QString askExportFile(const QString &title, const QString &name);
     void ButExportListClick();
     void ButExportOperListClick();
     void OpenClick();

@@ -93,7 +93,10 @@ QWidget *StructurePage::buildNetSide()
     Edit_nProject->setToolTip(QStringLiteral("Файл проекта"));
     ComboBoxGrid = makeNamed<QComboBox>("ComboBoxGrid");
     ComboBoxGrid->hide(); // nothing on the page uses it
+    NetPair = MakePanePair("SpBut_DopNet", "SpBut_DopNetClick", "SpBut_NoDopNet", "SpBut_NoDopNetClick", ValueListNet,
+                           QStringLiteral("Свойства станции"));
     v->addWidget(TreeViewNet, 1);
+    v->addWidget(NetPair.bar);
     v->addWidget(ValueListNet, 2);
     v->addWidget(Edit_nProject);
     v->addWidget(ComboBoxGrid);
@@ -137,7 +140,10 @@ QWidget *StructurePage::buildProjectSide()
     lower->addWidget(buildChannelPanel(), 2);
     v->addLayout(bar);
     v->addLayout(nameBar);
+    TreePair = MakePanePair("SpBut_DopTree", "SpBut_DopTreeClick", "SpBut_NoDopTree", "SpBut_NoDopTreeClick",
+                            ValueListChenal, QStringLiteral("Свойства канала"));
     v->addWidget(TreeViewProject, 3);
+    v->addWidget(TreePair.bar);
     v->addLayout(lower, 2);
     return w;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The monitor's page "Структура": the station tree with its link description, the project tree with the
 // property grid of the selected channel, its live value, and the display settings of node names.
+#include "monitor/view/PanePair.h"
+
 #include <QStandardItemModel>
 #include <QWidget>
 
@@ -24,6 +26,8 @@ public:
 
     QTreeView *TreeViewNet = nullptr, *TreeViewProject = nullptr;
     QTableWidget *ValueListNet = nullptr, *ValueListChenal = nullptr;
+    // SpBut_DopNet/SpBut_NoDopNet over ValueListNet, SpBut_DopTree/SpBut_NoDopTree over ValueListChenal.
+    PanePair NetPair, TreePair;
     QLineEdit *Edit_nProject = nullptr, *Edit_DatCh = nullptr, *Edit_AddrCh = nullptr;
     QComboBox *ComboBoxGrid = nullptr, *ChekTypeIcons = nullptr, *ChekFullName = nullptr;
     QCheckBox *ChekPointName = nullptr;
