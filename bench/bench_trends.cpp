@@ -32,7 +32,7 @@ struct Trends {
     explicit Trends(bool everyChannel = false)
     {
         std::array<PlotModel *, kMainTrendCount> models{};
-        for (const MainTrendSpec &s : MainTrendSpecs()) {
+        for (const MainTrendLayout &s : MainTrendLayouts()) {
             auto &w = widgets[size_t(s.trend)];
             w = std::make_unique<PlotWidget>();
             w->setObjectName(QString::fromLatin1(s.name));

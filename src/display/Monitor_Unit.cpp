@@ -50,10 +50,10 @@ QWidget *TMonitor::buildOperatorPage()
     std::array<PlotModel *, kMainTrendCount> models{};
     int cell = 0;
     for (RefreshTrend t : kOperatorPageOrder) {
-        const MainTrendSpec &spec = MainTrendSpecOf(t);
+        const MainTrendLayout &layout = MainTrendLayoutOf(t);
         auto *plot = new PlotWidget(page);
-        plot->setObjectName(QString::fromLatin1(spec.name));
-        SetupTrendChannels(plot->model(), &spec);
+        plot->setObjectName(QString::fromLatin1(layout.name));
+        SetupTrendChannels(plot->model(), &layout);
         Plots[size_t(t)] = plot;
         models[size_t(t)] = &plot->model();
         grid->addWidget(plot, cell / 2, cell % 2);

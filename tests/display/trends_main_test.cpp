@@ -58,7 +58,7 @@ TEST_F(OperatorTrendsFixture, SevenTrendsOnTheOperatorPage)
 {
     TMonitor m;
     QWidget *page = m.page(TMonitor::PageOperator);
-    for (const MainTrendSpec &s : MainTrendSpecs()) {
+    for (const MainTrendLayout &s : MainTrendLayouts()) {
         auto *plot = page->findChild<PlotWidget *>(QString::fromLatin1(s.name));
         ASSERT_TRUE(plot) << s.name;
         EXPECT_EQ(plot, m.Plots[size_t(s.trend)]);
@@ -121,7 +121,7 @@ TEST_F(OperatorTrendsFixture, CircuitAndChillerTrendsComeBackAfterARestartOthers
             p[1] = -3.5 + i;
             p[11] = 88;
             const QDateTime t = QDateTime(QDate(2024, 3, 1), QTime(10, 0, i));
-            for (const MainTrendSpec &s : MainTrendSpecs())
+            for (const MainTrendLayout &s : MainTrendLayouts())
                 m->PlotDraw(s.trend, t, p);
         }
         for (T t : kKept)
@@ -131,7 +131,7 @@ TEST_F(OperatorTrendsFixture, CircuitAndChillerTrendsComeBackAfterARestartOthers
         m->TimerCloseTimer();
     }
     for (T t : kKept)
-        EXPECT_TRUE(QFileInfo::exists(plotFolder() + QLatin1Char('/') + QString::fromLatin1(MainTrendSpecOf(t).name)
+        EXPECT_TRUE(QFileInfo::exists(plotFolder() + QLatin1Char('/') + QString::fromLatin1(MainTrendLayoutOf(t).name)
                                       + QStringLiteral(".dat")));
     EXPECT_FALSE(QFileInfo::exists(plotFolder() + QStringLiteral("/Plot_ByPass.dat")));
 

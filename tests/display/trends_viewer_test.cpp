@@ -25,7 +25,7 @@ const QDateTime kT0(QDate(2024, 1, 15), QTime(12, 0, 0));
 // A circuit trend with three points on channel 0, one on channel 7 and none on channel 1.
 void fillTrend(PlotModel &m)
 {
-    SetupTrendChannels(m, &MainTrendSpecOf(RefreshTrend::Plot_Contur_K1));
+    SetupTrendChannels(m, &MainTrendLayoutOf(RefreshTrend::Plot_Contur_K1));
     for (int i = 0; i < 3; ++i)
         m.channel(0).addXY(toOleDate(kT0.addSecs(10 * i)), 12.5 + i);
     m.channel(7).addXY(toOleDate(kT0), 88);
@@ -56,7 +56,7 @@ TEST_F(ViewerFixture, CopyIsASnapshotAnEmptyChannelStaysEmpty)
 
     // The next copy replaces the last one whole.
     PlotModel other;
-    SetupTrendChannels(other, &MainTrendSpecOf(RefreshTrend::Plot_ByPass));
+    SetupTrendChannels(other, &MainTrendLayoutOf(RefreshTrend::Plot_ByPass));
     other.channel(4).addXY(toOleDate(kT0), 30);
     viewer.PlotCopy(other);
     EXPECT_EQ(model().channel(0).count(), 0);

@@ -22,38 +22,38 @@ const QColor kChannelColors[kMainTrendChannels] = {
 
 } // namespace
 
-const std::array<MainTrendSpec, kMainTrendCount> &MainTrendSpecs()
+const std::array<MainTrendLayout, kMainTrendCount> &MainTrendLayouts()
 {
     using T = RefreshTrend;
-    static const std::array<MainTrendSpec, kMainTrendCount> specs = [] {
+    static const std::array<MainTrendLayout, kMainTrendCount> layouts = [] {
         const auto circuit = [](T t, const char *name, const char16_t *title) {
-            return MainTrendSpec{t, name, title, true,
+            return MainTrendLayout{t, name, title, true,
                                  {u"Т воды на входе конденсатора", u"Т воды на выходе испарителя", nullptr, nullptr,
                                   nullptr, nullptr, nullptr, u"Работа контура", nullptr, u"Авария контура", nullptr,
                                   nullptr}};
         };
-        return std::array<MainTrendSpec, kMainTrendCount>{
-            MainTrendSpec{T::Plot_ALL, "Plot_ALL", u"Потребитель", false,
+        return std::array<MainTrendLayout, kMainTrendCount>{
+            MainTrendLayout{T::Plot_ALL, "Plot_ALL", u"Потребитель", false,
                           {u"Т наружного воздуха", u"Т наружного воздуха (средняя)", nullptr, nullptr, nullptr, nullptr,
                            nullptr, u"Работа установки", nullptr, u"Авария установки", nullptr, nullptr}},
-            MainTrendSpec{T::Plot_ByPass, "Plot_ByPass", u"Байпас", false,
+            MainTrendLayout{T::Plot_ByPass, "Plot_ByPass", u"Байпас", false,
                           {u"Т воды Ta", u"Т воды Tb", u"Т воды Tc", u"Т воды Td", u"Т воды Te", nullptr, nullptr,
                            nullptr, nullptr, u"Авария датчиков", nullptr, nullptr}},
             circuit(T::Plot_Contur_K1, "Plot_Contur_K1", u"Контур №1"),
             circuit(T::Plot_Contur_K2, "Plot_Contur_K2", u"Контур №2"),
             circuit(T::Plot_Contur_K3, "Plot_Contur_K3", u"Контур №3"),
             circuit(T::Plot_Contur_K4, "Plot_Contur_K4", u"Контур №4"),
-            MainTrendSpec{T::Plot_Contur_K5, "Plot_Contur_K5", u"Контур №5 (чиллер Smardt)", true,
+            MainTrendLayout{T::Plot_Contur_K5, "Plot_Contur_K5", u"Контур №5 (чиллер Smardt)", true,
                           {u"Т воды байпаса (Te)", u"Т воды на выходе чиллера", nullptr, nullptr, nullptr, nullptr,
                            nullptr, u"Работа чиллера", nullptr, u"Авария чиллера", nullptr, nullptr}},
         };
     }();
-    return specs;
+    return layouts;
 }
 
-const MainTrendSpec &MainTrendSpecOf(RefreshTrend trend) { return MainTrendSpecs().at(size_t(trend)); }
+const MainTrendLayout &MainTrendLayoutOf(RefreshTrend trend) { return MainTrendLayouts().at(size_t(trend)); }
 
-void SetupTrendChannels(PlotModel &plot, const MainTrendSpec *spec)
+void SetupTrendChannels(PlotModel &plot, const MainTrendLayout *layout)
 {
     plot.beginUpdate();
     plot.clearChannels();
@@ -76,19 +76,19 @@ void SetupTrendChannels(PlotModel &plot, const MainTrendSpec *spec)
     plot.setBackground(bg);
     for (int k = 0; k < kMainTrendChannels; ++k) {
         const bool analogChannel = k < kMainTrendAnalog;
-        const char16_t *title = spec ? spec->channels[size_t(k)] : nullptr;
+        const char16_t *title = layout ? layout->channels[size_t(k)] : nullptr;
         PlotChannel &ch = plot.channel(plot.addChannel(title ? QString::fromUtf16(title) : QString(),
                                                        kChannelColors[k], analogChannel ? 0 : 1));
         ch.setName(analogChannel ? QStringLiteral("P1_%1").arg(k + 1)
                                  : QStringLiteral("P2_%1").arg(k - kMainTrendAnalog + 1));
-        const bool used = !spec || title;
+        const bool used = !layout || title;
         ch.setVisible(used);
         ch.setVisibleInLegend(used);
         if (!analogChannel)
             ch.setLineWidth(2);
     }
-    if (spec)
-        plot.setTitle(QString::fromUtf16(spec->title));
+    if (layout)
+        plot.setTitle(QString::fromUtf16(layout->title));
     plot.endUpdate();
 }
 
@@ -102,7 +102,7 @@ QString OperatorTrends::FolderWarning(const QString &folder)
 
 QString OperatorTrends::fileOf(RefreshTrend trend) const
 {
-    return PlotFolder + QString::fromLatin1(MainTrendSpecOf(trend).name) + QStringLiteral(".dat");
+    return PlotFolder + QString::fromLatin1(MainTrendLayoutOf(trend).name) + QStringLiteral(".dat");
 }
 
 bool OperatorTrends::PlotsINI(const QString &folder, int ringSize, QStringList *loadErrors)
@@ -111,7 +111,7 @@ bool OperatorTrends::PlotsINI(const QString &folder, int ringSize, QStringList *
     if (!PlotFolder.endsWith(QLatin1Char('/')))
         PlotFolder += QLatin1Char('/');
     SaveEnabled = QFileInfo(PlotFolder).isDir() || QDir().mkpath(PlotFolder);
-    for (const MainTrendSpec &s : MainTrendSpecs()) {
+    for (const MainTrendLayout &s : MainTrendLayouts()) {
         if (!s.kept)
             continue;
         QString error;
@@ -145,7 +145,7 @@ bool OperatorTrends::PlotsSave(QStringList *errors) const
     if (!SaveEnabled)
         return false;
     bool ok = true;
-    for (const MainTrendSpec &s : MainTrendSpecs()) {
+    for (const MainTrendLayout &s : MainTrendLayouts()) {
         if (!s.kept)
             continue;
         QString error;

@@ -19,7 +19,7 @@ inline constexpr int kMainTrendCount = 7;
 inline constexpr int kMainTrendAnalog = 6;
 inline constexpr int kMainTrendChannels = 12;
 
-struct MainTrendSpec {
+struct MainTrendLayout {
     RefreshTrend trend;
     const char *name;        // component name, and the name of its data file
     const char16_t *title;   // the trend's title
@@ -29,12 +29,12 @@ struct MainTrendSpec {
 };
 
 // The trends in the order of RefreshTrend (Plot_ALL first).
-const std::array<MainTrendSpec, kMainTrendCount> &MainTrendSpecs();
-const MainTrendSpec &MainTrendSpecOf(RefreshTrend trend);
+const std::array<MainTrendLayout, kMainTrendCount> &MainTrendLayouts();
+const MainTrendLayout &MainTrendLayoutOf(RefreshTrend trend);
 
 // Twelve channels: P1_1..P1_6 on the Y axis "Параметры", P2_1..P2_6 on the hidden axis "Режимы" whose fixed
-// range holds the digital traces' levels; dark scheme. Titles are those of `spec`, or none for a bare layout.
-void SetupTrendChannels(PlotModel &plot, const MainTrendSpec *spec);
+// range holds the digital traces' levels; dark scheme. Titles are those of `layout`, or none for a bare layout.
+void SetupTrendChannels(PlotModel &plot, const MainTrendLayout *layout);
 
 // The plot viewer, as the main window's trends reach it.
 class TrendViewer {
