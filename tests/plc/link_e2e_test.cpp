@@ -462,7 +462,8 @@ TEST_F(LinkOverModem, DroppedCarrierTakesTheLinkDownAndARedialBringsItBack)
     ASSERT_EQ(modemSim.command(QStringLiteral("dial busy")), QStringLiteral("ok"));
     pump.setTimerSetConnect(true);
     pump.tickReconnect();
-    ASSERT_TRUE(waitFor([&] { return logHas(QStringLiteral("Модем занят")) && !channel.modem().busy(); }));
+    ASSERT_TRUE(waitFor([&] { return logHas(QStringLiteral("Модем занят")) && !channel.modem().busy(); }))
+        << channel.log().join('\n').toStdString();
     EXPECT_FALSE(pump.linkUp());
 
     // The next reconnection attempt redials and the exchange goes on with fresh values.

@@ -136,6 +136,25 @@ TEST_F(LinkModem, DialConnectSuperviseAndHangUp)
     EXPECT_FALSE(modem.ModemConnected);
 }
 
+TEST_F(LinkModem, ALineLeftFromTheLastConnectionDoesNotEndTheNextDial)
+{
+    modem.Label_LineIniOK = true;
+    ASSERT_TRUE(channel.openSerial());
+    // The last connection's "NO CARRIER": one line taken, one still queued behind it.
+    pty.write("NO CARRIER\r\nNO CARRIER\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return channel.ComRxBuf.count('\r') == 2; }, kLinkWaitMs));
+    channel.tickIndication();
+    ASSERT_EQ(channel.RxData, "NO CARRIER");
+    modem.COLL();
+    for (int i = 0; i < 3; ++i) { // steps 0..2
+        channel.tickIndication();
+        modem.tickCall();
+    }
+    EXPECT_EQ(modemHears(), "AT\r\n");
+    EXPECT_TRUE(modem.TimerCALL);
+    EXPECT_FALSE(channel.log().contains(QStringLiteral("Ошибка соединения")));
+}
+
 TEST_F(LinkModem, CallAnsweredButNoConnect)
 {
     modem.ModemReady = true;

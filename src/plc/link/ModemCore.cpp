@@ -273,11 +273,15 @@ void ModemCore::tickGsmInit()
 
 // ---- Dialling, supervision, hang-up -------------------------------------------------------------------------
 
+// A dial reads only the answers to its own commands: a line left from before (the "NO CARRIER" of the last
+// connection, still queued behind the hang-up) would otherwise end it at its first tick.
 void ModemCore::COLL()
 {
     if (!c_.ComPortOpened)
         c_.openSerial();
     if (c_.ComPortOpened) {
+        c_.RxData.clear();
+        c_.clearSerialInput();
         DialStep = 0;
         TimerCALL = true;
     }
