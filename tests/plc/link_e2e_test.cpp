@@ -384,11 +384,13 @@ TEST_F(LateReplies, NeverLandAtTheWrongAddresses)
 }
 
 // The same exchange over a line modem: the modem simulator on a pseudo-terminal carries the data to plcsim's
-// Modbus ASCII port once a dial connects. The modem's ticks run five times faster than in the program, on a
-// clock that moves accordingly, so that initialisation, dialling and the hang-up's pauses take little real time.
+// Modbus ASCII port once a dial connects. The modem's ticks run two and a half times faster than in the program, on
+// a clock that moves accordingly, so that initialisation, dialling and the hang-up's pauses take little real time;
+// no faster, because the simulator answers in real time: a dial sends its number only if the answer to its "AT"
+// came within four of its ticks, and a busy machine must not make that window too short.
 class LinkOverModem : public LinkOverPlcSim {
 protected:
-    static constexpr int kFastTickMs = 20; // stands for the modem's 100 ms base tick
+    static constexpr int kFastTickMs = 40; // stands for the modem's 100 ms base tick
     static constexpr int kGuardMs = 150;   // the simulator's escape guard time, under the hang-up's pause
 
     void SetUp() override
@@ -447,7 +449,8 @@ TEST_F(LinkOverModem, DroppedCarrierTakesTheLinkDownAndARedialBringsItBack)
 {
     channel.ConnectChannel();
     run("ModbusASCII.prt");
-    ASSERT_TRUE(waitFor([&] { return pump.linkUp() && ImageWord(0, 499) == 4990; }));
+    ASSERT_TRUE(waitFor([&] { return pump.linkUp() && ImageWord(0, 499) == 4990; }))
+        << channel.log().join('\n').toStdString();
 
     ASSERT_EQ(modemSim.command(QStringLiteral("drop")), QStringLiteral("ok"));
     ASSERT_TRUE(waitFor([&] { return !pump.linkUp(); }));
@@ -479,7 +482,7 @@ TEST_F(LinkOverModem, DroppedCarrierTakesTheLinkDownAndARedialBringsItBack)
 TEST_F(LinkOverModem, DisconnectHangsUpBeforeClosingThePort)
 {
     channel.ConnectChannel();
-    ASSERT_TRUE(waitFor([&] { return pump.linkUp(); }));
+    ASSERT_TRUE(waitFor([&] { return pump.linkUp(); })) << channel.log().join('\n').toStdString();
     channel.DisConnectAll();
     EXPECT_FALSE(pump.linkUp());
     EXPECT_TRUE(channel.ComPortOpened); // still open: "+++" and "ATH" have yet to go out
