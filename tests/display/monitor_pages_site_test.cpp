@@ -215,7 +215,7 @@ TEST_F(MonitorPagesOnSite, ArchivePageLoadsTheArchivedWordsAndTheViewerListsTheD
     const QDate day = Clock::instance().now().date();
     ASSERT_EQ(windows->plcForm().core().evArchive.writeNow(), 1);
     ViewTegForm->SpeedButton4Click();
-    TARC_Events_Form &viewer = *ViewTegForm->ARC_Events_Form;
+    TARC_Events_Form &viewer = ViewTegForm->eventArchive();
     viewer.But_Info_ARC->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.core().infoTimerOn(); }, 10000));
     const QString today = day.toString(QStringLiteral("yyMMdd"));

@@ -2,6 +2,22 @@
 // default site, offscreen, with real message boxes that an operator reads for a while and then answers.
 #include "display/Monitor_Unit.h"
 #include "display/shell/AppWindows.h"
+#include "monitor/graph/GraphPage.h"
+#include "monitor/graph/TFormAxisSeting.h"
+#include "monitor/graph/TGraphForm.h"
+#include "monitor/graph/TNewGraphDlg.h"
+#include "monitor/mail/TMailForm.h"
+#include "monitor/view/ArcPageView.h"
+#include "monitor/view/ChenListPanel.h"
+#include "monitor/view/EventsPage.h"
+#include "monitor/view/TARC_Events_Form.h"
+#include "monitor/view/TARC_View_Form.h"
+#include "monitor/view/TARC_View_Plot_Form.h"
+#include "monitor/view/TFormExport.h"
+#include "monitor/view/TFormOperList.h"
+#include "monitor/view/TViewTegForm.h"
+#include "plc/link/TConnectForm.h"
+#include "plc/link/TFormList.h"
 #include "platform/Prompts.h"
 #include "plc/manager/PLC_Form.h"
 #include "support/InstalledSite.h"
@@ -167,6 +183,43 @@ TEST_F(AppWindowsTest, AConfigurationErrorShowsItsBoxThenTheExitQuestion)
                                     QStringLiteral("    Выйти из программы ?    ")}));
     EXPECT_EQ(s.StartStep, 4);
     EXPECT_FALSE(s.closeTimerOn);
+}
+
+// Every window is made once, in the fixed order, and kept until the end; the windows that another window shows are
+// those instances, not copies of their own; each global instance goes with its window.
+TEST_F(AppWindowsTest, EveryWindowIsMadeOnceInTheFixedOrderAndShownByTheWindowThatOpensIt)
+{
+    {
+        AppWindows windows(site.folder());
+        windows.create();
+        QStringList classes;
+        for (const QWidget *w : windows.windows()) {
+            ASSERT_NE(w, nullptr) << classes.size();
+            classes << QString::fromLatin1(w->metaObject()->className()).remove(QStringLiteral("scada::"));
+        }
+        EXPECT_EQ(classes, (QStringList{
+                               "TMonitor", "TMovFlag_Form", "TMovPar_Form", "TMdbForm", "TPLC_Form", "TPassWorgDlg",
+                               "TFormList", "TViewTegForm", "TARC_View_Form", "TARC_View_Plot_Form",
+                               "TARC_Events_Form", "TNewGraphDlg", "TGraphForm", "TFormOperList", "TMailForm",
+                               "TFormReport", "TListTegForm", "TForm_On_Off", "TPlotViewerForm", "TFormExport",
+                               "TConnectForm", "TListTeg_PT_Form", "TFormAxisSeting"}));
+
+        EXPECT_EQ(windows.plcForm().connectForm(), ConnectForm);
+        EXPECT_EQ(&windows.plcForm().listing(), FormList);
+        EXPECT_EQ(&ViewTegForm->eventArchive(), ARC_Events_Form);
+        EXPECT_EQ(&ViewTegForm->Archive->tableWindow(), ARC_View_Form);
+        EXPECT_EQ(&ViewTegForm->Graph->newGraphDialog(), NewGraphDlg);
+        EXPECT_EQ(&ViewTegForm->Events->viewer(), FormOperList);
+        EXPECT_EQ(&ViewTegForm->PanelChenList->exportWindow(), FormExport);
+        EXPECT_FALSE(ARC_View_Plot_Form->isVisible());
+        EXPECT_FALSE(GraphForm->isVisible());
+        EXPECT_NE(FormAxisSeting, nullptr);
+    }
+    const QList<const void *> instances{FormList, ARC_View_Form, ARC_View_Plot_Form, ARC_Events_Form, NewGraphDlg,
+                                        GraphForm, FormOperList, MailForm, FormExport, ConnectForm, FormAxisSeting,
+                                        ViewTegForm, PLC_Form, Monitor};
+    for (int i = 0; i < instances.size(); ++i)
+        EXPECT_EQ(instances[i], nullptr) << i;
 }
 
 } // namespace

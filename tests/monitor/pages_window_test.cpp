@@ -197,12 +197,12 @@ TEST_F(MonitorPages, ArchivePageAndEventArchiveViewerTakeTheConfiguredStations)
     EXPECT_EQ(form->Archive->ComBoxPLC_Dat_ARC->itemText(0), PLCNet[0].Name);
     EXPECT_TRUE(form->Archive->PanelARC->isHidden()) << "until channels are chosen";
 
-    ASSERT_FALSE(form->ARC_Events_Form->isVisible());
+    ASSERT_FALSE(form->eventArchive().isVisible());
     form->SpeedButton4Click();
-    EXPECT_TRUE(form->ARC_Events_Form->isVisible());
-    EXPECT_EQ(form->ARC_Events_Form->ComBoxPLC_Dat_ARC->itemText(0), PLCNet[0].Name);
-    EXPECT_FALSE(form->ARC_Events_Form->Label_MessPro->isHidden()) << "no project loaded yet";
-    EXPECT_EQ(form->ARC_Events_Form->core().project, &form->core().project.tree());
+    EXPECT_TRUE(form->eventArchive().isVisible());
+    EXPECT_EQ(form->eventArchive().ComBoxPLC_Dat_ARC->itemText(0), PLCNet[0].Name);
+    EXPECT_FALSE(form->eventArchive().Label_MessPro->isHidden()) << "no project loaded yet";
+    EXPECT_EQ(form->eventArchive().core().project, &form->core().project.tree());
 }
 
 } // namespace

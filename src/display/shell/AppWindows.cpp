@@ -14,12 +14,24 @@
 #include "display/taglist/ListTeg_PT_Form.h"
 #include "display/trends/PlotViewerForm.h"
 #include "monitor/archive/ArcRequest.h"
+#include "monitor/graph/GraphPage.h"
+#include "monitor/graph/TFormAxisSeting.h"
+#include "monitor/graph/TNewGraphDlg.h"
 #include "monitor/graph/TGraphForm.h"
 #include "monitor/mail/TMailForm.h"
+#include "monitor/view/ArcPageView.h"
+#include "monitor/view/ChenListPanel.h"
 #include "monitor/view/EventsPage.h"
+#include "monitor/view/TARC_Events_Form.h"
+#include "monitor/view/TARC_View_Form.h"
+#include "monitor/view/TARC_View_Plot_Form.h"
+#include "monitor/view/TFormExport.h"
+#include "monitor/view/TFormOperList.h"
 #include "monitor/view/TViewTegForm.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
+#include "plc/link/TConnectForm.h"
+#include "plc/link/TFormList.h"
 #include "plc/login/TPassWorgDlg.h"
 #include "plc/manager/PLC_Form.h"
 #include "plc/modbus/MdbForm.h"
@@ -35,10 +47,10 @@ TPassWorgDlg *PassWorgDlg = nullptr;
 namespace {
 
 // Makes a window, keeps it and sets its global instance.
-template <class W>
-W *make(std::unique_ptr<W> &owner, W *&instance)
+template <class W, class... Args>
+W *make(std::unique_ptr<W> &owner, W *&instance, Args &&...args)
 {
-    owner = std::make_unique<W>();
+    owner = std::make_unique<W>(std::forward<Args>(args)...);
     instance = owner.get();
     return instance;
 }
@@ -61,7 +73,12 @@ AppWindows::~AppWindows()
     ScadaApplication::setExceptionSink({});
     ScadaApplication::setEngineLine({});
     TGraphForm::ReportFault = nullptr;
+    drop(axis_, FormAxisSeting);
     drop(listTegPt_, ListTeg_PT_Form);
+    if (plc_)
+        plc_->attachConnectForm(nullptr);
+    drop(connect_, ConnectForm);
+    drop(export_, FormExport);
     if (monitor_)
         monitor_->attachPlotViewer(nullptr);
     drop(plotViewer_, PlotViewerForm);
@@ -69,22 +86,32 @@ AppWindows::~AppWindows()
         refresh_->onOff = nullptr;
     drop(onOff_, Form_On_Off);
     drop(listTeg_, ListTegForm);
+    drop(formReport_, FormReport);
+    if (viewTeg_)
+        viewTeg_->attachMail(nullptr, nullptr);
+    drop(mailForm_, MailForm);
+    drop(operList_, FormOperList);
+    drop(graph_, GraphForm);
+    drop(newGraph_, NewGraphDlg);
+    drop(arcEvents_, ARC_Events_Form);
+    drop(arcViewPlot_, ARC_View_Plot_Form);
+    drop(arcView_, ARC_View_Form);
     if (monitor_)
         monitor_->sequencer().parts.monitor = nullptr;
     drop(viewTeg_, ViewTegForm);
     arcLink_.reset();
-    editors_.reset();
-    drop(formReport_, FormReport);
-    drop(mailForm_, MailForm);
+    drop(formList_, FormList);
     mail_.reset();
     drop(passWorg_, PassWorgDlg);
     drop(plc_, PLC_Form);
+    editors_.reset();
     drop(mdb_, MdbForm);
     drop(movPar_, MovPar_Form);
     drop(movFlag_, MovFlag_Form);
     drop(monitor_, Monitor);
 }
 
+// The windows in their fixed order; each one that another window shows is handed to it at its place.
 void AppWindows::create()
 {
     // Only this instance runs (the start checks made sure), and nothing of it writes yet.
@@ -116,36 +143,58 @@ void AppWindows::create()
     mdb_->AutoStartServer();
     plc->attachModbus(mdb_.get());
     plc->attachLoginDialog(make(passWorg_, PassWorgDlg));
-    // The e-mail notifier exists before the monitor, whose alarm evaluation writes into it.
+    // The e-mail notifier runs before the monitor, whose alarm evaluation writes into it.
     mail_ = std::make_unique<MailService>();
     mail_->LoadConfiguration(findPath(PathINI, QString::fromLatin1(kMailIniName)));
     mail_->startTimers();
-    mailForm_ = std::make_unique<TMailForm>(*mail_);
-    MailForm = mailForm_.get();
-    // The real-time monitor: its station selection switches the exchange's script; its faults go to the
-    // exception line.
-    TViewTegForm *viewTeg = make(viewTeg_, ViewTegForm);
-    viewTeg->core().exchange = exchange;
-    viewTeg->attachMail(mail_.get(), mailForm_.get());
-    arcLink_ = std::make_unique<PlcArcLink>(plc->core().translator, plc->core().engine);
-    viewTeg->attachArcLink(arcLink_.get());
-    if (auto *app = qobject_cast<ScadaApplication *>(QCoreApplication::instance()))
-        QObject::connect(&viewTeg->core(), &ViewTegCore::faultRaised, app, &ScadaApplication::reportFault);
-    viewTeg->setEditors(editors_.get());
-    viewTeg->attachPlcWindow(plc);
-    viewTeg->create(folder_);
-    report_->setOperatorJournal(&viewTeg->Events->journal().ListViewOperator);
-    monitor_->sequencer().parts.monitor = viewTeg;
+    plc->attachListing(make(formList_, FormList, plc->trace()));
+    createMonitor(*plc, exchange);
+    viewTeg_->Archive->attachTableWindow(make(arcView_, ARC_View_Form));
+    make(arcViewPlot_, ARC_View_Plot_Form);
+    viewTeg_->attachEventArchive(make(arcEvents_, ARC_Events_Form, viewTeg_->arcRoutes()));
+    viewTeg_->Graph->attachNewGraphDialog(make(newGraph_, NewGraphDlg));
+    make(graph_, GraphForm);
+    viewTeg_->Events->attachViewer(make(operList_, FormOperList));
+    viewTeg_->attachMail(mail_.get(), make(mailForm_, MailForm, *mail_));
     make(formReport_, FormReport);
     make(listTeg_, ListTegForm);
     refresh_->onOff = make(onOff_, Form_On_Off);
     monitor_->attachPlotViewer(make(plotViewer_, PlotViewerForm));
+    viewTeg_->PanelChenList->attachExportWindow(make(export_, FormExport));
+    plc->attachConnectForm(make(connect_, ConnectForm, plc->core().channel, PathINI + QStringLiteral("/ComPort.ini")));
     // The setpoint list and the plant items' list exclude each other.
     PairTagLists(*listTeg_, *make(listTegPt_, ListTeg_PT_Form));
+    make(axis_, FormAxisSeting);
 
     monitor_->attachPlc(plc, exchange);
     monitor_->show();
     monitor_->beginStartUp();
+}
+
+// The real-time monitor: its station selection switches the exchange's script; its faults go to the exception
+// line; its viewers reach the archives over the PLC manager.
+void AppWindows::createMonitor(TPLC_Form &plc, ExchangeControl *exchange)
+{
+    TViewTegForm *viewTeg = make(viewTeg_, ViewTegForm);
+    viewTeg->core().exchange = exchange;
+    arcLink_ = std::make_unique<PlcArcLink>(plc.core().translator, plc.core().engine);
+    viewTeg->attachArcLink(arcLink_.get());
+    if (auto *app = qobject_cast<ScadaApplication *>(QCoreApplication::instance()))
+        QObject::connect(&viewTeg->core(), &ViewTegCore::faultRaised, app, &ScadaApplication::reportFault);
+    viewTeg->setEditors(editors_.get());
+    viewTeg->attachPlcWindow(&plc);
+    viewTeg->create(folder_);
+    report_->setOperatorJournal(&viewTeg->Events->journal().ListViewOperator);
+    monitor_->sequencer().parts.monitor = viewTeg;
+}
+
+QList<QWidget *> AppWindows::windows() const
+{
+    return {monitor_.get(),   movFlag_.get(),     movPar_.get(),    mdb_.get(),        plc_.get(),
+            passWorg_.get(),  formList_.get(),    viewTeg_.get(),   arcView_.get(),    arcViewPlot_.get(),
+            arcEvents_.get(), newGraph_.get(),    graph_.get(),     operList_.get(),   mailForm_.get(),
+            formReport_.get(), listTeg_.get(),    onOff_.get(),     plotViewer_.get(), export_.get(),
+            connect_.get(),   listTegPt_.get(),   axis_.get()};
 }
 
 void AppWindows::stopOn(StopSignals &stop)

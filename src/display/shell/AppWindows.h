@@ -22,17 +22,31 @@
 // 3. Its timers and controls connect their handlers through guarded() (display/shell/ExceptionLine.h), so that an
 //    exception becomes the exception line where it is thrown instead of unwinding through Qt's frames.
 // 4. A test that needs the whole program builds an AppWindows on a folder, as the entry does (tests/display).
+#include <QList>
 #include <QString>
 #include <memory>
+
+class QWidget;
 
 namespace scada {
 
 class ArcLink;
+class ExchangeControl;
 class MailService;
 class MonitorEditors;
 class MonitorRefresh;
 class MonitorReport;
 class StopSignals;
+class TARC_Events_Form;
+class TARC_View_Form;
+class TARC_View_Plot_Form;
+class TConnectForm;
+class TFormAxisSeting;
+class TFormExport;
+class TFormList;
+class TFormOperList;
+class TGraphForm;
+class TNewGraphDlg;
 class TFormReport;
 class TListTegForm;
 class TForm_On_Off;
@@ -69,8 +83,12 @@ public:
     MonitorRefresh &refresh() const { return *refresh_; }
     MonitorReport &report() const { return *report_; }
     TPLC_Form &plcForm() const { return *plc_; }
+    // The windows in the order they were created.
+    QList<QWidget *> windows() const;
 
 private:
+    void createMonitor(TPLC_Form &plc, ExchangeControl *exchange);
+
     QString folder_;
     std::unique_ptr<TMonitor> monitor_;
     MonitorRefresh *refresh_ = nullptr; // the main window's child
@@ -82,14 +100,24 @@ private:
     std::unique_ptr<TPLC_Form> plc_;
     std::unique_ptr<TPassWorgDlg> passWorg_;
     std::unique_ptr<MailService> mail_; // runs from start to end; the monitor's alarm evaluation writes into it
-    std::unique_ptr<TMailForm> mailForm_;
+    std::unique_ptr<TFormList> formList_;
     std::unique_ptr<ArcLink> arcLink_; // the archive routes of the monitor's viewers, over the PLC manager
     std::unique_ptr<TViewTegForm> viewTeg_;
+    std::unique_ptr<TARC_View_Form> arcView_;
+    std::unique_ptr<TARC_View_Plot_Form> arcViewPlot_;
+    std::unique_ptr<TARC_Events_Form> arcEvents_;
+    std::unique_ptr<TNewGraphDlg> newGraph_;
+    std::unique_ptr<TGraphForm> graph_;
+    std::unique_ptr<TFormOperList> operList_;
+    std::unique_ptr<TMailForm> mailForm_;
     std::unique_ptr<TFormReport> formReport_;
     std::unique_ptr<TListTegForm> listTeg_;
     std::unique_ptr<TForm_On_Off> onOff_;
     std::unique_ptr<TPlotViewerForm> plotViewer_;
+    std::unique_ptr<TFormExport> export_;
+    std::unique_ptr<TConnectForm> connect_;
     std::unique_ptr<TListTeg_PT_Form> listTegPt_;
+    std::unique_ptr<TFormAxisSeting> axis_;
 };
 
 } // namespace scada

@@ -27,7 +27,6 @@ namespace scada {
 GraphPage::GraphPage(const QString &projectName, QWidget *parent) : QWidget(parent), projectName_(projectName)
 {
     setObjectName(QStringLiteral("TabSheetGraph"));
-    NewGraphDlg = new TNewGraphDlg(this);
     auto *split = new QSplitter(Qt::Horizontal);
     split->addWidget(buildGraphList());
     split->addWidget(buildSelectedGraph());
@@ -39,6 +38,11 @@ GraphPage::GraphPage(const QString &projectName, QWidget *parent) : QWidget(pare
 }
 
 GraphPage::~GraphPage() = default;
+
+TNewGraphDlg &GraphPage::newGraphDialog()
+{
+    return newGraph_.get([this] { return std::make_unique<TNewGraphDlg>(this); });
+}
 
 QString GraphPage::chartFolder() { return PathSystem + QStringLiteral("/Chart"); }
 
@@ -227,7 +231,7 @@ void GraphPage::Key_Plot_DelClick()
 
 void GraphPage::SpeedButton8Click()
 {
-    TNewGraphDlg &d = *NewGraphDlg;
+    TNewGraphDlg &d = newGraphDialog();
     if (d.NameEdit->text().isEmpty() && !projectName_.isEmpty())
         d.NameEdit->setText(projectName_ + QLatin1Char('_'));
     if (RunModal(d) != QDialog::Accepted)
@@ -273,5 +277,7 @@ void GraphPage::Key_FormBorder_SingleClick()
         w->raise();
     }
 }
+
+void GraphPage::attachNewGraphDialog(TNewGraphDlg *d) { newGraph_.hand(d); }
 
 } // namespace scada

@@ -4,6 +4,8 @@
 // (GraphPageCore) to the controls; the graph folder is PathSystem/Chart.
 #include "monitor/graph/GraphPageCore.h"
 
+#include "platform/widgets/HandedWindow.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -31,7 +33,8 @@ public:
     void attachUserChannels(const ListModel *list) { userList_ = list; }
 
     GraphPageCore &core() { return core_; }
-    TNewGraphDlg &newGraphDialog() { return *NewGraphDlg; }
+    TNewGraphDlg &newGraphDialog();
+    void attachNewGraphDialog(TNewGraphDlg *d);
     // The trend windows opened from the page that are still open, the latest last.
     std::vector<TGraphForm *> graphWindows() const;
     static QString chartFolder();
@@ -54,7 +57,6 @@ public:
                 *Key_Plot_Del = nullptr, *Key_FormBorder_Single = nullptr, *SpBut_UpListGr = nullptr,
                 *SpBut_DnListGr = nullptr, *SpBut_DelGr = nullptr, *SpBut_DelAllGr = nullptr,
                 *SpBut_AddAllChenGr = nullptr, *SpBut_AddChenGr = nullptr, *SpBut_SaveListGr = nullptr;
-    TNewGraphDlg *NewGraphDlg = nullptr;
 
 private:
     QWidget *buildGraphList();
@@ -69,6 +71,7 @@ private:
     const ListModel *userList_ = nullptr;
     std::vector<QPointer<TGraphForm>> windows_;
     bool syncing_ = false;
+    HandedWindow<TNewGraphDlg> newGraph_;
 };
 
 } // namespace scada

@@ -16,6 +16,8 @@
 
 namespace scada {
 
+TFormAxisSeting *FormAxisSeting = nullptr;
+
 namespace {
 
 constexpr int kSampleLeft = 8;

@@ -70,4 +70,7 @@ private:
     bool accepted_ = false;
 };
 
+// The window instance, created once by the program entry (nullptr before that and in tests that do not create it).
+extern TFormAxisSeting *FormAxisSeting;
+
 } // namespace scada

@@ -34,6 +34,8 @@
 
 namespace scada {
 
+TGraphForm *GraphForm = nullptr;
+
 TGraphForm::FaultReporter TGraphForm::ReportFault = nullptr;
 
 namespace {
@@ -648,7 +650,11 @@ void TGraphForm::XYPlotDblClickYAxis(int clicked)
     const int axis = AxisForDoubleClick(m, clicked, channels_);
     if (axis < 0)
         return;
-    TFormAxisSeting dialog(this);
+    // The program's one axis dialog serves every trend window; a window opened alone (a tool, a test) makes one.
+    std::unique_ptr<TFormAxisSeting> own;
+    if (!FormAxisSeting)
+        own = std::make_unique<TFormAxisSeting>(this);
+    TFormAxisSeting &dialog = own ? *own : *FormAxisSeting;
     dialog.move(geometry().left() + 100, geometry().top() + 110);
     const PlotBackground &bg = m.background();
     dialog.setLook(AxisLookOf(m, axis), bg.gradient ? bg.gradientStart : bg.color);

@@ -127,4 +127,8 @@ private:
     bool markers_ = false;
 };
 
+// The instance the program entry creates with the other windows and never uses: every graph and archive plot
+// opens a trend window of its own.
+extern TGraphForm *GraphForm;
+
 } // namespace scada

@@ -19,6 +19,8 @@
 
 namespace scada {
 
+TNewGraphDlg *NewGraphDlg = nullptr;
+
 TNewGraphDlg::TNewGraphDlg(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("NewGraphDlg"));

@@ -54,4 +54,7 @@ private:
     QButtonGroup *ruEn_ = nullptr;
 };
 
+// The window instance, created once by the program entry (nullptr before that and in tests that do not create it).
+extern TNewGraphDlg *NewGraphDlg;
+
 } // namespace scada

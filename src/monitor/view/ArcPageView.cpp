@@ -49,7 +49,7 @@ const ListModel &emptyList()
 } // namespace
 
 ArcPageView::ArcPageView(ArcLink &link, const QString &projectName, QWidget *parent)
-    : QWidget(parent), projectName_(projectName), core_(link), table_(std::make_unique<TARC_View_Form>())
+    : QWidget(parent), projectName_(projectName), core_(link)
 {
     setObjectName(QStringLiteral("TabSheetArc"));
     auto *right = new QVBoxLayout;
@@ -72,6 +72,11 @@ ArcPageView::ArcPageView(ArcLink &link, const QString &projectName, QWidget *par
     });
     connect(&Timer_Info_ARC, &QTimer::timeout, this, [this] { core_.client.tick(); });
     showState();
+}
+
+TARC_View_Form &ArcPageView::tableWindow()
+{
+    return table_.get([] { return std::make_unique<TARC_View_Form>(); });
 }
 
 ArcPageView::~ArcPageView()
@@ -453,9 +458,10 @@ void ArcPageView::Key_ARC_TabClick()
     auto d = core_.tableOutput(projectName_);
     if (!d)
         return;
-    table_->showTable(std::move(*d));
-    table_->show();
-    table_->raise();
+    TARC_View_Form &table = tableWindow();
+    table.showTable(std::move(*d));
+    table.show();
+    table.raise();
 }
 
 std::vector<TGraphForm *> ArcPageView::plotWindows() const
@@ -511,5 +517,7 @@ bool ShowArcPlot(TGraphForm &w, const ListModel &arcChannels, const ArcPlotData 
     w.Label_Err->setVisible(!plot.Label_Err.isEmpty());
     return true;
 }
+
+void ArcPageView::attachTableWindow(TARC_View_Form *w) { table_.hand(w); }
 
 } // namespace scada

@@ -5,6 +5,8 @@
 // timer `Timer_Info_ARC` runs the archive client while a job runs.
 #include "monitor/archive/ArcPage.h"
 
+#include "platform/widgets/HandedWindow.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -37,7 +39,8 @@ public:
     // The user channel list the channels are chosen from; none: an empty list.
     void attachUserChannels(const ListModel *list) { userList_ = list; }
     void setStations(const QStringList &stations);
-    TARC_View_Form &tableWindow() { return *table_; }
+    TARC_View_Form &tableWindow();
+    void attachTableWindow(TARC_View_Form *w);
     // The archive plot windows still open, the latest (ArcGraphForm) last.
     std::vector<TGraphForm *> plotWindows() const;
 
@@ -85,7 +88,7 @@ private:
     const QString &projectName_;
     ArcPage core_;
     const ListModel *userList_ = nullptr;
-    std::unique_ptr<TARC_View_Form> table_;
+    HandedWindow<TARC_View_Form> table_;
     std::vector<QPointer<TGraphForm>> plots_;
     bool showing_ = false;
 };

@@ -103,7 +103,6 @@ ChenListPanel::ChenListPanel(ChenListCore &core, StructurePage &structure, QWidg
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(PanelChen, 1);
     root->addWidget(buildDop());
-    FormExport = std::make_unique<TFormExport>();
     buildMenu();
     bind();
     bindStructure();
@@ -111,6 +110,11 @@ ChenListPanel::ChenListPanel(ChenListCore &core, StructurePage &structure, QWidg
 }
 
 ChenListPanel::~ChenListPanel() = default;
+
+TFormExport &ChenListPanel::exportWindow()
+{
+    return export_.get([] { return std::make_unique<TFormExport>(); });
+}
 
 QWidget *ChenListPanel::buildButtons()
 {
@@ -241,8 +245,8 @@ void ChenListPanel::bind()
         core_.SpBut_SetChekClick();
     });
     onClick(BtnCreateThePNU, [this] {
-        if (FormExport->core().BtnCreateThePNUClick(core_.list))
-            FormExport->show();
+        if (exportWindow().core().BtnCreateThePNUClick(core_.list))
+            exportWindow().show();
     });
     onClick(SpBut_DopChen, [this] { SpBut_DopChenClick(); });
     onClick(SpBut_NoDopChen, [this] { SpBut_NoDopChenClick(); });
@@ -329,5 +333,7 @@ void ChenListPanel::showTexts()
         Edit_CaptionChList->setText(core_.Edit_CaptionChList);
     ImageChenList->setPixmap(core_.ImageChenList >= 0 ? ProjectIcon32(core_.ImageChenList) : QPixmap());
 }
+
+void ChenListPanel::attachExportWindow(TFormExport *w) { export_.hand(w); }
 
 } // namespace scada

@@ -2,6 +2,8 @@
 // The user channel list at the right of the real-time monitor (PanelChenList): the list with live values, its
 // buttons and popup menu, and the selected row's picture and description below it (PanelChenDop). Binds to
 // ChenListCore; drops from the project tree add channels.
+#include "platform/widgets/HandedWindow.h"
+
 #include <QTreeView>
 #include <QWidget>
 #include <memory>
@@ -53,7 +55,8 @@ public:
               *Check_Err = nullptr;
     QWidget *PanelChen = nullptr, *PanelChenDop = nullptr;
     QMenu *PopupMenuList = nullptr;
-    std::unique_ptr<TFormExport> FormExport; // the parameter table "Export"
+    TFormExport &exportWindow(); // the parameter table "Export"
+    void attachExportWindow(TFormExport *w);
 
     // The row the list's cursor is on, -1 for none.
     int selectedRow() const;
@@ -79,6 +82,7 @@ private:
     ChenListCore &core_;
     StructurePage &structure_;
     ListIconProxy *proxy_ = nullptr;
+    HandedWindow<TFormExport> export_;
 };
 
 } // namespace scada

@@ -59,8 +59,7 @@ QVariant EventListProxy::data(const QModelIndex &index, int role) const
 }
 
 EventsPage::EventsPage(ViewTegCore &core, QWidget *parent)
-    : QWidget(parent), core_(core), events_(core), journal_(core.OperListFile),
-      viewer_(std::make_unique<TFormOperList>())
+    : QWidget(parent), core_(core), events_(core), journal_(core.OperListFile)
 {
     setObjectName(QStringLiteral("TabSheetEvents"));
     eventsView_.setSourceModel(&events_.ListViewEvents);
@@ -78,6 +77,11 @@ EventsPage::EventsPage(ViewTegCore &core, QWidget *parent)
 }
 
 EventsPage::~EventsPage() = default;
+
+TFormOperList &EventsPage::viewer()
+{
+    return viewer_.get([] { return std::make_unique<TFormOperList>(); });
+}
 
 QPushButton *EventsPage::button(const char *name, const QString &caption, void (EventsPage::*click)())
 {
@@ -224,7 +228,7 @@ void EventsPage::ButOpenOperListClick()
     const QString station = p >= 0 && p < MaxPLC ? PLCNet[static_cast<size_t>(p)].Name : QString();
     core_.LabNamePLC = QStringLiteral("Список событий для: ") + station;
     showTexts();
-    viewer_->showCopy(journal_.numberedRows(), core_.Edit_nProject, core_.CBoxPLC);
+    viewer().showCopy(journal_.numberedRows(), core_.Edit_nProject, core_.CBoxPLC);
 }
 
 void EventsPage::exportEvents(const QString &fileName)
@@ -273,5 +277,7 @@ void EventsPage::Button4Click()
 }
 
 void EventsPage::Button5Click() { journal_.clear(); }
+
+void EventsPage::attachViewer(TFormOperList *w) { viewer_.hand(w); }
 
 } // namespace scada

@@ -6,6 +6,7 @@
 #include "monitor/journal/EventJournal.h"
 #include "monitor/journal/OperJournal.h"
 #include "monitor/view/IconListProxy.h"
+#include "platform/widgets/HandedWindow.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -45,7 +46,8 @@ public:
 
     EventJournal &events() { return events_; }
     OperJournal &journal() { return journal_; }
-    TFormOperList &viewer() { return *viewer_; }
+    TFormOperList &viewer();
+    void attachViewer(TFormOperList *w);
 
     // TimerDisk runs from the moment the journal was loaded, so that no save can replace the file before.
     void loadJournal();
@@ -97,7 +99,7 @@ private:
     OperJournal journal_;
     EventListProxy eventsView_;
     PositionListProxy journalView_;
-    std::unique_ptr<TFormOperList> viewer_;
+    HandedWindow<TFormOperList> viewer_;
 };
 
 } // namespace scada

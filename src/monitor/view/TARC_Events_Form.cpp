@@ -18,6 +18,8 @@
 
 namespace scada {
 
+TARC_Events_Form *ARC_Events_Form = nullptr;
+
 namespace {
 
 template <class W>

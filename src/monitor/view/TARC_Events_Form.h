@@ -61,4 +61,7 @@ private:
     bool filling_ = false;
 };
 
+// The window instance, created once by the program entry (nullptr before that and in tests that do not create it).
+extern TARC_Events_Form *ARC_Events_Form;
+
 } // namespace scada

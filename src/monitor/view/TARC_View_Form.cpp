@@ -16,6 +16,8 @@
 
 namespace scada {
 
+TARC_View_Form *ARC_View_Form = nullptr;
+
 TARC_View_Form::TARC_View_Form(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("ARC_View_Form"));

@@ -39,4 +39,7 @@ private:
     ArcTableModel model_;
 };
 
+// The window instance, created once by the program entry (nullptr before that and in tests that do not create it).
+extern TARC_View_Form *ARC_View_Form;
+
 } // namespace scada

@@ -11,6 +11,8 @@
 
 namespace scada {
 
+TFormExport *FormExport = nullptr;
+
 TFormExport::TFormExport(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("FormExport"));

@@ -23,4 +23,7 @@ private:
     ChenExport core_;
 };
 
+// The window instance, created once by the program entry (nullptr before that and in tests that do not create it).
+extern TFormExport *FormExport;
+
 } // namespace scada

@@ -82,20 +82,34 @@ TViewTegForm::TViewTegForm(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(&TimerDump, &QTimer::timeout, this, [this] { core_.TimerDumpTimer(); });
     connect(&core_, &ViewTegCore::captionChanged, this, &QWidget::setWindowTitle);
     connect(&core_, &ViewTegCore::logAdded, Memo_Log, &QPlainTextEdit::appendPlainText);
-    makeEventArchive();
 }
 
-void TViewTegForm::makeEventArchive()
+TARC_Events_Form &TViewTegForm::eventArchive()
 {
-    ARC_Events_Form = std::make_unique<TARC_Events_Form>(arcLink_);
-    ARC_Events_Form->core().project = &core_.project.tree();
-    connect(ARC_Events_Form.get(), &TARC_Events_Form::logLine, &core_, &ViewTegCore::log);
+    return eventArchive_.get([this] {
+        auto w = std::make_unique<TARC_Events_Form>(arcLink_);
+        wireEventArchive(*w);
+        return w;
+    });
+}
+
+void TViewTegForm::attachEventArchive(TARC_Events_Form *w)
+{
+    eventArchive_.hand(w);
+    if (w)
+        wireEventArchive(*w);
+}
+
+void TViewTegForm::wireEventArchive(TARC_Events_Form &w)
+{
+    w.core().project = &core_.project.tree();
+    connect(&w, &TARC_Events_Form::logLine, &core_, &ViewTegCore::log);
 }
 
 void TViewTegForm::SpeedButton4Click()
 {
     SetCurrent("ViewTeg", "SpeedButton4Click");
-    ARC_Events_Form->showFor(core_.ComBoxPLC_Dat_ARC, ProjectLoaded);
+    eventArchive().showFor(core_.ComBoxPLC_Dat_ARC, ProjectLoaded);
 }
 
 void TViewTegForm::setEditors(ChannelEditors *editors) { chenList_->editors = editors; }
@@ -106,7 +120,6 @@ TViewTegForm::~TViewTegForm()
 {
     if (ViewTegForm == this)
         ViewTegForm = nullptr;
-    ARC_Events_Form.reset(); // it reads the routes and the project tree, which go before it
 }
 
 void TViewTegForm::buildPages()

@@ -7,6 +7,7 @@
 #include "monitor/MonitorControl.h"
 #include "monitor/project/ViewTegCore.h"
 #include "monitor/view/ArcLinkSlot.h"
+#include "platform/widgets/HandedWindow.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -67,6 +68,10 @@ public:
     void SpeedButton4Click();
     // The archive routes of the PLC manager (its interpreter and engine), for the archive page and viewer.
     void attachArcLink(ArcLink *link);
+    ArcLink &arcRoutes() { return arcLink_; }
+    // The event archive viewer, shown on demand.
+    TARC_Events_Form &eventArchive();
+    void attachEventArchive(TARC_Events_Form *w);
 
     QTabWidget *PageControl = nullptr;
     StructurePage *Structure = nullptr;
@@ -74,7 +79,6 @@ public:
     EventsPage *Events = nullptr; // the event and operator journals
     GraphPage *Graph = nullptr;
     ArcPageView *Archive = nullptr;
-    std::unique_ptr<TARC_Events_Form> ARC_Events_Form; // the event archive viewer, shown on demand
     ChenListPanel *PanelChenList = nullptr; // the user channel list at the right
     ObjectsPage *Objects = nullptr;
     MonitorCommands *Commands = nullptr;
@@ -111,13 +115,14 @@ private:
     QWidget *alarmsPage();
     void showProjectNode(int node);
     QWidget *eventsPage();
-    void makeEventArchive();
+    void wireEventArchive(TARC_Events_Form &w);
     void SaveScreenINI();
 
     ViewTegCore core_;
     ArcLinkSlot arcLink_; // before the pages that use it
     std::unique_ptr<ChenListCore> chenList_;
     std::unique_ptr<ObjectsCore> objects_;
+    HandedWindow<TARC_Events_Form> eventArchive_; // after what it reads: the routes and the project tree
 };
 
 extern TViewTegForm *ViewTegForm;

@@ -27,6 +27,8 @@
 
 namespace scada {
 
+TConnectForm *ConnectForm = nullptr;
+
 namespace {
 
 

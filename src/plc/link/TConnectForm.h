@@ -96,4 +96,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
+// The window instance, created once by the program entry (nullptr before that and in tests that do not create it).
+extern TConnectForm *ConnectForm;
+
 } // namespace scada

@@ -15,6 +15,8 @@
 
 namespace scada {
 
+TFormList *FormList = nullptr;
+
 namespace {
 struct KindBox {
     ExchangeTrace::Kind kind;

@@ -57,4 +57,7 @@ private:
     QTableWidget *grid_ = nullptr;
 };
 
+// The window instance, created once by the program entry (nullptr before that and in tests that do not create it).
+extern TFormList *FormList;
+
 } // namespace scada

@@ -448,10 +448,8 @@ QWidget *TPLC_Form::buildProtocolPage()
     link->addWidget(Button7);
     connect(Button7, &QPushButton::clicked, this, [this] {
         SetLastAction(Button7);
-        if (!listing_)
-            listing_ = std::make_unique<TFormList>(*trace_);
-        listing_->show();
-        listing_->raise();
+        listing().show();
+        listing().raise();
     });
     for (QWidget *w : std::initializer_list<QWidget *>{Button_Connect, BitBtnTerminal, EditTypeConnect,
                                                        EditTypeConnectMess})
@@ -572,12 +570,7 @@ void TPLC_Form::create(const QString &programFolder, bool startTimers)
         screen = s->size();
     core_.create(programFolder, screen);
 
-    // The connection window comes after the manager; the first status tick then applies the link settings.
-    if (!connectForm_) {
-        connectForm_ = std::make_unique<TConnectForm>(core_.channel, PathINI + QStringLiteral("/ComPort.ini"));
-        core_.channelLink().attachWindow(connectForm_.get());
-        core_.attachLink(&core_.channelLink());
-    }
+    core_.attachLink(&core_.channelLink());
 
     const OptionsSettings &o = core_.options;
     const PlcmSettings &m = core_.plcm;
@@ -839,6 +832,19 @@ void TPLC_Form::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-TConnectForm *TPLC_Form::connectForm() const { return connectForm_.get(); }
+TConnectForm *TPLC_Form::connectForm() const { return connectForm_.data(); }
+
+void TPLC_Form::attachConnectForm(TConnectForm *form)
+{
+    connectForm_ = form;
+    core_.channelLink().attachWindow(form);
+}
+
+TFormList &TPLC_Form::listing()
+{
+    return listing_.get([this] { return std::make_unique<TFormList>(*trace_); });
+}
+
+void TPLC_Form::attachListing(TFormList *w) { listing_.hand(w); }
 
 } // namespace scada

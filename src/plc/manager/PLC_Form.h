@@ -3,7 +3,9 @@
 // its pages are "Настройки", "PLC Syn", "PLC Net", "Протокол", " Dump", "TCP сервер", "ARC" and "Log".
 #include "plc/manager/PlcControl.h"
 #include "plc/manager/PlcManager.h"
+#include "platform/widgets/HandedWindow.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -81,8 +83,14 @@ public:
     // The Modbus window the "TCP сервер" page drives (created, set up and started by the program entry).
     void attachModbus(TMdbForm *form);
     TMdbForm *modbus() const { return mdb_; }
-    // The link channel window ("Связь с PLC"), created with the manager.
+    // The link channel window ("Связь с PLC"), made by the program after the manager: the manager applies the
+    // link settings at its first status tick, so nothing waits for it.
     scada::TConnectForm *connectForm() const;
+    void attachConnectForm(scada::TConnectForm *form);
+    // The exchange trace that the listing window "Листинг" shows, and that window.
+    scada::ExchangeTrace &trace() { return *trace_; }
+    scada::TFormList &listing();
+    void attachListing(scada::TFormList *w);
 
     // Page handlers, public for the tests.
     void ComboBoxGridChange(int station);
@@ -208,9 +216,9 @@ private:
 
     TMdbForm *mdb_ = nullptr;
     TPassWorgDlg *login_ = nullptr;
-    std::unique_ptr<scada::TConnectForm> connectForm_;
+    QPointer<scada::TConnectForm> connectForm_;
     std::unique_ptr<scada::ExchangeTrace> trace_;
-    std::unique_ptr<scada::TFormList> listing_;
+    scada::HandedWindow<scada::TFormList> listing_;
     QPushButton *Button7 = nullptr, *BitBtnCALL_1 = nullptr;
     QLabel *IntrOut_T[4] = {};
     bool settingRec_ = false;
