@@ -354,8 +354,10 @@ TEST_F(LateReplies, NeverLandAtTheWrongAddresses)
     ASSERT_TRUE(waitFor([&] { return allWordsAre(kBaseStep); }));
 
     // Every reply later than the time-out: the station times out and loses LinkOK; nothing late is stored.
-    const int good = engine.controls().IntOutNormRead, failed = engine.controls().IntOutErrRead;
+    const int failed = engine.controls().IntOutErrRead;
     ASSERT_EQ(sim.command(QStringLiteral("fault delay * %1").arg(kTimeOutMs * 7 / 5)), QStringLiteral("ok"));
+    // Counted once the simulator has the fault: replies may keep arriving in time while the command goes over.
+    const int good = engine.controls().IntOutNormRead;
     ASSERT_TRUE(waitFor([&] { return engine.controls().IntOutErrRead >= failed + 6; }));
     ASSERT_TRUE(waitFor([&] { return PLCNet[0].LinkOK == 0 && PLCNet[0].Status == QStringLiteral("TimeOut"); }));
     EXPECT_LE(engine.controls().IntOutNormRead, good + 1) << "only a reply already on its way may still be good";
