@@ -25,7 +25,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeView>
 
@@ -203,6 +205,26 @@ TEST_F(MonitorPages, ArchivePageAndEventArchiveViewerTakeTheConfiguredStations)
     EXPECT_EQ(form->eventArchive().ComBoxPLC_Dat_ARC->itemText(0), PLCNet[0].Name);
     EXPECT_FALSE(form->eventArchive().Label_MessPro->isHidden()) << "no project loaded yet";
     EXPECT_EQ(form->eventArchive().core().project, &form->core().project.tree());
+}
+
+// The hidden keys of an earlier archive plot pass the enabled state between them and the graph page's open key.
+TEST_F(MonitorPages, HiddenPlotKeysPassTheEnabledStateAndTheStartSaysTheArchiveIsLoaded)
+{
+    EXPECT_TRUE(form->Key_Plot_Start->isHidden());
+    EXPECT_TRUE(form->Key_Plot_Stop->isHidden());
+    EXPECT_FALSE(form->Key_Plot_Start->isEnabled());
+    EXPECT_FALSE(form->Key_Plot_Stop->isEnabled());
+    form->ProgressBarWriteProject->show();
+    form->Key_Plot_StartClick();
+    EXPECT_EQ(form->StatusBar->currentMessage(), QStringLiteral("Архив загружен"));
+    EXPECT_TRUE(form->ProgressBarWriteProject->isHidden());
+    EXPECT_FALSE(form->Graph->Key_Plot_Crey->isEnabled());
+    EXPECT_TRUE(form->Key_Plot_Stop->isEnabled());
+    EXPECT_FALSE(form->Key_Plot_Start->isEnabled());
+    form->Key_Plot_StopClick();
+    EXPECT_FALSE(form->Key_Plot_Stop->isEnabled());
+    EXPECT_TRUE(form->Key_Plot_Start->isEnabled());
+    EXPECT_TRUE(form->Graph->Key_Plot_Crey->isEnabled());
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -75,6 +76,7 @@ TViewTegForm::TViewTegForm(QWidget *parent) : QWidget(parent, Qt::Window)
     root->addLayout(row, 1);
     root->addWidget(Commands);
     root->addWidget(ProgressBarWriteProject);
+    buildPlotKeys(root);
 
     TimerSyn.setInterval(ViewTegCore::kSynTickMs);
     TimerDump.setInterval(ViewTegCore::kDumpTickMs);
@@ -82,6 +84,45 @@ TViewTegForm::TViewTegForm(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(&TimerDump, &QTimer::timeout, this, [this] { core_.TimerDumpTimer(); });
     connect(&core_, &ViewTegCore::captionChanged, this, &QWidget::setWindowTitle);
     connect(&core_, &ViewTegCore::logAdded, Memo_Log, &QPlainTextEdit::appendPlainText);
+}
+
+void TViewTegForm::buildPlotKeys(QVBoxLayout *root)
+{
+    Key_Plot_Start = makeNamed<QPushButton>("Key_Plot_Start", QStringLiteral("Старт"));
+    Key_Plot_Stop = makeNamed<QPushButton>("Key_Plot_Stop", QStringLiteral("Стоп"));
+    for (QPushButton *b : {Key_Plot_Start, Key_Plot_Stop}) {
+        b->hide();
+        b->setEnabled(false);
+    }
+    connect(Key_Plot_Start, &QPushButton::clicked, this, &TViewTegForm::Key_Plot_StartClick);
+    connect(Key_Plot_Stop, &QPushButton::clicked, this, &TViewTegForm::Key_Plot_StopClick);
+    // Nothing the operator reaches writes to the status bar: it stays out of sight.
+    StatusBar = makeNamed<QStatusBar>("StatusBar");
+    StatusBar->setSizeGripEnabled(false);
+    StatusBar->hide();
+    auto *keys = new QHBoxLayout;
+    keys->addWidget(Key_Plot_Start);
+    keys->addWidget(Key_Plot_Stop);
+    keys->addWidget(StatusBar, 1);
+    root->addLayout(keys);
+}
+
+void TViewTegForm::Key_Plot_StartClick()
+{
+    SetCurrent("ViewTeg", "Key_Plot_StartClick");
+    StatusBar->showMessage(QStringLiteral("Архив загружен"));
+    ProgressBarWriteProject->hide();
+    Graph->Key_Plot_Crey->setEnabled(false);
+    Key_Plot_Stop->setEnabled(true);
+    Key_Plot_Start->setEnabled(false);
+}
+
+void TViewTegForm::Key_Plot_StopClick()
+{
+    SetCurrent("ViewTeg", "Key_Plot_StopClick");
+    Key_Plot_Stop->setEnabled(false);
+    Key_Plot_Start->setEnabled(true);
+    Graph->Key_Plot_Crey->setEnabled(true);
 }
 
 TARC_Events_Form &TViewTegForm::eventArchive()

@@ -16,6 +16,9 @@
 class QDialog;
 class QPlainTextEdit;
 class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QVBoxLayout;
 class QTabWidget;
 
 namespace scada {
@@ -84,6 +87,12 @@ public:
     MonitorCommands *Commands = nullptr;
     QPlainTextEdit *Memo_Log = nullptr;
     QProgressBar *ProgressBarWriteProject = nullptr;
+    // Keys of an earlier archive plot, kept hidden and disabled; their handlers still pass the enabled state
+    // between them and the graph page's open key, and the start key says so in the status bar.
+    QPushButton *Key_Plot_Start = nullptr, *Key_Plot_Stop = nullptr;
+    QStatusBar *StatusBar = nullptr;
+    void Key_Plot_StartClick();
+    void Key_Plot_StopClick();
     QTimer TimerSyn;
     QTimer TimerDump;
 
@@ -116,6 +125,7 @@ private:
     void showProjectNode(int node);
     QWidget *eventsPage();
     void wireEventArchive(TARC_Events_Form &w);
+    void buildPlotKeys(QVBoxLayout *root);
     void SaveScreenINI();
 
     ViewTegCore core_;
