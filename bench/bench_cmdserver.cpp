@@ -169,7 +169,9 @@ const QByteArray kDumpRequest = "U1 DUMPRD 0 0 1000";
 constexpr int kDumpCount = 1000;
 
 // The floor for the command server: a thread per connection, blocking recv and send, and the same bytes out (the
-// greeting, then for each DUMPRD line the image words read under the lock and written as hex in one buffer).
+// greeting, then for each DUMPRD line the image words read under the lock and written as hex in one buffer). Its
+// threads run at the connection threads' priority, below the GUI thread, so that the two servers differ in their
+// code only; BENCH_BARE_FULL_PRIORITY=1 in the environment leaves them at the process's priority instead.
 class BareLineServer {
 public:
     BareLineServer()
@@ -213,7 +215,13 @@ private:
                 return;
             std::lock_guard lock(m_);
             fds_.push_back(fd);
-            threads_.emplace_back([fd] { serve(fd); });
+            threads_.emplace_back([fd] {
+                static const bool fullPriority = qEnvironmentVariableIntValue("BENCH_BARE_FULL_PRIORITY") != 0;
+                if (!fullPriority)
+                    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()),
+                                  ::getpriority(PRIO_PROCESS, 0) + kConnectionNiceIncrement);
+                serve(fd);
+            });
         }
     }
     static bool sendAll(int fd, const char *p, size_t n)
@@ -229,7 +237,8 @@ private:
     }
     static std::string reply(const std::string &line)
     {
-        if (line != kDumpRequest.toStdString())
+        static const std::string request = kDumpRequest.toStdString();
+        if (line != request)
             return "NOCOMAND\r\n";
         uint16_t words[kDumpCount];
         ReadImageWords(0, 0, kDumpCount, words);
@@ -314,6 +323,8 @@ struct LoadResult {
 LoadResult runLoad(quint16 port, int clients, int perClient)
 {
     std::atomic<int> answered{0}, done{0};
+    // The GUI thread sleeps in its event loop, as the program's does; the last client to finish ends it.
+    QEventLoop loop;
     std::mutex cpuMutex;
     double clientCpu = 0;
     std::vector<std::thread> threads;
@@ -346,7 +357,8 @@ LoadResult runLoad(quint16 port, int clients, int perClient)
                 std::lock_guard lock(cpuMutex);
                 clientCpu += threadCpuSeconds();
             }
-            done.fetch_add(1);
+            if (done.fetch_add(1) + 1 == clients)
+                QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
         });
     }
 
@@ -362,8 +374,7 @@ LoadResult runLoad(quint16 port, int clients, int perClient)
             ++r.lateTicks;
     });
     engine.start(10);
-    while (done.load() < clients)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    loop.exec();
     r.seconds = static_cast<double>(elapsed.nsecsElapsed()) / 1e9;
     engine.stop();
     for (auto &t : threads)
@@ -392,7 +403,10 @@ LoadResult runBare(int clients, int perClient)
     return runLoad(server.port(), clients, perClient);
 }
 
-constexpr int kRequests = 20000;
+// Requests a run makes in all: at 10 and 50 clients the server answers several times faster than one client can
+// ask, so those runs make more of them, to last about as long as the one-client run (near a second) and not be
+// decided by one stall of the machine or by the connections' start.
+int requestsFor(int clients) { return clients == 1 ? 20000 : 150000; }
 constexpr int kRounds = 3;
 const int kClientCounts[] = {1, 10, 50};
 std::map<std::pair<bool, int>, std::vector<LoadResult>> results; // (ours, clients) -> one result a round
@@ -401,7 +415,8 @@ void dumpLoad(benchmark::State &state, bool ours, int clients)
 {
     LoadResult last;
     for (auto _ : state) {
-        last = ours ? runOurs(clients, kRequests / clients) : runBare(clients, kRequests / clients);
+        const int perClient = requestsFor(clients) / clients;
+        last = ours ? runOurs(clients, perClient) : runBare(clients, perClient);
         state.SetIterationTime(last.seconds);
     }
     results[{ours, clients}].push_back(last);
