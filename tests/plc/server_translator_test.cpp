@@ -10,6 +10,9 @@
 #include "tags/StationTable.h"
 
 #include <QStringList>
+#include <future>
+#include <memory>
+#include <thread>
 
 using namespace scada;
 
@@ -162,6 +165,53 @@ TEST_F(TranslatorTest, ClientListCountsTickedEntriesWithoutRegardToCase)
     list.setTicked(0, true);
     EXPECT_EQ(list.admittedCount("a"), 1);
     EXPECT_EQ(list.admittedCount("B"), 0);
+}
+
+// A thread asks with the same name again and again; every change of the list, made on any thread, shows in the
+// very next answer, and two lists never lend each other their answers.
+TEST_F(TranslatorTest, ClientListAnswersEveryChangeAtOnce)
+{
+    ClientList list;
+    EXPECT_EQ(list.admittedCount("m1"), 0);
+    list.append(QStringLiteral("M1"), true);
+    EXPECT_EQ(list.admittedCount("m1"), 1);
+    list.setTicked(0, false);
+    EXPECT_EQ(list.admittedCount("m1"), 0);
+    list.setEntries({{QStringLiteral("m1"), true}, {QStringLiteral("M1"), true}});
+    EXPECT_EQ(list.admittedCount("m1"), 2);
+    list.clear();
+    EXPECT_EQ(list.admittedCount("m1"), 0);
+
+    ClientList other;
+    other.append(QStringLiteral("M1"), true);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(list.admittedCount("m1"), 0);
+        EXPECT_EQ(other.admittedCount("m1"), 1);
+    }
+    {
+        auto gone = std::make_unique<ClientList>();
+        EXPECT_EQ(gone->admittedCount("m1"), 0);
+        gone.reset();
+        auto next = std::make_unique<ClientList>(); // may take the same address
+        next->append(QStringLiteral("M1"), true);
+        EXPECT_EQ(next->admittedCount("m1"), 1);
+    }
+
+    // The operator ticks the name on this thread while a connection thread keeps asking.
+    std::promise<void> asked, ticked;
+    int before = -1, after = -1;
+    std::thread connection([&] {
+        before = list.admittedCount("m1");
+        asked.set_value();
+        ticked.get_future().wait();
+        after = list.admittedCount("m1");
+    });
+    asked.get_future().wait();
+    list.append(QStringLiteral("M1"), true);
+    ticked.set_value();
+    connection.join();
+    EXPECT_EQ(before, 0);
+    EXPECT_EQ(after, 1);
 }
 
 } // namespace
