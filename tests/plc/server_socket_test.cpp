@@ -16,6 +16,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <memory>
 #include <netinet/in.h>
@@ -283,6 +284,32 @@ TEST_F(CommandServerTest, AClientThatCompletesNoLineInTheIdleTimeIsClosed)
     EXPECT_TRUE(closedByServer(*silent));
     EXPECT_EQ(busy->state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(ask(*busy, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
+}
+
+// Requests sent together and answered one after another take longer in all than the idle time: the client was
+// busy all along, and its idle time starts with its last request.
+TEST_F(CommandServerTest, SlowRequestsSentTogetherNeverCountAsIdle)
+{
+    constexpr int kEachMs = 150;
+    translator.setHooks({[](const QByteArray &) {
+                             QThread::msleep(kEachMs); // the engine's queue is slow to take the line
+                             return true;
+                         },
+                         {}});
+    server->setIdleTimeoutMs(400);
+    ASSERT_TRUE(server->ServerStart());
+    auto c = connectClient();
+    constexpr int kLines = 5; // 750 ms in all
+    QByteArray lines;
+    for (int i = 0; i < kLines; ++i)
+        lines += "U1 LISTCOM = CALL WR 01 ;\r\n";
+    c->write(lines);
+    c->flush();
+    for (int i = 0; i < kLines; ++i)
+        EXPECT_EQ(readLine(*c), "LSCM") << i;
+    QTest::qWait(100); // a pause well within the idle time
+    EXPECT_EQ(c->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(ask(*c, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
 }
 
 TEST_F(CommandServerTest, ALineLeftUnfinishedTooLongDropsTheConnection)

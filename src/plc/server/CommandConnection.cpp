@@ -118,15 +118,17 @@ void CommandServer::Connection::serve()
     // A blocking receive that gives up after the poll period, so that the stop flag and the time limits are seen.
     const timeval poll{0, kConnectionPollMs * 1000};
     ::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &poll, sizeof poll);
-    lastLineMs_ = steadyMs();
+    // One reading of the clock a turn: the time limits are far coarser than a turn.
+    int64_t now = lastLineMs_ = steadyMs();
     static const QByteArray greeting = toCp1251(QStringLiteral("TCP сервер"));
     if (!reply(greeting))
         return;
     while (!stop_.load()) {
-        if (!takeOutbox() || !flush() || !handleLines())
+        if (!takeOutbox() || !flush() || !handleLines(now))
             return;
-        if (!withinTimeLimits(steadyMs()) || !waitAndReceive())
+        if (!withinTimeLimits(now) || !waitAndReceive())
             return;
+        now = steadyMs();
     }
 }
 
@@ -179,8 +181,8 @@ bool CommandServer::Connection::takeOutbox()
     return true;
 }
 
-// Answers the complete lines received, while the client keeps taking its replies.
-bool CommandServer::Connection::handleLines()
+// Answers the complete lines received by `now`, while the client keeps taking its replies.
+bool CommandServer::Connection::handleLines(int64_t now)
 {
     qsizetype start = 0;
     bool ok = true;
@@ -188,9 +190,11 @@ bool CommandServer::Connection::handleLines()
         const qsizetype lf = in_.indexOf('\n', start);
         if (lf < 0)
             break;
+        if (start > 0)
+            now = steadyMs(); // the lines before took their time
         QByteArray line = in_.mid(start, lf - start);
         start = lf + 1;
-        lineDone(steadyMs());
+        lineDone(now);
         if (discarding_) {
             discarding_ = false;
             continue;
@@ -205,7 +209,7 @@ bool CommandServer::Connection::handleLines()
     if (in_.isEmpty() || in_.contains('\n'))
         return true;
     if (partialSinceMs_ < 0)
-        partialSinceMs_ = steadyMs();
+        partialSinceMs_ = now;
     if (discarding_) {
         in_.clear();
     } else if (in_.size() > kMaxRequestLine + 1) {

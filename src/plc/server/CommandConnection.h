@@ -34,7 +34,7 @@ private:
     bool reply(QByteArray line);
     bool flush();
     bool takeOutbox();
-    bool handleLines();
+    bool handleLines(int64_t now);
     bool handle(const QByteArray &line);
     bool waitAndReceive();
     bool withinTimeLimits(int64_t now);
