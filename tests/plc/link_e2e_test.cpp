@@ -205,10 +205,12 @@ TEST_F(LinkOverPlcSim, RtuOverUdp)
 
     ASSERT_NO_FATAL_FAILURE(recoversFrom("fault drop", QStringLiteral("TimeOut")));
     ASSERT_NO_FATAL_FAILURE(recoversFrom("fault badsum", QStringLiteral("Данные с ошибкой")));
-    // A reply later than the time-out reaches the engine while it waits for another request's reply.
+    // A reply later than the time-out (500 ms) reaches the engine while it waits for another request's reply. Well
+    // later, since the time-out counts engine ticks, which a busy machine stretches; and within the time-out plus
+    // the settle time (as long again), past which no reply without a transaction id can be told from the next.
     ASSERT_EQ(sim.command(QStringLiteral("set 2 0 222")), QStringLiteral("ok"));
-    ASSERT_NO_FATAL_FAILURE(recoversFrom("fault delay 1 800", QString()));
-    ASSERT_NO_FATAL_FAILURE(recoversFrom("fault delay 1 800", QString()));
+    ASSERT_NO_FATAL_FAILURE(recoversFrom("fault delay 1 950", QString()));
+    ASSERT_NO_FATAL_FAILURE(recoversFrom("fault delay 1 950", QString()));
     EXPECT_FALSE(crossed) << "a late reply was stored as the next request's data";
     const uint64_t foreign = channel.foreignDatagrams;
     ASSERT_NO_FATAL_FAILURE(recoversFrom("fault otherport", QStringLiteral("TimeOut")));
@@ -353,9 +355,11 @@ TEST_F(LateReplies, NeverLandAtTheWrongAddresses)
 {
     ASSERT_TRUE(waitFor([&] { return allWordsAre(kBaseStep); }));
 
-    // Every reply later than the time-out: the station times out and loses LinkOK; nothing late is stored.
+    // Every reply later than the time-out: the station times out and loses LinkOK; nothing late is stored. Late by
+    // three quarters of the time-out, which counts engine ticks that a busy machine stretches, and within the
+    // time-out plus the settle time.
     const int failed = engine.controls().IntOutErrRead;
-    ASSERT_EQ(sim.command(QStringLiteral("fault delay * %1").arg(kTimeOutMs * 7 / 5)), QStringLiteral("ok"));
+    ASSERT_EQ(sim.command(QStringLiteral("fault delay * %1").arg(kTimeOutMs * 7 / 4)), QStringLiteral("ok"));
     // Counted once the simulator has the fault: replies may keep arriving in time while the command goes over.
     const int good = engine.controls().IntOutNormRead;
     ASSERT_TRUE(waitFor([&] { return engine.controls().IntOutErrRead >= failed + 6; }));
