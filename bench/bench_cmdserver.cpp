@@ -403,40 +403,64 @@ LoadResult runBare(int clients, int perClient)
     return runLoad(server.port(), clients, perClient);
 }
 
-// Requests a run makes in all: at 10 and 50 clients the server answers several times faster than one client can
-// ask, so those runs make more of them, to last about as long as the one-client run (near a second) and not be
-// decided by one stall of the machine or by the connections' start.
+// Requests a round makes of each server: at 10 and 50 clients the server answers several times faster than one
+// client can ask, so those rounds make more of them, to last about as long as the one-client round (near a second
+// a server) and not be decided by one stall of the machine or by the connections' start.
 int requestsFor(int clients) { return clients == 1 ? 20000 : 150000; }
+// A round gives each server this many turns, taken alternately, so that a change in the machine's load (other
+// programs come and go within a second) weighs on both alike.
+constexpr int kTurns = 4;
 constexpr int kRounds = 3;
 const int kClientCounts[] = {1, 10, 50};
 std::map<std::pair<bool, int>, std::vector<LoadResult>> results; // (ours, clients) -> one result a round
 
-void dumpLoad(benchmark::State &state, bool ours, int clients)
+void add(LoadResult &sum, const LoadResult &r)
 {
-    LoadResult last;
-    for (auto _ : state) {
-        const int perClient = requestsFor(clients) / clients;
-        last = ours ? runOurs(clients, perClient) : runBare(clients, perClient);
-        state.SetIterationTime(last.seconds);
-    }
-    results[{ours, clients}].push_back(last);
-    state.counters["requests_per_s"] = last.answered / last.seconds;
-    state.counters["cpu_us_per_request"] = last.serverCpuSeconds * 1e6 / std::max(1, last.answered);
-    state.counters["engine_tick_worst_late_ms"] = static_cast<double>(last.worstLateMs);
-    state.counters["engine_ticks_late_over_1_tick"] = static_cast<double>(last.lateTicks);
+    sum.seconds += r.seconds;
+    sum.answered += r.answered;
+    sum.serverCpuSeconds += r.serverCpuSeconds;
+    sum.worstLateMs = std::max(sum.worstLateMs, r.worstLateMs);
+    sum.lateTicks += r.lateTicks;
 }
 
-// Rounds alternate the two servers, so that a change in the machine's load weighs on both alike.
+double rate(const LoadResult &r) { return r.answered / std::max(1e-9, r.seconds); }
+double cpuPerRequest(const LoadResult &r) { return r.serverCpuSeconds / std::max(1, r.answered); }
+
+void dumpRound(benchmark::State &state, int clients)
+{
+    LoadResult ours, bare;
+    for (auto _ : state) {
+        const int perClient = std::max(1, requestsFor(clients) / clients / kTurns);
+        for (int turn = 0; turn < kTurns; ++turn) {
+            const bool oursFirst = turn % 2 == 0;
+            for (const bool isOurs : {oursFirst, !oursFirst})
+                add(isOurs ? ours : bare, isOurs ? runOurs(clients, perClient) : runBare(clients, perClient));
+        }
+        state.SetIterationTime(ours.seconds + bare.seconds);
+    }
+    results[{true, clients}].push_back(ours);
+    results[{false, clients}].push_back(bare);
+    state.counters["ours_requests_per_s"] = rate(ours);
+    state.counters["bare_requests_per_s"] = rate(bare);
+    state.counters["throughput_ratio"] = rate(ours) / rate(bare);
+    state.counters["ours_cpu_us_per_request"] = cpuPerRequest(ours) * 1e6;
+    state.counters["bare_cpu_us_per_request"] = cpuPerRequest(bare) * 1e6;
+    state.counters["cpu_ratio"] = cpuPerRequest(ours) / cpuPerRequest(bare);
+    state.counters["engine_tick_worst_late_ms"] = static_cast<double>(ours.worstLateMs);
+    state.counters["engine_ticks_late_over_1_tick"] = static_cast<double>(ours.lateTicks);
+}
+
 void registerDumpLoads()
 {
     for (int round = 0; round < kRounds; ++round)
-        for (int clients : kClientCounts)
-            for (bool ours : {true, false}) {
-                const std::string name = std::string("DumpRd1000/") + (ours ? "ours" : "bare") +
-                                         "/clients:" + std::to_string(clients) + "/round:" + std::to_string(round);
-                benchmark::RegisterBenchmark(name.c_str(), [ours, clients](benchmark::State &s) { dumpLoad(s, ours, clients); })
-                    ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-            }
+        for (int clients : kClientCounts) {
+            const std::string name =
+                "DumpRd1000/clients:" + std::to_string(clients) + "/round:" + std::to_string(round);
+            benchmark::RegisterBenchmark(name.c_str(), [clients](benchmark::State &s) { dumpRound(s, clients); })
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+        }
 }
 
 double median(std::vector<double> v)
@@ -452,24 +476,22 @@ void printDumpSummary()
     for (int clients : kClientCounts) {
         const auto &o = results[{true, clients}];
         const auto &b = results[{false, clients}];
-        std::vector<double> rate, cpu;
+        std::vector<double> ratio, cpu;
         qint64 worstLate = 0, lateTicks = 0, bareWorstLate = 0, bareLateTicks = 0;
         for (size_t i = 0; i < std::min(o.size(), b.size()); ++i) {
-            rate.push_back((o[i].answered / o[i].seconds) / (b[i].answered / b[i].seconds));
-            const double co = o[i].serverCpuSeconds / std::max(1, o[i].answered);
-            const double cb = b[i].serverCpuSeconds / std::max(1, b[i].answered);
-            cpu.push_back(co / cb);
+            ratio.push_back(rate(o[i]) / rate(b[i]));
+            cpu.push_back(cpuPerRequest(o[i]) / cpuPerRequest(b[i]));
             worstLate = std::max(worstLate, o[i].worstLateMs);
             lateTicks += o[i].lateTicks;
             bareWorstLate = std::max(bareWorstLate, b[i].worstLateMs);
             bareLateTicks += b[i].lateTicks;
         }
-        if (rate.empty())
+        if (ratio.empty())
             continue;
         std::printf("%2d client(s): median throughput ratio %.2f (target >= 0.90), median CPU per request ratio %.2f "
                     "(target <= 1.30); ticks over one tick late: ours %lld (worst %lld ms late), the machine's own "
                     "under the bare server %lld (worst %lld ms)\n",
-                    clients, median(rate), median(cpu), static_cast<long long>(lateTicks),
+                    clients, median(ratio), median(cpu), static_cast<long long>(lateTicks),
                     static_cast<long long>(worstLate), static_cast<long long>(bareLateTicks),
                     static_cast<long long>(bareWorstLate));
     }
