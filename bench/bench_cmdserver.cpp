@@ -310,8 +310,9 @@ double processCpuSeconds()
 }
 
 // Runs `clients` loopback clients, each sending `perClient` DUMPRD 0 0 1000 requests one after another, while
-// this (GUI) thread runs its event loop and a 10 ms timer that records how late each of its ticks comes. The
-// server's CPU is the process's less the clients' own threads.
+// this (GUI) thread runs its event loop and a 10 ms timer that records how late each of its ticks comes. Rate and
+// CPU are measured from the moment every client has its connection and greeting until the last reply: the
+// requests, not the connections' start and end. The server's CPU is the process's less the clients' own threads.
 struct LoadResult {
     double seconds = 0;
     int answered = 0;
@@ -322,43 +323,50 @@ struct LoadResult {
 
 LoadResult runLoad(quint16 port, int clients, int perClient)
 {
-    std::atomic<int> answered{0}, done{0};
-    // The GUI thread sleeps in its event loop, as the program's does; the last client to finish ends it.
+    std::atomic<int> answered{0}, ready{0}, done{0};
+    std::atomic<bool> go{false};
+    // The GUI thread sleeps in its event loop, as the program's does: until every client is ready, then until the
+    // last one has its last reply.
     QEventLoop loop;
+    auto wake = [&loop] { QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection); };
     std::mutex cpuMutex;
-    double clientCpu = 0;
+    double clientCpu = 0; // the clients' own, while measured
     std::vector<std::thread> threads;
-    const double cpuBefore = processCpuSeconds();
-    QElapsedTimer elapsed;
-    elapsed.start();
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&] {
             // The clients stand for other machines: they yield to the server and its GUI thread.
             ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), ::getpriority(PRIO_PROCESS, 0) + 10);
             QTcpSocket s;
             s.connectToHost(QHostAddress::LocalHost, port);
-            if (s.waitForConnected(5000)) {
+            const bool connected = s.waitForConnected(5000);
+            if (connected) {
                 while (!s.canReadLine() && s.waitForReadyRead(5000)) {
                 }
                 s.readLine(); // greeting
-                const QByteArray request = kDumpRequest + "\r\n";
-                for (int i = 0; i < perClient; ++i) {
-                    s.write(request);
-                    while (!s.canReadLine())
-                        if (!s.waitForReadyRead(5000))
-                            break;
-                    if (s.readLine().startsWith("DMRD_"))
-                        answered.fetch_add(1);
-                }
-                s.write("QUIT\r\n");
-                s.waitForBytesWritten(1000);
+            }
+            if (ready.fetch_add(1) + 1 == clients)
+                wake();
+            go.wait(false);
+            const double cpuFrom = threadCpuSeconds();
+            const QByteArray request = kDumpRequest + "\r\n";
+            for (int i = 0; connected && i < perClient; ++i) {
+                s.write(request);
+                while (!s.canReadLine())
+                    if (!s.waitForReadyRead(5000))
+                        break;
+                if (s.readLine().startsWith("DMRD_"))
+                    answered.fetch_add(1);
             }
             {
                 std::lock_guard lock(cpuMutex);
-                clientCpu += threadCpuSeconds();
+                clientCpu += threadCpuSeconds() - cpuFrom;
             }
             if (done.fetch_add(1) + 1 == clients)
-                QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+                wake();
+            if (connected) {
+                s.write("QUIT\r\n");
+                s.waitForBytesWritten(1000);
+            }
         });
     }
 
@@ -374,12 +382,21 @@ LoadResult runLoad(quint16 port, int clients, int perClient)
             ++r.lateTicks;
     });
     engine.start(10);
-    loop.exec();
+    loop.exec(); // every client ready
+    const double cpuBefore = processCpuSeconds();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    go.store(true);
+    go.notify_all();
+    loop.exec(); // every client answered
     r.seconds = static_cast<double>(elapsed.nsecsElapsed()) / 1e9;
+    {
+        std::lock_guard lock(cpuMutex);
+        r.serverCpuSeconds = processCpuSeconds() - cpuBefore - clientCpu;
+    }
     engine.stop();
     for (auto &t : threads)
         t.join();
-    r.serverCpuSeconds = processCpuSeconds() - cpuBefore - clientCpu;
     r.answered = answered.load();
     return r;
 }
@@ -405,7 +422,7 @@ LoadResult runBare(int clients, int perClient)
 
 // Requests a round makes of each server: at 10 and 50 clients the server answers several times faster than one
 // client can ask, so those rounds make more of them, to last about as long as the one-client round (near a second
-// a server) and not be decided by one stall of the machine or by the connections' start.
+// a server) and not be decided by one stall of the machine.
 int requestsFor(int clients) { return clients == 1 ? 20000 : 150000; }
 // A round gives each server this many turns, taken alternately, so that a change in the machine's load (other
 // programs come and go within a second) weighs on both alike.
