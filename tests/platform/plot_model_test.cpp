@@ -1,8 +1,10 @@
 // The plot's data: the ring of points, the reduction to pixel columns, the tick choice and the batching of
 // change notifications.
+#include "platform/OleDate.h"
 #include "platform/plot/PlotModel.h"
 #include "platform/plot/PlotRenderer.h"
 
+#include <QLocale>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -117,6 +119,26 @@ TEST(TicksTest, NiceSteps)
     EXPECT_LE(timeTicks(0, 1e12, 10).size(), 12u);
     EXPECT_LE(timeTicks(1e12, 1e12 + 1e-9, 10).size(), 12u);
     EXPECT_EQ(paddedRange(3, 3).max, 4);
+}
+
+// Labels without seconds never step below a minute, so no two show the same time.
+TEST(TicksTest, NoStepFinerThanTheLabelsShow)
+{
+    const struct {
+        const char *format;
+        double seconds;
+    } formats[] = {{"d MMM h:mm", 60}, {"d MMM hh:mm:ss", 1}, {"dd.MM.yyyy", 86400}, {"h 'min'", 3600},
+                   {"hh:mm:ss.zzz", 1}, {"d MMM H", 3600}};
+    for (const auto &f : formats)
+        EXPECT_EQ(TimeLabelResolution(QString::fromLatin1(f.format)), f.seconds) << f.format;
+    const double day = 45000;
+    const auto t = timeTicks(day + 10.0 / 24, day + 10.0 / 24 + 5.0 / 1440, 20, 60);
+    ASSERT_EQ(t.size(), 6u);
+    QStringList labels;
+    for (double x : t)
+        labels << QLocale::c().toString(fromOleDate(x), QStringLiteral("d MMM h:mm"));
+    labels.removeDuplicates();
+    EXPECT_EQ(labels.size(), 6);
 }
 
 TEST(PlotModelTest, BatchAnnouncesOnceAndUnchangedSettersNothing)

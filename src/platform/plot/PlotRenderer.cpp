@@ -184,7 +184,10 @@ void drawXAxis(QPainter &p, const PlotFrame &f, const PlotModel &m, const QFont 
     const QFont lf = plotFont(base, ax.labelsFont);
     const QFontMetricsF fm(lf);
     const qreal labelW = fm.horizontalAdvance(timeLabel(f.x.max, ax.labelFormat)) + 16;
-    const auto ticks = timeTicks(f.x.min, f.x.max, std::max(2, int(data.width() / labelW)));
+    const auto ticks =
+        timeTicks(f.x.min, f.x.max, std::max(2, int(data.width() / labelW)), TimeLabelResolution(ax.labelFormat));
+    // A label at either end stays whole: it moves inward rather than past the plot's edge.
+    const QRectF page = p.window();
     p.setFont(lf);
     for (double t : ticks) {
         const qreal px = toPixelX(f, t);
@@ -197,7 +200,8 @@ void drawXAxis(QPainter &p, const PlotFrame &f, const PlotModel &m, const QFont 
         p.setPen(ax.labelsFont.color);
         const QString text = timeLabel(t, ax.labelFormat);
         const qreal w = fm.horizontalAdvance(text);
-        p.drawText(QRectF(px - w / 2, data.bottom() + kTickLength, w, fm.height()), Qt::AlignCenter, text);
+        const qreal left = std::max(page.left(), std::min(px - w / 2, page.right() - w));
+        p.drawText(QRectF(left, data.bottom() + kTickLength, w, fm.height()), Qt::AlignCenter, text);
     }
     p.setPen(ax.scaleColor);
     p.drawLine(data.bottomLeft(), data.bottomRight());
@@ -611,7 +615,26 @@ std::vector<double> valueTicks(double min, double max, int maxTicks)
     return out;
 }
 
-std::vector<double> timeTicks(double minOle, double maxOle, int maxTicks)
+double TimeLabelResolution(const QString &format)
+{
+    double finest = kSecondsPerDay;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == QLatin1Char('s') || c == QLatin1Char('z'))
+            finest = std::min(finest, 1.0);
+        else if (c == QLatin1Char('m'))
+            finest = std::min(finest, 60.0);
+        else if (c == QLatin1Char('h') || c == QLatin1Char('H'))
+            finest = std::min(finest, 3600.0);
+    }
+    return finest;
+}
+
+std::vector<double> timeTicks(double minOle, double maxOle, int maxTicks, double minStepSec)
 {
     static const double steps[] = {1,     2,     5,     10,    15,     30,     60,     120,    300,
                                    600,   900,   1800,  3600,  7200,   10800,  21600,  43200,  86400,
@@ -622,7 +645,7 @@ std::vector<double> timeTicks(double minOle, double maxOle, int maxTicks)
     const double spanSec = (maxOle - minOle) * kSecondsPerDay;
     double step = steps[std::size(steps) - 1];
     for (double s : steps)
-        if (spanSec / s <= maxTicks) {
+        if (s >= minStepSec && spanSec / s <= maxTicks) {
             step = s;
             break;
         }

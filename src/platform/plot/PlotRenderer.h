@@ -64,7 +64,11 @@ std::vector<ColumnEntry> reduceToColumns(const PointRing &points, double xMin, d
 // Tick values: "nice" steps (1, 2, 5 times a power of ten) for a value axis; whole seconds, minutes, hours or
 // days for the date-time axis, chosen so that at most maxTicks fit.
 std::vector<double> valueTicks(double min, double max, int maxTicks);
-std::vector<double> timeTicks(double minOle, double maxOle, int maxTicks);
+// minStepSec: no step finer than this, so that labels that show no seconds (or minutes) are never repeated.
+std::vector<double> timeTicks(double minOle, double maxOle, int maxTicks, double minStepSec = 1);
+// The finest unit a date-time label format shows, in seconds: 1 with seconds, 60 with minutes, 3600 with hours,
+// a day otherwise. Quoted text is not a unit.
+double TimeLabelResolution(const QString &format);
 
 // The range an axis shows for the data it carries: 5 % beyond each side; a flat line gets ±1.
 PlotRange paddedRange(double lo, double hi);
