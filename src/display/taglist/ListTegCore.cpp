@@ -1,5 +1,6 @@
 #include "display/taglist/ListTegCore.h"
 
+#include "monitor/lists/ChannelEditors.h"
 #include "platform/Diagnostics.h"
 #include "tags/StationTable.h"
 
@@ -131,11 +132,8 @@ ListTegCore::Editor ListTegCore::EditorFor(const TChenRec &c)
 
 TChenRec ListTegCore::EditorCopy(const TChenRec &c)
 {
-    TChenRec copy = c;
-    // A channel without limits is edited up to 1000; one with a real range keeps it, even when its maximum is 0.
-    if (EditorFor(c) == Editor::Setpoint && copy.Max == 0 && copy.Min == 0)
-        copy.Max = 1000;
-    return copy;
+    // The setpoint editor takes a channel without limits up to 1000, as the monitor's channel list does.
+    return EditorFor(c) == Editor::Setpoint ? EditorLimits(c) : c;
 }
 
 bool ListTegCore::CanSet(const TChenRec &c) { return TypeSetChen(c) || TypeComChen(c); }
