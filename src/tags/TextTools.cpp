@@ -195,6 +195,13 @@ void StrToStHex(const QByteArray &s, QByteArray &hex)
     hex = s.isEmpty() ? QByteArray("?") : s.toHex().toUpper();
 }
 
+int IntOr(const QString &text, int def)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return ok ? v : def;
+}
+
 int WordToInteger(uint16_t w)
 {
     SetLastProc("WordToInteger");

@@ -22,6 +22,10 @@ uint16_t StrMdbCRC(const QByteArray &hexPairs);
 
 void StrToStHex(const QByteArray &s, QByteArray &hex);
 
+// A text field of a record as an integer (blanks around it allowed); `def` when it holds none, such as the "-" of a
+// field without a value.
+int IntOr(const QString &text, int def);
+
 int WordToInteger(uint16_t w);
 int DHexToInt(uint16_t w);
 uint16_t IntToDHex(int v);

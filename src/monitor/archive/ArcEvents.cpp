@@ -24,13 +24,6 @@ const QString kCrLf = QStringLiteral("\r\n");
 constexpr int kCountWord = 3;
 constexpr int kSignatureWord = 8;
 
-int intOr(const QString &text, int def)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok ? v : def;
-}
-
 // Kind, value text and icon of an event from its channel's record and the state text of the match.
 struct EventLook {
     QString kind;
@@ -58,11 +51,7 @@ EventLook lookOf(const TItemRec &r, const QString &state, uint16_t valueWord)
     if (e.value == QLatin1String("-")) {
         e.kind = QStringLiteral("Уставка");
         e.icon = kArcEvIconSetpoint;
-        int mul = intOr(r.Mul, 1);
-        if (mul == 0)
-            mul = 1; // a coefficient of 0 would divide by zero: it counts as 1
-        const long double v = static_cast<long double>(static_cast<int16_t>(valueWord)) / mul + intOr(r.Ins, 0);
-        e.value = QStringLiteral(" -> ( ") + formatGeneral(v) + r.ValType + QStringLiteral(" )");
+        e.value = SetpointEventValue(r, valueWord);
     }
     return e;
 }
@@ -104,8 +93,8 @@ int ADDEventsToEventsList(TreeModel &project, const std::vector<uint16_t> &words
                                               r.Hint + QLatin1Char(' ') + e.value);
         ListRow copy = list.item(row);
         auto data = std::make_shared<TItemRec>(r);
-        data->IntIns = intOr(r.Ins, 0);
-        data->IntMul = intOr(r.Mul, 1);
+        data->IntIns = IntOr(r.Ins, 0);
+        data->IntMul = IntOr(r.Mul, 1);
         copy.Data = std::move(data);
         list.setItem(row, std::move(copy));
         ++counted;

@@ -2,21 +2,9 @@
 
 #include "platform/Diagnostics.h"
 #include "tags/ListEvents.h"
+#include "tags/TextTools.h"
 
 namespace scada {
-
-namespace {
-
-int intOr(const QString &text, int dash, int other)
-{
-    if (text == QLatin1String("-"))
-        return dash;
-    bool ok = false;
-    const int v = text.toInt(&ok);
-    return ok ? v : other;
-}
-
-} // namespace
 
 void ItemRecToChenRec(const TItemRec &r, TChenRec &c)
 {
@@ -27,12 +15,12 @@ void ItemRecToChenRec(const TItemRec &r, TChenRec &c)
     c.Name = r.Name;
     c.Description = r.Hint;
     c.Unit = r.ValType;
-    c.Offset = intOr(r.Ins, 0, 0);
-    c.Scale = intOr(r.Mul, 1, 1);
+    c.Offset = IntOr(r.Ins, 0);
+    c.Scale = IntOr(r.Mul, 1);
     c.Func = r.Funct;
     c.Flags.Control = r.ComparOK;
-    c.Max = intOr(r.CompMax, 100, 100);
-    c.Min = intOr(r.CompMin, 0, 0);
+    c.Max = IntOr(r.CompMax, 100);
+    c.Min = IntOr(r.CompMin, 0);
     c.Plc = r.PLCN;
     c.ImageIndex = r.ImagIndex;
     c.Word = r.AdrWord;

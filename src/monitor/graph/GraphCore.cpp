@@ -27,13 +27,6 @@ const QColor kNewChannelColors[] = {QColor(0xFF, 0x00, 0x00), QColor(0x00, 0xFF,
                                     QColor(0xFF, 0x80, 0x00), QColor(0xC0, 0xC0, 0xC0), QColor(0x80, 0x80, 0xFF),
                                     QColor(0xFF, 0x80, 0x80), QColor(0x80, 0xFF, 0x80), QColor(0xFF, 0xFF, 0x80)};
 
-int intOr(const QString &s, int def)
-{
-    bool ok = false;
-    const int v = s.trimmed().toInt(&ok);
-    return ok ? v : def;
-}
-
 QString addressText(const TChenPlot &c)
 {
     QString t = QStringLiteral("%1.%2").arg(c.Plc).arg(c.Wrd);
@@ -81,10 +74,10 @@ bool FillChenPlot(const ListRow &row, int index, int position, TChenPlot &out)
     out.Bit = c;
     out.Typ = s[1];
     out.Unit = s[2];
-    out.Min = intOr(s[3], 0);
-    out.Max = intOr(s[4], 1);
-    out.Offset = intOr(s[5], 0);
-    out.Coef = intOr(s[6], 1);
+    out.Min = IntOr(s[3], 0);
+    out.Max = IntOr(s[4], 1);
+    out.Offset = IntOr(s[5], 0);
+    out.Coef = IntOr(s[6], 1);
     out.Name = QStringLiteral("NameGR%1").arg(position);
     return true;
 }

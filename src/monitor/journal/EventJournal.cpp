@@ -39,14 +39,6 @@ bool isDiscreteEventKind(const QString &kind)
     return kinds.contains(kind);
 }
 
-// A text field read as an integer; `def` when it is not one.
-int intOr(const QString &text, int def)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok ? v : def;
-}
-
 struct EventLook {
     QString kind;
     QString value;
@@ -74,12 +66,7 @@ EventLook lookOf(TItemRec &r, const QString &state, uint16_t valueWord)
             r.Mul = QStringLiteral("1");
         if (r.Ins == QLatin1String("-"))
             r.Ins = QStringLiteral("0");
-        int mul = intOr(r.Mul, 1);
-        if (mul == 0)
-            mul = 1; // a scale of 0 would divide by zero: it counts as 1
-        const long double v =
-            static_cast<long double>(static_cast<int16_t>(valueWord)) / mul + intOr(r.Ins, 0);
-        e.value = QStringLiteral(" -> ( ") + formatGeneral(v) + r.ValType + QStringLiteral(" )");
+        e.value = SetpointEventValue(r, valueWord);
         e.icon = kEvIconSetpoint;
     }
     return e;
@@ -93,14 +80,23 @@ std::shared_ptr<TItemRec> rowRecord(const TreeNode *node, int absIndex)
     d->IndexTree = absIndex;
     if (d->Ins == QLatin1String("-"))
         d->Ins = QStringLiteral("0");
-    d->IntIns = intOr(d->Ins, 0);
+    d->IntIns = IntOr(d->Ins, 0);
     if (d->Mul == QLatin1String("-"))
         d->Mul = QStringLiteral("1");
-    d->IntMul = intOr(d->Mul, 1);
+    d->IntMul = IntOr(d->Mul, 1);
     return d;
 }
 
 } // namespace
+
+QString SetpointEventValue(const TItemRec &r, uint16_t valueWord)
+{
+    int mul = IntOr(r.Mul, 1);
+    if (mul == 0)
+        mul = 1; // a scale of 0 would divide by zero: it counts as 1
+    const long double v = static_cast<long double>(static_cast<int16_t>(valueWord)) / mul + IntOr(r.Ins, 0);
+    return QStringLiteral(" -> ( ") + formatGeneral(v) + r.ValType + QStringLiteral(" )");
+}
 
 TreeNode *Tree_Find(TreeNode *first, uint16_t code, QString &state)
 {

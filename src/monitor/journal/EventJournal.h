@@ -37,6 +37,9 @@ TreeNode *Tree_Find(TreeNode *first, uint16_t code, QString &state);
 // "YYYY.MM.DD" and "hh:mm:ss" of an event record's three BCD words; a part out of its range is written as "01"
 // (month, day) or "00" (hour, minute, second).
 void EventRecordStamp(const uint16_t *record, QString &date, QString &time);
+// The value text of a setpoint event: its word, signed, through the channel's scale (0 or none counts as 1) and
+// offset, with the channel's unit: " -> ( 12.5°C )".
+QString SetpointEventValue(const TItemRec &r, uint16_t valueWord);
 
 class EventJournal : public QObject {
     Q_OBJECT

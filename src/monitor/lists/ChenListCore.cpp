@@ -11,6 +11,7 @@
 #include "platform/Errors.h"
 #include "platform/Prompts.h"
 #include "tags/StationTable.h"
+#include "tags/TextTools.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,15 +39,6 @@ TChenRec EditorLimits(TChenRec c)
 namespace {
 
 const QString kListFilter = QStringLiteral("Файл спмска каналов|*.lst|Все файлы|*.*");
-
-int intOr(const QString &text, int dash, int other)
-{
-    if (text == QLatin1String("-"))
-        return dash;
-    bool ok = false;
-    const int v = text.toInt(&ok);
-    return ok ? v : other;
-}
 
 bool ask(const QString &text, int buttons = Yes | No)
 {
@@ -89,8 +81,8 @@ int ADDChenToList(ListModel &target, const TreeNode *node, const QString &server
     r->Protect = false;
     r->StatIndex = r->SelIndex = 0;
     r->DiscretOK = D_Chen(n.TypeCh);
-    r->IntIns = intOr(n.Ins, 0, 0);
-    r->IntMul = intOr(n.Mul, 1, 1);
+    r->IntIns = IntOr(n.Ins, 0);
+    r->IntMul = IntOr(n.Mul, 1);
     int w = 0, b = 0;
     AddrConvert(n.AdrDampPLC, w, b);
     r->ListAdrWord = r->AdrWord = w;
