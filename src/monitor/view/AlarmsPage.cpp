@@ -3,6 +3,7 @@
 #include "monitor/journal/JournalExport.h"
 #include "monitor/project/MonitorText.h"
 #include "monitor/project/ViewTegCore.h"
+#include "monitor/view/ListViews.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/AtomicFile.h"
@@ -33,15 +34,8 @@ namespace {
 
 QTreeView *listView(const char *name, QAbstractItemModel *model, const QList<int> &widths)
 {
-    auto *v = makeNamed<QTreeView>(name);
-    v->setRootIsDecorated(false);
-    v->setUniformRowHeights(true);
-    v->setSelectionMode(QAbstractItemView::SingleSelection);
-    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QTreeView *v = MakeListView(name, model, widths);
     v->setIconSize(QSize(32, 32));
-    v->setModel(model);
-    for (int i = 0; i < widths.size(); ++i)
-        v->setColumnWidth(i, widths[i]);
     return v;
 }
 

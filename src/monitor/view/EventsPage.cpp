@@ -3,6 +3,7 @@
 #include "monitor/archive/ArcEvents.h"
 #include "monitor/journal/JournalExport.h"
 #include "monitor/project/ViewTegCore.h"
+#include "monitor/view/ListViews.h"
 #include "monitor/view/TFormOperList.h"
 #include "platform/Diagnostics.h"
 #include "platform/Prompts.h"
@@ -26,17 +27,11 @@ namespace scada {
 
 namespace {
 
+// Journals select whole rows and sort by a header click.
 QTreeView *listView(const char *name, QAbstractItemModel *model, const QList<int> &widths)
 {
-    auto *v = makeNamed<QTreeView>(name);
-    v->setRootIsDecorated(false);
-    v->setUniformRowHeights(true);
-    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    QTreeView *v = MakeListView(name, model, widths);
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
-    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    v->setModel(model);
-    for (int i = 0; i < widths.size(); ++i)
-        v->setColumnWidth(i, widths[i]);
     v->header()->setSectionsClickable(true);
     return v;
 }

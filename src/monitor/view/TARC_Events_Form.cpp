@@ -1,5 +1,6 @@
 #include "monitor/view/TARC_Events_Form.h"
 
+#include "monitor/view/ListViews.h"
 #include "monitor/view/MonitorIcons.h"
 #include "platform/Diagnostics.h"
 #include "platform/Prompts.h"
@@ -51,13 +52,7 @@ TARC_Events_Form::TARC_Events_Form(ArcLink &link, QWidget *parent) : QWidget(par
     setWindowTitle(ArcEventsCore::caption());
     resize(1200, 700);
     colors_.setSourceModel(&core_.ListViewEventsARC);
-    ListViewEventsARC = makeNamed<QTreeView>("ListViewEventsARC");
-    ListViewEventsARC->setRootIsDecorated(false);
-    ListViewEventsARC->setUniformRowHeights(true);
-    ListViewEventsARC->setModel(&colors_);
-    const int widths[] = {25, 130, 70, 90, 900};
-    for (int i = 0; i < 5; ++i)
-        ListViewEventsARC->setColumnWidth(i, widths[i]);
+    ListViewEventsARC = MakeListView("ListViewEventsARC", &colors_, {25, 130, 70, 90, 900});
     ListViewEventsARC->header()->setSectionsClickable(true);
     connect(ListViewEventsARC->header(), &QHeaderView::sectionClicked, this, [this](int column) {
         core_.ListViewEventsARCColumnClick(column);

@@ -1,5 +1,6 @@
 #include "monitor/view/TFormOperList.h"
 
+#include "monitor/view/ListViews.h"
 #include "platform/Diagnostics.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Named.h"
@@ -24,15 +25,8 @@ TFormOperList::TFormOperList(QWidget *parent) : QWidget(parent, Qt::Window)
     setWindowTitle(OperListViewer::caption());
     resize(1400, 800);
     view_.setSourceModel(&core_.ListViewOperator);
-    ListViewOperator = makeNamed<QTreeView>("ListViewOperator");
-    ListViewOperator->setRootIsDecorated(false);
-    ListViewOperator->setUniformRowHeights(true);
+    ListViewOperator = MakeListView("ListViewOperator", &view_, {25, 130, 70, 90, 90, 900});
     ListViewOperator->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListViewOperator->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListViewOperator->setModel(&view_);
-    const int widths[] = {25, 130, 70, 90, 90, 900};
-    for (int i = 0; i < 6; ++i)
-        ListViewOperator->setColumnWidth(i, widths[i]);
     ListViewOperator->header()->setSectionsClickable(true);
     connect(ListViewOperator->header(), &QHeaderView::sectionClicked, this,
             [this](int c) { core_.ListViewOperatorColumnClick(c); });
