@@ -120,13 +120,7 @@ protected:
         admin.closeWriteChannel();
         ASSERT_TRUE(admin.waitForFinished(30000));
         ASSERT_EQ(admin.exitCode(), 0) << admin.readAllStandardError().constData();
-        sim = std::make_unique<QProcess>();
-        sim->start(site.path(QStringLiteral("plcsim")),
-                   {QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--udp"), QString::number(udp),
-                    QStringLiteral("--slaves"), QStringLiteral("1"), QStringLiteral("--plant-file"),
-                    site.path(QStringLiteral("tools/plant-site.txt")), QStringLiteral("--plant-period"),
-                    QStringLiteral("100")});
-        ASSERT_TRUE(waitFor([&] { return sim->readAllStandardOutput().contains("ready") || sim->state() == QProcess::NotRunning; }, 10000));
+        sim = site.startPlantSim(udp);
         ASSERT_EQ(sim->state(), QProcess::Running);
     }
     void TearDown() override

@@ -6,10 +6,7 @@
 #include "display/taglist/ListTegForm.h"
 #include "display/taglist/ListTeg_PT_Form.h"
 #include "editors_support.h"
-#include "plc/engine/ProtocolEngine.h"
-#include "plc/link/ConnectCore.h"
-#include "plc/link/LinkPump.h"
-#include "tools/plcsim_process.h"
+#include "plcsim_exchange.h"
 
 #include <QTest>
 #include <QTimer>
@@ -33,8 +30,7 @@ protected:
     }
     void TearDown() override
     {
-        timer.stop();
-        channel.DisConnectAll();
+        exchange.stop();
         MovFlag_Form = nullptr;
         MovPar_Form = nullptr;
         EditorFixture::TearDown();
@@ -42,34 +38,7 @@ protected:
 
     // plcsim on UDP with the setpoint word 300 at 15,0 degrees, the link up, the engine polling and the pump
     // running; returns once the image holds the polled word.
-    void startExchange()
-    {
-        ASSERT_TRUE(sim.start({QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--slaves"),
-                               QStringLiteral("1,2")}))
-            << sim.error().toStdString();
-        ASSERT_EQ(sim.command(QStringLiteral("set 1 300 150")), QStringLiteral("ok")); // 15,0 degrees
-
-        channel.SetHostAddr(sim.udp, 127, 0, 0, 1, 0);
-        channel.SetTypeConnect(int(LinkType::Udp));
-        channel.ConnectChannel();
-        ASSERT_TRUE(pump.linkUp());
-        QString msg;
-        ASSERT_TRUE(engine.loadScriptFile(sourcePath(QStringLiteral("resources/protocols/ModbusRTU_UDP.prt")), msg))
-            << msg.toStdString();
-        engine.IntDelayChange(50);
-        engine.CheckBoxCikleClick(true);
-        engine.BitBtnResetClick();
-        engine.BitBtnStepClick();
-        engine.CheckBoxTurboClick(true);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            engine.tickStep();
-            engine.tickTimeOut();
-            if (++ticks % (LinkPump::kPumpMs / ProtocolEngine::kTickMs) == 0)
-                pump.tickPump();
-        });
-        timer.start(ProtocolEngine::kTickMs);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWord(0, 300) == 150; }, kWait));
-    }
+    void startExchange() { exchange.start(300, 150); } // 15,0 degrees
     static TChenRec setpoint()
     {
         TChenRec c = scada::test::channel("Уставка", 300, 0, 10, 50, 400);
@@ -89,12 +58,8 @@ protected:
         });
     }
 
-    PlcSimProcess sim;
-    ProtocolEngine engine;
-    ConnectCore channel;
-    LinkPump pump{engine, channel};
-    QTimer timer;
-    int ticks = 0;
+    PlcSimExchange exchange;
+    PlcSimProcess &sim = exchange.sim;
 };
 
 } // namespace

@@ -56,14 +56,7 @@ protected:
         site.setIni(QStringLiteral("System/INI/Window.ini"), QStringLiteral("ViewTegForm"), QStringLiteral("CheckMail"),
                     QStringLiteral("1"));
         startMail();
-        sim = std::make_unique<QProcess>();
-        sim->start(site.path(QStringLiteral("plcsim")),
-                   {QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--udp"), QString::number(udp),
-                    QStringLiteral("--slaves"), QStringLiteral("1"), QStringLiteral("--plant-file"),
-                    site.path(QStringLiteral("tools/plant-site.txt")), QStringLiteral("--plant-period"),
-                    QStringLiteral("100")});
-        ASSERT_TRUE(scada::test::waitFor(
-            [&] { return sim->readAllStandardOutput().contains("ready") || sim->state() == QProcess::NotRunning; }, 10000));
+        sim = site.startPlantSim(udp);
         ASSERT_EQ(sim->state(), QProcess::Running);
     }
     void TearDown() override

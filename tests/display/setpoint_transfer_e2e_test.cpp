@@ -4,16 +4,13 @@
 #include "display/editors/MonitorEditors.h"
 #include "display/editors/MovPar_Form.h"
 #include "editors_support.h"
+#include "plcsim_exchange.h"
 #include "monitor/lists/ChenListCore.h"
 #include "monitor/project/ProjectGlobals.h"
 #include "monitor/project/ViewTegCore.h"
 #include "platform/Codec1251.h"
 #include "platform/ModalRunner.h"
 #include "platform/Prompts.h"
-#include "plc/engine/ProtocolEngine.h"
-#include "plc/link/ConnectCore.h"
-#include "plc/link/LinkPump.h"
-#include "tools/plcsim_process.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,8 +37,7 @@ protected:
     }
     void TearDown() override
     {
-        timer.stop();
-        channel.DisConnectAll();
+        exchange.stop();
         MovPar_Form = nullptr;
         ResetChenListGlobals();
         ResetProjectGlobals();
@@ -69,44 +65,15 @@ protected:
         write(QStringLiteral("P.pro"), pro);
         ASSERT_EQ(core.LoadProject(dir.filePath(QStringLiteral("P.pro"))).status, ProjectLoadStatus::Loaded);
     }
-    void startExchange()
-    {
-        ASSERT_TRUE(sim.start({QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--slaves"), QStringLiteral("1,2")}))
-            << sim.error().toStdString();
-        ASSERT_EQ(sim.command(QStringLiteral("set 1 300 150")), QStringLiteral("ok"));
-        channel.SetHostAddr(sim.udp, 127, 0, 0, 1, 0);
-        channel.SetTypeConnect(int(LinkType::Udp));
-        channel.ConnectChannel();
-        ASSERT_TRUE(pump.linkUp());
-        QString msg;
-        ASSERT_TRUE(engine.loadScriptFile(sourcePath(QStringLiteral("resources/protocols/ModbusRTU_UDP.prt")), msg))
-            << msg.toStdString();
-        engine.IntDelayChange(50);
-        engine.CheckBoxCikleClick(true);
-        engine.BitBtnResetClick();
-        engine.BitBtnStepClick();
-        engine.CheckBoxTurboClick(true);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            engine.tickStep();
-            engine.tickTimeOut();
-            if (++ticks % (LinkPump::kPumpMs / ProtocolEngine::kTickMs) == 0)
-                pump.tickPump();
-        });
-        timer.start(ProtocolEngine::kTickMs);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWord(0, 300) == 150; }, kWait));
-    }
+    void startExchange() { exchange.start(300, 150); } // 15,0 degrees
 
     QTemporaryDir dir;
     ScriptedPromptsScope prompts;
     ViewTegCore core;
     ChenListCore chen{core};
     MonitorEditors editors;
-    PlcSimProcess sim;
-    ProtocolEngine engine;
-    ConnectCore channel;
-    LinkPump pump{engine, channel};
-    QTimer timer;
-    int ticks = 0;
+    PlcSimExchange exchange;
+    PlcSimProcess &sim = exchange.sim;
 };
 
 } // namespace

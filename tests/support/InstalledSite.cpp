@@ -80,6 +80,18 @@ std::unique_ptr<QProcess> InstalledSite::start(const QString &screenConfig) cons
     return p;
 }
 
+std::unique_ptr<QProcess> InstalledSite::startPlantSim(int udpPort) const
+{
+    auto sim = std::make_unique<QProcess>();
+    sim->start(path(QStringLiteral("plcsim")),
+               {QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--udp"), QString::number(udpPort),
+                QStringLiteral("--slaves"), QStringLiteral("1"), QStringLiteral("--plant-file"),
+                path(QStringLiteral("tools/plant-site.txt")), QStringLiteral("--plant-period"), QStringLiteral("100")});
+    waitFor([&] { return sim->readAllStandardOutput().contains("ready") || sim->state() == QProcess::NotRunning; },
+            10000);
+    return sim;
+}
+
 int InstalledSite::freePort(bool udp)
 {
     if (udp) {

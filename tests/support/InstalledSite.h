@@ -29,6 +29,10 @@ public:
     // Starts the program; the caller waits on the process.
     std::unique_ptr<QProcess> start(const QString &screenConfig = {}) const;
 
+    // plcsim of the installation playing the site's moving plant as slave 1 on UDP 127.0.0.1:udpPort, waited for
+    // until it is ready; the process is no longer running when it could not start.
+    std::unique_ptr<QProcess> startPlantSim(int udpPort) const;
+
     // A free TCP or UDP port on 127.0.0.1.
     static int freePort(bool udp = false);
 
