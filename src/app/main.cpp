@@ -1,7 +1,7 @@
 // The program entry: the application object and its translations, then the start checks, every window once, in
 // the fixed order, and the message loop (RunProgram). Every path derives from the program's own folder.
-#include "display/shell/ExceptionLine.h"
-#include "display/shell/ProgramEntry.h"
+#include "platform/ExceptionLine.h"
+#include "app/ProgramEntry.h"
 #include "platform/QtTranslations.h"
 
 using namespace scada;

@@ -2,7 +2,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/widgets/Named.h"
 
-#include "display/shell/ExceptionLine.h"
+#include "platform/ExceptionLine.h"
 #include "monitor/MonitorControl.h"
 #include "platform/Prompts.h"
 #include "platform/plot/PlotWidget.h"

@@ -2,7 +2,7 @@
 // The real-time monitor `TViewTegForm` as the main window drives it: the start-up steps that load its project, its
 // PLC event list, its placement and the operator journal, the shutdown steps that save them and stop its timers, and
 // the toolbar's "Проект" button. TViewTegForm implements it; the program entry hands it to the main window once
-// (src/display/shell/AppWindows.h). The numbers are the main window's sequencer steps.
+// (src/app/AppWindows.h). The numbers are the main window's sequencer steps.
 #include <QString>
 
 namespace scada {

@@ -3,8 +3,8 @@
 // question. The program ends with status 0, having written its placements, the archive block under way and the
 // operator journal, and without a single exception line.
 #include "display/Monitor_Unit.h"
-#include "display/shell/ExceptionLine.h"
-#include "display/shell/ProgramEntry.h"
+#include "platform/ExceptionLine.h"
+#include "app/ProgramEntry.h"
 #include "platform/Prompts.h"
 #include "platform/plot/PlotWidget.h"
 #include "support/InstalledSite.h"

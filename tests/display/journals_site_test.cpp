@@ -3,7 +3,7 @@
 // and the operator journal is there again after a restart.
 #include "display/Monitor_Unit.h"
 #include "display/editors/MovPar_Form.h"
-#include "display/shell/AppWindows.h"
+#include "app/AppWindows.h"
 #include "display/taglist/ListTegForm.h"
 #include "editors_support.h"
 #include "monitor/view/EventsPage.h"

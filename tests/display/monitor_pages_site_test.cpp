@@ -3,7 +3,7 @@
 // mail arrives with the configured subject and the alarm rows as its body; the archive page loads the archived
 // words at the times of their snapshots; the event archive viewer lists the day that "write now" wrote.
 #include "display/Monitor_Unit.h"
-#include "display/shell/AppWindows.h"
+#include "app/AppWindows.h"
 #include "monitor/alarms/AlarmTable.h"
 #include "monitor/view/AlarmsPage.h"
 #include "monitor/view/ArcPageView.h"

@@ -2,7 +2,7 @@
 // program entry creates them, on an installed site, the sequencers' ticks run one by one, plcsim playing the PLC
 // where the link should come up. Message boxes and the exit question are answered by scripted prompts.
 #include "display/Monitor_Unit.h"
-#include "display/shell/AppWindows.h"
+#include "app/AppWindows.h"
 #include "platform/Prompts.h"
 #include "plc/manager/PLC_Form.h"
 #include "plc/manager/PlcManager.h"

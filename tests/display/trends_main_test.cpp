@@ -3,7 +3,7 @@
 // saving timer and a folder that cannot be made.
 #include "display/Monitor_Unit.h"
 #include "display/refresh/MonitorRefresh.h"
-#include "display/shell/ExceptionLine.h"
+#include "platform/ExceptionLine.h"
 #include "platform/Clock.h"
 #include "platform/OleDate.h"
 #include "platform/Prompts.h"

@@ -1,5 +1,5 @@
 // Every test program runs headless on a 1920x1080 offscreen screen, with a QApplication for the widgets.
-#include "display/shell/ExceptionLine.h"
+#include "platform/ExceptionLine.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "display/panels/TForm_On_Off.h"
 
-#include "display/shell/ExceptionLine.h"
+#include "platform/ExceptionLine.h"
 #include "platform/Diagnostics.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Named.h"

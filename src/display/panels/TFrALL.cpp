@@ -1,7 +1,7 @@
 #include "display/panels/TFrALL.h"
 
 #include "display/panels/PanelWidgets.h"
-#include "display/shell/ExceptionLine.h"
+#include "platform/ExceptionLine.h"
 #include "platform/Diagnostics.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Leds.h"

@@ -1,7 +1,7 @@
 #include "display/panels/TFrContur_Out.h"
 
 #include "display/panels/PanelArt.h"
-#include "display/shell/ExceptionLine.h"
+#include "platform/ExceptionLine.h"
 #include "platform/Diagnostics.h"
 #include "platform/widgets/Gauge.h"
 #include "platform/widgets/ImageDisplay.h"

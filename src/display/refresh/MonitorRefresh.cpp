@@ -13,7 +13,7 @@
 #include "display/panels/TFrTH.h"
 #include "display/panels/TFrrKontur_5.h"
 #include "display/panels/TForm_On_Off.h"
-#include "display/shell/ExceptionLine.h"
+#include "platform/ExceptionLine.h"
 #include "display/taglist/ListTegForm.h"
 #include "tags/Address_Unit.h"
 #include "tags/StationTable.h"

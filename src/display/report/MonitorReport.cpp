@@ -4,7 +4,7 @@
 #include "display/refresh/RefreshCycle.h"
 #include "display/report/RtfWriter.h"
 #include "display/report/TFormReport.h"
-#include "display/shell/ExceptionLine.h"
+#include "platform/ExceptionLine.h"
 #include "monitor/MonitorControl.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"

@@ -1,7 +1,7 @@
 #include "display/report/TFormReport.h"
 
 #include "display/report/ReportPrint.h"
-#include "display/shell/ExceptionLine.h"
+#include "platform/ExceptionLine.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/ModalRunner.h"

@@ -1,6 +1,6 @@
 #include "display/trends/PlotViewerForm.h"
 
-#include "display/shell/ExceptionLine.h"
+#include "platform/ExceptionLine.h"
 #include "display/trends/OperatorTrends.h"
 #include "platform/Diagnostics.h"
 #include "platform/Format.h"

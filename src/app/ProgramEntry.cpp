@@ -1,8 +1,8 @@
-#include "display/shell/ProgramEntry.h"
+#include "app/ProgramEntry.h"
 
-#include "display/shell/AppWindows.h"
-#include "display/shell/StartChecks.h"
-#include "display/shell/StopSignals.h"
+#include "app/AppWindows.h"
+#include "app/StartChecks.h"
+#include "app/StopSignals.h"
 #include "platform/Prompts.h"
 #include "tags/Address_Unit.h"
 

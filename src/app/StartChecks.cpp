@@ -1,4 +1,4 @@
-#include "display/shell/StartChecks.h"
+#include "app/StartChecks.h"
 
 #include <QDir>
 #include <QStandardPaths>

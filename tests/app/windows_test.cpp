@@ -1,7 +1,7 @@
 // The whole program's windows, created in this process as the program entry creates them, on a copy of the
 // default site, offscreen, with real message boxes that an operator reads for a while and then answers.
 #include "display/Monitor_Unit.h"
-#include "display/shell/AppWindows.h"
+#include "app/AppWindows.h"
 #include "monitor/graph/GraphPage.h"
 #include "monitor/graph/TFormAxisSeting.h"
 #include "monitor/graph/TGraphForm.h"

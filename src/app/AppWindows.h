@@ -19,7 +19,7 @@
 //        monitor_->sequencer().parts.monitor = viewTeg_.get();
 //        refresh_->cycle().parts.report = report_.get();
 //    No lambda and no std::function carries the wiring.
-// 3. Its timers and controls connect their handlers through guarded() (display/shell/ExceptionLine.h), so that an
+// 3. Its timers and controls connect their handlers through guarded() (platform/ExceptionLine.h), so that an
 //    exception becomes the exception line where it is thrown instead of unwinding through Qt's frames.
 // 4. A test that needs the whole program builds an AppWindows on a folder, as the entry does (tests/display).
 #include <QList>

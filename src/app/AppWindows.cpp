@@ -1,4 +1,4 @@
-#include "display/shell/AppWindows.h"
+#include "app/AppWindows.h"
 
 #include "display/Monitor_Unit.h"
 #include "display/editors/MonitorEditors.h"
@@ -8,8 +8,8 @@
 #include "display/refresh/MonitorRefresh.h"
 #include "display/report/MonitorReport.h"
 #include "display/report/TFormReport.h"
-#include "display/shell/ExceptionLine.h"
-#include "display/shell/StopSignals.h"
+#include "platform/ExceptionLine.h"
+#include "app/StopSignals.h"
 #include "display/taglist/ListTegForm.h"
 #include "display/taglist/ListTeg_PT_Form.h"
 #include "display/trends/PlotViewerForm.h"

@@ -1,4 +1,4 @@
-#include "display/shell/ExceptionLine.h"
+#include "platform/ExceptionLine.h"
 
 #include "platform/Clock.h"
 #include "platform/Codec1251.h"

@@ -1,4 +1,4 @@
-#include "display/shell/StopSignals.h"
+#include "app/StopSignals.h"
 
 #include <QSocketNotifier>
 

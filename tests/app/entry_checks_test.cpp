@@ -1,0 +1,83 @@
+#include "app/StartChecks.h"
+#include "app/StopSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace scada;
+
+namespace {
+
+TEST(StopSignals, TermAndIntArriveOnTheGuiThread)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        StopSignals stop;
+        int got = 0;
+        Qt::HANDLE thread = nullptr;
+        QObject::connect(&stop, &StopSignals::stopRequested, [&] {
+            ++got;
+            thread = QThread::currentThreadId();
+        });
+        EXPECT_FALSE(stop.requested());
+        ASSERT_EQ(::raise(sig), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return got > 0; }, 5000)) << sig;
+        EXPECT_EQ(got, 1);
+        EXPECT_TRUE(stop.requested());
+        EXPECT_EQ(thread, QThread::currentThreadId());
+    }
+    struct sigaction sa {};
+    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &sa), 0);
+    EXPECT_EQ(sa.sa_handler, SIG_DFL) << "the default action comes back with the object";
+}
+
+TEST(StartChecks, ScreenTable)
+{
+    EXPECT_TRUE(ScreenCheckMessage(QSize(1920, 1080)).isEmpty());
+    EXPECT_TRUE(ScreenCheckMessage(QSize(2560, 1440)).isEmpty());
+    EXPECT_EQ(ScreenCheckMessage(QSize(1920, 1079)),
+              QStringLiteral("Разрешение экрана (1920 x 1079)  меньше допустимого (1920 x 1080) \n\rПриложение будет закрыто."));
+    EXPECT_FALSE(ScreenCheckMessage(QSize(1919, 1200)).isEmpty());
+}
+
+TEST(StartChecks, GuardRefusesASecondHolderAndTakesOverAKilledOnesLock)
+{
+    QTemporaryDir dir;
+    qputenv("SCADA_LOCK_DIR", dir.path().toLocal8Bit());
+    {
+        SingleInstanceGuard first;
+        ASSERT_TRUE(first.acquire());
+        SingleInstanceGuard second;
+        EXPECT_FALSE(second.acquire());
+    }
+    // A child takes the lock and is killed without releasing it.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        SingleInstanceGuard g;
+        const char ok = g.acquire() ? 'y' : 'n';
+        (void)!write(ready[1], &ok, 1);
+        pause();
+        _exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    EXPECT_EQ(ok, 'y');
+    SingleInstanceGuard whileAlive;
+    EXPECT_FALSE(whileAlive.acquire());
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    SingleInstanceGuard after;
+    EXPECT_TRUE(after.acquire()) << "a stale lock after SIGKILL does not block";
+    qunsetenv("SCADA_LOCK_DIR");
+    close(ready[0]);
+    close(ready[1]);
+}
+
+} // namespace
