@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 namespace scada {
 
@@ -39,14 +42,45 @@ public slots:
     void reportFault(const QString &exceptionClass, const QString &message);
 };
 
+namespace detail {
+// Calls `f` with the leading arguments of the signal that it takes, as a connect with the bare slot would.
+template <std::size_t N, class F, class Tuple>
+void CallWithLeading(F &f, Tuple &args)
+{
+    constexpr bool fits = []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::is_invocable_v<F &, std::tuple_element_t<I, Tuple>...>;
+    }(std::make_index_sequence<N>{});
+    if constexpr (fits) {
+        [&]<std::size_t... I>(std::index_sequence<I...>) { std::invoke(f, std::get<I>(args)...); }(
+            std::make_index_sequence<N>{});
+    } else {
+        static_assert(N > 0, "the handler takes none of the signal's arguments");
+        if constexpr (N > 0)
+            CallWithLeading<N - 1>(f, args);
+    }
+}
+} // namespace detail
+
 // A slot whose exceptions become the exception line right where they are thrown. notify() reports them too, but
 // only after they have unwound through Qt's own frames (a timer's, a button's click), which are not built for
-// exceptions and leak what they hold. Every handler the program connects goes through this; `sender` is the
-// timer or the control, as the line names it.
+// exceptions and leak what they hold. Every handler that a window connects goes through this; `sender` is the
+// timer or the control, as the line names it. The handler takes the signal's arguments, or the leading ones it
+// needs, as a bare slot would.
 template <class F>
 auto guarded(const QObject *sender, F f)
 {
-    return [sender, f = std::move(f)] { ScadaApplication::runGuarded(sender, f); };
+    return [sender, f = std::move(f)](auto &&...args) mutable {
+        auto tuple = std::forward_as_tuple(args...);
+        ScadaApplication::runGuarded(
+            sender, [&] { detail::CallWithLeading<sizeof...(args)>(f, tuple); });
+    };
+}
+
+// The same for a member slot: guarded(button, this, &TForm::Key_ExitClick).
+template <class R, class C, class... A>
+auto guarded(const QObject *sender, C *receiver, R (C::*slot)(A...))
+{
+    return guarded(sender, [receiver, slot](A... args) { (receiver->*slot)(args...); });
 }
 
 } // namespace scada

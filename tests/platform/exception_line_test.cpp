@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "support/TestSupport.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTest>
@@ -73,6 +74,47 @@ TEST_F(ExceptionLineTest, AnExceptionInAnEventHandlerBecomesALineAndTheProgramGo
     EXPECT_TRUE(lines[3].contains(QStringLiteral("> QObject> "))) << lines[3].toStdString();
     for (const QString &l : lines)
         EXPECT_TRUE(l.endsWith(QStringLiteral("> ERangeError : \"Range check error\" "))) << l.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+class Receiver : public QObject {
+public:
+    int got = -1;
+    void take(int v) { got = v; }
+};
+
+// A guarded handler gets the signal's arguments, or the leading ones it takes, as a bare slot would; a member slot
+// is guarded the same way.
+TEST_F(ExceptionLineTest, GuardedHandlersTakeTheSignalsArguments)
+{
+    QStringList lines;
+    ScadaApplication::setExceptionSink([&](const QString &l) { lines << l; });
+    QComboBox box;
+    box.addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    int index = -1, calls = 0;
+    QString text;
+    Receiver r;
+    QObject::connect(&box, &QComboBox::currentIndexChanged, &box, guarded(&box, [&](int i) { index = i; }));
+    QObject::connect(&box, &QComboBox::currentIndexChanged, &box, guarded(&box, [&] { ++calls; }));
+    QObject::connect(&box, &QComboBox::textActivated, &box, guarded(&box, [&](const QString &t) { text = t; }));
+    QObject::connect(&box, &QComboBox::currentIndexChanged, &r, guarded(&box, &r, &Receiver::take));
+    QObject::connect(&box, &QComboBox::currentIndexChanged, &box, guarded(&box, [](int i) {
+        if (i == 2)
+            throw scada::RangeError("Range check error");
+    }));
+    box.setCurrentIndex(1);
+    emit box.textActivated(QStringLiteral("b"));
+    box.setCurrentIndex(2);
+    ScadaApplication::setExceptionSink({});
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(r.got, 2);
+    EXPECT_EQ(text, QStringLiteral("b"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("> QComboBox> "))) << lines[0].toStdString();
 }
 
 } // namespace
