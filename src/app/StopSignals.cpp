@@ -1,5 +1,7 @@
 #include "app/StopSignals.h"
 
+#include "platform/ExceptionLine.h"
+
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -30,7 +32,7 @@ StopSignals::StopSignals(QObject *parent) : QObject(parent)
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) != 0)
         return;
     notifier_ = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, &StopSignals::readPipe);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, guarded(notifier_.get(), this, &StopSignals::readPipe));
     struct sigaction sa = {};
     sa.sa_handler = onStopSignal;
     sigemptyset(&sa.sa_mask);

@@ -1,6 +1,7 @@
 #include "display/editors/MovFlag_Form.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/ModalRunner.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Label.h"
@@ -82,15 +83,18 @@ TMovFlag_Form::TMovFlag_Form(QWidget *parent) : QDialog(parent)
     Props = scada::BuildEditorProperties(this, 200);
     BitBtnClose = button(this, "BitBtnClose", QStringLiteral("Закрыть"), QRect(340, 490, 90, 30));
 
-    connect(SpBut_ON, &QPushButton::clicked, this, &TMovFlag_Form::SpBut_ONClick);
-    connect(SpBut_Off, &QPushButton::clicked, this, &TMovFlag_Form::SpBut_OffClick);
-    connect(Led_NewOn, &scada::Instrument::doubleClicked, this, &TMovFlag_Form::Led_NewOnDblClick);
-    connect(Led_NewOff, &scada::Instrument::doubleClicked, this, &TMovFlag_Form::Led_NewOffDblClick);
-    connect(BitBtnOK, &QPushButton::clicked, this, &TMovFlag_Form::BitBtnOKClick);
-    connect(BitBtn5, &QPushButton::clicked, this, &TMovFlag_Form::BitBtn5Click);
-    connect(SpButtonProper, &QPushButton::clicked, this, &TMovFlag_Form::SpButtonProperClick);
-    connect(BitBtnClose, &QPushButton::clicked, this, &TMovFlag_Form::SpButtonProperClick);
-    connect(ServiceMode, &QCheckBox::clicked, this, &TMovFlag_Form::ServiceModeClick);
+    connect(SpBut_ON, &QPushButton::clicked, this, guarded(SpBut_ON, this, &TMovFlag_Form::SpBut_ONClick));
+    connect(SpBut_Off, &QPushButton::clicked, this, guarded(SpBut_Off, this, &TMovFlag_Form::SpBut_OffClick));
+    connect(Led_NewOn, &scada::Instrument::doubleClicked, this,
+            guarded(Led_NewOn, this, &TMovFlag_Form::Led_NewOnDblClick));
+    connect(Led_NewOff, &scada::Instrument::doubleClicked, this,
+            guarded(Led_NewOff, this, &TMovFlag_Form::Led_NewOffDblClick));
+    connect(BitBtnOK, &QPushButton::clicked, this, guarded(BitBtnOK, this, &TMovFlag_Form::BitBtnOKClick));
+    connect(BitBtn5, &QPushButton::clicked, this, guarded(BitBtn5, this, &TMovFlag_Form::BitBtn5Click));
+    connect(SpButtonProper, &QPushButton::clicked, this,
+            guarded(SpButtonProper, this, &TMovFlag_Form::SpButtonProperClick));
+    connect(BitBtnClose, &QPushButton::clicked, this, guarded(BitBtnClose, this, &TMovFlag_Form::SpButtonProperClick));
+    connect(ServiceMode, &QCheckBox::clicked, this, guarded(ServiceMode, this, &TMovFlag_Form::ServiceModeClick));
 
     setFixedSize(440, kCollapsedHeight);
 }

@@ -1,6 +1,7 @@
 #include "display/editors/MovPar_Form.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/ModalRunner.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/BgrColor.h"
@@ -79,40 +80,42 @@ TMovPar_Form::TMovPar_Form(QWidget *parent) : QDialog(parent)
     TimerDown.setObjectName(QStringLiteral("TimerDown"));
     TimerDown.setInterval(MovParCore::kRepeatMs);
 
-    connect(iPhonePad1, &KeyPad::keyClicked, this, &TMovPar_Form::iPhonePad1KeyClick);
-    connect(BtnDel, &QPushButton::clicked, this, &TMovPar_Form::BtnDelClick);
+    connect(iPhonePad1, &KeyPad::keyClicked, this, guarded(iPhonePad1, this, &TMovPar_Form::iPhonePad1KeyClick));
+    connect(BtnDel, &QPushButton::clicked, this, guarded(BtnDel, this, &TMovPar_Form::BtnDelClick));
     const std::pair<QPushButton *, Step> steps[] = {
         {SpBut_Plus1, Step::Plus1}, {SpBut_Min1, Step::Min1}, {SpBut_Plus01, Step::PlusFine}, {SpBut_Min01, Step::MinFine}};
     for (const auto &[b, s] : steps) {
         const Step step = s;
-        connect(b, &QPushButton::pressed, this, [this, step] { StepMouseDown(step); });
-        connect(b, &QPushButton::released, this, &TMovPar_Form::SpBut_MouseUp);
+        connect(b, &QPushButton::pressed, this, guarded(b, [this, step] { StepMouseDown(step); }));
+        connect(b, &QPushButton::released, this, guarded(b, this, &TMovPar_Form::SpBut_MouseUp));
     }
-    connect(&TimerDown, &QTimer::timeout, this, &TMovPar_Form::TimerDownTimer);
+    connect(&TimerDown, &QTimer::timeout, this, guarded(&TimerDown, this, &TMovPar_Form::TimerDownTimer));
     for (Instrument *w : {static_cast<Instrument *>(Shape11), static_cast<Instrument *>(Shape8),
                           static_cast<Instrument *>(ShapeMin), static_cast<Instrument *>(IntMin)})
-        connect(w, &Instrument::pressed, this, [this] { core_.PickMin(); sync(); });
+        connect(w, &Instrument::pressed, this, guarded(w, [this] { core_.PickMin(); sync(); }));
     for (Instrument *w : {static_cast<Instrument *>(Shape5), static_cast<Instrument *>(ShapeMax),
                           static_cast<Instrument *>(IntMax)})
-        connect(w, &Instrument::pressed, this, [this] { core_.PickMax(); sync(); });
-    connect(Shape6, &Instrument::pressed, this, [this] { core_.PickStart(); sync(); });
-    connect(ParVal_Display, &Instrument::clicked, this, [this] { core_.ParVal_DisplayClick(); });
-    connect(ParVal_Display, &Instrument::doubleClicked, this, [this] {
-        core_.ParVal_DisplayDblClick();
-        ParVal_Display->setFocus();
-    });
-    connect(ParVal_Display, &EditableNumber::changedByUser, this, [this](double v) {
-        if (syncing_)
-            return;
-        core_.setValue(v);
-        core_.ParVal_DisplayChangeUser();
-        sync();
-    });
-    connect(BitBtnOK, &QPushButton::clicked, this, &TMovPar_Form::BitBtnOKClick);
-    connect(BitBtn5, &QPushButton::clicked, this, &TMovPar_Form::BitBtn5Click);
-    connect(SpButtonProper, &QPushButton::clicked, this, &TMovPar_Form::SpButtonProperClick);
-    connect(BitBtnClose, &QPushButton::clicked, this, &TMovPar_Form::SpButtonProperClick);
-    connect(ServiceMode, &QCheckBox::clicked, this, &TMovPar_Form::ServiceModeClick);
+        connect(w, &Instrument::pressed, this, guarded(w, [this] { core_.PickMax(); sync(); }));
+    connect(Shape6, &Instrument::pressed, this, guarded(Shape6, [this] { core_.PickStart(); sync(); }));
+    connect(ParVal_Display, &Instrument::clicked, this,
+            guarded(ParVal_Display, [this] { core_.ParVal_DisplayClick(); }));
+    connect(ParVal_Display, &Instrument::doubleClicked, this, guarded(ParVal_Display, [this] {
+                core_.ParVal_DisplayDblClick();
+                ParVal_Display->setFocus();
+            }));
+    connect(ParVal_Display, &EditableNumber::changedByUser, this, guarded(ParVal_Display, [this](double v) {
+                if (syncing_)
+                    return;
+                core_.setValue(v);
+                core_.ParVal_DisplayChangeUser();
+                sync();
+            }));
+    connect(BitBtnOK, &QPushButton::clicked, this, guarded(BitBtnOK, this, &TMovPar_Form::BitBtnOKClick));
+    connect(BitBtn5, &QPushButton::clicked, this, guarded(BitBtn5, this, &TMovPar_Form::BitBtn5Click));
+    connect(SpButtonProper, &QPushButton::clicked, this,
+            guarded(SpButtonProper, this, &TMovPar_Form::SpButtonProperClick));
+    connect(BitBtnClose, &QPushButton::clicked, this, guarded(BitBtnClose, this, &TMovPar_Form::SpButtonProperClick));
+    connect(ServiceMode, &QCheckBox::clicked, this, guarded(ServiceMode, this, &TMovPar_Form::ServiceModeClick));
 
     setFixedSize(440, kCollapsedHeight);
 }

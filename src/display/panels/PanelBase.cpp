@@ -1,6 +1,7 @@
 #include "display/panels/PanelBase.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/widgets/Label.h"
 
 #include <QMouseEvent>
@@ -41,7 +42,7 @@ void RecordPanel::Key_ListClick(QObject *sender)
 void RecordPanel::bindClicks()
 {
     for (Instrument *w : findChildren<Instrument *>())
-        connect(w, &Instrument::pressed, this, [this, w] { Key_ListClick(w); });
+        connect(w, &Instrument::pressed, this, guarded(w, [this, w] { Key_ListClick(w); }));
 }
 
 void RecordPanel::mousePressEvent(QMouseEvent *event)

@@ -35,7 +35,7 @@ void SelfTimedPanel::finish(const QString &caption, int width, int height)
     Label_Caption = label(this, "Label_Caption", QRect(8, 4, width - 16, 22), caption);
     styleCaption(Label_Caption, Label_Caption->geometry(), 11);
     for (Instrument *w : findChildren<Instrument *>())
-        connect(w, &Instrument::pressed, this, [this, w] { Key_ListClick(w); });
+        connect(w, &Instrument::pressed, this, guarded(w, [this, w] { Key_ListClick(w); }));
 }
 
 bool SelfTimedPanel::SetArrasTyps(std::span<const TChenRec> list)

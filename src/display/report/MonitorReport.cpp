@@ -114,9 +114,8 @@ void MonitorReport::buildPage(QWidget *page)
         item->setCheckState(Qt::Unchecked);
     }
     ReportList->setFixedWidth(220);
-    connect(ReportList, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
-        ScadaApplication::runGuarded(ReportList, [this, item] { ReportListItemChanged(item); });
-    });
+    connect(ReportList, &QListWidget::itemChanged, this,
+            guarded(ReportList, this, &MonitorReport::ReportListItemChanged));
     ReportListSelect = makeNamed<QComboBox>("ReportListSelect");
     ReportListSelect->addItems(ReportCore::Presets());
     connect(ReportListSelect, &QComboBox::activated, this, guarded(ReportListSelect, [this] {

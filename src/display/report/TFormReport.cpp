@@ -50,9 +50,8 @@ int TFormReport::Preview()
     QPrintPreviewDialog dialog(&printer);
     dialog.setObjectName(QStringLiteral("QRPreview"));
     dialog.setWindowTitle(QString::fromUtf16(kPreviewTitle));
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this, &dialog](QPrinter *p) {
-        ScadaApplication::runGuarded(&dialog, [this, p] { Print(*p); });
-    });
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
+            guarded(&dialog, [this](QPrinter *p) { Print(*p); }));
     if (auto *view = dialog.findChild<QPrintPreviewWidget *>())
         view->fitInView();
     dialog.resize(900, 1000);

@@ -3,6 +3,7 @@
 #include "display/editors/MovFlag_Form.h"
 #include "display/editors/MovPar_Form.h"
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/widgets/BgrColor.h"
 #include "tags/ListEvents.h"
 
@@ -101,14 +102,14 @@ TagListWindow::TagListWindow(const char *module, const char *name, int clientWid
     SpeedButton9->setObjectName(QStringLiteral("SpeedButton9"));
     SpeedButton9->setGeometry(clientWidth - 108, kClientHeight - 70, 100, 40);
 
-    connect(List, &QTreeWidget::itemDoubleClicked, this, [this] { ListDblClick(); });
-    connect(List, &QTreeWidget::itemSelectionChanged, this, &TagListWindow::ListChange);
-    connect(SpBut_Set, &QPushButton::clicked, this, &TagListWindow::SpBut_SetClick);
+    connect(List, &QTreeWidget::itemDoubleClicked, this, guarded(List, this, &TagListWindow::ListDblClick));
+    connect(List, &QTreeWidget::itemSelectionChanged, this, guarded(List, this, &TagListWindow::ListChange));
+    connect(SpBut_Set, &QPushButton::clicked, this, guarded(SpBut_Set, this, &TagListWindow::SpBut_SetClick));
     connect(SpeedButton9, &QPushButton::clicked, this, &QWidget::close);
 
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(scada::ListTegCore::kTimerMs);
-    connect(&Timer1, &QTimer::timeout, this, &TagListWindow::tickTimer);
+    connect(&Timer1, &QTimer::timeout, this, guarded(&Timer1, this, &TagListWindow::tickTimer));
     Timer1.start();
 }
 

@@ -128,10 +128,9 @@ TPlotViewerForm::TPlotViewerForm(QWidget *parent) : QWidget(parent, Qt::Window |
     root->addWidget(XYPlot, 1);
 
     connect(XYPlot, &PlotWidget::channelFocused, this,
-            [this](int channel) { ScadaApplication::runGuarded(XYPlot, [&] { XYPlotGotFocusChannel(channel); }); });
-    connect(XYPlot, &PlotWidget::dataPointClicked, this, [this](int channel, int index) {
-        ScadaApplication::runGuarded(XYPlot, [&] { XYPlotClickDataPoint(channel, index); });
-    });
+            guarded(XYPlot, this, &TPlotViewerForm::XYPlotGotFocusChannel));
+    connect(XYPlot, &PlotWidget::dataPointClicked, this,
+            guarded(XYPlot, this, &TPlotViewerForm::XYPlotClickDataPoint));
     connect(XYPlot, &PlotWidget::printRequested, this, guarded(XYPlot, [this] { SpBut_PrintClick(); }));
     printer_.setDocName(QStringLiteral("График"));
 }
@@ -204,8 +203,9 @@ void TPlotViewerForm::buildMenu()
     connect(DarkPlot, &QAction::triggered, this, guarded(DarkPlot, [this] { DarkPlotClick(); }));
     connect(LightPlot, &QAction::triggered, this, guarded(LightPlot, [this] { LightPlotClick(); }));
     XYPlot->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(XYPlot, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenuPlot->popup(XYPlot->mapToGlobal(pos)); });
+    connect(XYPlot, &QWidget::customContextMenuRequested, this, guarded(XYPlot, [this](const QPoint &pos) {
+                PopupMenuPlot->popup(XYPlot->mapToGlobal(pos));
+            }));
 }
 
 void TPlotViewerForm::PlotCopy(const PlotModel &source)
