@@ -1,11 +1,13 @@
 // The monitor window on a copy of the default site: its pages and controls by name, the trees mirrored from the
-// core, a selected channel's properties and live value.
+// core, a selected channel's properties and live value, and a fault under a control's or a timer's handler.
 #include "monitor/project/ProjectGlobals.h"
 #include "monitor/view/AlarmsPage.h"
-#include "platform/Codec1251.h"
 #include "monitor/view/StructurePage.h"
 #include "monitor/view/TViewTegForm.h"
 #include "monitor_support.h"
+#include "platform/Codec1251.h"
+#include "platform/Errors.h"
+#include "platform/ExceptionLine.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
 #include "plc/manager/NetConfig.h"
@@ -22,6 +24,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeView>
+#include <utility>
 
 using namespace scada;
 using namespace scada::test;
@@ -235,4 +238,67 @@ TEST_F(MonitorWindow, AllAlarmChannelsExportedAndTheLogSaved)
         items << a->text();
     EXPECT_EQ(items, (QStringList{QStringLiteral("Выделить всё"), QStringLiteral("Копировать"), QStringLiteral("Сохранить"),
                                   QStringLiteral("Очистить все записи")}));
+}
+
+namespace {
+
+// Collects the exception lines for one test.
+class ExceptionLines {
+public:
+    ExceptionLines() { ScadaApplication::setExceptionSink([this](const QString &l) { lines << l; }); }
+    ~ExceptionLines() { ScadaApplication::setExceptionSink({}); }
+    QStringList lines;
+};
+
+} // namespace
+
+// A fault under a control's handler is one exception line naming the control, and the same control then works:
+// here the window's log fails once while the export runs.
+TEST_F(MonitorWindow, AFailingClickIsOneExceptionLineNamingTheButtonAndTheButtonStillWorks)
+{
+    form->loadFirstProject();
+    ExceptionLines caught;
+    bool fail = true;
+    const QMetaObject::Connection c = QObject::connect(&form->core(), &ViewTegCore::logAdded, [&fail] {
+        if (std::exchange(fail, false))
+            throw RangeError("Range check error");
+    });
+    const QString file = dir.filePath(QStringLiteral("alarms.txt"));
+    (*prompts).answerFile(file);
+    form->Alarms->ButAllarmsListExport->click();
+    ASSERT_EQ(caught.lines.size(), 1) << caught.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(caught.lines[0].contains(QStringLiteral("> QPushButton> "))) << caught.lines[0].toStdString();
+    EXPECT_TRUE(caught.lines[0].endsWith(QStringLiteral("> ERangeError : \"Range check error\" ")));
+    EXPECT_FALSE(QFile::exists(file)) << "the export stopped at the fault";
+
+    (*prompts).answerFile(file);
+    form->Alarms->ButAllarmsListExport->click();
+    QObject::disconnect(c);
+    EXPECT_EQ(caught.lines.size(), 1);
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(form->Memo_Log->toPlainText().contains(QStringLiteral("Экспорт списка событий: ") + file));
+}
+
+// A tick that fails under its busy flag is one exception line naming the timer; the flag is down again and the
+// timer goes on ticking.
+TEST_F(MonitorWindow, AFailingTickIsOneExceptionLineNamingTheTimerAndTheTicksGoOn)
+{
+    form->loadFirstProject();
+    ExceptionLines caught;
+    int ticks = 0, busyWhileTicking = 0;
+    const QMetaObject::Connection c = QObject::connect(&form->core(), &ViewTegCore::dumpTicked, [&] {
+        busyWhileTicking += form->core().TimerDumpTag;
+        if (++ticks == 1)
+            throw RangeError("Range check error");
+    });
+    form->TimerDump.start(1);
+    const bool ticked = QTest::qWaitFor([&] { return ticks >= 3; }, 10000);
+    form->TimerDump.stop();
+    QObject::disconnect(c);
+    ASSERT_TRUE(ticked) << "ticks after the failing one: " << ticks - 1;
+    EXPECT_EQ(busyWhileTicking, ticks) << "every tick ran under the busy flag";
+    EXPECT_EQ(form->core().TimerDumpTag, 0);
+    ASSERT_EQ(caught.lines.size(), 1) << caught.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(caught.lines[0].contains(QStringLiteral("> QTimer> "))) << caught.lines[0].toStdString();
+    EXPECT_TRUE(caught.lines[0].endsWith(QStringLiteral("> ERangeError : \"Range check error\" ")));
 }

@@ -4,6 +4,7 @@
 #include "monitor/graph/TNewGraphDlg.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/ModalRunner.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Named.h"
@@ -51,10 +52,10 @@ QPushButton *GraphPage::button(const char *name, const QString &caption, const Q
 {
     auto *b = makeNamed<QPushButton>(name, caption);
     b->setToolTip(hint);
-    connect(b, &QPushButton::clicked, this, [this, b, click] {
+    connect(b, &QPushButton::clicked, this, guarded(b, [this, b, click] {
         SetLastAction(b);
         (this->*click)();
-    });
+    }));
     return b;
 }
 
@@ -80,11 +81,12 @@ QWidget *GraphPage::buildGraphList()
     ListGraphView->setRootIsDecorated(false);
     ListGraphView->setModel(&core_.ListGraphView);
     connect(ListGraphView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &now) {
+            guarded(ListGraphView->selectionModel(), [this](const QModelIndex &now) {
                 if (!syncing_)
                     ListGraphViewSelectItem(now.row());
-            });
-    connect(ListGraphView, &QTreeView::doubleClicked, this, [this] { SpBut_GraphCreateClick(); });
+            }));
+    connect(ListGraphView, &QTreeView::doubleClicked, this,
+            guarded(ListGraphView, [this] { SpBut_GraphCreateClick(); }));
     col->addLayout(keys);
     col->addWidget(ListGraphView, 1);
     return panel;
@@ -136,23 +138,25 @@ QWidget *GraphPage::buildSelectedGraph()
     SpBut_DelAllGr = makeNamed<QPushButton>("SpBut_DelAllGr", QStringLiteral("Удалить все"));
     SpBut_AddAllChenGr = makeNamed<QPushButton>("SpBut_AddAllChenGr", QStringLiteral("Добавить отмеченные"));
     SpBut_AddChenGr = makeNamed<QPushButton>("SpBut_AddChenGr", QStringLiteral("Добавить канал"));
-    connect(SpBut_UpListGr, &QPushButton::clicked, this, edit(&GraphPageCore::SpBut_UpListGrClick));
-    connect(SpBut_DnListGr, &QPushButton::clicked, this, edit(&GraphPageCore::SpBut_DnListGrClick));
-    connect(SpBut_DelGr, &QPushButton::clicked, this, edit(&GraphPageCore::SpBut_DelGrClick));
-    connect(SpBut_DelAllGr, &QPushButton::clicked, this, [this] {
+    connect(SpBut_UpListGr, &QPushButton::clicked, this,
+            guarded(SpBut_UpListGr, edit(&GraphPageCore::SpBut_UpListGrClick)));
+    connect(SpBut_DnListGr, &QPushButton::clicked, this,
+            guarded(SpBut_DnListGr, edit(&GraphPageCore::SpBut_DnListGrClick)));
+    connect(SpBut_DelGr, &QPushButton::clicked, this, guarded(SpBut_DelGr, edit(&GraphPageCore::SpBut_DelGrClick)));
+    connect(SpBut_DelAllGr, &QPushButton::clicked, this, guarded(SpBut_DelAllGr, [this] {
         core_.SpBut_DelAllGrClick();
         sync();
-    });
-    connect(SpBut_AddAllChenGr, &QPushButton::clicked, this, [this] {
+    }));
+    connect(SpBut_AddAllChenGr, &QPushButton::clicked, this, guarded(SpBut_AddAllChenGr, [this] {
         if (userList_)
             core_.SpBut_AddAllChenGrClick(*userList_);
         sync();
-    });
-    connect(SpBut_AddChenGr, &QPushButton::clicked, this, [this] {
+    }));
+    connect(SpBut_AddChenGr, &QPushButton::clicked, this, guarded(SpBut_AddChenGr, [this] {
         if (userList_)
             core_.SpBut_AddChenGrClick(*userList_, userList_->focused());
         sync();
-    });
+    }));
     for (QPushButton *b : {SpBut_UpListGr, SpBut_DnListGr, SpBut_DelGr, SpBut_DelAllGr, SpBut_AddAllChenGr,
                            SpBut_AddChenGr})
         keys->addWidget(b);

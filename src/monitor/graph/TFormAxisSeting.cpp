@@ -1,6 +1,7 @@
 #include "monitor/graph/TFormAxisSeting.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Named.h"
 #include "platform/widgets/ShapeOutline.h"
@@ -109,7 +110,7 @@ TFormAxisSeting::TFormAxisSeting(QWidget *parent) : QDialog(parent)
     Shape_Point->setObjectName(QStringLiteral("Shape_Point"));
     const auto button = [this](const char *name, const QString &caption) {
         auto *b = makeNamed<QPushButton>(name, caption);
-        connect(b, &QPushButton::clicked, this, [b] { SetLastAction(b); });
+        connect(b, &QPushButton::clicked, this, guarded(b, [b] { SetLastAction(b); }));
         return b;
     };
     SpeedButton1 = button("SpeedButton1", QStringLiteral("f "));
@@ -135,13 +136,18 @@ TFormAxisSeting::TFormAxisSeting(QWidget *parent) : QDialog(parent)
     grid->addWidget(SpButt_OK, 4, 2);
     grid->addWidget(SpBut_DelGr, 4, 3);
 
-    connect(SpeedButton1, &QPushButton::clicked, this, &TFormAxisSeting::SpeedButton1Click);
-    connect(SpeedButton4, &QPushButton::clicked, this, &TFormAxisSeting::SpeedButton4Click);
-    connect(SpeedButton5, &QPushButton::clicked, this, &TFormAxisSeting::SpeedButton4Click);
-    connect(ColorBox, &QComboBox::activated, this, &TFormAxisSeting::ColorBoxChange);
-    connect(SpinEdit_Lin, &QSpinBox::valueChanged, this, &TFormAxisSeting::SpinEdit_LinChange);
-    connect(SpinEdit_Point, &QSpinBox::valueChanged, this, &TFormAxisSeting::SpinEdit_PointChange);
-    connect(SpButt_OK, &QPushButton::clicked, this, &TFormAxisSeting::SpButt_OKClick);
+    connect(SpeedButton1, &QPushButton::clicked, this,
+            guarded(SpeedButton1, this, &TFormAxisSeting::SpeedButton1Click));
+    connect(SpeedButton4, &QPushButton::clicked, this,
+            guarded(SpeedButton4, this, &TFormAxisSeting::SpeedButton4Click));
+    connect(SpeedButton5, &QPushButton::clicked, this,
+            guarded(SpeedButton5, this, &TFormAxisSeting::SpeedButton4Click));
+    connect(ColorBox, &QComboBox::activated, this, guarded(ColorBox, this, &TFormAxisSeting::ColorBoxChange));
+    connect(SpinEdit_Lin, &QSpinBox::valueChanged, this,
+            guarded(SpinEdit_Lin, this, &TFormAxisSeting::SpinEdit_LinChange));
+    connect(SpinEdit_Point, &QSpinBox::valueChanged, this,
+            guarded(SpinEdit_Point, this, &TFormAxisSeting::SpinEdit_PointChange));
+    connect(SpButt_OK, &QPushButton::clicked, this, guarded(SpButt_OK, this, &TFormAxisSeting::SpButt_OKClick));
     for (QPushButton *b : {SpBut_DelGr, SpeedButton2, SpeedButton3})
         connect(b, &QPushButton::clicked, this, &QDialog::reject);
 }

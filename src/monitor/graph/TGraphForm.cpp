@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/Errors.h"
+#include "platform/ExceptionLine.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/ModalRunner.h"
@@ -89,13 +90,14 @@ TGraphForm::TGraphForm(QWidget *parent) : QWidget(parent, Qt::Window)
     buildMenu();
 
     Timer_Plot.setInterval(kDefaultInterval * 1000);
-    connect(&Timer_Plot, &QTimer::timeout, this, &TGraphForm::Timer_PlotTimer);
-    connect(XYPlot, &PlotWidget::yAxisClicked, this, &TGraphForm::XYPlotClickYAxis);
-    connect(XYPlot, &PlotWidget::channelFocused, this, &TGraphForm::XYPlotGotFocusChannel);
-    connect(XYPlot, &PlotWidget::dataPointClicked, this, &TGraphForm::XYPlotClickDataPoint);
-    connect(XYPlot, &PlotWidget::yAxisDoubleClicked, this, &TGraphForm::XYPlotDblClickYAxis);
-    connect(XYPlot, &PlotWidget::printRequested, this, [this] { SpBut_PrintClick(); });
-    connect(ListViewChenGraph, &QTreeView::doubleClicked, this, [this] { ListViewChenGraphDblClick(); });
+    connect(&Timer_Plot, &QTimer::timeout, this, guarded(&Timer_Plot, this, &TGraphForm::Timer_PlotTimer));
+    connect(XYPlot, &PlotWidget::yAxisClicked, this, guarded(XYPlot, this, &TGraphForm::XYPlotClickYAxis));
+    connect(XYPlot, &PlotWidget::channelFocused, this, guarded(XYPlot, this, &TGraphForm::XYPlotGotFocusChannel));
+    connect(XYPlot, &PlotWidget::dataPointClicked, this, guarded(XYPlot, this, &TGraphForm::XYPlotClickDataPoint));
+    connect(XYPlot, &PlotWidget::yAxisDoubleClicked, this, guarded(XYPlot, this, &TGraphForm::XYPlotDblClickYAxis));
+    connect(XYPlot, &PlotWidget::printRequested, this, guarded(XYPlot, [this] { SpBut_PrintClick(); }));
+    connect(ListViewChenGraph, &QTreeView::doubleClicked, this,
+            guarded(ListViewChenGraph, [this] { ListViewChenGraphDblClick(); }));
     resize(1279, 932);
 }
 
@@ -105,11 +107,11 @@ QPushButton *TGraphForm::addButton(const char *name, const QString &caption, voi
 {
     auto *b = makeNamed<QPushButton>(name, caption);
     b->setFocusPolicy(Qt::NoFocus);
-    connect(b, &QPushButton::clicked, this, [this, b, click] {
+    connect(b, &QPushButton::clicked, this, guarded(b, [this, b, click] {
         SetLastAction(b);
         if (click)
             (this->*click)();
-    });
+    }));
     return b;
 }
 
@@ -143,7 +145,7 @@ QWidget *TGraphForm::buildToolBar()
     SpButDark = addButton("SpButDark", QStringLiteral("Темный"), &TGraphForm::SetDarkPlot);
     SpButLight = addButton("SpButLight", QStringLiteral("Светлый"), &TGraphForm::SetLightPlot);
     SpBut_Print = addButton("SpBut_Print", QStringLiteral("Печать"), nullptr);
-    connect(SpBut_Print, &QPushButton::clicked, this, [this] { SpBut_PrintClick(); });
+    connect(SpBut_Print, &QPushButton::clicked, this, guarded(SpBut_Print, [this] { SpBut_PrintClick(); }));
     SpBut_PrintSetup = addButton("SpBut_PrintSetup", QStringLiteral("Принтер"), &TGraphForm::SpBut_PrintSetupClick);
     Key_FormBorder_None = addButton("Key_FormBorder_None", QStringLiteral("Без рамки"), &TGraphForm::Key_FormBorder_NoneClick);
     Key_FormBorder_Single = addButton("Key_FormBorder_Single", QStringLiteral("Рамка"), &TGraphForm::Key_FormBorder_SingleClick);
@@ -221,7 +223,7 @@ void TGraphForm::buildMenu()
     const auto item = [this](const char *name, const QString &caption, void (TGraphForm::*click)()) {
         QAction *a = PopupMenuPlot->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, click);
+        connect(a, &QAction::triggered, this, guarded(a, this, click));
         return a;
     };
     CheckMaster = item("CheckMaster", QStringLiteral("     Мастер"), &TGraphForm::CheckMasterClick);
@@ -237,7 +239,7 @@ void TGraphForm::buildMenu()
     DarkPlot->setChecked(true);
     XYPlot->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(XYPlot, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenuPlot->popup(XYPlot->mapToGlobal(pos)); });
+            guarded(XYPlot, [this](const QPoint &pos) { PopupMenuPlot->popup(XYPlot->mapToGlobal(pos)); }));
 }
 
 // ---- the graph's lists ------------------------------------------------------------------------------------

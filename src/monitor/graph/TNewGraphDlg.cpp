@@ -1,6 +1,7 @@
 #include "monitor/graph/TNewGraphDlg.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Named.h"
 #include "platform/widgets/OnScreenKeyboard.h"
@@ -77,14 +78,14 @@ TNewGraphDlg::TNewGraphDlg(QWidget *parent) : QDialog(parent)
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
     root->addLayout(buttons);
-    connect(OKBtn, &QPushButton::clicked, this, [this] {
+    connect(OKBtn, &QPushButton::clicked, this, guarded(OKBtn, [this] {
         SetLastAction(OKBtn);
         OKBtnClick();
-    });
+    }));
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
     Timer1.setInterval(kLayoutTickMs);
-    connect(&Timer1, &QTimer::timeout, this, &TNewGraphDlg::Timer1Timer);
+    connect(&Timer1, &QTimer::timeout, this, guarded(&Timer1, this, &TNewGraphDlg::Timer1Timer));
 }
 
 int TNewGraphDlg::channelChoice() const { return newChen_->checkedId(); }

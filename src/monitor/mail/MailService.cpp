@@ -2,6 +2,7 @@
 
 #include "monitor/mail/MailMessage.h"
 #include "platform/Clock.h"
+#include "platform/ExceptionLine.h"
 #include "platform/Prompts.h"
 
 #include <QDir>
@@ -25,20 +26,20 @@ QString caPath(const QString &caFile, const QString &iniPath)
 
 MailService::MailService(QObject *parent) : QObject(parent), message_(kStartMessage)
 {
-    connect(&sender_, &MailSender::status, this, [this](const QString &text) {
+    connect(&sender_, &MailSender::status, this, guarded(&sender_, [this](const QString &text) {
         view_.LabelSMTPStatus = text;
         emit changed();
-    });
-    connect(&sender_, &MailSender::connected, this, [this] {
+    }));
+    connect(&sender_, &MailSender::connected, this, guarded(&sender_, [this] {
         view_.ProgBarSend = 0;
         emit changed();
-    });
-    connect(&sender_, &MailSender::disconnected, this, [this] {
+    }));
+    connect(&sender_, &MailSender::disconnected, this, guarded(&sender_, [this] {
         view_.ProgBarSend = 0;
         setWatchdog(false);
         emit changed();
-    });
-    connect(&sender_, &MailSender::finished, this, &MailService::onFinished);
+    }));
+    connect(&sender_, &MailSender::finished, this, guarded(&sender_, this, &MailService::onFinished));
 }
 
 MailService::~MailService() = default;
@@ -319,11 +320,11 @@ void MailService::startTimers()
     messageTimer_ = new QTimer(this);
     messageTimer_->setObjectName(QStringLiteral("MessageTimer"));
     messageTimer_->setInterval(kMailMessageTickMs);
-    connect(messageTimer_, &QTimer::timeout, this, &MailService::tickMessage);
+    connect(messageTimer_, &QTimer::timeout, this, guarded(messageTimer_, this, &MailService::tickMessage));
     processTimer_ = new QTimer(this);
     processTimer_->setObjectName(QStringLiteral("TimerProcess"));
     processTimer_->setInterval(kMailProcessTickMs);
-    connect(processTimer_, &QTimer::timeout, this, &MailService::tickProcess);
+    connect(processTimer_, &QTimer::timeout, this, guarded(processTimer_, this, &MailService::tickProcess));
     messageTimer_->start();
     setWatchdog(view_.TimerProcess);
 }

@@ -1,6 +1,7 @@
 #include "monitor/mail/TMailForm.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/widgets/Named.h"
 
 #include <QComboBox>
@@ -145,17 +146,17 @@ QWidget *TMailForm::buildSmtpPage()
 
 void TMailForm::bind()
 {
-    connect(&service_, &MailService::changed, this, &TMailForm::refresh);
-    connect(&service_, &MailService::messageChanged, this, &TMailForm::refresh);
+    connect(&service_, &MailService::changed, this, guarded(&service_, this, &TMailForm::refresh));
+    connect(&service_, &MailService::messageChanged, this, guarded(&service_, this, &TMailForm::refresh));
     for (QLineEdit *e : {ledFrom, ledTo, ledCC, ledSubject})
-        connect(e, &QLineEdit::textEdited, this, &TMailForm::takeFields);
+        connect(e, &QLineEdit::textEdited, this, guarded(e, this, &TMailForm::takeFields));
     for (QComboBox *c : {cboPriority, cbxSecurity})
-        connect(c, &QComboBox::activated, this, &TMailForm::takeFields);
-    connect(MemoMessage, &QPlainTextEdit::textChanged, this, &TMailForm::takeMessage);
-    connect(BitBtn1, &QPushButton::clicked, this, &TMailForm::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TMailForm::BitBtn1Click);
-    connect(Key_Out, &QPushButton::clicked, this, &TMailForm::Key_OutClick);
-    connect(SpeedButton9, &QPushButton::clicked, this, &TMailForm::SpeedButton9Click);
+        connect(c, &QComboBox::activated, this, guarded(c, this, &TMailForm::takeFields));
+    connect(MemoMessage, &QPlainTextEdit::textChanged, this, guarded(MemoMessage, this, &TMailForm::takeMessage));
+    connect(BitBtn1, &QPushButton::clicked, this, guarded(BitBtn1, this, &TMailForm::BitBtn1Click));
+    connect(BitBtn2, &QPushButton::clicked, this, guarded(BitBtn2, this, &TMailForm::BitBtn1Click));
+    connect(Key_Out, &QPushButton::clicked, this, guarded(Key_Out, this, &TMailForm::Key_OutClick));
+    connect(SpeedButton9, &QPushButton::clicked, this, guarded(SpeedButton9, this, &TMailForm::SpeedButton9Click));
 }
 
 void TMailForm::refresh()

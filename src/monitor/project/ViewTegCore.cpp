@@ -5,6 +5,7 @@
 #include "monitor/project/ProjectGlobals.h"
 #include "monitor/project/TickGuard.h"
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
@@ -20,7 +21,7 @@ namespace scada {
 
 ViewTegCore::ViewTegCore(QObject *parent) : QObject(parent)
 {
-    connect(&project, &ProjectModel::treeRebuilt, this, [this] { selectedNode_ = -1; });
+    connect(&project, &ProjectModel::treeRebuilt, this, guarded(&project, [this] { selectedNode_ = -1; }));
 }
 
 ViewTegCore::~ViewTegCore() = default;

@@ -8,6 +8,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codec1251.h"
+#include "platform/ExceptionLine.h"
 #include "platform/ModalRunner.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Named.h"
@@ -65,24 +66,24 @@ AlarmsPage::AlarmsPage(ViewTegCore &core, QWidget *parent) : QWidget(parent), co
     root->addWidget(buildControls());
     root->addWidget(split, 1);
 
-    connect(&core_, &ViewTegCore::stationSelected, this, [this] {
+    connect(&core_, &ViewTegCore::stationSelected, this, guarded(&core_, [this] {
         table_.clear();
         showState();
-    });
-    connect(&core_, &ViewTegCore::projectLoaded, this, &AlarmsPage::ADDListAllarms);
-    connect(&core_, &ViewTegCore::dumpTicked, this, &AlarmsPage::tickAlarms);
+    }));
+    connect(&core_, &ViewTegCore::projectLoaded, this, guarded(&core_, this, &AlarmsPage::ADDListAllarms));
+    connect(&core_, &ViewTegCore::dumpTicked, this, guarded(&core_, this, &AlarmsPage::tickAlarms));
     showState();
 }
 
 QPushButton *AlarmsPage::button(const char *name, const QString &caption, void (AlarmsPage::*click)())
 {
     auto *b = makeNamed<QPushButton>(name, caption);
-    connect(b, &QPushButton::clicked, this, [this, b, click] {
+    connect(b, &QPushButton::clicked, this, guarded(b, [this, b, click] {
         SetCurrent("ViewTeg", b->objectName().toLatin1().constData());
         SetLastAction(b);
         if (click)
             (this->*click)();
-    });
+    }));
     return b;
 }
 
@@ -100,20 +101,21 @@ QWidget *AlarmsPage::buildControls()
     Key_MailServis = button("Key_MailServis", QStringLiteral("Служба сообщений"), &AlarmsPage::Key_MailServisClick);
     Button1 = button("Button1", QStringLiteral("Test"), nullptr);
     Button1->hide();
-    connect(SpButAllarmsReset, &QPushButton::clicked, this, [this] {
+    connect(SpButAllarmsReset, &QPushButton::clicked, this, guarded(SpButAllarmsReset, [this] {
         table_.SpButAllarmsResetClick();
         showState();
-    });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { table_.BitBtn2Click(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { table_.Button1Click(Clock::instance().now()); });
-    connect(CheckBoxAllarms, &QCheckBox::toggled, this, [this](bool on) {
+    }));
+    connect(BitBtn2, &QPushButton::clicked, this, guarded(BitBtn2, [this] { table_.BitBtn2Click(); }));
+    connect(Button1, &QPushButton::clicked, this,
+            guarded(Button1, [this] { table_.Button1Click(Clock::instance().now()); }));
+    connect(CheckBoxAllarms, &QCheckBox::toggled, this, guarded(CheckBoxAllarms, [this](bool on) {
         SetLastAction(CheckBoxAllarms);
         table_.CheckBoxAllarms = on;
-    });
-    connect(CheckBoxMail, &QCheckBox::toggled, this, [this](bool on) {
+    }));
+    connect(CheckBoxMail, &QCheckBox::toggled, this, guarded(CheckBoxMail, [this](bool on) {
         SetLastAction(CheckBoxMail);
         core_.CheckBoxMail = on;
-    });
+    }));
 
     auto *counts = new QHBoxLayout;
     counts->addWidget(new QLabel(QStringLiteral("Журнал аварий:")));
@@ -146,12 +148,13 @@ QWidget *AlarmsPage::buildLists()
     LabFullNode = makeNamed<QLabel>("LabFullNode");
     LabFullNode->setTextInteractionFlags(Qt::TextSelectableByMouse);
     connect(ListViewAllarms->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &now) { ListViewAllarmsChange(now.row()); });
-    connect(ListViewAllarms, &QTreeView::doubleClicked, this, [this] {
+            guarded(ListViewAllarms->selectionModel(),
+                    [this](const QModelIndex &now) { ListViewAllarmsChange(now.row()); }));
+    connect(ListViewAllarms, &QTreeView::doubleClicked, this, guarded(ListViewAllarms, [this] {
         SetCurrent("ViewTeg", "ListViewAllarmsDblClick");
         SetLastAction(ListViewAllarms);
         ListViewAllarmsDblClick();
-    });
+    }));
     auto *left = new QWidget;
     auto *col = new QVBoxLayout(left);
     col->setContentsMargins(0, 0, 0, 0);
@@ -269,18 +272,19 @@ void AlarmsPage::buildLogMenu()
     menu->setObjectName(QStringLiteral("PopupMenuMemo_Log"));
     menu->addAction(QStringLiteral("Выделить всё"), Memo_Log, &QPlainTextEdit::selectAll);
     menu->addAction(QStringLiteral("Копировать"), Memo_Log, &QPlainTextEdit::copy);
-    menu->addAction(QStringLiteral("Сохранить"), this, [this] {
+    QAction *save = menu->addAction(QStringLiteral("Сохранить"));
+    connect(save, &QAction::triggered, this, guarded(save, [this] {
         QString file = Prompts::instance().saveFileName(QStringLiteral(" Сохранить окно сообщений в текстовый файл... "),
                                                         PathExe + QStringLiteral("Memo_"),
                                                         QStringLiteral("Файл списка данных (*.txt);;Все файлы (*)"));
         if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
             file += QStringLiteral(".txt");
         saveLog(file);
-    });
+    }));
     menu->addAction(QStringLiteral("Очистить все записи"), Memo_Log, &QPlainTextEdit::clear);
     Memo_Log->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Memo_Log, &QWidget::customContextMenuRequested, menu,
-            [this, menu](const QPoint &at) { menu->popup(Memo_Log->mapToGlobal(at)); });
+            guarded(Memo_Log, [this, menu](const QPoint &at) { menu->popup(Memo_Log->mapToGlobal(at)); }));
 }
 
 } // namespace scada

@@ -4,6 +4,7 @@
 #include "monitor/graph/TGraphForm.h"
 #include "monitor/view/TARC_View_Form.h"
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/OleDate.h"
 #include "platform/plot/PlotWidget.h"
 #include "platform/widgets/Named.h"
@@ -63,14 +64,14 @@ ArcPageView::ArcPageView(ArcLink &link, const QString &projectName, QWidget *par
     root->addWidget(buildChannelPanel(), 1);
     root->addLayout(right, 2);
 
-    connect(&core_, &ArcPage::changed, this, &ArcPageView::showState);
-    connect(&core_.client, &ArcClient::timerSwitched, this, [this](bool on) {
+    connect(&core_, &ArcPage::changed, this, guarded(&core_, this, &ArcPageView::showState));
+    connect(&core_.client, &ArcClient::timerSwitched, this, guarded(&core_.client, [this](bool on) {
         if (on)
             Timer_Info_ARC.start(core_.client.timerIntervalMs());
         else
             Timer_Info_ARC.stop();
-    });
-    connect(&Timer_Info_ARC, &QTimer::timeout, this, [this] { core_.client.tick(); });
+    }));
+    connect(&Timer_Info_ARC, &QTimer::timeout, this, guarded(&Timer_Info_ARC, [this] { core_.client.tick(); }));
     showState();
 }
 
@@ -89,10 +90,10 @@ QPushButton *ArcPageView::button(const char *name, const QString &caption, void 
 {
     auto *b = makeNamed<QPushButton>(name, caption);
     if (click)
-        connect(b, &QPushButton::clicked, this, [this, b, click] {
+        connect(b, &QPushButton::clicked, this, guarded(b, [this, b, click] {
             SetLastAction(b);
             (this->*click)();
-        });
+        }));
     return b;
 }
 
@@ -112,10 +113,10 @@ QWidget *ArcPageView::buildChannelPanel()
     ComboBoxARC = makeNamed<QComboBox>("ComboBoxARC");
     ComboBoxARC->addItems(ArcPage::ComboBoxARCItems());
     ComboBoxARC->setToolTip(QStringLiteral(" Выбор архива "));
-    connect(ComboBoxARC, &QComboBox::activated, this, [this](int item) {
+    connect(ComboBoxARC, &QComboBox::activated, this, guarded(ComboBoxARC, [this](int item) {
         SetLastAction(ComboBoxARC);
         core_._ComboBoxARCChange(item);
-    });
+    }));
     auto *keys = new QHBoxLayout;
     for (QWidget *w : std::initializer_list<QWidget *>{But_ChARC, But_ChARC_Esc, LabelChCount, Lab_CountChen})
         keys->addWidget(w);
@@ -137,15 +138,15 @@ QWidget *ArcPageView::buildArchivePanel()
     Label_StartArc = makeNamed<QLabel>("Label_StartArc");
     Label_EndArc = makeNamed<QLabel>("Label_EndArc");
     ComBoxPLC_Dat_ARC = makeNamed<QComboBox>("ComBoxPLC_Dat_ARC");
-    connect(ComBoxPLC_Dat_ARC, &QComboBox::activated, this, [this](int index) {
+    connect(ComBoxPLC_Dat_ARC, &QComboBox::activated, this, guarded(ComBoxPLC_Dat_ARC, [this](int index) {
         SetLastAction(ComBoxPLC_Dat_ARC);
         core_.ComBoxPLC_Dat_ARCChange(index, userList_ ? *userList_ : emptyList());
-    });
+    }));
     But_Info_ARC = makeNamed<QPushButton>("But_Info_ARC", QStringLiteral("Поиск"));
-    connect(But_Info_ARC, &QPushButton::clicked, this, [this] {
+    connect(But_Info_ARC, &QPushButton::clicked, this, guarded(But_Info_ARC, [this] {
         SetLastAction(But_Info_ARC);
         core_.But_Info_ARCClick();
-    });
+    }));
     Lab_Folders = makeNamed<QLabel>("Lab_Folders");
     Lab_Files = makeNamed<QLabel>("Lab_Files");
     Lab_DeysARC = makeNamed<QLabel>("Lab_DeysARC");
@@ -157,8 +158,10 @@ QWidget *ArcPageView::buildArchivePanel()
     Button9 = makeNamed<QPushButton>("Button9", QStringLiteral("-100"));
     Button8->hide();
     Button9->hide();
-    connect(Button8, &QPushButton::clicked, this, [this] { core_.client.blockSizeUp(); showState(); });
-    connect(Button9, &QPushButton::clicked, this, [this] { core_.client.blockSizeDown(); showState(); });
+    connect(Button8, &QPushButton::clicked, this,
+            guarded(Button8, [this] { core_.client.blockSizeUp(); showState(); }));
+    connect(Button9, &QPushButton::clicked, this,
+            guarded(Button9, [this] { core_.client.blockSizeDown(); showState(); }));
 
     Panel_Progress = makeNamed<QWidget>("Panel_Progress");
     Progress_Info_Chen = makeNamed<QProgressBar>("Progress_Info_Chen");
@@ -208,10 +211,10 @@ QWidget *ArcPageView::buildClock(const char *name, ArcPeriod::Field field, Seven
                                           .arg(QString::fromLatin1(unitName).left(1).toLower()));
             b->setObjectName(spin);
             b->setFixedWidth(32);
-            connect(b, &QPushButton::clicked, this, [this, b, field, u = unit, up] {
+            connect(b, &QPushButton::clicked, this, guarded(b, [this, b, field, u = unit, up] {
                 SetLastAction(b);
                 core_.spinClick(field, u, up);
-            });
+            }));
             row->addWidget(b);
         }
     row->addStretch();
@@ -229,10 +232,10 @@ QWidget *ArcPageView::buildPeriodPanel()
                                                        QStringLiteral("за 90 дней")};
     for (int i = 0; i < ArcPeriod::kPresetCount; ++i) {
         auto *b = makeNamed<QPushButton>(names[i], captions[i]);
-        connect(b, &QPushButton::clicked, this, [this, b, i] {
+        connect(b, &QPushButton::clicked, this, guarded(b, [this, b, i] {
             SetLastAction(b);
             core_.presetClick(i);
-        });
+        }));
         presets.push_back(b);
         presetRow->addWidget(b);
     }
@@ -245,14 +248,14 @@ QWidget *ArcPageView::buildPeriodPanel()
         c->setMaximumHeight(190);
         c->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     }
-    connect(CalendarStart, &QCalendarWidget::clicked, this, [this](const QDate &d) {
+    connect(CalendarStart, &QCalendarWidget::clicked, this, guarded(CalendarStart, [this](const QDate &d) {
         SetLastAction(CalendarStart);
         core_.CalendarStartClick(d, int(ClockStart->seconds() % ArcPeriod::kSecondsPerDay));
-    });
-    connect(CalendarEnd, &QCalendarWidget::clicked, this, [this](const QDate &d) {
+    }));
+    connect(CalendarEnd, &QCalendarWidget::clicked, this, guarded(CalendarEnd, [this](const QDate &d) {
         SetLastAction(CalendarEnd);
         core_.CalendarEndClick(d, int(ClockEnd->seconds() % ArcPeriod::kSecondsPerDay));
-    });
+    }));
     auto *bounds = new QGridLayout;
     bounds->addWidget(new QLabel(QStringLiteral("Начало периода:")), 0, 0);
     bounds->addWidget(new QLabel(QStringLiteral("Конец периода:")), 0, 1);
@@ -309,8 +312,9 @@ QWidget *ArcPageView::buildExchangePanel()
     auto *box = new QWidget;
     SpBut_DopARC = makeNamed<QPushButton>("SpBut_DopARC", QStringLiteral("Контроль обмена данными"));
     SpBut_noDopARC = makeNamed<QPushButton>("SpBut_noDopARC", QStringLiteral("Скрыть контроль обмена"));
-    connect(SpBut_DopARC, &QPushButton::clicked, this, [this] { core_.SpBut_DopARCClick(); });
-    connect(SpBut_noDopARC, &QPushButton::clicked, this, [this] { core_.SpBut_noDopARCClick(); });
+    connect(SpBut_DopARC, &QPushButton::clicked, this, guarded(SpBut_DopARC, [this] { core_.SpBut_DopARCClick(); }));
+    connect(SpBut_noDopARC, &QPushButton::clicked, this,
+            guarded(SpBut_noDopARC, [this] { core_.SpBut_noDopARCClick(); }));
     Panel_DopARC = makeNamed<QWidget>("Panel_DopARC");
     Edit_mess_ARC = makeNamed<QLineEdit>("Edit_mess_ARC");
     Edit_Info_ARC = makeNamed<QLineEdit>("Edit_Info_ARC");

@@ -8,6 +8,7 @@
 #include "monitor/view/TreeMirror.h"
 #include "platform/Diagnostics.h"
 #include "platform/Errors.h"
+#include "platform/ExceptionLine.h"
 #include "platform/widgets/Named.h"
 
 #include <QCheckBox>
@@ -205,13 +206,14 @@ void ChenListPanel::buildMenu()
     item("N24", QStringLiteral("Экспорт"), BtnCreateThePNU);
     PopupMenuList->addAction(QStringLiteral("Изменить значение канала")); // has no action
     connect(ListViewChenal, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { PopupMenuList->popup(ListViewChenal->viewport()->mapToGlobal(p)); });
+            guarded(ListViewChenal,
+                    [this](const QPoint &p) { PopupMenuList->popup(ListViewChenal->viewport()->mapToGlobal(p)); }));
 }
 
 template <class F>
 void ChenListPanel::onClick(QPushButton *b, F f)
 {
-    connect(b, &QPushButton::clicked, this, [this, b, f] {
+    connect(b, &QPushButton::clicked, this, guarded(b, [this, b, f] {
         SetLastAction(b);
         try {
             f();
@@ -219,7 +221,7 @@ void ChenListPanel::onClick(QPushButton *b, F f)
             core_.fault(e);
         }
         showTexts();
-    });
+    }));
 }
 
 void ChenListPanel::bind()
@@ -250,27 +252,28 @@ void ChenListPanel::bind()
     });
     onClick(SpBut_DopChen, [this] { SpBut_DopChenClick(); });
     onClick(SpBut_NoDopChen, [this] { SpBut_NoDopChenClick(); });
-    connect(&c, &ChenListCore::textsChanged, this, &ChenListPanel::showTexts);
-    connect(&c.list, &ListModel::focusChanged, this, [this](int row) {
+    connect(&c, &ChenListCore::textsChanged, this, guarded(&c, this, &ChenListPanel::showTexts));
+    connect(&c.list, &ListModel::focusChanged, this, guarded(&c.list, [this](int row) {
         if (row >= 0 && row < core_.list.count())
             ListViewChenal->setCurrentIndex(proxy_->index(row, 0));
-    });
+    }));
     connect(ListViewChenal->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &cur) { core_.ListViewChenalChange(cur.row()); });
-    connect(ListViewChenal, &QTreeView::doubleClicked, this, [this](const QModelIndex &i) {
+            guarded(ListViewChenal->selectionModel(),
+                    [this](const QModelIndex &cur) { core_.ListViewChenalChange(cur.row()); }));
+    connect(ListViewChenal, &QTreeView::doubleClicked, this, guarded(ListViewChenal, [this](const QModelIndex &i) {
         SetLastAction(ListViewChenal);
         core_.ImageChenListClick(i.row());
-    });
+    }));
     ImageChenList->installEventFilter(this);
 }
 
 void ChenListPanel::bindStructure()
 {
     QTreeView *tree = structure_.TreeViewProject;
-    connect(tree, &QTreeView::doubleClicked, this, [this, tree](const QModelIndex &i) {
+    connect(tree, &QTreeView::doubleClicked, this, guarded(tree, [this, tree](const QModelIndex &i) {
         SetLastAction(tree);
         core_.TreeViewProjectDblClick(i.data(kNodeIndexRole).toInt());
-    });
+    }));
     tree->installEventFilter(this);
     structure_.ImageChen->installEventFilter(this);
 }

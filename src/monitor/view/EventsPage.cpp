@@ -6,6 +6,7 @@
 #include "monitor/view/ListViews.h"
 #include "monitor/view/TFormOperList.h"
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Named.h"
 #include "tags/ListEvents.h"
@@ -81,10 +82,10 @@ TFormOperList &EventsPage::viewer()
 QPushButton *EventsPage::button(const char *name, const QString &caption, void (EventsPage::*click)())
 {
     auto *b = makeNamed<QPushButton>(name, caption);
-    connect(b, &QPushButton::clicked, this, [this, b, click] {
+    connect(b, &QPushButton::clicked, this, guarded(b, [this, b, click] {
         SetLastAction(b);
         (this->*click)();
-    });
+    }));
     return b;
 }
 
@@ -94,10 +95,10 @@ QWidget *EventsPage::buildEvents()
     Key_NewListEv = button("Key_NewListEv", QStringLiteral("Обновить "), &EventsPage::Key_NewListEvClick);
     Key_NewListEv->setToolTip(QStringLiteral("Обновить текущие данные в списке"));
     SpeedButton4 = makeNamed<QPushButton>("SpeedButton4", QStringLiteral("Из архива"));
-    connect(SpeedButton4, &QPushButton::clicked, this, [this] {
+    connect(SpeedButton4, &QPushButton::clicked, this, guarded(SpeedButton4, [this] {
         SetLastAction(SpeedButton4);
         emit archiveAsked();
-    });
+    }));
     ButExportList = button("ButExportList", QStringLiteral("Экспорт"), &EventsPage::ButExportListClick);
     Progress_Events = makeNamed<QProgressBar>("Progress_Events");
     Check_NewListEv = makeNamed<QCheckBox>("Check_NewListEv", QStringLiteral("Автообновление"));
@@ -107,7 +108,7 @@ QWidget *EventsPage::buildEvents()
     PopupEvents = new QMenu(this);
     QAction *n20 = PopupEvents->addAction(QStringLiteral("Найти в структуре"));
     n20->setObjectName(QStringLiteral("N20"));
-    connect(n20, &QAction::triggered, this, &EventsPage::ListViewEventsDblClick);
+    connect(n20, &QAction::triggered, this, guarded(n20, this, &EventsPage::ListViewEventsDblClick));
     auto *keys = new QHBoxLayout;
     for (QWidget *w : std::initializer_list<QWidget *>{Key_NewListEv, Check_NewListEv, SpeedButton4, ButExportList})
         keys->addWidget(w);
@@ -148,36 +149,42 @@ QWidget *EventsPage::buildJournal()
 
 void EventsPage::bind()
 {
-    connect(&Timer_Events, &QTimer::timeout, this, [this] { events_.Timer_EventsTimer(); });
-    connect(&TimerDisk, &QTimer::timeout, this, [this] { journal_.TimerDiskTimer(); });
-    connect(&events_, &EventJournal::timerSwitched, this, [this](bool on) {
+    connect(&Timer_Events, &QTimer::timeout, this, guarded(&Timer_Events, [this] { events_.Timer_EventsTimer(); }));
+    connect(&TimerDisk, &QTimer::timeout, this, guarded(&TimerDisk, [this] { journal_.TimerDiskTimer(); }));
+    connect(&events_, &EventJournal::timerSwitched, this, guarded(&events_, [this](bool on) {
         if (on)
             Timer_Events.start();
         else
             Timer_Events.stop();
-    });
-    connect(&events_, &EventJournal::progressChanged, this, &EventsPage::showProgress);
+    }));
+    connect(&events_, &EventJournal::progressChanged, this, guarded(&events_, this, &EventsPage::showProgress));
     connect(&events_, &EventJournal::faultRaised, &core_, &ViewTegCore::faultRaised);
     connect(&journal_, &OperJournal::faultRaised, &core_, &ViewTegCore::faultRaised);
-    connect(&core_, &ViewTegCore::synTicked, this, [this] { journal_.tickSyn(); });
-    connect(&core_, &ViewTegCore::dumpTicked, this, [this] { events_.watchArea(); });
-    connect(&core_, &ViewTegCore::stationSelected, this, [this] { events_.clear(); });
-    connect(&core_, &ViewTegCore::textsChanged, this, &EventsPage::showTexts);
-    connect(Check_NewListEv, &QCheckBox::toggled, this, [this](bool on) { core_.Check_NewListEv = on; });
-    connect(ListViewEvents->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &cur) { events_.ListViewEventsChange(cur.row()); });
-    connect(ListViewEvents, &QTreeView::doubleClicked, this, &EventsPage::ListViewEventsDblClick);
+    connect(&core_, &ViewTegCore::synTicked, this, guarded(&core_, [this] { journal_.tickSyn(); }));
+    connect(&core_, &ViewTegCore::dumpTicked, this, guarded(&core_, [this] { events_.watchArea(); }));
+    connect(&core_, &ViewTegCore::stationSelected, this, guarded(&core_, [this] { events_.clear(); }));
+    connect(&core_, &ViewTegCore::textsChanged, this, guarded(&core_, this, &EventsPage::showTexts));
+    connect(Check_NewListEv, &QCheckBox::toggled, this,
+            guarded(Check_NewListEv, [this](bool on) { core_.Check_NewListEv = on; }));
+    QItemSelectionModel *eventRows = ListViewEvents->selectionModel();
+    connect(eventRows, &QItemSelectionModel::currentChanged, this,
+            guarded(eventRows, [this](const QModelIndex &cur) { events_.ListViewEventsChange(cur.row()); }));
+    connect(ListViewEvents, &QTreeView::doubleClicked, this,
+            guarded(ListViewEvents, this, &EventsPage::ListViewEventsDblClick));
     connect(ListViewEvents, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { PopupEvents->popup(ListViewEvents->viewport()->mapToGlobal(p)); });
+            guarded(ListViewEvents,
+                    [this](const QPoint &p) { PopupEvents->popup(ListViewEvents->viewport()->mapToGlobal(p)); }));
     connect(ListViewEvents->header(), &QHeaderView::sectionClicked, this,
-            [this](int c) { events_.ListViewEventsColumnClick(c); });
-    connect(ListViewOperator->header(), &QHeaderView::sectionClicked, this, [this](int c) {
+            guarded(ListViewEvents->header(), [this](int c) { events_.ListViewEventsColumnClick(c); }));
+    QHeaderView *journalHeader = ListViewOperator->header();
+    connect(journalHeader, &QHeaderView::sectionClicked, this, guarded(journalHeader, [this](int c) {
         SetCurrent("ViewTeg", "ListViewEventsColumnClick");
         EvSort.click(c);
         SortJournalList(journal_.ListViewOperator, EvSort.column, EvSort.dir);
         NumberCaptions(journal_.ListViewOperator);
-    });
-    connect(ListViewOperator, &QTreeView::doubleClicked, this, &EventsPage::ButOpenOperListClick);
+    }));
+    connect(ListViewOperator, &QTreeView::doubleClicked, this,
+            guarded(ListViewOperator, this, &EventsPage::ButOpenOperListClick));
 }
 
 void EventsPage::showProgress()

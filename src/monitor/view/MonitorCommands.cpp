@@ -5,6 +5,7 @@
 #include "monitor/view/TreeMirror.h"
 #include "platform/Diagnostics.h"
 #include "platform/Errors.h"
+#include "platform/ExceptionLine.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
@@ -45,14 +46,14 @@ MonitorCommands::MonitorCommands(ChenListCore &chen, QTreeView &projectTree, QWi
         auto *b = makeNamed<QPushButton>(name, text);
         b->setToolTip(hint);
         b->setFocusPolicy(Qt::NoFocus); // the project tree keeps the focus the transfer asks for
-        connect(b, &QPushButton::clicked, this, [this, b, f] {
+        connect(b, &QPushButton::clicked, this, guarded(b, [this, b, f] {
             SetLastAction(b);
             try {
                 (this->*f)();
             } catch (const ScadaError &e) {
                 chen_.fault(e);
             }
-        });
+        }));
         return b;
     };
     SpeedButton1 = button("SpeedButton1", QStringLiteral("Перенос уставок"), QStringLiteral("Перенос (копирование) значений уставок"),

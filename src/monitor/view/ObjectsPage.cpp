@@ -6,6 +6,7 @@
 #include "monitor/view/MonitorIcons.h"
 #include "platform/Diagnostics.h"
 #include "platform/Errors.h"
+#include "platform/ExceptionLine.h"
 #include "platform/widgets/Named.h"
 
 #include <QGridLayout>
@@ -152,7 +153,7 @@ QWidget *ObjectsPage::buildEditPanel()
 template <class F>
 void ObjectsPage::onClick(QPushButton *b, F f)
 {
-    connect(b, &QPushButton::clicked, this, [this, b, f] {
+    connect(b, &QPushButton::clicked, this, guarded(b, [this, b, f] {
         SetLastAction(b);
         pullFields();
         try {
@@ -161,7 +162,7 @@ void ObjectsPage::onClick(QPushButton *b, F f)
             core_.chen().fault(e);
         }
         showCard();
-    });
+    }));
 }
 
 // The fields as the operator typed them, before a handler reads them.
@@ -191,9 +192,9 @@ void ObjectsPage::bind()
     onClick(ButMemoObjCancel, [this] { core_.ButMemoObjCancelClick(); });
     onClick(ButImageObjSave, [this] { core_.ButImageObjSaveClick(selectedRow()); });
     onClick(ButImageObjCancel, [this] { core_.ButImageObjCancelClick(); });
-    connect(&core_, &ObjectsCore::cardChanged, this, &ObjectsPage::showCard);
+    connect(&core_, &ObjectsCore::cardChanged, this, guarded(&core_, this, &ObjectsPage::showCard));
     connect(ListViewObjets->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &cur, const QModelIndex &prev) {
+            guarded(ListViewObjets->selectionModel(), [this](const QModelIndex &cur, const QModelIndex &prev) {
                 if (showing_ || !cur.isValid())
                     return;
                 SetLastAction(ListViewObjets);
@@ -202,11 +203,12 @@ void ObjectsPage::bind()
                     ListViewObjets->setCurrentIndex(prev);
                     showing_ = false;
                 }
-            });
-    connect(ListViewImages, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
-        SetLastAction(ListViewImages);
-        core_.ListViewImagesDblClick(item->data(Qt::UserRole).toInt());
-    });
+            }));
+    connect(ListViewImages, &QListWidget::itemDoubleClicked, this,
+            guarded(ListViewImages, [this](QListWidgetItem *item) {
+                SetLastAction(ListViewImages);
+                core_.ListViewImagesDblClick(item->data(Qt::UserRole).toInt());
+            }));
     MemoObj->installEventFilter(this);
     ImageObj->installEventFilter(this);
 }

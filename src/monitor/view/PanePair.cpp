@@ -1,6 +1,7 @@
 #include "monitor/view/PanePair.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/widgets/Named.h"
 
 #include <QHBoxLayout>
@@ -25,20 +26,20 @@ PanePair MakePanePair(const char *dopName, const char *dopClick, const char *noD
     }
     p.Dop->hide();
     QPushButton *dop = p.Dop, *noDop = p.NoDop;
-    QObject::connect(dop, &QPushButton::clicked, pane, [=] {
+    QObject::connect(dop, &QPushButton::clicked, pane, guarded(dop, [=] {
         SetCurrent("ViewTeg", dopClick);
         SetLastAction(dop);
         pane->show();
         dop->hide();
         noDop->show();
-    });
-    QObject::connect(noDop, &QPushButton::clicked, pane, [=] {
+    }));
+    QObject::connect(noDop, &QPushButton::clicked, pane, guarded(noDop, [=] {
         SetCurrent("ViewTeg", noDopClick);
         SetLastAction(noDop);
         pane->hide();
         noDop->hide();
         dop->show();
-    });
+    }));
     return p;
 }
 

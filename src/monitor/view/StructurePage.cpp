@@ -5,6 +5,7 @@
 #include "monitor/view/MonitorIcons.h"
 #include "monitor/view/TreeMirror.h"
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/widgets/Named.h"
 #include "tags/ListEvents.h"
 
@@ -184,39 +185,43 @@ int StructurePage::nodeAt(const QModelIndex &index) const
 void StructurePage::bind()
 {
     ViewTegCore &c = core_;
-    connect(&c, &ViewTegCore::netTreeChanged, this, &StructurePage::mirrorNet);
-    connect(&c, &ViewTegCore::stationIconsChanged, this, &StructurePage::refreshStationIcons);
-    connect(&c.project, &ProjectModel::treeRebuilt, this, &StructurePage::mirrorProject);
-    connect(&c, &ViewTegCore::textsChanged, this, &StructurePage::showTexts);
-    connect(&c, &ViewTegCore::scrollTo, this, &StructurePage::scrollToNode);
-    connect(&c, &ViewTegCore::synTicked, this, [this] { Label_MessPro2->setVisible(core_.Label_MessPro2); });
+    connect(&c, &ViewTegCore::netTreeChanged, this, guarded(&c, this, &StructurePage::mirrorNet));
+    connect(&c, &ViewTegCore::stationIconsChanged, this, guarded(&c, this, &StructurePage::refreshStationIcons));
+    connect(&c.project, &ProjectModel::treeRebuilt, this, guarded(&c.project, this, &StructurePage::mirrorProject));
+    connect(&c, &ViewTegCore::textsChanged, this, guarded(&c, this, &StructurePage::showTexts));
+    connect(&c, &ViewTegCore::scrollTo, this, guarded(&c, this, &StructurePage::scrollToNode));
+    connect(&c, &ViewTegCore::synTicked, this,
+            guarded(&c, [this] { Label_MessPro2->setVisible(core_.Label_MessPro2); }));
     connect(TreeViewNet->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &cur) { core_.TreeViewNetChange(nodeAt(cur)); });
-    connect(TreeViewNet, &QTreeView::doubleClicked, this, [this](const QModelIndex &i) {
+            guarded(TreeViewNet->selectionModel(),
+                    [this](const QModelIndex &cur) { core_.TreeViewNetChange(nodeAt(cur)); }));
+    connect(TreeViewNet, &QTreeView::doubleClicked, this, guarded(TreeViewNet, [this](const QModelIndex &i) {
         SetLastAction(TreeViewNet);
         core_.TreeViewNetDblClick(nodeAt(i));
-    });
+    }));
     connect(TreeViewProject->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &cur) { core_.TreeViewProjectChange(nodeAt(cur)); });
-    connect(OpenProjectExe, &QPushButton::clicked, this, [this] {
+            guarded(TreeViewProject->selectionModel(),
+                    [this](const QModelIndex &cur) { core_.TreeViewProjectChange(nodeAt(cur)); }));
+    connect(OpenProjectExe, &QPushButton::clicked, this, guarded(OpenProjectExe, [this] {
         SetLastAction(OpenProjectExe);
         core_.OpenProjectExeClick();
-    });
-    connect(SpinLevelTree, &QSpinBox::valueChanged, this, [this](int v) {
+    }));
+    connect(SpinLevelTree, &QSpinBox::valueChanged, this, guarded(SpinLevelTree, [this](int v) {
         if (v != core_.SpinLevelTree)
             core_.SpinLevelTreeChange(v);
-    });
-    connect(LevelTreeUp, &QPushButton::pressed, this, [this] { core_.LevelTreeUpMouseDown(); });
-    connect(LevelTreeDn, &QPushButton::pressed, this, [this] { core_.LevelTreeDnMouseDown(); });
-    connect(ChekTypeIcons, &QComboBox::currentIndexChanged, this, [this](int i) { core_.ChekTypeIcons = i; });
-    connect(ChekFullName, &QComboBox::currentIndexChanged, this, [this](int i) {
+    }));
+    connect(LevelTreeUp, &QPushButton::pressed, this, guarded(LevelTreeUp, [this] { core_.LevelTreeUpMouseDown(); }));
+    connect(LevelTreeDn, &QPushButton::pressed, this, guarded(LevelTreeDn, [this] { core_.LevelTreeDnMouseDown(); }));
+    connect(ChekTypeIcons, &QComboBox::currentIndexChanged, this,
+            guarded(ChekTypeIcons, [this](int i) { core_.ChekTypeIcons = i; }));
+    connect(ChekFullName, &QComboBox::currentIndexChanged, this, guarded(ChekFullName, [this](int i) {
         core_.ChekFullName = i;
         core_.SpinLevelTreeChange(core_.SpinLevelTree);
-    });
-    connect(ChekPointName, &QCheckBox::toggled, this, [this](bool on) {
+    }));
+    connect(ChekPointName, &QCheckBox::toggled, this, guarded(ChekPointName, [this](bool on) {
         core_.ChekPointName = on;
         core_.SpinLevelTreeChange(core_.SpinLevelTree);
-    });
+    }));
 }
 
 void StructurePage::mirrorNet()

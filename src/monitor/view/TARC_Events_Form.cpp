@@ -3,6 +3,7 @@
 #include "monitor/view/ListViews.h"
 #include "monitor/view/MonitorIcons.h"
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Named.h"
 
@@ -54,24 +55,24 @@ TARC_Events_Form::TARC_Events_Form(ArcLink &link, QWidget *parent) : QWidget(par
     colors_.setSourceModel(&core_.ListViewEventsARC);
     ListViewEventsARC = MakeListView("ListViewEventsARC", &colors_, {25, 130, 70, 90, 900});
     ListViewEventsARC->header()->setSectionsClickable(true);
-    connect(ListViewEventsARC->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        core_.ListViewEventsARCColumnClick(column);
-    });
+    QHeaderView *header = ListViewEventsARC->header();
+    connect(header, &QHeaderView::sectionClicked, this,
+            guarded(header, [this](int column) { core_.ListViewEventsARCColumnClick(column); }));
     auto *root = new QVBoxLayout(this);
     root->addWidget(buildTop());
     root->addWidget(ListViewEventsARC, 1);
 
     Timer_Info_ARC.setInterval(ArcEventsCore::kTickMs);
     Timer_Load_ARC.setInterval(ArcEventsCore::kTickMs);
-    connect(&Timer_Info_ARC, &QTimer::timeout, this, [this] { core_.tickInfo(); });
-    connect(&Timer_Load_ARC, &QTimer::timeout, this, [this] { core_.tickLoad(); });
-    connect(&core_, &ArcEventsCore::infoTimerSwitched, this, [this](bool on) {
+    connect(&Timer_Info_ARC, &QTimer::timeout, this, guarded(&Timer_Info_ARC, [this] { core_.tickInfo(); }));
+    connect(&Timer_Load_ARC, &QTimer::timeout, this, guarded(&Timer_Load_ARC, [this] { core_.tickLoad(); }));
+    connect(&core_, &ArcEventsCore::infoTimerSwitched, this, guarded(&core_, [this](bool on) {
         on ? Timer_Info_ARC.start() : Timer_Info_ARC.stop();
-    });
-    connect(&core_, &ArcEventsCore::loadTimerSwitched, this, [this](bool on) {
+    }));
+    connect(&core_, &ArcEventsCore::loadTimerSwitched, this, guarded(&core_, [this](bool on) {
         on ? Timer_Load_ARC.start() : Timer_Load_ARC.stop();
-    });
-    connect(&core_, &ArcEventsCore::changed, this, &TARC_Events_Form::showState);
+    }));
+    connect(&core_, &ArcEventsCore::changed, this, guarded(&core_, this, &TARC_Events_Form::showState));
     showState();
 }
 
@@ -110,17 +111,18 @@ QWidget *TARC_Events_Form::buildTop()
     loadKeys->addStretch();
     load->addLayout(loadKeys, 1);
 
-    connect(ComboBoxARC, &QComboBox::activated, this, [this](int i) { core_.setRoute(i); });
-    connect(ComBoxPLC_Dat_ARC, &QComboBox::activated, this, [this](int i) { core_.setStation(i); });
-    connect(CheckListFileArc, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+    connect(ComboBoxARC, &QComboBox::activated, this, guarded(ComboBoxARC, [this](int i) { core_.setRoute(i); }));
+    connect(ComBoxPLC_Dat_ARC, &QComboBox::activated, this,
+            guarded(ComBoxPLC_Dat_ARC, [this](int i) { core_.setStation(i); }));
+    connect(CheckListFileArc, &QListWidget::itemChanged, this, guarded(CheckListFileArc, [this](QListWidgetItem *item) {
         if (!filling_)
             core_.setDayChecked(CheckListFileArc->row(item), item->checkState() == Qt::Checked);
-    });
+    }));
     const auto click = [this](QPushButton *b, auto f) {
-        connect(b, &QPushButton::clicked, this, [b, f] {
+        connect(b, &QPushButton::clicked, this, guarded(b, [b, f] {
             SetLastAction(b);
             f();
-        });
+        }));
     };
     click(But_Info_ARC, [this] { core_.But_Info_ARCClick(); });
     click(But_Load_ARC, [this] { core_.But_Load_ARCClick(); });

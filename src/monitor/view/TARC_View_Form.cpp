@@ -1,6 +1,7 @@
 #include "monitor/view/TARC_View_Form.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Named.h"
 
@@ -55,14 +56,14 @@ TARC_View_Form::TARC_View_Form(QWidget *parent) : QWidget(parent, Qt::Window)
     root->addLayout(keys);
     root->addWidget(StGrid_ARC, 1);
 
-    connect(TabType, &QComboBox::activated, this, [this](int item) {
+    connect(TabType, &QComboBox::activated, this, guarded(TabType, [this](int item) {
         SetLastAction(TabType);
         TabTypeClick(item);
-    });
-    connect(ButExportList, &QPushButton::clicked, this, [this] {
+    }));
+    connect(ButExportList, &QPushButton::clicked, this, guarded(ButExportList, [this] {
         SetLastAction(ButExportList);
         ButExportListClick();
-    });
+    }));
     connect(SpButClose, &QPushButton::clicked, this, &QWidget::close);
 }
 

@@ -1,6 +1,7 @@
 #include "monitor/view/TFormExport.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/widgets/Named.h"
 
 #include <QHBoxLayout>
@@ -33,18 +34,18 @@ TFormExport::TFormExport(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *v = new QVBoxLayout(this);
     v->addWidget(ListExport, 1);
     v->addLayout(bar);
-    connect(BtnCreateThePNU, &QPushButton::clicked, this, [this] {
+    connect(BtnCreateThePNU, &QPushButton::clicked, this, guarded(BtnCreateThePNU, [this] {
         SetLastAction(BtnCreateThePNU);
         core_.BtnCreateThePNUClickCsv();
-    });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] {
+    }));
+    connect(BitBtn1, &QPushButton::clicked, this, guarded(BitBtn1, [this] {
         SetLastAction(BitBtn1);
         core_.BitBtn1Click();
-    });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] {
+    }));
+    connect(BitBtn2, &QPushButton::clicked, this, guarded(BitBtn2, [this] {
         SetLastAction(BitBtn2);
         core_.BitBtn2Click();
-    });
+    }));
 }
 
 } // namespace scada

@@ -2,6 +2,7 @@
 
 #include "monitor/view/ListViews.h"
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Named.h"
 #include "tags/StationTable.h"
@@ -29,7 +30,7 @@ TFormOperList::TFormOperList(QWidget *parent) : QWidget(parent, Qt::Window)
     ListViewOperator->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListViewOperator->header()->setSectionsClickable(true);
     connect(ListViewOperator->header(), &QHeaderView::sectionClicked, this,
-            [this](int c) { core_.ListViewOperatorColumnClick(c); });
+            guarded(ListViewOperator->header(), [this](int c) { core_.ListViewOperatorColumnClick(c); }));
 
     Edit_nProject = makeNamed<QLineEdit>("Edit_nProject");
     CBoxPLC = makeNamed<QLineEdit>("CBoxPLC");
@@ -40,8 +41,10 @@ TFormOperList::TFormOperList(QWidget *parent) : QWidget(parent, Qt::Window)
     SpBut_OpenList->setToolTip(QStringLiteral("Открыть список "));
     SpBut_SaveList = makeNamed<QPushButton>("SpBut_SaveList", QStringLiteral("Сохранить список"));
     SpBut_SaveList->hide();
-    connect(ButExportOperList, &QPushButton::clicked, this, &TFormOperList::ButExportOperListClick);
-    connect(SpBut_OpenList, &QPushButton::clicked, this, &TFormOperList::SpBut_OpenListClick);
+    connect(ButExportOperList, &QPushButton::clicked, this,
+            guarded(ButExportOperList, this, &TFormOperList::ButExportOperListClick));
+    connect(SpBut_OpenList, &QPushButton::clicked, this,
+            guarded(SpBut_OpenList, this, &TFormOperList::SpBut_OpenListClick));
 
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Проект:")));

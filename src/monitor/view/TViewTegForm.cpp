@@ -14,6 +14,7 @@
 #include "monitor/view/TARC_Events_Form.h"
 #include "monitor/view/StructurePage.h"
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/widgets/Named.h"
@@ -65,9 +66,9 @@ TViewTegForm::TViewTegForm(QWidget *parent) : QWidget(parent, Qt::Window)
     PanelChenList->setMinimumWidth(330);
     attachUserChannels(&core_.ListViewChenal);
     Commands = new MonitorCommands(*chenList_, *Structure->TreeViewProject);
-    connect(&core_, &ViewTegCore::synTicked, Objects, &ObjectsPage::tickEditingPanel);
+    connect(&core_, &ViewTegCore::synTicked, Objects, guarded(&core_, Objects, &ObjectsPage::tickEditingPanel));
     connect(&core_, &ViewTegCore::dumpTicked, this,
-            [this] { chenList_->tickLiveValues(PanelChenList->ListViewChenal->isVisible()); });
+            guarded(&core_, [this] { chenList_->tickLiveValues(PanelChenList->ListViewChenal->isVisible()); }));
     auto *row = new QHBoxLayout;
     row->addWidget(PageControl, 3);
     row->addWidget(PanelChenList, 1);
@@ -80,8 +81,8 @@ TViewTegForm::TViewTegForm(QWidget *parent) : QWidget(parent, Qt::Window)
 
     TimerSyn.setInterval(ViewTegCore::kSynTickMs);
     TimerDump.setInterval(ViewTegCore::kDumpTickMs);
-    connect(&TimerSyn, &QTimer::timeout, this, [this] { core_.TimerSynTimer(); });
-    connect(&TimerDump, &QTimer::timeout, this, [this] { core_.TimerDumpTimer(); });
+    connect(&TimerSyn, &QTimer::timeout, this, guarded(&TimerSyn, [this] { core_.TimerSynTimer(); }));
+    connect(&TimerDump, &QTimer::timeout, this, guarded(&TimerDump, [this] { core_.TimerDumpTimer(); }));
     connect(&core_, &ViewTegCore::captionChanged, this, &QWidget::setWindowTitle);
     connect(&core_, &ViewTegCore::logAdded, Memo_Log, &QPlainTextEdit::appendPlainText);
 }
@@ -94,8 +95,10 @@ void TViewTegForm::buildPlotKeys(QVBoxLayout *root)
         b->hide();
         b->setEnabled(false);
     }
-    connect(Key_Plot_Start, &QPushButton::clicked, this, &TViewTegForm::Key_Plot_StartClick);
-    connect(Key_Plot_Stop, &QPushButton::clicked, this, &TViewTegForm::Key_Plot_StopClick);
+    connect(Key_Plot_Start, &QPushButton::clicked, this,
+            guarded(Key_Plot_Start, this, &TViewTegForm::Key_Plot_StartClick));
+    connect(Key_Plot_Stop, &QPushButton::clicked, this,
+            guarded(Key_Plot_Stop, this, &TViewTegForm::Key_Plot_StopClick));
     // Nothing the operator reaches writes to the status bar: it stays out of sight.
     StatusBar = makeNamed<QStatusBar>("StatusBar");
     StatusBar->setSizeGripEnabled(false);
@@ -144,7 +147,7 @@ void TViewTegForm::attachEventArchive(TARC_Events_Form *w)
 void TViewTegForm::wireEventArchive(TARC_Events_Form &w)
 {
     w.core().project = &core_.project.tree();
-    connect(&w, &TARC_Events_Form::logLine, &core_, &ViewTegCore::log);
+    connect(&w, &TARC_Events_Form::logLine, &core_, guarded(&w, &core_, &ViewTegCore::log));
 }
 
 void TViewTegForm::SpeedButton4Click()
@@ -177,8 +180,8 @@ void TViewTegForm::buildPages()
 QWidget *TViewTegForm::eventsPage()
 {
     Events = new EventsPage(core_);
-    connect(Events, &EventsPage::nodeShown, this, &TViewTegForm::showProjectNode);
-    connect(Events, &EventsPage::archiveAsked, this, &TViewTegForm::SpeedButton4Click);
+    connect(Events, &EventsPage::nodeShown, this, guarded(Events, this, &TViewTegForm::showProjectNode));
+    connect(Events, &EventsPage::archiveAsked, this, guarded(Events, this, &TViewTegForm::SpeedButton4Click));
     return Events;
 }
 
@@ -187,7 +190,7 @@ QWidget *TViewTegForm::alarmsPage()
 {
     Alarms = new AlarmsPage(core_);
     Memo_Log = Alarms->Memo_Log;
-    connect(Alarms, &AlarmsPage::nodeShown, this, &TViewTegForm::showProjectNode);
+    connect(Alarms, &AlarmsPage::nodeShown, this, guarded(Alarms, this, &TViewTegForm::showProjectNode));
     return Alarms;
 }
 
