@@ -8,6 +8,10 @@
 #include "plc/manager/PlcManager.h"
 #include "tags/StationTable.h"
 
+#include <algorithm>
+#include <functional>
+#include <span>
+
 namespace scada {
 
 namespace {
@@ -15,22 +19,419 @@ const QString kLinkStatus = QStringLiteral("Настройка параметр�
 const QString kWindowIni = QStringLiteral("/Window.ini");
 } // namespace
 
-QString Sequencer::linkText() const
-{
-    const LinkControl *l = parts.exchange ? parts.exchange->link() : nullptr;
-    return l ? l->typeDescription() : QString();
-}
+struct Sequencer::Steps {
+    using Action = std::function<void(Sequencer &)>;
+    struct Row {
+        int step;
+        Action action;
+    };
+    // In step order; a step without a row only paces.
+    static const Row start[];
+    static const Row close[];
 
-bool Sequencer::linkUp() const
-{
-    const LinkControl *l = parts.exchange ? parts.exchange->link() : nullptr;
-    return l && l->linkUp();
-}
+    static void run(std::span<const Row> rows, int step, Sequencer &s)
+    {
+        const auto row = std::find_if(rows.begin(), rows.end(), [step](const Row &r) { return r.step == step; });
+        if (row != rows.end())
+            row->action(s);
+    }
+
+    static LinkControl *link(const Sequencer &s) { return s.parts.exchange ? s.parts.exchange->link() : nullptr; }
+    static QString linkText(const Sequencer &s)
+    {
+        const LinkControl *l = link(s);
+        return l ? l->typeDescription() : QString();
+    }
+    static bool linkUp(const Sequencer &s)
+    {
+        const LinkControl *l = link(s);
+        return l && l->linkUp();
+    }
+
+    // A step that only shows where the sequencer is.
+    static Action status(const char *text)
+    {
+        return [t = QString::fromUtf8(text)](Sequencer &s) { s.St_Process = t; };
+    }
+    static Action enable(ShellView::Key key)
+    {
+        return [key](Sequencer &s) {
+            if (s.parts.main)
+                s.parts.main->enableKey(key);
+        };
+    }
+
+    // Start-up, steps 0 to 25: the PLC manager, the link, the engine and the command server.
+
+    static void initComponents(Sequencer &s)
+    {
+        PlcWindowControl *plc = s.parts.plc;
+        if (!plc || !plc->FormReady()) {
+            s.startTimerOn = false;
+            s.St_Process = QStringLiteral("Creating PLC_Form Error...");
+            if (s.parts.main)
+                s.parts.main->showKeyPanel(true);
+            s.holdStep_ = true;
+            return;
+        }
+        s.St_Process = QStringLiteral("Инициализация компонентов...");
+        plc->SetHideOnClose(true);
+        plc->hideWindow();
+        if (s.parts.monitor)
+            s.parts.monitor->prepareStart();
+        if (LinkControl *l = link(s))
+            l->hideWindow();
+        OperatorAccess = false;
+        s.startInterval = kStartIntervalMs;
+    }
+
+    static void checkConfig(Sequencer &s)
+    {
+        const QString err = s.parts.plc ? s.parts.plc->ConfigError() : QString();
+        if (err.isEmpty())
+            return;
+        s.startTimerOn = false;
+        Prompts::instance().info(err);
+        s.exitRequest();
+    }
+
+    static void openTerminal(Sequencer &s)
+    {
+        if (s.parts.plc)
+            s.parts.plc->BitBtnTerminalClick();
+        s.St_Process = QStringLiteral("Настройка параметров связи с PLC...");
+    }
+
+    static void showLinkType(Sequencer &s) { s.St_Process = kLinkStatus + linkText(s); }
+
+    static void connectLink(Sequencer &s)
+    {
+        if (LinkControl *l = link(s); NetEnabled && l)
+            l->connectChannel();
+        s.St_Process = kLinkStatus + linkText(s) + QStringLiteral(": старт");
+    }
+
+    static void startEngine(Sequencer &s)
+    {
+        s.LinkAtStart = false;
+        if (!NetEnabled)
+            return;
+        s.LinkAtStart = linkUp(s);
+        if (s.parts.plc)
+            s.parts.plc->BitBtnTerminalClick();
+        if (s.parts.exchange)
+            s.parts.exchange->startExchange();
+        s.St_Process = kLinkStatus + linkText(s) + QStringLiteral(": соединение установлено.");
+    }
+
+    static void showLinkPage(Sequencer &s)
+    {
+        if (s.LinkAtStart && s.parts.plc)
+            s.parts.plc->showPage(1);
+    }
+
+    static void startServer(Sequencer &s)
+    {
+        ExchangeControl *x = s.parts.exchange;
+        if (!x || !x->serverSwitchOn())
+            return;
+        s.St_Process = QStringLiteral("Запуск TCP сервера ...");
+        s.serverActive_ = x->startServer();
+    }
+
+    static void reportServer(Sequencer &s)
+    {
+        ExchangeControl *x = s.parts.exchange;
+        if (!x || !x->serverSwitchOn())
+            return;
+        s.St_Process = s.serverActive_ ? QStringLiteral("Запуск TCP сервера : OK")
+                                       : QStringLiteral("Запуск TCP сервера : Ошибка ") + x->serverErrorsText();
+    }
+
+    static void showStations(Sequencer &s)
+    {
+        if (!s.parts.plc)
+            return;
+        s.parts.plc->showPage(1);
+        s.parts.plc->ScrollToFirstStation();
+    }
+
+    static void reportLink(Sequencer &s)
+    {
+        if (s.LinkAtStart) {
+            if (s.parts.plc)
+                s.parts.plc->hideWindow();
+            s.St_Process = kLinkStatus + linkText(s) + QStringLiteral(": связь установлена.");
+        } else if (NetEnabled) {
+            if (s.parts.exchange)
+                s.parts.exchange->setReconnectOn(true);
+            s.St_Process = kLinkStatus + linkText(s) + QStringLiteral(": возабновление связи...");
+        } else {
+            s.St_Process = kLinkStatus + QStringLiteral("Связь с PLC запрещена в настройках системы!!");
+        }
+    }
+
+    // Start-up, steps 26 to 50: the real-time monitor's project, event list, placement and journal.
+
+    static void loadProject(Sequencer &s)
+    {
+        if (s.parts.monitor)
+            s.parts.monitor->loadFirstProject();
+        s.St_Process = QStringLiteral("Настройка терминала технолога");
+    }
+
+    static void readEvents(Sequencer &s)
+    {
+        if (s.parts.monitor)
+            s.parts.monitor->readEventList();
+    }
+
+    static void placeMonitor(Sequencer &s)
+    {
+        if (PathARC.isEmpty())
+            PathARC = PathExe + QStringLiteral("ARC");
+        if (s.parts.monitor)
+            s.parts.monitor->loadPlacement(PathINI + kWindowIni);
+    }
+
+    static void readJournal(Sequencer &s)
+    {
+        s.St_Process = QStringLiteral("Чтение журнала");
+        if (s.parts.monitor)
+            s.parts.monitor->loadOperatorJournal();
+    }
+
+    static void showMonitorFirstPage(Sequencer &s)
+    {
+        if (s.parts.monitor)
+            s.parts.monitor->showFirstPage();
+    }
+
+    // Start-up, steps 51 to 70: the work area, the refresh cycle, the end of service mode.
+
+    static void hideManagers(Sequencer &s)
+    {
+        if (s.parts.plc) {
+            s.parts.plc->showPage(2);
+            s.parts.plc->hideWindow();
+        }
+        if (LinkControl *l = link(s))
+            l->hideWindow();
+    }
+
+    static void showRunPanel(Sequencer &s)
+    {
+        if (!s.parts.main)
+            return;
+        s.parts.main->showStartPanel(false);
+        s.parts.main->showRunPanel(true);
+    }
+
+    static void showWorkArea(Sequencer &s)
+    {
+        if (s.parts.plc)
+            s.parts.plc->hideWindow();
+        if (ShellView *main = s.parts.main) {
+            main->showStartPanel(false);
+            main->showRunPanel(true);
+            main->showKeyPanel(true);
+            main->showPages(true);
+        }
+        s.startInterval = kLateIntervalMs;
+    }
+
+    static void startRefresh(Sequencer &s)
+    {
+        if (s.parts.main)
+            s.parts.main->setRefresh(true);
+    }
+
+    static void hideMonitor(Sequencer &s)
+    {
+        if (s.parts.monitor)
+            s.parts.monitor->hideWindow();
+    }
+
+    static void finishStart(Sequencer &s)
+    {
+        s.startTimerOn = false;
+        ServiceMode = false;
+        if (!DemoMode)
+            return;
+        s.St_Process =
+            QStringLiteral("Демонстрационный режим : ") + linkText(s) + QStringLiteral(": Загрузка дампов.....");
+        if (s.parts.exchange)
+            s.parts.exchange->loadDumps();
+    }
+
+    // Shutdown, steps 0 to 10: the work area stops, placements are saved, the link and the PLC manager close.
+
+    static void stopWorkArea(Sequencer &s)
+    {
+        ShellView *main = s.parts.main;
+        s.StTextPanel = QStringLiteral("Отключение:");
+        s.St_Process = QStringLiteral(">");
+        if (main) {
+            main->showPages(false);
+            main->setRefresh(false);
+        }
+        if (LinkControl *l = link(s))
+            l->stopIndication();
+        if (main) {
+            main->showRunPanel(false);
+            main->showKeyPanel(false);
+        }
+    }
+
+    static void savePlacements(Sequencer &s)
+    {
+        s.St_Process = QStringLiteral("Связи...");
+        if (LinkControl *l = link(s))
+            l->hideWindow();
+        if (s.parts.main)
+            s.parts.main->showStartPanel(true);
+        if (s.parts.monitor)
+            s.parts.monitor->savePlacement(PathINI + kWindowIni);
+        if (s.parts.plc)
+            s.parts.plc->SaveFormPos(PathINI + kWindowIni);
+    }
+
+    static void disconnectLink(Sequencer &s)
+    {
+        if (!linkUp(s)) {
+            s.St_Process = QStringLiteral("Связи.....");
+            return;
+        }
+        link(s)->disconnectAll();
+        s.St_Process = QStringLiteral("Соединение отключено. ");
+        s.parts.exchange->setReconnectOn(false);
+    }
+
+    static void shrinkToStartBar(Sequencer &s)
+    {
+        if (s.parts.monitor)
+            s.parts.monitor->hideWindow();
+        if (s.parts.plc)
+            s.parts.plc->hideWindow();
+        if (s.parts.main)
+            s.parts.main->shrinkToStartBar();
+    }
+
+    static void closeLinkWindow(Sequencer &s)
+    {
+        if (LinkControl *l = link(s))
+            l->closeWindow();
+        s.St_Process = QStringLiteral("Менеджер связи закрыт.");
+    }
+
+    static void closePlcManager(Sequencer &s)
+    {
+        s.St_Process = QStringLiteral("Менеджер PLC........");
+        // The partly filled archive block is history too: it is written before the manager goes.
+        if (s.parts.exchange)
+            s.parts.exchange->writePartialArchive();
+        if (s.parts.plc)
+            s.parts.plc->closeWindow();
+    }
+
+    // Shutdown, steps 11 to 20: the monitor's timers stop, the trends are saved, the main window closes.
+
+    static void stopArchiveClient(Sequencer &s)
+    {
+        s.St_Process = QStringLiteral("Менеджер проектов..... ");
+        if (s.parts.monitor)
+            s.parts.monitor->stopArchiveClient();
+    }
+
+    static void stopLiveValues(Sequencer &s)
+    {
+        s.St_Process = QStringLiteral("Менеджер проектов закрыт. ");
+        if (s.parts.monitor) {
+            s.parts.monitor->stopLiveValues();
+            s.parts.monitor->saveJournals();
+        }
+    }
+
+    static void saveTrends(Sequencer &s)
+    {
+        if (s.parts.trends)
+            s.parts.trends->PlotsSave();
+    }
+
+    static void closeMainWindow(Sequencer &s)
+    {
+        s.closeTimerOn = false;
+        s.CloseAllowed = true;
+        if (s.parts.main)
+            s.parts.main->closeMainWindow();
+    }
+};
+
+const Sequencer::Steps::Row Sequencer::Steps::start[] = {
+    {1, initComponents},
+    {3, checkConfig},
+    {4, openTerminal},
+    {6, showLinkType},
+    {8, connectLink},
+    {10, startEngine},
+    {11, showLinkPage},
+    {14, startServer},
+    {20, reportServer},
+    {22, showStations},
+    {25, reportLink},
+    {30, status("Запуск среды визуализации")},
+    {32, loadProject},
+    {35, readEvents},
+    {36, placeMonitor},
+    {38, readJournal},
+    {40, status("Настройка экранов оператора ")},
+    {50, showMonitorFirstPage},
+    {51, hideManagers},
+    {52, showRunPanel},
+    {55, enable(ShellView::Key_Tegs)},
+    {56, enable(ShellView::Key_PLC)},
+    {57, enable(ShellView::Key_Doc)},
+    {58, enable(ShellView::SpBut_Dop)},
+    {59, showWorkArea},
+    {60, enable(ShellView::Key_Tegs)},
+    {61, enable(ShellView::Key_PLC)},
+    {62, enable(ShellView::Key_Doc)},
+    {63, enable(ShellView::SpBut_Dop)},
+    {64, status("Чтение графиков ..... ")},
+    {65, startRefresh},
+    {68, hideMonitor},
+    {70, finishStart},
+};
+
+const Sequencer::Steps::Row Sequencer::Steps::close[] = {
+    {0, stopWorkArea},
+    {1, savePlacements},
+    {2, disconnectLink},
+    {3, shrinkToStartBar},
+    {5, closeLinkWindow},
+    {6, status("Менеджер PLC..")},
+    {7, status("Менеджер PLC....")},
+    {8, status("Менеджер PLC.......")},
+    {9, closePlcManager},
+    {10, status("Менеджер PLC закрыт. ")},
+    {12, status("Менеджер проектов... ")},
+    {13, stopArchiveClient},
+    {14, status("Менеджер проектов....... ")},
+    {15, stopLiveValues},
+    {17, status("Сохранение параметров..... ")},
+    {18, saveTrends},
+    {20, closeMainWindow},
+};
 
 void Sequencer::tickStart()
 {
     SetCurrent("Monitor", "TimerStartTimer");
-    if (!startStep(StartStep))
+    holdStep_ = false;
+    if (StartStep > kLastStartStep)
+        startTimerOn = false;
+    else
+        Steps::run(Steps::start, StartStep, *this);
+    if (holdStep_)
         return;
     progressMax = kLastStartStep;
     progressPos = StartStep;
@@ -38,218 +439,13 @@ void Sequencer::tickStart()
     St_Nom = QString::number(StartStep);
 }
 
-bool Sequencer::startStep(int step)
+void Sequencer::tickClose()
 {
-    if (step <= 25)
-        return startLinkStep(step);
-    if (step <= 50)
-        startMonitorStep(step);
-    else
-        startWorkAreaStep(step);
-    return true;
-}
-
-// Steps 0 to 25: the PLC manager, the link, the engine and the command server.
-bool Sequencer::startLinkStep(int step)
-{
-    PlcWindowControl *plc = parts.plc;
-    ExchangeControl *x = parts.exchange;
-    LinkControl *link = x ? x->link() : nullptr;
-    switch (step) {
-    case 1:
-        if (!plc || !plc->FormReady()) {
-            startTimerOn = false;
-            St_Process = QStringLiteral("Creating PLC_Form Error...");
-            if (parts.main)
-                parts.main->showKeyPanel(true);
-            return false;
-        }
-        St_Process = QStringLiteral("Инициализация компонентов...");
-        plc->SetHideOnClose(true);
-        plc->hideWindow();
-        if (parts.monitor)
-            parts.monitor->prepareStart();
-        if (link)
-            link->hideWindow();
-        OperatorAccess = false;
-        startInterval = kStartIntervalMs;
-        break;
-    case 3:
-        if (const QString err = plc ? plc->ConfigError() : QString(); !err.isEmpty()) {
-            startTimerOn = false;
-            Prompts::instance().info(err);
-            exitRequest();
-        }
-        break;
-    case 4:
-        if (plc)
-            plc->BitBtnTerminalClick();
-        St_Process = QStringLiteral("Настройка параметров связи с PLC...");
-        break;
-    case 6:
-        St_Process = kLinkStatus + linkText();
-        break;
-    case 8:
-        if (NetEnabled && link)
-            link->connectChannel();
-        St_Process = kLinkStatus + linkText() + QStringLiteral(": старт");
-        break;
-    case 10:
-        LinkAtStart = false;
-        if (NetEnabled) {
-            LinkAtStart = linkUp();
-            if (plc)
-                plc->BitBtnTerminalClick();
-            if (x)
-                x->startExchange();
-            St_Process = kLinkStatus + linkText() + QStringLiteral(": соединение установлено.");
-        }
-        break;
-    case 11:
-        if (LinkAtStart && plc)
-            plc->showPage(1);
-        break;
-    case 14:
-        if (x && x->serverSwitchOn()) {
-            St_Process = QStringLiteral("Запуск TCP сервера ...");
-            serverActive_ = x->startServer();
-        }
-        break;
-    case 20:
-        if (x && x->serverSwitchOn())
-            St_Process = serverActive_ ? QStringLiteral("Запуск TCP сервера : OK")
-                                       : QStringLiteral("Запуск TCP сервера : Ошибка ") + x->serverErrorsText();
-        break;
-    case 22:
-        if (plc) {
-            plc->showPage(1);
-            plc->ScrollToFirstStation();
-        }
-        break;
-    case 25:
-        if (LinkAtStart) {
-            if (plc)
-                plc->hideWindow();
-            St_Process = kLinkStatus + linkText() + QStringLiteral(": связь установлена.");
-        } else if (NetEnabled) {
-            if (x)
-                x->setReconnectOn(true);
-            St_Process = kLinkStatus + linkText() + QStringLiteral(": возабновление связи...");
-        } else {
-            St_Process = kLinkStatus + QStringLiteral("Связь с PLC запрещена в настройках системы!!");
-        }
-        break;
-    default:
-        break;
-    }
-    return true;
-}
-
-// Steps 26 to 50: the real-time monitor's project, event list, placement and journal.
-void Sequencer::startMonitorStep(int step)
-{
-    MonitorControl *m = parts.monitor;
-    switch (step) {
-    case 30:
-        St_Process = QStringLiteral("Запуск среды визуализации");
-        break;
-    case 32:
-        if (m)
-            m->loadFirstProject();
-        St_Process = QStringLiteral("Настройка терминала технолога");
-        break;
-    case 35:
-        if (m)
-            m->readEventList();
-        break;
-    case 36:
-        if (PathARC.isEmpty())
-            PathARC = PathExe + QStringLiteral("ARC");
-        if (m)
-            m->loadPlacement(PathINI + kWindowIni);
-        break;
-    case 38:
-        St_Process = QStringLiteral("Чтение журнала");
-        if (m)
-            m->loadOperatorJournal();
-        break;
-    case 40:
-        St_Process = QStringLiteral("Настройка экранов оператора ");
-        break;
-    case 50:
-        if (m)
-            m->showFirstPage();
-        break;
-    default:
-        break;
-    }
-}
-
-// Steps 51 to 70: the work area, the refresh cycle, the end of service mode.
-void Sequencer::startWorkAreaStep(int step)
-{
-    ShellView *main = parts.main;
-    PlcWindowControl *plc = parts.plc;
-    LinkControl *link = parts.exchange ? parts.exchange->link() : nullptr;
-    switch (step) {
-    case 51:
-        if (plc) {
-            plc->showPage(2);
-            plc->hideWindow();
-        }
-        if (link)
-            link->hideWindow();
-        break;
-    case 52:
-        if (main) {
-            main->showStartPanel(false);
-            main->showRunPanel(true);
-        }
-        break;
-    case 55: case 56: case 57: case 58:
-        if (main)
-            main->enableKey(ShellView::Key(step - 55));
-        break;
-    case 59:
-        if (plc)
-            plc->hideWindow();
-        if (main) {
-            main->showStartPanel(false);
-            main->showRunPanel(true);
-            main->showKeyPanel(true);
-            main->showPages(true);
-        }
-        startInterval = kLateIntervalMs;
-        break;
-    case 60: case 61: case 62: case 63:
-        if (main)
-            main->enableKey(ShellView::Key(step - 60));
-        break;
-    case 64:
-        St_Process = QStringLiteral("Чтение графиков ..... ");
-        break;
-    case 65:
-        if (main)
-            main->setRefresh(true);
-        break;
-    case 68:
-        if (parts.monitor)
-            parts.monitor->hideWindow();
-        break;
-    case 70:
-        startTimerOn = false;
-        ServiceMode = false;
-        if (DemoMode) {
-            St_Process = QStringLiteral("Демонстрационный режим : ") + linkText() + QStringLiteral(": Загрузка дампов.....");
-            if (parts.exchange)
-                parts.exchange->loadDumps();
-        }
-        break;
-    default:
-        if (step > kLastStartStep)
-            startTimerOn = false;
-        break;
-    }
+    SetCurrent("Monitor", "TimerCloseTimer");
+    Steps::run(Steps::close, CloseStep, *this);
+    progressPos = CloseStep;
+    St_Nom = QString::number(CloseStep);
+    ++CloseStep;
 }
 
 void Sequencer::exitRequest()
@@ -282,140 +478,6 @@ void Sequencer::startShutdown()
     progressMax = 50;
     progressPos = 0;
     closeTimerOn = true;
-}
-
-void Sequencer::tickClose()
-{
-    SetCurrent("Monitor", "TimerCloseTimer");
-    closeStep(CloseStep);
-    progressPos = CloseStep;
-    St_Nom = QString::number(CloseStep);
-    ++CloseStep;
-}
-
-void Sequencer::closeStep(int step)
-{
-    ShellView *main = parts.main;
-    MonitorControl *m = parts.monitor;
-    if (step <= 10) {
-        closeLinkStep(step);
-        return;
-    }
-    switch (step) {
-    case 12:
-        St_Process = QStringLiteral("Менеджер проектов... ");
-        break;
-    case 13:
-        St_Process = QStringLiteral("Менеджер проектов..... ");
-        if (m)
-            m->stopArchiveClient();
-        break;
-    case 14:
-        St_Process = QStringLiteral("Менеджер проектов....... ");
-        break;
-    case 15:
-        St_Process = QStringLiteral("Менеджер проектов закрыт. ");
-        if (m) {
-            m->stopLiveValues();
-            m->saveJournals();
-        }
-        break;
-    case 17:
-        St_Process = QStringLiteral("Сохранение параметров..... ");
-        break;
-    case 18:
-        if (parts.trends)
-            parts.trends->PlotsSave();
-        break;
-    case 20:
-        closeTimerOn = false;
-        CloseAllowed = true;
-        if (main)
-            main->closeMainWindow();
-        break;
-    default:
-        break;
-    }
-}
-
-// Steps 0 to 10: the work area stops, placements are saved, the link and the PLC manager close.
-void Sequencer::closeLinkStep(int step)
-{
-    ShellView *main = parts.main;
-    PlcWindowControl *plc = parts.plc;
-    ExchangeControl *x = parts.exchange;
-    LinkControl *link = x ? x->link() : nullptr;
-    switch (step) {
-    case 0:
-        StTextPanel = QStringLiteral("Отключение:");
-        St_Process = QStringLiteral(">");
-        if (main) {
-            main->showPages(false);
-            main->setRefresh(false);
-        }
-        if (link)
-            link->stopIndication();
-        if (main) {
-            main->showRunPanel(false);
-            main->showKeyPanel(false);
-        }
-        break;
-    case 1:
-        St_Process = QStringLiteral("Связи...");
-        if (link)
-            link->hideWindow();
-        if (main)
-            main->showStartPanel(true);
-        if (parts.monitor)
-            parts.monitor->savePlacement(PathINI + kWindowIni);
-        if (plc)
-            plc->SaveFormPos(PathINI + kWindowIni);
-        break;
-    case 2:
-        if (linkUp()) {
-            link->disconnectAll();
-            St_Process = QStringLiteral("Соединение отключено. ");
-            x->setReconnectOn(false);
-        } else {
-            St_Process = QStringLiteral("Связи.....");
-        }
-        break;
-    case 3:
-        if (parts.monitor)
-            parts.monitor->hideWindow();
-        if (plc)
-            plc->hideWindow();
-        if (main)
-            main->shrinkToStartBar();
-        break;
-    case 5:
-        if (link)
-            link->closeWindow();
-        St_Process = QStringLiteral("Менеджер связи закрыт.");
-        break;
-    case 6:
-        St_Process = QStringLiteral("Менеджер PLC..");
-        break;
-    case 7:
-        St_Process = QStringLiteral("Менеджер PLC....");
-        break;
-    case 8:
-        St_Process = QStringLiteral("Менеджер PLC.......");
-        break;
-    case 9:
-        St_Process = QStringLiteral("Менеджер PLC........");
-        // The partly filled archive block is history too: it is written before the manager goes.
-        if (x)
-            x->writePartialArchive();
-        if (plc)
-            plc->closeWindow();
-        break;
-    case 10:
-        St_Process = QStringLiteral("Менеджер PLC закрыт. ");
-        break;
-    default:
-        break;
-    }
 }
 
 } // namespace scada

@@ -73,17 +73,12 @@ public:
     QString St_Nom = QStringLiteral("0");
 
 private:
-    // Returns false when the step stops the sequencer without advancing.
-    bool startStep(int step);
-    bool startLinkStep(int step);
-    void startMonitorStep(int step);
-    void startWorkAreaStep(int step);
-    void closeStep(int step);
-    void closeLinkStep(int step);
+    // The steps of both sequencers, one row per step that acts, and their actions (Sequencer.cpp).
+    struct Steps;
     void startShutdown();
-    QString linkText() const;
-    bool linkUp() const;
 
+    // Set by a step that stops the start-up where it is: the tick does not advance.
+    bool holdStep_ = false;
     bool serverActive_ = false;
 };
 
