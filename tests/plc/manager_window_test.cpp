@@ -3,6 +3,8 @@
 #include "platform/Clock.h"
 #include "platform/Codec1251.h"
 #include "platform/Diagnostics.h"
+#include "platform/Errors.h"
+#include "platform/ExceptionLine.h"
 #include "platform/IniFile.h"
 #include "platform/Prompts.h"
 #include "platform/plot/PlotWidget.h"
@@ -410,6 +412,61 @@ TEST_F(WindowTest, DiagnosticsLineAndLogSave)
     const QByteArray saved = scada::test::readFile(file);
     EXPECT_EQ(saved.count('\n'), form->core().MemoMessage.count());
     EXPECT_TRUE(fromCp1251(saved).contains(QStringLiteral("Запуск программы: ")));
+}
+
+// A save dialog that fails once, as a broken dialog or a full disk would, then proposes `file`.
+class FailingSaveDialog final : public Prompts {
+public:
+    explicit FailingSaveDialog(QString file) : file_(std::move(file)) {}
+    int message(PromptKind, const QString &, const QString &, int, int) override { return Ok; }
+    std::optional<QString> input(const QString &, const QString &, const QString &) override { return {}; }
+    QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFileName(const QString &, const QString &, const QString &) override
+    {
+        if (!failed_) {
+            failed_ = true;
+            throw RangeError();
+        }
+        return file_;
+    }
+
+private:
+    QString file_;
+    bool failed_ = false;
+};
+
+// An exception in a key's handler becomes one exception line naming the key's class, where it is thrown; the
+// window goes on: the same key works on the next click, and so do the others.
+TEST_F(WindowTest, AnExceptionInAKeyBecomesOneLineAndTheWindowGoesOn)
+{
+    create();
+    QStringList lines;
+    ScadaApplication::setExceptionSink([&](const QString &l) { lines << l; });
+    const QString file = dir.filePath(QStringLiteral("log.rtf"));
+    Prompts::install(std::make_unique<FailingSaveDialog>(file));
+    OperatorAccess = true; // the journal's keys need it
+    form->core().tickStatus();
+    auto *save = child<QPushButton>("SpButtSave");
+    ASSERT_NE(save, nullptr);
+    ASSERT_TRUE(save->isEnabled());
+
+    save->click();
+    const QStringList afterFault = lines;
+    EXPECT_FALSE(QFile::exists(file));
+    save->click();
+    const int before = form->core().MemoMessage.count();
+    child<QPushButton>("SpeedButton1")->click();
+    const int after = form->core().MemoMessage.count();
+    ScadaApplication::setExceptionSink({});
+
+    ASSERT_EQ(afterFault.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(afterFault[0].contains(QStringLiteral("> QPushButton> "))) << afterFault[0].toStdString();
+    EXPECT_TRUE(afterFault[0].contains(QStringLiteral("PLC_Form.SpButtSaveClick."))) << afterFault[0].toStdString();
+    EXPECT_TRUE(afterFault[0].endsWith(QStringLiteral("> ERangeError : \"Range check error\" ")))
+        << afterFault[0].toStdString();
+    EXPECT_EQ(lines.size(), 1) << "the keys after the fault ran clean";
+    EXPECT_EQ(scada::test::readFile(file).count('\n'), before) << "the key saved the journal on its next click";
+    EXPECT_EQ(after, before + 1) << "another key still works";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "plc/archive/ArchivePage.h"
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/widgets/Named.h"
 
 #include "platform/widgets/Leds.h"
@@ -47,12 +48,13 @@ ArchivePage::ArchivePage(DataArchive &data, EventArchive &events, QWidget *paren
     layout->addWidget(findChild<QGroupBox *>(QStringLiteral("GroupBox_Ev_ARC")));
     layout->addStretch();
 
-    connect(&data_, &DataArchive::stepFinished, this, [this] {
+    connect(&data_, &DataArchive::stepFinished, this, guarded(&data_, [this] {
         refreshData();
         refreshEvents();
-    });
-    connect(&events_, &EventArchive::written, this, &ArchivePage::refreshEvents);
-    connect(&events_, &EventArchive::dayWritten, this, [this](int, const QString &path) { editEv_->setText(path); });
+    }));
+    connect(&events_, &EventArchive::written, this, guarded(&events_, this, &ArchivePage::refreshEvents));
+    connect(&events_, &EventArchive::dayWritten, this,
+            guarded(&events_, [this](int, const QString &path) { editEv_->setText(path); }));
     reloadStations();
 }
 
@@ -99,22 +101,22 @@ void ArchivePage::buildData()
     editDat_ = readOnlyEdit("Edit_ARC_Dat", box);
     form->addRow(editDat_);
 
-    connect(comBoxPlcDat_, &QComboBox::currentIndexChanged, this, [this](int i) {
-        SetLastAction(comBoxPlcDat_);
-        data_.setChosenStation(std::max(i, 0));
-        refreshData();
-    });
-    connect(spinDat_, &QSpinBox::valueChanged, this, [this](int v) { data_.setPeriod(v); });
-    connect(checkDat_, &QCheckBox::clicked, this, [this](bool on) {
-        SetLastAction(checkDat_);
-        data_.setTimerOn(on);
-        refreshLamps();
-    });
-    connect(butTimer_, &QPushButton::clicked, this, [this] {
-        SetLastAction(butTimer_);
-        data_.toggleTimer();
-        refreshLamps();
-    });
+    connect(comBoxPlcDat_, &QComboBox::currentIndexChanged, this, guarded(comBoxPlcDat_, [this](int i) {
+                SetLastAction(comBoxPlcDat_);
+                data_.setChosenStation(std::max(i, 0));
+                refreshData();
+            }));
+    connect(spinDat_, &QSpinBox::valueChanged, this, guarded(spinDat_, [this](int v) { data_.setPeriod(v); }));
+    connect(checkDat_, &QCheckBox::clicked, this, guarded(checkDat_, [this](bool on) {
+                SetLastAction(checkDat_);
+                data_.setTimerOn(on);
+                refreshLamps();
+            }));
+    connect(butTimer_, &QPushButton::clicked, this, guarded(butTimer_, [this] {
+                SetLastAction(butTimer_);
+                data_.toggleTimer();
+                refreshLamps();
+            }));
 }
 
 void ArchivePage::buildEvents()
@@ -146,21 +148,21 @@ void ArchivePage::buildEvents()
     editEv_ = readOnlyEdit("Edit_ARC_Ev", box);
     form->addRow(editEv_);
 
-    connect(comBoxPlcEv_, &QComboBox::currentIndexChanged, this, [this](int i) {
-        SetLastAction(comBoxPlcEv_);
-        events_.setChosenStation(std::max(i, 0));
-        refreshEvents();
-    });
-    connect(spinEv_, &QSpinBox::valueChanged, this, [this](int v) { events_.setIntervalHours(v); });
-    connect(checkEv_, &QCheckBox::clicked, this, [this](bool on) {
-        SetLastAction(checkEv_);
-        events_.setTimerOn(on);
-        refreshLamps();
-    });
-    connect(keyWriteEv_, &QPushButton::clicked, this, [this] {
-        SetLastAction(keyWriteEv_);
-        events_.writeNow();
-    });
+    connect(comBoxPlcEv_, &QComboBox::currentIndexChanged, this, guarded(comBoxPlcEv_, [this](int i) {
+                SetLastAction(comBoxPlcEv_);
+                events_.setChosenStation(std::max(i, 0));
+                refreshEvents();
+            }));
+    connect(spinEv_, &QSpinBox::valueChanged, this, guarded(spinEv_, [this](int v) { events_.setIntervalHours(v); }));
+    connect(checkEv_, &QCheckBox::clicked, this, guarded(checkEv_, [this](bool on) {
+                SetLastAction(checkEv_);
+                events_.setTimerOn(on);
+                refreshLamps();
+            }));
+    connect(keyWriteEv_, &QPushButton::clicked, this, guarded(keyWriteEv_, [this] {
+                SetLastAction(keyWriteEv_);
+                events_.writeNow();
+            }));
 }
 
 void ArchivePage::reloadStations()

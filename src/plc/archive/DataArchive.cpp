@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/Paths.h"
 #include "plc/archive/TimerPause.h"
 
@@ -38,7 +39,7 @@ DataArchive::DataArchive(QObject *parent) : QObject(parent)
 {
     timer_.setObjectName(QStringLiteral("TimerARC_Dat"));
     timer_.setInterval(period_ * 1000);
-    connect(&timer_, &QTimer::timeout, this, &DataArchive::tickArchive);
+    connect(&timer_, &QTimer::timeout, this, guarded(&timer_, this, &DataArchive::tickArchive));
     for (size_t p = 0; p < ArcBuf.size(); ++p)
         ArcBuf[p].Plc = static_cast<int>(p);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/Paths.h"
 #include "plc/archive/TimerPause.h"
 #include "tags/ArcTools.h"
@@ -23,7 +24,7 @@ EventArchive::EventArchive(QObject *parent) : QObject(parent)
 {
     timer_.setObjectName(QStringLiteral("TimerARC_Ev"));
     timer_.setInterval(hours_ * kMsPerHour);
-    connect(&timer_, &QTimer::timeout, this, &EventArchive::tickEvents);
+    connect(&timer_, &QTimer::timeout, this, guarded(&timer_, this, &EventArchive::tickEvents));
 }
 
 EventArchive::~EventArchive() = default;

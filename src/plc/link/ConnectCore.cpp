@@ -1,5 +1,6 @@
 #include "plc/link/ConnectCore.h"
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "tags/TextTools.h"
 
 #include "platform/Codec1251.h"
@@ -29,24 +30,25 @@ ConnectCore::ConnectCore(QObject *parent)
     : QObject(parent), serial_(new QSerialPort(this)), udp_(new QUdpSocket(this)), tcp_(new QTcpSocket(this)),
       modem_(std::make_unique<ModemCore>(*this))
 {
-    connect(serial_, &QSerialPort::readyRead, this, &ConnectCore::onSerialReadyRead);
-    connect(serial_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        // A device that went away (a USB adapter pulled) closes the port; the operator opens it again.
-        if (e != QSerialPort::ResourceError || !serial_->isOpen())
-            return;
-        addLog(QStringLiteral("Ошибка порта ") + serial.port + QStringLiteral(": ") + serial_->errorString());
-        closeSerial();
-    });
-    connect(udp_, &QUdpSocket::readyRead, this, &ConnectCore::onUdpReadyRead);
-    connect(tcp_, &QTcpSocket::readyRead, this, &ConnectCore::onTcpReadyRead);
-    connect(tcp_, &QTcpSocket::connected, this, &ConnectCore::onTcpConnected);
-    connect(tcp_, &QTcpSocket::disconnected, this, &ConnectCore::onTcpDisconnected);
-    connect(tcp_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-        addLog(QStringLiteral("Ошибка TCP #") + QString::number(int(e)) + QLatin1Char(' ') + tcp_->errorString());
-        if (tcp_->state() == QAbstractSocket::UnconnectedState && TcpConnected)
-            onTcpDisconnected();
-        emit stateChanged();
-    });
+    connect(serial_, &QSerialPort::readyRead, this, guarded(serial_, this, &ConnectCore::onSerialReadyRead));
+    connect(serial_, &QSerialPort::errorOccurred, this, guarded(serial_, [this](QSerialPort::SerialPortError e) {
+                // A device that went away (a USB adapter pulled) closes the port; the operator opens it again.
+                if (e != QSerialPort::ResourceError || !serial_->isOpen())
+                    return;
+                addLog(QStringLiteral("Ошибка порта ") + serial.port + QStringLiteral(": ") + serial_->errorString());
+                closeSerial();
+            }));
+    connect(udp_, &QUdpSocket::readyRead, this, guarded(udp_, this, &ConnectCore::onUdpReadyRead));
+    connect(tcp_, &QTcpSocket::readyRead, this, guarded(tcp_, this, &ConnectCore::onTcpReadyRead));
+    connect(tcp_, &QTcpSocket::connected, this, guarded(tcp_, this, &ConnectCore::onTcpConnected));
+    connect(tcp_, &QTcpSocket::disconnected, this, guarded(tcp_, this, &ConnectCore::onTcpDisconnected));
+    connect(tcp_, &QTcpSocket::errorOccurred, this, guarded(tcp_, [this](QAbstractSocket::SocketError e) {
+                addLog(QStringLiteral("Ошибка TCP #") + QString::number(int(e)) + QLatin1Char(' ')
+                       + tcp_->errorString());
+                if (tcp_->state() == QAbstractSocket::UnconnectedState && TcpConnected)
+                    onTcpDisconnected();
+                emit stateChanged();
+            }));
     // The window starts on the line modem entry.
     SetTypeConnect(int(LinkType::LineModem));
 }

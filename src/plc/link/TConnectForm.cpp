@@ -1,5 +1,6 @@
 #include "plc/link/TConnectForm.h"
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/widgets/Named.h"
 
 #include "platform/Prompts.h"
@@ -135,20 +136,20 @@ TConnectForm::TConnectForm(ConnectCore &core, const QString &settingsPath, QWidg
         return true;
     };
     build();
-    connect(&core_, &ConnectCore::stateChanged, this, &TConnectForm::refresh);
+    connect(&core_, &ConnectCore::stateChanged, this, guarded(&core_, this, &TConnectForm::refresh));
     indication_ = new QTimer(this);
     indication_->setInterval(ConnectCore::kIndicationMs);
-    connect(indication_, &QTimer::timeout, this, &TConnectForm::tickIndication);
+    connect(indication_, &QTimer::timeout, this, guarded(indication_, this, &TConnectForm::tickIndication));
     indication_->start();
     modemTimer_ = new QTimer(this);
     modemTimer_->setInterval(ModemCore::kBaseTickMs);
-    connect(modemTimer_, &QTimer::timeout, this, [this] {
-        try {
-            core_.modem().tick100ms();
-        } catch (const std::exception &) {
-            // The next tick tries again.
-        }
-    });
+    connect(modemTimer_, &QTimer::timeout, this, guarded(modemTimer_, [this] {
+                try {
+                    core_.modem().tick100ms();
+                } catch (const std::exception &) {
+                    // The next tick tries again.
+                }
+            }));
     modemTimer_->start();
     refresh();
     hide();
@@ -221,22 +222,22 @@ void TConnectForm::build()
     modemBox->addLayout(ml);
     modemBox->addLayout(ml2);
     root->addWidget(modemPanel_);
-    connect(Bt_Inicial, &QPushButton::clicked, this, [this] {
-        SetLastAction(Bt_Inicial);
-        core_.modem().Bt_InicialClick();
-    });
-    connect(dial, &QPushButton::clicked, this, [this, dial] {
-        SetLastAction(dial);
-        core_.modem().COLL();
-    });
-    connect(abort, &QPushButton::clicked, this, [this, abort] {
-        SetLastAction(abort);
-        core_.modem().ModATH();
-    });
-    connect(send, &QPushButton::clicked, this, [this, send, editData] {
-        SetLastAction(send);
-        core_.modem().Button_SendClick(editData->currentText());
-    });
+    connect(Bt_Inicial, &QPushButton::clicked, this, guarded(Bt_Inicial, [this] {
+                SetLastAction(Bt_Inicial);
+                core_.modem().Bt_InicialClick();
+            }));
+    connect(dial, &QPushButton::clicked, this, guarded(dial, [this, dial] {
+                SetLastAction(dial);
+                core_.modem().COLL();
+            }));
+    connect(abort, &QPushButton::clicked, this, guarded(abort, [this, abort] {
+                SetLastAction(abort);
+                core_.modem().ModATH();
+            }));
+    connect(send, &QPushButton::clicked, this, guarded(send, [this, send, editData] {
+                SetLastAction(send);
+                core_.modem().Button_SendClick(editData->currentText());
+            }));
 
     // Socket panel.
     Panel_UDP = named(new QGroupBox(QStringLiteral("UDP / TCP"), this), "Panel_UDP");
@@ -293,49 +294,49 @@ void TConnectForm::build()
 
     // Every control records itself as the last user action before it acts.
     auto acted = [](QObject *control) { SetLastAction(control); };
-    connect(ComBoxTypeConnect, &QComboBox::activated, this, [this, acted](int i) {
-        acted(ComBoxTypeConnect);
-        core_.SetTypeConnect(i);
-    });
-    connect(ComboBoxCALL, &QComboBox::currentTextChanged, this, [this](const QString &t) {
-        if (refreshing_)
-            return;
-        core_.ComboBoxCALL = t;
-        core_.ComBoxTypeConnectChange();
-    });
-    connect(Button_MOpen, &QPushButton::clicked, this, [this, acted] {
-        acted(Button_MOpen);
-        core_.Button_MOpenClick();
-    });
-    connect(settingsBtn, &QPushButton::clicked, this, [this, acted, settingsBtn] {
-        acted(settingsBtn);
-        Button_SettingsClick();
-    });
-    connect(store, &QPushButton::clicked, this, [this, acted, store] {
-        acted(store);
-        QString error;
-        if (!core_.Bt_StoreClick(settingsPath_, &error))
-            Prompts::instance().error(error, windowTitle());
-    });
-    connect(load, &QPushButton::clicked, this, [this, acted, load] {
-        acted(load);
-        core_.Bt_LoadClick(settingsPath_);
-    });
-    connect(conn, &QPushButton::clicked, this, [this, acted, conn] {
-        acted(conn);
-        core_.ConnectChannel();
-    });
-    connect(disc, &QPushButton::clicked, this, [this, acted, disc] {
-        acted(disc);
-        if (core_.typeIndex() == int(LinkType::Udp) && core_.UdpConnected)
-            core_.DisConnectAll();
-    });
+    connect(ComBoxTypeConnect, &QComboBox::activated, this, guarded(ComBoxTypeConnect, [this, acted](int i) {
+                acted(ComBoxTypeConnect);
+                core_.SetTypeConnect(i);
+            }));
+    connect(ComboBoxCALL, &QComboBox::currentTextChanged, this, guarded(ComboBoxCALL, [this](const QString &t) {
+                if (refreshing_)
+                    return;
+                core_.ComboBoxCALL = t;
+                core_.ComBoxTypeConnectChange();
+            }));
+    connect(Button_MOpen, &QPushButton::clicked, this, guarded(Button_MOpen, [this, acted] {
+                acted(Button_MOpen);
+                core_.Button_MOpenClick();
+            }));
+    connect(settingsBtn, &QPushButton::clicked, this, guarded(settingsBtn, [this, acted, settingsBtn] {
+                acted(settingsBtn);
+                Button_SettingsClick();
+            }));
+    connect(store, &QPushButton::clicked, this, guarded(store, [this, acted, store] {
+                acted(store);
+                QString error;
+                if (!core_.Bt_StoreClick(settingsPath_, &error))
+                    Prompts::instance().error(error, windowTitle());
+            }));
+    connect(load, &QPushButton::clicked, this, guarded(load, [this, acted, load] {
+                acted(load);
+                core_.Bt_LoadClick(settingsPath_);
+            }));
+    connect(conn, &QPushButton::clicked, this, guarded(conn, [this, acted, conn] {
+                acted(conn);
+                core_.ConnectChannel();
+            }));
+    connect(disc, &QPushButton::clicked, this, guarded(disc, [this, acted, disc] {
+                acted(disc);
+                if (core_.typeIndex() == int(LinkType::Udp) && core_.UdpConnected)
+                    core_.DisConnectAll();
+            }));
     for (QSpinBox *s : {UDPH_A, UDPH_B, UDPH_C, UDPH_D, UDPH_Port, Host_D}) {
-        connect(s, &QSpinBox::valueChanged, this, [this] {
-            if (!refreshing_)
-                core_.SetHostAddr(UDPH_Port->value(), UDPH_A->value(), UDPH_B->value(), UDPH_C->value(),
-                                  UDPH_D->value(), Host_D->value());
-        });
+        connect(s, &QSpinBox::valueChanged, this, guarded(s, [this] {
+                    if (!refreshing_)
+                        core_.SetHostAddr(UDPH_Port->value(), UDPH_A->value(), UDPH_B->value(), UDPH_C->value(),
+                                          UDPH_D->value(), Host_D->value());
+                }));
     }
     auto protocolClick = [this] {
         core_.ProtocolCheck = ProtocolCheck->isChecked();
@@ -343,18 +344,19 @@ void TConnectForm::build()
         core_.protocolCheckClick();
         refresh();
     };
-    connect(ProtocolCheck, &QCheckBox::clicked, this, protocolClick);
-    connect(ProtocolCheckText, &QCheckBox::clicked, this, protocolClick);
-    connect(ModemRXCheck, &QCheckBox::clicked, this, [this](bool on) { core_.ModemRXCheck = on; });
-    connect(clear, &QPushButton::clicked, this, [this, acted, clear] {
-        acted(clear);
-        core_.SpeedButton1Click();
-        refresh();
-    });
-    connect(close, &QPushButton::clicked, this, [this, acted, close] {
-        acted(close);
-        SpButCloseClick();
-    });
+    connect(ProtocolCheck, &QCheckBox::clicked, this, guarded(ProtocolCheck, protocolClick));
+    connect(ProtocolCheckText, &QCheckBox::clicked, this, guarded(ProtocolCheckText, protocolClick));
+    connect(ModemRXCheck, &QCheckBox::clicked, this,
+            guarded(ModemRXCheck, [this](bool on) { core_.ModemRXCheck = on; }));
+    connect(clear, &QPushButton::clicked, this, guarded(clear, [this, acted, clear] {
+                acted(clear);
+                core_.SpeedButton1Click();
+                refresh();
+            }));
+    connect(close, &QPushButton::clicked, this, guarded(close, [this, acted, close] {
+                acted(close);
+                SpButCloseClick();
+            }));
 }
 
 void TConnectForm::Button_SettingsClick()

@@ -1,6 +1,7 @@
 #include "plc/link/TFormList.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -44,29 +45,30 @@ TFormList::TFormList(ExchangeTrace &trace, QWidget *parent) : QWidget(parent, Qt
     CheckRec = new QCheckBox(QStringLiteral("Запись"), this);
     CheckRec->setObjectName(QStringLiteral("CheckRec"));
     CheckRec->setChecked(trace_.CheckRec);
-    connect(CheckRec, &QCheckBox::toggled, this, [this](bool on) { trace_.CheckRec = on; });
+    connect(CheckRec, &QCheckBox::toggled, this, guarded(CheckRec, [this](bool on) { trace_.CheckRec = on; }));
     row->addWidget(CheckRec);
     for (const KindBox &k : kKindBoxes) {
         auto *box = new QCheckBox(QString::fromUtf8(k.caption), this);
         box->setObjectName(QLatin1String(k.name));
         box->setChecked(trace_.admits[k.kind]);
-        connect(box, &QCheckBox::toggled, this, [this, kind = k.kind](bool on) { trace_.admits[kind] = on; });
+        connect(box, &QCheckBox::toggled, this,
+                guarded(box, [this, kind = k.kind](bool on) { trace_.admits[kind] = on; }));
         row->addWidget(box);
     }
     row->addStretch(1);
     auto *clear = new QPushButton(QStringLiteral("Очистить"), this);
     clear->setObjectName(QStringLiteral("KeyMemoErrClear"));
     clear->setToolTip(QStringLiteral("Очистить список"));
-    connect(clear, &QPushButton::clicked, this, [this, clear] {
-        SetLastAction(clear);
-        trace_.KeyMemoErrClearClick();
-        refresh();
-    });
+    connect(clear, &QPushButton::clicked, this, guarded(clear, [this, clear] {
+                SetLastAction(clear);
+                trace_.KeyMemoErrClearClick();
+                refresh();
+            }));
     row->addWidget(clear);
     root->addLayout(row);
     timer_ = new QTimer(this);
     timer_->setInterval(kRefreshMs);
-    connect(timer_, &QTimer::timeout, this, &TFormList::refresh);
+    connect(timer_, &QTimer::timeout, this, guarded(timer_, this, &TFormList::refresh));
     SetCurrentTrace(&trace_);
 }
 
@@ -137,10 +139,10 @@ ImageGrid::ImageGrid(QWidget *parent) : QWidget(parent)
         r->setChecked(b.format == int(GridFormat::Dec));
         group->addButton(r);
         if (b.format >= 0)
-            connect(r, &QRadioButton::toggled, this, [this, f = b.format](bool on) {
-                if (on)
-                    format_ = GridFormat(f);
-            });
+            connect(r, &QRadioButton::toggled, this, guarded(r, [this, f = b.format](bool on) {
+                        if (on)
+                            format_ = GridFormat(f);
+                    }));
         row->addWidget(r);
     }
     row->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
@@ -18,7 +19,7 @@ constexpr int kActionBlocked = 34;
 
 AccessSession::AccessSession(QObject *parent) : QObject(parent)
 {
-    connect(this, &AccessSession::changed, this, &AccessSession::syncTimer);
+    connect(this, &AccessSession::changed, this, guarded(this, this, &AccessSession::syncTimer));
 }
 
 void AccessSession::attachTimer(QTimer *timer)
@@ -28,7 +29,7 @@ void AccessSession::attachTimer(QTimer *timer)
         return;
     timer->setInterval(kAccessTickMs);
     timer->setTimerType(Qt::PreciseTimer);
-    connect(timer, &QTimer::timeout, this, &AccessSession::tickManual);
+    connect(timer, &QTimer::timeout, this, guarded(timer, this, &AccessSession::tickManual));
     syncTimer();
 }
 

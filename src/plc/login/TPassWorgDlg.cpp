@@ -1,6 +1,7 @@
 #include "plc/login/TPassWorgDlg.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/widgets/KeyPad.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Leds.h"
@@ -59,8 +60,8 @@ TPassWorgDlg::TPassWorgDlg(QWidget *parent, const QString &path, int iterations)
     setObjectName(QStringLiteral("PassWorgDlg"));
     setWindowTitle(core_.view().caption);
     build();
-    connect(&core_, &PassWorgCore::changed, this, &TPassWorgDlg::refresh);
-    connect(&core_, &PassWorgCore::closeRequested, this, &TPassWorgDlg::onCloseRequested);
+    connect(&core_, &PassWorgCore::changed, this, guarded(&core_, this, &TPassWorgDlg::refresh));
+    connect(&core_, &PassWorgCore::closeRequested, this, guarded(&core_, this, &TPassWorgDlg::onCloseRequested));
     refresh();
 }
 
@@ -154,17 +155,29 @@ QWidget *TPassWorgDlg::buildLoginPart()
     right->addWidget(okBtn_);
     cols->addWidget(passwordPanel_);
 
-    connect(password_, &QLineEdit::textEdited, &core_, &PassWorgCore::setPassword);
-    connect(phonePad_, &KeyPad::keyClicked, this, &TPassWorgDlg::onKey);
-    connect(okBtn_, &QPushButton::clicked, this, [this] { SetLastAction(okBtn_); core_.okClick(); });
-    connect(applyBtn_, &QPushButton::clicked, this, [this] { SetLastAction(applyBtn_); core_.applyClick(); });
-    connect(cancelBtn_, &QPushButton::clicked, this, [this] { SetLastAction(cancelBtn_); core_.cancelClick(); });
-    connect(endBtn_, &QPushButton::clicked, this, [this] { SetLastAction(endBtn_); core_.endClick(); });
-    connect(dopBtn_, &QPushButton::clicked, this, &TPassWorgDlg::onOpenEditor);
-    connect(noDopBtn_, &QPushButton::clicked, this, [this] {
-        core_.closeEditor();
-        editor_.reset();
-    });
+    connect(password_, &QLineEdit::textEdited, &core_, guarded(password_, &core_, &PassWorgCore::setPassword));
+    connect(phonePad_, &KeyPad::keyClicked, this, guarded(phonePad_, this, &TPassWorgDlg::onKey));
+    connect(okBtn_, &QPushButton::clicked, this, guarded(okBtn_, [this] {
+                SetLastAction(okBtn_);
+                core_.okClick();
+            }));
+    connect(applyBtn_, &QPushButton::clicked, this, guarded(applyBtn_, [this] {
+                SetLastAction(applyBtn_);
+                core_.applyClick();
+            }));
+    connect(cancelBtn_, &QPushButton::clicked, this, guarded(cancelBtn_, [this] {
+                SetLastAction(cancelBtn_);
+                core_.cancelClick();
+            }));
+    connect(endBtn_, &QPushButton::clicked, this, guarded(endBtn_, [this] {
+                SetLastAction(endBtn_);
+                core_.endClick();
+            }));
+    connect(dopBtn_, &QPushButton::clicked, this, guarded(dopBtn_, this, &TPassWorgDlg::onOpenEditor));
+    connect(noDopBtn_, &QPushButton::clicked, this, guarded(noDopBtn_, [this] {
+                core_.closeEditor();
+                editor_.reset();
+            }));
     return part;
 }
 
@@ -214,14 +227,18 @@ QWidget *TPassWorgDlg::buildEditorPart()
         row->addWidget(b);
     lay->addLayout(row);
 
-    connect(listPass_, &QTableWidget::currentCellChanged, this, [this](int r, int, int, int) {
-        if (editor_ && r >= 0)
-            editor_->selectRow(r);
-    });
-    connect(addBtn_, &QPushButton::clicked, this, [this] { onEditorButton(addBtn_, &OperatorEditor::addClick); });
-    connect(changeBtn_, &QPushButton::clicked, this, [this] { onEditorButton(changeBtn_, &OperatorEditor::changeClick); });
-    connect(delBtn_, &QPushButton::clicked, this, [this] { onEditorButton(delBtn_, &OperatorEditor::deleteClick); });
-    connect(saveBtn_, &QPushButton::clicked, this, [this] { onEditorButton(saveBtn_, &OperatorEditor::saveClick); });
+    connect(listPass_, &QTableWidget::currentCellChanged, this, guarded(listPass_, [this](int r, int, int, int) {
+                if (editor_ && r >= 0)
+                    editor_->selectRow(r);
+            }));
+    connect(addBtn_, &QPushButton::clicked, this,
+            guarded(addBtn_, [this] { onEditorButton(addBtn_, &OperatorEditor::addClick); }));
+    connect(changeBtn_, &QPushButton::clicked, this,
+            guarded(changeBtn_, [this] { onEditorButton(changeBtn_, &OperatorEditor::changeClick); }));
+    connect(delBtn_, &QPushButton::clicked, this,
+            guarded(delBtn_, [this] { onEditorButton(delBtn_, &OperatorEditor::deleteClick); }));
+    connect(saveBtn_, &QPushButton::clicked, this,
+            guarded(saveBtn_, [this] { onEditorButton(saveBtn_, &OperatorEditor::saveClick); }));
     return part;
 }
 
@@ -311,7 +328,7 @@ void TPassWorgDlg::onOpenEditor()
     if (!core_.openEditor())
         return;
     editor_ = std::make_unique<OperatorEditor>(core_.list(), core_.listPath());
-    connect(editor_.get(), &OperatorEditor::changed, this, &TPassWorgDlg::refreshEditor);
+    connect(editor_.get(), &OperatorEditor::changed, this, guarded(editor_.get(), this, &TPassWorgDlg::refreshEditor));
     refresh();
 }
 

@@ -1,5 +1,6 @@
 #include "plc/manager/PLC_Form.h"
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/widgets/Named.h"
 
 #include "platform/Codec1251.h"
@@ -146,11 +147,11 @@ TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customi
     Led_Tm_OnConn = lamp<LedRound>("Led_Tm_OnConn", Qt::yellow, QStringLiteral("Таймер возобновления связи"));
     Led_Dat_ARC = lamp<LedRound>("Led_Dat_ARC", Qt::green, QStringLiteral("Архив данных"));
     Led_Ev_ARC = lamp<LedRound>("Led_Ev_ARC", Qt::green, QStringLiteral("Архив событий"));
-    connect(Led_Tm_OnConn, &Led::doubleClicked, this, [this] {
-        SetCurrent("PLC_Form", "Led_Tm_OnConnDblClick");
-        core_.toggleReconnect();
-        Led_Tm_OnConn->setActive(core_.reconnectOn());
-    });
+    connect(Led_Tm_OnConn, &Led::doubleClicked, this, guarded(Led_Tm_OnConn, [this] {
+                SetCurrent("PLC_Form", "Led_Tm_OnConnDblClick");
+                core_.toggleReconnect();
+                Led_Tm_OnConn->setActive(core_.reconnectOn());
+            }));
     // Each lamp has a short caption beside it; its hint says it whole.
     const std::pair<Led *, const char *> captions[] = {{LedConnect, "Связь"}, {LedErrConnect, "Ошибки"},
                                                        {Led_TCP, "TCP"},       {Led_Tm_OnConn, "Возобн."},
@@ -172,22 +173,28 @@ TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customi
     BitBtnClose = makeNamed<QPushButton>("BitBtnClose", QStringLiteral("Закрыть"));
     cornerRow->addWidget(BitBtnClose);
     PageControl->setCornerWidget(corner, Qt::TopRightCorner);
-    connect(BitBtnClose, &QPushButton::clicked, this, [this] {
-        SetLastAction(BitBtnClose);
-        BitBtnCloseClick();
-    });
+    onKey(BitBtnClose, [this] { BitBtnCloseClick(); });
 
     auto *root = new QVBoxLayout(this);
     root->addLayout(lamps);
     root->addWidget(PageControl);
 
-    connect(&core_, &PlcManager::protocolSwitched, this, &TPLC_Form::showProtocol);
-    connect(&core_, &PlcManager::statusTicked, this, &TPLC_Form::showStatus);
-    connect(&core_, &PlcManager::synTicked, this, &TPLC_Form::showSyn);
-    connect(&core_, &PlcManager::plotPoint, this, &TPLC_Form::addPlotPoint);
-    connect(&core_.access, &AccessSession::changed, this, &TPLC_Form::showAccess);
-    connect(&core_, &PlcManager::arcInfoTicked, this, &TPLC_Form::showArcInfo);
-    connect(&core_.MemoMessage, &MessagePane::changed, this, &TPLC_Form::showMessages);
+    connect(&core_, &PlcManager::protocolSwitched, this, guarded(&core_, this, &TPLC_Form::showProtocol));
+    connect(&core_, &PlcManager::statusTicked, this, guarded(&core_, this, &TPLC_Form::showStatus));
+    connect(&core_, &PlcManager::synTicked, this, guarded(&core_, this, &TPLC_Form::showSyn));
+    connect(&core_, &PlcManager::plotPoint, this, guarded(&core_, this, &TPLC_Form::addPlotPoint));
+    connect(&core_.access, &AccessSession::changed, this, guarded(&core_.access, this, &TPLC_Form::showAccess));
+    connect(&core_, &PlcManager::arcInfoTicked, this, guarded(&core_, this, &TPLC_Form::showArcInfo));
+    connect(&core_.MemoMessage, &MessagePane::changed, this,
+            guarded(&core_.MemoMessage, this, &TPLC_Form::showMessages));
+}
+
+void TPLC_Form::onKey(QAbstractButton *key, std::function<void()> click)
+{
+    connect(key, &QAbstractButton::clicked, this, guarded(key, [key, click = std::move(click)] {
+                SetLastAction(key);
+                click();
+            }));
 }
 
 TPLC_Form::~TPLC_Form()
@@ -241,11 +248,12 @@ QWidget *TPLC_Form::buildSettingsPage()
     SpEdit_TimeOut = spin("SpEdit_TimeOut", 10, 10000);
     form->addRow(QStringLiteral("Допуск оператора, мин"), SpinEditInterval);
     form->addRow(QStringLiteral("Время потери связи, мс"), SpEdit_TimeOut);
-    connect(SpEdit_TimeOut, &QSpinBox::valueChanged, this, [this](int v) { core_.engine.SpEdit_TimeOutChange(v); });
-    connect(SpinEditInterval, &QSpinBox::valueChanged, this, [this](int v) {
-        core_.options.accessMinutes = v;
-        core_.access.setIntervalMinutes(v);
-    });
+    connect(SpEdit_TimeOut, &QSpinBox::valueChanged, this,
+            guarded(SpEdit_TimeOut, [this](int v) { core_.engine.SpEdit_TimeOutChange(v); }));
+    connect(SpinEditInterval, &QSpinBox::valueChanged, this, guarded(SpinEditInterval, [this](int v) {
+                core_.options.accessMinutes = v;
+                core_.access.setIntervalMinutes(v);
+            }));
 
     auto *acc = makeNamed<QGroupBox>("GroupAccess", QStringLiteral(" Допуск оператора "));
     auto *al = new QGridLayout(acc);
@@ -267,14 +275,8 @@ QWidget *TPLC_Form::buildSettingsPage()
     al->addWidget(ButtonManOFF, 1, 2);
     al->addWidget(ProgressManual, 2, 0, 1, 3);
     form->addRow(acc);
-    connect(SpButtonMan, &QPushButton::clicked, this, [this] {
-        SetLastAction(SpButtonMan);
-        SpButtonManClick();
-    });
-    connect(ButtonManOFF, &QPushButton::clicked, this, [this] {
-        SetLastAction(ButtonManOFF);
-        core_.access.endAccess();
-    });
+    onKey(SpButtonMan, [this] { SpButtonManClick(); });
+    onKey(ButtonManOFF, [this] { core_.access.endAccess(); });
 
     auto *plots = makeNamed<QGroupBox>("GroupPlot", QStringLiteral(" Графики "));
     auto *pf = new QFormLayout(plots);
@@ -289,13 +291,14 @@ QWidget *TPLC_Form::buildSettingsPage()
     pf->addRow(CheckPlotSave);
     pf->addRow(Lab_RBuf);
     form->addRow(plots);
-    connect(Switch_Plot, &QCheckBox::clicked, this, [this](bool on) {
-        SetLastAction(Switch_Plot);
-        PlotActive = on;
-        PlotInterval = Sp_PlotTime->value();
-    });
-    connect(CheckPlotSave, &QCheckBox::clicked, this, [](bool on) { PlotSaveActive = on; });
-    connect(Sp_PlotTimeSave, &QSpinBox::valueChanged, this, [](int v) { PlotSaveInterval = v; });
+    connect(Switch_Plot, &QCheckBox::clicked, this, guarded(Switch_Plot, [this](bool on) {
+                SetLastAction(Switch_Plot);
+                PlotActive = on;
+                PlotInterval = Sp_PlotTime->value();
+            }));
+    connect(CheckPlotSave, &QCheckBox::clicked, this, guarded(CheckPlotSave, [](bool on) { PlotSaveActive = on; }));
+    connect(Sp_PlotTimeSave, &QSpinBox::valueChanged, this,
+            guarded(Sp_PlotTimeSave, [](int v) { PlotSaveInterval = v; }));
     Lab_DemoMode = makeNamed<QLabel>("Lab_DemoMode", QStringLiteral("Демонстрационный режим"));
     Lab_DemoMode->hide();
     form->addRow(Lab_DemoMode);
@@ -333,7 +336,8 @@ QWidget *TPLC_Form::buildNetPage()
     ValueListNet->setRowHidden(0, true);
     fitNetProperties();
     v->addWidget(ValueListNet);
-    connect(TreeViewNet, &QTreeWidget::currentItemChanged, this, [this] { showStationProperties(); });
+    connect(TreeViewNet, &QTreeWidget::currentItemChanged, this,
+            guarded(TreeViewNet, [this] { showStationProperties(); }));
     return page;
 }
 
@@ -374,23 +378,19 @@ QWidget *TPLC_Form::buildProtocolPage()
     v->addLayout(modes);
 
     ProtocolEngine &e = core_.engine;
-    connect(CheckBoxStep, &QCheckBox::clicked, this, [&e](bool on) { e.CheckBoxStepClick(on); });
-    connect(CheckBoxCikle, &QCheckBox::clicked, this, [&e](bool on) { e.CheckBoxCikleClick(on); });
-    connect(CheckBoxTurbo, &QCheckBox::clicked, this, [this, &e](bool on) {
-        SetLastAction(CheckBoxTurbo);
-        e.CheckBoxTurboClick(on);
-    });
-    connect(CheckBoxASCII, &QCheckBox::clicked, this, [&e](bool on) { e.CheckBoxASCIIClick(on); });
-    connect(CheckMemoErr, &QCheckBox::clicked, this, [&e](bool on) { e.CheckMemoErrClick(on); });
-    connect(IntDelay, &QSpinBox::valueChanged, this, [&e](int k) { e.IntDelayChange(k); });
-    connect(BitBtnStep, &QPushButton::clicked, this, [this, &e] {
-        SetLastAction(BitBtnStep);
-        e.BitBtnStepClick();
-    });
-    connect(BitBtnReset, &QPushButton::clicked, this, [this, &e] {
-        SetLastAction(BitBtnReset);
-        e.BitBtnResetClick();
-    });
+    connect(CheckBoxStep, &QCheckBox::clicked, this, guarded(CheckBoxStep, [&e](bool on) { e.CheckBoxStepClick(on); }));
+    connect(CheckBoxCikle, &QCheckBox::clicked, this,
+            guarded(CheckBoxCikle, [&e](bool on) { e.CheckBoxCikleClick(on); }));
+    connect(CheckBoxTurbo, &QCheckBox::clicked, this, guarded(CheckBoxTurbo, [this, &e](bool on) {
+                SetLastAction(CheckBoxTurbo);
+                e.CheckBoxTurboClick(on);
+            }));
+    connect(CheckBoxASCII, &QCheckBox::clicked, this,
+            guarded(CheckBoxASCII, [&e](bool on) { e.CheckBoxASCIIClick(on); }));
+    connect(CheckMemoErr, &QCheckBox::clicked, this, guarded(CheckMemoErr, [&e](bool on) { e.CheckMemoErrClick(on); }));
+    connect(IntDelay, &QSpinBox::valueChanged, this, guarded(IntDelay, [&e](int k) { e.IntDelayChange(k); }));
+    onKey(BitBtnStep, [&e] { e.BitBtnStepClick(); });
+    onKey(BitBtnReset, [&e] { e.BitBtnResetClick(); });
 
     PanelProtocol = makeNamed<QWidget>("PanelProtocol");
     auto *grid = new QFormLayout(PanelProtocol);
@@ -413,7 +413,7 @@ QWidget *TPLC_Form::buildProtocolPage()
     List_Protocol->setEditTriggers(QAbstractItemView::NoEditTriggers);
     List_Protocol->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(List_Protocol, &QTableWidget::cellDoubleClicked, this,
-            [&e](int row, int) { e.List_ProtocolDblClick(row + 1); });
+            guarded(List_Protocol, [&e](int row) { e.List_ProtocolDblClick(row + 1); }));
     v->addWidget(PanelProtocol);
     v->addWidget(List_Protocol, 2);
 
@@ -436,18 +436,11 @@ QWidget *TPLC_Form::buildProtocolPage()
     EditTypeConnect = readOnlyEdit("EditTypeConnect");
     EditTypeConnectMess = readOnlyEdit("EditTypeConnectMess");
     EditTest_ = readOnlyEdit("EditTest_");
-    connect(Button_Connect, &QPushButton::clicked, this, [this] {
-        SetLastAction(Button_Connect);
-        core_.Button_ConnectClick();
-    });
-    connect(BitBtnTerminal, &QPushButton::clicked, this, [this] {
-        SetLastAction(BitBtnTerminal);
-        BitBtnTerminalClick();
-    });
+    onKey(Button_Connect, [this] { core_.Button_ConnectClick(); });
+    onKey(BitBtnTerminal, [this] { BitBtnTerminalClick(); });
     Button7 = makeNamed<QPushButton>("Button7", QStringLiteral("Листинг"));
     link->addWidget(Button7);
-    connect(Button7, &QPushButton::clicked, this, [this] {
-        SetLastAction(Button7);
+    onKey(Button7, [this] {
         listing().show();
         listing().raise();
     });
@@ -457,8 +450,7 @@ QWidget *TPLC_Form::buildProtocolPage()
     BitBtnCALL_1 = makeNamed<QPushButton>("BitBtnCALL_1", QStringLiteral("Вызов"));
     BitBtnCALL_1->setToolTip(QStringLiteral("Вызов модема"));
     link->addWidget(BitBtnCALL_1);
-    connect(BitBtnCALL_1, &QPushButton::clicked, this, [this] {
-        SetLastAction(BitBtnCALL_1);
+    onKey(BitBtnCALL_1, [this] {
         if (connectForm_) {
             connectForm_->show();
             connectForm_->raise();
@@ -477,8 +469,7 @@ QWidget *TPLC_Form::buildProtocolPage()
     MemoErr = makeNamed<QPlainTextEdit>("MemoErr");
     MemoErr->setReadOnly(true);
     KeyMemoErrClear = makeNamed<QPushButton>("KeyMemoErrClear", QStringLiteral("Очистить"));
-    connect(KeyMemoErrClear, &QPushButton::clicked, this, [this, &e] {
-        SetLastAction(KeyMemoErrClear);
+    onKey(KeyMemoErrClear, [this, &e] {
         e.KeyMemoErrClearClick();
         showEngine();
     });
@@ -507,10 +498,7 @@ QWidget *TPLC_Form::buildLogPage()
     v->addWidget(MemoMessage, 1);
     SpButtClear = makeNamed<QPushButton>("SpButtClear", QStringLiteral("Очистить"));
     SpButtClear->setToolTip(QStringLiteral("Очистить"));
-    connect(SpButtClear, &QPushButton::clicked, this, [this] {
-        SetLastAction(SpButtClear);
-        core_.MemoMessage.clear();
-    });
+    onKey(SpButtClear, [this] { core_.MemoMessage.clear(); });
     auto *tools = new QHBoxLayout;
     tools->addWidget(SpButtClear);
     SpButtSave = makeNamed<QPushButton>("SpButtSave", QStringLiteral("Сохранить"));
@@ -535,16 +523,9 @@ QWidget *TPLC_Form::buildLogPage()
     SpBut_MaxClear->setToolTip(QStringLiteral("сбросить Max"));
     tools->addWidget(SpBut_MaxClear);
     v->addLayout(tools);
-    connect(SpButtSave, &QPushButton::clicked, this, [this] {
-        SetLastAction(SpButtSave);
-        SpButtSaveClick();
-    });
-    connect(SpeedButton1, &QPushButton::clicked, this, [this] {
-        SetLastAction(SpeedButton1);
-        core_.addDiagnosticsLine();
-    });
-    connect(SpBut_MaxClear, &QPushButton::clicked, this, [this] {
-        SetLastAction(SpBut_MaxClear);
+    onKey(SpButtSave, [this] { SpButtSaveClick(); });
+    onKey(SpeedButton1, [this] { core_.addDiagnosticsLine(); });
+    onKey(SpBut_MaxClear, [this] {
         core_.Max_Syn = 0;
         Max_Syn->setText(QStringLiteral("0"));
     });

@@ -7,7 +7,10 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
+
+class QAbstractButton;
 
 class QCalendarWidget;
 class QCheckBox;
@@ -113,6 +116,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // A key of this window: its click, guarded, runs after the key is recorded as the operator's last action.
+    void onKey(QAbstractButton *key, std::function<void()> click);
     // FileProtocolLabel shows `label`, List_Protocol the engine's script.
     void showProtocol(const QString &label);
     QWidget *buildSettingsPage();

@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codec1251.h"
 #include "platform/Errors.h"
@@ -146,10 +147,7 @@ QWidget *TPLC_Form::buildSynPage()
     v->addStretch();
 
     auto run = [this](QPushButton *b, ServiceCommand c) {
-        connect(b, &QPushButton::clicked, this, [this, b, c] {
-            SetLastAction(b);
-            core_.serviceCommand(c, ComboBoxPLCSyn->currentIndex());
-        });
+        onKey(b, [this, c] { core_.serviceCommand(c, ComboBoxPLCSyn->currentIndex()); });
     };
     run(BitBtnSynxroPLC, ServiceCommand::SyncClock);
     run(SpButtonDBreak, ServiceCommand::ResetBreaks);
@@ -179,10 +177,10 @@ QWidget *TPLC_Form::buildDumpPage()
     RadButDec->setChecked(true);
     for (QRadioButton *r : {RadButHex, RadButDec, RadButInt, RadButChar}) {
         top->addWidget(r);
-        connect(r, &QRadioButton::toggled, this, [this](bool on) {
-            if (on)
-                showDumpGrid();
-        });
+        connect(r, &QRadioButton::toggled, this, guarded(r, [this](bool on) {
+                    if (on)
+                        showDumpGrid();
+                }));
     }
     v->addLayout(top);
 
@@ -197,7 +195,8 @@ QWidget *TPLC_Form::buildDumpPage()
     for (int c = 1; c < 11; ++c)
         StringGrid_Dump->setItem(0, c, new QTableWidgetItem(QStringLiteral("+ ") + QString::number(c - 1)));
     v->addWidget(StringGrid_Dump, 1);
-    connect(StringGrid_Dump, &QTableWidget::cellClicked, this, &TPLC_Form::StringGrid_DumpClick);
+    connect(StringGrid_Dump, &QTableWidget::cellClicked, this,
+            guarded(StringGrid_Dump, this, &TPLC_Form::StringGrid_DumpClick));
 
     auto *detail = new QGridLayout;
     iIntOutAdr = makeNamed<IntegerOutput>("iIntOutAdr");
@@ -245,30 +244,18 @@ QWidget *TPLC_Form::buildDumpPage()
     files->addWidget(ProgressBarDump, 1);
     v->addLayout(files);
 
-    connect(ComboBoxGrid, &QComboBox::activated, this, &TPLC_Form::ComboBoxGridChange);
-    connect(iIntegerRec, &QSpinBox::valueChanged, this, [this] {
-        // iIntegerRecChangeUser: only the operator's edits arm the write button.
-        if (settingRec_)
-            return;
-        SpButRec->setEnabled(true);
-        EditWrDumpMacros->setText(core_.dump.writeMacro(static_cast<uint16_t>(iIntegerRec->value())));
-    });
-    connect(SpButRec, &QPushButton::clicked, this, [this] {
-        SetLastAction(SpButRec);
-        SpButRecClick();
-    });
-    connect(SpBut_SaveDump, &QPushButton::clicked, this, [this] {
-        SetLastAction(SpBut_SaveDump);
-        SpBut_SaveDumpClick();
-    });
-    connect(ImageLoadDumps, &QPushButton::clicked, this, [this] {
-        SetLastAction(ImageLoadDumps);
-        ImageLoadDumpsClick();
-    });
-    connect(SpBut_LoadDump, &QPushButton::clicked, this, [this] {
-        SetLastAction(SpBut_LoadDump);
-        SpBut_LoadDumpClick();
-    });
+    connect(ComboBoxGrid, &QComboBox::activated, this, guarded(ComboBoxGrid, this, &TPLC_Form::ComboBoxGridChange));
+    connect(iIntegerRec, &QSpinBox::valueChanged, this, guarded(iIntegerRec, [this] {
+                // iIntegerRecChangeUser: only the operator's edits arm the write button.
+                if (settingRec_)
+                    return;
+                SpButRec->setEnabled(true);
+                EditWrDumpMacros->setText(core_.dump.writeMacro(static_cast<uint16_t>(iIntegerRec->value())));
+            }));
+    onKey(SpButRec, [this] { SpButRecClick(); });
+    onKey(SpBut_SaveDump, [this] { SpBut_SaveDumpClick(); });
+    onKey(ImageLoadDumps, [this] { ImageLoadDumpsClick(); });
+    onKey(SpBut_LoadDump, [this] { SpBut_LoadDumpClick(); });
     return page;
 }
 
@@ -292,22 +279,17 @@ QWidget *TPLC_Form::buildServerPage()
     v->addWidget(mdb);
     for (QPushButton *b : {btnStartMdbServer, btnStopMdbServer, SpBut_Modbus})
         b->setEnabled(false); // until the Modbus window is attached
-    connect(btnStartMdbServer, &QPushButton::clicked, this, [this] {
-        SetLastAction(btnStartMdbServer);
+    onKey(btnStartMdbServer, [this] {
         if (mdb_)
             mdb_->btnStartServerClick();
         showSyn();
     });
-    connect(btnStopMdbServer, &QPushButton::clicked, this, [this] {
-        SetLastAction(btnStopMdbServer);
+    onKey(btnStopMdbServer, [this] {
         if (mdb_)
             mdb_->btnStopServerClick();
         showSyn();
     });
-    connect(SpBut_Modbus, &QPushButton::clicked, this, [this] {
-        SetLastAction(SpBut_Modbus);
-        SpBut_ModbusClick();
-    });
+    onKey(SpBut_Modbus, [this] { SpBut_ModbusClick(); });
     return page;
 }
 
@@ -339,8 +321,7 @@ QWidget *TPLC_Form::buildArcPage()
     g->addWidget(Progress_Info_ARC, 4, 0, 1, 3);
     g->addWidget(Plot_Time, 5, 0, 1, 3);
     v->addWidget(info, 1);
-    connect(But_Info_ARC, &QPushButton::clicked, this, [this] {
-        SetLastAction(But_Info_ARC);
+    onKey(But_Info_ARC, [this] {
         const auto *box = archivePage_->findChild<QComboBox *>(QStringLiteral("ComBoxPLC_Dat_ARC"));
         core_.But_Info_ARCClick(box ? box->currentIndex() : 0, box ? box->currentText() : QString());
     });

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
@@ -23,21 +24,21 @@ namespace scada {
 PlcManager::PlcManager(QObject *parent) : QObject(parent), channelLink_(std::make_unique<ChannelLink>(channel, pump))
 {
     netTimer_.setInterval(LinkPump::kPumpMs);
-    connect(&netTimer_, &QTimer::timeout, this, &PlcManager::tickPump);
+    connect(&netTimer_, &QTimer::timeout, this, guarded(&netTimer_, this, &PlcManager::tickPump));
     pump.message = [this](const QString &line) { message(line); };
     protocolTimer_.setInterval(kProtocolTickMs);
     statusTimer_.setInterval(kStatusTickMs);
     watchdogTimer_.setInterval(kWatchdogMs);
     reconnectTimer_.setInterval(kReconnectMs);
-    connect(&protocolTimer_, &QTimer::timeout, this, &PlcManager::tickProtocol);
-    connect(&statusTimer_, &QTimer::timeout, this, &PlcManager::tickStatus);
-    connect(&watchdogTimer_, &QTimer::timeout, this, [this] { engine.tickWatchdog(); });
-    connect(&reconnectTimer_, &QTimer::timeout, this, &PlcManager::tickReconnect);
+    connect(&protocolTimer_, &QTimer::timeout, this, guarded(&protocolTimer_, this, &PlcManager::tickProtocol));
+    connect(&statusTimer_, &QTimer::timeout, this, guarded(&statusTimer_, this, &PlcManager::tickStatus));
+    connect(&watchdogTimer_, &QTimer::timeout, this, guarded(&watchdogTimer_, [this] { engine.tickWatchdog(); }));
+    connect(&reconnectTimer_, &QTimer::timeout, this, guarded(&reconnectTimer_, this, &PlcManager::tickReconnect));
     synTimer_.setInterval(kSynTickMs);
     plotTimer_.setInterval(kPlotTickMs);
     accessTimer_.setInterval(kAccessTickMs);
-    connect(&synTimer_, &QTimer::timeout, this, &PlcManager::tickSyn);
-    connect(&plotTimer_, &QTimer::timeout, this, [this] {
+    connect(&synTimer_, &QTimer::timeout, this, guarded(&synTimer_, this, &PlcManager::tickSyn));
+    connect(&plotTimer_, &QTimer::timeout, this, guarded(&plotTimer_, [this] {
         // The timer is off while the tick runs and always comes back on.
         plotTimer_.stop();
         struct Restart {
@@ -45,21 +46,21 @@ PlcManager::PlcManager(QObject *parent) : QObject(parent), channelLink_(std::mak
             ~Restart() { t.start(); }
         } restart{plotTimer_};
         tickPlot();
-    });
-    connect(&accessTimer_, &QTimer::timeout, this, &PlcManager::tickAccess);
+    }));
+    connect(&accessTimer_, &QTimer::timeout, this, guarded(&accessTimer_, this, &PlcManager::tickAccess));
     infoArcTimer_.setInterval(ArcExtentDisplay::kTickMs);
-    connect(&infoArcTimer_, &QTimer::timeout, this, &PlcManager::tickInfoArc);
-    connect(&access, &AccessSession::changed, this, [this] {
+    connect(&infoArcTimer_, &QTimer::timeout, this, guarded(&infoArcTimer_, this, &PlcManager::tickInfoArc));
+    connect(&access, &AccessSession::changed, this, guarded(&access, [this] {
         if (access.view().timerOn != accessTimer_.isActive())
             access.view().timerOn ? accessTimer_.start() : accessTimer_.stop();
-    });
+    }));
     // The interpreter reaches the engine's queue and the message pane on the GUI thread.
     Translator::Hooks th;
     th.message = [this](const QString &line) { message(line); };
     translator.setHooks(std::move(th));
     WireTranslatorToEngine(translator, engine);
-    connect(&datArchive, &DataArchive::message, this, &PlcManager::message);
-    connect(&evArchive, &EventArchive::message, this, &PlcManager::message);
+    connect(&datArchive, &DataArchive::message, this, guarded(&datArchive, this, &PlcManager::message));
+    connect(&evArchive, &EventArchive::message, this, guarded(&evArchive, this, &PlcManager::message));
     engine.hooks.memoErr = [](const QString &) {};
 }
 

@@ -1,5 +1,6 @@
 #include "plc/modbus/MdbForm.h"
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/widgets/Named.h"
 
 #include "platform/Prompts.h"
@@ -63,10 +64,12 @@ TMdbForm::TMdbForm(MdbService *service, QWidget *parent) : QWidget(parent, Qt::W
     setWindowTitle(QStringLiteral("Modbus/TCP Server"));
     build();
 
-    connect(service_, &MdbService::logLine, this, [this](const QString &t) { MemoLog_->appendPlainText(t); });
-    connect(service_, &MdbService::errorLine, this, &TMdbForm::appendErrorLine);
-    connect(service_, &MdbService::connCountChanged, this, [this](int n) { Lab_Conn_->setText(QString::number(n)); });
-    connect(service_, &MdbService::serverStateChanged, this, [this](bool) { updateButtons(); });
+    connect(service_, &MdbService::logLine, this,
+            guarded(service_, [this](const QString &t) { MemoLog_->appendPlainText(t); }));
+    connect(service_, &MdbService::errorLine, this, guarded(service_, this, &TMdbForm::appendErrorLine));
+    connect(service_, &MdbService::connCountChanged, this,
+            guarded(service_, [this](int n) { Lab_Conn_->setText(QString::number(n)); }));
+    connect(service_, &MdbService::serverStateChanged, this, guarded(service_, [this](bool) { updateButtons(); }));
 
     // The local addresses, information only; 127.0.0.1 first.
     lbIP_->addItem(QStringLiteral("127.0.0.1"));
@@ -76,7 +79,7 @@ TMdbForm::TMdbForm(MdbService *service, QWidget *parent) : QWidget(parent, Qt::W
 
     TimerSyn_ = named(new QTimer(this), "TimerSyn");
     TimerSyn_->setInterval(kTimerSynMs);
-    connect(TimerSyn_, &QTimer::timeout, this, &TMdbForm::tickStatus);
+    connect(TimerSyn_, &QTimer::timeout, this, guarded(TimerSyn_, this, &TMdbForm::tickStatus));
     TimerSyn_->start();
     updateButtons();
 }
@@ -187,22 +190,27 @@ void TMdbForm::build()
     mv->addWidget(ListViewChenal_);
     tabs->addTab(mapPage, QStringLiteral("Карта"));
 
-    connect(btnStartServer_, &QPushButton::clicked, this, &TMdbForm::btnStartServerClick);
-    connect(btnStopServer_, &QPushButton::clicked, this, &TMdbForm::btnStopServerClick);
-    connect(open, &QPushButton::clicked, this, &TMdbForm::SpBut_OpenListClick);
-    connect(resetRead, &QPushButton::clicked, this, &TMdbForm::KeyResetCTNormReadClick);
-    connect(resetWrite, &QPushButton::clicked, this, &TMdbForm::KeyResetCTNormWriteClick);
-    connect(resetErr, &QPushButton::clicked, this, &TMdbForm::BitBtn1Click);
-    connect(tub, &QPushButton::clicked, this, &TMdbForm::But_TubClick);
-    connect(close, &QPushButton::clicked, this, &TMdbForm::BitBtnCloseClick);
-    connect(CheckWrieReg_, &QCheckBox::toggled, this, [this](bool on) { service_->setWritesEnabled(on); });
-    connect(CheckIndicators_, &QCheckBox::toggled, this, [this](bool on) { service_->setIndicators(on); });
-    connect(AutoStartCheck_, &QCheckBox::toggled, this, [this](bool on) { service_->setAutoStart(on); });
-    connect(ConnectCheck_, &QCheckBox::toggled, this, [this](bool on) {
-        service_->setConnectEnable(on);
-        updateButtons();
-    });
-    connect(ServerPort_, &QLineEdit::textChanged, this, [this](const QString &t) { service_->setPort(t); });
+    connect(btnStartServer_, &QPushButton::clicked, this,
+            guarded(btnStartServer_, this, &TMdbForm::btnStartServerClick));
+    connect(btnStopServer_, &QPushButton::clicked, this, guarded(btnStopServer_, this, &TMdbForm::btnStopServerClick));
+    connect(open, &QPushButton::clicked, this, guarded(open, this, &TMdbForm::SpBut_OpenListClick));
+    connect(resetRead, &QPushButton::clicked, this, guarded(resetRead, this, &TMdbForm::KeyResetCTNormReadClick));
+    connect(resetWrite, &QPushButton::clicked, this, guarded(resetWrite, this, &TMdbForm::KeyResetCTNormWriteClick));
+    connect(resetErr, &QPushButton::clicked, this, guarded(resetErr, this, &TMdbForm::BitBtn1Click));
+    connect(tub, &QPushButton::clicked, this, guarded(tub, this, &TMdbForm::But_TubClick));
+    connect(close, &QPushButton::clicked, this, guarded(close, this, &TMdbForm::BitBtnCloseClick));
+    connect(CheckWrieReg_, &QCheckBox::toggled, this,
+            guarded(CheckWrieReg_, [this](bool on) { service_->setWritesEnabled(on); }));
+    connect(CheckIndicators_, &QCheckBox::toggled, this,
+            guarded(CheckIndicators_, [this](bool on) { service_->setIndicators(on); }));
+    connect(AutoStartCheck_, &QCheckBox::toggled, this,
+            guarded(AutoStartCheck_, [this](bool on) { service_->setAutoStart(on); }));
+    connect(ConnectCheck_, &QCheckBox::toggled, this, guarded(ConnectCheck_, [this](bool on) {
+                service_->setConnectEnable(on);
+                updateButtons();
+            }));
+    connect(ServerPort_, &QLineEdit::textChanged, this,
+            guarded(ServerPort_, [this](const QString &t) { service_->setPort(t); }));
 }
 
 void TMdbForm::applySettings(const MdbSettings &s)

@@ -1,6 +1,7 @@
 #include "plc/server/CommandServerPage.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "plc/server/ClientList.h"
 #include "plc/server/CommandServer.h"
 #include "plc/server/ServerLists.h"
@@ -69,25 +70,32 @@ CommandServerPage::CommandServerPage(CommandServer &server, QWidget *parent)
     grid->addWidget(clear, 4, 0);
     grid->addWidget(status_, 4, 1, 1, 6);
 
-    connect(ipServer_, &QLineEdit::textEdited, this, [this](const QString &t) { server_.setAddress(t); });
-    connect(serverPort_, &QLineEdit::textEdited, this, [this](const QString &t) { server_.setPortText(t); });
-    connect(connectCheck_, &QCheckBox::toggled, this, [this](bool on) { server_.setConnectEnabled(on); });
-    connect(clients_, &QListWidget::itemChanged, this, [this](QListWidgetItem *) { clientsEdited(); });
-    connect(start_, &QPushButton::clicked, this, [this] {
-        SetLastAction(start_);
-        server_.btnStartServerClick();
-    });
-    connect(stop_, &QPushButton::clicked, this, [this] {
-        SetLastAction(stop_);
-        server_.btnStopServerClick();
-    });
-    connect(checkLog_, &QCheckBox::toggled, this, [this](bool on) { server_.translator().log().setEnabled(on); });
-    connect(test, &QPushButton::clicked, this, [this] { server_.testRequest(editComand_->text()); });
-    connect(out, &QPushButton::clicked, this, [this] { server_.sendToLastClient(); });
-    connect(clear, &QPushButton::clicked, this, [this] { server_.translator().log().clear(); });
-    connect(&server_, &CommandServer::processesChanged, this, &CommandServerPage::showProcesses);
-    connect(&server_, &CommandServer::statusChanged, this, [this] { status_->setText(server_.statusText()); });
-    connect(logTimer_, &QTimer::timeout, this, &CommandServerPage::tickLog);
+    connect(ipServer_, &QLineEdit::textEdited, this,
+            guarded(ipServer_, [this](const QString &t) { server_.setAddress(t); }));
+    connect(serverPort_, &QLineEdit::textEdited, this,
+            guarded(serverPort_, [this](const QString &t) { server_.setPortText(t); }));
+    connect(connectCheck_, &QCheckBox::toggled, this,
+            guarded(connectCheck_, [this](bool on) { server_.setConnectEnabled(on); }));
+    connect(clients_, &QListWidget::itemChanged, this,
+            guarded(clients_, [this](QListWidgetItem *) { clientsEdited(); }));
+    connect(start_, &QPushButton::clicked, this, guarded(start_, [this] {
+                SetLastAction(start_);
+                server_.btnStartServerClick();
+            }));
+    connect(stop_, &QPushButton::clicked, this, guarded(stop_, [this] {
+                SetLastAction(stop_);
+                server_.btnStopServerClick();
+            }));
+    connect(checkLog_, &QCheckBox::toggled, this,
+            guarded(checkLog_, [this](bool on) { server_.translator().log().setEnabled(on); }));
+    connect(test, &QPushButton::clicked, this, guarded(test, [this] { server_.testRequest(editComand_->text()); }));
+    connect(out, &QPushButton::clicked, this, guarded(out, [this] { server_.sendToLastClient(); }));
+    connect(clear, &QPushButton::clicked, this, guarded(clear, [this] { server_.translator().log().clear(); }));
+    connect(&server_, &CommandServer::processesChanged, this,
+            guarded(&server_, this, &CommandServerPage::showProcesses));
+    connect(&server_, &CommandServer::statusChanged, this,
+            guarded(&server_, [this] { status_->setText(server_.statusText()); }));
+    connect(logTimer_, &QTimer::timeout, this, guarded(logTimer_, this, &CommandServerPage::tickLog));
     logTimer_->start(kLogPollMs);
 
     showSettings();
