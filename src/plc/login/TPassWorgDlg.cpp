@@ -16,6 +16,7 @@
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace scada {
 
@@ -157,22 +158,15 @@ QWidget *TPassWorgDlg::buildLoginPart()
 
     connect(password_, &QLineEdit::textEdited, &core_, guarded(password_, &core_, &PassWorgCore::setPassword));
     connect(phonePad_, &KeyPad::keyClicked, this, guarded(phonePad_, this, &TPassWorgDlg::onKey));
-    connect(okBtn_, &QPushButton::clicked, this, guarded(okBtn_, [this] {
-                SetLastAction(okBtn_);
-                core_.okClick();
-            }));
-    connect(applyBtn_, &QPushButton::clicked, this, guarded(applyBtn_, [this] {
-                SetLastAction(applyBtn_);
-                core_.applyClick();
-            }));
-    connect(cancelBtn_, &QPushButton::clicked, this, guarded(cancelBtn_, [this] {
-                SetLastAction(cancelBtn_);
-                core_.cancelClick();
-            }));
-    connect(endBtn_, &QPushButton::clicked, this, guarded(endBtn_, [this] {
-                SetLastAction(endBtn_);
-                core_.endClick();
-            }));
+    const std::pair<QPushButton *, void (PassWorgCore::*)()> keys[] = {{okBtn_, &PassWorgCore::okClick},
+                                                                        {applyBtn_, &PassWorgCore::applyClick},
+                                                                        {cancelBtn_, &PassWorgCore::cancelClick},
+                                                                        {endBtn_, &PassWorgCore::endClick}};
+    for (const auto &[key, click] : keys)
+        connect(key, &QPushButton::clicked, this, guarded(key, [this, key, click] {
+                    SetLastAction(key);
+                    (core_.*click)();
+                }));
     connect(dopBtn_, &QPushButton::clicked, this, guarded(dopBtn_, this, &TPassWorgDlg::onOpenEditor));
     connect(noDopBtn_, &QPushButton::clicked, this, guarded(noDopBtn_, [this] {
                 core_.closeEditor();
@@ -231,14 +225,13 @@ QWidget *TPassWorgDlg::buildEditorPart()
                 if (editor_ && r >= 0)
                     editor_->selectRow(r);
             }));
-    connect(addBtn_, &QPushButton::clicked, this,
-            guarded(addBtn_, [this] { onEditorButton(addBtn_, &OperatorEditor::addClick); }));
-    connect(changeBtn_, &QPushButton::clicked, this,
-            guarded(changeBtn_, [this] { onEditorButton(changeBtn_, &OperatorEditor::changeClick); }));
-    connect(delBtn_, &QPushButton::clicked, this,
-            guarded(delBtn_, [this] { onEditorButton(delBtn_, &OperatorEditor::deleteClick); }));
-    connect(saveBtn_, &QPushButton::clicked, this,
-            guarded(saveBtn_, [this] { onEditorButton(saveBtn_, &OperatorEditor::saveClick); }));
+    const std::pair<QPushButton *, bool (OperatorEditor::*)()> keys[] = {{addBtn_, &OperatorEditor::addClick},
+                                                                          {changeBtn_, &OperatorEditor::changeClick},
+                                                                          {delBtn_, &OperatorEditor::deleteClick},
+                                                                          {saveBtn_, &OperatorEditor::saveClick}};
+    for (const auto &[key, action] : keys)
+        connect(key, &QPushButton::clicked, this,
+                guarded(key, [this, key, action] { onEditorButton(key, action); }));
     return part;
 }
 
