@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/ModalRunner.h"
 #include "platform/Prompts.h"
+#include "platform/WindowGeometry.h"
 #include "platform/plot/PlotModel.h"
 #include "platform/plot/PlotWidget.h"
 #include "platform/widgets/ShapeOutline.h"
@@ -131,7 +132,8 @@ TEST_F(GraphWindowTest, SavedIntoItsFolderAndReopenedWithItsPlacement)
     w->SpInterval->setValue(12);
     w->SpBut_HintChClick();
     w->Key_FormBorder_NoneClick();
-    w->setGeometry(40, 50, 900, 700);
+    const QSize saved = WindowMinimumSize(w.get()) + QSize(20, 10);
+    w->setGeometry(QRect(QPoint(40, 50), saved));
     w->SpBut_PlotSaveClick();
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Plot.jpg")));
     EXPECT_FALSE(w->props().value(graphkey::Changed).isEmpty()) << "the window shows the time of the change";
@@ -143,7 +145,7 @@ TEST_F(GraphWindowTest, SavedIntoItsFolderAndReopenedWithItsPlacement)
     EXPECT_TRUE(again->hintsCh());
     EXPECT_TRUE(again->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_FALSE(again->Key_FormBorder_Single->isHidden());
-    EXPECT_EQ(again->width(), 900);
+    EXPECT_EQ(again->geometry(), QRect(QPoint(40, 50), saved));
 }
 
 TEST_F(GraphWindowTest, ReloadWithoutFilesSaysSoOncePerFile)

@@ -1,5 +1,7 @@
 // The monitor window on a copy of the default site: its pages and controls by name, the trees mirrored from the
 // core, a selected channel's properties and live value, and a fault under a control's or a timer's handler.
+#include "monitor/graph/GraphFiles.h"
+#include "monitor/graph/TGraphForm.h"
 #include "monitor/project/ProjectGlobals.h"
 #include "monitor/view/AlarmsPage.h"
 #include "monitor/view/StructurePage.h"
@@ -10,10 +12,12 @@
 #include "platform/ExceptionLine.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
+#include "platform/WindowGeometry.h"
 #include "plc/manager/NetConfig.h"
 #include "tags/Address_Unit.h"
 #include "tags/StationTable.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -154,6 +158,59 @@ TEST_F(MonitorWindow, PlacementFileRoundTripAndOffScreenPlacement)
     const QString none = dir.filePath(QStringLiteral("System/INI/none.ini"));
     form->FormSaveINI(none);
     EXPECT_FALSE(QFileInfo::exists(none));
+}
+
+// Whatever geometry a file holds, the window that applies it lands on the screen, no smaller than its minimum:
+// the monitor from "ViewTeg.ini" at creation and from its placement file, a graph window from its "Plot.ini".
+TEST_F(MonitorWindow, StoredGeometriesLandOnTheScreen)
+{
+    struct Case {
+        const char *what;
+        QString x, y, w, h;
+    } cases[] = {
+        {"huge", QStringLiteral("100"), QStringLiteral("63"), QStringLiteral("100000"), QStringLiteral("100000")},
+        {"largest numbers", QStringLiteral("2147483647"), QStringLiteral("2147483647"), QStringLiteral("2147483647"),
+         QStringLiteral("2147483647")},
+        {"negative size", QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("-5000"), QStringLiteral("-1")},
+        {"far to the left", QStringLiteral("-50000"), QStringLiteral("63"), QStringLiteral("1279"),
+         QStringLiteral("932")},
+        {"far below", QStringLiteral("100"), QStringLiteral("40000"), QStringLiteral("1279"), QStringLiteral("932")},
+    };
+    const QRect screen(0, 0, 1920, 1080);
+    auto landed = [&](const QWidget &w) {
+        const QSize least = WindowMinimumSize(&w);
+        EXPECT_TRUE(screen.contains(w.geometry()))
+            << w.objectName().toStdString() << " " << w.x() << "," << w.y() << " " << w.width() << "x" << w.height();
+        EXPECT_GE(w.width(), std::min(least.width(), screen.width()));
+        EXPECT_GE(w.height(), std::min(least.height(), screen.height()));
+    };
+    const QString chart = dir.filePath(QStringLiteral("System/Chart/gStored"));
+    ASSERT_TRUE(QDir().mkpath(chart));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        write(QStringLiteral("System/INI/ViewTeg.ini"), {QStringLiteral("[SCREEN]"), QStringLiteral("X=") + c.x,
+                                                         QStringLiteral("Y=") + c.y, QStringLiteral("W=") + c.w,
+                                                         QStringLiteral("H=") + c.h});
+        TViewTegForm created;
+        created.create(dir.path(), false);
+        landed(created);
+
+        form->FormLoadINI(write(QStringLiteral("System/INI/Window.ini"),
+                                {QStringLiteral("[ViewTegForm]"), QStringLiteral("Left=") + c.x,
+                                 QStringLiteral("Top=") + c.y, QStringLiteral("Width=") + c.w,
+                                 QStringLiteral("Height=") + c.h}));
+        landed(*form);
+
+        write(QStringLiteral("System/Chart/gStored/Plot.ini"),
+              {QStringLiteral("[SCREEN]"), QStringLiteral("X=") + c.x, QStringLiteral("Y=") + c.y,
+               QStringLiteral("W=") + c.w, QStringLiteral("H=") + c.h, QStringLiteral("Bord=1")});
+        TGraphForm graph;
+        GraphProps p;
+        p.set(graphkey::Place, chart);
+        graph.setProps(p);
+        graph.WinSet();
+        landed(graph);
+    }
 }
 
 TEST_F(MonitorWindow, StartUpStepsAndTheProjectButton)

@@ -11,6 +11,8 @@
 #include "platform/widgets/Leds.h"
 #include "platform/widgets/NumberDisplays.h"
 #include "platform/widgets/SevenSegmentClock.h"
+#include "plc/link/ConnectCore.h"
+#include "plc/link/TConnectForm.h"
 #include "plc/manager/PLC_Form.h"
 #include "plc/manager/ValueDump.h"
 #include "plc/modbus/MdbForm.h"
@@ -313,6 +315,38 @@ TEST_F(WindowTest, SequencerCallsAndStatusLamps)
     OperatorAccess = true;
     form->core().tickStatus();
     EXPECT_TRUE(child<QPushButton>("SpButtSave")->isEnabled());
+}
+
+// The manager's stored position ("PLCM.ini" [MAIN] LEFT, TOP) lands the window on the screen, and the link window
+// that opens beside it follows it there.
+TEST_F(WindowTest, StoredPositionLandsOnTheScreenAndTheLinkWindowFollows)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    constexpr int kFar = -1; // as far as the window fits on the screen
+    struct Case {
+        const char *left, *top;
+        int x, y;
+    } cases[] = {{"-50000", "90", 0, 90},
+                 {"720", "40000", 720, kFar},
+                 {"2147483647", "-2147483648", kFar, 0},
+                 {"720", "90", 720, 90}};
+    for (const auto &[left, top, x, y] : cases) {
+        SCOPED_TRACE(std::string(left) + "," + top);
+        setIni(QStringLiteral("System/INI/PLCM.ini"), QStringLiteral("MAIN"), QStringLiteral("LEFT"),
+               QString::fromLatin1(left));
+        setIni(QStringLiteral("System/INI/PLCM.ini"), QStringLiteral("MAIN"), QStringLiteral("TOP"),
+               QString::fromLatin1(top));
+        create();
+        const QSize size = form->size();
+        const QPoint expected(x == kFar ? screen.width() - size.width() : x,
+                              y == kFar ? screen.height() - size.height() : y);
+        EXPECT_EQ(form->pos(), expected) << form->x() << "," << form->y();
+        ConnectCore core;
+        TConnectForm link(core, dir.filePath(QStringLiteral("System/INI/ComPort.ini")));
+        link.toggleTerminal(form->geometry());
+        EXPECT_TRUE(screen.contains(link.geometry())) << link.x() << "," << link.y();
+        form.reset();
+    }
 }
 
 TEST_F(WindowTest, ArchiveExtentDisplayAsksTheInterpreterAndFinishes)

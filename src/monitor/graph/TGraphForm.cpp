@@ -10,6 +10,7 @@
 #include "platform/ModalRunner.h"
 #include "platform/OleDate.h"
 #include "platform/Prompts.h"
+#include "platform/WindowGeometry.h"
 #include "platform/plot/PlotWidget.h"
 #include "platform/widgets/Named.h"
 #include "platform/widgets/ShapeOutline.h"
@@ -323,8 +324,7 @@ void TGraphForm::WinSet()
     hintsCh_ = s.hintsCh;
     markers_ = s.markers;
     SpInterval->setValue(std::clamp(s.interval, kMinInterval, kMaxInterval));
-    setGeometry(s.x, s.y, s.w, s.h);
-    move(s.x, s.y);
+    ApplyStoredGeometry(this, QPoint(s.x, s.y), QSize(s.w, s.h));
 }
 
 void TGraphForm::SpButCloseClick()

@@ -3,7 +3,6 @@
 #include "platform/IniFile.h"
 
 #include <QFileInfo>
-#include <algorithm>
 
 namespace scada {
 
@@ -51,25 +50,6 @@ bool WriteViewTegPlacement(const QString &file, const ViewTegPlacement &p)
     ini.writeBool(s, QStringLiteral("CheckListEv"), p.checkListEv);
     ini.writeBool(s, QStringLiteral("CheckMail"), p.checkMail);
     return ini.save();
-}
-
-QRect PlaceOnScreens(const QRect &r, const QList<QRect> &screens)
-{
-    if (screens.isEmpty())
-        return r;
-    // A sliver at a screen's edge cannot be grabbed: the window must show a piece of its caption bar.
-    constexpr int kMinShownWidth = 40, kMinShownHeight = 20;
-    for (const QRect &s : screens) {
-        const QRect shown = s.intersected(r);
-        if (shown.width() >= kMinShownWidth && shown.height() >= kMinShownHeight)
-            return r;
-    }
-    const QRect &s = screens.first();
-    const int w = std::min(r.width(), s.width());
-    const int h = std::min(r.height(), s.height());
-    const int x = std::clamp(r.left(), s.left(), s.right() + 1 - w);
-    const int y = std::clamp(r.top(), s.top(), s.bottom() + 1 - h);
-    return QRect(x, y, w, h);
 }
 
 } // namespace scada

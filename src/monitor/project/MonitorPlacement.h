@@ -1,8 +1,7 @@
 #pragma once
 // Where the monitor window stands: the placement at creation ("ViewTeg.ini" [SCREEN] or the default by screen
-// height), the caller's placement file section [ViewTegForm], and a saved placement that lies off every screen
-// brought back onto one.
-#include <QList>
+// height) and the caller's placement file section [ViewTegForm]. The window bounds both by its screen when it
+// applies them (platform/WindowGeometry).
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -26,9 +25,5 @@ bool ReadViewTegPlacement(const QString &file, ViewTegPlacement &p);
 // FormSaveINI: writes the section only into an existing file. False when the file does not exist or cannot be
 // written.
 bool WriteViewTegPlacement(const QString &file, const ViewTegPlacement &p);
-
-// A rectangle of which no screen shows at least 40 x 20 pixels is moved onto the first screen (and shrunk to fit
-// it); any other is kept as it is.
-QRect PlaceOnScreens(const QRect &r, const QList<QRect> &screens);
 
 } // namespace scada

@@ -17,6 +17,7 @@
 #include "platform/ExceptionLine.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/WindowGeometry.h"
 #include "platform/widgets/Named.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
@@ -38,18 +39,6 @@
 namespace scada {
 
 TViewTegForm *ViewTegForm = nullptr;
-
-namespace {
-
-QList<QRect> screenRects()
-{
-    QList<QRect> r;
-    for (const QScreen *s : QGuiApplication::screens())
-        r << s->geometry();
-    return r;
-}
-
-} // namespace
 
 TViewTegForm::TViewTegForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
@@ -221,7 +210,7 @@ void TViewTegForm::create(const QString &programFolder, bool startTimers)
     core_.FormCreate(programFolder);
     Graph->Key_OpenGraphListClick(); // the graph folder is known from here on
     Archive->setStations(core_.ComBoxPLC_Dat_ARC);
-    setGeometry(PlaceOnScreens(InitialPlacement(findPath(PathINI, QStringLiteral("ViewTeg.ini")), size), screenRects()));
+    ApplyStoredGeometry(this, InitialPlacement(findPath(PathINI, QStringLiteral("ViewTeg.ini")), size));
     Structure->showTexts();
     const QString objects = findPath(PathObjects, QStringLiteral("ObjListSystem.ols"));
     if (QFileInfo(objects).isFile())
@@ -238,7 +227,7 @@ void TViewTegForm::FormLoadINI(const QString &fileName)
     ViewTegPlacement p{geometry(), isVisible(), core_.Check_NewListEv, core_.CheckBoxMail};
     if (!ReadViewTegPlacement(fileName, p))
         return;
-    setGeometry(PlaceOnScreens(p.geometry, screenRects()));
+    ApplyStoredGeometry(this, p.geometry);
     core_.Check_NewListEv = p.checkListEv;
     core_.CheckBoxMail = p.checkMail;
     if (p.visible)

@@ -4,6 +4,7 @@
 #include "platform/widgets/Named.h"
 
 #include "platform/Prompts.h"
+#include "platform/WindowGeometry.h"
 #include "platform/widgets/Leds.h"
 #include "plc/link/ConnectCore.h"
 #include "plc/link/ModemCore.h"
@@ -374,7 +375,7 @@ void TConnectForm::toggleTerminal(const QRect &managerGeometry)
         return;
     }
     core_.SetTerminalMode(true);
-    setGeometry(10, managerGeometry.top(), std::max(managerGeometry.width() - 20, minimumWidth()), height());
+    ApplyStoredGeometry(this, QPoint(10, managerGeometry.top()), QSize(managerGeometry.width() - 20, height()));
     show();
     raise();
 }

@@ -5,6 +5,7 @@
 
 #include "platform/Codec1251.h"
 #include "platform/IniFile.h"
+#include "platform/WindowGeometry.h"
 #include "platform/plot/PlotWidget.h"
 #include "platform/widgets/BgrColor.h"
 #include "platform/widgets/Leds.h"
@@ -582,7 +583,7 @@ void TPLC_Form::create(const QString &programFolder, bool startTimers)
     CheckBoxNetEn->setChecked(m.connect);
     FileConfigLabel->setText(m.netConfig);
     IntDelay->setValue(m.kmult);
-    move(m.left, m.top);
+    ApplyStoredGeometry(this, QPoint(m.left, m.top), size());
     PageControl->setCurrentIndex(std::clamp(m.page, 0, PageControl->count() - 1));
 
     showProtocol(m.protocolFile);

@@ -1,0 +1,36 @@
+#pragma once
+// Window geometry that comes from a file (a placement, a graph's window section) is only a wish: an old
+// installation, another screen or a damaged file can hold any number. Every stored geometry goes through here
+// before a window takes it, so that no window is larger than the screen it stands on (a window of 100000 x 100000
+// pixels exhausts memory on its first paint), none is smaller than it can be drawn, and none is out of reach.
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+namespace scada {
+
+// Where windows may stand: the available area (without task bars and docks) of every screen, the primary first.
+QList<QRect> AvailableScreenAreas();
+
+// A stored geometry made safe: its size at least `minimum` and at most the area it stands on, and the window moved
+// the least distance that puts it wholly inside that area. The area is the one of `areas` the stored rectangle
+// overlaps most, or the first one when it overlaps none (a window off every screen). A minimum larger than the
+// area wins; the window then starts at the area's top left corner. Any int values are accepted: the arithmetic
+// cannot overflow. With no area at all the position is kept and the size is the minimum one.
+QRect BoundedGeometry(QPoint topLeft, QSize size, QSize minimum, const QList<QRect> &areas);
+
+// The least size a window can be drawn at: the minimum size set on it, else what its layout needs; at least 1 x 1.
+QSize WindowMinimumSize(const QWidget *window);
+
+// Applies a stored geometry (client area, as QWidget::setGeometry takes it) to a top-level window, bounded by
+// the screens' available areas and the window's minimum size. Returns what was applied.
+QRect ApplyStoredGeometry(QWidget *window, QPoint topLeft, QSize size);
+inline QRect ApplyStoredGeometry(QWidget *window, const QRect &stored)
+{
+    return ApplyStoredGeometry(window, stored.topLeft(), stored.size());
+}
+
+} // namespace scada

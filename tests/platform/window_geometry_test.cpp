@@ -1,0 +1,69 @@
+// Stored window geometry is bounded before a window takes it: by the area it stands on and the window's minimum
+// size, whatever numbers the file held.
+#include "platform/WindowGeometry.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <climits>
+
+using namespace scada;
+
+namespace {
+
+const QRect kScreen(0, 0, 1920, 1080);
+const QRect kRight(1920, 0, 1280, 1024); // a second screen to the right
+
+} // namespace
+
+TEST(WindowGeometry, StoredNumbersAreBoundedByTheScreenAndTheMinimum)
+{
+    struct Case {
+        const char *what;
+        QPoint at;
+        QSize size;
+        QSize minimum;
+        QList<QRect> areas;
+        QRect expected;
+    } cases[] = {
+        {"on the screen: kept", {1, 63}, {1279, 932}, {1180, 600}, {kScreen}, {1, 63, 1279, 932}},
+        {"huge: the screen's size", {100, 63}, {100000, 100000}, {455, 290}, {kScreen}, kScreen},
+        {"40000 wide only", {0, 0}, {40000, 500}, {0, 0}, {kScreen}, {0, 0, 1920, 500}},
+        {"negative size: the minimum", {10, 10}, {-500, -1}, {455, 290}, {kScreen}, {10, 10, 455, 290}},
+        {"zero size, no minimum: one pixel", {10, 10}, {0, 0}, {0, 0}, {kScreen}, {10, 10, 1, 1}},
+        {"below the minimum: the minimum", {10, 10}, {100, 100}, {1180, 600}, {kScreen}, {10, 10, 1180, 600}},
+        {"far to the left: moved on", {-50000, 63}, {1279, 932}, {0, 0}, {kScreen}, {0, 63, 1279, 932}},
+        {"far below: moved on", {100, 50000}, {800, 600}, {0, 0}, {kScreen}, {100, 480, 800, 600}},
+        {"half off the right edge: moved in", {1500, 100}, {800, 600}, {0, 0}, {kScreen}, {1120, 100, 800, 600}},
+        {"caption above the screen: moved down", {300, -40}, {800, 600}, {0, 0}, {kScreen}, {300, 0, 800, 600}},
+        {"int extremes", {INT_MAX, INT_MIN}, {INT_MAX, INT_MAX}, {0, 0}, {kScreen}, kScreen},
+        {"minimum larger than the screen", {500, 500}, {2500, 1500}, {2400, 1200}, {kScreen}, {0, 0, 2400, 1200}},
+        {"on the second screen: stays there", {2000, 100}, {1000, 800}, {0, 0}, {kScreen, kRight},
+         {2000, 100, 1000, 800}},
+        {"mostly on the second screen: bounded by it", {1800, 0}, {3000, 3000}, {0, 0}, {kScreen, kRight}, kRight},
+        {"off every screen: onto the first", {9000, 9000}, {640, 480}, {0, 0}, {kScreen, kRight},
+         {1280, 600, 640, 480}},
+        {"task bar at the top of the area", {0, 0}, {1920, 1080}, {0, 0}, {QRect(0, 40, 1920, 1040)},
+         {0, 40, 1920, 1040}},
+        {"no screen: position and minimum", {7, 8}, {100000, 100000}, {455, 290}, {}, {7, 8, 455, 290}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect r = BoundedGeometry(c.at, c.size, c.minimum, c.areas);
+        EXPECT_EQ(r, c.expected) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    }
+}
+
+TEST(WindowGeometry, AWindowTakesTheBoundedGeometryWithItsOwnMinimum)
+{
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), kScreen) << "the tests' 1920x1080 screen";
+    EXPECT_EQ(AvailableScreenAreas(), QList<QRect>{kScreen});
+    QWidget w;
+    w.setMinimumSize(455, 290);
+    EXPECT_EQ(ApplyStoredGeometry(&w, QPoint(-50000, 20), QSize(100000, 10)), QRect(0, 20, 1920, 290));
+    EXPECT_EQ(w.geometry(), QRect(0, 20, 1920, 290));
+    EXPECT_EQ(ApplyStoredGeometry(&w, QRect(100, 200, 640, 480)), QRect(100, 200, 640, 480));
+    EXPECT_EQ(w.geometry(), QRect(100, 200, 640, 480));
+}
