@@ -55,7 +55,7 @@ int monitorNetConfig(const uint8_t *data, size_t size)
     ScriptedPromptsScope prompts;
     NetTree net;
     (void)LoadMonitorNetConfig(fuzzFile(QStringLiteral("MON.cfg"), cfg), net);
-    if (net.count() > kMaxStations + 1)
+    if (net.count() > MaxPLC + 1)
         fault();
     for (int i = 0; i < net.count(); ++i)
         (void)net.record(i);

@@ -46,7 +46,7 @@ int netConfig(const uint8_t *data, size_t size)
     fuzzFile(QStringLiteral("NET.tre"), tre);
     ScriptedPromptsScope prompts;
     const NetConfigResult r = LoadNetConfig(fuzzFile(QStringLiteral("NET.cfg"), cfg));
-    if (PLCCount < 0 || PLCCount > kMaxStations || PLCNetCount < 0 || PLCNetCount > kMaxStations)
+    if (PLCCount < 0 || PLCCount > MaxPLC || PLCNetCount < 0 || PLCNetCount > MaxPLC)
         fault();
     for (int p = 0; p < PLCNetCount; ++p) {
         const TRecordNet &s = PLCNet[size_t(p)];

@@ -14,11 +14,11 @@ namespace scada {
 inline constexpr int MaxPLC = 5;
 inline constexpr int MaxDumpWord = 2000;
 
-// One entry of the network configuration as the real-time monitor keeps it.
-struct TRecordPLC {
+// The link description of one station, as the network configuration gives it: what both the exchange's station
+// table and the monitor's copy of the configuration are made of.
+struct TStationLink {
     bool Enabled = false;
-    uint8_t State = 0;
-    QString Status;
+    QString Status; // the exchange: last link error text ("TimeOut")
     int32_t Index = 0;
     int32_t ImImage = 0, ImConn = 0, ImDesc = 0, ImErr = 0, ImStop = 0;
     int32_t NodeIndex = 0;
@@ -35,35 +35,20 @@ struct TRecordPLC {
     QString SetWordDump;
     QString SetBitDump;
     QString Project;
-    QString ProjectSpare;
     QString Protocol;
 };
 
+// One entry of the network configuration as the real-time monitor keeps it.
+struct TRecordPLC : TStationLink {
+    uint8_t State = 0; // link state as last shown (0 = no link)
+};
+
 // One station of the exchange.
-struct TRecordNet {
-    bool Enabled = false;
+struct TRecordNet : TStationLink {
     uint8_t LinkOK = 0; // 1 while the station answers
-    QString Status;     // last link error text ("TimeOut")
-    int32_t Index = 0;
-    int32_t ImImage = 0, ImConn = 0, ImDesc = 0, ImErr = 0, ImStop = 0;
-    int32_t NodeIndex = 0;
-    QString Name;
-    QString Caption;
-    QString TypeNet;
-    int32_t NetAddr = 0;
-    int32_t Node = 0;
-    int32_t StartAddr = 0;
-    QString TypeDump;
-    int32_t Dump = 0;
-    int32_t Count = 0;
-    QString ReadDump;
-    QString SetWordDump;
-    QString SetBitDump;
     // Words are read and written through the accessors below, which make single words atomic and take the
     // image lock around multi-word transfers; never touch them directly from a server thread.
     std::array<uint16_t, MaxDumpWord> Image{};
-    QString Project;
-    QString Protocol;
     QString ArcName;
     uint32_t AnswerCount = 0;
     uint32_t NoAnswerTime = 0;

@@ -35,70 +35,17 @@ int siblingIndex(const TreeNode *n)
     return 0;
 }
 
-TNetHeaderRec readHeader(const IniFile &ini)
-{
-    const QString c = QStringLiteral("Connection");
-    TNetHeaderRec h;
-    h.Name = ini.readString(c, QStringLiteral("Name")).left(25);
-    h.Caption = ini.readString(c, QStringLiteral("Caption")).left(25);
-    h.Icon = ini.readInteger(c, QStringLiteral("Icon"), 0);
-    h.StateIndex = ini.readInteger(c, QStringLiteral("StateIndex"), 0);
-    h.ImageIndex = ini.readInteger(c, QStringLiteral("ImageIndex"), 0);
-    h.SelectedIndex = ini.readInteger(c, QStringLiteral("SelectedIndex"), 0);
-    h.ItemsCount = ini.readInteger(c, QStringLiteral("ItemsCount"), 0);
-    h.ConectCount = ini.readInteger(c, QStringLiteral("ConectCount"), 0);
-    return h;
-}
-
-TRecordPLC readStation(const IniFile &ini, int n)
-{
-    const QString s = QStringLiteral("Item_%1").arg(n);
-    TRecordPLC p;
-    p.Project = ini.readString(s, QStringLiteral("nProject"));
-    p.Protocol = ini.readString(s, QStringLiteral("nProtocol"));
-    p.Enabled = ini.readBool(s, QStringLiteral("nEnebl"), false);
-    p.State = 0;
-    p.Index = n;
-    p.ImImage = ini.readInteger(s, QStringLiteral("nImage"), 7);
-    p.ImConn = ini.readInteger(s, QStringLiteral("nImConn"), 7);
-    p.ImDesc = ini.readInteger(s, QStringLiteral("nImDesc"), 7);
-    p.ImErr = ini.readInteger(s, QStringLiteral("nImErr"), 7);
-    p.ImStop = ini.readInteger(s, QStringLiteral("nImStop"), 7);
-    p.Name = ini.readString(s, QStringLiteral("nName"));
-    p.Caption = ini.readString(s, QStringLiteral("nCaption"));
-    p.TypeNet = ini.readString(s, QStringLiteral("nTypeNet"));
-    p.NetAddr = ini.readInteger(s, QStringLiteral("nNetAddr"), 0);
-    p.Node = ini.readInteger(s, QStringLiteral("nNode"), 0);
-    p.StartAddr = ini.readInteger(s, QStringLiteral("nStartAddr"), 0);
-    p.TypeDump = ini.readString(s, QStringLiteral("nTypeDump"));
-    p.Dump = ini.readInteger(s, QStringLiteral("nDump"), 0);
-    p.Count = ini.readInteger(s, QStringLiteral("nCount"), 0);
-    p.ReadDump = ini.readString(s, QStringLiteral("nReadDump"));
-    p.SetWordDump = ini.readString(s, QStringLiteral("nSetWordDump"));
-    p.SetBitDump = ini.readString(s, QStringLiteral("nSetBitDump"));
-    return p;
-}
-
-// The node's own record: the link description without the enable switch and the write-bit procedure.
-std::unique_ptr<TRecordNet> nodeRecord(const TRecordPLC &p, int imImage)
+// The node's own record: the link description without the enable switch, the write-bit procedure and the icons
+// other than the node's own.
+std::unique_ptr<TRecordNet> nodeRecord(const TStationLink &link, int imImage)
 {
     auto r = std::make_unique<TRecordNet>();
+    static_cast<TStationLink &>(*r) = link;
     r->Enabled = false;
+    r->Index = 0;
     r->ImImage = imImage;
-    r->NodeIndex = p.NodeIndex;
-    r->Name = p.Name;
-    r->Caption = p.Caption;
-    r->TypeNet = p.TypeNet;
-    r->NetAddr = p.NetAddr;
-    r->Node = p.Node;
-    r->StartAddr = p.StartAddr;
-    r->TypeDump = p.TypeDump;
-    r->Dump = p.Dump;
-    r->Count = p.Count;
-    r->ReadDump = p.ReadDump;
-    r->SetWordDump = p.SetWordDump;
-    r->Project = p.Project;
-    r->Protocol = p.Protocol;
+    r->ImConn = r->ImDesc = r->ImErr = r->ImStop = 0;
+    r->SetBitDump.clear();
     return r;
 }
 
@@ -117,7 +64,7 @@ NetLoadResult LoadMonitorNetConfig(const QString &fileName, NetTree &net)
     r.read = true;
     const IniFile ini(fileName);
     net.clear();
-    NetHeader = readHeader(ini);
+    NetHeader = ReadNetHeader(ini);
     const TreeFileResult file = ReadTreeFile(NetTreeFileName(fileName));
     net.nodes = BuildTree(net.tree, file.lines);
     net.records.resize(net.nodes.size());
@@ -149,15 +96,16 @@ NetLoadResult LoadMonitorNetConfig(const QString &fileName, NetTree &net)
     PLCNetCount = loadable;
     for (int n = 1; n <= loadable; ++n) {
         TreeNode *node = net.nodes[static_cast<size_t>(n)];
-        const int icon = ini.readInteger(QStringLiteral("Item_%1").arg(n), QStringLiteral("nImage"), 0);
-        setIcons(node, icon);
-        TRecordPLC p = readStation(ini, n);
+        const StationItem item = ReadStationItem(ini, n);
+        setIcons(node, item.treeIcon);
+        TRecordPLC &p = PLCConfig[static_cast<size_t>(n - 1)];
+        p = TRecordPLC{};
+        static_cast<TStationLink &>(p) = item.link;
         p.NodeIndex = siblingIndex(node);
-        PLCConfig[static_cast<size_t>(n - 1)] = p;
         if (p.Dump < 0 || p.Dump > MaxPLC - 1)
             break;
         net.ComboBoxGrid << p.Name;
-        net.records[static_cast<size_t>(n)] = nodeRecord(p, icon);
+        net.records[static_cast<size_t>(n)] = nodeRecord(p, item.treeIcon);
         if (!p.Name.isEmpty())
             node->Text = p.Name;
     }

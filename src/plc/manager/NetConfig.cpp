@@ -16,6 +16,51 @@ TNetHeaderRec PLCNetHeader;
 int PLCCount = 0;
 
 
+TNetHeaderRec ReadNetHeader(const IniFile &ini)
+{
+    const QString c = QStringLiteral("Connection");
+    TNetHeaderRec h;
+    h.Name = ini.readString(c, QStringLiteral("Name")).left(25);
+    h.Caption = ini.readString(c, QStringLiteral("Caption")).left(25);
+    h.Icon = ini.readInteger(c, QStringLiteral("Icon"), 0);
+    h.StateIndex = ini.readInteger(c, QStringLiteral("StateIndex"), 0);
+    h.ImageIndex = ini.readInteger(c, QStringLiteral("ImageIndex"), 0);
+    h.SelectedIndex = ini.readInteger(c, QStringLiteral("SelectedIndex"), 0);
+    h.ItemsCount = ini.readInteger(c, QStringLiteral("ItemsCount"), 0);
+    h.ConectCount = ini.readInteger(c, QStringLiteral("ConectCount"), 0);
+    return h;
+}
+
+StationItem ReadStationItem(const IniFile &ini, int n)
+{
+    const QString s = QStringLiteral("Item_%1").arg(n);
+    StationItem item;
+    item.treeIcon = ini.readInteger(s, QStringLiteral("nImage"), 0);
+    TStationLink &l = item.link;
+    l.Index = n;
+    l.Project = ini.readString(s, QStringLiteral("nProject"));
+    l.Protocol = ini.readString(s, QStringLiteral("nProtocol"));
+    l.Enabled = ini.readBool(s, QStringLiteral("nEnebl"), false);
+    l.ImImage = ini.readInteger(s, QStringLiteral("nImage"), 7);
+    l.ImConn = ini.readInteger(s, QStringLiteral("nImConn"), 7);
+    l.ImDesc = ini.readInteger(s, QStringLiteral("nImDesc"), 7);
+    l.ImErr = ini.readInteger(s, QStringLiteral("nImErr"), 7);
+    l.ImStop = ini.readInteger(s, QStringLiteral("nImStop"), 7);
+    l.Name = ini.readString(s, QStringLiteral("nName"));
+    l.Caption = ini.readString(s, QStringLiteral("nCaption"));
+    l.TypeNet = ini.readString(s, QStringLiteral("nTypeNet"));
+    l.NetAddr = ini.readInteger(s, QStringLiteral("nNetAddr"), 0);
+    l.Node = ini.readInteger(s, QStringLiteral("nNode"), 0);
+    l.StartAddr = ini.readInteger(s, QStringLiteral("nStartAddr"), 0);
+    l.TypeDump = ini.readString(s, QStringLiteral("nTypeDump"));
+    l.Dump = ini.readInteger(s, QStringLiteral("nDump"), 0);
+    l.Count = ini.readInteger(s, QStringLiteral("nCount"), 0);
+    l.ReadDump = ini.readString(s, QStringLiteral("nReadDump"));
+    l.SetWordDump = ini.readString(s, QStringLiteral("nSetWordDump"));
+    l.SetBitDump = ini.readString(s, QStringLiteral("nSetBitDump"));
+    return item;
+}
+
 QString NetTreeFileName(const QString &configFileName)
 {
     const QFileInfo fi(configFileName);
@@ -63,7 +108,7 @@ QString stationLabel(int n, const QString &name)
 }
 
 // Values that would put the station outside the station table are refused.
-QString refusal(const TRecordNet &s)
+QString refusal(const TStationLink &s)
 {
     if (s.Dump < 0)
         return QStringLiteral("номер дампа nDump=%1 меньше 0").arg(s.Dump);
@@ -86,16 +131,7 @@ NetConfigResult LoadNetConfig(const QString &fileName)
     }
     const IniFile ini(fileName);
     r.read = true;
-    const QString conn = QStringLiteral("Connection");
-    PLCNetHeader = TNetHeaderRec{};
-    PLCNetHeader.Name = ini.readString(conn, QStringLiteral("Name")).left(25);
-    PLCNetHeader.Caption = ini.readString(conn, QStringLiteral("Caption")).left(25);
-    PLCNetHeader.Icon = ini.readInteger(conn, QStringLiteral("Icon"), 0);
-    PLCNetHeader.StateIndex = ini.readInteger(conn, QStringLiteral("StateIndex"), 0);
-    PLCNetHeader.ImageIndex = ini.readInteger(conn, QStringLiteral("ImageIndex"), 0);
-    PLCNetHeader.SelectedIndex = ini.readInteger(conn, QStringLiteral("SelectedIndex"), 0);
-    PLCNetHeader.ItemsCount = ini.readInteger(conn, QStringLiteral("ItemsCount"), 0);
-    PLCNetHeader.ConectCount = ini.readInteger(conn, QStringLiteral("ConectCount"), 0);
+    PLCNetHeader = ReadNetHeader(ini);
 
     r.tree = readTree(NetTreeFileName(fileName));
     if (!r.tree.isEmpty())
@@ -108,44 +144,23 @@ NetConfigResult LoadNetConfig(const QString &fileName)
     if (PLCNetHeader.ItemsCount <= 0)
         return r;
 
-    const int loadable = std::min(stationNodes, kMaxStations);
-    for (int n = kMaxStations + 1; n <= stationNodes; ++n)
+    const int loadable = std::min(stationNodes, MaxPLC);
+    for (int n = MaxPLC + 1; n <= stationNodes; ++n)
         r.messages << stationLabel(n, r.tree[n].caption)
-                          + QStringLiteral(": в таблице станций только %1 мест, станция не загружена").arg(kMaxStations);
+                          + QStringLiteral(": в таблице станций только %1 мест, станция не загружена").arg(MaxPLC);
     PLCCount = loadable;
     PLCNetCount = loadable;
 
     for (int n = 1; n <= loadable; ++n) {
         r.tree[n].station = n - 1;
-        const QString sec = QStringLiteral("Item_%1").arg(n);
-        r.tree[n].icon = ini.readInteger(sec, QStringLiteral("nImage"), 0);
+        const StationItem item = ReadStationItem(ini, n);
+        r.tree[n].icon = item.treeIcon;
         TRecordNet s;
-        s.Project = ini.readString(sec, QStringLiteral("nProject"));
-        s.Enabled = ini.readBool(sec, QStringLiteral("nEnebl"), false);
-        s.ImImage = ini.readInteger(sec, QStringLiteral("nImage"), 7);
-        s.ImConn = ini.readInteger(sec, QStringLiteral("nImConn"), 7);
-        s.ImDesc = ini.readInteger(sec, QStringLiteral("nImDesc"), 7);
-        s.ImErr = ini.readInteger(sec, QStringLiteral("nImErr"), 7);
-        s.ImStop = ini.readInteger(sec, QStringLiteral("nImStop"), 7);
-        s.Name = ini.readString(sec, QStringLiteral("nName"));
-        s.Caption = ini.readString(sec, QStringLiteral("nCaption"));
-        s.TypeNet = ini.readString(sec, QStringLiteral("nTypeNet"));
-        s.NetAddr = ini.readInteger(sec, QStringLiteral("nNetAddr"), 0);
-        s.Node = ini.readInteger(sec, QStringLiteral("nNode"), 0);
-        s.StartAddr = ini.readInteger(sec, QStringLiteral("nStartAddr"), 0);
-        s.TypeDump = ini.readString(sec, QStringLiteral("nTypeDump"));
-        s.Dump = ini.readInteger(sec, QStringLiteral("nDump"), 0);
-        s.Count = ini.readInteger(sec, QStringLiteral("nCount"), 0);
-        s.ReadDump = ini.readString(sec, QStringLiteral("nReadDump"));
-        s.SetWordDump = ini.readString(sec, QStringLiteral("nSetWordDump"));
-        s.SetBitDump = ini.readString(sec, QStringLiteral("nSetBitDump"));
-        s.LinkOK = 0;
-        s.Index = n;
-        s.Status.clear();
+        static_cast<TStationLink &>(s) = item.link;
+        // The protocol script is the monitor's business: the exchange runs the one script it was started with.
+        s.Protocol.clear();
         s.NodeIndex = r.tree[n].siblingIndex;
         s.ArcName = s.Name;
-        s.AnswerCount = 0;
-        s.DataReady = false;
 
         if (const QString why = refusal(s); !why.isEmpty()) {
             r.messages << stationLabel(n, s.Name) + QStringLiteral(": ") + why + QStringLiteral(", станция не загружена");

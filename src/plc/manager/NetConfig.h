@@ -1,11 +1,15 @@
 #pragma once
 // The network configuration: the stations the system talks to and how, from an INI file and its ".tre" tree file
 // in the project folder. Loading fills the station table PLCNet and describes the PLC manager's station tree.
+#include "tags/StationTable.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace scada {
+
+class IniFile;
 
 struct TNetHeaderRec {
     QString Name;    // at most 25 characters
@@ -40,8 +44,17 @@ struct NetConfigResult {
     QStringList warnings;         // for warning boxes
 };
 
-// Longest station tree the station table can hold.
-inline constexpr int kMaxStations = 5;
+// One [Item_n] section: the link description of station n (Index n) and the icon of its tree node (nImage a
+// second time, with its own default). Both readers of the configuration, the PLC manager's and the monitor's, take
+// the keys and their defaults from here; what each then refuses is its own.
+struct StationItem {
+    int treeIcon = 0;
+    TStationLink link;
+};
+StationItem ReadStationItem(const IniFile &ini, int n);
+
+// The [Connection] section.
+TNetHeaderRec ReadNetHeader(const IniFile &ini);
 
 // Loads `fileName` and its tree file into PLCNet, PLCNetHeader, PLCCount and PLCNetCount.
 NetConfigResult LoadNetConfig(const QString &fileName);
