@@ -10,12 +10,6 @@ TListComand ListComand;
 
 namespace {
 
-// Upper-case hexadecimal with at least `digits` digits; negative values as their 32-bit two's complement.
-QByteArray hex(int v, int digits)
-{
-    return QByteArray::number(static_cast<uint32_t>(v), 16).toUpper().rightJustified(digits, '0');
-}
-
 bool append(const QByteArray &line, int limitInclusive)
 {
     if (ListComand.Count > limitInclusive)
@@ -30,16 +24,37 @@ bool stationOk(int p) { return p >= 0 && p < MaxPLC; }
 
 } // namespace
 
-QByteArray BitCommandLine(const QString &procedure, int netAddr, int node, int word, int bit, bool on)
+QString CommandHex(int v, int digits)
 {
-    return "Call " + scada::toCp1251(procedure) + ' ' + hex(netAddr, 2) + hex(node, 2) + ' ' + hex(word, 4) + ' '
-           + hex(bit, 2) + (on ? " 01 ;" : " 00 ;");
+    return QString::number(static_cast<uint32_t>(v), 16).toUpper().rightJustified(digits, QLatin1Char('0'));
 }
 
-QByteArray WordCommandLine(const QString &procedure, int netAddr, int node, int word, uint16_t value)
+QString CommandHead(const QString &procedure, const QString &parameters)
 {
-    return "Call " + scada::toCp1251(procedure) + ' ' + hex(netAddr, 2) + hex(node, 2) + ' ' + hex(word, 4) + ' '
-           + hex(value, 4) + " ;";
+    return kCommandCall + procedure + QLatin1Char(' ') + parameters;
+}
+
+QString CommandStation(int netAddr, int node) { return CommandHex(netAddr, 2) + CommandHex(node, 2); }
+
+QString CommandStationWord(int netAddr, int node, int word)
+{
+    return CommandStation(netAddr, node) + QLatin1Char(' ') + CommandHex(word, 4);
+}
+
+QString CommandBitField(int bit) { return QLatin1Char(' ') + CommandHex(bit, 2); }
+
+QString CommandBitEnd(bool on) { return on ? QStringLiteral(" 01 ;") : QStringLiteral(" 00 ;"); }
+
+QString CommandWordEnd(uint16_t value) { return QLatin1Char(' ') + CommandHex(value, 4) + QStringLiteral(" ;"); }
+
+QString BitCommandLine(const QString &procedure, int netAddr, int node, int word, int bit, bool on)
+{
+    return CommandHead(procedure, CommandStationWord(netAddr, node, word)) + CommandBitField(bit) + CommandBitEnd(on);
+}
+
+QString WordCommandLine(const QString &procedure, int netAddr, int node, int word, uint16_t value)
+{
+    return CommandHead(procedure, CommandStationWord(netAddr, node, word)) + CommandWordEnd(value);
 }
 
 void ClrListComand()
@@ -55,7 +70,7 @@ void bitRoutine(int p, int w, int b, bool on)
     if (!stationOk(p) || ListComand.Count > kListComandLibraryLimit)
         return;
     const TRecordNet &n = PLCNet[static_cast<size_t>(p)];
-    append(BitCommandLine(n.SetBitDump, n.NetAddr, n.Node, w, b > 15 ? 15 : b, on), kListComandLibraryLimit);
+    append(toCp1251(BitCommandLine(n.SetBitDump, n.NetAddr, n.Node, w, b > 15 ? 15 : b, on)), kListComandLibraryLimit);
 }
 } // namespace
 
@@ -77,7 +92,7 @@ void SetWordPLC(int p, int w, uint16_t v)
     if (!stationOk(p) || w < 0 || w >= MaxDumpWord || ListComand.Count > kListComandLibraryLimit)
         return;
     const TRecordNet &n = PLCNet[static_cast<size_t>(p)];
-    append(WordCommandLine(n.SetWordDump, n.NetAddr, n.Node, w, v), kListComandLibraryLimit);
+    append(toCp1251(WordCommandLine(n.SetWordDump, n.NetAddr, n.Node, w, v)), kListComandLibraryLimit);
 }
 
 bool AppendListComand(const QByteArray &line, int limit)

@@ -5,6 +5,7 @@
 #include "display/panels/TFrALL.h"
 #include "display/panels/TFrByPass.h"
 #include "display/panels_support.h"
+#include "platform/Codec1251.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Leds.h"
@@ -144,7 +145,7 @@ TEST_F(OnOffFixture, ConfirmingSendsTheEnableCommandAndLogsIt)
     window.Key_ON_OKClick();
     EXPECT_TRUE(window.isHidden());
     ASSERT_EQ(ListComand.Count, 1);
-    EXPECT_EQ(queued(0), BitCommandLine(QStringLiteral("SetBitDump"), 1, 2, enable.Word, enable.Bit, true));
+    EXPECT_EQ(queued(0), toCp1251(BitCommandLine(QStringLiteral("SetBitDump"), 1, 2, enable.Word, enable.Bit, true)));
     ASSERT_EQ(ListEvents.Count, 1);
 
     SetImageBit(enable.Plc, enable.Word, enable.Bit, true);
@@ -153,7 +154,7 @@ TEST_F(OnOffFixture, ConfirmingSendsTheEnableCommandAndLogsIt)
     EXPECT_FALSE(window.Panel_OFF->isHidden());
     window.Key_OFF_OKClick();
     ASSERT_EQ(ListComand.Count, 2);
-    EXPECT_EQ(queued(1), BitCommandLine(QStringLiteral("SetBitDump"), 1, 2, enable.Word, enable.Bit, false));
+    EXPECT_EQ(queued(1), toCp1251(BitCommandLine(QStringLiteral("SetBitDump"), 1, 2, enable.Word, enable.Bit, false)));
 }
 
 TEST_F(OnOffFixture, WithoutAccessOrOnCancelNothingIsSent)

@@ -1,4 +1,5 @@
 #include "platform/Clock.h"
+#include "platform/Codec1251.h"
 #include "platform/Errors.h"
 #include "support/TestSupport.h"
 #include "tags/My_SCADA_ToolsUnit.h"
@@ -141,6 +142,44 @@ TEST_F(ListComandTest, CommandLines)
     EXPECT_EQ(ListComand.Items[0], QByteArray("Call WrBit 0102 0197 03 01 ;"));
     EXPECT_EQ(ListComand.Items[1], QByteArray("Call WrBit 0102 001E 0F 00 ;")) << "bit 20 is written as 0F";
     EXPECT_EQ(ListComand.Items[2], QByteArray("Call WrWord 0102 001E 03E8 ;"));
+}
+
+// Every writer of the system (library, editors, the PLC manager's dump page) takes its lines from these builders, so
+// the digits, their case and the blanks are fixed here once.
+TEST(CommandLineBuilder, Lines)
+{
+    struct {
+        QString line;
+        const char *expected;
+    } cases[] = {
+        {BitCommandLine(QStringLiteral("WrBit"), 1, 2, 407, 3, true), "Call WrBit 0102 0197 03 01 ;"},
+        {BitCommandLine(QStringLiteral("WrBit"), 0x1F, 0xAB, 0xBEEF, 15, false), "Call WrBit 1FAB BEEF 0F 00 ;"},
+        {WordCommandLine(QStringLiteral("WrWord"), 1, 2, 30, 1000), "Call WrWord 0102 001E 03E8 ;"},
+        {WordCommandLine(QStringLiteral("WrWord"), 0, 0, 0, 0), "Call WrWord 0000 0000 0000 ;"},
+        {WordCommandLine(QStringLiteral("WrWord"), 255, 255, 1999, 0xFFFF), "Call WrWord FFFF 07CF FFFF ;"},
+        // Fields wider than their digits are written whole, negatives as 32 bits: the procedure refuses them.
+        {WordCommandLine(QStringLiteral("W"), 300, 1, 0x12345, 1), "Call W 12C01 12345 0001 ;"},
+        {BitCommandLine(QStringLiteral("B"), -1, 2, 5, 1, true), "Call B FFFFFFFF02 0005 01 01 ;"},
+        {CommandHead(QStringLiteral("Drv"), CommandHex(5, 4) + QLatin1Char(' ') + CommandHex(0x197, 4))
+             + CommandBitField(3) + CommandBitEnd(true),
+         "Call Drv 0005 0197 03 01 ;"},
+        {CommandHead(QStringLiteral("Drv"), QStringLiteral("01 02 FF")) + CommandWordEnd(0xabc),
+         "Call Drv 01 02 FF 0ABC ;"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.line, QString::fromLatin1(c.expected));
+    EXPECT_EQ(CommandStation(0xA, 0xB), QStringLiteral("0A0B"));
+    EXPECT_EQ(WordCommandLine(QStringLiteral("Запись"), 1, 2, 3, 4).mid(kCommandCall.size()),
+              QStringLiteral("Запись 0102 0003 0004 ;"));
+}
+
+TEST_F(ListComandTest, QueuedLinesAreTheBuiltLinesInWindows1251)
+{
+    PLCNet[0].SetWordDump = QStringLiteral("Запись");
+    SetWordPLC(0, 3, 4);
+    ASSERT_EQ(ListComand.Count, 1);
+    EXPECT_EQ(ListComand.Items[0], toCp1251(WordCommandLine(QStringLiteral("Запись"), 1, 2, 3, 4)));
+    EXPECT_EQ(ListComand.Items[0].size(), 28) << "one byte per Cyrillic letter";
 }
 
 TEST_F(ListComandTest, RefusalsAndLimits)

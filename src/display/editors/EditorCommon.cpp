@@ -1,6 +1,7 @@
 #include "display/editors/EditorCommon.h"
 
 #include "platform/Diagnostics.h"
+#include "tags/ListComand.h"
 #include "tags/StationTable.h"
 
 #include <cmath>
@@ -55,11 +56,6 @@ QList<QPair<QString, QString>> ChannelPropertyRows(const TChenRec &c, bool wordO
         {QStringLiteral("Регистрация канала"), yesNo(c.Flags.Register)},
         {QStringLiteral("защита редактирования"), yesNo(c.Flags.Register)},
     };
-}
-
-QString HexField(int v, int digits)
-{
-    return QString::number(static_cast<uint32_t>(v), 16).toUpper().rightJustified(digits, QLatin1Char('0'));
 }
 
 namespace {
@@ -142,15 +138,16 @@ DeviceAddress ConvertAdrInDev(const TChenRec &c, bool wordCommand)
         }
     }
 
-    QString p = QStringLiteral("Call ") + r.Procedure + QLatin1Char(' ');
+    QString parameters;
     if (r.Literal)
-        p += r.LiteralText;
+        parameters = r.LiteralText;
     else if (r.Driver)
-        p += HexField(r.Node, 4) + QLatin1Char(' ') + HexField(r.CmdWord, 4);
+        parameters = CommandHex(r.Node, 4) + QLatin1Char(' ') + CommandHex(r.CmdWord, 4);
     else
-        p += HexField(r.NetAddr, 2) + HexField(r.Node, 2) + QLatin1Char(' ') + HexField(r.CmdWord, 4);
+        parameters = CommandStationWord(r.NetAddr, r.Node, r.CmdWord);
+    QString p = CommandHead(r.Procedure, parameters);
     if (!r.Literal && !wordCommand)
-        p += QLatin1Char(' ') + HexField(r.CmdBit, 2);
+        p += CommandBitField(r.CmdBit);
     r.CmdPrefix = p;
     return r;
 }

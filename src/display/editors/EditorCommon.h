@@ -47,10 +47,6 @@ struct DeviceAddress {
 // Builds the command prefix of a channel. `wordCommand` is the setpoint form (SetWordDump, no bit field).
 DeviceAddress ConvertAdrInDev(const TChenRec &c, bool wordCommand);
 
-
-// Upper-case hexadecimal with at least `digits` digits; negatives as their 32-bit two's complement.
-QString HexField(int v, int digits);
-
 // The message shown when the command list refused an editor's line.
 inline const QString kQueueFullText =
     QStringLiteral("Очередь команд заполнена: команда не передана в контроллер. Повторите позже.");

@@ -40,14 +40,14 @@ void MovFlagCore::FormShow()
     CmdPrefix = Adr.CmdPrefix;
     CmdWord = Adr.CmdWord;
     CmdBit = Adr.CmdBit;
-    Edit_F = CmdPrefix + (PrevState ? QStringLiteral(" 01 ;") : QStringLiteral(" 00 ;"));
+    Edit_F = CmdPrefix + CommandBitEnd(PrevState);
 }
 
 void MovFlagCore::choose(bool on)
 {
     NewOn = on;
     Modify = NewOn != PrevState;
-    Edit_F = CmdPrefix + (on ? QStringLiteral(" 01 ;") : QStringLiteral(" 00 ;"));
+    Edit_F = CmdPrefix + CommandBitEnd(on);
 }
 
 void MovFlagCore::ServiceModeClick(bool checked)

@@ -87,7 +87,7 @@ void MovParCore::beforeChange(double v)
     }
     SetWord = WordFor(v);
     IntOutWord = SetWord;
-    Edit_F = CmdPrefix + QLatin1Char(' ') + HexField(SetWord, 4) + QStringLiteral(" ;");
+    Edit_F = CmdPrefix + CommandWordEnd(SetWord);
 }
 
 void MovParCore::ParVal_DisplayChangeUser()
@@ -153,7 +153,7 @@ void MovParCore::FormShow()
     Properties = ChannelPropertyRows(Chen, true);
 
     CmdWord = static_cast<uint16_t>(Adr.CmdWord);
-    Edit_F = CmdPrefix + QStringLiteral(" 0000 ;");
+    Edit_F = CmdPrefix + CommandWordEnd(0);
     FirstKey = true;
     FineEnabled = DisplayPrecision > 0;
 }
@@ -293,7 +293,7 @@ MovParCore::Outcome MovParCore::BitBtnOKClick()
     SetWord = w;
     CmdWord = static_cast<uint16_t>(Chen.Word);
     IntOutWord = w;
-    Edit_F = CmdPrefix + QLatin1Char(' ') + HexField(w, 4) + QStringLiteral(" ;");
+    Edit_F = CmdPrefix + CommandWordEnd(w);
     Outcome outcome = Outcome::ServiceWritten;
     if (ServiceMode) {
         SetWordChenPC(Chen, w);

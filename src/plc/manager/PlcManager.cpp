@@ -260,16 +260,12 @@ int DumpSelection::plcAddress() const
     return s.NetAddr * 256 + s.Node;
 }
 
-namespace {
-QString hex(int v, int digits) { return QString::number(v & 0xFFFF, 16).toUpper().rightJustified(digits, QLatin1Char('0')); }
-} // namespace
-
 QString DumpSelection::readMacro() const
 {
     if (slot < 0 || slot >= MaxPLC)
         return {};
     const TRecordNet &s = PLCNet[static_cast<size_t>(slot)];
-    return s.ReadDump + QLatin1Char(' ') + hex(s.NetAddr & 0xFF, 2) + hex(s.Node & 0xFF, 2);
+    return s.ReadDump + QLatin1Char(' ') + CommandStation(s.NetAddr, s.Node);
 }
 
 QString DumpSelection::writeMacro(uint16_t value) const
@@ -277,8 +273,7 @@ QString DumpSelection::writeMacro(uint16_t value) const
     if (slot < 0 || slot >= MaxPLC)
         return {};
     const TRecordNet &s = PLCNet[static_cast<size_t>(slot)];
-    return s.SetWordDump + QLatin1Char(' ') + hex(s.NetAddr & 0xFF, 2) + hex(s.Node & 0xFF, 2) + QLatin1Char(' ')
-           + hex(address, 4) + QLatin1Char(' ') + hex(value, 4) + QStringLiteral(" ;");
+    return WordCommandLine(s.SetWordDump, s.NetAddr, s.Node, address, value).mid(kCommandCall.size());
 }
 
 void PlcManager::selectDumpStation(int station)
