@@ -76,7 +76,7 @@ int commandLine(const uint8_t *data, size_t size)
         {
             clients.append(QStringLiteral("U1"), true);
             Translator::Hooks h;
-            h.addComandList = [](const QByteArray &) { return true; };
+            h.addComandList = [](const QByteArray &) { return QueueOffer::Queued; };
             h.message = [](const QString &) {};
             translator.setHooks(h);
         }

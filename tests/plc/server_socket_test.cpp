@@ -145,6 +145,15 @@ TEST_F(CommandServerTest, OverLongLineIsRefusedAndSkipped)
     EXPECT_EQ(ask(*c, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
 }
 
+TEST_F(CommandServerTest, ALineWithANulIsRefusedAndTheNextIsAnswered)
+{
+    ASSERT_TRUE(server->ServerStart());
+    auto c = connectClient();
+    EXPECT_EQ(ask(*c, QByteArray("U1 DUMPRD 0 0\0 5", 16)), kLineNulReply);
+    EXPECT_EQ(ask(*c, QByteArray("QUIT\0", 5)), kLineNulReply);
+    EXPECT_EQ(ask(*c, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
+}
+
 TEST_F(CommandServerTest, ClientThatNeverReadsIsDropped)
 {
     server->setStalledClientMs(300);
@@ -293,7 +302,7 @@ TEST_F(CommandServerTest, SlowRequestsSentTogetherNeverCountAsIdle)
     constexpr int kEachMs = 150;
     translator.setHooks({[](const QByteArray &) {
                              QThread::msleep(kEachMs); // the engine's queue is slow to take the line
-                             return true;
+                             return QueueOffer::Queued;
                          },
                          {}});
     server->setIdleTimeoutMs(400);
@@ -466,7 +475,7 @@ TEST_F(CommandServerTest, ListcomWaitsForTheGuiThreadAndStopNeverDeadlocks)
     QByteArrayList queued;
     translator.setHooks({[&](const QByteArray &line) {
                              queued.append(line);
-                             return true;
+                             return QueueOffer::Queued;
                          },
                          {}});
     ASSERT_TRUE(server->ServerStart());
@@ -492,7 +501,7 @@ TEST_F(CommandServerTest, FailureWhileAnsweringEndsThatConnectionOnlyAndIsReport
 {
     test::ReportedExceptions reported;
     log.setEnabled(true);
-    translator.setHooks({[](const QByteArray &) -> bool { throw RangeError(); }, {}});
+    translator.setHooks({[](const QByteArray &) -> QueueOffer { throw RangeError(); }, {}});
     ASSERT_TRUE(server->ServerStart());
     auto failing = connectClient();
     auto other = connectClient();

@@ -77,7 +77,7 @@ TEST_F(TranslatorTest, RepliesToEachRequestLine)
         {"U1 LISTCOM Call X", "ERR_P1"},
         {"U1 LISTCOM =", "ERR_P2"},
         {"U1 LISTCOM =   ", "ERR_P2"},
-        {"U1 LISTCOM = TX 01", kListcomNotCall},
+        {"U1 LISTCOM = TX 01", kListcomNoEngine}, // no engine here: the engine's own rules are tested below
         {"U1 LISTRD", "NOCOMAND"},
         {"U1 FROBNICATE 1", "NOCOMAND"},
         {"", "NOCOMAND"},
@@ -126,33 +126,52 @@ TEST_F(TranslatorTest, LogStopsAtItsLimitUntilCleared)
     EXPECT_EQ(log.count(), 1);
 }
 
-TEST_F(TranslatorTest, ListcomQueuesCallLinesAndSaysWhyOtherwise)
+TEST_F(TranslatorTest, ListcomAnswersWhatTheEngineMadeOfTheLineAndJournalsIt)
 {
-    QByteArrayList queued;
-    bool accept = true;
+    QByteArrayList offered;
+    QueueOffer answer = QueueOffer::Queued;
     translator.setHooks({[&](const QByteArray &line) {
-                             if (accept)
-                                 queued.append(line);
-                             return accept;
+                             offered.append(line);
+                             return answer;
                          },
                          {}});
-    EXPECT_EQ(ask("U1 LISTCOM = call wr 01 ;"), "LSCM");
-    EXPECT_EQ(ask("U1 LISTCOM=CallSt TransBuffer ArcLeng 0"), "LSCM");
-    EXPECT_EQ(queued, (QByteArrayList{"CALL WR 01 ;", "CALLST TRANSBUFFER ARCLENG 0"}));
-    ASSERT_EQ(ListEvents.Count, 2);
-    const TListAction &a = ListEvents.Items[0];
-    EXPECT_EQ(a.Code, kListcomActionCode);
-    EXPECT_TRUE(a.Message.contains(QStringLiteral("U1"))) << a.Message.toStdString();
-    EXPECT_TRUE(a.Message.contains(QStringLiteral("127.0.0.1:40001"))) << a.Message.toStdString();
-    EXPECT_EQ(a.Value, QStringLiteral("CALL WR 01 ;"));
+    const struct {
+        QueueOffer offer;
+        const char *reply;
+    } cases[] = {
+        {QueueOffer::Queued, "LSCM"},           {QueueOffer::Full, kListcomQueueFull},
+        {QueueOffer::NotCall, kListcomNotCall}, {QueueOffer::NoLabel, kListcomNoLabel},
+        {QueueOffer::Params, kListcomParams},   {QueueOffer::NoEnd, kListcomNoEnd},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reply);
+        ClrListAction();
+        offered.clear();
+        answer = c.offer;
+        EXPECT_EQ(ask("U1 LISTCOM = call wr 01 ;"), QByteArray(c.reply));
+        EXPECT_EQ(offered, QByteArrayList{"CALL WR 01 ;"}); // upper-cased, trimmed
+        ASSERT_EQ(ListEvents.Count, 1);
+        const TListAction &a = ListEvents.Items[0];
+        EXPECT_EQ(a.Code, kListcomActionCode);
+        EXPECT_EQ(a.Category, QStringLiteral("Команда"));
+        EXPECT_TRUE(a.Message.contains(QStringLiteral("U1 (127.0.0.1:40001)"))) << a.Message.toStdString();
+        EXPECT_EQ(a.Message.contains(QStringLiteral("отклонена: ") + QString::fromLatin1(c.reply)),
+                  c.offer != QueueOffer::Queued)
+            << a.Message.toStdString();
+        EXPECT_EQ(a.Value, QStringLiteral("CALL WR 01 ;"));
+    }
 
-    accept = false;
-    EXPECT_EQ(ask("U1 LISTCOM = CALL WR 02 ;"), kListcomQueueFull);
-    EXPECT_EQ(ask("U1 LISTCOM = GOTO 5"), kListcomNotCall);
-    EXPECT_EQ(ListEvents.Count, 2); // refused lines are not logged as actions
+    // A long line is journaled cut short.
+    ClrListAction();
+    answer = QueueOffer::NoLabel;
+    EXPECT_EQ(ask("U1 LISTCOM = CALL " + QByteArray(16000, 'X') + " ;"), kListcomNoLabel);
+    ASSERT_EQ(ListEvents.Count, 1);
+    EXPECT_LE(ListEvents.Items[0].Value.size(), 210);
 
+    ClrListAction();
     translator.setHooks({});
     EXPECT_EQ(ask("U1 LISTCOM = CALL WR 03 ;"), kListcomNoEngine);
+    EXPECT_EQ(ListEvents.Count, 1);
 }
 
 TEST_F(TranslatorTest, ClientListCountsTickedEntriesWithoutRegardToCase)
@@ -225,6 +244,7 @@ namespace {
 TEST_F(TranslatorTest, EngineQueueAndEngineRequestsAreWired)
 {
     ProtocolEngine engine;
+    engine.setScript(ProtocolScript::fromText("Start=NOP ;\nWR=TX PAR00 ;\nW1=RET ;\nX=RET ;\n"));
     QStringList messages;
     translator.setHooks({{}, [&](const QString &m) { messages.append(m); }});
     WireTranslatorToEngine(translator, engine);
@@ -246,6 +266,112 @@ TEST_F(TranslatorTest, EngineQueueAndEngineRequestsAreWired)
     EXPECT_EQ(log.lines().value(0), QStringLiteral("SYS"));
 }
 
+// The rules a line from outside the program must meet before the engine queues it.
+TEST(QueueLineRules, ACallMustNameALabelGiveItsParametersAndEndWithTheTerminator)
+{
+    ProtocolEngine engine;
+    engine.setScript(ProtocolScript::fromText("Start=NOP ;\n"
+                                              "WR=TIMEOUT 500 GOTO Err ;\n"
+                                              "WR1=TX PAR_RR00 '06' PAR01 MDBCRC ;\n"
+                                              "WR2=RET ;\n"
+                                              "Beyond=TX PAR05 ;\n" // after the RET: not WR's
+                                              "NoPar=NOP ; PAR04\n"   // after the terminator: never run
+                                              "NP=RET ;\n"
+                                              "Short=RET ;\n"
+                                              "Text=TX PARST ;\n"
+                                              "T1=RET ;\n"
+                                              "Err=MESSAGE 'NO ANSWER' RET ;\n"));
+    const struct {
+        QByteArray line;
+        QueueOffer offer;
+    } cases[] = {
+        {"CALL WR 01 02 ;", QueueOffer::Queued},
+        {"call wr 01 02 ;", QueueOffer::Queued},
+        {"CALL WR 01 02;", QueueOffer::Queued},
+        {"  CALL WR 01,02 ;  ", QueueOffer::Queued},
+        {"CALL WR 01 02 03 ;", QueueOffer::Queued}, // more than the procedure reads is harmless
+        {"CALL WR 01 ;", QueueOffer::Params},
+        {"CALL WR ;", QueueOffer::Params},
+        {"CALL WR 01 02", QueueOffer::NoEnd},
+        {"CALL WR 01 02 ; TX 'FF' ;", QueueOffer::NoEnd},
+        {"CALL WR 1 2 3 4 5 6 7 8 9 10 11 12 ;", QueueOffer::NoEnd}, // the engine would run the twelfth
+        {"CALL NOSUCH 01 02 ;", QueueOffer::NoLabel},
+        {"CALL ;", QueueOffer::NoLabel},
+        {"CALL", QueueOffer::NoLabel},
+        {"CALL " + QByteArray(16000, 'X') + " ;", QueueOffer::NoLabel},
+        {"CALL WR " + QByteArray(300, '1') + " 02 ;", QueueOffer::NoEnd}, // a token the reader cannot read
+        {"GOTO WR ;", QueueOffer::NotCall},
+        {"TX '01' ;", QueueOffer::NotCall},
+        {"", QueueOffer::NotCall},
+        {"CALL NOPAR ;", QueueOffer::Queued},
+        {"CALL SHORT ;", QueueOffer::Queued},
+        {"CALL TEXT X ;", QueueOffer::Params}, // a CALL cannot give the CALLST text
+        {"CALLST TEXT ARCLENG 0 ;", QueueOffer::Queued},
+        {"CallSt Text ArcLeng 0;", QueueOffer::Queued},
+        {"CALLST TEXT ;", QueueOffer::Params},
+        {"CALLST TEXT ARCLENG 0", QueueOffer::NoEnd},
+        {"CALLST WR 01 02 ;", QueueOffer::Params}, // nor can a CALLST give numbered parameters
+        {"CALLST NOPAR ;", QueueOffer::Queued},
+        {"CALLST NOSUCH X ;", QueueOffer::NoLabel},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(engine.checkQueueLine(c.line), c.offer) << c.line.left(60).constData();
+    EXPECT_TRUE(engine.DListComandBox().isEmpty()) << "checking queues nothing";
+    EXPECT_EQ(engine.offerComandLine("CALL WR 01 02 ;"), QueueOffer::Queued);
+    EXPECT_EQ(engine.offerComandLine("CALL WR 01 ;"), QueueOffer::Params);
+    EXPECT_EQ(engine.DListComandBox(), QList<QByteArray>{"CALL WR 01 02 ;"});
+}
+
+// What a client could send to the site's own script: only a complete call of one of its write procedures is
+// queued; every other line is answered with why, journaled as refused, and leaves the queue as it was.
+TEST_F(TranslatorTest, ListcomOnTheSiteScriptQueuesOnlyCompleteCalls)
+{
+    ProtocolEngine engine;
+    QString message;
+    ASSERT_TRUE(engine.loadScriptFile(test::sourcePath(QStringLiteral("site/System/Project/NETPROTOCOL.PRT")), message))
+        << message.toStdString();
+    WireTranslatorToEngine(translator, engine);
+    const struct {
+        QByteArray request;
+        const char *reply;
+    } cases[] = {
+        {"U1 LISTCOM = CALL NOSUCH 0101 0010 0001 ;", kListcomNoLabel},
+        {"U1 LISTCOM = CALL SETWORDDUMP ;", kListcomParams},
+        {"U1 LISTCOM = CALL SETWORDDUMP 0101 0010 ;", kListcomParams},
+        {"U1 LISTCOM = CALL SETBITDUMP 0101 0010 03 ;", kListcomParams},
+        {"U1 LISTCOM = CALL SETWORDDUMP 0101 0010 0001", kListcomNoEnd},
+        {"U1 LISTCOM = CALL " + QByteArray(16000, 'A') + " ;", kListcomNoLabel},
+        {"U1 LISTCOM = GOTO SETWORDDUMP ;", kListcomNotCall},
+        {"U1 LISTCOM = CALL SETWORDDUMP 0101 0010 0001 ;", "LSCM"},
+        {"U1 LISTCOM = CALL SETBITDUMP 0101 0010 03 01 ;", "LSCM"},
+    };
+    int queued = 0;
+    for (const auto &c : cases) {
+        ClrListAction();
+        EXPECT_EQ(ask(c.request), QByteArray(c.reply)) << c.request.left(60).constData();
+        const bool accepted = QByteArray(c.reply) == "LSCM";
+        queued += accepted;
+        EXPECT_EQ(engine.DListComandBox().size(), queued) << c.request.left(60).constData();
+        ASSERT_EQ(ListEvents.Count, 1);
+        EXPECT_EQ(ListEvents.Items[0].Message.contains(QStringLiteral("отклонена")), !accepted);
+    }
+}
+
+// A NUL is no separator: a line that holds one is refused whole, whoever sends it.
+TEST_F(TranslatorTest, ALineWithANulIsRefused)
+{
+    translator.setHooks({[](const QByteArray &) { return QueueOffer::Queued; }, {}});
+    const QByteArray lines[] = {
+        QByteArray("U1 DUMPRD 0 0\0 5", 16), QByteArray("U1 DUMPRD 0 0 1\0", 16), QByteArray("\0U1 DUMPRD 0 0 1", 16),
+        QByteArray("TIME\0", 5),             QByteArray("U1\0LISTCOM = CALL WR 01 ;", 25), QByteArray(1, '\0'),
+    };
+    for (const QByteArray &line : lines)
+        for (auto kind : {TranslatorCaller::Kind::Socket, TranslatorCaller::Kind::Internal,
+                          TranslatorCaller::Kind::PlcLink})
+            EXPECT_EQ(ask(line, kind), kLineNulReply) << line.toHex().constData();
+    EXPECT_EQ(ListEvents.Count, 0);
+}
+
 } // namespace
 
 #include <QRandomGenerator>
@@ -262,7 +388,7 @@ TEST_F(TranslatorTest, AnyLineGetsAReply)
                                   "ARCFLDCOUNT", "CALL", "0", "1", "-1", "1999", "2000", "65535", "99999999999",
                                   "240101", "000000", "235959", "..", "=", ".", "*", "(", ")", "/", "\\", ";", ",",
                                   " ", "\xC0\xFF", "TIME", "QUIT"};
-    translator.setHooks({[](const QByteArray &) { return true; }, [](const QString &) {}});
+    translator.setHooks({[](const QByteArray &) { return QueueOffer::Queued; }, [](const QString &) {}});
     QTemporaryDir dir;
     PLCNet[0].Name = QStringLiteral("N1");
     PLCNet[0].Count = MaxDumpWord;

@@ -391,6 +391,81 @@ bool ProtocolEngine::IsQueueLine(const QByteArray &line)
     return first == "CALL" || first == "CALLST";
 }
 
+QueueOffer ProtocolEngine::checkQueueLine(const QByteArray &line) const
+{
+    // Read as the engine reads it: the same tokens, the same limits.
+    const QByteArray text = TrimBytes(line);
+    int pos = 0;
+    QByteArray op, label;
+    GetWord(text, pos, op);
+    UpperAscii(op);
+    if (op != "CALL" && op != "CALLST")
+        return QueueOffer::NotCall;
+    GetWord(text, pos, label);
+    const int first = label.isEmpty() || label == ";" ? 0 : List_Protocol.findLabel(label);
+    if (first == 0)
+        return QueueOffer::NoLabel;
+    if (!text.endsWith(';'))
+        return QueueOffer::NoEnd;
+
+    // The parameters the procedure reads, from its label to its first RET.
+    int needed = 0;
+    bool needsText = false;
+    bool ended = false;
+    for (int r = first; r < List_Protocol.RowCount() && !ended; ++r) {
+        const QByteArray &operand = List_Protocol.operandFor(r);
+        int p = 0;
+        for (;;) {
+            QByteArray t;
+            const int before = p;
+            GetWord(operand, p, t);
+            UpperAscii(t);
+            if (t.isEmpty() || t == ";" || p == before)
+                break;
+            if (t == "RET")
+                ended = true;
+            const int i = CallParamOf(t);
+            if (i == kCallStringParam)
+                needsText = true;
+            else if (i >= 0)
+                needed = std::max(needed, i + 1);
+        }
+    }
+
+    if (op == "CALLST") {
+        // The rest of the line is its one parameter; numbered parameters it cannot give.
+        QByteArray rest = text.mid(pos > 0 ? pos - 1 : 0);
+        if (rest.endsWith(';'))
+            rest.chop(1);
+        rest = TrimBytes(rest);
+        if (needed > 0 || (needsText && rest.isEmpty()))
+            return QueueOffer::Params;
+        return QueueOffer::Queued;
+    }
+    int given = 0;
+    for (;;) {
+        QByteArray t;
+        const int before = pos;
+        GetWord(text, pos, t);
+        if (t == ";")
+            break;
+        if (t.isEmpty() || pos == before || given == kCallParams)
+            return QueueOffer::NoEnd; // the engine would read on past its parameters
+        ++given;
+    }
+    if (pos < text.size())
+        return QueueOffer::NoEnd; // text after the terminator
+    return given < needed || needsText ? QueueOffer::Params : QueueOffer::Queued;
+}
+
+QueueOffer ProtocolEngine::offerComandLine(const QByteArray &line)
+{
+    const QueueOffer check = checkQueueLine(line);
+    if (check != QueueOffer::Queued)
+        return check;
+    return Add_ComandList(line) ? QueueOffer::Queued : QueueOffer::Full;
+}
+
 // ---- The engine tick ----------------------------------------------------------------------------------------
 
 bool ProtocolEngine::readWord(QByteArray &token)

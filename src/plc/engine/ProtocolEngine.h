@@ -28,6 +28,16 @@ inline constexpr int kProtocolRxBufValues = 1000; // RxBuf[1..1000]
 // input and never speaks for the program's own reserved client.
 enum class RequestOrigin { PlcLink, Internal };
 
+// What became of a line offered to the engine's command queue from outside the program.
+enum class QueueOffer {
+    Queued,
+    Full,    // the queue holds kQueueMax lines
+    NotCall, // not a CALL or CALLST line
+    NoLabel, // the loaded script has no such label
+    Params,  // the parameters the procedure reads are not given
+    NoEnd,   // not ended by ";", or text after it
+};
+
 // What the engine needs from the windows and servers around it. Every hook may stay empty.
 struct ProtocolEngineHooks {
     // A trace line of kind "TX", "RX", "StX", "Com" or "Err"; called only while the engine's trace is enabled.
@@ -200,12 +210,21 @@ public:
     bool Add_ComandList(const QByteArray &line);
     // Whether a line may run from the queue: its first token is CALL or CALLST.
     static bool IsQueueLine(const QByteArray &line);
+    // A line offered from outside the program is queued only when it is a CALL or CALLST of a label of the
+    // loaded script that gives the parameters its procedure reads (the rows from the label to its first RET),
+    // ended by ";" with nothing after it. checkQueueLine() says Queued for such a line without queueing it.
+    QueueOffer checkQueueLine(const QByteArray &line) const;
+    QueueOffer offerComandLine(const QByteArray &line);
     // Sets EditTX as its change event would: a frame other than "" and ">" goes to the sendFrame hook, then
     // EditTX is emptied.
     void setEditTX(const QByteArray &text);
 
     // Checksum and macro routines of the frame builder, public for the tests and tools.
     QByteArray OperandMacros(const QByteArray &token) const;
+    // The call parameter an upper-cased operand token reads: its index, kCallStringParam for the CALLST text,
+    // -1 for none.
+    static constexpr int kCallStringParam = -2;
+    static int CallParamOf(const QByteArray &token);
     static int BcdWordToImage(uint16_t w);   // BUFBCDTODUMP decoding
     static int Value4AToBcd(int x);          // $4ATOBCD encoding
 

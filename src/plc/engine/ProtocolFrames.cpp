@@ -75,6 +75,29 @@ int macroIndex(const QByteArray &t, const char *prefix, int last)
     return d - '0';
 }
 
+// The call-parameter macros: which parameter a token reads and how.
+struct ParamMacro {
+    enum Kind { None, CallString, Whole, Right1, Right2, Right3, MdbBit, Hex } kind = None;
+    int index = -1;
+};
+
+ParamMacro paramMacro(const QByteArray &t)
+{
+    if (t.isEmpty() || (t.front() != 'P' && t.front() != '$'))
+        return {};
+    if (t == "PARST")
+        return {ParamMacro::CallString, -1};
+    static const struct {
+        const char *prefix;
+        ParamMacro::Kind kind;
+    } macros[] = {{"PAR", ParamMacro::Whole},        {"PAR_R", ParamMacro::Right1}, {"PAR_RR", ParamMacro::Right2},
+                  {"PAR_RRR", ParamMacro::Right3},   {"PARMDBBIT", ParamMacro::MdbBit}, {"$PAR", ParamMacro::Hex}};
+    for (const auto &m : macros)
+        if (int i = macroIndex(t, m.prefix, 6); i >= 0)
+            return {m.kind, i};
+    return {};
+}
+
 } // namespace
 
 int ProtocolEngine::BcdWordToImage(uint16_t w)
@@ -106,6 +129,12 @@ int ProtocolEngine::Value4AToBcd(int x)
     return ((encode(x & 0x7FFF) + 1) | 0x8000) & 0xFFFF;
 }
 
+int ProtocolEngine::CallParamOf(const QByteArray &token)
+{
+    const ParamMacro m = paramMacro(token);
+    return m.kind == ParamMacro::CallString ? kCallStringParam : m.index;
+}
+
 QByteArray ProtocolEngine::OperandMacros(const QByteArray &token) const
 {
     QByteArray t = UpperAsciiCopy(token);
@@ -122,35 +151,36 @@ QByteArray ProtocolEngine::OperandMacros(const QByteArray &token) const
         return num(s_.ProtRegs[0]);
     if (int i = macroIndex(t, "STR", 5); i >= 0)
         return s_.ProtStrs[static_cast<size_t>(i)];
-    if (t == "PARST")
+    const ParamMacro m = paramMacro(t);
+    if (m.kind == ParamMacro::None)
+        return t;
+    if (m.kind == ParamMacro::CallString)
         return s_.CallString;
-    if (int i = macroIndex(t, "PAR", 6); i >= 0)
-        return s_.CallParams[static_cast<size_t>(i)];
-    if (int i = macroIndex(t, "PAR_R", 6); i >= 0) {
-        const QByteArray &p = s_.CallParams[static_cast<size_t>(i)];
+    const QByteArray &p = s_.CallParams[static_cast<size_t>(m.index)];
+    bool ok = false;
+    switch (m.kind) {
+    case ParamMacro::Whole:
+        return p;
+    case ParamMacro::Right1:
         return p.isEmpty() ? QByteArray("0") : p.right(1);
-    }
-    if (int i = macroIndex(t, "PAR_RR", 6); i >= 0) {
-        const QByteArray &p = s_.CallParams[static_cast<size_t>(i)];
+    case ParamMacro::Right2:
         return p.size() >= 2 ? p.right(2) : QByteArray(2 - p.size(), '0') + p;
-    }
-    if (int i = macroIndex(t, "PAR_RRR", 6); i >= 0) {
-        const QByteArray &p = s_.CallParams[static_cast<size_t>(i)];
+    case ParamMacro::Right3:
         return p.size() >= 3 ? p.right(3) : QByteArray(3 - p.size(), '0') + p;
-    }
-    if (int i = macroIndex(t, "PARMDBBIT", 6); i >= 0) {
-        bool ok;
-        int v = ScriptHexToInt(s_.CallParams[static_cast<size_t>(i)], &ok);
+    case ParamMacro::MdbBit: {
+        int v = ScriptHexToInt(p, &ok);
         if (!ok)
             v = 0;
         return v >= 1 ? QByteArray("FF00") : QByteArray("0000");
     }
-    if (int i = macroIndex(t, "$PAR", 6); i >= 0) {
-        bool ok;
-        int v = ScriptStrToInt(s_.CallParams[static_cast<size_t>(i)], &ok);
+    case ParamMacro::Hex: {
+        int v = ScriptStrToInt(p, &ok);
         if (!ok)
             v = 0;
         return intToHex(v, 4);
+    }
+    default:
+        break;
     }
     return t;
 }

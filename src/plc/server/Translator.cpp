@@ -178,38 +178,59 @@ void Translator::message(const QString &line, const TranslatorCaller &caller)
         send();
 }
 
-QByteArray Translator::listcom(const QByteArray &line, const QByteArray &client, const TranslatorCaller &caller)
+namespace {
+
+// Lines are journaled up to this many characters: the journal is for people.
+constexpr qsizetype kJournaledLineMax = 200;
+
+QByteArray offerReply(QueueOffer offer)
 {
-    if (!ProtocolEngine::IsQueueLine(line))
-        return kListcomNotCall;
-    enum class Outcome { NoEngine, Full, Queued };
-    Outcome outcome = Outcome::NoEngine;
-    const QString who = fromCp1251(client) + (caller.peer.isEmpty() ? QString() : QStringLiteral(" (") + caller.peer + QLatin1Char(')'));
-    auto hand = [&] {
-        if (!hooks_.addComandList)
-            return;
-        outcome = hooks_.addComandList(line) ? Outcome::Queued : Outcome::Full;
-        if (outcome == Outcome::Queued)
-            AddListAction(kListcomActionCode, QStringLiteral("Команда"), QStringLiteral("Команда клиента ") + who,
-                          fromCp1251(line));
-    };
-    const bool ran = caller.gui ? caller.gui->run(hand) : (hand(), true);
-    if (!ran)
-        return kListcomStopped;
-    switch (outcome) {
-    case Outcome::Queued:
+    switch (offer) {
+    case QueueOffer::Queued:
         return "LSCM";
-    case Outcome::Full:
+    case QueueOffer::Full:
         return kListcomQueueFull;
-    case Outcome::NoEngine:
-        break;
+    case QueueOffer::NotCall:
+        return kListcomNotCall;
+    case QueueOffer::NoLabel:
+        return kListcomNoLabel;
+    case QueueOffer::Params:
+        return kListcomParams;
+    case QueueOffer::NoEnd:
+        return kListcomNoEnd;
     }
     return kListcomNoEngine;
+}
+
+} // namespace
+
+QByteArray Translator::listcom(const QByteArray &line, const QByteArray &client, const TranslatorCaller &caller)
+{
+    QByteArray reply = kListcomNoEngine;
+    const QString who = fromCp1251(client) + (caller.peer.isEmpty() ? QString() : QStringLiteral(" (") + caller.peer + QLatin1Char(')'));
+    auto hand = [&] {
+        if (hooks_.addComandList)
+            reply = offerReply(hooks_.addComandList(line));
+        QString shown = fromCp1251(line.left(kJournaledLineMax));
+        if (line.size() > kJournaledLineMax)
+            shown += QStringLiteral("...");
+        if (reply == "LSCM")
+            AddListAction(kListcomActionCode, QStringLiteral("Команда"), QStringLiteral("Команда клиента ") + who, shown);
+        else
+            AddListAction(kListcomActionCode, QStringLiteral("Команда"),
+                          QStringLiteral("Команда клиента ") + who + QStringLiteral(" отклонена: ") + fromCp1251(reply),
+                          shown);
+    };
+    const bool ran = caller.gui ? caller.gui->run(hand) : (hand(), true);
+    return ran ? reply : QByteArray(kListcomStopped);
 }
 
 QByteArray Translator::translate(const QByteArray &request, const TranslatorCaller &caller)
 {
     SetLastProc("Translator");
+    // The readers stop at a NUL: the line would say one thing to them and another to the log.
+    if (request.contains('\0'))
+        return kLineNulReply;
     int pos = 1;
     QByteArray client;
     GetUndWord(request, pos, client);

@@ -7,6 +7,8 @@
 // locked accessors; the client list and the log lock themselves; anything that touches the engine's queue, the
 // operator-action list or the message pane goes through the caller's GuiCall. Archive queries read files and the
 // station table's start-up settings only.
+#include "plc/engine/ProtocolEngine.h"
+
 #include <QByteArray>
 #include <QString>
 #include <atomic>
@@ -23,9 +25,14 @@ inline constexpr char kReservedClientId[] = "SYS457306";
 
 // Replies of LISTCOM when the line was not queued.
 inline constexpr char kListcomNotCall[] = "ERR_NOTCALL";     // not a CALL or CALLST line
+inline constexpr char kListcomNoLabel[] = "ERR_NOLABEL";     // the loaded script has no such label
+inline constexpr char kListcomParams[] = "ERR_PARAMS";       // the parameters its procedure reads are missing
+inline constexpr char kListcomNoEnd[] = "ERR_NOEND";         // not ended by ";", or text after it
 inline constexpr char kListcomQueueFull[] = "ERR_QUEUEFULL"; // the engine's queue refused it
 inline constexpr char kListcomNoEngine[] = "ERR_NOENGINE";   // no engine to take it
 inline constexpr char kListcomStopped[] = "ERR_STOPPED";     // the server stopped before the line was handed over
+// Reply to a request line that holds a NUL byte.
+inline constexpr char kLineNulReply[] = "ERR_LINE_NUL";
 
 // Operator-action entry of an accepted LISTCOM line.
 inline constexpr int kListcomActionCode = 19;
@@ -46,9 +53,9 @@ struct TranslatorCaller {
 class Translator {
 public:
     struct Hooks {
-        // `Add_ComandList`: appends a line to the engine's command queue; false when the queue refused it.
-        // Called on the GUI thread.
-        std::function<bool(const QByteArray &line)> addComandList;
+        // `Add_ComandList` for a line from outside the program: the engine checks it against its script and
+        // queues it, or says why not. Called on the GUI thread.
+        std::function<QueueOffer(const QByteArray &line)> addComandList;
         // A line for the PLC manager's message pane (`MemoMessage`). Called on the GUI thread.
         std::function<void(const QString &line)> message;
     };

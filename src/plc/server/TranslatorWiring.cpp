@@ -15,7 +15,7 @@ void WireTranslatorToEngine(Translator &translator, ProtocolEngine &engine)
         translator.translate(line, caller);
     };
     Translator::Hooks hooks = translator.hooks();
-    hooks.addComandList = [&engine](const QByteArray &line) { return engine.Add_ComandList(line); };
+    hooks.addComandList = [&engine](const QByteArray &line) { return engine.offerComandLine(line); };
     translator.setHooks(std::move(hooks));
 }
 
