@@ -244,22 +244,6 @@ TEST_F(CommandServerTest, SixteenClientsThatNeverReadGrowTheProgramByLittle)
     EXPECT_LT(residentBytes() - before, 50LL * 1024 * 1024);
 }
 
-TEST_F(CommandServerTest, ConnectionsBeyondTheLimitAreRefused)
-{
-    server->setMaxConnections(2);
-    ASSERT_TRUE(server->ServerStart());
-    auto a = connectClient();
-    auto b = connectClient();
-    auto c = connectClient(false);
-    EXPECT_EQ(readLine(*c), "ERR_BUSY");
-    EXPECT_TRUE(c->state() == QAbstractSocket::UnconnectedState || c->waitForDisconnected(kWaitMs));
-    EXPECT_EQ(ask(*a, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
-    a->write("QUIT\r\n");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == 1; }, kWaitMs));
-    auto d = connectClient();
-    EXPECT_EQ(ask(*d, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
-}
-
 bool closedByServer(QTcpSocket &s)
 {
     return QTest::qWaitFor([&] { return s.state() == QAbstractSocket::UnconnectedState; }, kWaitMs);
@@ -278,6 +262,107 @@ struct Dribbler {
     QTcpSocket &socket;
     QTimer timer;
 };
+
+// At the limit a new connection closes the one whose last completed request line is oldest; connections that
+// completed none go first, the earliest opened of them. Two clients, A opened before B, then C arrives.
+TEST_F(CommandServerTest, AtTheLimitANewConnectionEvictsTheLongestIdle)
+{
+    enum Step { AAsks, BAsks, BDribbles };
+    const struct {
+        const char *name;
+        std::vector<Step> steps;
+        char victim;
+    } cases[] = {
+        {"neither asked: the earlier opened", {}, 'A'},
+        {"only A asked: B completed none", {AAsks}, 'B'},
+        {"only B asked", {BAsks}, 'A'},
+        {"A then B asked", {AAsks, BAsks}, 'A'},
+        {"B then A asked", {BAsks, AAsks}, 'B'},
+        {"A, B, A asked", {AAsks, BAsks, AAsks}, 'B'},
+        {"B dribbles a line it never ends", {AAsks, BDribbles}, 'B'},
+    };
+    log.setEnabled(true);
+    server->setMaxConnections(2);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(server->ServerStart());
+        auto a = connectClient();
+        auto b = connectClient();
+        std::unique_ptr<Dribbler> dribbler;
+        for (Step s : c.steps) {
+            QTest::qWait(20); // the steps are told apart by the time they were made
+            if (s == BDribbles) {
+                dribbler = std::make_unique<Dribbler>(*b);
+            } else {
+                EXPECT_EQ(ask(s == AAsks ? *a : *b, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
+            }
+        }
+        QTest::qWait(20);
+        auto newcomer = connectClient();
+        QTcpSocket &victim = c.victim == 'A' ? *a : *b;
+        QTcpSocket &kept = c.victim == 'A' ? *b : *a;
+        EXPECT_TRUE(closedByServer(victim));
+        EXPECT_EQ(ask(*newcomer, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
+        if (!dribbler) {
+            EXPECT_EQ(ask(kept, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
+        }
+        EXPECT_EQ(server->connectionCount(), 2);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return server->processes().contains(QStringLiteral("клиент вытеснен (соединений: 2): 127.0.0.1"));
+            },
+            kWaitMs));
+        EXPECT_TRUE(log.lines().filter(QStringLiteral("Evict: 127.0.0.1:")).size() == 1) << log.lines().join('\n').toStdString();
+        log.clear();
+        ASSERT_TRUE(server->ServerStop());
+    }
+}
+
+// Connections that never end a line, and come back as soon as they are closed, never keep a client that talks
+// out, however many of them there are.
+TEST_F(CommandServerTest, IdleAndDribblingClientsNeverKeepATalkingClientOut)
+{
+    constexpr int kLimit = 4;
+    server->setMaxConnections(kLimit);
+    ASSERT_TRUE(server->ServerStart());
+    // Attackers: each reconnects as soon as it is dropped; half of them dribble.
+    std::vector<std::unique_ptr<QTcpSocket>> attackers;
+    std::vector<std::unique_ptr<Dribbler>> dribblers;
+    auto attack = [&](size_t i) {
+        attackers[i] = connectClient(false);
+        dribblers[i] = i % 2 ? std::make_unique<Dribbler>(*attackers[i]) : nullptr;
+    };
+    attackers.resize(kLimit);
+    dribblers.resize(kLimit);
+    for (size_t i = 0; i < attackers.size(); ++i)
+        attack(i);
+    QTimer reconnect;
+    QObject::connect(&reconnect, &QTimer::timeout, [&] {
+        for (size_t i = 0; i < attackers.size(); ++i)
+            if (attackers[i]->state() == QAbstractSocket::UnconnectedState)
+                attack(i);
+    });
+    reconnect.start(50);
+    // A client that talks sends its first line as soon as it is connected.
+    auto talkingClient = [&] {
+        auto c = connectClient(false);
+        c->write("U1 DUMPRD 0 0 1\r\n");
+        c->flush();
+        EXPECT_EQ(readLine(*c), toCp1251(QStringLiteral("TCP сервер")));
+        EXPECT_EQ(readLine(*c), "DMRD_0000000000011234");
+        return c;
+    };
+    auto talker = talkingClient();
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(ask(*talker, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234") << i;
+        QTest::qWait(30);
+    }
+    EXPECT_EQ(talker->state(), QAbstractSocket::ConnectedState);
+    // A second client that talks gets in as well, each time.
+    for (int i = 0; i < 3; ++i)
+        talkingClient();
+    EXPECT_LE(server->connectionCount(), kLimit);
+}
 
 TEST_F(CommandServerTest, AClientThatCompletesNoLineInTheIdleTimeIsClosed)
 {
@@ -330,32 +415,6 @@ TEST_F(CommandServerTest, ALineLeftUnfinishedTooLongDropsTheConnection)
     Dribbler d(*dribbling);
     EXPECT_TRUE(closedByServer(*dribbling));
     EXPECT_EQ(ask(*silent, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234"); // nothing unfinished: it stays
-}
-
-TEST_F(CommandServerTest, IdleClientsNeverLockOutTheConfiguredOnesForLong)
-{
-    server->setMaxConnections(2);
-    server->setIdleTimeoutMs(400);
-    server->setPartialLineMs(300);
-    ASSERT_TRUE(server->ServerStart());
-    auto silent = connectClient();
-    auto dribbling = connectClient();
-    Dribbler d(*dribbling);
-    auto refused = connectClient(false);
-    EXPECT_EQ(readLine(*refused), "ERR_BUSY");
-    QDeadlineTimer deadline(kWaitMs);
-    QByteArray answer;
-    while (answer != "DMRD_0000000000011234" && !deadline.hasExpired()) {
-        auto c = connectClient(false);
-        if (readLine(*c) == "ERR_BUSY")
-            QTest::qWait(50);
-        else
-            answer = ask(*c, "U1 DUMPRD 0 0 1");
-    }
-    EXPECT_EQ(answer, "DMRD_0000000000011234");
-    EXPECT_GE(deadline.remainingTime(), kWaitMs - 3000); // let in once the two were closed, not much later
-    EXPECT_TRUE(closedByServer(*silent));
-    EXPECT_TRUE(closedByServer(*dribbling));
 }
 
 TEST_F(CommandServerTest, IdleTimeComesFromTheServerSection)

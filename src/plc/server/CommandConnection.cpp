@@ -50,9 +50,13 @@ QString peerAddressText(int fd, quint16 *port)
 }
 
 CommandServer::Connection::Connection(CommandServer &server, int descriptor)
-    : server_(server), fd_(descriptor), idleMs_(server.idleTimeoutMs_.load()),
+    : server_(server), fd_(descriptor), openedMs_(steadyMs()), idleMs_(server.idleTimeoutMs_.load()),
       partialMs_(server.partialLineMs_.load()), stalledMs_(server.stalledClientMs_.load())
 {
+    quint16 port = 0;
+    ip_ = peerAddressText(fd_.get(), &port);
+    if (!ip_.isEmpty())
+        peer_ = ip_ + QLatin1Char(':') + QString::number(port);
 }
 
 CommandServer::Connection::~Connection()
@@ -81,13 +85,11 @@ void CommandServer::Connection::run()
     // Below the GUI thread: however many clients are busy, the engine's 10 ms tick comes first.
     const int nice = ::getpriority(PRIO_PROCESS, 0);
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice + kConnectionNiceIncrement);
-    quint16 port = 0;
-    const QString ip = peerAddressText(fd_.get(), &port);
     QString entry;
-    if (!ip.isEmpty()) {
-        entry = clientEntry(ip);
+    if (!ip_.isEmpty()) {
+        entry = clientEntry(ip_);
         caller_.kind = TranslatorCaller::Kind::Socket;
-        caller_.peer = ip + QLatin1Char(':') + QString::number(port);
+        caller_.peer = peer_;
         caller_.gui = server_.gui_.get();
         CommandServer *srv = &server_;
         server_.gui_->post([srv, entry] { srv->clientConnected(entry); });
@@ -102,7 +104,8 @@ void CommandServer::Connection::run()
         std::lock_guard lock(outboxMutex_);
         finished_.store(true);
     }
-    server_.live_.fetch_sub(1);
+    if (uncount())
+        server_.live_.fetch_sub(1);
     if (!entry.isEmpty()) {
         CommandServer *srv = &server_;
         server_.gui_->post([srv, entry] { srv->clientDisconnected(entry); });
@@ -223,6 +226,7 @@ bool CommandServer::Connection::handleLines(int64_t now)
 void CommandServer::Connection::lineDone(int64_t now)
 {
     lastLineMs_ = now;
+    lastCompletedMs_.store(now);
     partialSinceMs_ = -1;
 }
 

@@ -27,6 +27,16 @@ public:
     bool finished() const { return finished_.load(); }
     bool enqueue(const QByteArray &line);
 
+    // The peer as "address:port" and as its address alone (empty when the socket had none).
+    const QString &peer() const { return peer_; }
+    const QString &ip() const { return ip_; }
+    // The connection counts toward the limit until it is evicted or ends; true for the one call that ends that.
+    bool uncount() { return counted_.exchange(false); }
+    bool counted() const { return counted_.load(); }
+    // When the last request line was completed; -1 while none has been. And when the connection was opened.
+    int64_t lastCompletedMs() const { return lastCompletedMs_.load(); }
+    int64_t openedMs() const { return openedMs_; }
+
 private:
     void run();
     void serve();
@@ -42,6 +52,11 @@ private:
 
     CommandServer &server_;
     UniqueFd fd_;
+    QString ip_;
+    QString peer_;
+    const int64_t openedMs_;
+    std::atomic<int64_t> lastCompletedMs_{-1};
+    std::atomic<bool> counted_{true};
     const int idleMs_;
     const int partialMs_;
     const int stalledMs_;

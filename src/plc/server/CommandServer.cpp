@@ -248,27 +248,44 @@ void CommandServer::autoStart()
 void CommandServer::accept(int descriptor)
 {
     UniqueFd fd(descriptor);
-    const int limit = maxConnections_.load();
-    if (live_.load() >= limit) {
-        const QString ip = peerAddressText(fd.get());
-        static constexpr char busy[] = "ERR_BUSY\r\n";
-        (void)!::send(fd.get(), busy, sizeof busy - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
-        CommandServer *srv = this;
-        gui_->post([srv, ip, limit] {
-            srv->addProcess(QStringLiteral("отказ клиенту: ") + ip + QStringLiteral(" (соединений: ") +
-                            QString::number(limit) + QLatin1Char(')'));
-        });
-        return;
-    }
-    live_.fetch_add(1);
     auto c = std::make_unique<Connection>(*this, fd.release());
     Connection *raw = c.get();
     {
         std::lock_guard lock(connectionsMutex_);
+        const int limit = maxConnections_.load();
+        if (live_.load() >= limit)
+            evictOneLocked(limit);
+        live_.fetch_add(1);
         last_ = raw;
         connections_.push_back(std::move(c));
     }
     raw->start();
+}
+
+// Clients that talk are served; a connection that sits idle, or dribbles a line it never ends, makes room.
+void CommandServer::evictOneLocked(int limit)
+{
+    Connection *victim = nullptr;
+    auto idleSince = [](const Connection *c) {
+        const int64_t t = c->lastCompletedMs();
+        return std::pair<bool, int64_t>(t >= 0, t >= 0 ? t : c->openedMs());
+    };
+    for (const auto &c : connections_)
+        if (c->counted() && !c->finished() && (!victim || idleSince(c.get()) < idleSince(victim)))
+            victim = c.get();
+    if (!victim || !victim->uncount())
+        return;
+    live_.fetch_sub(1);
+    victim->requestStop();
+    translator_.log().add(QStringLiteral("Evict: ") + victim->peer());
+    // One entry per address, like the connected clients: a client that keeps coming back cannot grow the list.
+    const QString entry = QStringLiteral("клиент вытеснен (соединений: ") + QString::number(limit) +
+                          QStringLiteral("): ") + victim->ip();
+    CommandServer *srv = this;
+    gui_->post([srv, entry] {
+        if (!srv->processes_.contains(entry))
+            srv->addProcess(entry);
+    });
 }
 
 void CommandServer::clientConnected(const QString &entry)

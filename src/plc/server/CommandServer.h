@@ -70,6 +70,7 @@ public:
     bool isActive() const;
     // The port actually listened on (0 when stopped).
     quint16 listeningPort() const;
+    // Connections open and not being closed.
     int connectionCount() const { return live_.load(); }
 
     const QStringList &ServerErrors() const { return serverErrors_; }
@@ -104,6 +105,9 @@ private:
     void wakeAcceptor();
     void acceptLoop(int listenFd);
     void accept(int descriptor);
+    // At the connection limit: closes the connection whose last completed request line is oldest (one that has
+    // completed none goes first, the earliest opened of those). Called with connectionsMutex_ held.
+    void evictOneLocked(int limit);
     // Takes the finished connections (or all) out of the list; they join when destroyed.
     std::vector<std::unique_ptr<Connection>> takeConnections(bool all);
     void addProcess(const QString &line);
