@@ -171,6 +171,37 @@ TEST_F(MdbFormTest, LoadsTheMapFromTheProgramFolder)
     EXPECT_EQ(fresh.list().count(), 0);
 }
 
+// The start line names the address and port the server really listens on, not the IP setting's text.
+TEST_F(MdbFormTest, StartLineNamesWhatIsReallyListenedOn)
+{
+    const quint16 port = freePort();
+    const struct {
+        const char *listen;
+        QString portText;
+        const char *ipSetting;
+        const char *shownIp;
+    } cases[] = {
+        {"0.0.0.0", QString::number(port), "127.0.0.1", "0.0.0.0"},
+        {"0.0.0.0", QStringLiteral(" %1 ").arg(port), "10.1.2.3", "0.0.0.0"},
+        {"127.0.0.1", QString::number(port), "0.0.0.0", "127.0.0.1"},
+    };
+    for (const auto &c : cases) {
+        MdbService service;
+        MdbSettings s;
+        s.ConnectEnable = true;
+        s.Port = c.portText;
+        s.Ip = QString::fromLatin1(c.ipSetting);
+        service.applySettings(s);
+        service.ListenAddress = QString::fromLatin1(c.listen);
+        QStringList lines;
+        QObject::connect(&service, &MdbService::logLine, [&](const QString &l) { lines << l; });
+        ASSERT_TRUE(service.startServer()) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines.value(lines.size() - 1),
+                  QStringLiteral("Запуск сервера: Port:%1 IP:%2").arg(port).arg(QString::fromLatin1(c.shownIp)));
+        service.stopServer();
+    }
+}
+
 TEST_F(MdbFormTest, WrongSignatureKeepsTheList)
 {
     scada::ScriptedPromptsScope prompts;

@@ -165,6 +165,8 @@ bool MdbServer::start(const QString &address, uint16_t port, QString *error)
     socklen_t len = sizeof sa;
     getsockname(listenFd_.get(), reinterpret_cast<sockaddr *>(&sa), &len);
     port_ = ntohs(sa.sin_port);
+    char text[INET_ADDRSTRLEN] = {};
+    address_ = QString::fromLatin1(inet_ntop(AF_INET, &sa.sin_addr, text, sizeof text));
     wakeFd_.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!wakeFd_)
         return fail(QStringLiteral("eventfd"));

@@ -33,7 +33,9 @@ public:
     // Closes every connection and joins every thread. Never waits on the GUI thread.
     void stop();
     bool isActive() const { return active_.load(); }
+    // The address and port really listened on.
     uint16_t port() const { return port_; }
+    QString address() const { return address_; }
     int liveConnections() const { return live_.load(); }
 
     // Called on the server's threads; whoever sets them hands the work to its own thread. Set before start().
@@ -59,6 +61,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<int> live_{0};
     uint16_t port_ = 0;
+    QString address_;
     UniqueFd listenFd_;
     UniqueFd wakeFd_;
     std::thread acceptor_;

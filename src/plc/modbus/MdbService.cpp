@@ -155,7 +155,9 @@ bool MdbService::startServer()
     }
     ConnCount = 0;
     ConnLimit = MdbServer::kMaxConnections;
-    emit logLine(QStringLiteral("Запуск сервера: Port:") + settings_.Port + QStringLiteral(" IP:") + settings_.Ip);
+    // What the server really listens on: every interface, whatever the IP setting shows.
+    emit logLine(QStringLiteral("Запуск сервера: Port:") + QString::number(server_.port()) + QStringLiteral(" IP:") +
+                 server_.address());
     emit serverStateChanged(true);
     return true;
 }
