@@ -20,6 +20,9 @@ int netConfig(const uint8_t *data, size_t size);
 int protocolScript(const uint8_t *data, size_t size);
 int commandLine(const uint8_t *data, size_t size);
 int modbusRequest(const uint8_t *data, size_t size);
+// The archive queries ARCCH, ARCCHDW, ARCEV and ARCLENG over a one-station archive whose block file and event
+// day hold the input (after a few bytes that choose the query).
+int archiveFiles(const uint8_t *data, size_t size);
 // Readers of the real-time monitor (entries_monitor.cpp): tree files, a project with its tree file and the
 // monitor's network configuration with its tree file (joined by "=next="), plot and graph files, "Mail.ini".
 int treeFile(const uint8_t *data, size_t size);

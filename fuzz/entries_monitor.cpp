@@ -13,6 +13,7 @@
 #include "platform/Prompts.h"
 #include "platform/plot/PlotFiles.h"
 #include "platform/plot/PlotModel.h"
+#include "tags/StationTable.h"
 
 #include <algorithm>
 
@@ -54,11 +55,16 @@ int monitorNetConfig(const uint8_t *data, size_t size)
     fuzzFile(QStringLiteral("MON.tre"), tre);
     ScriptedPromptsScope prompts;
     NetTree net;
+    PLCNetCount = 0;
     (void)LoadMonitorNetConfig(fuzzFile(QStringLiteral("MON.cfg"), cfg), net);
-    if (net.count() > MaxPLC + 1)
+    // A refused header keeps the tree as read (it is shown); only the stations are bounded.
+    if (PLCNetCount < 0 || PLCNetCount > MaxPLC || net.records.size() != net.nodes.size())
         fault();
+    int withRecord = 0;
     for (int i = 0; i < net.count(); ++i)
-        (void)net.record(i);
+        withRecord += net.record(i) != nullptr;
+    if (withRecord > MaxPLC + 1)
+        fault();
     return 0;
 }
 

@@ -15,7 +15,8 @@ TEST_F(PlcFuzzCorpus, ReplaysEveryReader)
         test::FuzzEntry entry;
     } readers[] = {{"operators", fuzz::operatorFile}, {"dump", fuzz::valueDump},
                    {"netconfig", fuzz::netConfig},    {"script", fuzz::protocolScript},
-                   {"cmdline", fuzz::commandLine},    {"modbus", fuzz::modbusRequest}};
+                   {"cmdline", fuzz::commandLine},    {"modbus", fuzz::modbusRequest},
+                   {"archive", fuzz::archiveFiles}};
     for (const auto &r : readers)
         EXPECT_GE(test::replayCorpus(r.dir, r.entry), 2) << r.dir;
 }
