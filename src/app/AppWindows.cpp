@@ -70,6 +70,7 @@ AppWindows::AppWindows(const QString &programFolder) : folder_(programFolder) {}
 
 AppWindows::~AppWindows()
 {
+    sweep_.reset();
     ScadaApplication::setExceptionSink({});
     ScadaApplication::setEngineLine({});
     TGraphForm::ReportFault = nullptr;
@@ -114,8 +115,8 @@ AppWindows::~AppWindows()
 // The windows in their fixed order; each one that another window shows is handed to it at its place.
 void AppWindows::create()
 {
-    // Only this instance runs (the start checks made sure), and nothing of it writes yet.
-    const QStringList leftovers = removeInterruptedWrites(folder_);
+    // Whatever a write left before this moment is a leftover; what this instance writes from now on is not.
+    const QDateTime started = QDateTime::currentDateTime();
     // The trends start with the configured period: their settings are read before any window exists.
     SetPathGlobals(folder_);
     LoadPlotSettings(findPath(PathINI, QStringLiteral("Options.ini")));
@@ -134,8 +135,16 @@ void AppWindows::create()
     ScadaApplication::setEngineLine([exchange] { return exchange->engineLine(); });
     TGraphForm::ReportFault = &ScadaApplication::report;
     plc->create(folder_);
-    for (const QString &f : leftovers)
-        plc->core().message(QStringLiteral("Удален файл незавершенной записи: ") + f);
+    // A large archive takes seconds to walk: the servers and the exchange start meanwhile.
+    sweep_ = std::make_unique<InterruptedWriteSweep>(folder_, started, [plc](const QStringList &removed) {
+        QMetaObject::invokeMethod(
+            plc,
+            [plc, removed] {
+                for (const QString &f : removed)
+                    plc->core().message(QStringLiteral("Удален файл незавершенной записи: ") + f);
+            },
+            Qt::QueuedConnection);
+    });
     // The Modbus window takes its [TCP_MDB_SERVER] settings from the PLC manager's reading, loads its map and,
     // when so configured, starts its server.
     mdb_->applySettings(MdbSettings::fromPlcm(plc->core().plcm));

@@ -32,6 +32,7 @@ namespace scada {
 
 class ArcLink;
 class ExchangeControl;
+class InterruptedWriteSweep;
 class MailService;
 class MonitorEditors;
 class MonitorRefresh;
@@ -73,8 +74,9 @@ public:
     AppWindows &operator=(const AppWindows &) = delete;
 
     // Creates every window in the fixed order and connects them, then arms the start-up sequencer, so that it runs
-    // from the first tick of the message loop and never inside a message box that a creation step shows. Before
-    // anything writes, the temporary files of writes that a kill interrupted are removed.
+    // from the first tick of the message loop and never inside a message box that a creation step shows. The
+    // temporary files that writes interrupted by a kill left are removed meanwhile, on a thread of their own, and
+    // named in the PLC manager's message pane.
     void create();
     // A termination signal runs the shutdown sequence without the exit question (also one that came meanwhile).
     void stopOn(StopSignals &stop);
@@ -90,6 +92,7 @@ private:
     void createMonitor(TPLC_Form &plc, ExchangeControl *exchange);
 
     QString folder_;
+    std::unique_ptr<InterruptedWriteSweep> sweep_; // joined first: it reports to the PLC manager
     std::unique_ptr<TMonitor> monitor_;
     MonitorRefresh *refresh_ = nullptr; // the main window's child
     MonitorReport *report_ = nullptr;   // the main window's child: its report page

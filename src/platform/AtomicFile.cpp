@@ -1,15 +1,18 @@
 #include "platform/AtomicFile.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <QSet>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,17 +33,143 @@ bool isAtomicTempName(const QString &fileName)
     return name.match(fileName).hasMatch();
 }
 
-QStringList removeInterruptedWrites(const QString &root)
+namespace {
+
+// The temporary files of the writes under way in this process, by device and inode (whatever path names them):
+// a sweep leaves them alone.
+struct InFlight {
+    std::mutex mutex;
+    QSet<QPair<quint64, quint64>> files;
+};
+
+InFlight &inFlight()
 {
-    QStringList removed;
-    QDirIterator it(root, {atomicTempPrefix() + QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (isAtomicTempName(it.fileName()) && !it.fileInfo().isSymLink() && QFile::remove(path))
-            removed << path;
+    static InFlight f;
+    return f;
+}
+
+QPair<quint64, quint64> fileId(const struct stat &st) { return {quint64(st.st_dev), quint64(st.st_ino)}; }
+
+// Creates the temporary file and counts it as under way until destroyed.
+class InFlightFile {
+public:
+    InFlightFile(const QByteArray &path, mode_t mode)
+    {
+        std::lock_guard lock(inFlight().mutex);
+        fd_ = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        error_ = errno;
+        struct stat st{};
+        if (fd_ >= 0 && ::fstat(fd_, &st) == 0) {
+            id_ = fileId(st);
+            inFlight().files.insert(id_);
+        }
     }
-    return removed;
+    ~InFlightFile()
+    {
+        std::lock_guard lock(inFlight().mutex);
+        inFlight().files.remove(id_);
+    }
+    InFlightFile(const InFlightFile &) = delete;
+    InFlightFile &operator=(const InFlightFile &) = delete;
+    int fd() const { return fd_; }
+    int error() const { return error_; }
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+    QPair<quint64, quint64> id_{0, 0};
+};
+
+struct Sweep {
+    const std::atomic<bool> *stop;
+    bool bounded;
+    qint64 olderThanMs; // the cutoff's own precision: a file changed within its millisecond counts as before it
+    QStringList removed;
+
+    bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
+
+    bool older(const struct stat &st) const
+    {
+        return !bounded || qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 <= olderThanMs;
+    }
+
+    void removeIfLeftover(const QByteArray &path)
+    {
+        // Checked and removed under the lock, so that no write of this process can take the name meanwhile.
+        std::lock_guard lock(inFlight().mutex);
+        struct stat st{};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || inFlight().files.contains(fileId(st)) ||
+            !older(st))
+            return;
+        if (::unlink(path.constData()) == 0)
+            removed << QFile::decodeName(path);
+    }
+
+    // Names first, without a stat of every file: an archive holds hundreds of thousands of them.
+    void walk(const QByteArray &dir)
+    {
+        DIR *d = ::opendir(dir.constData());
+        if (!d)
+            return;
+        std::vector<QByteArray> folders;
+        while (const dirent *e = ::readdir(d)) {
+            if (stopped())
+                break;
+            const char *name = e->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            const QByteArray path = dir + '/' + name;
+            unsigned char type = e->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat st{};
+                if (::lstat(path.constData(), &st) != 0)
+                    continue;
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+            }
+            if (type == DT_DIR)
+                folders.push_back(path);
+            else if (type == DT_REG && name[0] == '.' && name[1] == '~' && isAtomicTempName(QFile::decodeName(name)))
+                removeIfLeftover(path);
+        }
+        ::closedir(d);
+        for (const QByteArray &f : folders)
+            if (!stopped())
+                walk(f);
+    }
+};
+
+} // namespace
+
+QStringList removeInterruptedWrites(const QString &root, const QDateTime &olderThan, const std::atomic<bool> *stop)
+{
+    Sweep sweep{stop, olderThan.isValid(), olderThan.isValid() ? olderThan.toMSecsSinceEpoch() : 0, {}};
+    QString base = root;
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    sweep.walk(QFile::encodeName(base));
+    return sweep.removed;
+}
+
+InterruptedWriteSweep::InterruptedWriteSweep(const QString &root, const QDateTime &olderThan,
+                                             std::function<void(const QStringList &)> removed)
+    : thread_([this, root, olderThan, removed = std::move(removed)] {
+          const QStringList files = removeInterruptedWrites(root, olderThan, &stop_);
+          if (!files.isEmpty() && removed)
+              removed(files);
+      })
+{
+}
+
+InterruptedWriteSweep::~InterruptedWriteSweep()
+{
+    stop_.store(true);
+    join();
+}
+
+void InterruptedWriteSweep::join()
+{
+    if (thread_.joinable())
+        thread_.join();
 }
 
 namespace {
@@ -93,9 +222,10 @@ bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error
     const QString temp = atomicTempPath(path);
     const QByteArray tempName = QFile::encodeName(temp);
     const mode_t mode = options.permissions ? toMode(*options.permissions) : 0666;
-    const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const InFlightFile underWay(tempName, mode);
+    const int fd = underWay.fd();
     if (fd < 0)
-        return fail(error, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return fail(error, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(underWay.error()))));
     if (options.permissions)
         ::fchmod(fd, mode); // the umask must not widen or narrow a mode that was asked for
     const bool written = writeAll(fd, data) && ::fsync(fd) == 0;

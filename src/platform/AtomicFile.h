@@ -1,11 +1,14 @@
 #pragma once
 // Files that the program rewrites are replaced whole: a crash leaves the old file or the new one, never a torn one.
 #include <QByteArray>
+#include <QDateTime>
 #include <QFileDevice>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace scada {
 
@@ -25,9 +28,29 @@ QString atomicTempPath(const QString &target);
 // Whether a file name is one the writer gives its temporary files.
 bool isAtomicTempName(const QString &fileName);
 // Removes the temporary files that writes interrupted by a kill or a power cut left under `root` and its
-// subfolders (symbolic links are not followed). Only names the writer makes are touched; no write may run
-// meanwhile. Returns the files removed.
-QStringList removeInterruptedWrites(const QString &root);
+// subfolders (symbolic links are not followed). Only names the writer makes are touched, and of those neither a
+// file that a write of this process has under way nor one changed after `olderThan` (when valid): the
+// sweep may run while the program writes, on a thread of its own, so that a large archive never holds up the
+// start. `stop`, when given and raised, ends the walk early. Returns the files removed.
+QStringList removeInterruptedWrites(const QString &root, const QDateTime &olderThan = {},
+                                    const std::atomic<bool> *stop = nullptr);
+
+// removeInterruptedWrites on a thread of its own, for the files older than `olderThan`; stopped and joined when
+// destroyed. `removed` is called on that thread, once, with the files removed (when there are any).
+class InterruptedWriteSweep {
+public:
+    InterruptedWriteSweep(const QString &root, const QDateTime &olderThan,
+                          std::function<void(const QStringList &)> removed);
+    ~InterruptedWriteSweep();
+    InterruptedWriteSweep(const InterruptedWriteSweep &) = delete;
+    InterruptedWriteSweep &operator=(const InterruptedWriteSweep &) = delete;
+    // Waits until the sweep has ended.
+    void join();
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error = nullptr,
                      const AtomicWriteOptions &options = {});

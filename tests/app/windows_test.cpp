@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTcpSocket>
 #include <QTest>
@@ -164,6 +165,29 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         u"ItemsCount < TreeViewNet", u"Ошибка данных в файле проекта !"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The temporary files that writes interrupted by a kill left are removed while the program starts, whatever folder
+// they are in, and named in the PLC manager's message pane; the start-up does not wait for the walk.
+TEST_F(AppWindowsTest, LeftoversOfInterruptedWritesAreRemovedWhileTheProgramStarts)
+{
+    const QString leftovers[] = {site.path(QStringLiteral("ARC/0_PLC_1/240101/.~120000.IOM.1a.tmp")),
+                                 site.path(QStringLiteral("System/INI/.~Window.ini.2b.tmp"))};
+    for (const QString &f : leftovers)
+        scada::test::writeFile(f, "torn");
+    Operator op;
+    AppWindows windows(site.folder());
+    windows.create();
+    const QStringList &pane = windows.plcForm().core().MemoMessage.lines();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return pane.filter(QStringLiteral("Удален файл незавершенной записи: ")).size() == 2; }, 10000))
+        << pane.join(QLatin1Char('\n')).toStdString();
+    for (const QString &f : leftovers) {
+        EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+        EXPECT_TRUE(pane.contains(QStringLiteral("Удален файл незавершенной записи: ") + f)) << f.toStdString();
+    }
+    runStartUp(windows.monitor());
+    EXPECT_TRUE(serverGreets());
+}
 
 // A configuration error stops the start-up at its step 3 with the error's box, then asks the exit question; the
 // answer No leaves the program running, stopped where it was.

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <sys/stat.h>
 
 using namespace scada;
@@ -200,6 +201,64 @@ TEST(AtomicFile, InterruptedWritesAreRemovedFromTheWholeTreeOnly)
         EXPECT_EQ(readFile(dir.filePath(f)), QByteArray("whole")) << f.toStdString();
     EXPECT_TRUE(QFileInfo::exists(outside.filePath(QStringLiteral(".~other.ini.12.tmp"))));
     EXPECT_TRUE(removeInterruptedWrites(dir.path()).isEmpty());
+}
+
+// The sweep runs while the program writes: it leaves alone what a write of this process has under way and what
+// was changed since the program started, and stops when asked.
+TEST(AtomicFile, TheSweepLeavesWritesUnderWayAndNewerFilesAlone)
+{
+    QTemporaryDir dir;
+    const QString old = dir.filePath(QStringLiteral("ARC/0_PLC_1/260101/.~120000.IOM.1.tmp"));
+    const QString recent = dir.filePath(QStringLiteral("System/INI/.~Options.ini.2.tmp"));
+    writeFile(old, "torn");
+    writeFile(recent, "another program's write");
+    const QDateTime started = QDateTime::currentDateTime();
+    QFile f(old);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(started.addSecs(-60), QFileDevice::FileModificationTime));
+    f.close();
+    QFile r(recent);
+    ASSERT_TRUE(r.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(r.setFileTime(started.addSecs(5), QFileDevice::FileModificationTime));
+    r.close();
+
+    // A write of this process paused before its rename, with a temporary file as old as the leftover.
+    const QString target = dir.filePath(QStringLiteral("ARC/0_PLC_1/260101/120010.IOM"));
+    QStringList duringWrite;
+    AtomicWriteOptions paused;
+    paused.beforeRename = [&](const QString &temp) {
+        QFile t(temp);
+        EXPECT_TRUE(t.open(QIODevice::ReadWrite) && t.setFileTime(started.addSecs(-60), QFileDevice::FileModificationTime));
+        duringWrite = removeInterruptedWrites(dir.path(), started);
+        EXPECT_TRUE(QFileInfo::exists(temp));
+        return true;
+    };
+    ASSERT_TRUE(writeFileAtomic(target, "block", nullptr, paused));
+    EXPECT_EQ(duringWrite, QStringList{old});
+    EXPECT_EQ(readFile(target), QByteArray("block"));
+    EXPECT_TRUE(QFileInfo::exists(recent));
+
+    // Asked to stop, it walks no further.
+    writeFile(old, "torn");
+    std::atomic<bool> stop{true};
+    EXPECT_TRUE(removeInterruptedWrites(dir.path(), {}, &stop).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(old));
+
+    // On a thread of its own, reporting once what it removed.
+    QStringList reported;
+    int reports = 0;
+    {
+        InterruptedWriteSweep sweep(dir.path(), QDateTime(), [&](const QStringList &removed) {
+            reported = removed;
+            ++reports;
+        });
+        sweep.join();
+    }
+    reported.sort();
+    QStringList both{old, recent};
+    both.sort();
+    EXPECT_EQ(reported, both);
+    EXPECT_EQ(reports, 1);
 }
 
 TEST(Paths, FindsFilesOfAnOldInstallationWhateverTheirCase)
