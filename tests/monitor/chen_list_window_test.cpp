@@ -103,3 +103,43 @@ TEST_F(ChenListWindow, AddByButtonEditByDoubleClickValuesOnTheTick)
     p->SpBut_DopChen->click();
     EXPECT_TRUE(p->PanelChenDop->isVisible());
 }
+
+// Enter in the project tree and a click on either picture open the channel's editor; other keys do nothing.
+TEST_F(ChenListWindow, EnterInTheTreeAndClicksOnThePicturesOpenTheEditor)
+{
+    form->show();
+    ChenListPanel *p = form->PanelChenList;
+    const int node = firstChannel(false);
+    ASSERT_GT(node, 1);
+    select(node);
+    QTest::keyClick(form->Structure->TreeViewProject, Qt::Key_A);
+    EXPECT_TRUE(editors.calls.empty());
+    QTest::keyClick(form->Structure->TreeViewProject, Qt::Key_Return);
+    ASSERT_EQ(editors.calls.size(), 1u);
+    QTest::mouseClick(form->Structure->ImageChen, Qt::LeftButton);
+    ASSERT_EQ(editors.calls.size(), 2u);
+    p->BitBtnADD->click();
+    p->ListViewChenal->setCurrentIndex(p->ListViewChenal->model()->index(0, 0));
+    QTest::mouseClick(p->ImageChenList, Qt::LeftButton);
+    ASSERT_EQ(editors.calls.size(), 3u);
+    for (const auto &call : editors.calls)
+        EXPECT_EQ(call.chen.Name, form->core().project.record(node)->Name);
+}
+
+// The structure page may go before the channel list that watches its tree and picture (the window's own order of
+// destruction does so): nothing of the page is read once it is gone, and the list goes on working.
+TEST_F(ChenListWindow, TheStructurePageMayGoBeforeTheListThatWatchesIt)
+{
+    form->show();
+    ChenListPanel *p = form->PanelChenList;
+    const int node = firstChannel(false);
+    ASSERT_GT(node, 1);
+    select(node);
+    p->BitBtnADD->click();
+    form->Structure->TreeViewProject->setFocus();
+    delete form->Structure;
+    form->Structure = nullptr;
+    p->ListViewChenal->setCurrentIndex(p->ListViewChenal->model()->index(0, 0));
+    QTest::mouseClick(p->ImageChenList, Qt::LeftButton);
+    EXPECT_EQ(editors.calls.size(), 1u);
+}

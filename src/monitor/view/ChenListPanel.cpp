@@ -28,6 +28,9 @@ namespace {
 
 bool fromTree(const QDropEvent *e) { return qobject_cast<QTreeView *>(e->source()) != nullptr; }
 
+// The project node of a tree row, -1 for none.
+int NodeIndexAt(const QModelIndex &i) { return i.isValid() ? i.data(kNodeIndexRole).toInt() : -1; }
+
 } // namespace
 
 ChenListView::ChenListView(ChenListCore &core, QWidget *parent) : QTreeView(parent), core_(core)
@@ -107,6 +110,7 @@ ChenListPanel::ChenListPanel(ChenListCore &core, StructurePage &structure, QWidg
     buildMenu();
     bind();
     bindStructure();
+    bindFilters();
     showTexts();
 }
 
@@ -264,7 +268,6 @@ void ChenListPanel::bind()
         SetLastAction(ListViewChenal);
         core_.ImageChenListClick(i.row());
     }));
-    ImageChenList->installEventFilter(this);
 }
 
 void ChenListPanel::bindStructure()
@@ -274,29 +277,32 @@ void ChenListPanel::bindStructure()
         SetLastAction(tree);
         core_.TreeViewProjectDblClick(i.data(kNodeIndexRole).toInt());
     }));
-    tree->installEventFilter(this);
-    structure_.ImageChen->installEventFilter(this);
 }
 
-bool ChenListPanel::eventFilter(QObject *watched, QEvent *e)
+// The structure page's tree and picture belong to another window, which may go first: their handlers reach them by
+// the pointers taken here.
+void ChenListPanel::bindFilters()
 {
-    if (watched == structure_.TreeViewProject && e->type() == QEvent::KeyPress) {
-        const auto *k = static_cast<QKeyEvent *>(e);
-        // TreeViewProjectKeyPress: Enter acts as a double click.
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            core_.TreeViewProjectDblClick(selectedNode());
-            return true;
-        }
-    } else if (e->type() == QEvent::MouseButtonPress) {
-        if (watched == structure_.ImageChen) {
-            SetLastAction(structure_.ImageChen);
-            core_.ImageChenClick(selectedNode());
-        } else if (watched == ImageChenList) {
-            SetLastAction(ImageChenList);
-            core_.ImageChenListClick(selectedRow());
-        }
-    }
-    return QWidget::eventFilter(watched, e);
+    QTreeView *tree = structure_.TreeViewProject;
+    QLabel *image = structure_.ImageChen;
+    // TreeViewProjectKeyPress: Enter acts as a double click.
+    filters_.watch(tree, QEvent::KeyPress, [this, tree](QEvent *e) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        core_.TreeViewProjectDblClick(NodeIndexAt(tree->currentIndex()));
+        return true;
+    });
+    filters_.watch(image, QEvent::MouseButtonPress, [this, tree = QPointer<QTreeView>(tree), image](QEvent *) {
+        SetLastAction(image);
+        core_.ImageChenClick(tree ? NodeIndexAt(tree->currentIndex()) : -1);
+        return false;
+    });
+    filters_.watch(ImageChenList, QEvent::MouseButtonPress, [this](QEvent *) {
+        SetLastAction(ImageChenList);
+        core_.ImageChenListClick(selectedRow());
+        return false;
+    });
 }
 
 int ChenListPanel::selectedRow() const
@@ -307,8 +313,7 @@ int ChenListPanel::selectedRow() const
 
 int ChenListPanel::selectedNode() const
 {
-    const QModelIndex i = structure_.TreeViewProject->currentIndex();
-    return i.isValid() ? i.data(kNodeIndexRole).toInt() : -1;
+    return NodeIndexAt(structure_.TreeViewProject->currentIndex());
 }
 
 void ChenListPanel::SpBut_DopChenClick()

@@ -2,6 +2,7 @@
 // The user channel list at the right of the real-time monitor (PanelChenList): the list with live values, its
 // buttons and popup menu, and the selected row's picture and description below it (PanelChenDop). Binds to
 // ChenListCore; drops from the project tree add channels.
+#include "platform/widgets/EventFilters.h"
 #include "platform/widgets/HandedWindow.h"
 
 #include <QTreeView>
@@ -67,15 +68,13 @@ public:
     void SpBut_NoDopChenClick();
     void showTexts();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *e) override;
-
 private:
     QWidget *buildButtons();
     QWidget *buildDop();
     void buildMenu();
     void bind();
     void bindStructure();
+    void bindFilters();
     template <class F>
     void onClick(QPushButton *b, F f);
 
@@ -83,6 +82,7 @@ private:
     StructurePage &structure_;
     ListIconProxy *proxy_ = nullptr;
     HandedWindow<TFormExport> export_;
+    EventFilters filters_; // last: removed before any other part of the panel goes
 };
 
 } // namespace scada
