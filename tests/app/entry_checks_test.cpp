@@ -1,5 +1,6 @@
 #include "app/StartChecks.h"
 #include "app/StopSignals.h"
+#include "support/OwnedProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST(StartChecks, GuardRefusesASecondHolderAndTakesOverAKilledOnesLock)
     // A child takes the lock and is killed without releasing it.
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
+    const pid_t child = scada::test::forkOwned();
     if (child == 0) {
         SingleInstanceGuard g;
         const char ok = g.acquire() ? 'y' : 'n';

@@ -8,6 +8,7 @@
 #include "platform/Prompts.h"
 #include "platform/plot/PlotWidget.h"
 #include "support/InstalledSite.h"
+#include "support/OwnedProcess.h"
 #include "support/TestSupport.h"
 #include "tags/StationTable.h"
 
@@ -114,7 +115,7 @@ protected:
         site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("PORT"), QString::number(InstalledSite::freePort()));
         site.setIni(QStringLiteral("System/INI/Options.ini"), QStringLiteral("ARC"), QStringLiteral("DAT_INTERVAL"),
                     QStringLiteral("1"));
-        QProcess admin;
+        test::OwnedProcess admin;
         admin.start(site.path(QStringLiteral("scada-admin")), {site.folder()});
         admin.write(QByteArray(kPassword) + "\n");
         admin.closeWriteChannel();

@@ -7,6 +7,7 @@
 #include "display/report/TFormReport.h"
 #include "platform/ModalRunner.h"
 #include "report_support.h"
+#include "support/OwnedProcess.h"
 #include "support/TestSupport.h"
 #include "tags/Address_Unit.h"
 #include "tags/StationTable.h"
@@ -16,7 +17,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 
 using namespace scada;
@@ -29,7 +29,7 @@ const QDateTime kNow(QDate(2024, 1, 15), QTime(12, 0, 0));
 // Runs a tool and returns its standard output (UTF-8); empty with a test failure when it does not run.
 QString run(const QString &program, const QStringList &args)
 {
-    QProcess p;
+    test::OwnedProcess p;
     p.start(program, args);
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();

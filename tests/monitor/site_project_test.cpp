@@ -3,6 +3,7 @@
 #include "monitor/channel/ItemChen.h"
 #include "monitor/project/ViewTegCore.h"
 #include "monitor_support.h"
+#include "support/OwnedProcess.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
 #include "plc/manager/NetConfig.h"
@@ -10,7 +11,6 @@
 #include "tags/StationTable.h"
 
 #include <QHash>
-#include <QProcess>
 
 using namespace scada;
 using namespace scada::test;
@@ -86,7 +86,7 @@ TEST_F(SiteProject, GeneratorWritesTheCommittedFiles)
 {
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
-    QProcess p;
+    test::OwnedProcess p;
     p.start(QStringLiteral("python3"), {sourcePath(QStringLiteral("tools/site-project/make_site_project.py")),
                                          sourcePath(QStringLiteral("resources/tags/tag_tables.tsv")), out.path()});
     ASSERT_TRUE(p.waitForFinished(60000)) << p.errorString().toStdString();

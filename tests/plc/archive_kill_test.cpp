@@ -5,6 +5,7 @@
 #include "platform/AtomicFile.h"
 #include "plc/archive/DataArchive.h"
 #include "tags/ArcTools.h"
+#include "support/OwnedProcess.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -105,7 +106,7 @@ TEST_F(ArchiveKillTest, KilledWhileWritingLeavesOnlyCompleteFiles)
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
         const QDateTime start(QDate(2024, 4, day++), QTime(8, 0, 0));
-        const pid_t pid = ::fork();
+        const pid_t pid = scada::test::forkOwned();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             ::close(fds[0]);

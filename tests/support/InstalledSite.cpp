@@ -1,6 +1,7 @@
 #include "support/InstalledSite.h"
 
 #include "platform/IniFile.h"
+#include "support/OwnedProcess.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -39,7 +40,7 @@ bool copyTree(const QString &from, const QString &to)
 
 InstalledSite::InstalledSite()
 {
-    QProcess install;
+    OwnedProcess install;
     install.start(QStringLiteral("cmake"), {QStringLiteral("--install"), binaryDir(), QStringLiteral("--prefix"), dir_.path()});
     if (!install.waitForFinished(120000) || install.exitCode() != 0) {
         error_ = QString::fromLocal8Bit(install.readAllStandardError() + install.readAllStandardOutput());
@@ -73,7 +74,7 @@ QProcessEnvironment InstalledSite::environment(const QString &screenConfig) cons
 
 std::unique_ptr<QProcess> InstalledSite::start(const QString &screenConfig) const
 {
-    auto p = std::make_unique<QProcess>();
+    auto p = std::make_unique<OwnedProcess>();
     p->setProcessEnvironment(environment(screenConfig));
     p->setWorkingDirectory(dir_.path());
     p->start(dir_.filePath(QStringLiteral("scada")), {});
@@ -82,7 +83,7 @@ std::unique_ptr<QProcess> InstalledSite::start(const QString &screenConfig) cons
 
 std::unique_ptr<QProcess> InstalledSite::startPlantSim(int udpPort) const
 {
-    auto sim = std::make_unique<QProcess>();
+    auto sim = std::make_unique<OwnedProcess>();
     sim->start(path(QStringLiteral("plcsim")),
                {QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--udp"), QString::number(udpPort),
                 QStringLiteral("--slaves"), QStringLiteral("1"), QStringLiteral("--plant-file"),

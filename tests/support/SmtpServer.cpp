@@ -1,6 +1,7 @@
 #include "support/SmtpServer.h"
 
 #include "support/TestSupport.h"
+#include "support/OwnedProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +26,7 @@ QString python()
 
 bool openssl(const QString &dir, const QStringList &args)
 {
-    QProcess p;
+    OwnedProcess p;
     p.setWorkingDirectory(dir);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("openssl"), args);
@@ -93,7 +94,7 @@ bool SmtpServer::start(const Options &o, QString *why)
         args << QStringLiteral("--cert") << o.cert << QStringLiteral("--key") << o.key;
     if (!o.user.isEmpty())
         args << QStringLiteral("--user") << o.user << QStringLiteral("--password") << o.password;
-    process_ = std::make_unique<QProcess>();
+    process_ = std::make_unique<OwnedProcess>();
     process_->start(python(), args);
     const bool up = QTest::qWaitFor([&] { return process_->canReadLine() || process_->state() == QProcess::NotRunning; },
                                     kStartTimeoutMs);

@@ -5,13 +5,13 @@
 #include "monitor/view/MonitorCommands.h"
 #include "platform/Paths.h"
 #include "platform/plot/PlotWidget.h"
+#include "support/OwnedProcess.h"
 #include "support/TestSupport.h"
 #include "tags/StationTable.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,7 +62,7 @@ protected:
 TEST_F(GraphViewer, OpensASavedGraphFolder)
 {
     const QString folder = saveGraph();
-    QProcess p;
+    OwnedProcess p;
     p.start(viewer(), {QStringLiteral("--check"), folder});
     ASSERT_TRUE(p.waitForFinished(30000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());

@@ -1,6 +1,7 @@
 #pragma once
 // The PLC simulator (or the modem simulator, which speaks the same start-up lines) started from the build folder,
 // with its ports and its control channel on standard input.
+#include "support/OwnedProcess.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>
@@ -88,7 +89,7 @@ private:
         return QString::fromUtf8(proc_.readLine()).trimmed();
     }
 
-    QProcess proc_;
+    OwnedProcess proc_;
 };
 
 } // namespace scada::test

@@ -363,7 +363,7 @@ TEST(PlcSimArguments, BadPlantLinesAreRefused)
                              "events 1 10 2\nevent 1 512", "event 1 10.1", "events 1 10 2\nevent 2 10.1",
                              "events 1 10 2\nevent 1 10.16"}) {
         writeFile(plant, line);
-        QProcess p;
+        OwnedProcess p;
         p.start(PlcSimProcess::program(), {QStringLiteral("--udp"), QStringLiteral("0"),
                                           QStringLiteral("--plant-file"), plant});
         ASSERT_TRUE(p.waitForFinished(10000));
@@ -382,7 +382,7 @@ TEST(PlcSimArguments, BadArgumentsAreRefused)
         {QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("nowhere")},
     };
     for (const QStringList &args : bad) {
-        QProcess p;
+        OwnedProcess p;
         p.start(PlcSimProcess::program(), args);
         ASSERT_TRUE(p.waitForFinished(10000));
         EXPECT_EQ(p.exitCode(), 2) << args.join(QLatin1Char(' ')).toStdString();

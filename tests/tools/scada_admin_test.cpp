@@ -3,12 +3,12 @@
 #include "plc/login/OperatorList.h"
 #include "plc/login/PassWorgCore.h"
 #include "platform/Prompts.h"
+#include "support/OwnedProcess.h"
 #include "support/TestSupport.h"
 #include "tags/StationTable.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <sys/stat.h>
 
 using namespace scada;
@@ -29,7 +29,7 @@ protected:
 
     ToolRun run(const QByteArray &input, const QStringList &args = {})
     {
-        QProcess p;
+        scada::test::OwnedProcess p;
         p.start(scada::test::binaryDir() + "/tools/scada-admin/scada-admin",
                 args.isEmpty() ? QStringList{site.path()} : args);
         EXPECT_TRUE(p.waitForStarted(10000));
