@@ -42,6 +42,18 @@ private:
     int64_t mono_ = 1'000'000'000;
 };
 
+// The run time of a handler (a tick's high-resolution counter), read from the process-wide clock from its creation
+// on, so that a test moves time inside the handler instead of making it slow.
+class RunTime {
+public:
+    RunTime() : startNs_(Clock::instance().monotonicNs()) {}
+    int64_t elapsedNs() const { return Clock::instance().monotonicNs() - startNs_; }
+    int elapsedMs() const { return static_cast<int>(elapsedNs() / 1000000); }
+
+private:
+    int64_t startNs_;
+};
+
 // Installs a clock for the lifetime of a scope.
 class ClockScope {
 public:

@@ -7,6 +7,7 @@
 #include "monitor/view/StructurePage.h"
 #include "monitor/view/TViewTegForm.h"
 #include "monitor_support.h"
+#include "platform/Clock.h"
 #include "platform/Codec1251.h"
 #include "platform/Errors.h"
 #include "platform/ExceptionLine.h"
@@ -358,4 +359,40 @@ TEST_F(MonitorWindow, AFailingTickIsOneExceptionLineNamingTheTimerAndTheTicksGoO
     ASSERT_EQ(caught.lines.size(), 1) << caught.lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(caught.lines[0].contains(QStringLiteral("> QTimer> "))) << caught.lines[0].toStdString();
     EXPECT_TRUE(caught.lines[0].endsWith(QStringLiteral("> ERangeError : \"Range check error\" ")));
+}
+
+// CT_Syn and CT_Dump show the run time of the last whole tick of each timer, what the pages do in it included; the
+// panel beside the alarm channels shows them, and a hidden panel is not written.
+TEST_F(MonitorWindow, RunTimeDisplaysShowEachTicksWholeRunTime)
+{
+    FakeClock clock;
+    ClockScope scope(clock);
+    form->loadFirstProject();
+    form->resize(1400, 800);
+    form->show();
+    form->PageControl->setCurrentWidget(form->page(TViewTegForm::PageAlarms));
+    AlarmsPage &page = *form->Alarms;
+    ASSERT_TRUE(page.Panel_Time->isVisible()) << "the panel shows with the list of all alarm channels";
+    // The pages' share of each tick takes time on the clock.
+    QObject context;
+    QObject::connect(&form->core(), &ViewTegCore::synTicked, &context, [&] { clock.advanceMs(12); });
+    QObject::connect(&form->core(), &ViewTegCore::dumpTicked, &context, [&] { clock.advanceMs(37); });
+    form->core().TimerSynTimer();
+    form->core().TimerDumpTimer();
+    EXPECT_EQ(form->core().CT_Syn, 12);
+    EXPECT_EQ(form->core().CT_Dump, 37);
+    EXPECT_EQ(page.CT_Syn->text(), QStringLiteral("12 мс"));
+    EXPECT_EQ(page.CT_Dump->text(), QStringLiteral("37 мс"));
+
+    page.ErrListPair.NoDop->click();
+    ASSERT_FALSE(page.Panel_Time->isVisible());
+    form->core().TimerDumpTimer();
+    EXPECT_EQ(form->core().CT_Dump, 37);
+    QObject::disconnect(&form->core(), &ViewTegCore::dumpTicked, &context, nullptr);
+    form->core().TimerDumpTimer();
+    EXPECT_EQ(form->core().CT_Dump, 0);
+    EXPECT_EQ(page.CT_Dump->text(), QStringLiteral("37 мс")) << "a hidden display is not written";
+    page.ErrListPair.Dop->click();
+    form->core().TimerSynTimer();
+    EXPECT_EQ(page.CT_Dump->text(), QStringLiteral("0 мс")) << "shown again, it catches up at the next tick's end";
 }

@@ -8,6 +8,8 @@
 
 namespace scada {
 
+QString RunTimeText(int ms) { return QString::number(ms) + QStringLiteral(" мс"); }
+
 bool StToBool(const QString &text) { return text == QLatin1String("1"); }
 
 namespace {

@@ -11,6 +11,9 @@ namespace scada {
 
 class TreeNode;
 
+// A run-time display's text: "12 мс".
+QString RunTimeText(int ms);
+
 // True for exactly "1".
 bool StToBool(const QString &text);
 // Decimal, or hexadecimal after "$", "x", "X", "0x" or "0X"; leading blanks and a sign allowed. -1 when the text

@@ -4,6 +4,7 @@
 #include "monitor/project/MonitorText.h"
 #include "monitor/project/ProjectGlobals.h"
 #include "monitor/project/TickGuard.h"
+#include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
 #include "platform/IniFile.h"
@@ -382,6 +383,7 @@ void ViewTegCore::TimerSynTimer()
     TickGuard guard(TimerSynTag);
     if (!guard.entered())
         return;
+    const RunTime run;
     SetCurrent("ViewTeg", "Timer");
     Label_MessPro2 = !ProjectLoaded;
     Lab_ListEventsCount = QString::number(ListEvents.Count);
@@ -401,6 +403,8 @@ void ViewTegCore::TimerSynTimer()
     if (iconsChanged)
         emit stationIconsChanged();
     emit synTicked();
+    CT_Syn = run.elapsedMs();
+    emit runTimesChanged();
 }
 
 void ViewTegCore::TimerDumpTimer()
@@ -408,6 +412,7 @@ void ViewTegCore::TimerDumpTimer()
     TickGuard guard(TimerDumpTag);
     if (!guard.entered())
         return;
+    const RunTime run;
     SetCurrent("ViewTeg", "TimerDump");
     emit dumpTicked();
     const TreeNode *n = project.selectedChannel();
@@ -418,6 +423,8 @@ void ViewTegCore::TimerDumpTimer()
         Edit_AddrCh = address;
         emit textsChanged();
     }
+    CT_Dump = run.elapsedMs();
+    emit runTimesChanged();
 }
 
 ChannelLine SelectedChannelLine(const TItemRec *r, int absIndex)

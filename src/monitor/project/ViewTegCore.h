@@ -12,7 +12,9 @@
 //                      (ADDListAllarms);
 //   synTicked        - inside the one-second tick (TimerSyn), after the station icons: move queued operator
 //                      actions into the journal, show the list-editing panel;
-//   dumpTicked       - inside the 500 ms tick (TimerDump), before the selected-channel line: alarms, live values.
+//   dumpTicked       - inside the 500 ms tick (TimerDump), before the selected-channel line: alarms, live values;
+//   runTimesChanged  - a tick ended and its run time, handlers of the two signals above included, is in CT_Syn or
+//                      CT_Dump.
 // Handlers that find a node or row without a record treat it as neither a channel nor a station.
 #include "monitor/project/MonitorText.h"
 #include "monitor/project/NetTree.h"
@@ -111,6 +113,10 @@ public:
     void TimerDumpTimer();
     int TimerSynTag = 0;
     int TimerDumpTag = 0;
+    // The run time of the last whole tick of each timer, pages' work included, in milliseconds (the run-time displays
+    // CT_Syn and CT_Dump).
+    int CT_Syn = 0;
+    int CT_Dump = 0;
 
 signals:
     void logAdded(const QString &line);
@@ -125,6 +131,7 @@ signals:
     void scrollTo(int node); // make the node visible
     void synTicked();
     void dumpTicked();
+    void runTimesChanged(); // CT_Syn or CT_Dump, at the end of its tick
 
 private:
     QString projectPath(const QString &name, const QString &ext) const;

@@ -165,16 +165,45 @@ QWidget *AlarmsPage::buildLists()
     auto *right = new QWidget;
     auto *rcol = new QVBoxLayout(right);
     rcol->setContentsMargins(0, 0, 0, 0);
+    auto *pane = new QWidget;
+    auto *paneCol = new QVBoxLayout(pane);
+    paneCol->setContentsMargins(0, 0, 0, 0);
+    paneCol->addWidget(ListAllarmsAll, 1);
+    paneCol->addWidget(buildRunTimes());
     ErrListPair = MakePanePair("SpBut_DopErrList", "SpBut_DopErrListClick", "SpBut_NoDopErrList",
-                               "SpBut_NoDopErrListClick", ListAllarmsAll, QStringLiteral("Все аварийные каналы"));
+                               "SpBut_NoDopErrListClick", pane, QStringLiteral("Все аварийные каналы"));
     rcol->addWidget(ErrListPair.bar);
-    rcol->addWidget(ListAllarmsAll, 1);
+    rcol->addWidget(pane, 1);
     rcol->addWidget(ButAllarmsListExport);
     split->addWidget(left);
     split->addWidget(right);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
     return split;
+}
+
+QWidget *AlarmsPage::buildRunTimes()
+{
+    Panel_Time = makeNamed<QWidget>("Panel_Time");
+    CT_Syn = makeNamed<QLabel>("CT_Syn", RunTimeText(0));
+    CT_Dump = makeNamed<QLabel>("CT_Dump", RunTimeText(0));
+    auto *g = new QGridLayout(Panel_Time);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->addWidget(new QLabel(QStringLiteral("Такт монитора (1 с):")), 0, 0);
+    g->addWidget(CT_Syn, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("Такт аварий (0,5 с):")), 1, 0);
+    g->addWidget(CT_Dump, 1, 1);
+    g->setColumnStretch(1, 1);
+    connect(&core_, &ViewTegCore::runTimesChanged, this, guarded(&core_, this, &AlarmsPage::showRunTimes));
+    return Panel_Time;
+}
+
+void AlarmsPage::showRunTimes()
+{
+    if (!Panel_Time->isVisible())
+        return;
+    setText(CT_Syn, RunTimeText(core_.CT_Syn));
+    setText(CT_Dump, RunTimeText(core_.CT_Dump));
 }
 
 void AlarmsPage::attachMail(AlarmMailSink *sink, QDialog *mailForm)

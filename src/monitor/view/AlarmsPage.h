@@ -45,8 +45,12 @@ public:
     QPushButton *SpButAllarmsReset = nullptr, *BitBtn2 = nullptr, *Key_MailServis = nullptr, *Button1 = nullptr;
     QPlainTextEdit *Memo_Log = nullptr;
     QPushButton *ButAllarmsListExport = nullptr;
-    // SpBut_DopErrList/SpBut_NoDopErrList over the list of all alarm channels.
+    // SpBut_DopErrList/SpBut_NoDopErrList over the list of all alarm channels and the run-time panel below it.
     PanePair ErrListPair;
+    // Panel_Time: the run times of the monitor's two ticks, written while the panel is showing.
+    QWidget *Panel_Time = nullptr;
+    QLabel *CT_Syn = nullptr, *CT_Dump = nullptr;
+    void showRunTimes();
 
     // Exports the list of every alarm channel (captions) to `fileName`; nothing for an empty list or name.
     void exportAllAlarms(const QString &fileName);
@@ -61,6 +65,7 @@ signals:
 private:
     QWidget *buildControls();
     QWidget *buildLists();
+    QWidget *buildRunTimes();
     void buildLogMenu();
     QPushButton *button(const char *name, const QString &caption, void (AlarmsPage::*click)());
     void showState();

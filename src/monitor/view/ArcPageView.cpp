@@ -2,6 +2,7 @@
 
 #include "monitor/graph/GraphCore.h"
 #include "monitor/graph/TGraphForm.h"
+#include "monitor/project/MonitorText.h"
 #include "monitor/view/TARC_View_Form.h"
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
@@ -392,7 +393,7 @@ void ArcPageView::showState()
     setText(Edit_mess_ARC, QString::fromLatin1(core_.client.request.Edit_mess_ARC));
     setText(Edit_Info_ARC, QString::fromLatin1(core_.client.request.Edit_Info_ARC.left(200)));
     setText(EditErrARC, u.EditErrARC);
-    setText(CT_ARC, QString::number(u.CT_ARC) + QStringLiteral(" мс"));
+    setText(CT_ARC, RunTimeText(u.CT_ARC));
     showPeriod();
     showBar();
     showing_ = false;
