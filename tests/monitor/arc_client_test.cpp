@@ -178,14 +178,65 @@ TEST_F(ArcClientTest, WithoutAnswerTheLoadEndsByTimeOutAndOffersItsData)
 {
     // The remote route with an engine that never runs: the line waits in its queue and no answer comes.
     client.request.route = ArcRoute::Remote;
-    const int ticks = load(client, {channel(5)}, arcAt(2024, 3, 7, 22), arcAt(2024, 3, 7, 23), 60, 200);
-    ASSERT_GT(ticks, ArcClient::kReplyWaitTicks);
-    EXPECT_LT(ticks, ArcClient::kReplyWaitTicks + 5);
+    const int ticks = load(client, {channel(5)}, arcAt(2024, 3, 7, 22), arcAt(2024, 3, 7, 23), 60, 200, 1000,
+                           [&] { clock.advanceMs(ArcClient::kTickMs); });
+    const int waitTicks = ArcClient::kReplyWaitMs / ArcClient::kTickMs;
+    ASSERT_GT(ticks, waitTicks);
+    EXPECT_LE(ticks, waitTicks + 5);
     EXPECT_EQ(client.ui.LabErrARC, QStringLiteral("Ошибка чтения архива : TimeOut"));
     EXPECT_TRUE(client.ui.PanelDAT);
     EXPECT_TRUE(client.ui.EditErrARC.contains(QStringLiteral("Err: TimeOut (>15s)")));
     ASSERT_EQ(engine.DListComandBox().size(), 1);
     EXPECT_EQ(engine.DListComandBox()[0], QByteArray("CallST TransBuffer ArcCh 0 5 60 240307 220000 240307 230000 "));
+}
+
+// A local answer that lacks its tag (the interpreter's "ERR_" replies) never gains it: the client waits for it in
+// time, not in ticks, however fast the local ticks run, and slows to the remote pace meanwhile.
+TEST_F(ArcClientTest, ALocalAnswerWithoutItsTagTimesOutAfterItsTimeNotItsTicks)
+{
+    archive(QDateTime(QDate(2024, 3, 7), QTime(22, 0)), 360);
+    stopProgram();
+    TChenRec elsewhere = channel(5);
+    elsewhere.Plc = 9; // no such station: "ERR_P1|"
+    struct Case {
+        const char *job;
+        std::function<void()> start;
+        int waitMs;
+        QString error, labErr;
+    };
+    const Case cases[] = {
+        {"length", [&] { client.station = 9; client.startLengthJob(); }, ArcClient::kLengthWaitMs,
+         QStringLiteral("Err: TimeOut (>10s)"), QString()},
+        {"load",
+         [&] {
+             client.station = 0;
+             client.ArcChenList = {elsewhere};
+             client.period.start = arcAt(2024, 3, 7, 22);
+             client.period.end = arcAt(2024, 3, 7, 23);
+             client.period.interval = 10;
+             ASSERT_TRUE(client.startLoadJob());
+         },
+         ArcClient::kReplyWaitMs, QStringLiteral("Err: TimeOut (>15s)"), ArcLoadError(QStringLiteral("TimeOut"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.job);
+        client.request.route = ArcRoute::Local;
+        c.start();
+        EXPECT_EQ(client.timerIntervalMs(), ArcClient::kLocalTickMs);
+        for (int i = 0; i < 1000; ++i)
+            client.tick();
+        ASSERT_TRUE(client.timerOn()) << "a thousand fast ticks are no time-out";
+        EXPECT_EQ(client.timerIntervalMs(), ArcClient::kTickMs) << "the wait goes at the remote pace";
+        clock.advanceMs(c.waitMs - 100);
+        client.tick();
+        ASSERT_TRUE(client.timerOn());
+        clock.advanceMs(200);
+        for (int i = 0; i < 5 && client.timerOn(); ++i)
+            client.tick();
+        EXPECT_FALSE(client.timerOn());
+        EXPECT_TRUE(client.ui.EditErrARC.contains(c.error)) << client.ui.EditErrARC.toStdString();
+        EXPECT_EQ(client.ui.LabErrARC, c.labErr);
+    }
 }
 
 TEST_F(ArcClientTest, ZeroIntervalAsksForOne)

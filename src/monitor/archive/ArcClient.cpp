@@ -1,5 +1,6 @@
 #include "monitor/archive/ArcClient.h"
 
+#include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"
@@ -7,7 +8,6 @@
 #include "tags/ArcTools.h"
 #include "tags/ListEvents.h"
 
-#include <QElapsedTimer>
 #include <QTime>
 #include <algorithm>
 
@@ -49,7 +49,26 @@ void ArcClient::setTimer(bool on)
     if (timerOn_ == on)
         return;
     timerOn_ = on;
+    waiting_ = false;
     emit timerSwitched(on);
+}
+
+qint64 ArcClient::ArcWaitMs() const { return Clock::instance().monotonicMs() - waitFromMs_; }
+
+void ArcClient::restartWait() { waitFromMs_ = Clock::instance().monotonicMs(); }
+
+double ArcClient::elapsedSeconds() const { return (Clock::instance().monotonicMs() - jobStartMs_) / 1000.0; }
+
+// A tick that stayed in its reading step without sending anything found no answer: on the local route that answer
+// will not come by itself, so the ticks slow to the remote pace until the time-out or the next request.
+void ArcClient::pace(int stepBefore, qint64 waitBefore)
+{
+    const bool reading = ArcStep == StepReadLength || ArcStep == StepReadFolders || ArcStep == StepReadFileCount ||
+                         ArcStep == StepReadBlock;
+    const int before = timerIntervalMs();
+    waiting_ = timerOn_ && reading && ArcStep == stepBefore && waitFromMs_ == waitBefore;
+    if (timerOn_ && timerIntervalMs() != before)
+        emit timerSwitched(true);
 }
 
 int ArcClient::effectiveBlockSize() const
@@ -71,7 +90,7 @@ void ArcClient::startLengthJob()
 
 void ArcClient::startSizeJob()
 {
-    elapsed_ = 0;
+    jobStartMs_ = Clock::instance().monotonicMs();
     ArcJob = JobSize;
     setTimer(true);
     emit changed();
@@ -93,7 +112,7 @@ bool ArcClient::startLoadJob()
     ui.Progress_Info_Blok = 0;
     ui.Panel_Progress = true;
     ui.But_Info_ARC = false;
-    elapsed_ = 0;
+    jobStartMs_ = Clock::instance().monotonicMs();
     lastShownPosition_ = -1;
     ArcBlockIndex = 0;
     ArcRunning = true;
@@ -122,13 +141,14 @@ void ArcClient::tick()
     BusyScope busy(tickBusy_);
     if (!busy.entered())
         return;
-    QElapsedTimer run;
-    run.start();
+    const RunTime run;
     SetCurrent("ViewTeg", "Timer_Info_ARC");
-    elapsed_ += timerIntervalMs() / 1000.0;
+    const int stepBefore = ArcStep;
+    const qint64 waitBefore = waitFromMs_;
     if (runJob() && runStep())
         commonTail();
-    ui.CT_ARC = static_cast<int>(run.elapsed());
+    pace(stepBefore, waitBefore);
+    ui.CT_ARC = run.elapsedMs();
     emit changed();
 }
 
@@ -141,7 +161,7 @@ bool ArcClient::runJob()
     case JobLength:
     case JobSize:
         ArcStep = StepSendLength;
-        ArcWaitTicks = 0;
+        restartWait();
         ArcRunning = true;
         ui.ProgressBarMax = ArcJob == JobLength ? 10 : 100;
         ArcJob = ArcJob == JobLength ? JobLengthWait : JobSizeLength;
@@ -156,7 +176,7 @@ bool ArcClient::runJob()
         break;
     case JobSizeLength:
         if (ArcStep == StepDone) {
-            ArcWaitTicks = 0;
+            restartWait();
             ArcStep = StepSendFolders;
             ArcJob = JobSizeFolders;
         }
@@ -168,7 +188,7 @@ bool ArcClient::runJob()
                 ArcJob = JobNone;
                 ArcStep = StepStop;
             } else {
-                ArcWaitTicks = 0;
+                restartWait();
                 ArcStep = StepFirstFileCount;
                 ArcJob = JobSizeFiles;
                 ArcFileTotal = 0;
@@ -187,7 +207,7 @@ bool ArcClient::runJob()
         break;
     case JobLoad:
         ArcStep = StepSendBlock;
-        ArcWaitTicks = 0;
+        restartWait();
         ArcRunning = true;
         ui.ProgressBarMax = plan.blockCount * ArcChenCount();
         ArcBlockStart = period.start;
@@ -238,7 +258,7 @@ bool ArcClient::runStep()
         mark(ArcStep);
         sendRequest(ArcLengRequest(station));
         ArcStep = StepReadLength;
-        ArcWaitTicks = 0;
+        restartWait();
         break;
     case StepReadLength:
         mark(ArcStep);
@@ -247,7 +267,7 @@ bool ArcClient::runStep()
         mark(ArcStep);
         sendRequest(ArcFoldersRequest(station));
         ArcStep = StepReadFolders;
-        ArcWaitTicks = 0;
+        restartWait();
         break;
     case StepReadFolders:
         mark(ArcStep);
@@ -295,9 +315,8 @@ bool ArcClient::runStep()
 
 void ArcClient::commonTail()
 {
-    ++ArcWaitTicks;
-    if (ArcWaitTicks > kReplyWaitTicks) {
-        ArcWaitTicks = 0;
+    if (ArcWaitMs() > kReplyWaitMs) {
+        restartWait();
         ArcStep = StepTimeOut;
         ui.EditErrARC += QStringLiteral("Err: TimeOut (>15s)");
     }
@@ -315,7 +334,7 @@ void ArcClient::progressDisplay()
     ui.Progress_Info_BlokMax = plan.blockCount;
     ui.Progress_Info_Blok = ArcBlockIndex;
     if (position > 0) {
-        const double perUnit = elapsed_ / position;
+        const double perUnit = elapsedSeconds() / position;
         const double remaining = ui.ProgressBarMax * perUnit - position * perUnit;
         if (position != lastShownPosition_) {
             lastShownPosition_ = position;
@@ -337,7 +356,7 @@ bool ArcClient::readingStepReady()
     if (!request.waitingForQueue())
         return true;
     if (request.retry()) {
-        ArcWaitTicks = 0;
+        restartWait();
         return false; // sent now: its answer comes on a later tick
     }
     ui.EditErrARC = ArcQueueNote();
@@ -401,7 +420,7 @@ bool ArcClient::readLength()
             return true;
         }
     }
-    if (ArcWaitTicks > kLengthWaitTicks) {
+    if (ArcWaitMs() > kLengthWaitMs) {
         ui.Label_StartArc = QStringLiteral("Отсутствует");
         ui.Label_EndArc = QStringLiteral(">");
         clearBar();
@@ -435,7 +454,7 @@ bool ArcClient::readFolders()
 void ArcClient::sendFileCount()
 {
     sendRequest(ArcFileCountRequest(station, ListFolders[static_cast<size_t>(folderIndex)].first));
-    ArcWaitTicks = 0;
+    restartWait();
 }
 
 bool ArcClient::readFileCount()
@@ -475,7 +494,7 @@ void ArcClient::sendBlock()
     ArcBlockStart = inFlight_.start;
     ArcBlockEnd = inFlight_.end;
     ++ArcBlockIndex;
-    ArcWaitTicks = 0;
+    restartWait();
     if (ArcBlockStart >= ArcBlockEnd) {
         ui.EditErrARC = QStringLiteral("Error Send (TimeStart >= TimeStop)");
         ArcStep = StepNextBlock;

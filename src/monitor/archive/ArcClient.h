@@ -56,10 +56,11 @@ public:
     static constexpr int kTickMs = 100;
     // On the local route every answer is there when its request returns, so the ticks follow one another as fast
     // as the event loop allows: a load costs what its queries cost, and the window stays responsive between
-    // ticks. Waiting for the PLC link keeps the 100 ms pace.
+    // ticks. Waiting for the PLC link, or for a local answer that did not come, keeps the 100 ms pace.
     static constexpr int kLocalTickMs = 0;
-    static constexpr int kLengthWaitTicks = 100; // 10 s for the length reply
-    static constexpr int kReplyWaitTicks = 150;  // 15 s for every other reply
+    // Time-outs are counted in time since the request, whatever the pace of the ticks.
+    static constexpr int kLengthWaitMs = 10000; // the length reply
+    static constexpr int kReplyWaitMs = 15000;  // every other reply
     static constexpr int kMaxChannels = 50;
     static constexpr int kMaxTablePoints = 100000;   // points per channel the table output accepts
     static constexpr int kMaxLoadPoints = 1000000;   // points per channel a load may plan (exclusive)
@@ -102,7 +103,6 @@ public:
     int ArcJob = -1;
     int ArcStep = StepIdle;
     int ArcLastStep = StepIdle;
-    int ArcWaitTicks = 0;
     bool ArcRunning = false;
     // Load progress.
     int ArcChenIndex = 0;
@@ -120,8 +120,11 @@ public:
     int staleReplies = 0;
 
     bool timerOn() const { return timerOn_; }
-    // The interval of Timer_Info_ARC for the route in use.
-    int timerIntervalMs() const { return request.route == ArcRoute::Local ? kLocalTickMs : kTickMs; }
+    // The interval of Timer_Info_ARC for the route in use, and whether the last tick found its answer.
+    int timerIntervalMs() const { return request.route == ArcRoute::Local && !waiting_ ? kLocalTickMs : kTickMs; }
+    // ArcWaitTicks as time: milliseconds since the last request was sent (or the wait restarted).
+    qint64 ArcWaitMs() const;
+    void restartWait();
     // The interval in whole seconds (ArcIntervalSec).
     int ArcIntervalSec() const { return period.interval; }
     // Points per block of the plan: the page's block size, within what the route can carry.
@@ -149,6 +152,7 @@ public:
     std::vector<std::vector<qint64>> archiveBar() const;
 
 signals:
+    // The timer goes on or off; on again while on: its interval changed.
     void timerSwitched(bool on);
     // Anything shown changed (once per tick or handler).
     void changed();
@@ -172,9 +176,14 @@ private:
     void stale();
     void clearBar();
 
+    void pace(int stepBefore, qint64 waitBefore);
+    double elapsedSeconds() const;
+
     int tickBusy_ = 0;
     bool timerOn_ = false;
-    double elapsed_ = 0;  // seconds of ticks: the route's interval per tick
+    bool waiting_ = false;      // the last tick read no answer: the next one comes at the remote pace
+    qint64 waitFromMs_ = 0;     // the monotonic clock when the last request was sent
+    qint64 jobStartMs_ = 0;     // the monotonic clock when the job started, for the time estimate
     int lastShownPosition_ = -1;
     ArcBlockRequest inFlight_;
     QByteArray lastRequest_;

@@ -138,7 +138,7 @@ void ArcPage::ComBoxPLC_Dat_ARCChange(int index, const ListModel &ListViewChenal
 void ArcPage::But_Info_ARCClick()
 {
     SetCurrent("ViewTeg", "But_Info_ARCClick");
-    client.ArcWaitTicks = 0;
+    client.restartWait();
     raiseIntervalAndShow();
     client.ui.SpButtARCLoad = false;
     client.ui.EditErrARC = QStringLiteral(">");
