@@ -2,6 +2,7 @@
 
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
+#include "platform/KeyboardLayout.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Named.h"
 #include "platform/widgets/OnScreenKeyboard.h"
@@ -114,8 +115,14 @@ void TNewGraphDlg::OKBtnClick()
     accept();
 }
 
+// The X server knows the active layout; Qt's input method tells only the system locale, which stays the answer
+// where there is no X server to ask.
 void TNewGraphDlg::Timer1Timer()
 {
+    if (const std::optional<QLocale::Language> x = ActiveKeyboardLanguage()) {
+        applyInputLanguage(*x);
+        return;
+    }
     const QInputMethod *im = QGuiApplication::inputMethod();
     applyInputLanguage(im ? im->locale().language() : QLocale::AnyLanguage);
 }

@@ -34,7 +34,7 @@ public:
 
     // Handlers, public for tests.
     void OKBtnClick();
-    // Timer1Timer with the active input language.
+    // Timer1Timer: the active keyboard layout's language, from the X server where there is one.
     void Timer1Timer();
     void applyInputLanguage(QLocale::Language language);
 
