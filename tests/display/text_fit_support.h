@@ -1,10 +1,17 @@
 #pragma once
-// Whole texts: what a window shows is never cut by its control or drawn over another text, on a busy image.
+// Whole texts: what a window shows is never cut by its control, squeezed below the room it needs or drawn over
+// another text, on a busy image.
 //
-// CutTexts(root) looks at every visible control under root that shows a text of its own: the painted labels and
-// lamps of the panels and editors (Label, Led), Qt's labels, buttons and check boxes, and the columns of tree and
-// table views. A new kind of control that draws a text joins by a branch in textOf() and, when its room is not
-// its whole rectangle, in fits(); a new window or panel joins by calling CutTexts on it after a busy refresh.
+// CutTexts(root) looks at every control under root that is shown inside the window:
+// - the texts of the painted labels and lamps of the panels and editors (Label, Led), of Qt's labels, buttons,
+//   check boxes, combo boxes and group boxes, and the tabs of tab bars;
+// - the columns of tree, table and list views: each column as wide as its widest cell and its heading, no column
+//   beyond the view's edge, and a horizontal scroll bar only where the columns together are wider than the view;
+// - every control that a layout places: never smaller than the least size it asks its layout for (a window made
+//   smaller than its layout's least size squeezes its controls and cuts what they show);
+// - no two texts overlapping.
+// A new kind of control that draws a text joins by a branch in textOf() and, when its room is not its whole
+// rectangle, in fits(); a new window joins by calling CutTexts on it after a busy refresh.
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Leds.h"
 #include "tags/Address_Unit.h"
@@ -12,10 +19,16 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
+#include <QListView>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QTabBar>
 #include <QTableView>
 #include <QTreeView>
 
@@ -62,6 +75,10 @@ inline QString textOf(const QWidget *w)
         return l->text();
     if (auto *b = qobject_cast<const QAbstractButton *>(w))
         return b->text().remove(QLatin1Char('&'));
+    if (auto *c = qobject_cast<const QComboBox *>(w))
+        return c->currentText();
+    if (auto *g = qobject_cast<const QGroupBox *>(w))
+        return g->title().remove(QLatin1Char('&'));
     return {};
 }
 
@@ -91,26 +108,128 @@ inline bool fits(const QWidget *w, const QString &text, QString *why)
         constexpr int kFrame = 8; // the button's frame and margins, both sides
         return need({w->fontMetrics().horizontalAdvance(text) + kFrame, w->fontMetrics().height()}, w->size());
     }
+    if (auto *c = qobject_cast<const QComboBox *>(w)) {
+        // As the box measures its own contents: the shown text (and its icon) inside the frame and the arrow.
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = c->isEditable();
+        const QIcon icon = c->itemIcon(c->currentIndex());
+        const int iconWidth = icon.isNull() ? 0 : c->iconSize().width() + 4;
+        const QSize content(c->fontMetrics().boundingRect(text).width() + iconWidth, c->fontMetrics().height());
+        return need(c->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, content, c), c->size());
+    }
+    if (auto *g = qobject_cast<const QGroupBox *>(w)) {
+        constexpr int kIndent = 16; // the title's indent and margin
+        return need({g->fontMetrics().horizontalAdvance(text) + kIndent, g->fontMetrics().height()}, g->size());
+    }
     return true;
 }
 
-// Columns of a list whose widest cell is wider than the column, and a horizontal scroll bar where one shows.
+// The columns of a view that cut their cells or heading, that lie beyond the view's edge, and a horizontal scroll
+// bar shown although every column would fit.
 inline QStringList cutColumns(const QAbstractItemView *view, const QHeaderView *header, const QString &where)
 {
     QStringList out;
-    if (view->horizontalScrollBar()->isVisible())
-        out << where + QStringLiteral(": horizontal scroll bar");
+    const int room = view->viewport()->width();
+    const bool scrolls = view->horizontalScrollBar()->isVisible();
+    int wanted = 0;
     for (int c = 0; c < header->count(); ++c) {
         if (header->isSectionHidden(c) || header->sectionSize(c) == 0)
             continue;
-        const int needed = view->sizeHintForColumn(c);
+        const int needed = std::max(view->sizeHintForColumn(c), header->isHidden() ? 0 : header->sectionSizeHint(c));
+        wanted += needed;
         if (needed > header->sectionSize(c))
             out << QStringLiteral("%1: column %2 needs %3, has %4").arg(where).arg(c).arg(needed).arg(header->sectionSize(c));
+        if (!scrolls && header->sectionViewportPosition(c) + header->sectionSize(c) > room)
+            out << QStringLiteral("%1: column %2 ends beyond the view (%3 of %4)")
+                       .arg(where)
+                       .arg(c)
+                       .arg(header->sectionViewportPosition(c) + header->sectionSize(c))
+                       .arg(room);
+    }
+    if (scrolls && wanted <= room) {
+        QStringList has;
+        for (int c = 0; c < header->count(); ++c)
+            has << QString::number(header->sectionSize(c));
+        out << QStringLiteral("%1: horizontal scroll bar although the columns need %2 of %3 (they have %4)")
+                   .arg(where)
+                   .arg(wanted)
+                   .arg(room)
+                   .arg(has.join(QLatin1Char('+')));
     }
     return out;
 }
 
-// Every cut or overlapping text under root, one line each (empty when every shown text is whole).
+// The items of a plain list wider than the list, with no scroll bar to reach their ends.
+inline QStringList cutListItems(const QListView *view, const QString &where)
+{
+    const int needed = view->sizeHintForColumn(0);
+    if (view->horizontalScrollBar()->isVisible() || needed <= view->viewport()->width())
+        return {};
+    return {QStringLiteral("%1: items need %2, the list has %3").arg(where).arg(needed).arg(view->viewport()->width())};
+}
+
+// Tabs that do not all fit their bar (some are behind its scroll buttons or cut).
+inline QStringList cutTabs(const QTabBar *bar, const QString &where)
+{
+    if (bar->sizeHint().width() <= bar->width())
+        return {};
+    QStringList tabs;
+    for (int i = 0; i < bar->count(); ++i)
+        tabs << bar->tabText(i);
+    return {QStringLiteral("%1: tabs \"%2\" need %3, have %4").arg(where, tabs.join(QLatin1Char('|'))).arg(bar->sizeHint().width()).arg(bar->width())};
+}
+
+// Whether a layout places w (in it or in one of its nested layouts).
+inline bool placesWidget(const QLayout *layout, const QWidget *w)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == w)
+            return true;
+        if (const QLayout *inner = item->layout(); inner && placesWidget(inner, w))
+            return true;
+    }
+    return false;
+}
+
+// The least size a layout gives w when it has less room than it wants (as QLayout reckons it for a widget item).
+inline QSize leastSize(const QWidget *w)
+{
+    const QSizePolicy p = w->sizePolicy();
+    const QSize hint = w->sizeHint(), least = w->minimumSizeHint(), set = w->minimumSize();
+    auto side = [](QSizePolicy::Policy policy, int hintSide, int leastSide) {
+        if (policy == QSizePolicy::Ignored)
+            return 0;
+        return (policy & QSizePolicy::ShrinkFlag) ? leastSide : std::max(hintSide, leastSide);
+    };
+    QSize s(side(p.horizontalPolicy(), hint.width(), least.width()), side(p.verticalPolicy(), hint.height(), least.height()));
+    s = s.boundedTo(w->maximumSize());
+    if (set.width() > 0)
+        s.setWidth(set.width());
+    if (set.height() > 0)
+        s.setHeight(set.height());
+    return s.expandedTo({0, 0});
+}
+
+// A control that its layout had to make smaller than its least size.
+inline QString squeezed(const QWidget *w, const QWidget *root)
+{
+    const QWidget *parent = w->parentWidget();
+    if (!parent || !parent->layout() || !placesWidget(parent->layout(), w))
+        return {};
+    const QSize least = leastSize(w);
+    if (w->width() >= least.width() && w->height() >= least.height())
+        return {};
+    return QStringLiteral("%1 squeezed to %2x%3 below its least %4x%5")
+        .arg(pathOf(w, root))
+        .arg(w->width())
+        .arg(w->height())
+        .arg(least.width())
+        .arg(least.height());
+}
+
+// Every cut, squeezed or overlapping text under root, one line each (empty when every shown text is whole).
 inline QStringList CutTexts(const QWidget *root)
 {
     QStringList out;
@@ -119,10 +238,16 @@ inline QStringList CutTexts(const QWidget *root)
         // Shown, and inside the window (a folded part below a dialog's edge shows nothing).
         if (!w->isVisibleTo(root) || !root->rect().intersects(QRect(w->mapTo(root, QPoint()), w->size())))
             continue;
+        if (const QString s = squeezed(w, root); !s.isEmpty())
+            out << s;
         if (auto *v = qobject_cast<const QTreeView *>(w))
             out += cutColumns(v, v->header(), pathOf(w, root));
         else if (auto *t = qobject_cast<const QTableView *>(w))
             out += cutColumns(t, t->horizontalHeader(), pathOf(w, root));
+        else if (auto *l = qobject_cast<const QListView *>(w))
+            out += cutListItems(l, pathOf(w, root));
+        else if (auto *b = qobject_cast<const QTabBar *>(w))
+            out += cutTabs(b, pathOf(w, root));
         const QString text = textOf(w);
         if (text.trimmed().isEmpty())
             continue;

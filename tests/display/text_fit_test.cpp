@@ -1,7 +1,9 @@
 // Whole texts on the operator's screen: after a refresh on a busy image, every text shown by the main window (its
-// bar and its pages), the two editors and the tag-list popup fits its control, and no two texts overlap. The
-// plant panels are checked one by one, for every status, in panels_layout_test; CutTexts (text_fit_support.h) says
-// how a new kind of control or a new window joins.
+// bar and its pages), the two editors and the tag-list popup fits its control, and no two texts overlap; so does
+// every window an operator can open, on every page, at the size the site stores for it and at its least size,
+// with the program built as it runs. The plant panels are checked one by one, for every status, in
+// panels_layout_test; CutTexts (text_fit_support.h) says how a new kind of control or a new window joins.
+#include "app/AppWindows.h"
 #include "display/Monitor_Unit.h"
 #include "display/editors/MovFlag_Form.h"
 #include "display/editors/MovPar_Form.h"
@@ -10,16 +12,29 @@
 #include "display/refresh/MonitorRefresh.h"
 #include "display/taglist/ListTegForm.h"
 #include "editors_support.h"
+#include "monitor/lists/ChenListCore.h"
+#include "monitor/archive/ArcPage.h"
+#include "monitor/view/ArcPageView.h"
+#include "monitor/view/EventsPage.h"
+#include "monitor/view/StructurePage.h"
+#include "monitor/view/TViewTegForm.h"
 #include "platform/ModalRunner.h"
+#include "platform/Prompts.h"
+#include "plc/manager/PLC_Form.h"
+#include "support/InstalledSite.h"
+#include "tags/ArcTools.h"
+#include "tags/ListEvents.h"
 #include "text_fit_support.h"
 
 #include <QApplication>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 
 using namespace scada;
 using namespace scada::test;
+using scada::test::InstalledSite;
 
 namespace {
 
@@ -159,6 +174,161 @@ TEST_F(TextFitTest, TagListPopupOnEveryPlantList)
     QApplication::processEvents();
     EXPECT_FALSE(popup.List->isColumnHidden(2));
     EXPECT_EQ(lines(CutTexts(&popup)), "");
+}
+
+// ---- The program's windows ----
+
+// What the event loop has queued runs, and what that queues in turn (a layout, then the columns it fits).
+void settle()
+{
+    for (int i = 0; i < 4; ++i)
+        QApplication::processEvents();
+}
+
+// Calls `check` once for every page combination under root: each page of each tab widget, nested ones on each
+// page of their own, with `where` naming the pages.
+void forEachPage(QWidget *root, const QString &where, const std::function<void(const QString &)> &check)
+{
+    QList<QTabWidget *> top;
+    for (QTabWidget *t : root->findChildren<QTabWidget *>()) {
+        QWidget *p = t->parentWidget();
+        while (p && p != root && !qobject_cast<QTabWidget *>(p))
+            p = p->parentWidget();
+        if (p == root)
+            top << t;
+    }
+    if (top.isEmpty()) {
+        check(where);
+        return;
+    }
+    for (QTabWidget *t : top)
+        for (int i = 0; i < t->count(); ++i) {
+            t->setCurrentIndex(i);
+            settle();
+            forEachPage(t->widget(i), where + QStringLiteral(" / ") + t->tabText(i).trimmed(), check);
+        }
+}
+
+class ProgramTextFit : public GlobalsFixture {
+protected:
+    void SetUp() override
+    {
+        GlobalsFixture::SetUp();
+        ASSERT_TRUE(site.ok()) << site.error().toStdString();
+        ASSERT_TRUE(LoadTagTables(nullptr));
+        // Nothing of another test's sockets: the link to a port nobody serves, the servers on free ports.
+        const QString plcm = QStringLiteral("System/INI/PLCM.ini");
+        site.setIni(plcm, QStringLiteral("PLC_NET"), QStringLiteral("Port"), QString::number(InstalledSite::freePort(true)));
+        site.setIni(plcm, QStringLiteral("TCP_SERVER"), QStringLiteral("PORT"), QString::number(InstalledSite::freePort()));
+        site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("PORT"), QString::number(InstalledSite::freePort()));
+        site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
+        windows = std::make_unique<AppWindows>(site.folder());
+        windows->create();
+        TMonitor &m = windows->monitor();
+        m.TimerStart.stop();
+        for (int i = 0; i < 200 && m.sequencer().startTimerOn; ++i)
+            m.TimerStartTimer();
+        ASSERT_EQ(m.sequencer().StartStep, 71);
+        ASSERT_NE(ViewTegForm, nullptr);
+        fillBusy();
+    }
+    void TearDown() override
+    {
+        windows.reset();
+        GlobalsFixture::TearDown();
+    }
+
+    // Every alarm of the site active, every channel of the project in the user list and the first of them chosen
+    // for the archive page, PLC events and operator actions with long texts in the journals, the station and the
+    // channel of the longest description selected in the trees.
+    void fillBusy()
+    {
+        busyImage(13, true);
+        ViewTegCore &core = ViewTegForm->core();
+        const ProjectModel &project = core.project;
+        int longest = 0;
+        for (int i = 1; i < project.count(); ++i) {
+            if (project.node(i)->level() == 1)
+                ViewTegForm->chenList().Add_ALL_Click(i);
+            if (const TItemRec *r = project.record(i); r && r->ChenOK && r->Hint.size() > project.record(longest)->Hint.size())
+                longest = i;
+        }
+        const QString text = project.record(longest)->Hint;
+        for (int i = 0; i < 3; ++i) {
+            AddListAction(19, QStringLiteral("Команда"), text + QStringLiteral(" (пред.:ВКЛ.)"), QStringLiteral("Откл."));
+            AddListViewItemUnique(ViewTegForm->Events->events().ListViewEvents, 30, QStringLiteral("2026.12.13"),
+                                  QStringLiteral("07:00:4%1").arg(i), QStringLiteral("Авария"), QStringLiteral("ВКЛ."),
+                                  text + QStringLiteral(" ВКЛ."));
+        }
+        core.TreeViewNetChange(1);
+        core.TreeViewProjectChange(longest);
+        ListModel &channels = core.ListViewChenal;
+        for (int row = 0; row < 5 && row < channels.count(); ++row)
+            channels.setChecked(row, true);
+        ViewTegForm->Archive->But_ChARCClick();
+        showArchiveFound();
+        core.TimerSynTimer();
+        core.TimerDumpTimer();
+        settle();
+        ASSERT_TRUE(ViewTegForm->Archive->PanelPeriod->isVisibleTo(ViewTegForm->Archive));
+        ASSERT_EQ(ViewTegForm->Events->events().ListViewEvents.count(), 3);
+        ASSERT_FALSE(ViewTegForm->Structure->ValueListNet->item(2, 1)->text().isEmpty());
+        ASSERT_EQ(ViewTegForm->Structure->ValueListChenal->item(2, 1)->text(), text);
+    }
+
+    // The archive page as after a search that found 90 days of archive, with the 7-day preset and a load done: all
+    // its panels shown.
+    static void showArchiveFound()
+    {
+        ArcPage &page = ViewTegForm->Archive->core();
+        ArcClient &arc = page.client;
+        arc.stopTimer();
+        const qint64 last = ArcSeconds(QDateTime(QDate(2026, 12, 13), QTime(23, 59, 59)));
+        arc.period.first = last - 90 * qint64(ArcPeriod::kSecondsPerDay);
+        arc.period.last = arc.period.end = last;
+        arc.period.start = arc.period.first;
+        arc.period.applyPreset(ArcPeriod::kSevenDays);
+        arc.ui.PanelPeriod = arc.ui.PanelDAT = arc.ui.Plot_Time = arc.ui.Panel_Progress = true;
+        arc.ui.Label_StartArc = formatArcTime(arc.period.first);
+        arc.ui.Label_EndArc = formatArcTime(arc.period.last);
+        arc.ui.Lab_Folders = arc.ui.Lab_Files = arc.ui.Lab_DeysARC = QStringLiteral("90");
+        arc.ui.LabErrARC = QStringLiteral("Загружено точек: 50400");
+        arc.IndicacionParARC();
+        emit page.changed();
+    }
+
+    static QString formatArcTime(qint64 s) { return ArcSecondsToTime(s).toString(QStringLiteral("yyyyг. MMMM dd - hh:mm:ss")); }
+
+    // The window on every page, at each of the sizes.
+    static QStringList cutTexts(QWidget *w, const QList<QSize> &sizes)
+    {
+        QStringList out;
+        for (QSize s : sizes) {
+            w->resize(s);
+            w->show();
+            settle();
+            const QString size = QStringLiteral("%1x%2").arg(w->width()).arg(w->height());
+            forEachPage(w, QString::fromLatin1(w->metaObject()->className()).remove(QStringLiteral("scada::")) + QLatin1Char(' ') + size,
+                        [&](const QString &where) {
+                            for (const QString &line : CutTexts(w))
+                                out << where + QStringLiteral(": ") + line;
+                        });
+            w->hide();
+        }
+        return out;
+    }
+
+    InstalledSite site;
+    ScriptedPromptsScope prompts;
+    RussianLocale ru;
+    std::unique_ptr<AppWindows> windows;
+};
+
+TEST_F(ProgramTextFit, TheMonitorWindowAtItsStoredAndLeastSizes)
+{
+    EXPECT_EQ(ViewTegForm->size(), QSize(1279, 932)) << "the size the site stores";
+    const QStringList cut = cutTexts(ViewTegForm, {QSize(1279, 932), ViewTegForm->minimumSize()});
+    EXPECT_TRUE(cut.isEmpty()) << lines(cut);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "platform/ExceptionLine.h"
 #include "platform/ModalRunner.h"
 #include "platform/Prompts.h"
+#include "platform/widgets/ColumnFit.h"
+#include "platform/widgets/KeyGrid.h"
 #include "platform/widgets/Named.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
@@ -64,7 +66,6 @@ QWidget *GraphPage::buildGraphList()
     auto *panel = makeNamed<QWidget>("PanelGraphList");
     auto *col = new QVBoxLayout(panel);
     col->setContentsMargins(0, 0, 0, 0);
-    auto *keys = new QHBoxLayout;
     SpeedButton8 = button("SpeedButton8", QStringLiteral("Новый"), QStringLiteral("Добавить новый график в список"),
                           &GraphPage::SpeedButton8Click);
     Key_OpenGraphList = button("Key_OpenGraphList", QStringLiteral("Обновить"),
@@ -75,11 +76,10 @@ QWidget *GraphPage::buildGraphList()
                           &GraphPage::Key_Plot_DelClick);
     Key_FormBorder_Single = button("Key_FormBorder_Single", QStringLiteral("окна графиков"),
                                    QStringLiteral("Показать все графики"), &GraphPage::Key_FormBorder_SingleClick);
-    for (QPushButton *b : {SpeedButton8, Key_OpenGraphList, Key_Plot_Crey, Key_Plot_Del, Key_FormBorder_Single})
-        keys->addWidget(b);
     ListGraphView = makeNamed<QTreeView>("ListGraphView");
     ListGraphView->setRootIsDecorated(false);
     ListGraphView->setModel(&core_.ListGraphView);
+    FitColumnsToContents(ListGraphView);
     connect(ListGraphView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             guarded(ListGraphView->selectionModel(), [this](const QModelIndex &now) {
                 if (!syncing_)
@@ -87,7 +87,7 @@ QWidget *GraphPage::buildGraphList()
             }));
     connect(ListGraphView, &QTreeView::doubleClicked, this,
             guarded(ListGraphView, [this] { SpBut_GraphCreateClick(); }));
-    col->addLayout(keys);
+    col->addLayout(KeyGrid({SpeedButton8, Key_OpenGraphList, Key_FormBorder_Single, Key_Plot_Crey, Key_Plot_Del}, 3));
     col->addWidget(ListGraphView, 1);
     return panel;
 }
@@ -113,9 +113,9 @@ QWidget *GraphPage::buildSelectedGraph()
     props->addWidget(new QLabel(QStringLiteral("Свойства графика:")));
     ValueGraphList = makeNamed<QTableWidget>("ValueGraphList", 0, 2);
     ValueGraphList->horizontalHeader()->hide();
-    ValueGraphList->horizontalHeader()->setStretchLastSection(true);
     ValueGraphList->verticalHeader()->hide();
     ValueGraphList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FitColumnsToContents(ValueGraphList);
     props->addWidget(ValueGraphList);
     ImageGrph = makeNamed<QLabel>("ImageGrph");
     ImageGrph->setFixedSize(320, 180);
@@ -125,13 +125,13 @@ QWidget *GraphPage::buildSelectedGraph()
     ListViewChenGraph = makeNamed<QTreeView>("ListViewChenGraph");
     ListViewChenGraph->setRootIsDecorated(false);
     ListViewChenGraph->setModel(&core_.ListViewChenGraph);
+    FitColumnsToContents(ListViewChenGraph);
     const auto edit = [this](void (GraphPageCore::*f)(int)) {
         return [this, f] {
             (core_.*f)(selectedChannelRow());
             sync();
         };
     };
-    auto *keys = new QHBoxLayout;
     SpBut_UpListGr = makeNamed<QPushButton>("SpBut_UpListGr", QStringLiteral("Вверх"));
     SpBut_DnListGr = makeNamed<QPushButton>("SpBut_DnListGr", QStringLiteral("Вниз"));
     SpBut_DelGr = makeNamed<QPushButton>("SpBut_DelGr", QStringLiteral("Удалить канал"));
@@ -157,13 +157,12 @@ QWidget *GraphPage::buildSelectedGraph()
             core_.SpBut_AddChenGrClick(*userList_, userList_->focused());
         sync();
     }));
-    for (QPushButton *b : {SpBut_UpListGr, SpBut_DnListGr, SpBut_DelGr, SpBut_DelAllGr, SpBut_AddAllChenGr,
-                           SpBut_AddChenGr})
-        keys->addWidget(b);
     col->addLayout(state);
     col->addLayout(middle);
     col->addWidget(ListViewChenGraph, 1);
-    col->addLayout(keys);
+    col->addLayout(KeyGrid({SpBut_UpListGr, SpBut_DnListGr, SpBut_DelGr, SpBut_DelAllGr, SpBut_AddAllChenGr,
+                            SpBut_AddChenGr},
+                           3));
     return panel;
 }
 

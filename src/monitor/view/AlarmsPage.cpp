@@ -33,9 +33,9 @@ namespace scada {
 
 namespace {
 
-QTreeView *listView(const char *name, QAbstractItemModel *model, const QList<int> &widths)
+QTreeView *listView(const char *name, QAbstractItemModel *model)
 {
-    QTreeView *v = MakeListView(name, model, widths);
+    QTreeView *v = MakeListView(name, model);
     v->setIconSize(QSize(32, 32));
     return v;
 }
@@ -142,8 +142,8 @@ QWidget *AlarmsPage::buildControls()
 
 QWidget *AlarmsPage::buildLists()
 {
-    ListViewAllarms = listView("ListViewAllarms", &alarmsView_, {420, 220, 220, 90, 60});
-    ListAllarmsAll = listView("ListAllarmsAll", &allView_, {330, 60, 40});
+    ListViewAllarms = listView("ListViewAllarms", &alarmsView_);
+    ListAllarmsAll = listView("ListAllarmsAll", &allView_);
     ListAllarmsAll->setIconSize(QSize(16, 16));
     LabFullNode = makeNamed<QLabel>("LabFullNode");
     LabFullNode->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -8,6 +8,7 @@
 #include "platform/ExceptionLine.h"
 #include "platform/OleDate.h"
 #include "platform/plot/PlotWidget.h"
+#include "platform/widgets/ColumnFit.h"
 #include "platform/widgets/Named.h"
 #include "platform/widgets/SevenSegmentClock.h"
 #include "tags/ArcTools.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -42,6 +44,19 @@ void setGauge(QProgressBar *bar, int max, int value)
 
 QString colorSheet(int rgb) { return QStringLiteral("color: #%1;").arg(rgb, 6, 16, QLatin1Char('0')); }
 
+// Values in a row, each after its caption.
+QHBoxLayout *CaptionedRow(const std::initializer_list<std::pair<QString, QLabel *>> &values)
+{
+    auto *row = new QHBoxLayout;
+    for (const auto &[caption, value] : values) {
+        row->addWidget(new QLabel(caption));
+        row->addWidget(value);
+        row->addSpacing(12);
+    }
+    row->addStretch();
+    return row;
+}
+
 const ListModel &emptyList()
 {
     static const ListModel empty;
@@ -54,16 +69,25 @@ ArcPageView::ArcPageView(ArcLink &link, const QString &projectName, QWidget *par
     : QWidget(parent), projectName_(projectName), core_(link)
 {
     setObjectName(QStringLiteral("TabSheetArc"));
-    auto *right = new QVBoxLayout;
+    // The archive, period and output panels together are taller than the page of a window at its least height:
+    // they scroll there rather than squeeze.
+    auto *panels = new QWidget;
+    auto *right = new QVBoxLayout(panels);
+    right->setContentsMargins(0, 0, 0, 0);
     right->addWidget(buildArchivePanel());
     right->addWidget(buildPeriodPanel());
     right->addWidget(buildOutputPanel());
     right->addWidget(buildExchangePanel());
     right->addStretch(1);
+    auto *scroll = makeNamed<QScrollArea>("ScrollArc");
+    scroll->setWidget(panels);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *root = new QHBoxLayout(this);
     root->setContentsMargins(2, 2, 2, 2);
     root->addWidget(buildChannelPanel(), 1);
-    root->addLayout(right, 2);
+    root->addWidget(scroll, 2);
 
     connect(&core_, &ArcPage::changed, this, guarded(&core_, this, &ArcPageView::showState));
     connect(&core_.client, &ArcClient::timerSwitched, this, guarded(&core_.client, [this](bool on) {
@@ -110,7 +134,7 @@ QWidget *ArcPageView::buildChannelPanel()
     ListViewChenARC = makeNamed<QTreeView>("ListViewChenARC");
     ListViewChenARC->setRootIsDecorated(false);
     ListViewChenARC->setModel(&core_.ListViewChenARC);
-    ListViewChenARC->setColumnWidth(0, 260);
+    FitColumnsToContents(ListViewChenARC);
     ComboBoxARC = makeNamed<QComboBox>("ComboBoxARC");
     ComboBoxARC->addItems(ArcPage::ComboBoxARCItems());
     ComboBoxARC->setToolTip(QStringLiteral(" Выбор архива "));
@@ -153,8 +177,20 @@ QWidget *ArcPageView::buildArchivePanel()
     Lab_DeysARC = makeNamed<QLabel>("Lab_DeysARC");
     Plot_Time = makeNamed<PlotWidget>("Plot_Time");
     Plot_Time->setFixedHeight(70);
-    for (int k = 0; k < 3; ++k)
-        Plot_Time->model().addChannel(QString(), k == 0 ? Qt::blue : k == 1 ? Qt::darkGreen : Qt::red);
+    // A strip of time only: the archive's extent as a line, the period's start and end as marks on it; no value
+    // axis, legend or tools, whose labels the strip has no height for.
+    PlotModel &bar = Plot_Time->model();
+    bar.setToolbarVisible(false);
+    PlotLegend legend = bar.legend();
+    legend.visible = false;
+    bar.setLegend(legend);
+    for (int k = 0; k < 3; ++k) {
+        bar.addChannel(QString(), k == 0 ? Qt::blue : k == 1 ? Qt::darkGreen : Qt::red);
+        bar.channel(k).setMarkersVisible(k > 0);
+    }
+    PlotYAxis values = bar.yAxis(0);
+    values.visible = false;
+    bar.setYAxis(0, values);
     Button8 = makeNamed<QPushButton>("Button8", QStringLiteral("+100"));
     Button9 = makeNamed<QPushButton>("Button9", QStringLiteral("-100"));
     Button8->hide();
@@ -176,20 +212,22 @@ QWidget *ArcPageView::buildArchivePanel()
                                                        ProgressBar, Lab_Defr})
         gauges->addWidget(w);
 
-    auto *grid = new QGridLayout(PanelARC);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(Label_Info_ARC, 0, 0, 1, 4);
-    grid->addWidget(ComBoxPLC_Dat_ARC, 1, 0);
-    grid->addWidget(But_Info_ARC, 1, 1);
-    grid->addWidget(Label_StartArc, 1, 2);
-    grid->addWidget(Label_EndArc, 1, 3);
-    grid->addWidget(Lab_Folders, 2, 0);
-    grid->addWidget(Lab_Files, 2, 1);
-    grid->addWidget(Lab_DeysARC, 2, 2);
-    grid->addWidget(Plot_Time, 3, 0, 1, 4);
-    grid->addWidget(Panel_Progress, 4, 0, 1, 4);
-    grid->addWidget(Button8, 5, 0);
-    grid->addWidget(Button9, 5, 1);
+    auto *station = new QHBoxLayout;
+    station->addWidget(ComBoxPLC_Dat_ARC);
+    station->addWidget(But_Info_ARC);
+    station->addWidget(Button8);
+    station->addWidget(Button9);
+    station->addStretch();
+    auto *col = new QVBoxLayout(PanelARC);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(Label_Info_ARC);
+    col->addLayout(station);
+    col->addLayout(CaptionedRow({{QStringLiteral("Архив с"), Label_StartArc}, {QStringLiteral("по"), Label_EndArc}}));
+    col->addLayout(CaptionedRow({{QStringLiteral("Папок:"), Lab_Folders},
+                                 {QStringLiteral("Файлов:"), Lab_Files},
+                                 {QStringLiteral("Дней:"), Lab_DeysARC}}));
+    col->addWidget(Plot_Time);
+    col->addWidget(Panel_Progress);
     return PanelARC;
 }
 
@@ -197,14 +235,19 @@ QWidget *ArcPageView::buildClock(const char *name, ArcPeriod::Field field, Seven
 {
     auto *box = new QWidget;
     clock = makeNamed<SevenSegmentClock>(name);
-    clock->setMinimumWidth(clock->sizeHint().width());
+    clock->setMinimumSize(clock->sizeHint());
+    // Beside the clock the keys that move it up (upper row) and down, by hours, minutes and seconds.
+    auto *keys = new QGridLayout;
+    keys->setSpacing(2);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(clock);
+    row->addLayout(keys);
+    int column = 0;
     using Unit = ArcPeriod::Unit;
     const std::pair<Unit, const char *> units[] = {{Unit::Hour, "Hor"}, {Unit::Minute, "Min"}, {Unit::Second, "Sec"}};
     const char *where = field == ArcPeriod::Field::Start ? "Start" : field == ArcPeriod::Field::End ? "End" : "Interval";
-    for (const auto &[unit, unitName] : units)
+    for (const auto &[unit, unitName] : units) {
         for (bool up : {true, false}) {
             const QString spin = QStringLiteral("SpinButt%1%2%3").arg(QLatin1String(unitName), QLatin1String(where),
                                                                       up ? QStringLiteral("Up") : QStringLiteral("Down"));
@@ -216,8 +259,10 @@ QWidget *ArcPageView::buildClock(const char *name, ArcPeriod::Field field, Seven
                 SetLastAction(b);
                 core_.spinClick(field, u, up);
             }));
-            row->addWidget(b);
+            keys->addWidget(b, up ? 0 : 1, column);
         }
+        ++column;
+    }
     row->addStretch();
     return box;
 }
@@ -276,21 +321,23 @@ QWidget *ArcPageView::buildPeriodPanel()
     LabelALLPointCount = makeNamed<QLabel>("LabelALLPointCount");
     SpButtARCLoad = button("SpButtARCLoad", QStringLiteral("Загрузить"), &ArcPageView::SpButtARCLoadClick);
     ArcAbortCikle = button("ArcAbortCikle", QStringLiteral("Остановить"), &ArcPageView::ArcAbortCikleClick);
-    auto *plan = new QGridLayout;
-    plan->addWidget(Label_Start, 0, 0);
-    plan->addWidget(Label_End, 0, 1);
-    plan->addWidget(Lab_Deys, 0, 2);
-    plan->addWidget(LabelPointCount, 1, 0);
-    plan->addWidget(LabelBlocksCount, 1, 1);
-    plan->addWidget(LabSetBloks, 1, 2);
-    plan->addWidget(LabelALLPointCount, 2, 0, 1, 2);
-    plan->addWidget(SpButtARCLoad, 3, 0);
-    plan->addWidget(ArcAbortCikle, 3, 1);
+    auto *load = new QHBoxLayout;
+    load->addWidget(SpButtARCLoad);
+    load->addWidget(ArcAbortCikle);
+    load->addStretch();
     auto *col = new QVBoxLayout(PanelPeriod);
     col->setContentsMargins(0, 0, 0, 0);
     col->addLayout(presetRow);
     col->addLayout(bounds);
-    col->addLayout(plan);
+    // The load plan, each value with what it counts.
+    col->addLayout(CaptionedRow({{QStringLiteral("Период с"), Label_Start},
+                                 {QStringLiteral("по"), Label_End},
+                                 {QStringLiteral("дней:"), Lab_Deys}}));
+    col->addLayout(CaptionedRow({{QStringLiteral("Точек в канале:"), LabelPointCount},
+                                 {QStringLiteral("блоков:"), LabelBlocksCount},
+                                 {QStringLiteral("точек в блоке:"), LabSetBloks}}));
+    col->addLayout(CaptionedRow({{QStringLiteral("Всего точек:"), LabelALLPointCount}}));
+    col->addLayout(load);
     return PanelPeriod;
 }
 

@@ -9,6 +9,8 @@
 #include "platform/Diagnostics.h"
 #include "platform/Errors.h"
 #include "platform/ExceptionLine.h"
+#include "platform/widgets/ColumnFit.h"
+#include "platform/widgets/KeyGrid.h"
 #include "platform/widgets/Named.h"
 
 #include <QCheckBox>
@@ -89,7 +91,7 @@ ChenListPanel::ChenListPanel(ChenListCore &core, StructurePage &structure, QWidg
     proxy_ = new ListIconProxy(&ProjectTreeIcon, true, this);
     proxy_->setSourceModel(&core.list);
     ListViewChenal->setModel(proxy_);
-    ListViewChenal->header()->resizeSection(0, 200);
+    FitColumnsToContents(ListViewChenal);
     ListViewChenal->setContextMenuPolicy(Qt::CustomContextMenu);
     BitBtnADD = makeNamed<QPushButton>("BitBtnADD", QStringLiteral("в список >"));
     Add_ALL = makeNamed<QPushButton>("Add_ALL", QStringLiteral("Всю ветку >>"));
@@ -124,8 +126,6 @@ TFormExport &ChenListPanel::exportWindow()
 QWidget *ChenListPanel::buildButtons()
 {
     auto *w = new QWidget;
-    auto *g = new QGridLayout(w);
-    g->setContentsMargins(0, 0, 0, 0);
     auto button = [](const char *name, const QString &text, const QString &hint) {
         auto *b = makeNamed<QPushButton>(name, text);
         b->setToolTip(hint);
@@ -142,23 +142,20 @@ QWidget *ChenListPanel::buildButtons()
     SpBut_UnChek = button("SpBut_UnChek", QStringLiteral("Снять все"), QStringLiteral("Снять отметки"));
     SpBut_SetChek = button("SpBut_SetChek", QStringLiteral("Выбрать каналы"), QStringLiteral("Выбрать каналы"));
     BtnCreateThePNU = button("BtnCreateThePNU", QStringLiteral("Экспорт"), QStringLiteral("Экспорт"));
-    const QList<QPushButton *> row1{SpBut_Del, SpBut_DelSel, SpBut_DelAll, SpBut_OpenList, SpBut_SaveList};
-    const QList<QPushButton *> row2{SpBut_UpList, SpBut_DnList, SpBut_Chek, SpBut_UnChek, BtnCreateThePNU};
-    for (int i = 0; i < row1.size(); ++i) {
-        g->addWidget(row1[i], 0, i);
-        g->addWidget(row2[i], 1, i);
-    }
     Check_Set = makeNamed<QCheckBox>("Check_Set", QStringLiteral("Уставки"));
     Check_Com = makeNamed<QCheckBox>("Check_Com", QStringLiteral("Команды"));
     Check_Flg = makeNamed<QCheckBox>("Check_Flg", QStringLiteral("Флаги"));
     Check_Prm = makeNamed<QCheckBox>("Check_Prm", QStringLiteral("Параметры"));
     Check_Err = makeNamed<QCheckBox>("Check_Err", QStringLiteral("Аварии"));
     Check_Set->setChecked(core_.Check_Set);
-    auto *kinds = new QHBoxLayout;
-    kinds->addWidget(SpBut_SetChek);
-    for (QCheckBox *c : {Check_Set, Check_Com, Check_Flg, Check_Prm, Check_Err})
-        kinds->addWidget(c);
-    g->addLayout(kinds, 2, 0, 1, 5);
+    // Three a row keep the list beside the pages narrow; "Выбрать каналы" comes last, above the kinds whose rows
+    // it ticks.
+    auto *v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addLayout(KeyGrid({SpBut_Del, SpBut_DelSel, SpBut_DelAll, SpBut_OpenList, SpBut_SaveList, BtnCreateThePNU,
+                          SpBut_UpList, SpBut_DnList, SpBut_Chek, SpBut_UnChek, SpBut_SetChek},
+                         3));
+    v->addLayout(KeyGrid({Check_Set, Check_Com, Check_Flg, Check_Prm, Check_Err}, 3));
     return w;
 }
 

@@ -1,12 +1,13 @@
 #include "monitor/view/ListViews.h"
 
+#include "platform/widgets/ColumnFit.h"
 #include "platform/widgets/Named.h"
 
 #include <QTreeView>
 
 namespace scada {
 
-QTreeView *MakeListView(const char *name, QAbstractItemModel *model, const QList<int> &widths)
+QTreeView *MakeListView(const char *name, QAbstractItemModel *model)
 {
     auto *v = makeNamed<QTreeView>(name);
     v->setRootIsDecorated(false);
@@ -14,8 +15,7 @@ QTreeView *MakeListView(const char *name, QAbstractItemModel *model, const QList
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->setModel(model);
-    for (int i = 0; i < widths.size(); ++i)
-        v->setColumnWidth(i, widths[i]);
+    FitColumnsToContents(v);
     return v;
 }
 

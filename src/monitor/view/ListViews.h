@@ -1,14 +1,12 @@
 #pragma once
 // The monitor's flat lists (journals, alarms, archived events): a named tree view without branches, rows of one
-// height, read-only, with its columns' widths. Callers add what a list has of its own (row selection, sorting by a
-// header click, icon size).
-#include <QList>
-
+// height, read-only, its columns as wide as what they show. Callers add what a list has of its own (row selection,
+// sorting by a header click, icon size).
 class QAbstractItemModel;
 class QTreeView;
 
 namespace scada {
 
-QTreeView *MakeListView(const char *name, QAbstractItemModel *model, const QList<int> &widths);
+QTreeView *MakeListView(const char *name, QAbstractItemModel *model);
 
 } // namespace scada

@@ -7,6 +7,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/Errors.h"
 #include "platform/ExceptionLine.h"
+#include "platform/widgets/ColumnFit.h"
 #include "platform/widgets/Named.h"
 
 #include <QGridLayout>
@@ -45,7 +46,7 @@ ObjectsPage::ObjectsPage(ObjectsCore &core, QWidget *parent) : QWidget(parent), 
     ListViewObjets->setUniformRowHeights(true);
     ListViewObjets->setIconSize(QSize(24, 24));
     ListViewObjets->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListViewObjets->header()->resizeSection(0, 60);
+    FitColumnsToContents(ListViewObjets);
     PanelObjEditing = makeNamed<QLabel>("PanelObjEditing", QStringLiteral("Список объектов редактируется !"));
     PanelListEditing = makeNamed<QLabel>("PanelListEditing", QStringLiteral("Список каналов изменен !"));
     for (QLabel *l : {PanelObjEditing, PanelListEditing}) {

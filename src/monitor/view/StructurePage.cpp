@@ -6,6 +6,7 @@
 #include "monitor/view/TreeMirror.h"
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
+#include "platform/widgets/ColumnFit.h"
 #include "platform/widgets/Named.h"
 #include "tags/ListEvents.h"
 
@@ -31,14 +32,13 @@ QTableWidget *propertyGrid(const char *name, const QStringList &labels)
     auto *g = makeNamed<QTableWidget>(name, static_cast<int>(labels.size()), 2);
     g->setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Значение")});
     g->verticalHeader()->hide();
-    g->horizontalHeader()->setStretchLastSection(true);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setColumnWidth(0, 170);
     for (int r = 0; r < labels.size(); ++r) {
         g->setItem(r, 0, new QTableWidgetItem(labels[r]));
         g->setItem(r, 1, new QTableWidgetItem);
         g->setRowHeight(r, 20);
     }
+    FitColumnsToContents(g);
     return g;
 }
 
@@ -57,6 +57,7 @@ QTreeView *treeView(const char *name, QStandardItemModel *model)
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionMode(QAbstractItemView::ExtendedSelection);
     t->setUniformRowHeights(true);
+    FitColumnsToContents(t);
     return t;
 }
 
@@ -70,6 +71,8 @@ StructurePage::StructurePage(ViewTegCore &core, QWidget *parent) : QWidget(paren
     split->addWidget(buildProjectSide());
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
+    // The station side as wide as its property grid's keys and values need at the window's stored width.
+    split->setSizes({400, 560});
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(2, 2, 2, 2);
     Label_MessPro2 = makeNamed<QLabel>("Label_MessPro2", QStringLiteral("Структура не загружена !"));
@@ -119,9 +122,14 @@ QWidget *StructurePage::buildProjectSide()
     ChekPointName = makeNamed<QCheckBox>("ChekPointName", QStringLiteral("Пропускать коментарий после ' ; '"));
     SpinLevelTree = makeNamed<QSpinBox>("SpinLevelTree");
     SpinLevelTree->setRange(ViewTegCore::kMinLevel, ViewTegCore::kMaxLevel);
-    for (QWidget *c : std::initializer_list<QWidget *>{OpenProjectExe, ChekTypeIcons, ChekFullName, ChekPointName, SpinLevelTree})
+    // Two rows: the long captions of the name options would not leave the tree its room in one.
+    for (QWidget *c : std::initializer_list<QWidget *>{OpenProjectExe, ChekTypeIcons, SpinLevelTree})
         bar->addWidget(c);
     bar->addStretch();
+    auto *names = new QHBoxLayout;
+    names->addWidget(ChekFullName);
+    names->addWidget(ChekPointName);
+    names->addStretch();
     auto *nameBar = new QHBoxLayout;
     LevelTreeUp = makeNamed<QPushButton>("LevelTreeUp", QStringLiteral("<"));
     LevelTreeDn = makeNamed<QPushButton>("LevelTreeDn", QStringLiteral(">"));
@@ -140,6 +148,7 @@ QWidget *StructurePage::buildProjectSide()
     lower->addWidget(ValueListChenal, 3);
     lower->addWidget(buildChannelPanel(), 2);
     v->addLayout(bar);
+    v->addLayout(names);
     v->addLayout(nameBar);
     TreePair = MakePanePair("SpBut_DopTree", "SpBut_DopTreeClick", "SpBut_NoDopTree", "SpBut_NoDopTreeClick",
                             ValueListChenal, QStringLiteral("Свойства канала"));

@@ -53,7 +53,7 @@ TARC_Events_Form::TARC_Events_Form(ArcLink &link, QWidget *parent) : QWidget(par
     setWindowTitle(ArcEventsCore::caption());
     resize(1200, 700);
     colors_.setSourceModel(&core_.ListViewEventsARC);
-    ListViewEventsARC = MakeListView("ListViewEventsARC", &colors_, {25, 130, 70, 90, 900});
+    ListViewEventsARC = MakeListView("ListViewEventsARC", &colors_);
     ListViewEventsARC->header()->setSectionsClickable(true);
     QHeaderView *header = ListViewEventsARC->header();
     connect(header, &QHeaderView::sectionClicked, this,

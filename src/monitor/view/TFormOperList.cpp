@@ -26,7 +26,7 @@ TFormOperList::TFormOperList(QWidget *parent) : QWidget(parent, Qt::Window)
     setWindowTitle(OperListViewer::caption());
     resize(1400, 800);
     view_.setSourceModel(&core_.ListViewOperator);
-    ListViewOperator = MakeListView("ListViewOperator", &view_, {25, 130, 70, 90, 90, 900});
+    ListViewOperator = MakeListView("ListViewOperator", &view_);
     ListViewOperator->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListViewOperator->header()->setSectionsClickable(true);
     connect(ListViewOperator->header(), &QHeaderView::sectionClicked, this,

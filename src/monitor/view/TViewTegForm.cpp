@@ -52,7 +52,6 @@ TViewTegForm::TViewTegForm(QWidget *parent) : QWidget(parent, Qt::Window)
     ProgressBarWriteProject->hide();
     buildPages();
     PanelChenList = new ChenListPanel(*chenList_, *Structure);
-    PanelChenList->setMinimumWidth(330);
     attachUserChannels(&core_.ListViewChenal);
     Commands = new MonitorCommands(*chenList_, *Structure->TreeViewProject);
     connect(&core_, &ViewTegCore::synTicked, Objects, guarded(&core_, Objects, &ObjectsPage::tickEditingPanel));
