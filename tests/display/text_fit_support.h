@@ -9,7 +9,8 @@
 //   beyond the view's edge, and a horizontal scroll bar only where the columns together are wider than the view;
 // - every control that a layout places: never smaller than the least size it asks its layout for (a window made
 //   smaller than its layout's least size squeezes its controls and cuts what they show);
-// - no two texts overlapping.
+// - every control wholly inside its parents and the window (a scroll area's content excepted: it scrolls);
+// - no two texts, fields or lists overlapping.
 // A new kind of control that draws a text joins by a branch in textOf() and, when its room is not its whole
 // rectangle, in fits(); a new window joins by calling CutTexts on it after a busy refresh.
 #include "platform/widgets/Label.h"
@@ -18,11 +19,14 @@
 #include "tags/StationTable.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QAbstractSpinBox>
 #include <QLayout>
 #include <QListView>
 #include <QRadioButton>
@@ -90,8 +94,12 @@ inline bool fits(const QWidget *w, const QString &text, QString *why)
         return needed.width() <= room.width() && needed.height() <= room.height();
     };
     if (auto *l = qobject_cast<const Label *>(w)) {
+        // As the label draws it: its lines, wrapped at its width when it wraps.
         const QFontMetrics fm(l->shownFont());
-        return need({fm.horizontalAdvance(text), fm.height()}, l->textRect().size());
+        const QRect room = l->textRect();
+        const int flags = l->wordWrap() ? int(Qt::TextWordWrap) : 0;
+        return need(fm.boundingRect(QRect(0, 0, l->wordWrap() ? room.width() : 1 << 20, 1 << 20), flags, text).size(),
+                    room.size());
     }
     if (auto *l = qobject_cast<const Led *>(w)) {
         const QRect r = l->fontMetrics().boundingRect(l->rect(), Qt::AlignCenter | Qt::TextWordWrap, text);
@@ -229,6 +237,26 @@ inline QString squeezed(const QWidget *w, const QWidget *root)
         .arg(least.height());
 }
 
+// A control that reaches beyond one of its parents, up to the window: the part outside is not drawn (a row of keys
+// half below a dialog's edge). The content of a scroll area is left out: the area scrolls to it.
+inline QString beyondParent(const QWidget *w, const QWidget *root)
+{
+    const QRect r(w->mapTo(root, QPoint()), w->size());
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (auto *area = qobject_cast<const QAbstractScrollArea *>(p->parentWidget()); area && area->viewport() == p)
+            return {};
+        const QRect room = p == root ? root->rect() : QRect(p->mapTo(root, QPoint()), p->size());
+        if (!room.contains(r))
+            return QStringLiteral("%1 reaches beyond %2 (%3,%4 %5x%6 in %7,%8 %9x%10)")
+                .arg(pathOf(w, root), p == root ? QStringLiteral("the window") : pathOf(p, root))
+                .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                .arg(room.x()).arg(room.y()).arg(room.width()).arg(room.height());
+        if (p == root)
+            break;
+    }
+    return {};
+}
+
 // Every cut, squeezed or overlapping text under root, one line each (empty when every shown text is whole).
 inline QStringList CutTexts(const QWidget *root)
 {
@@ -240,6 +268,8 @@ inline QStringList CutTexts(const QWidget *root)
             continue;
         if (const QString s = squeezed(w, root); !s.isEmpty())
             out << s;
+        if (const QString s = beyondParent(w, root); !s.isEmpty())
+            out << s;
         if (auto *v = qobject_cast<const QTreeView *>(w))
             out += cutColumns(v, v->header(), pathOf(w, root));
         else if (auto *t = qobject_cast<const QTableView *>(w))
@@ -248,6 +278,12 @@ inline QStringList CutTexts(const QWidget *root)
             out += cutListItems(l, pathOf(w, root));
         else if (auto *b = qobject_cast<const QTabBar *>(w))
             out += cutTabs(b, pathOf(w, root));
+        // Fields and lists show texts of their own: they take part in the overlap check.
+        if (qobject_cast<const QAbstractScrollArea *>(w) || qobject_cast<const QLineEdit *>(w)
+            || qobject_cast<const QAbstractSpinBox *>(w)) {
+            shown << w;
+            continue;
+        }
         const QString text = textOf(w);
         if (text.trimmed().isEmpty())
             continue;

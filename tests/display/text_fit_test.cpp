@@ -14,12 +14,29 @@
 #include "editors_support.h"
 #include "monitor/lists/ChenListCore.h"
 #include "monitor/archive/ArcPage.h"
+#include "monitor/archive/ArcTable.h"
 #include "monitor/view/ArcPageView.h"
 #include "monitor/view/EventsPage.h"
 #include "monitor/view/StructurePage.h"
 #include "monitor/view/TViewTegForm.h"
 #include "platform/ModalRunner.h"
 #include "platform/Prompts.h"
+#include "display/trends/PlotViewerForm.h"
+#include "display/taglist/ListTeg_PT_Form.h"
+#include "monitor/graph/TFormAxisSeting.h"
+#include "monitor/graph/TGraphForm.h"
+#include "monitor/graph/TNewGraphDlg.h"
+#include "monitor/mail/TMailForm.h"
+#include "monitor/view/TARC_Events_Form.h"
+#include "monitor/view/TARC_View_Form.h"
+#include "monitor/view/TFormExport.h"
+#include "monitor/view/TFormOperList.h"
+#include "platform/WindowGeometry.h"
+#include "plc/link/ConnectCore.h"
+#include "plc/link/TConnectForm.h"
+#include "plc/link/TFormList.h"
+#include "plc/login/TPassWorgDlg.h"
+#include "plc/modbus/MdbForm.h"
 #include "plc/manager/PLC_Form.h"
 #include "support/InstalledSite.h"
 #include "tags/ArcTools.h"
@@ -125,9 +142,16 @@ TEST_F(TextFitTest, SetpointEditorWithTheLongestDescriptionAndBothWarnings)
         TMovPar_Form form;
         form.Chen() = c;
         ModalRunnerScope runner([&](QDialog &d) {
+            d.show();
+            QApplication::processEvents();
             EXPECT_TRUE(form.cLabel_EditEnabled->isVisibleTo(&form));
             EXPECT_EQ(form.cLabel_ParolEnabled->isVisibleTo(&form), !operatorIn);
+            EXPECT_EQ(form.height(), TMovPar_Form::kCollapsedHeight);
             EXPECT_EQ(lines(CutTexts(&form)), "") << c.Description.toStdString();
+            form.SpButtonProper->click();
+            QApplication::processEvents();
+            EXPECT_EQ(form.height(), TMovPar_Form::kExpandedHeight);
+            EXPECT_EQ(lines(CutTexts(&form)), "") << "with its properties";
             return QDialog::Rejected;
         });
         form.ShowModal();
@@ -142,10 +166,17 @@ TEST_F(TextFitTest, FlagEditorWithTheLongestDescriptionAndBothWarnings)
     OperatorLevel = 0;
     TMovFlag_Form form;
     form.Chen() = c;
-    ModalRunnerScope runner([&](QDialog &) {
+    ModalRunnerScope runner([&](QDialog &d) {
+        d.show();
+        QApplication::processEvents();
         EXPECT_TRUE(form.cLabel_EditEnabled->isVisibleTo(&form));
         EXPECT_TRUE(form.cLabel_ParolEnabled->isVisibleTo(&form));
+        EXPECT_EQ(form.height(), TMovFlag_Form::kCollapsedHeight);
         EXPECT_EQ(lines(CutTexts(&form)), "") << c.Description.toStdString();
+        form.SpButtonProper->click();
+        QApplication::processEvents();
+        EXPECT_EQ(form.height(), TMovFlag_Form::kExpandedHeight);
+        EXPECT_EQ(lines(CutTexts(&form)), "") << "with its properties";
         return QDialog::Rejected;
     });
     form.ShowModal();
@@ -256,9 +287,10 @@ protected:
         const QString text = project.record(longest)->Hint;
         for (int i = 0; i < 3; ++i) {
             AddListAction(19, QStringLiteral("Команда"), text + QStringLiteral(" (пред.:ВКЛ.)"), QStringLiteral("Откл."));
-            AddListViewItemUnique(ViewTegForm->Events->events().ListViewEvents, 30, QStringLiteral("2026.12.13"),
-                                  QStringLiteral("07:00:4%1").arg(i), QStringLiteral("Авария"), QStringLiteral("ВКЛ."),
-                                  text + QStringLiteral(" ВКЛ."));
+            for (ListModel *events : {&ViewTegForm->Events->events().ListViewEvents,
+                                      &ViewTegForm->eventArchive().core().ListViewEventsARC})
+                AddListViewItemUnique(*events, 30, QStringLiteral("2026.12.13"), QStringLiteral("07:00:4%1").arg(i),
+                                      QStringLiteral("Авария"), QStringLiteral("ВКЛ."), text + QStringLiteral(" ВКЛ."));
         }
         core.TreeViewNetChange(1);
         core.TreeViewProjectChange(longest);
@@ -294,6 +326,15 @@ protected:
         arc.ui.Lab_Folders = arc.ui.Lab_Files = arc.ui.Lab_DeysARC = QStringLiteral("90");
         arc.ui.LabErrARC = QStringLiteral("Загружено точек: 50400");
         arc.IndicacionParARC();
+        // A load of 20 points a channel, the last one missing.
+        constexpr int kPoints = 20;
+        auto table = std::make_shared<ArcValueTable>();
+        table->reset(arc.ArcChenCount(), kPoints, arc.period.start, arc.period.interval);
+        for (int c = 0; c < arc.ArcChenCount(); ++c) {
+            table->place(c, arc.period.start, std::vector<ArcPoint>(kPoints - 1, ArcPoint(65535)));
+            table->markAsked(c, 0, kPoints);
+        }
+        arc.table = table;
         emit page.changed();
     }
 
@@ -310,6 +351,8 @@ protected:
             const QString size = QStringLiteral("%1x%2").arg(w->width()).arg(w->height());
             forEachPage(w, QString::fromLatin1(w->metaObject()->className()).remove(QStringLiteral("scada::")) + QLatin1Char(' ') + size,
                         [&](const QString &where) {
+                            // A timer of the window may just have changed a text: its layout follows first.
+                            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                             for (const QString &line : CutTexts(w))
                                 out << where + QStringLiteral(": ") + line;
                         });
@@ -328,6 +371,43 @@ TEST_F(ProgramTextFit, TheMonitorWindowAtItsStoredAndLeastSizes)
 {
     EXPECT_EQ(ViewTegForm->size(), QSize(1279, 932)) << "the size the site stores";
     const QStringList cut = cutTexts(ViewTegForm, {QSize(1279, 932), ViewTegForm->minimumSize()});
+    EXPECT_TRUE(cut.isEmpty()) << lines(cut);
+}
+
+TEST_F(ProgramTextFit, ThePlcManagerAtItsStoredAndLeastSizes)
+{
+    const QStringList cut = cutTexts(PLC_Form, {QSize(540, 790), PLC_Form->minimumSize()});
+    EXPECT_TRUE(cut.isEmpty()) << lines(cut);
+}
+
+// The other windows an operator opens, each as it opens (at the size it opens at) and at its least size: the
+// archive table and plot of the load, the operator-journal viewer with the journal, the link window for a serial
+// and for a socket link.
+TEST_F(ProgramTextFit, EveryOtherWindowAtItsOpeningAndLeastSizes)
+{
+    ViewTegForm->Archive->Key_ARC_TabClick();
+    ViewTegForm->Archive->Key_ARC_PlotClick();
+    ASSERT_EQ(ViewTegForm->Archive->plotWindows().size(), 1u);
+    TGraphForm *arcPlot = ViewTegForm->Archive->plotWindows().front();
+    ViewTegForm->Events->ButOpenOperListClick();
+    ConnectCore &link = windows->plcForm().core().channel;
+    const int linkType = link.typeIndex();
+    link.SetTypeConnect(int(LinkType::LineModem));
+    const QStringList serial = cutTexts(ConnectForm, {ConnectForm->minimumSize()});
+    link.SetTypeConnect(linkType);
+
+    const QList<QWidget *> opened{ConnectForm,   FormList,       MdbForm,     PassWorgDlg, ARC_View_Form, ARC_Events_Form,
+                                  NewGraphDlg,   GraphForm,      FormOperList, MailForm,   ListTegForm, ListTeg_PT_Form,
+                                  PlotViewerForm, FormExport,    FormAxisSeting, arcPlot};
+    QStringList cut = serial;
+    for (QWidget *w : opened) {
+        ASSERT_NE(w, nullptr);
+        w->show();
+        settle();
+        const QSize opening = w->size();
+        w->hide();
+        cut += cutTexts(w, {opening, WindowMinimumSize(w)});
+    }
     EXPECT_TRUE(cut.isEmpty()) << lines(cut);
 }
 

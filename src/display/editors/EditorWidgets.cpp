@@ -1,5 +1,6 @@
 #include "display/editors/EditorWidgets.h"
 
+#include "platform/widgets/ColumnFit.h"
 #include "platform/widgets/NumberDisplays.h"
 
 #include <QCheckBox>
@@ -35,7 +36,7 @@ QLabel *caption(QWidget *parent, const QString &text, const QRect &g)
 }
 } // namespace
 
-EditorPropertyWidgets BuildEditorProperties(QWidget *parent, int top)
+EditorPropertyWidgets BuildEditorProperties(QWidget *parent, int top, int bottom)
 {
     EditorPropertyWidgets w{};
     caption(parent, QStringLiteral("Описание"), QRect(8, top, 90, 22));
@@ -64,10 +65,9 @@ EditorPropertyWidgets BuildEditorProperties(QWidget *parent, int top)
     w.ValueListChenal->setObjectName(QStringLiteral("ValueListChenal"));
     w.ValueListChenal->setHorizontalHeaderLabels({QStringLiteral("Свойство"), QStringLiteral("Значение")});
     w.ValueListChenal->verticalHeader()->hide();
-    w.ValueListChenal->horizontalHeader()->setStretchLastSection(true);
     w.ValueListChenal->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    w.ValueListChenal->setColumnWidth(0, 190);
-    w.ValueListChenal->setGeometry(8, top + 156, 422, 130);
+    FitColumnsToContents(w.ValueListChenal);
+    w.ValueListChenal->setGeometry(8, top + 156, 422, bottom - (top + 156));
     return w;
 }
 

@@ -23,8 +23,9 @@ struct EditorPropertyWidgets {
     QTableWidget *ValueListChenal;
 };
 
-// Builds the part inside `parent` from the vertical position `top` down.
-EditorPropertyWidgets BuildEditorProperties(QWidget *parent, int top);
+// Builds the part inside `parent` from the vertical position `top` down to `bottom`, the property grid taking the
+// rest. `top` is the dialog's collapsed height: collapsed, nothing of the part shows.
+EditorPropertyWidgets BuildEditorProperties(QWidget *parent, int top, int bottom);
 void FillEditorProperties(const EditorPropertyWidgets &w, const TChenRec &c, const DeviceAddress &adr,
                           const QString &hint, const QList<QPair<QString, QString>> &rows, bool withBit);
 

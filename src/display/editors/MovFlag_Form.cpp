@@ -80,8 +80,8 @@ TMovFlag_Form::TMovFlag_Form(QWidget *parent) : QDialog(parent)
     ServiceMode->setObjectName(QStringLiteral("ServiceMode"));
     ServiceMode->setGeometry(220, 152, 125, 30);
     SpButtonProper = button(this, "SpButtonProper", QStringLiteral("Свойства"), QRect(348, 152, 82, 30));
-    Props = scada::BuildEditorProperties(this, 200);
-    BitBtnClose = button(this, "BitBtnClose", QStringLiteral("Закрыть"), QRect(340, 490, 90, 30));
+    Props = scada::BuildEditorProperties(this, kCollapsedHeight, 490);
+    BitBtnClose = button(this, "BitBtnClose", QStringLiteral("Закрыть"), QRect(340, 494, 90, 30));
 
     connect(SpBut_ON, &QPushButton::clicked, this, guarded(SpBut_ON, this, &TMovFlag_Form::SpBut_ONClick));
     connect(SpBut_Off, &QPushButton::clicked, this, guarded(SpBut_Off, this, &TMovFlag_Form::SpBut_OffClick));

@@ -75,7 +75,7 @@ TMovPar_Form::TMovPar_Form(QWidget *parent) : QDialog(parent)
     BitBtn5 = named(new QPushButton(QStringLiteral("Отмена"), this), "BitBtn5", QRect(114, 211, 100, 28));
     ServiceMode = named(new QCheckBox(QStringLiteral("режим отладки"), this), "ServiceMode", QRect(220, 211, 125, 28));
     SpButtonProper = named(new QPushButton(QStringLiteral("Свойства"), this), "SpButtonProper", QRect(348, 211, 82, 28));
-    Props = BuildEditorProperties(this, 240);
+    Props = BuildEditorProperties(this, kCollapsedHeight, 516);
     BitBtnClose = named(new QPushButton(QStringLiteral("Закрыть"), this), "BitBtnClose", QRect(340, 520, 90, 30));
     TimerDown.setObjectName(QStringLiteral("TimerDown"));
     TimerDown.setInterval(MovParCore::kRepeatMs);

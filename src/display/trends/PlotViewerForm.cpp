@@ -144,8 +144,13 @@ TPlotViewerForm::~TPlotViewerForm()
 void TPlotViewerForm::buildPanel()
 {
     Panel1 = makeNamed<QWidget>("Panel1");
-    auto *row = new QHBoxLayout(Panel1);
-    row->setContentsMargins(2, 2, 2, 2);
+    // The keys on one row, the point and channel read-outs on the next: together they are wider than the window.
+    auto *rows = new QVBoxLayout(Panel1);
+    rows->setContentsMargins(2, 2, 2, 2);
+    auto *row = new QHBoxLayout;
+    auto *readouts = new QHBoxLayout;
+    rows->addLayout(row);
+    rows->addLayout(readouts);
     const auto button = [this, row](const char *name, const QString &caption, void (TPlotViewerForm::*click)()) {
         auto *b = makeNamed<QPushButton>(name, caption);
         b->setFocusPolicy(Qt::NoFocus);
@@ -175,9 +180,10 @@ void TPlotViewerForm::buildPanel()
     ShapeChenColor->setFixedSize(24, 16);
     LabelChenTitle = makeNamed<QLabel>("LabelChenTitle");
     LabelChenTitle->setMinimumWidth(200);
-    row->addWidget(Label_X_Point);
-    row->addWidget(ShapeChenColor);
-    row->addWidget(LabelChenTitle, 1);
+    readouts->addWidget(Label_X_Point);
+    readouts->addWidget(ShapeChenColor);
+    readouts->addWidget(LabelChenTitle, 1);
+    row->addStretch();
     Button1 = button("Button1", QStringLiteral("Add"), nullptr);
     Button2 = button("Button2", QStringLiteral("Add"), nullptr);
     Button1->hide();

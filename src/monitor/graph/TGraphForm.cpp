@@ -1,6 +1,7 @@
 #include "monitor/graph/TGraphForm.h"
 
 #include "monitor/graph/TFormAxisSeting.h"
+#include "platform/widgets/ColumnFit.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/Errors.h"
@@ -119,8 +120,14 @@ QPushButton *TGraphForm::addButton(const char *name, const QString &caption, voi
 QWidget *TGraphForm::buildToolBar()
 {
     auto *bar = makeNamed<QWidget>("PanelTools");
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(2, 2, 2, 2);
+    // Two rows: the recording and data keys with the window's own, then the look and print keys; in one row
+    // they are wider than the window.
+    auto *rows = new QVBoxLayout(bar);
+    rows->setContentsMargins(2, 2, 2, 2);
+    auto *row = new QHBoxLayout;
+    auto *look = new QHBoxLayout;
+    rows->addLayout(row);
+    rows->addLayout(look);
     Key_Plot_Start = addButton("Key_Plot_Start", QStringLiteral("Пуск"), &TGraphForm::Key_Plot_StartClick);
     Key_Plot_Stop = addButton("Key_Plot_Stop", QStringLiteral("Стоп"), &TGraphForm::Key_Plot_StopClick);
     Key_Plot_Stop->hide();
@@ -156,9 +163,12 @@ QWidget *TGraphForm::buildToolBar()
     SpButClose = addButton("SpButClose", QStringLiteral("Закрыть"), &TGraphForm::SpButCloseClick);
     for (QWidget *w : std::initializer_list<QWidget *>{Key_Plot_Start, Key_Plot_Stop, ShapeKey, SpInterval, RecLamp,
                                                        SpeedButton1, SpeedButton5, SpBut_PlotSave, SpBut_PlotSaveARC,
-                                                       Key_Plot_DelAll, SpBut_HintCh, SpBut_MarkerCh, SpButDark,
-                                                       SpButLight, SpBut_Print, SpBut_PrintSetup})
+                                                       Key_Plot_DelAll})
         row->addWidget(w);
+    for (QWidget *w : std::initializer_list<QWidget *>{SpBut_HintCh, SpBut_MarkerCh, SpButDark, SpButLight,
+                                                       SpBut_Print, SpBut_PrintSetup})
+        look->addWidget(w);
+    look->addStretch();
     row->addStretch();
     for (QWidget *w : {Key_FormBorder_None, Key_FormBorder_Single, SpButMinimase, SpButClose})
         row->addWidget(w);
@@ -175,12 +185,13 @@ QWidget *TGraphForm::buildSidePanel()
     Edit_NameGrapf->setReadOnly(true);
     ValueGraphList = makeNamed<QTableWidget>("ValueGraphList", 0, 2);
     ValueGraphList->setHorizontalHeaderLabels({QStringLiteral("Свойство"), QStringLiteral("Значение")});
-    ValueGraphList->horizontalHeader()->setStretchLastSection(true);
     ValueGraphList->verticalHeader()->hide();
+    FitColumnsToContents(ValueGraphList);
     ValueGraphList->setMaximumHeight(190);
     ListViewChenGraph = makeNamed<QTreeView>("ListViewChenGraph");
     ListViewChenGraph->setRootIsDecorated(false);
     ListViewChenGraph->setModel(&channels_);
+    FitColumnsToContents(ListViewChenGraph);
     auto *ticks = new QHBoxLayout;
     SpBut_Chek = addButton("SpBut_Chek", QStringLiteral("Отметить все"), &TGraphForm::SpBut_ChekClick);
     SpBut_UnChek = addButton("SpBut_UnChek", QStringLiteral("Снять отметки"), &TGraphForm::SpBut_UnChekClick);

@@ -48,9 +48,10 @@ TMailForm::TMailForm(MailService &service, QWidget *parent) : QDialog(parent), s
 {
     setObjectName(QStringLiteral("MailForm"));
     setWindowTitle(QStringLiteral("Отправка сообщений"));
-    setMinimumSize(kMinimumSize);
-    resize(kWindowSize);
     build();
+    // No smaller than its pages and the letter need: below that every field would be squeezed to a sliver.
+    setMinimumSize(kMinimumSize.expandedTo(layout()->totalMinimumSize()));
+    resize(kWindowSize.expandedTo(minimumSize()));
     bind();
     refresh();
     if (const QScreen *s = screen())

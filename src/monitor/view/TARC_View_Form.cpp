@@ -1,5 +1,6 @@
 #include "monitor/view/TARC_View_Form.h"
 
+#include "platform/widgets/ColumnFit.h"
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
 #include "platform/Prompts.h"
@@ -39,7 +40,7 @@ TARC_View_Form::TARC_View_Form(QWidget *parent) : QWidget(parent, Qt::Window)
     StGrid_ARC = makeNamed<QTableView>("StGrid_ARC");
     StGrid_ARC->setModel(&model_);
     StGrid_ARC->verticalHeader()->hide();
-    StGrid_ARC->horizontalHeader()->setDefaultSectionSize(90);
+    FitColumnsToContents(StGrid_ARC);
 
     auto *keys = new QHBoxLayout;
     keys->addWidget(new QLabel(QStringLiteral("Вид таблицы:")));

@@ -1,5 +1,6 @@
 #include "monitor/view/TFormExport.h"
 
+#include "platform/widgets/ColumnFit.h"
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
 #include "platform/widgets/Named.h"
@@ -23,7 +24,7 @@ TFormExport::TFormExport(QWidget *parent) : QWidget(parent, Qt::Window)
     ListExport->setModel(&core_.ListExport);
     ListExport->setRootIsDecorated(false);
     ListExport->setUniformRowHeights(true);
-    ListExport->header()->resizeSection(0, 50);
+    FitColumnsToContents(ListExport);
     BtnCreateThePNU = makeNamed<QPushButton>("BtnCreateThePNU", QStringLiteral("CSV"));
     BitBtn1 = makeNamed<QPushButton>("BitBtn1", QStringLiteral("TXT"));
     BitBtn2 = makeNamed<QPushButton>("BitBtn2", QStringLiteral("HTML"));

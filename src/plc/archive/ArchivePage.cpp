@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,10 +95,19 @@ void ArchivePage::buildData()
     outRecIndex_ = output("IntOut_Buff_ARC_Indx", box);
     outDumpStart_ = output("IntOut_DumpStart", box);
     outDumpEnd_ = output("IntOut_DumpEnd", box);
-    form->addRow(QStringLiteral("Номер блока :"), outBlockNo_);
-    form->addRow(QStringLiteral("Запись в блоке :"), outRecIndex_);
-    form->addRow(QStringLiteral("Слова дампа с :"), outDumpStart_);
-    form->addRow(QStringLiteral("по :"), outDumpEnd_);
+    // Two values a row: the PLC manager's page holds both archives and the archive state at its least height.
+    auto *counts = new QGridLayout;
+    counts->addWidget(new QLabel(QStringLiteral("Номер блока :"), box), 0, 0);
+    counts->addWidget(outBlockNo_, 0, 1);
+    counts->addWidget(new QLabel(QStringLiteral("Запись в блоке :"), box), 0, 2);
+    counts->addWidget(outRecIndex_, 0, 3);
+    counts->addWidget(new QLabel(QStringLiteral("Слова дампа с :"), box), 1, 0);
+    counts->addWidget(outDumpStart_, 1, 1);
+    counts->addWidget(new QLabel(QStringLiteral("по :"), box), 1, 2);
+    counts->addWidget(outDumpEnd_, 1, 3);
+    counts->setColumnStretch(1, 1);
+    counts->setColumnStretch(3, 1);
+    form->addRow(counts);
     editDat_ = readOnlyEdit("Edit_ARC_Dat", box);
     form->addRow(editDat_);
 

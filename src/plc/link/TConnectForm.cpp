@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -179,15 +180,21 @@ void TConnectForm::build()
 
     // Serial port panel.
     serialPanel_ = named(new QGroupBox(QStringLiteral("COM"), this), "Panel_COM");
-    auto *sl = new QHBoxLayout(serialPanel_);
+    auto *sl = new QGridLayout(serialPanel_);
     Button_MOpen = named(new QPushButton(QStringLiteral("Открыть COM"), serialPanel_), "Button_MOpen");
     auto *settingsBtn = named(new QPushButton(QStringLiteral("Параметры"), serialPanel_), "Button_Settings");
     auto *store = named(new QPushButton(QStringLiteral("Сохранить параметры"), serialPanel_), "Bt_Store");
     auto *load = named(new QPushButton(QStringLiteral("Загрузить параметры"), serialPanel_), "Bt_Load");
     iLedPortOpen = lamp(serialPanel_, "iLedPortOpen", QStringLiteral("Порт открыт"));
     Led_COM = lamp(serialPanel_, "Led_COM", QStringLiteral("COM"));
-    for (QWidget *w : std::initializer_list<QWidget *>{Button_MOpen, settingsBtn, store, load, iLedPortOpen, Led_COM})
-        sl->addWidget(w);
+    // Two rows: in one the keys are wider than the window's least width.
+    sl->addWidget(Button_MOpen, 0, 0);
+    sl->addWidget(settingsBtn, 0, 1);
+    sl->addWidget(iLedPortOpen, 0, 2);
+    sl->addWidget(Led_COM, 0, 3);
+    sl->addWidget(store, 1, 0);
+    sl->addWidget(load, 1, 1);
+    sl->setColumnStretch(4, 1);
     root->addWidget(serialPanel_);
 
     // Modem panel: the dial number and the modem lamps.
@@ -213,14 +220,19 @@ void TConnectForm::build()
     editData->addItems({QStringLiteral("AT"), QStringLiteral("ATZ"), QStringLiteral("ATI1"), QStringLiteral("ATH")});
     auto *send = named(new QPushButton(QStringLiteral("Записать строку"), modemPanel_), "Button_Send");
     ml->addWidget(ComboBoxCALL, 1);
-    for (QWidget *w : std::initializer_list<QWidget *>{Bt_Inicial, dial, abort, Led_Modem, Led_ModemError,
-                                                        iLedRoundControl, iLedRoundRING, iLedRoundCALL,
-                                                        iLedRoundConnect, Out_Proc, Out_Step})
+    for (QWidget *w : std::initializer_list<QWidget *>{Bt_Inicial, dial, abort})
         ml->addWidget(w);
+    // The lamps and step counters on a row of their own, below the keys.
+    auto *lamps = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *>{Led_Modem, Led_ModemError, iLedRoundControl, iLedRoundRING,
+                                                        iLedRoundCALL, iLedRoundConnect, Out_Proc, Out_Step})
+        lamps->addWidget(w);
+    lamps->addStretch();
     ml2->addWidget(editData, 1);
     ml2->addWidget(send);
     auto *modemBox = new QVBoxLayout(modemPanel_);
     modemBox->addLayout(ml);
+    modemBox->addLayout(lamps);
     modemBox->addLayout(ml2);
     root->addWidget(modemPanel_);
     connect(Bt_Inicial, &QPushButton::clicked, this, guarded(Bt_Inicial, [this] {
@@ -242,7 +254,7 @@ void TConnectForm::build()
 
     // Socket panel.
     Panel_UDP = named(new QGroupBox(QStringLiteral("UDP / TCP"), this), "Panel_UDP");
-    auto *ul = new QHBoxLayout(Panel_UDP);
+    auto *ul = new QHBoxLayout;
     UDPH_A = octet(Panel_UDP, "UDPH_A", 255);
     UDPH_B = octet(Panel_UDP, "UDPH_B", 255);
     UDPH_C = octet(Panel_UDP, "UDPH_C", 255);
@@ -254,9 +266,16 @@ void TConnectForm::build()
     LedUDPConnect = lamp(Panel_UDP, "LedUDPConnect", QStringLiteral("Сокет соединён"));
     LabelErrAddr = named(new QLabel(QStringLiteral("Исправить IP !"), Panel_UDP), "LabelErrAddr");
     LabelErrAddr->setStyleSheet(QStringLiteral("color: red"));
-    for (QWidget *w : std::initializer_list<QWidget *>{UDPH_A, UDPH_B, UDPH_C, UDPH_D, UDPH_Port, Host_D, conn, disc,
-                                                        LedUDPConnect, LabelErrAddr})
+    // The address on one row, its keys and state below.
+    for (QWidget *w : std::initializer_list<QWidget *>{UDPH_A, UDPH_B, UDPH_C, UDPH_D, UDPH_Port, Host_D})
         ul->addWidget(w);
+    auto *ul2 = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *>{conn, disc, LedUDPConnect, LabelErrAddr})
+        ul2->addWidget(w);
+    ul2->addStretch();
+    auto *udpBox = new QVBoxLayout(Panel_UDP);
+    udpBox->addLayout(ul);
+    udpBox->addLayout(ul2);
     root->addWidget(Panel_UDP);
 
     // Traffic: last sent and received strings, the switches, the log.
@@ -283,6 +302,9 @@ void TConnectForm::build()
     auto *clear = named(new QPushButton(QStringLiteral("Clear"), this), "SpeedButton1");
     checks->addWidget(ProtocolCheck);
     checks->addWidget(ProtocolCheckText);
+    checks->addStretch(1);
+    root->addLayout(checks);
+    checks = new QHBoxLayout;
     checks->addWidget(ModemRXCheck);
     checks->addStretch(1);
     checks->addWidget(clear);

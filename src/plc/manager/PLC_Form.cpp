@@ -8,6 +8,7 @@
 #include "platform/WindowGeometry.h"
 #include "platform/plot/PlotWidget.h"
 #include "platform/widgets/BgrColor.h"
+#include "platform/widgets/KeyGrid.h"
 #include "platform/widgets/Leds.h"
 #include "platform/widgets/SevenSegmentClock.h"
 #include "plc/archive/ArchivePage.h"
@@ -35,10 +36,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QApplication>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyleFactory>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -119,6 +124,26 @@ const char *const kNetKeys[] = {"Разрешение соединения", "С
                                 "Число элементов дампа", "Макрос чтения дампа", "Макрос записи дампа",
                                 "Ошибки связи", "Имя проекта"};
 
+// The eight page tabs fit the window's least width only with less room beside each caption than the style gives;
+// the tabs look as the style draws them otherwise.
+class CompactTabStyle : public QProxyStyle {
+public:
+    static constexpr int kTabSpace = 10; // pixels beside a caption, both sides together
+
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric m, const QStyleOption *option, const QWidget *widget) const override
+    {
+        return m == PM_TabBarTabHSpace ? kTabSpace : QProxyStyle::pixelMetric(m, option, widget);
+    }
+};
+
+void CompactTabs(QTabBar *bar)
+{
+    auto *style = new CompactTabStyle(QStyleFactory::create(QApplication::style()->name()));
+    style->setParent(bar);
+    bar->setStyle(style);
+}
+
 } // namespace
 
 TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -165,20 +190,20 @@ TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customi
         lamps->addSpacing(8);
     }
     lamps->addStretch();
-    // The access text and the close button stand in the tab row's corner, leaving the lamps their room.
-    auto *corner = new QWidget;
-    auto *cornerRow = new QHBoxLayout(corner);
-    cornerRow->setContentsMargins(0, 0, 0, 2);
+    // The access text and the close button stand below the pages: the tab row needs the window's whole width.
+    auto *bottom = new QHBoxLayout;
     Parol_Text = makeNamed<QLabel>("Parol_Text", QStringLiteral("Нет допуска оператора"));
-    cornerRow->addWidget(Parol_Text);
+    bottom->addWidget(Parol_Text);
+    bottom->addStretch();
     BitBtnClose = makeNamed<QPushButton>("BitBtnClose", QStringLiteral("Закрыть"));
-    cornerRow->addWidget(BitBtnClose);
-    PageControl->setCornerWidget(corner, Qt::TopRightCorner);
+    bottom->addWidget(BitBtnClose);
     onKey(BitBtnClose, [this] { BitBtnCloseClick(); });
+    CompactTabs(PageControl->tabBar());
 
     auto *root = new QVBoxLayout(this);
     root->addLayout(lamps);
-    root->addWidget(PageControl);
+    root->addWidget(PageControl, 1);
+    root->addLayout(bottom);
 
     connect(&core_, &PlcManager::protocolSwitched, this, guarded(&core_, this, &TPLC_Form::showProtocol));
     connect(&core_, &PlcManager::statusTicked, this, guarded(&core_, this, &TPLC_Form::showStatus));
@@ -240,11 +265,12 @@ QWidget *TPLC_Form::buildSettingsPage()
     CheckBox_ConnectEnabled = makeNamed<QCheckBox>("CheckBox_ConnectEnabled", QStringLiteral("Соединение"));
     CheckBox_ReadEnabled = makeNamed<QCheckBox>("CheckBox_ReadEnabled", QStringLiteral("Чтение"));
     CheckBox_WriteEnabled = makeNamed<QCheckBox>("CheckBox_WriteEnabled", QStringLiteral("Запись"));
-    for (QCheckBox *c : {CheckBoxNetEn, CheckBox_Wr_Enable, CheckBox_ConnectEnabled, CheckBox_ReadEnabled,
-                         CheckBox_WriteEnabled}) {
+    const QList<QWidget *> switches{CheckBoxNetEn, CheckBox_Wr_Enable, CheckBox_ConnectEnabled, CheckBox_ReadEnabled,
+                                    CheckBox_WriteEnabled};
+    for (QWidget *c : switches)
         c->setEnabled(false); // shown only: the settings files are edited by the installer
-        form->addRow(c);
-    }
+    // Three a row: the page holds its two groups at the window's least height.
+    form->addRow(KeyGrid(switches, 3));
     SpinEditInterval = spin("SpinEditInterval", 1, 600);
     SpEdit_TimeOut = spin("SpEdit_TimeOut", 10, 10000);
     form->addRow(QStringLiteral("Допуск оператора, мин"), SpinEditInterval);
@@ -374,9 +400,15 @@ QWidget *TPLC_Form::buildProtocolPage()
     BitBtnStep = makeNamed<QPushButton>("BitBtnStep", QStringLiteral("Шаг >>"));
     BitBtnReset = makeNamed<QPushButton>("BitBtnReset", QStringLiteral("Сброс"));
     for (QWidget *w : std::initializer_list<QWidget *>{CheckBoxStep, CheckBoxCikle, CheckBoxTurbo, CheckBoxASCII,
-                                                       CheckMemoErr, IntDelay, BitBtnStep, BitBtnReset})
+                                                       CheckMemoErr})
         modes->addWidget(w);
+    modes->addStretch();
+    auto *steps = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *>{IntDelay, BitBtnStep, BitBtnReset})
+        steps->addWidget(w);
+    steps->addStretch();
     v->addLayout(modes);
+    v->addLayout(steps);
 
     ProtocolEngine &e = core_.engine;
     connect(CheckBoxStep, &QCheckBox::clicked, this, guarded(CheckBoxStep, [&e](bool on) { e.CheckBoxStepClick(on); }));
@@ -509,6 +541,10 @@ QWidget *TPLC_Form::buildLogPage()
     tools->addWidget(SpButtSave);
     tools->addWidget(SpeedButton1);
     tools->addStretch();
+    v->addLayout(tools);
+    // The resource displays on a row of their own: with the keys they are wider than the window's least width.
+    tools = new QHBoxLayout;
+    tools->addStretch();
     tools->addWidget(new QLabel(QStringLiteral("CPU:")));
     Fr_CPU = makeNamed<QLabel>("Fr_CPU", QStringLiteral("0"));
     tools->addWidget(Fr_CPU);
@@ -583,7 +619,8 @@ void TPLC_Form::create(const QString &programFolder, bool startTimers)
     CheckBoxNetEn->setChecked(m.connect);
     FileConfigLabel->setText(m.netConfig);
     IntDelay->setValue(m.kmult);
-    ApplyStoredGeometry(this, QPoint(m.left, m.top), size());
+    // The window opens at its designed size, its least one; only its place is stored.
+    ApplyStoredGeometry(this, QPoint(m.left, m.top), minimumSize());
     PageControl->setCurrentIndex(std::clamp(m.page, 0, PageControl->count() - 1));
 
     showProtocol(m.protocolFile);

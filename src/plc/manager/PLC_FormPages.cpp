@@ -12,6 +12,7 @@
 #include "platform/OleDate.h"
 #include "platform/Prompts.h"
 #include "platform/plot/PlotWidget.h"
+#include "platform/widgets/ColumnFit.h"
 #include "platform/widgets/Leds.h"
 #include "platform/widgets/NumberDisplays.h"
 #include "platform/widgets/SevenSegmentClock.h"
@@ -170,6 +171,9 @@ QWidget *TPLC_Form::buildDumpPage()
     top->addWidget(iIntOutPLC);
     top->addWidget(new QLabel(QStringLiteral("Dump:")));
     top->addWidget(iIntOutDump);
+    v->addLayout(top);
+    // The number bases on a row of their own: beside the station's fields they exceed the window's least width.
+    top = new QHBoxLayout;
     RadButHex = makeNamed<QRadioButton>("RadButHex", QStringLiteral("Hex"));
     RadButDec = makeNamed<QRadioButton>("RadButDec", QStringLiteral("Dec"));
     RadButInt = makeNamed<QRadioButton>("RadButInt", QStringLiteral("Int"));
@@ -182,6 +186,7 @@ QWidget *TPLC_Form::buildDumpPage()
                         showDumpGrid();
                 }));
     }
+    top->addStretch();
     v->addLayout(top);
 
     StringGrid_Dump = makeNamed<QTableWidget>("StringGrid_Dump", 100, 11);
@@ -189,11 +194,11 @@ QWidget *TPLC_Form::buildDumpPage()
     StringGrid_Dump->verticalHeader()->hide();
     StringGrid_Dump->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid_Dump->setSelectionMode(QAbstractItemView::SingleSelection);
-    StringGrid_Dump->horizontalHeader()->setDefaultSectionSize(52);
     StringGrid_Dump->verticalHeader()->setDefaultSectionSize(20);
     StringGrid_Dump->setItem(0, 0, new QTableWidgetItem);
     for (int c = 1; c < 11; ++c)
         StringGrid_Dump->setItem(0, c, new QTableWidgetItem(QStringLiteral("+ ") + QString::number(c - 1)));
+    FitColumnsToContents(StringGrid_Dump);
     v->addWidget(StringGrid_Dump, 1);
     connect(StringGrid_Dump, &QTableWidget::cellClicked, this,
             guarded(StringGrid_Dump, this, &TPLC_Form::StringGrid_DumpClick));
@@ -313,13 +318,15 @@ QWidget *TPLC_Form::buildArcPage()
     Plot_Time->setMinimumHeight(120);
     g->addWidget(But_Info_ARC, 0, 0);
     g->addWidget(Label_Info_ARC, 0, 1, 1, 2);
-    g->addWidget(new QLabel(QStringLiteral("Начало:")), 1, 0);
-    g->addWidget(Label_StartArc, 1, 1, 1, 2);
-    g->addWidget(new QLabel(QStringLiteral("Конец:")), 2, 0);
-    g->addWidget(Label_EndArc, 2, 1, 1, 2);
-    g->addWidget(Edit_Info_ARC, 3, 0, 1, 3);
-    g->addWidget(Progress_Info_ARC, 4, 0, 1, 3);
-    g->addWidget(Plot_Time, 5, 0, 1, 3);
+    auto *extent = new QHBoxLayout;
+    extent->addWidget(new QLabel(QStringLiteral("Начало:")));
+    extent->addWidget(Label_StartArc, 1);
+    extent->addWidget(new QLabel(QStringLiteral("Конец:")));
+    extent->addWidget(Label_EndArc, 1);
+    g->addLayout(extent, 1, 0, 1, 3);
+    g->addWidget(Edit_Info_ARC, 2, 0, 1, 3);
+    g->addWidget(Progress_Info_ARC, 3, 0, 1, 3);
+    g->addWidget(Plot_Time, 4, 0, 1, 3);
     v->addWidget(info, 1);
     onKey(But_Info_ARC, [this] {
         const auto *box = archivePage_->findChild<QComboBox *>(QStringLiteral("ComBoxPLC_Dat_ARC"));

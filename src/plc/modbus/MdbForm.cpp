@@ -1,4 +1,5 @@
 #include "plc/modbus/MdbForm.h"
+#include "platform/widgets/ColumnFit.h"
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
 #include "platform/widgets/Named.h"
@@ -187,6 +188,7 @@ void TMdbForm::build()
     ListViewChenal_->setRootIsDecorated(false);
     ListViewChenal_->setUniformRowHeights(true);
     ListViewChenal_->setModel(&service_->list());
+    FitColumnsToContents(ListViewChenal_);
     mv->addWidget(ListViewChenal_);
     tabs->addTab(mapPage, QStringLiteral("Карта"));
 

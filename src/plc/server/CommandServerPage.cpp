@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -50,25 +52,37 @@ CommandServerPage::CommandServerPage(CommandServer &server, QWidget *parent)
     auto *out = named(new QPushButton(QStringLiteral("Out"), this), "Button5");
     auto *clear = named(new QPushButton(QStringLiteral("Очистить"), this), "Button6");
 
-    auto *grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("IP"), this), 0, 0);
-    grid->addWidget(ipServer_, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Порт"), this), 0, 2);
-    grid->addWidget(serverPort_, 0, 3);
-    grid->addWidget(connectCheck_, 0, 4);
-    grid->addWidget(start_, 0, 5);
-    grid->addWidget(stop_, 0, 6);
-    grid->addWidget(clients_, 1, 0, 1, 2);
-    grid->addWidget(processes_, 1, 2, 1, 3);
-    grid->addWidget(ipList_, 1, 5, 1, 2);
-    grid->addWidget(ports_, 2, 5, 1, 2);
-    grid->addWidget(checkLog_, 2, 0);
-    grid->addWidget(editComand_, 2, 1, 1, 2);
-    grid->addWidget(test, 2, 3);
-    grid->addWidget(out, 2, 4);
-    grid->addWidget(log_, 3, 0, 1, 7);
-    grid->addWidget(clear, 4, 0);
-    grid->addWidget(status_, 4, 1, 1, 6);
+    // In rows that the PLC manager's least width holds: address and port; the switch and its keys; the client,
+    // connection and address lists; the test command; the log.
+    auto *address = new QGridLayout;
+    address->addWidget(new QLabel(QStringLiteral("IP"), this), 0, 0);
+    address->addWidget(ipServer_, 0, 1);
+    address->addWidget(new QLabel(QStringLiteral("Порт"), this), 0, 2);
+    address->addWidget(serverPort_, 0, 3);
+    address->addWidget(connectCheck_, 1, 0, 1, 2);
+    address->addWidget(start_, 1, 2);
+    address->addWidget(stop_, 1, 3);
+    auto *addresses = new QVBoxLayout;
+    addresses->addWidget(ipList_, 1);
+    addresses->addWidget(ports_);
+    auto *lists = new QHBoxLayout;
+    lists->addWidget(clients_);
+    lists->addWidget(processes_);
+    lists->addLayout(addresses);
+    auto *command = new QHBoxLayout;
+    command->addWidget(checkLog_);
+    command->addWidget(editComand_, 1);
+    command->addWidget(test);
+    command->addWidget(out);
+    auto *state = new QHBoxLayout;
+    state->addWidget(clear);
+    state->addWidget(status_, 1);
+    auto *grid = new QVBoxLayout(this);
+    grid->addLayout(address);
+    grid->addLayout(lists, 1);
+    grid->addLayout(command);
+    grid->addWidget(log_, 1);
+    grid->addLayout(state);
 
     connect(ipServer_, &QLineEdit::textEdited, this,
             guarded(ipServer_, [this](const QString &t) { server_.setAddress(t); }));
