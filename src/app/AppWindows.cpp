@@ -30,6 +30,7 @@
 #include "monitor/view/TViewTegForm.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
+#include "platform/WindowGeometry.h"
 #include "plc/link/TConnectForm.h"
 #include "plc/link/TFormList.h"
 #include "plc/login/TPassWorgDlg.h"
@@ -121,6 +122,9 @@ void AppWindows::create()
     SetPathGlobals(folder_);
     LoadPlotSettings(findPath(PathINI, QStringLiteral("Options.ini")));
     make(monitor_, Monitor)->create(folder_);
+    // The X server of a headless run has no window manager: every window without a place of its own would open at
+    // the screen's top left corner, over the main window's toolbar.
+    OpenWindowsOver(monitor_->PageControl);
     refresh_ = new MonitorRefresh(*monitor_);
     report_ = new MonitorReport(*monitor_, refresh_->cycle());
     refresh_->cycle().parts.alarms = report_;

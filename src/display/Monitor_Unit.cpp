@@ -393,8 +393,8 @@ void TMonitor::SpBut_DopClick()
 }
 
 // The system's on-screen keyboard program does not exist here: the keyboard is a window of our own that types into
-// the control that has the focus and never takes the focus itself. Its close button puts it away until the next
-// click.
+// the control that has the focus and never takes the focus itself. Its key "Закрыть" puts it away until the next
+// click (a headless run has no window manager whose close button would).
 void TMonitor::BitBtnKeyClick()
 {
     SetCurrent("Monitor", "BitBtnKeyClick");
@@ -415,7 +415,16 @@ void TMonitor::BitBtnKeyClick()
                                          ? OnScreenKeyboard::Layout::English
                                          : OnScreenKeyboard::Layout::Russian);
                 }));
-        box->addWidget(layoutKey, 0, Qt::AlignLeft);
+        auto *closeKey = new QPushButton(QStringLiteral("Закрыть"), keyboard_.get());
+        closeKey->setObjectName(QStringLiteral("KeyClose"));
+        closeKey->setFocusPolicy(Qt::NoFocus);
+        QWidget *keyboard = keyboard_.get();
+        connect(closeKey, &QPushButton::clicked, keyboard, guarded(closeKey, [keyboard] { keyboard->hide(); }));
+        auto *keys = new QHBoxLayout;
+        keys->addWidget(layoutKey);
+        keys->addStretch();
+        keys->addWidget(closeKey);
+        box->addLayout(keys);
         box->addWidget(board, 1);
     }
     keyboard_->show();

@@ -1,6 +1,9 @@
 #include "platform/WindowGeometry.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -94,6 +97,55 @@ QRect ApplyStoredGeometry(QWidget *window, QPoint topLeft, QSize size)
     const QRect r = BoundedGeometry(topLeft, size, WindowMinimumSize(window), AvailableScreenAreas());
     window->setGeometry(r);
     return r;
+}
+
+QRect OpeningGeometry(QSize size, const QRect &workArea, const QRect &screen)
+{
+    const QRect centred(workArea.center() - QPoint(size.width() / 2, size.height() / 2), size);
+    const QPoint below(centred.left(), std::max(centred.top(), workArea.top()));
+    return BoundedGeometry(below, size, size, {screen});
+}
+
+namespace {
+
+// Places each top-level window the first time it is shown without a place of its own.
+class OpeningPlacer : public QObject {
+public:
+    OpeningPlacer(const QWidget *workArea, QObject *parent) : QObject(parent), workArea_(workArea) {}
+
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(watched);
+        const Qt::WindowType type = w->windowType();
+        // Only windows of their own: menus, pop-ups and tool tips open where they are asked to.
+        if (!w->isWindow() || w->parentWidget() || w->testAttribute(Qt::WA_Moved)
+            || (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool) || !workArea_
+            || w == workArea_->window())
+            return false;
+        const QRect area = workArea_->isVisible() ? QRect(workArea_->mapToGlobal(QPoint()), workArea_->size())
+                                                  : workArea_->window()->geometry();
+        const QScreen *screen = workArea_->window()->screen();
+        w->setGeometry(OpeningGeometry(w->size(), area, screen ? screen->availableGeometry() : area));
+        return false;
+    }
+
+private:
+    QPointer<const QWidget> workArea_;
+};
+
+} // namespace
+
+void OpenWindowsOver(const QWidget *workArea)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    static QPointer<OpeningPlacer> placer;
+    delete placer;
+    placer = new OpeningPlacer(workArea, app);
+    app->installEventFilter(placer);
 }
 
 } // namespace scada

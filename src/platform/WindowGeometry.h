@@ -33,4 +33,15 @@ inline QRect ApplyStoredGeometry(QWidget *window, const QRect &stored)
     return ApplyStoredGeometry(window, stored.topLeft(), stored.size());
 }
 
+// Where a window of `size` opens over `workArea`: centred on it, no higher than its top and inside `screen` (a
+// window larger than the area starts at the area's top, one larger than the screen at the screen's top left).
+QRect OpeningGeometry(QSize size, const QRect &workArea, const QRect &screen);
+
+// From now on every window that opens without a place of its own (one that stores its geometry or is placed next
+// to another window has one) opens over the main window's working area, `workArea` (its pages, below its toolbar),
+// instead of where an X server without window manager puts it: the screen's top left corner, over the toolbar. A
+// window with a parent window is left to its own placement (Qt centres it over that parent). While `workArea` is
+// not shown, its main window's whole area counts.
+void OpenWindowsOver(const QWidget *workArea);
+
 } // namespace scada

@@ -43,7 +43,10 @@
 #include "tags/ListEvents.h"
 #include "text_fit_support.h"
 
+#include <QAbstractButton>
+#include <QPointer>
 #include <QApplication>
+#include <QScreen>
 #include <QTableWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -240,7 +243,7 @@ void forEachPage(QWidget *root, const QString &where, const std::function<void(c
         }
 }
 
-class ProgramTextFit : public GlobalsFixture {
+class ProgramWindows : public GlobalsFixture {
 protected:
     void SetUp() override
     {
@@ -367,14 +370,14 @@ protected:
     std::unique_ptr<AppWindows> windows;
 };
 
-TEST_F(ProgramTextFit, TheMonitorWindowAtItsStoredAndLeastSizes)
+TEST_F(ProgramWindows, TheMonitorWindowAtItsStoredAndLeastSizes)
 {
     EXPECT_EQ(ViewTegForm->size(), QSize(1279, 932)) << "the size the site stores";
     const QStringList cut = cutTexts(ViewTegForm, {QSize(1279, 932), ViewTegForm->minimumSize()});
     EXPECT_TRUE(cut.isEmpty()) << lines(cut);
 }
 
-TEST_F(ProgramTextFit, ThePlcManagerAtItsStoredAndLeastSizes)
+TEST_F(ProgramWindows, ThePlcManagerAtItsStoredAndLeastSizes)
 {
     const QStringList cut = cutTexts(PLC_Form, {QSize(540, 790), PLC_Form->minimumSize()});
     EXPECT_TRUE(cut.isEmpty()) << lines(cut);
@@ -383,7 +386,7 @@ TEST_F(ProgramTextFit, ThePlcManagerAtItsStoredAndLeastSizes)
 // The other windows an operator opens, each as it opens (at the size it opens at) and at its least size: the
 // archive table and plot of the load, the operator-journal viewer with the journal, the link window for a serial
 // and for a socket link.
-TEST_F(ProgramTextFit, EveryOtherWindowAtItsOpeningAndLeastSizes)
+TEST_F(ProgramWindows, EveryOtherWindowAtItsOpeningAndLeastSizes)
 {
     ViewTegForm->Archive->Key_ARC_TabClick();
     ViewTegForm->Archive->Key_ARC_PlotClick();
@@ -409,6 +412,50 @@ TEST_F(ProgramTextFit, EveryOtherWindowAtItsOpeningAndLeastSizes)
         cut += cutTexts(w, {opening, WindowMinimumSize(w)});
     }
     EXPECT_TRUE(cut.isEmpty()) << lines(cut);
+}
+
+// A headless run has no window manager: every window an operator opens has a key of its own that puts it away,
+// and opens over the main window's pages, never over its toolbar at the screen's top left corner.
+TEST_F(ProgramWindows, EveryWindowOpensOverThePagesAndHasACloseKeyOfItsOwn)
+{
+    TMonitor &main = windows->monitor();
+    ASSERT_TRUE(main.PageControl->isVisible());
+    const int pagesTop = main.PageControl->mapToGlobal(QPoint()).y();
+    const QRect screen = main.screen()->availableGeometry();
+    ASSERT_GT(pagesTop, main.BitBtnKey->mapToGlobal(QPoint()).y() + main.BitBtnKey->height() - 1);
+
+    main.BitBtnKey->click(); // the on-screen keyboard
+    ViewTegForm->Events->ButOpenOperListClick();
+    ViewTegForm->SpeedButton4Click(); // the event archive viewer
+    main.Key_Tegs->click(); // "Проект": the monitor
+    main.Key_PLC->click();  // "Настройки": the PLC manager
+    windows->plcForm().BitBtnTerminalClick(); // the link window
+    ViewTegForm->Archive->Key_ARC_PlotClick();  // an archive plot in a trend window
+    ASSERT_EQ(ViewTegForm->Archive->plotWindows().size(), 1u);
+    const struct {
+        QWidget *window;
+        const char *closeKey;
+    } opened[] = {{main.keyboardWindow(), "KeyClose"},  {FormOperList, "SpButClose"}, {ARC_Events_Form, "SpButClose"},
+                  {ViewTegForm, "SpeedButton9"},        {PLC_Form, "BitBtnClose"},    {ConnectForm, "SpButClose"},
+                  {FormList, "SpButClose"},             {MdbForm, "BitBtnClose"},     {ARC_View_Form, "SpButClose"},
+                  {ViewTegForm->Archive->plotWindows().front(), "SpButClose"}, {FormExport, "SpButClose"},   {MailForm, "SpeedButton9"},
+                  {PlotViewerForm, "SpBut_DelGr"},      {NewGraphDlg, "CancelBtn"},   {FormAxisSeting, "SpBut_DelGr"},
+                  {PassWorgDlg, "CancelBtn"},           {ListTegForm, "SpeedButton9"}};
+    for (const auto &[w, closeKey] : opened) {
+        ASSERT_NE(w, nullptr);
+        const std::string name = w->metaObject()->className();
+        w->show(); // the ones not opened above open as their keys open them
+        settle();
+        EXPECT_GE(w->geometry().top(), pagesTop) << name << " over the toolbar";
+        EXPECT_TRUE(screen.contains(w->geometry())) << name;
+        auto *key = w->findChild<QAbstractButton *>(QLatin1String(closeKey));
+        ASSERT_NE(key, nullptr) << name;
+        ASSERT_TRUE(key->isVisibleTo(w)) << name;
+        const QPointer<QWidget> alive(w); // a trend window ends with its close
+        key->click();
+        settle();
+        EXPECT_TRUE(!alive || !alive->isVisible()) << name << " stays after " << closeKey;
+    }
 }
 
 } // namespace

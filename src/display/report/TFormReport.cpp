@@ -11,6 +11,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintPreviewDialog>
+#include <QToolBar>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 
@@ -54,6 +55,13 @@ int TFormReport::Preview()
             guarded(&dialog, [this](QPrinter *p) { Print(*p); }));
     if (auto *view = dialog.findChild<QPrintPreviewWidget *>())
         view->fitInView();
+    // A key of its own: without a window manager the preview has no other way to be closed.
+    if (auto *tools = dialog.findChild<QToolBar *>()) {
+        tools->addSeparator();
+        QAction *close = tools->addAction(QStringLiteral("Закрыть"));
+        close->setObjectName(QStringLiteral("QRPreviewClose"));
+        connect(close, &QAction::triggered, &dialog, guarded(close, [&dialog] { dialog.reject(); }));
+    }
     dialog.resize(900, 1000);
     return RunModal(dialog);
 }

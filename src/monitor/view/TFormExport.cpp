@@ -32,6 +32,13 @@ TFormExport::TFormExport(QWidget *parent) : QWidget(parent, Qt::Window)
     for (QPushButton *b : {BtnCreateThePNU, BitBtn1, BitBtn2})
         bar->addWidget(b);
     bar->addStretch();
+    // A key of its own: without a window manager the window has no other way to be closed.
+    SpButClose = makeNamed<QPushButton>("SpButClose", QStringLiteral("Закрыть"));
+    connect(SpButClose, &QPushButton::clicked, this, guarded(SpButClose, [this] {
+        SetLastAction(SpButClose);
+        hide();
+    }));
+    bar->addWidget(SpButClose);
     auto *v = new QVBoxLayout(this);
     v->addWidget(ListExport, 1);
     v->addLayout(bar);

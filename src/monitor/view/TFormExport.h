@@ -17,7 +17,7 @@ public:
     ChenExport &core() { return core_; }
 
     QTreeView *ListExport = nullptr;
-    QPushButton *BtnCreateThePNU = nullptr, *BitBtn1 = nullptr, *BitBtn2 = nullptr;
+    QPushButton *BtnCreateThePNU = nullptr, *BitBtn1 = nullptr, *BitBtn2 = nullptr, *SpButClose = nullptr;
 
 private:
     ChenExport core_;

@@ -54,6 +54,13 @@ TFormOperList::TFormOperList(QWidget *parent) : QWidget(parent, Qt::Window)
     top->addWidget(SpBut_OpenList);
     top->addWidget(SpBut_SaveList);
     top->addWidget(ButExportOperList);
+    // A key of its own: without a window manager the window has no other way to be closed.
+    SpButClose = makeNamed<QPushButton>("SpButClose", QStringLiteral("Закрыть"));
+    connect(SpButClose, &QPushButton::clicked, this, guarded(SpButClose, [this] {
+                SetLastAction(SpButClose);
+                hide();
+            }));
+    top->addWidget(SpButClose);
     auto *root = new QVBoxLayout(this);
     root->addLayout(top);
     root->addWidget(ListViewOperator, 1);

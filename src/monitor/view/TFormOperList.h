@@ -25,7 +25,7 @@ public:
 
     QTreeView *ListViewOperator;
     QLineEdit *Edit_nProject, *CBoxPLC;
-    QPushButton *ButExportOperList, *SpBut_OpenList, *SpBut_SaveList;
+    QPushButton *ButExportOperList, *SpBut_OpenList, *SpBut_SaveList, *SpButClose;
 
     void ButExportOperListClick();
     void SpBut_OpenListClick();

@@ -65,6 +65,14 @@ TFormList::TFormList(ExchangeTrace &trace, QWidget *parent) : QWidget(parent, Qt
                 refresh();
             }));
     row->addWidget(clear);
+    // A key of its own: without a window manager the window has no other way to be closed.
+    auto *close = new QPushButton(QStringLiteral("Закрыть"), this);
+    close->setObjectName(QStringLiteral("SpButClose"));
+    connect(close, &QPushButton::clicked, this, guarded(close, [this, close] {
+                SetLastAction(close);
+                hide();
+            }));
+    row->addWidget(close);
     root->addLayout(row);
     timer_ = new QTimer(this);
     timer_->setInterval(kRefreshMs);
