@@ -162,8 +162,9 @@ QWidget *TPassWorgDlg::buildLoginPart()
                                                                         {applyBtn_, &PassWorgCore::applyClick},
                                                                         {cancelBtn_, &PassWorgCore::cancelClick},
                                                                         {endBtn_, &PassWorgCore::endClick}};
+    // Named copies: clang 14, which builds the fuzz targets, cannot capture a structured binding.
     for (const auto &[key, click] : keys)
-        connect(key, &QPushButton::clicked, this, guarded(key, [this, key, click] {
+        connect(key, &QPushButton::clicked, this, guarded(key, [this, key = key, click = click] {
                     SetLastAction(key);
                     (core_.*click)();
                 }));
@@ -231,7 +232,7 @@ QWidget *TPassWorgDlg::buildEditorPart()
                                                                           {saveBtn_, &OperatorEditor::saveClick}};
     for (const auto &[key, action] : keys)
         connect(key, &QPushButton::clicked, this,
-                guarded(key, [this, key, action] { onEditorButton(key, action); }));
+                guarded(key, [this, key = key, action = action] { onEditorButton(key, action); }));
     return part;
 }
 
