@@ -49,4 +49,10 @@ bool isPlainFileName(const QString &name)
     return true;
 }
 
+QString refusedFileNameText(const QString &what, const QString &name)
+{
+    return QStringLiteral("Имя файла ") + what + QStringLiteral(" \"") + name
+           + QStringLiteral("\" отвергнуто: оно выводит за пределы папки проекта.");
+}
+
 } // namespace scada

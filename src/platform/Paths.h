@@ -15,5 +15,8 @@ QString findPath(const QString &dir, const QString &relative);
 // Whether a name is a plain file name: not empty, not "." or "..", without a path separator, ":" or a
 // control character. Names taken from configuration or from operators pass here before they name a file.
 bool isPlainFileName(const QString &name);
+// The message for a file name of the project folder that isPlainFileName refused; `what` says whose file it is
+// ("конфигурации сети", "протокола", "проекта").
+QString refusedFileNameText(const QString &what, const QString &name);
 
 } // namespace scada

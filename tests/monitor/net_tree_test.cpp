@@ -1,6 +1,7 @@
 // The monitor's own reading of the network configuration into the station tree and PLCConfig.
 #include "monitor/project/NetTree.h"
 #include "monitor_support.h"
+#include "platform/Paths.h"
 #include "platform/Prompts.h"
 
 using namespace scada;
@@ -127,4 +128,38 @@ TEST_F(NetReader, StationIcons)
     EXPECT_EQ(StationNodeIcon(s), 5);
     s.LinkOK = 1;
     EXPECT_EQ(StationNodeIcon(s), 2);
+}
+
+// The project and protocol of a station name files of the project folder: a name that would leave it is refused
+// (emptied, so that nothing loads it) with a line naming the station and the name; the station itself loads.
+TEST_F(NetReader, ProjectAndProtocolNamesThatLeaveTheProjectFolderAreRefused)
+{
+    const struct {
+        const char16_t *key;
+        const char16_t *name;
+        const char16_t *what;
+    } cases[] = {
+        {u"nProject", u"../P1", u"проекта"},     {u"nProject", u"a/../b", u"проекта"},
+        {u"nProject", u"/etc/P1", u"проекта"},   {u"nProtocol", u"..\\PROT1", u"протокола"},
+        {u"nProtocol", u"c:PROT1", u"протокола"}, {u"nProtocol", u"PR\tOT", u"протокола"},
+    };
+    for (const auto &c : cases) {
+        const QString key = QString::fromUtf16(c.key), name = QString::fromUtf16(c.name);
+        SCOPED_TRACE((key + QLatin1Char('=') + name).toStdString());
+        QStringList ini{QStringLiteral("[Connection]"), QStringLiteral("ItemsCount=1")};
+        QStringList item = station(1, QStringLiteral("S1"), 0);
+        for (QString &line : item)
+            if (line.startsWith(key + QLatin1Char('=')))
+                line = key + QLatin1Char('=') + name;
+        ini << item;
+        const QString file = write(QStringLiteral("NET.CFG"), ini);
+        write(QStringLiteral("NET.tre"), {QStringLiteral("Сеть"), QStringLiteral("\tS1")});
+        const NetLoadResult r = LoadMonitorNetConfig(file, net);
+        ASSERT_EQ(PLCNetCount, 1);
+        const TRecordPLC &p = PLCConfig[0];
+        EXPECT_TRUE((key == QLatin1String("nProject") ? p.Project : p.Protocol).isEmpty());
+        EXPECT_EQ(key == QLatin1String("nProject") ? p.Protocol : p.Project,
+                  key == QLatin1String("nProject") ? QStringLiteral("PROT1") : QStringLiteral("P1"));
+        EXPECT_EQ(r.log, QStringList{QStringLiteral("Станция 1: ") + refusedFileNameText(QString::fromUtf16(c.what), name)});
+    }
 }

@@ -261,6 +261,44 @@ TEST(AtomicFile, TheSweepLeavesWritesUnderWayAndNewerFilesAlone)
     EXPECT_EQ(reports, 1);
 }
 
+// The one check every name taken from configuration, files or operators passes before it names a file or a folder.
+TEST(Paths, OnlyPlainFileNamesNameAFileInTheirFolder)
+{
+    const struct {
+        const char16_t *name;
+        bool plain;
+    } cases[] = {
+        {u"NETCONFIG.CFG", true},
+        {u"ПЛК 1.pro", true},
+        {u"a..b", true},
+        {u".hidden", true},
+        {u"0_..", true},
+        {u"", false},
+        {u".", false},
+        {u"..", false},
+        {u"a/../b", false},
+        {u"../NETCONFIG.CFG", false},
+        {u"PLC_1/../../../../elsewhere", false},
+        {u"a/b", false},
+        {u"a\\b", false},
+        {u"..\\..\\x", false},
+        {u"c:x", false},
+        {u"C:\\Windows", false},
+        {u"/etc/passwd", false},
+        {u"/", false},
+        {u"\\\\server\\share", false},
+        {u"a\tb", false},
+        {u"a\nb", false},
+        {u"a\x7f", false},
+        {u"\x01", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isPlainFileName(QString::fromUtf16(c.name)), c.plain) << QString::fromUtf16(c.name).toStdString();
+    EXPECT_FALSE(isPlainFileName(QString(QChar(0)) + QStringLiteral("x")));
+    EXPECT_EQ(refusedFileNameText(QStringLiteral("протокола"), QStringLiteral("../P.PRT")),
+              QStringLiteral("Имя файла протокола \"../P.PRT\" отвергнуто: оно выводит за пределы папки проекта."));
+}
+
 TEST(Paths, FindsFilesOfAnOldInstallationWhateverTheirCase)
 {
     QTemporaryDir dir;

@@ -1,5 +1,7 @@
 #include "platform/Codec1251.h"
 #include "platform/Prompts.h"
+#include "plc/engine/ProtocolScript.h"
+#include "platform/Paths.h"
 #include "plc/manager/PLC_Form.h"
 #include "plc/manager/PlcManager.h"
 #include "support/TestSupport.h"
@@ -70,6 +72,103 @@ TEST_F(ManagerTest, CreationReadsEverythingAndPreparesArchiveFolders)
     EXPECT_TRUE(l.contains(QStringLiteral("протокол: ") + dir.filePath(QStringLiteral("System/Project/P.PRT"))));
     EXPECT_TRUE(l.contains(QStringLiteral("Папка архива ") + dir.filePath(QStringLiteral("ARC/2_K3")) + QStringLiteral(" создана.")));
     EXPECT_TRUE(prompts->shown().empty());
+}
+
+// A station name that cannot name a folder names no archive folder, whether or not a folder of that path exists
+// (ARC/0_PLC_1 does on every site that has run once); the station itself still loads, and a message names it.
+TEST_F(ManagerTest, AStationNameThatIsNotAPlainFileNameGetsNoArchive)
+{
+    const struct {
+        const char16_t *name;
+        bool archived;
+    } cases[] = {
+        {u"K1", true},
+        {u"PLC_1/../../outside", false},
+        {u"..", false},
+        {u"a\\b", false},
+        {u"c:x", false},
+        {u"K\x01", false},
+        {u"/abs", false},
+    };
+    for (const auto &c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        SCOPED_TRACE(name.toStdString());
+        QTemporaryDir site;
+        dir.swap(site);
+        PLCNet = {};
+        put(QStringLiteral("System/INI/PLCM.ini"), QStringLiteral("[PLC_NET]\r\nNETCONFIG=NET.CFG\r\n"));
+        put(QStringLiteral("System/Project/NET.CFG"),
+            QStringLiteral("[Connection]\r\nItemsCount=1\r\n[Item_1]\r\nnName=") + name + QStringLiteral("\r\nnEnebl=1\r\n"));
+        put(QStringLiteral("System/Project/NET.tre"), QStringLiteral("Net\r\n S\r\n"));
+        QDir(dir.path()).mkpath(QStringLiteral("ARC/0_PLC_1"));
+        QDir(dir.path()).mkpath(QStringLiteral("outside"));
+        PlcManager m;
+        m.create(dir.path(), QSize(1920, 1080));
+        ASSERT_EQ(PLCCount, 1) << "the station loads";
+        EXPECT_EQ(PLCNet[0].Name, name);
+        EXPECT_EQ(m.net.stationNames, QStringList{name});
+        const QStringList &l = m.MemoMessage.lines();
+        if (c.archived) {
+            EXPECT_EQ(PLCNet[0].ArcName, dir.filePath(QStringLiteral("ARC/0_K1")));
+            continue;
+        }
+        EXPECT_TRUE(PLCNet[0].ArcName.isEmpty()) << PLCNet[0].ArcName.toStdString();
+        EXPECT_TRUE(m.Edit_ARC_PLC.isEmpty());
+        EXPECT_TRUE(l.contains(QStringLiteral("Станция 1: имя \"") + name
+                               + QStringLiteral("\" не может быть именем папки, архива у станции нет")))
+            << l.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(l.filter(QStringLiteral("Папка архива")).isEmpty()) << l.join(QLatin1Char('\n')).toStdString();
+        // Nothing is made or written outside the archive root, now or by the archive's writers.
+        PLCNet[0].DataReady = true;
+        m.datArchive.tickArchive();
+        m.datArchive.writePartialBlocks();
+        m.evArchive.writeNow();
+        EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("outside"))).isEmpty());
+        EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("ARC/0_PLC_1"))).isEmpty());
+    }
+}
+
+// The network configuration and the protocol script are read only from the project folder: a name in PLCM.ini
+// that leads elsewhere is refused with a message, even where a file of that path exists.
+TEST_F(ManagerTest, ConfigurationFileNamesThatLeaveTheProjectFolderAreRefused)
+{
+    const struct {
+        const char *key;
+        const char16_t *name;
+        const char16_t *what;
+    } cases[] = {
+        {"NETCONFIG", u"../NET.CFG", u"конфигурации сети"},
+        {"NETCONFIG", u"../../System/NET.CFG", u"конфигурации сети"},
+        {"NETCONFIG", u"sub/../../NET.CFG", u"конфигурации сети"},
+        {"NETCONFIG", u"c:NET.CFG", u"конфигурации сети"},
+        {"NETPROTOCOL", u"../P.PRT", u"протокола"},
+        {"NETPROTOCOL", u"..\\P.PRT", u"протокола"},
+    };
+    for (const auto &c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        SCOPED_TRACE(name.toStdString());
+        QTemporaryDir site;
+        dir.swap(site);
+        PLCCount = 0;
+        const bool net = QByteArray(c.key) == "NETCONFIG";
+        put(QStringLiteral("System/INI/PLCM.ini"), QStringLiteral("[PLC_NET]\r\nNETCONFIG=%1\r\n[PROTOCOL]\r\nNETPROTOCOL=%2\r\n")
+                                                        .arg(net ? name : QStringLiteral("NET.CFG"))
+                                                        .arg(net ? QStringLiteral("P.PRT") : name));
+        // The files the names would reach, outside the project folder.
+        const QString cfg = QStringLiteral("[Connection]\r\nItemsCount=1\r\n[Item_1]\r\nnName=X\r\n");
+        for (const QString &f : {QStringLiteral("System/NET.CFG"), QStringLiteral("NET.CFG")})
+            put(f, cfg);
+        for (const QString &f : {QStringLiteral("System/NET.tre"), QStringLiteral("NET.tre")})
+            put(f, QStringLiteral("Net\r\n X\r\n"));
+        put(QStringLiteral("System/P.PRT"), QStringLiteral("01=NOP;\r\n02=GoTo 01;\r\n"));
+        PlcManager m;
+        m.create(dir.path(), QSize(1920, 1080));
+        EXPECT_TRUE(m.FormReady);
+        EXPECT_EQ(PLCCount, 0);
+        EXPECT_EQ(m.engine.script().RowCount(), ProtocolScript().RowCount()) << "no script loaded";
+        EXPECT_TRUE(m.MemoMessage.lines().contains(refusedFileNameText(QString::fromUtf16(c.what), name)))
+            << m.MemoMessage.text().toStdString();
+    }
 }
 
 TEST_F(ManagerTest, MissingFilesAndArchiveRootCreated)

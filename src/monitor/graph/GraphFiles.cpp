@@ -4,6 +4,7 @@
 #include "platform/Codec1251.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "platform/plot/PlotFiles.h"
 #include "platform/plot/PlotModel.h"
 #include "tags/FileTools.h"
@@ -110,7 +111,7 @@ QString GraphFolderName(const QString &graphName, QString *why)
     CorrectFileName(graphName, QLatin1Char('_'), safe);
     const QString name = QStringLiteral("g") + safe;
     // After the replacement no separator or point is left; this guards the rule itself.
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String("..")) {
+    if (!isPlainFileName(name)) {
         if (why)
             *why = QStringLiteral("Название графика не может быть именем папки.");
         return {};

@@ -97,6 +97,7 @@ NetLoadResult LoadMonitorNetConfig(const QString &fileName, NetTree &net)
     for (int n = 1; n <= loadable; ++n) {
         TreeNode *node = net.nodes[static_cast<size_t>(n)];
         const StationItem item = ReadStationItem(ini, n);
+        r.log << item.refusals;
         setIcons(node, item.treeIcon);
         TRecordPLC &p = PLCConfig[static_cast<size_t>(n - 1)];
         p = TRecordPLC{};

@@ -128,8 +128,7 @@ bool ViewTegCore::safeName(const QString &name, const QString &what)
 {
     if (isPlainFileName(name))
         return true;
-    log(QStringLiteral("Имя файла ") + what + QStringLiteral(" \"") + name
-        + QStringLiteral("\" отвергнуто: оно выводит за пределы папки проекта."));
+    log(refusedFileNameText(what, name));
     return false;
 }
 

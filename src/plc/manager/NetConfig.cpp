@@ -58,6 +58,19 @@ StationItem ReadStationItem(const IniFile &ini, int n)
     l.ReadDump = ini.readString(s, QStringLiteral("nReadDump"));
     l.SetWordDump = ini.readString(s, QStringLiteral("nSetWordDump"));
     l.SetBitDump = ini.readString(s, QStringLiteral("nSetBitDump"));
+
+    // Names from configuration never leave their folder, whether or not what they name exists yet.
+    const QString station = QStringLiteral("Станция %1").arg(n);
+    for (auto [name, what] : {std::pair{&l.Project, QStringLiteral("проекта")}, std::pair{&l.Protocol, QStringLiteral("протокола")}}) {
+        if (name->isEmpty() || isPlainFileName(*name))
+            continue;
+        item.refusals << station + QStringLiteral(": ") + refusedFileNameText(what, *name);
+        name->clear();
+    }
+    item.nameIsFolder = isPlainFileName(l.Name);
+    if (!item.nameIsFolder && !l.Name.isEmpty())
+        item.refusals << station + QStringLiteral(": имя \"") + l.Name
+                             + QStringLiteral("\" не может быть именем папки, архива у станции нет");
     return item;
 }
 
@@ -154,13 +167,14 @@ NetConfigResult LoadNetConfig(const QString &fileName)
     for (int n = 1; n <= loadable; ++n) {
         r.tree[n].station = n - 1;
         const StationItem item = ReadStationItem(ini, n);
+        r.messages << item.refusals;
         r.tree[n].icon = item.treeIcon;
         TRecordNet s;
         static_cast<TStationLink &>(s) = item.link;
         // The protocol script is the monitor's business: the exchange runs the one script it was started with.
         s.Protocol.clear();
         s.NodeIndex = r.tree[n].siblingIndex;
-        s.ArcName = s.Name;
+        s.ArcName = item.nameIsFolder ? s.Name : QString();
 
         if (const QString why = refusal(s); !why.isEmpty()) {
             r.messages << stationLabel(n, s.Name) + QStringLiteral(": ") + why + QStringLiteral(", станция не загружена");

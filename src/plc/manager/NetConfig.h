@@ -46,10 +46,14 @@ struct NetConfigResult {
 
 // One [Item_n] section: the link description of station n (Index n) and the icon of its tree node (nImage a
 // second time, with its own default). Both readers of the configuration, the PLC manager's and the monitor's, take
-// the keys and their defaults from here; what each then refuses is its own.
+// the keys and their defaults from here; what each then refuses is its own, except the names: a project or
+// protocol file name that would leave the project folder is refused here (emptied), and a station name that
+// cannot name a folder names no archive folder.
 struct StationItem {
     int treeIcon = 0;
     TStationLink link;
+    bool nameIsFolder = false; // the station's name may name its archive folder
+    QStringList refusals;      // one message per name refused, naming the station
 };
 StationItem ReadStationItem(const IniFile &ini, int n);
 

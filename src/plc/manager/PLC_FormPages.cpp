@@ -1,5 +1,7 @@
 // The PLC manager's service, dump and server pages, and the handlers they share with the start-up sequencer.
 #include "plc/manager/PLC_Form.h"
+
+#include "platform/Paths.h"
 #include "platform/widgets/Named.h"
 
 #include "platform/Clock.h"
@@ -476,7 +478,9 @@ void TPLC_Form::SpBut_SaveDumpClick()
         return;
     QDir().mkpath(DumpFolder());
     const QString station = ComboBoxGrid->currentText();
-    const QString proposed = DumpFolder() + QLatin1Char('/') + station + QLatin1Char('_') + QString::number(slot);
+    // The station's name is proposed as the file's name only when it names a file in the dump folder.
+    const QString proposed = DumpFolder() + QLatin1Char('/') + (isPlainFileName(station) ? station : QStringLiteral("PLC"))
+                             + QLatin1Char('_') + QString::number(slot);
     const QString file = Prompts::instance().saveFileName(QStringLiteral("Сохранить дамп"), proposed,
                                                           QStringLiteral("Дамп (*.dmp);;Все файлы (*)"));
     if (file.isEmpty())

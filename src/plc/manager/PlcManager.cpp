@@ -88,7 +88,9 @@ void PlcManager::create(const QString &programFolder, QSize screen)
     readSettings();
 
     const QString cfg = netConfigPath();
-    if (QFileInfo::exists(cfg)) {
+    if (!isPlainFileName(plcm.netConfig)) {
+        message(refusedFileNameText(QStringLiteral("конфигурации сети"), plcm.netConfig));
+    } else if (QFileInfo::exists(cfg)) {
         net = LoadNetConfig(cfg);
         MemoMessage.addAll(net.messages);
         for (const QString &w : net.warnings)
@@ -99,7 +101,9 @@ void PlcManager::create(const QString &programFolder, QSize screen)
     }
 
     const QString prot = protocolPath();
-    if (QFileInfo::exists(prot)) {
+    if (!isPlainFileName(plcm.protocolFile)) {
+        message(refusedFileNameText(QStringLiteral("протокола"), plcm.protocolFile));
+    } else if (QFileInfo::exists(prot)) {
         QString msg;
         engine.loadScriptFile(prot, msg);
         message(QStringLiteral("протокол: ") + prot);
@@ -155,6 +159,7 @@ void PlcManager::prepareArchiveRoot()
     Edit_ARC = QStringLiteral("Архивация отсутствует.");
 }
 
+// The reader left ArcName empty for a station without a name and for one whose name cannot name a folder.
 void PlcManager::prepareStationFolders()
 {
     if (PLCCount <= 0)
@@ -162,9 +167,9 @@ void PlcManager::prepareStationFolders()
     Edit_ARC_PLC.clear();
     for (int i = 0; i < PLCCount; ++i) {
         TRecordNet &s = PLCNet[static_cast<size_t>(i)];
-        if (s.Name.isEmpty())
+        if (s.ArcName.isEmpty())
             continue;
-        const QString name = QString::number(i) + QLatin1Char('_') + s.Name;
+        const QString name = QString::number(i) + QLatin1Char('_') + s.ArcName;
         const QString folder = PathARC + QLatin1Char('/') + name;
         Edit_ARC_PLC += name + QStringLiteral("; ");
         if (QFileInfo(folder).isDir()) {
@@ -173,7 +178,7 @@ void PlcManager::prepareStationFolders()
             continue;
         }
         message(QStringLiteral("Папка архива ") + folder + QStringLiteral(" не существует."));
-        if (isPlainFileName(name) && QDir().mkpath(folder)) {
+        if (QDir().mkpath(folder)) {
             message(QStringLiteral("Папка архива ") + folder + QStringLiteral(" создана."));
             s.ArcName = folder;
         } else {
