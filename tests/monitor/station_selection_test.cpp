@@ -3,6 +3,7 @@
 #include "monitor/project/ViewTegCore.h"
 #include "monitor/project/NetTree.h"
 #include "monitor_support.h"
+#include "platform/Paths.h"
 #include "platform/Prompts.h"
 #include "plc/manager/PlcManager.h"
 #include "tags/StationTable.h"
@@ -37,6 +38,10 @@ protected:
         core.exchange = &plc;
         QObject::connect(&plc, &PlcManager::protocolSwitched, &plc, [this](const QString &label) { shownProtocol = label; });
         core.LoadNetConfig(dir.filePath(QStringLiteral("NET.CFG")));
+        // Station 4's protocol leaves the project folder: the reader refuses it once, at loading.
+        EXPECT_EQ(core.Memo_Log, QStringList{QStringLiteral("Станция 4: ")
+                                             + refusedFileNameText(QStringLiteral("протокола"), QStringLiteral("../A"))});
+        core.Memo_Log.clear();
         // The PLC manager fills the station table from the same file.
         for (int i = 0; i < 4; ++i) {
             PLCNet[static_cast<size_t>(i)].Project = PLCConfig[static_cast<size_t>(i)].Project;
@@ -114,10 +119,14 @@ TEST_F(StationSelection, MissingFilesAndRefusedNames)
     EXPECT_EQ(ProjectName, QStringLiteral("Проект 1")); // the previous project stays
     EXPECT_EQ(core.ProjectFile, QStringLiteral("P9"));
 
-    core.TreeViewNetDblClick(4); // "../A" never names a file outside the project folder
-    EXPECT_TRUE(core.Memo_Log.last().contains(QStringLiteral("../A")));
+    // "../A" was refused at loading: the station keeps the loaded script and never names a file outside the
+    // project folder; its project loads.
+    core.TreeViewNetDblClick(4);
+    EXPECT_EQ(core.Memo_Log.size(), 1);
     EXPECT_EQ(scriptLabel(2), QByteArray("ALPHA"));
-    EXPECT_EQ(core.ProtocolFile, QStringLiteral("../A")); // tried once, not on every click
+    EXPECT_EQ(core.ProtocolFile, QStringLiteral("A"));
+    EXPECT_EQ(core.ProjectFile, QStringLiteral("P1"));
+    EXPECT_EQ(ProjectName, QStringLiteral("Проект 1"));
 
     const int lines = static_cast<int>(core.Memo_Log.size());
     core.TreeViewNetDblClick(0); // the root: nothing

@@ -320,7 +320,8 @@ void ViewTegCore::TreeViewNetDblClick(int i)
         switchProtocol(r->Protocol);
 
     ProjectFile = r->Project;
-    if (!safeName(ProjectFile, QStringLiteral("проекта")))
+    // An empty name is a station without a project, or one whose name the reader has refused and reported.
+    if (ProjectFile.isEmpty() || !safeName(ProjectFile, QStringLiteral("проекта")))
         return;
     const QString file = projectPath(ProjectFile, QStringLiteral(".pro"));
     if (!QFileInfo(file).isFile()) {
