@@ -21,7 +21,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QScrollBar>
 #include <QTextEdit>
+#include <QApplication>
 #include <QTreeView>
 
 using namespace scada;
@@ -210,7 +212,81 @@ TEST_F(ReportPageTest, OperatorJournalCopyFollowsTheJournal)
     EXPECT_EQ(page->operatorCopy().item(0).SubItems, row.SubItems.mid(0, 5));
     EXPECT_EQ(page->MonitorListViewOperator->model()->rowCount(), 1);
     page->BitBtn_Mess->click();
-    EXPECT_TRUE(reportText().contains(QStringLiteral("15.01.2024 11:59:00\tВКЛ.\t\tПуск насоса")));
+    const ReportDocument &mess = page->core().Mess();
+    const auto line = std::find_if(mess.begin(), mess.end(), [](const ReportLine &l) { return l.Text.startsWith("15.01.2024"); });
+    ASSERT_NE(line, mess.end());
+    EXPECT_EQ(line->Text, QStringLiteral("15.01.2024 11:59:00\tВКЛ.\t\tПуск насоса\t"));
+    EXPECT_TRUE(reportText().contains(ExpandTabs(line->Text, line->Tabs))) << "the pane shows its TABs at their stops";
+}
+
+// The report as the operator reads it on the main window at 1920 x 1080: the alarm's channel within the pane's
+// view without scrolling, and every heading over its column as the pane lays them out.
+TEST_F(ReportPageTest, TheLaidOutReportShowsTheChannelAndItsHeadingsOverTheirColumns)
+{
+    ListModel journal;
+    page->setOperatorJournal(&journal);
+    ListRow row;
+    row.Caption = QStringLiteral(" ");
+    row.SubItems = QStringList{"15.01.2024 11:59:00", "Уставка", "22,5°C", "Иванов", "Уставка температуры (пред.:15,0)"};
+    journal.add(row);
+    const TChenRec &err = Contur_K2[TContur_A::ConturALL + TConturALL::Flg_Err];
+    const TChenRec &fire = Sys_Fire_List[3];
+    setBit(err, true);
+    tick();
+    clock.advanceMs(2000);
+    setBit(err, false);
+    setBit(fire, true);
+    tick();
+
+    monitor.setGeometry(0, 0, 1920, 1080);
+    monitor.Panel_Start->hide();
+    monitor.Panel_Run->show();
+    monitor.PageControl->show();
+    monitor.show();
+    monitor.PageControl->setCurrentIndex(TMonitor::PageReport);
+    tick();
+    QApplication::processEvents();
+    QTextEdit *pane = page->RichEdit_Mess;
+    ASSERT_TRUE(pane->isVisible());
+    ASSERT_EQ(pane->horizontalScrollBar()->value(), 0);
+
+    // Where a text starts and ends in the pane's view, found after `from`.
+    struct Span {
+        int left = -1, right = -1, top = -1;
+    };
+    auto span = [&](const QString &text, int from = 0) {
+        const QTextCursor found = pane->document()->find(text, from);
+        if (found.isNull())
+            return Span{};
+        QTextCursor start(pane->document());
+        start.setPosition(found.selectionStart());
+        const QRect a = pane->cursorRect(start), b = pane->cursorRect(found);
+        return Span{a.left(), b.left(), a.top()};
+    };
+    const int view = pane->viewport()->width();
+    for (const QString &channel : {QStringLiteral("Контур №2: ") + err.Description, QStringLiteral("Пожар.сигнализация: ") + fire.Description}) {
+        const Span s = span(channel);
+        ASSERT_GE(s.left, 0) << channel.toStdString();
+        EXPECT_LE(s.right, view) << channel.toStdString() << " beyond the pane's view of " << view;
+    }
+
+    const int headingAt = pane->document()->find(QStringLiteral("Канал")).selectionStart();
+    ASSERT_GE(headingAt, 0);
+    const Span activated = span(QStringLiteral("Активация"), headingAt), reset = span(QStringLiteral("Сброс"), headingAt);
+    const Span firstRow = span(QStringLiteral("Контур №2: ")); // active at 12:00:00, reset at 12:00:02
+    const int rowAt = pane->document()->find(QStringLiteral("Контур №2: "), headingAt).selectionStart();
+    const Span on = span(QStringLiteral("2024г. январь 15 - 12:00:00"), rowAt);
+    const Span off = span(QStringLiteral("2024г. январь 15 - 12:00:02"), rowAt);
+    EXPECT_EQ(on.top, firstRow.top);
+    EXPECT_EQ(off.top, firstRow.top);
+    EXPECT_EQ(activated.left, on.left);
+    EXPECT_EQ(reset.left, off.left);
+
+    const int journalAt = pane->document()->find(QStringLiteral("Журнал оператора: ")).selectionStart();
+    ASSERT_GE(journalAt, 0);
+    EXPECT_EQ(span(QStringLiteral("Время"), journalAt).left, span(QStringLiteral("11:59:00"), journalAt).left);
+    EXPECT_EQ(span(QStringLiteral("Значение:"), journalAt).left, span(QStringLiteral("22,5°C"), journalAt).left);
+    EXPECT_EQ(span(QStringLiteral("Событие:"), journalAt).left, span(QStringLiteral("Уставка температуры"), journalAt).left);
 }
 
 // The real-time monitor as the report page's button reaches it.

@@ -196,7 +196,8 @@ void MonitorReport::showReport()
         if (!first)
             cursor.insertBlock();
         first = false;
-        cursor.insertText(l.Text, f);
+        // The pane shows the lines as they are printed: their TABs expanded to their stops in the fixed-pitch font.
+        cursor.insertText(ExpandTabs(l.Text, l.Tabs), f);
     }
     cursor.endEditBlock();
 }

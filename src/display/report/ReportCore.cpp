@@ -10,8 +10,37 @@ namespace scada {
 namespace {
 
 const QString kTab = QStringLiteral("\t");
+constexpr int kTabEvery = 8;   // columns between the stops of a line without its own
+constexpr int kColumnGap = 2;  // blanks between two columns of a table
+
+int widest(const QStringList &texts)
+{
+    qsizetype w = 0;
+    for (const QString &t : texts)
+        w = std::max(w, t.size());
+    return int(w);
+}
 
 } // namespace
+
+QString ExpandTabs(const QString &text, const std::vector<int> &tabs)
+{
+    if (!text.contains(QLatin1Char('\t')))
+        return text;
+    QString out;
+    out.reserve(text.size() + 32);
+    for (QChar ch : text) {
+        if (ch != QLatin1Char('\t')) {
+            out.append(ch);
+            continue;
+        }
+        const int column = int(out.size());
+        const auto stop = std::upper_bound(tabs.begin(), tabs.end(), column);
+        const int to = stop != tabs.end() ? *stop : (column / kTabEvery + 1) * kTabEvery;
+        out.append(QString(to - column, QLatin1Char(' ')));
+    }
+    return out;
+}
 
 const QStringList &ReportCore::Entries()
 {
@@ -88,13 +117,48 @@ void ReportCore::addAlarms(const AlarmListCore &alarms)
     if (alarms.count() == 0) {
         add(kTab + QStringLiteral("Аварий нет. "));
     } else {
-        add(QStringLiteral("Активация\t\t\tСброс\t\t\tКанал"));
+        // The alarm's channel first, where the pane shows it without scrolling; its two times after it, each
+        // column as wide as its widest text.
+        const QString channel = QStringLiteral("Канал"), activated = QStringLiteral("Активация");
+        QStringList captions{channel}, times{activated};
+        for (int i = 0; i < alarms.count(); ++i) {
+            captions << alarms.row(i).Caption;
+            times << alarms.row(i).Activated;
+        }
+        const int first = widest(captions) + kColumnGap;
+        const std::vector<int> tabs{first, first + widest(times) + kColumnGap};
+        add(channel + kTab + activated + kTab + QStringLiteral("Сброс"), tabs);
         for (int i = 0; i < alarms.count(); ++i) {
             const AlarmRow &r = alarms.row(i);
-            add(r.Activated + kTab + r.Reset + kTab + kTab + r.Caption + kTab);
+            add(r.Caption + kTab + r.Activated + kTab + r.Reset, tabs);
         }
     }
     add(QStringLiteral(" "));
+}
+
+// The journal's rows are "date time", TAB, value, two TABs, action; its heading "Дата", two TABs, "Время", TAB,
+// five blanks and "Значение:", two TABs, "Событие:". The stops put "Время" over the time, "Значение:" over the
+// value and "Событие:" over the action.
+ReportCore::JournalColumns ReportCore::journalColumns(const ListModel &journal)
+{
+    const QString valueHeading = QStringLiteral("Значение:");
+    QStringList stamps, values{valueHeading};
+    for (const ListRow &r : journal.items()) {
+        stamps << r.SubItems.value(0);
+        values << r.SubItems.value(2);
+    }
+    // The time follows the date after its separator ("15.01.2024 11:59:00", "15.01.2024_11:59:00").
+    const QString stamp = stamps.value(0);
+    const qsizetype separator = std::max(stamp.indexOf(QLatin1Char(' ')), stamp.indexOf(QLatin1Char('_')));
+    const int time = separator > 0 ? int(separator) + 1 : kTabEvery + 3;
+    const int timeHeading = QStringLiteral("Время").size(), valueIndent = 5;
+    const int value = std::max(widest(stamps), time + timeHeading) + valueIndent + kColumnGap;
+    const int afterValue = value + widest(values) + kColumnGap;
+    const int action = afterValue + kColumnGap;
+    JournalColumns c;
+    c.rows = {value, afterValue, action};
+    c.heading = {time - 1, time, value - valueIndent, afterValue, action};
+    return c;
 }
 
 void ReportCore::addJournal(const ListModel *journal)
@@ -105,9 +169,10 @@ void ReportCore::addJournal(const ListModel *journal)
     if (!journal || journal->isEmpty()) {
         add(kTab + QStringLiteral("Журнал оператора пуст. "));
     } else {
-        add(QStringLiteral("Дата\t\tВремя\t     Значение:\t\tСобытие:"));
+        const JournalColumns c = journalColumns(*journal);
+        add(QStringLiteral("Дата\t\tВремя\t     Значение:\t\tСобытие:"), c.heading);
         for (const ListRow &r : journal->items())
-            add(r.SubItems.value(0) + kTab + r.SubItems.value(2) + kTab + kTab + r.SubItems.value(4) + kTab);
+            add(r.SubItems.value(0) + kTab + r.SubItems.value(2) + kTab + kTab + r.SubItems.value(4) + kTab, c.rows);
     }
     add(QStringLiteral(" "));
 }

@@ -36,8 +36,15 @@ struct ReportStyle {
 struct ReportLine {
     QString Text;
     ReportStyle Style;
+    // The columns (in characters of the report's fixed-pitch font) where the line's TABs stop; past the last one,
+    // and in a line without any, every eighth column. A table's heading and rows carry stops that line up their
+    // columns, on the screen, on paper and in the saved file alike.
+    std::vector<int> Tabs{};
     bool operator==(const ReportLine &) const = default;
 };
+
+// A line with its TABs expanded to blanks up to its stops (every eighth column without them).
+QString ExpandTabs(const QString &text, const std::vector<int> &tabs = {});
 
 using ReportDocument = std::vector<ReportLine>;
 
@@ -82,10 +89,14 @@ public:
     const ReportDocument &Mess() const { return mess_; }
 
 private:
-    void add(const QString &text) { mess_.push_back(ReportLine{text, style_}); }
+    void add(const QString &text, std::vector<int> tabs = {}) { mess_.push_back(ReportLine{text, style_, std::move(tabs)}); }
     void setStyle(int size, uint32_t rgb) { style_ = ReportStyle{size, true, rgb}; }
     void addAlarms(const AlarmListCore &alarms);
     void addJournal(const ListModel *journal);
+    struct JournalColumns {
+        std::vector<int> heading, rows;
+    };
+    static JournalColumns journalColumns(const ListModel &journal);
 
     ReportDocument mess_;
     ReportStyle style_;

@@ -26,23 +26,6 @@ std::vector<int> PaginateReport(const std::vector<double> &heights, double first
     return starts;
 }
 
-QString ExpandTabs(const QString &text)
-{
-    if (!text.contains(QLatin1Char('\t')))
-        return text;
-    QString out;
-    out.reserve(text.size() + 32);
-    for (QChar ch : text) {
-        if (ch != QLatin1Char('\t'))
-            out.append(ch);
-        else
-            do
-                out.append(QLatin1Char(' '));
-            while (out.size() % 8 != 0);
-    }
-    return out;
-}
-
 namespace {
 
 constexpr double kGapPt = 6;
@@ -61,7 +44,7 @@ public:
         band_ = band(11, false);
         double widest = 0;
         for (const ReportLine &l : doc)
-            widest = std::max(widest, QFontMetricsF(body(l.Style), &device_).horizontalAdvance(ExpandTabs(l.Text)));
+            widest = std::max(widest, QFontMetricsF(body(l.Style), &device_).horizontalAdvance(ExpandTabs(l.Text, l.Tabs)));
         scale_ = widest > width_ ? width_ / widest : 1.0;
     }
 
@@ -150,7 +133,7 @@ int PaintReport(QPagedPaintDevice &device, const ReportDocument &doc, const Repo
             const uint32_t c = doc[i].Style.Rgb;
             p.setPen(QColor(int(c >> 16) & 0xFF, int(c >> 8) & 0xFF, int(c) & 0xFF));
             p.setFont(fonts[i]);
-            p.drawText(QPointF(0, y + g.ascent(fonts[i])), ExpandTabs(doc[i].Text));
+            p.drawText(QPointF(0, y + g.ascent(fonts[i])), ExpandTabs(doc[i].Text, doc[i].Tabs));
             y += heights[i];
         }
     }

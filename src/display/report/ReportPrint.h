@@ -21,9 +21,6 @@ struct ReportPageText {
 // report still has one page.
 std::vector<int> PaginateReport(const std::vector<double> &heights, double first, double next);
 
-// A line with its TABs expanded to blanks at every eighth column.
-QString ExpandTabs(const QString &text);
-
 // Paints the report page by page: on every page the header ("Отчет:", the system name, the printing time, a
 // rule), on the first the operator, on the following ones "продолжение отчета:", and the page number at the
 // bottom. Lines wider than the page make the report's text smaller, never wrapped. Returns the page count.

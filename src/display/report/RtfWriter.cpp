@@ -70,7 +70,11 @@ QByteArray ReportToRtf(const ReportDocument &doc)
     out += "}\r\n\\viewkind4\r\n";
     for (const ReportLine &l : doc) {
         const auto cf = std::find(colours.begin(), colours.end(), l.Style.Rgb) - colours.begin() + 1;
-        out += "\\pard\\plain\\f0\\fs" + QByteArray::number(l.Style.Size * 2) + (l.Style.Bold ? "\\b" : "")
+        out += "\\pard";
+        // Courier New advances 0.6 of its size (in points, 20 twips each) a character.
+        for (int column : l.Tabs)
+            out += "\\tx" + QByteArray::number(column * l.Style.Size * 12);
+        out += "\\plain\\f0\\fs" + QByteArray::number(l.Style.Size * 2) + (l.Style.Bold ? "\\b" : "")
                + "\\cf" + QByteArray::number(cf) + ' ';
         appendText(out, l.Text);
         out += "\\par\r\n";
