@@ -10,6 +10,7 @@
 #include "display/panels/PanelBase.h"
 #include "display/panels/TFrSystems.h"
 #include "display/refresh/MonitorRefresh.h"
+#include "display/report/MonitorReport.h"
 #include "display/taglist/ListTegForm.h"
 #include "editors_support.h"
 #include "monitor/lists/ChenListCore.h"
@@ -48,6 +49,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -369,6 +371,30 @@ protected:
     RussianLocale ru;
     std::unique_ptr<AppWindows> windows;
 };
+
+// The main window as the program builds it, at 1920 x 1080, on every page: the report page with every alarm of
+// the site in its list, the operator journal's copy and the report built from both.
+TEST_F(ProgramWindows, TheMainWindowsPagesWithTheirListsFull)
+{
+    TMonitor &main = windows->monitor();
+    main.setGeometry(0, 0, 1920, 1080);
+    windows->refresh().TimerSynTimer();
+    MonitorReport &report = windows->report();
+    ASSERT_GT(report.MonitorListViewAllarms->model()->rowCount(), 10);
+    ASSERT_GT(report.MonitorListViewOperator->model()->rowCount(), 0);
+    main.PageControl->setCurrentIndex(TMonitor::PageReport);
+    windows->refresh().TimerSynTimer();
+    settle();
+    ASSERT_TRUE(report.RichEdit_Mess->toPlainText().contains(QStringLiteral("Канал")));
+    QStringList cut;
+    for (int page = 0; page < main.PageControl->count(); ++page) {
+        main.PageControl->setCurrentIndex(page);
+        settle();
+        for (const QString &line : CutTexts(&main))
+            cut << QStringLiteral("page %1: ").arg(page) + line;
+    }
+    EXPECT_TRUE(cut.isEmpty()) << lines(cut);
+}
 
 TEST_F(ProgramWindows, TheMonitorWindowAtItsStoredAndLeastSizes)
 {

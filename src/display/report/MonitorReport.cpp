@@ -10,6 +10,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"
+#include "platform/widgets/ColumnFit.h"
 #include "platform/widgets/Named.h"
 #include "tags/FileTools.h"
 #include "tags/ListEvents.h"
@@ -46,6 +47,7 @@ QTreeView *reportStyleList(const char *name, QAbstractItemModel *model)
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setAllColumnsShowFocus(true);
+    FitColumnsToContents(v);
     return v;
 }
 
