@@ -386,6 +386,16 @@ TEST_F(ProgramWindows, TheMainWindowsPagesWithTheirListsFull)
     windows->refresh().TimerSynTimer();
     settle();
     ASSERT_TRUE(report.RichEdit_Mess->toPlainText().contains(QStringLiteral("Канал")));
+    // Every alarm's channel reads whole in the report without scrolling.
+    QTextEdit *pane = report.RichEdit_Mess;
+    const QAbstractItemModel *alarms = report.MonitorListViewAllarms->model();
+    for (int row = 0; row < alarms->rowCount(); ++row) {
+        const QString channel = alarms->data(alarms->index(row, 0)).toString();
+        const QTextCursor found = pane->document()->find(channel);
+        ASSERT_FALSE(found.isNull()) << channel.toStdString();
+        EXPECT_LE(pane->cursorRect(found).left(), pane->viewport()->width())
+            << channel.toStdString() << " beyond the report's view";
+    }
     QStringList cut;
     for (int page = 0; page < main.PageControl->count(); ++page) {
         main.PageControl->setCurrentIndex(page);

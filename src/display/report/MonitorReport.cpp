@@ -115,7 +115,8 @@ void MonitorReport::buildPage(QWidget *page)
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    ReportList->setFixedWidth(220);
+    // As wide as its longest entry: the rest of the row is the report's.
+    ReportList->setFixedWidth(ReportList->sizeHintForColumn(0) + 2 * ReportList->frameWidth() + 8);
     connect(ReportList, &QListWidget::itemChanged, this,
             guarded(ReportList, this, &MonitorReport::ReportListItemChanged));
     ReportListSelect = makeNamed<QComboBox>("ReportListSelect");
@@ -151,8 +152,9 @@ void MonitorReport::buildPage(QWidget *page)
     right->addLayout(reportBody, 1);
 
     auto *root = new QHBoxLayout(page);
-    root->addLayout(left, 1);
-    root->addLayout(right, 1);
+    // The report takes the larger part: its 14-point lines, the alarm's channel first, read whole at 1920 pixels.
+    root->addLayout(left, 4);
+    root->addLayout(right, 5);
 }
 
 bool MonitorReport::ReportListChek(const QString &caption) const { return core_.ReportListChek(caption); }
