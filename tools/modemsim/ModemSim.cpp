@@ -43,6 +43,8 @@ ModemSim::ModemSim(QHostAddress peer, quint16 peerPort, QObject *parent)
 
 ModemSim::~ModemSim()
 {
+    if (log_)
+        std::fclose(log_);
     if (keep_ >= 0)
         ::close(keep_);
     if (master_ >= 0)
@@ -74,6 +76,34 @@ bool ModemSim::start(QString *ptyPath, QString *error)
     connect(notifier_, &QSocketNotifier::activated, this, &ModemSim::onPty);
     lastData_.start();
     return true;
+}
+
+bool ModemSim::openLog(const QString &path, QString *error)
+{
+    log_ = std::fopen(path.toLocal8Bit().constData(), "a");
+    if (!log_)
+        *error = QStringLiteral("log: ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(errno));
+    return log_ != nullptr;
+}
+
+void ModemSim::heard(const char *kind, const QByteArray &bytes)
+{
+    if (!log_)
+        return;
+    QByteArray line = QByteArray(kind) + ' ';
+    for (const char c : bytes) {
+        if (c == '\r')
+            line += "\\r";
+        else if (c == '\n')
+            line += "\\n";
+        else if (uchar(c) < 0x20 || uchar(c) >= 0x7F || c == '\\')
+            line += "\\x" + QByteArray::number(uchar(c), 16).rightJustified(2, '0');
+        else
+            line += c;
+    }
+    line += '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), log_);
+    std::fflush(log_);
 }
 
 void ModemSim::writePty(const QByteArray &bytes)
@@ -136,6 +166,7 @@ void ModemSim::onCommandBytes(const QByteArray &bytes)
         }
         const QByteArray line = line_;
         line_.clear();
+        heard("cmd", line);
         runCommandLine(line);
         if (mode_ == Mode::Data || mode_ == Mode::Dialling)
             return; // what follows a dial on the same write is not a command
@@ -323,6 +354,7 @@ void ModemSim::onPeerData()
 
 void ModemSim::onDataBytes(const QByteArray &bytes)
 {
+    heard("data", bytes);
     const bool afterGuard = lastData_.elapsed() >= guardMs;
     lastData_.start();
     const QByteArray all = pendingPlus_ + bytes;
@@ -345,6 +377,7 @@ void ModemSim::escapeChecked()
     if (mode_ != Mode::Data || pendingPlus_ != "+++")
         return;
     pendingPlus_.clear();
+    heard("escape", "+++");
     mode_ = Mode::OnlineCommand;
     say("OK");
 }
@@ -397,6 +430,11 @@ QString ModemSim::command(const QString &text)
     if (verb == QLatin1String("ring")) {
         ringing_ = true;
         say("RING");
+        return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("say") && !arg.isEmpty()) {
+        // A line on the wire now, heard by whoever reads the port next (also a line left from before it opened).
+        writePty("\r\n" + text.simplified().section(QLatin1Char(' '), 1).toLatin1() + "\r\n");
         return QStringLiteral("ok");
     }
     if (verb == QLatin1String("state")) {

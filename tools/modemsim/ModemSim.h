@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstdio>
+
 class QSocketNotifier;
 class QTcpSocket;
 
@@ -29,6 +31,9 @@ public:
     ~ModemSim() override;
 
     bool start(QString *ptyPath, QString *error);
+    // Every line heard in command mode ("cmd ATZ"), every piece of data carried up ("data ..."), every escape
+    // ("escape +++") goes to `path`, one line each as it comes, control characters written as \r, \n or \xHH.
+    bool openLog(const QString &path, QString *error);
     // One control command ("dial busy", "line nodialtone", "drop", "ring", "silent on", "state"...); its reply.
     QString command(const QString &line);
 
@@ -53,10 +58,12 @@ private:
     void escapeChecked();
     void say(const QByteArray &result);
     void writePty(const QByteArray &bytes);
+    void heard(const char *kind, const QByteArray &bytes);
 
     QHostAddress peer_;
     quint16 peerPort_;
     int master_ = -1, keep_ = -1;
+    std::FILE *log_ = nullptr;
     QSocketNotifier *notifier_ = nullptr;
     QTcpSocket *tcp_ = nullptr;
     Mode mode_ = Mode::Command;

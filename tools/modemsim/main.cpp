@@ -1,6 +1,6 @@
 // modemsim: a Hayes modem on a pseudo-terminal, for tests and the demo.
 //
-//   modemsim --peer HOST:PORT [--guard-ms MS] [--connect-ms MS]
+//   modemsim --peer HOST:PORT [--guard-ms MS] [--connect-ms MS] [--log FILE]
 //
 // The program opens the printed pseudo-terminal as its serial port. In command mode the modem answers AT commands
 // (Z, E, I, S, &, V, Q, X, L, M, H, O, A, D; a dial string ending in ";" is the line test and returns to command
@@ -8,12 +8,16 @@
 // connects opens a TCP connection to the peer (plcsim's Modbus ASCII port) and carries the data both ways until
 // "+++" framed by the guard time, a hang-up, the peer closing or a dropped carrier.
 //
+// With --log it writes what it hears to FILE, a line each: "cmd LINE" (command mode), "data BYTES" (carried to the
+// peer), "escape +++"; control characters as \r, \n, \xHH.
+//
 // It prints "pty PATH" and "ready". Commands on standard input, one per line, each answered with one line:
 //   dial connect|busy|nocarrier|error|nodialtone|silent   what the next dials get (sticky; default connect)
 //   line ok|nodialtone                                     whether the line has a dial tone (the line test)
 //   silent on|off                                          the modem says nothing at all
 //   drop                                                   the carrier is lost: NO CARRIER, back to command mode
 //   ring                                                   an incoming call: RING; ATA then connects to the peer
+//   say WORDS                                              the modem puts the line WORDS on the wire now
 //   state                                                  command, dialling, data or online
 //   stats | quit
 #include "ModemSim.h"
@@ -59,7 +63,9 @@ int main(int argc, char **argv)
                                       QStringLiteral("MS"), QString::number(modemsim::ModemSim::kDefaultGuardMs));
     const QCommandLineOption connectOpt(QStringLiteral("connect-ms"), QStringLiteral("From ATD or ATA to CONNECT."),
                                         QStringLiteral("MS"), QString::number(modemsim::ModemSim::kDefaultConnectMs));
-    p.addOptions({peerOpt, guardOpt, connectOpt});
+    const QCommandLineOption logOpt(QStringLiteral("log"), QStringLiteral("Where to write what the modem hears."),
+                                    QStringLiteral("FILE"));
+    p.addOptions({peerOpt, guardOpt, connectOpt, logOpt});
     p.process(app);
 
     const QString peer = p.value(peerOpt);
@@ -79,6 +85,8 @@ int main(int argc, char **argv)
     modem.guardMs = guard;
     modem.connectMs = connectMs;
     QString path, error;
+    if (p.isSet(logOpt) && !modem.openLog(p.value(logOpt), &error))
+        return fail(error);
     if (!modem.start(&path, &error))
         return fail(error);
     say(QStringLiteral("pty ") + path);
