@@ -174,7 +174,7 @@ void AppWindows::create()
     refresh_->onOff = make(onOff_, Form_On_Off);
     monitor_->attachPlotViewer(make(plotViewer_, PlotViewerForm));
     viewTeg_->PanelChenList->attachExportWindow(make(export_, FormExport));
-    plc->attachConnectForm(make(connect_, ConnectForm, plc->core().channel, PathINI + QStringLiteral("/ComPort.ini")));
+    plc->attachConnectForm(make(connect_, ConnectForm, plc->core().channel));
     // The setpoint list and the plant items' list exclude each other.
     PairTagLists(*listTeg_, *make(listTegPt_, ListTeg_PT_Form));
     make(axis_, FormAxisSeting);

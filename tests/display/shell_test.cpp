@@ -1,6 +1,7 @@
 #include "display/Monitor_Unit.h"
 #include "display/shell/Sequencer.h"
 #include "monitor/MonitorControl.h"
+#include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Prompts.h"
 #include "plc/login/AccessSession.h"
@@ -44,7 +45,8 @@ struct RecordingMain : Recorder, ShellView {
 struct RecordingLink : Recorder, LinkControl {
     explicit RecordingLink(QStringList &l) : Recorder{l} {}
     bool lamp = false;
-    bool linkUp() const override { return lamp; }
+    LinkState state = LinkState::Down; // while the lamp is off
+    LinkState linkState() const override { return lamp ? LinkState::Up : state; }
     QString typeText() const override { return QStringLiteral("UDP / IP"); }
     QString typeDescription() const override { return QStringLiteral("UDP/IP : 127.0.0.1 port: 5020"); }
     void setTypeConnect(int) override {}
@@ -271,6 +273,42 @@ TEST_F(SequencerTest, MainWindowRefusesCloseUntilAllowed)
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("System/Save/Plot"))).isDir());
     EXPECT_EQ(m.geometry().topLeft(), QPoint(0, 0));
     EXPECT_EQ(m.width(), 1920);
+}
+
+// A modem's hang-up holds the shutdown before the link window closes the port, without blocking and no longer than
+// the hang-up's two pauses and some; a dial under way is hung up as a call is.
+TEST_F(SequencerTest, ShutdownWaitsForTheModemsHangUpWithinItsBound)
+{
+    FakeClock clock;
+    ClockScope scope{clock};
+    for (const bool modemLetsGo : {true, false}) {
+        SCOPED_TRACE(modemLetsGo);
+        log.clear();
+        link.state = LinkState::Connecting;
+        Sequencer s(parts());
+        s.stopRequest();
+        for (int i = 0; i < 3; ++i)
+            s.tickClose();
+        EXPECT_TRUE(log.contains(QStringLiteral("disconnect")));
+        EXPECT_TRUE(log.contains(QStringLiteral("reconnect 0")));
+        link.state = LinkState::Closing; // "+++" and "ATH" still to go out
+        for (int i = 0; i < 100; ++i) {
+            s.tickClose();
+            clock.advanceMs(50);
+        }
+        EXPECT_EQ(s.CloseStep, 4) << "held before the link window closes";
+        EXPECT_FALSE(log.contains(QStringLiteral("closeLink")));
+        if (modemLetsGo)
+            link.state = LinkState::Down;
+        else
+            clock.advanceMs(Sequencer::kHangUpWaitMs - 100 * 50 + 50);
+        s.tickClose();
+        EXPECT_EQ(s.CloseStep, 5);
+        while (s.closeTimerOn)
+            s.tickClose();
+        EXPECT_TRUE(log.contains(QStringLiteral("closeLink")));
+        EXPECT_EQ(log.back(), QStringLiteral("closeMain"));
+    }
 }
 
 // A termination signal: the shutdown without the question, also in service mode (where the exit button closes at

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 #include "tags/StationTable.h"
 
+#include <QHostInfo>
 #include <QNetworkDatagram>
 #include <QSerialPort>
 #include <QTcpServer>
@@ -16,6 +17,7 @@
 using namespace scada;
 using scada::test::kLinkWaitMs;
 using scada::test::Pty;
+using scada::test::UsePort;
 
 namespace {
 
@@ -47,8 +49,8 @@ TEST_F(LinkChannel, TypeSelectionCaptionsAndTypeConnect)
 {
     ConnectCore c;
     EXPECT_EQ(c.typeIndex(), int(LinkType::LineModem)); // the window starts on the line modem
-    c.serial.port = QStringLiteral("COM3");
-    c.ComboBoxCALL = QStringLiteral("123");
+    UsePort(c, QStringLiteral("COM3"));
+    c.setDialNumber(QStringLiteral("123"));
     struct Case {
         int index;
         const char *caption;
@@ -63,17 +65,27 @@ TEST_F(LinkChannel, TypeSelectionCaptionsAndTypeConnect)
     };
     for (const Case &k : cases) {
         c.SetTypeConnect(k.index);
-        EXPECT_EQ(c.TypeConnectEdit, QString::fromUtf8(k.caption)) << k.index;
-        EXPECT_EQ(c.TypeConnect, k.typeConnect) << k.index;
-        EXPECT_EQ(c.socketPanelVisible, k.socketPanel) << k.index;
-        EXPECT_EQ(c.Bt_InicialEnabled, k.index == 1 || k.index == 2) << k.index;
+        const ConnectView v = c.view();
+        EXPECT_EQ(v.TypeConnectEdit, QString::fromUtf8(k.caption)) << k.index;
+        EXPECT_EQ(c.typeConnect(), k.typeConnect) << k.index;
+        EXPECT_EQ(v.socketPanelVisible, k.socketPanel) << k.index;
+        EXPECT_EQ(v.Bt_InicialEnabled, k.index == 1 || k.index == 2) << k.index;
+        // The socket panel's local fields: enabled for UDP only; selecting UDP empties the address and names the
+        // machine.
+        EXPECT_EQ(v.localAddressEnabled, k.index == 3) << k.index;
     }
     c.SetTypeConnect(-1);
     c.SetTypeConnect(6);
     EXPECT_EQ(c.typeIndex(), 0);
     c.SetTypeConnect(5); // one past the items: nothing selected, nothing else changes
     EXPECT_EQ(c.typeIndex(), -1);
-    EXPECT_EQ(c.TypeConnectEdit, QStringLiteral("Local Port : COM3"));
+    EXPECT_EQ(c.view().TypeConnectEdit, QStringLiteral("Local Port : COM3"));
+
+    c.setLocalAddress(QStringLiteral("10.0.0.5"));
+    c.SetTypeConnect(int(LinkType::Udp));
+    EXPECT_TRUE(c.view().localAddress.isEmpty());
+    EXPECT_EQ(c.view().localName, QHostInfo::localHostName());
+    EXPECT_FALSE(c.view().localName.isEmpty());
 }
 
 TEST_F(LinkChannel, AddressRuleForUdpAndTcp)
@@ -93,9 +105,9 @@ TEST_F(LinkChannel, AddressRuleForUdpAndTcp)
             c.SetHostAddr(k.port, k.a, k.b, k.c, k.d, 0);
             c.SetTypeConnect(type);
             c.ConnectChannel();
-            EXPECT_EQ(c.LabelErrAddr, !k.ok) << type << ' ' << k.a << '.' << k.b << '.' << k.c << '.' << k.d;
+            EXPECT_EQ(c.view().LabelErrAddr, !k.ok) << type << ' ' << k.a << '.' << k.b << '.' << k.c << '.' << k.d;
             if (type == int(LinkType::Udp)) {
-                EXPECT_EQ(c.UdpConnected, k.ok);
+                EXPECT_EQ(c.udpConnected(), k.ok);
             }
             c.DisConnectAll();
         }
@@ -106,35 +118,35 @@ TEST_F(LinkChannel, UdpSendsDatagramsAndTakesOnlyThePeersReplies)
 {
     UdpPeer plc;
     ConnectCore c;
-    c.ProtocolCheck = c.ProtocolCheckText = c.ModemRXCheck = true;
+    c.protocolCheckClick(true, true);
     QList<QByteArray> traced;
     c.trace = [&](const char *kind, const QByteArray &line) { traced << QByteArray(kind) + '|' + line; };
     selectUdp(c, plc.port());
-    ASSERT_TRUE(c.UdpConnected);
-    EXPECT_TRUE(c.Led_Connect);
-    EXPECT_EQ(c.TypeConnectEdit, QStringLiteral("UDP/IP : 127.0.0.1 port: ") + QString::number(plc.port()));
+    ASSERT_TRUE(c.udpConnected());
+    EXPECT_TRUE(c.view().Led_Connect);
+    EXPECT_EQ(c.view().TypeConnectEdit, QStringLiteral("UDP/IP : 127.0.0.1 port: ") + QString::number(plc.port()));
 
     c.SendData(QByteArray::fromHex("0103000A"));
     const QNetworkDatagram req = plc.next();
     ASSERT_TRUE(req.isValid());
     EXPECT_EQ(req.data(), QByteArray::fromHex("0103000A"));
-    EXPECT_EQ(c.Edit_Send, QStringLiteral("0103000A"));
-    EXPECT_EQ(c.UDP_Tx_Count, QStringLiteral("4 :"));
+    EXPECT_EQ(c.view().Edit_Send, QStringLiteral("0103000A"));
+    EXPECT_EQ(c.view().UDP_Tx_Count, QStringLiteral("4 :"));
     EXPECT_TRUE(c.log().contains(QStringLiteral("Send -> 4[b] : 01 03 00 0A ")));
 
     // A datagram from another port of the same host is dropped and traced.
     QUdpSocket stranger;
     stranger.writeDatagram(QByteArray::fromHex("FFFF"), QHostAddress::LocalHost, c.udpLocalPort());
-    (void)QTest::qWaitFor([&] { return c.foreignDatagrams == 1; }, kLinkWaitMs);
-    EXPECT_EQ(c.foreignDatagrams, 1u);
+    (void)QTest::qWaitFor([&] { return c.counters().foreignDatagrams == 1; }, kLinkWaitMs);
+    EXPECT_EQ(c.counters().foreignDatagrams, 1u);
     ASSERT_EQ(traced.size(), 1);
     EXPECT_TRUE(traced[0].startsWith("Err|  UDP: датаграмма не от 127.0.0.1:"));
 
     plc.sock.writeDatagram(QByteArray::fromHex("010302000A"), req.senderAddress(), req.senderPort());
-    (void)QTest::qWaitFor([&] { return !c.RxData.isEmpty(); }, kLinkWaitMs);
-    EXPECT_EQ(c.RxData, "010302000A");
-    EXPECT_EQ(c.Edit_Res, QStringLiteral("010302000A"));
-    EXPECT_EQ(c.UDP_Rx_Count, QStringLiteral("5 :"));
+    (void)QTest::qWaitFor([&] { return !c.rxData().isEmpty(); }, kLinkWaitMs);
+    EXPECT_EQ(c.rxData(), "010302000A");
+    EXPECT_EQ(c.view().Edit_Res, QStringLiteral("010302000A"));
+    EXPECT_EQ(c.view().UDP_Rx_Count, QStringLiteral("5 :"));
     EXPECT_TRUE(c.log().contains(QStringLiteral("Reseive 5[b] : 010302000A")));
 }
 
@@ -145,14 +157,16 @@ TEST_F(LinkChannel, ReceiveBufferIsCappedAndNeverHoldsHalfAFrame)
     selectUdp(c, plc.port());
     c.SendData("x");
     const QNetworkDatagram req = plc.next();
-    c.RxData = QByteArray(ConnectCore::kRxCap - 4, 'A');
+    // A datagram of hexadecimal pairs four characters short of the cap, then one that just fits, then one more.
+    plc.sock.writeDatagram(QByteArray((ConnectCore::kRxCap - 4) / 2, 'A'), req.senderAddress(), req.senderPort());
+    (void)QTest::qWaitFor([&] { return c.rxData().size() == ConnectCore::kRxCap - 4; }, kLinkWaitMs);
     plc.sock.writeDatagram(QByteArray::fromHex("0102"), req.senderAddress(), req.senderPort());
-    (void)QTest::qWaitFor([&] { return c.RxData.size() == ConnectCore::kRxCap; }, kLinkWaitMs);
-    EXPECT_TRUE(c.RxData.endsWith("0102"));
+    (void)QTest::qWaitFor([&] { return c.rxData().size() == ConnectCore::kRxCap; }, kLinkWaitMs);
+    EXPECT_TRUE(c.rxData().endsWith("0102"));
     plc.sock.writeDatagram(QByteArray::fromHex("03"), req.senderAddress(), req.senderPort());
-    (void)QTest::qWaitFor([&] { return c.droppedBytes > 0; }, kLinkWaitMs);
-    EXPECT_EQ(c.RxData.size(), ConnectCore::kRxCap);
-    EXPECT_EQ(c.droppedBytes, 2u);
+    (void)QTest::qWaitFor([&] { return c.counters().droppedBytes > 0; }, kLinkWaitMs);
+    EXPECT_EQ(c.rxData().size(), ConnectCore::kRxCap);
+    EXPECT_EQ(c.counters().droppedBytes, 2u);
 }
 
 TEST_F(LinkChannel, TcpHandsWholeLinesInTextModeAndNoticesThePeerLeaving)
@@ -160,15 +174,15 @@ TEST_F(LinkChannel, TcpHandsWholeLinesInTextModeAndNoticesThePeerLeaving)
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     ConnectCore c;
-    c.textMode = true;
+    c.setTextMode(true);
     c.SetHostAddr(server.serverPort(), 127, 0, 0, 1, 0);
     c.SetTypeConnect(int(LinkType::Tcp));
     c.ConnectChannel();
-    EXPECT_FALSE(c.LabelErrAddr);
+    EXPECT_FALSE(c.view().LabelErrAddr);
     ASSERT_TRUE(server.waitForNewConnection(kLinkWaitMs));
     QTcpSocket *peer = server.nextPendingConnection();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.TcpConnected; }, kLinkWaitMs));
-    EXPECT_TRUE(c.Led_Connect);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.tcpConnected(); }, kLinkWaitMs));
+    EXPECT_TRUE(c.view().Led_Connect);
     EXPECT_TRUE(c.log().contains(QStringLiteral("Соединение с удаленным сервером")));
 
     c.SendData(":010300000001FB\r\n");
@@ -178,14 +192,14 @@ TEST_F(LinkChannel, TcpHandsWholeLinesInTextModeAndNoticesThePeerLeaving)
     peer->write(":0103020");
     peer->flush();
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.partialLineSize() == 8; }, kLinkWaitMs));
-    EXPECT_TRUE(c.RxData.isEmpty()) << "half a line must wait for its LF";
+    EXPECT_TRUE(c.rxData().isEmpty()) << "half a line must wait for its LF";
     peer->write("00AF0\r\n  :A\r\n\r\n:B");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.RxData.size() >= 15; }, kLinkWaitMs));
-    EXPECT_EQ(c.RxData, ":010302000AF0:A");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.rxData().size() >= 15; }, kLinkWaitMs));
+    EXPECT_EQ(c.rxData(), ":010302000AF0:A");
 
     peer->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.TcpConnected; }, kLinkWaitMs));
-    EXPECT_FALSE(c.Led_Connect);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.tcpConnected(); }, kLinkWaitMs));
+    EXPECT_FALSE(c.view().Led_Connect);
     EXPECT_TRUE(c.log().contains(QStringLiteral("Отключение удаленного сервера TCP")));
 }
 
@@ -199,13 +213,13 @@ TEST_F(LinkChannel, TcpInByteModeHandsHexPairs)
     c.ConnectChannel();
     ASSERT_TRUE(server.waitForNewConnection(kLinkWaitMs));
     QTcpSocket *peer = server.nextPendingConnection();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.TcpConnected; }, kLinkWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.tcpConnected(); }, kLinkWaitMs));
     peer->write(QByteArray::fromHex("01030D0A"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.RxData.size() == 8; }, kLinkWaitMs));
-    EXPECT_EQ(c.RxData, "01030D0A");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.rxData().size() == 8; }, kLinkWaitMs));
+    EXPECT_EQ(c.rxData(), "01030D0A");
     c.DisConnectAll();
-    EXPECT_FALSE(c.TcpConnected);
-    EXPECT_FALSE(c.Led_Connect);
+    EXPECT_FALSE(c.tcpConnected());
+    EXPECT_FALSE(c.view().Led_Connect);
 }
 
 TEST_F(LinkChannel, SerialLineIsSplitOneLinePerTick)
@@ -213,42 +227,53 @@ TEST_F(LinkChannel, SerialLineIsSplitOneLinePerTick)
     Pty pty;
     ASSERT_TRUE(pty.ok());
     ConnectCore c;
-    c.serial.port = pty.slavePath();
+    UsePort(c, pty.slavePath());
     c.SetTypeConnect(int(LinkType::Com));
     c.ConnectChannel();
-    ASSERT_TRUE(c.ComPortOpened) << c.log().join('\n').toStdString();
+    ASSERT_TRUE(c.portOpen()) << c.log().join('\n').toStdString();
     EXPECT_EQ(c.serialPort()->stopBits(), QSerialPort::TwoStop); // 1.5 configured, nearest Linux offers
     EXPECT_EQ(c.serialPort()->baudRate(), 19200);
     c.tickIndication();
-    EXPECT_TRUE(c.Led_COM);
-    EXPECT_TRUE(c.Led_Connect);
+    EXPECT_TRUE(c.view().Led_COM);
+    EXPECT_TRUE(c.view().Led_Connect);
 
     pty.write("AB\r\nC\r");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.ComRxBuf.size() == 6; }, kLinkWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.serialPending().size() == 6; }, kLinkWaitMs));
     c.tickIndication();
-    EXPECT_EQ(c.RxData, "AB");
-    c.RxData.clear(); // the pump took it
+    EXPECT_EQ(c.rxData(), "AB");
+    c.takeRxData(); // the pump took it
     c.tickIndication();
-    EXPECT_EQ(c.RxData, "C");
+    EXPECT_EQ(c.rxData(), "C");
     c.tickIndication();
-    EXPECT_EQ(c.RxData, "C") << "nothing more to split";
+    EXPECT_EQ(c.rxData(), "C") << "nothing more to split";
+
+    // The LF after a CR belongs to that line, also when it comes on its own after the line was taken: nothing is
+    // left over to be dropped as stale before the next request.
+    pty.write("\n");
+    pty.write("D\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.serialPending().endsWith("\r\n"); }, kLinkWaitMs));
+    EXPECT_EQ(c.serialPending(), "D\r\n");
+    c.tickIndication();
+    EXPECT_EQ(c.rxData(), "D");
+    c.takeRxData();
+    EXPECT_EQ(c.discardReceived(), 0);
+    EXPECT_EQ(c.counters().staleBytes, 0u);
 
     c.SendData(":0103\r\n");
     EXPECT_EQ(pty.readUntil([](const QByteArray &b) { return b.endsWith('\n'); }), ":0103\r\n");
 
     c.DisConnectAll();
-    EXPECT_FALSE(c.ComPortOpened);
-    c.tickIndication();
-    EXPECT_FALSE(c.Led_Connect);
+    EXPECT_FALSE(c.portOpen());
+    EXPECT_FALSE(c.view().Led_Connect);
 }
 
 TEST_F(LinkChannel, SerialOpenFailureIsLoggedNotFatal)
 {
     ConnectCore c;
-    c.serial.port = QStringLiteral("/dev/nonexistent-serial-port");
+    UsePort(c, QStringLiteral("/dev/nonexistent-serial-port"));
     c.SetTypeConnect(int(LinkType::Com));
     c.ConnectChannel();
-    EXPECT_FALSE(c.ComPortOpened);
+    EXPECT_FALSE(c.portOpen());
     ASSERT_FALSE(c.log().isEmpty());
     EXPECT_TRUE(c.log().last().startsWith(QStringLiteral("Ошибка открытия порта")));
     c.SendData("x"); // link down: nothing happens
@@ -270,10 +295,10 @@ TEST_F(LinkChannel, AccessWarningFollowsOperatorAccess)
 {
     ConnectCore c;
     c.tickIndication();
-    EXPECT_TRUE(c.Parol_Text);
+    EXPECT_TRUE(c.view().Parol_Text);
     OperatorAccess = true;
     c.tickIndication();
-    EXPECT_FALSE(c.Parol_Text);
+    EXPECT_FALSE(c.view().Parol_Text);
 }
 
 TEST(LinkSerialSettings, DevicePathsAndPortProbe)
@@ -301,26 +326,46 @@ TEST(LinkSerialSettings, StoredAndLoadedThroughTheSettingsFile)
     EXPECT_EQ(defaults.stopBits, StopBitsSetting::OneAndHalf);
 
     ConnectCore c;
-    EXPECT_FALSE(c.Bt_LoadClick(path)); // no file yet: the settings stay
-    EXPECT_EQ(c.serial, defaults);
-    c.serial.port = QStringLiteral("/dev/ttyUSB1");
-    c.serial.baudRate = 9600;
-    c.serial.parity = QSerialPort::EvenParity;
-    c.serial.stopBits = StopBitsSetting::One;
-    ASSERT_TRUE(c.Bt_StoreClick(path));
+    c.setSettingsFile(path, QString());
+    EXPECT_FALSE(c.Bt_LoadClick()); // no file yet: the settings stay
+    EXPECT_EQ(c.serialSettings(), defaults);
+    SerialSettings mine;
+    mine.port = QStringLiteral("/dev/ttyUSB1");
+    mine.baudRate = 9600;
+    mine.parity = QSerialPort::EvenParity;
+    mine.stopBits = StopBitsSetting::One;
+    c.setSerialSettings(mine);
+    c.setDialNumber(QStringLiteral("5551234"));
+    ASSERT_TRUE(c.Bt_StoreClick());
+    c.setDialNumber(QStringLiteral(" 8 800 100 "));
+    ASSERT_TRUE(c.Bt_StoreClick()); // a number typed and stored joins the list
     const QByteArray text = scada::test::readFile(path);
     EXPECT_TRUE(text.contains("StopBits=1\r\n")) << text.toStdString();
+    for (const char *line : {"CallCount=2\r\n", "Call_0=5551234\r\n", "Call_1=8 800 100\r\n", "CallNumber=8 800 100\r\n"})
+        EXPECT_TRUE(text.contains(line)) << line;
 
     ConnectCore d;
-    d.SetTypeConnect(0);
-    ASSERT_TRUE(d.Bt_LoadClick(path));
-    EXPECT_EQ(d.serial, c.serial);
-    EXPECT_EQ(d.TypeConnectEdit, QStringLiteral("Local Port : /dev/ttyUSB1"));
+    d.SetTypeConnect(int(LinkType::LineModem));
+    d.setSettingsFile(path, QString()); // at start
+    EXPECT_EQ(d.serialSettings(), mine);
+    EXPECT_EQ(d.dialList(), (DialList{{QStringLiteral("5551234"), QStringLiteral("8 800 100")}, QStringLiteral("8 800 100")}));
+    EXPECT_EQ(d.view().TypeConnectEdit, QStringLiteral("Line Modem /Port : /dev/ttyUSB1/ tel: 8 800 100"));
 
-    // A damaged value keeps what was there.
+    // The port of PLCM.ini wins over the stored one, also when the stored settings are loaded again.
+    ConnectCore e;
+    e.setSettingsFile(path, QStringLiteral("COM3"));
+    EXPECT_EQ(e.serialSettings().port, QStringLiteral("COM3"));
+    EXPECT_EQ(e.serialSettings().baudRate, 9600);
+    ASSERT_TRUE(e.Bt_LoadClick());
+    EXPECT_EQ(e.serialSettings().port, QStringLiteral("COM3"));
+
+    // A damaged value keeps what was there; a count past the limit reads no more than the limit.
     scada::test::writeFile(path, "[" + toCp1251(QString::fromUtf8(ConnectCore::kCaption)) +
-                                     "]\r\nBaudRate=fast\r\nDataBits=9\r\nStopBits=1.5\r\n");
+                                     "]\r\nBaudRate=fast\r\nDataBits=9\r\nStopBits=1.5\r\nCallCount=99999\r\n"
+                                     "Call_0=1\r\nCall_70=2\r\n");
     SerialSettings s;
-    ASSERT_TRUE(LoadSerialSettings(path, QString::fromUtf8(ConnectCore::kCaption), s));
+    DialList dial;
+    ASSERT_TRUE(LoadSerialSettings(path, QString::fromUtf8(ConnectCore::kCaption), s, dial));
     EXPECT_EQ(s, defaults);
+    EXPECT_EQ(dial, (DialList{{QStringLiteral("1")}, QStringLiteral("1")}));
 }

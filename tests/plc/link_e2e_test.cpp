@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 #include "tags/ListComand.h"
 #include "tags/StationTable.h"
+#include "link_support.h"
 #include "tools/plcsim_process.h"
 
 #include <QElapsedTimer>
@@ -178,7 +179,7 @@ protected:
         channel.SetTypeConnect(int(type));
         PlcTypeConnect = int(type);
         channel.ConnectChannel();
-        ASSERT_FALSE(channel.LabelErrAddr);
+        ASSERT_FALSE(channel.view().LabelErrAddr);
         ASSERT_TRUE(waitFor([&] { return pump.linkUp(); }));
     }
 
@@ -212,9 +213,9 @@ TEST_F(LinkOverPlcSim, RtuOverUdp)
     ASSERT_NO_FATAL_FAILURE(recoversFrom("fault delay 1 950", QString()));
     ASSERT_NO_FATAL_FAILURE(recoversFrom("fault delay 1 950", QString()));
     EXPECT_FALSE(crossed) << "a late reply was stored as the next request's data";
-    const uint64_t foreign = channel.foreignDatagrams;
+    const uint64_t foreign = channel.counters().foreignDatagrams;
     ASSERT_NO_FATAL_FAILURE(recoversFrom("fault otherport", QStringLiteral("TimeOut")));
-    EXPECT_GT(channel.foreignDatagrams, foreign);
+    EXPECT_GT(channel.counters().foreignDatagrams, foreign);
 
     EXPECT_EQ(PLCNet[2].LinkOK, 0) << "a station that never answered is not shown as answering";
     EXPECT_EQ(PLCNet[2].AnswerCount, 0u);
@@ -239,7 +240,7 @@ TEST_F(LinkOverPlcSim, AsciiOverTcpComesBackAfterARestart)
     // plcsim restarts on the same port: the link drops, and one reconnection tick brings it back.
     pump.setTimerSetConnect(true);
     sim.stop();
-    ASSERT_TRUE(waitFor([&] { return !channel.TcpConnected && !pump.linkUp(); }));
+    ASSERT_TRUE(waitFor([&] { return !channel.tcpConnected() && !pump.linkUp(); }));
     pump.tickReconnect(); // nobody listens: refused, retried at the next tick
     ASSERT_TRUE(waitFor([&] { return channel.log().last().startsWith(QStringLiteral("Ошибка TCP #")); }));
     EXPECT_FALSE(pump.linkUp());
@@ -254,10 +255,10 @@ TEST_F(LinkOverPlcSim, AsciiOverTcpComesBackAfterARestart)
 TEST_F(LinkOverPlcSim, AsciiOverASerialLine)
 {
     startSim({QStringLiteral("--pty"), QStringLiteral("--slaves"), QStringLiteral("1,2")});
-    channel.serial.port = sim.pty;
+    UsePort(channel, sim.pty);
     channel.SetTypeConnect(int(LinkType::Com));
     channel.ConnectChannel();
-    ASSERT_TRUE(channel.ComPortOpened) << channel.log().join('\n').toStdString();
+    ASSERT_TRUE(channel.portOpen()) << channel.log().join('\n').toStdString();
     run("ModbusASCII.prt");
     ASSERT_TRUE(waitFor([&] { return pump.linkUp(); }));
     ASSERT_NO_FATAL_FAILURE(polls());
@@ -409,13 +410,13 @@ protected:
                                     QStringLiteral("--connect-ms"), QStringLiteral("50")},
                                    PlcSimProcess::modemProgram()))
             << modemSim.error().toStdString();
-        channel.serial.port = modemSim.pty;
-        channel.ComboBoxCALL = QStringLiteral("5551234");
+        UsePort(channel, modemSim.pty);
+        channel.setDialNumber(QStringLiteral("5551234"));
         channel.SetTypeConnect(int(LinkType::LineModem));
         PlcTypeConnect = int(LinkType::LineModem);
         QObject::connect(&modemTimer, &QTimer::timeout, [this] {
             clock.advanceMs(ModemCore::kBaseTickMs);
-            channel.modem().tick100ms();
+            channel.tickModem();
             channel.tickIndication();
         });
         modemTimer.start(kFastTickMs);
@@ -439,7 +440,7 @@ TEST_F(LinkOverModem, ExchangesOverADialledConnection)
 {
     // Connecting a modem link dials; the dial finds the modem uninitialised and initialises it first.
     channel.ConnectChannel();
-    ASSERT_TRUE(channel.ComPortOpened) << channel.log().join('\n').toStdString();
+    ASSERT_TRUE(channel.portOpen()) << channel.log().join('\n').toStdString();
     ASSERT_TRUE(waitFor([&] { return pump.linkUp(); })) << channel.log().join('\n').toStdString();
     EXPECT_TRUE(logHas(QStringLiteral(" Модем готов к работе.")));
     EXPECT_TRUE(logHas(QStringLiteral("Набор номера: 5551234")));
@@ -459,12 +460,12 @@ TEST_F(LinkOverModem, DroppedCarrierTakesTheLinkDownAndARedialBringsItBack)
         << channel.log().join('\n').toStdString();
 
     ASSERT_EQ(modemSim.command(QStringLiteral("drop")), QStringLiteral("ok"));
-    ASSERT_TRUE(waitFor([&] { return !pump.linkUp(); }));
-    EXPECT_TRUE(logHas(QStringLiteral("Соединение разорвано")));
+    // The link is down the moment "NO CARRIER" arrives; the supervision says so at its next tick and hangs up.
+    ASSERT_TRUE(waitFor([&] { return !pump.linkUp() && logHas(QStringLiteral("Соединение разорвано")); }));
     // The modem's words never reach the engine as a reply.
     EXPECT_FALSE(engine.controls().EditRX.contains("NO CARRIER"));
     // The hang-up goes out without blocking: "+++", a pause, "ATH"; the modem stays in command mode.
-    ASSERT_TRUE(waitFor([&] { return channel.modem().hangupStage == 0; }));
+    ASSERT_TRUE(waitFor([&] { return !channel.modem().hangingUp(); }));
     EXPECT_EQ(modemSim.command(QStringLiteral("state")), QStringLiteral("command"));
 
     // A busy line first: the dial ends with its message and the link stays down.
@@ -491,8 +492,8 @@ TEST_F(LinkOverModem, DisconnectHangsUpBeforeClosingThePort)
     ASSERT_TRUE(waitFor([&] { return pump.linkUp(); })) << channel.log().join('\n').toStdString();
     channel.DisConnectAll();
     EXPECT_FALSE(pump.linkUp());
-    EXPECT_TRUE(channel.ComPortOpened); // still open: "+++" and "ATH" have yet to go out
-    ASSERT_TRUE(waitFor([&] { return !channel.ComPortOpened; }));
+    EXPECT_TRUE(channel.portOpen()); // still open: "+++" and "ATH" have yet to go out
+    ASSERT_TRUE(waitFor([&] { return !channel.portOpen(); }));
     ASSERT_TRUE(waitFor([&] { return modemSim.command(QStringLiteral("state")) == QLatin1String("command"); }));
     EXPECT_EQ(modemSim.command(QStringLiteral("stats")).section(QLatin1Char(' '), 4, 5), QStringLiteral("hangups 1"));
 }

@@ -8,6 +8,7 @@
 using namespace scada;
 using scada::test::kLinkWaitMs;
 using scada::test::Pty;
+using scada::test::UsePort;
 
 namespace {
 
@@ -17,15 +18,15 @@ protected:
     {
         GlobalsFixture::SetUp();
         ASSERT_TRUE(pty.ok());
-        channel.serial.port = pty.slavePath();
-        channel.ComboBoxCALL = QStringLiteral("123");
+        UsePort(channel, pty.slavePath());
+        channel.setDialNumber(QStringLiteral("123"));
         channel.SetTypeConnect(int(LinkType::LineModem));
     }
-    // The modem answers a line; it reaches RxData at the next indication tick.
+    // The modem answers a line; the modem machines hear it at the next indication tick.
     void modemSays(const QByteArray &line)
     {
         pty.write(line + "\r\n");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return channel.ComRxBuf.contains('\r'); }, kLinkWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return channel.serialPending().contains('\r'); }, kLinkWaitMs));
         channel.tickIndication();
     }
     QByteArray modemHears() { return pty.readUntil([](const QByteArray &b) { return b.endsWith('\n'); }); }
@@ -42,7 +43,7 @@ protected:
 TEST_F(LinkModem, LineModemWithoutDialTone)
 {
     modem.Bt_InicialClick();
-    ASSERT_TRUE(channel.ComPortOpened);
+    ASSERT_TRUE(channel.portOpen());
     ASSERT_TRUE(modem.TimerLineInicial);
     EXPECT_TRUE(modem.iLedRoundControl());
     for (int i = 0; i < 4; ++i) // steps 0, 2, 3 (ATE0), 4 (ATZ)
@@ -61,7 +62,7 @@ TEST_F(LinkModem, LineModemWithoutDialTone)
     modem.tickLineInit();
     modem.tickLineInit();
     EXPECT_EQ(channel.log().last(), QStringLiteral(" Ошибка на линии связи"));
-    EXPECT_FALSE(channel.ComPortOpened);
+    EXPECT_FALSE(channel.portOpen());
     EXPECT_FALSE(modem.TimerLineInicial);
     EXPECT_FALSE(modem.ModemReady);
 }
@@ -73,8 +74,8 @@ TEST_F(LinkModem, NoAnswerToTheResetEndsTheInitialisation)
         modem.tickLineInit();
     EXPECT_TRUE(channel.log().contains(QStringLiteral(" Модем не отвечает.")));
     EXPECT_EQ(channel.log().last(), QStringLiteral(" Ошибка инициализации модема."));
-    EXPECT_TRUE(channel.ModemError);
-    EXPECT_FALSE(channel.ComPortOpened);
+    EXPECT_TRUE(modem.ModemError);
+    EXPECT_FALSE(channel.portOpen());
 }
 
 TEST_F(LinkModem, DialAskedBeforeInitialisationInitialisesThenDials)
@@ -94,10 +95,10 @@ TEST_F(LinkModem, DialAskedBeforeInitialisationInitialisesThenDials)
     modem.tickLineInit(); // 8: an answer came
     modem.tickLineInit(); // 9: ready; the dial machine starts by itself
     EXPECT_TRUE(modem.Label_LineIniOK);
-    EXPECT_TRUE(channel.Led_Modem);
+    EXPECT_TRUE(channel.view().Led_Modem);
     EXPECT_FALSE(modem.CallPending);
     EXPECT_TRUE(modem.TimerCALL);
-    EXPECT_TRUE(channel.ComPortOpened) << "the dial machine opens the port again";
+    EXPECT_TRUE(channel.portOpen()) << "the dial machine opens the port again";
 }
 
 TEST_F(LinkModem, DialConnectSuperviseAndHangUp)
@@ -142,9 +143,9 @@ TEST_F(LinkModem, ALineLeftFromTheLastConnectionDoesNotEndTheNextDial)
     ASSERT_TRUE(channel.openSerial());
     // The last connection's "NO CARRIER": one line taken, one still queued behind it.
     pty.write("NO CARRIER\r\nNO CARRIER\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return channel.ComRxBuf.count('\r') == 2; }, kLinkWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return channel.serialPending().count('\r') == 2; }, kLinkWaitMs));
     channel.tickIndication();
-    ASSERT_EQ(channel.RxData, "NO CARRIER");
+    ASSERT_EQ(modem.input(), "NO CARRIER");
     modem.COLL();
     for (int i = 0; i < 3; ++i) { // steps 0..2
         channel.tickIndication();

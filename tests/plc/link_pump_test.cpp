@@ -81,18 +81,26 @@ TEST_F(LinkPumpTest, LinesThatDoNotFitStayInListComandInOrder)
 
 TEST_F(LinkPumpTest, ReceivedTextIsAppendedOnlyWhileTheLinkIsUp)
 {
-    channel.RxData = "0103";
+    connectUdp();
+    auto reply = [&] {
+        const qsizetype before = channel.rxData().size();
+        plc.writeDatagram(QByteArray::fromHex("0103"), QHostAddress::LocalHost, channel.udpLocalPort());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return channel.rxData().size() > before; }, kLinkWaitMs));
+    };
+    ASSERT_NO_FATAL_FAILURE(reply());
+    channel.DisConnectAll();
     pump.tickPump();
     EXPECT_TRUE(engine.controls().EditRX.isEmpty()) << "link down: the text waits in RxData";
-    EXPECT_EQ(channel.RxData, "0103");
-    connectUdp();
+    EXPECT_EQ(channel.rxData(), "0103");
+    channel.ConnectChannel();
+    ASSERT_TRUE(pump.linkUp());
     pump.tickPump();
-    channel.RxData = "0103";
-    pump.tickPump();
-    channel.RxData = "0103";
-    pump.tickPump();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NO_FATAL_FAILURE(reply());
+        pump.tickPump();
+    }
     EXPECT_EQ(engine.controls().EditRX, "010301030103");
-    EXPECT_TRUE(channel.RxData.isEmpty());
+    EXPECT_TRUE(channel.rxData().isEmpty());
 }
 
 TEST_F(LinkPumpTest, SendPathTurnsHexPairsIntoBytesInByteMode)
@@ -124,18 +132,19 @@ TEST_F(LinkPumpTest, SendPathTurnsHexPairsIntoBytesInByteMode)
 TEST_F(LinkPumpTest, WhatArrivedBeforeARequestIsDroppedWhenItLeaves)
 {
     connectUdp();
-    // A late datagram of the peer, still unread in the socket, and text the pump has not yet taken.
+    // Text the pump has not yet taken, and a late datagram of the peer still unread in the socket.
     const quint16 local = channel.udpLocalPort();
+    plc.writeDatagram(QByteArray::fromHex("0103020008"), QHostAddress::LocalHost, local);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return channel.rxData() == "0103020008"; }, kLinkWaitMs));
     plc.writeDatagram(QByteArray::fromHex("0103020007"), QHostAddress::LocalHost, local);
-    channel.RxData = "0103020008";
     engine.setEditTX("0103");
     EXPECT_EQ(nextDatagram(), QByteArray::fromHex("0103"));
-    EXPECT_TRUE(channel.RxData.isEmpty());
-    EXPECT_EQ(channel.staleBytes, 15u) << "ten characters of text and a datagram of five bytes";
+    EXPECT_TRUE(channel.rxData().isEmpty());
+    EXPECT_EQ(channel.counters().staleBytes, 15u) << "ten characters of text and a datagram of five bytes";
     // The reply to the request itself comes through.
     plc.writeDatagram(QByteArray::fromHex("0103020009"), QHostAddress::LocalHost, local);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !channel.RxData.isEmpty(); }, kLinkWaitMs));
-    EXPECT_EQ(channel.RxData, "0103020009");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !channel.rxData().isEmpty(); }, kLinkWaitMs));
+    EXPECT_EQ(channel.rxData(), "0103020009");
 }
 
 TEST_F(LinkPumpTest, ReconnectionOnlyForModemUdpAndTcp)
@@ -157,7 +166,7 @@ TEST_F(LinkPumpTest, ReconnectionOnlyForModemUdpAndTcp)
         NetEnabled = k.net;
         pump.setTimerSetConnect(k.timerOn);
         pump.tickReconnect();
-        EXPECT_EQ(channel.UdpConnected, k.connects) << k.plcType << k.net << k.timerOn;
+        EXPECT_EQ(channel.udpConnected(), k.connects) << k.plcType << k.net << k.timerOn;
     }
     pump.Led_Tm_OnConnDblClick();
     EXPECT_TRUE(pump.TimerSetConnectOn());

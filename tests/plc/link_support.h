@@ -1,5 +1,7 @@
 #pragma once
 // Helpers of the link tests: a pseudo-terminal standing for the serial line, loopback peers, waiting on events.
+#include "plc/link/ConnectCore.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTest>
@@ -12,6 +14,14 @@
 namespace scada::test {
 
 inline constexpr int kLinkWaitMs = 5000;
+
+// The channel's serial line on `port`, its other settings as they are.
+inline void UsePort(ConnectCore &c, const QString &port)
+{
+    SerialSettings s = c.serialSettings();
+    s.port = port;
+    c.setSerialSettings(s);
+}
 
 // A pseudo-terminal pair: the program opens slavePath() as its serial port, the test talks through the master.
 // The test keeps a raw-mode handle on the slave so that the pair stays up between the program's opens.

@@ -13,7 +13,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QHostInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace scada;
 
@@ -33,7 +36,8 @@ TEST_F(LinkWindow, ConnectFormBindsControlsToTheCore)
 {
     QTemporaryDir dir;
     ConnectCore core;
-    TConnectForm form(core, dir.filePath(QStringLiteral("ComPort.ini")));
+    core.setSettingsFile(dir.filePath(QStringLiteral("ComPort.ini")), QString());
+    TConnectForm form(core);
     EXPECT_FALSE(form.isVisible()) << "created hidden";
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Канал связи"));
     EXPECT_GE(form.minimumWidth(), 538);
@@ -63,7 +67,33 @@ TEST_F(LinkWindow, ConnectFormBindsControlsToTheCore)
     child<QPushButton>(form, "Button_UDP_Conn")->click();
     EXPECT_TRUE(child<QLabel>(form, "LabelErrAddr")->isVisible()) << "octet 0 refused";
     child<QSpinBox>(form, "UDPH_A")->setValue(127);
-    EXPECT_EQ(core.UDPH_A, 127);
+    EXPECT_EQ(core.view().UDPH_A, 127);
+    // The local address and the machine's name: enabled for UDP, disabled for TCP.
+    auto *localAddr = child<QLineEdit>(form, "Edit_LocalAddr");
+    auto *localName = child<QLineEdit>(form, "Edit_LocalName");
+    EXPECT_TRUE(localAddr->isEnabled());
+    EXPECT_EQ(localName->text(), QHostInfo::localHostName());
+    QTest::keyClicks(localAddr, QStringLiteral("10.0.0.7"));
+    EXPECT_EQ(core.view().localAddress, QStringLiteral("10.0.0.7"));
+    core.SetTypeConnect(int(LinkType::Tcp));
+    EXPECT_FALSE(localAddr->isEnabled());
+    EXPECT_FALSE(localName->isEnabled());
+    core.SetTypeConnect(int(LinkType::Udp));
+    EXPECT_TRUE(localAddr->text().isEmpty()) << "selecting UDP empties the local address";
+
+    // The dial number typed goes to the core; a view that did not change rewrites no control.
+    core.SetTypeConnect(int(LinkType::LineModem));
+    auto *dialBox = child<QComboBox>(form, "ComboBoxCALL");
+    QTest::keyClicks(dialBox, QStringLiteral("5551234"));
+    EXPECT_EQ(core.dialList().selected, QStringLiteral("5551234"));
+    EXPECT_EQ(child<QLineEdit>(form, "TypeConnectEdit")->text(),
+              QStringLiteral("Line Modem /Port : COM2/ tel: 5551234"));
+    QSignalSpy dialSpy(dialBox, &QComboBox::currentTextChanged);
+    QSignalSpy typeSpy(child<QLineEdit>(form, "TypeConnectEdit"), &QLineEdit::textChanged);
+    QSignalSpy memoSpy(child<QPlainTextEdit>(form, "ModemMemo"), &QPlainTextEdit::textChanged);
+    for (int i = 0; i < 3; ++i)
+        core.tickIndication();
+    EXPECT_EQ(dialSpy.count() + typeSpy.count() + memoSpy.count(), 0);
 
     // The settings dialog is replaced: nothing may block in a test.
     form.editSerialSettings = [](SerialSettings &s) {
@@ -73,10 +103,10 @@ TEST_F(LinkWindow, ConnectFormBindsControlsToTheCore)
     type->setCurrentIndex(0);
     emit type->activated(0);
     child<QPushButton>(form, "Button_Settings")->click();
-    EXPECT_EQ(core.serial.port, QStringLiteral("COM5"));
+    EXPECT_EQ(core.serialSettings().port, QStringLiteral("COM5"));
     EXPECT_EQ(child<QLineEdit>(form, "TypeConnectEdit")->text(), QStringLiteral("Local Port : COM5"));
     child<QPushButton>(form, "Bt_Store")->click();
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("ComPort.ini"))));
+    EXPECT_TRUE(scada::test::readFile(dir.filePath(QStringLiteral("ComPort.ini"))).contains("CallNumber=5551234"));
 
     core.addLog(QStringLiteral("строка"));
     core.tickIndication();
@@ -85,13 +115,14 @@ TEST_F(LinkWindow, ConnectFormBindsControlsToTheCore)
     EXPECT_TRUE(core.log().isEmpty());
 
     child<QCheckBox>(form, "ProtocolCheck")->click();
-    EXPECT_TRUE(core.ProtocolCheck);
-    EXPECT_TRUE(core.ModemRXCheck) << "a click on ProtocolCheck carries over to the received-data log";
+    EXPECT_TRUE(core.view().ProtocolCheck);
+    EXPECT_TRUE(core.view().ModemRXCheck) << "a click on ProtocolCheck carries over to the received-data log";
+    EXPECT_TRUE(child<QCheckBox>(form, "ModemRXCheck")->isChecked());
 
     form.hide();
     form.toggleTerminal(QRect(200, 40, 1200, 900));
     EXPECT_TRUE(form.isVisible());
-    EXPECT_TRUE(core.TerminalMode);
+    EXPECT_TRUE(core.terminalMode());
     EXPECT_EQ(form.geometry().left(), 10);
     EXPECT_EQ(form.geometry().top(), 40);
     EXPECT_EQ(form.geometry().width(), 1180);

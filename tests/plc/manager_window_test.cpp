@@ -342,7 +342,8 @@ TEST_F(WindowTest, StoredPositionLandsOnTheScreenAndTheLinkWindowFollows)
                               y == kFar ? screen.height() - size.height() : y);
         EXPECT_EQ(form->pos(), expected) << form->x() << "," << form->y();
         ConnectCore core;
-        TConnectForm link(core, dir.filePath(QStringLiteral("System/INI/ComPort.ini")));
+        core.setSettingsFile(dir.filePath(QStringLiteral("System/INI/ComPort.ini")), QString());
+        TConnectForm link(core);
         link.toggleTerminal(form->geometry());
         EXPECT_TRUE(screen.contains(link.geometry())) << link.x() << "," << link.y();
         form.reset();

@@ -2,6 +2,7 @@
 
 #include "display/refresh/RefreshParts.h"
 #include "monitor/MonitorControl.h"
+#include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/Prompts.h"
 #include "plc/manager/PlcControl.h"
@@ -296,15 +297,36 @@ struct Sequencer::Steps {
             s.parts.plc->SaveFormPos(PathINI + kWindowIni);
     }
 
+    // A modem still setting up its call is hung up as one that has it: left dialling, it could connect after the
+    // port closed and stay in data mode, deaf to the next start's initialisation.
     static void disconnectLink(Sequencer &s)
     {
-        if (!linkUp(s)) {
+        LinkControl *l = link(s);
+        const LinkState state = l ? l->linkState() : LinkState::Down;
+        if (state != LinkState::Up && state != LinkState::Connecting) {
             s.St_Process = QStringLiteral("Связи.....");
             return;
         }
-        link(s)->disconnectAll();
+        l->disconnectAll();
         s.St_Process = QStringLiteral("Соединение отключено. ");
         s.parts.exchange->setReconnectOn(false);
+    }
+
+    // The modem's hang-up ("+++", a pause, "ATH") must reach it before the link window closes the port; the steps
+    // wait for it without blocking, and no longer than kHangUpWaitMs, so that a modem that never lets go cannot
+    // hold the shutdown.
+    static void awaitHangUp(Sequencer &s)
+    {
+        const LinkControl *l = link(s);
+        if (!l || l->linkState() != LinkState::Closing)
+            return;
+        const int64_t now = Clock::instance().monotonicMs();
+        if (s.hangUpDeadlineMs_ < 0) {
+            s.hangUpDeadlineMs_ = now + kHangUpWaitMs;
+            s.St_Process = QStringLiteral("Разъединение модема...");
+        }
+        if (now < s.hangUpDeadlineMs_)
+            s.holdStep_ = true;
     }
 
     static void shrinkToStartBar(Sequencer &s)
@@ -408,6 +430,7 @@ const Sequencer::Steps::Row Sequencer::Steps::close[] = {
     {1, savePlacements},
     {2, disconnectLink},
     {3, shrinkToStartBar},
+    {4, awaitHangUp},
     {5, closeLinkWindow},
     {6, status("Менеджер PLC..")},
     {7, status("Менеджер PLC....")},
@@ -442,7 +465,10 @@ void Sequencer::tickStart()
 void Sequencer::tickClose()
 {
     SetCurrent("Monitor", "TimerCloseTimer");
+    holdStep_ = false;
     Steps::run(Steps::close, CloseStep, *this);
+    if (holdStep_)
+        return;
     progressPos = CloseStep;
     St_Nom = QString::number(CloseStep);
     ++CloseStep;
@@ -475,6 +501,7 @@ void Sequencer::startShutdown()
     // The start-up must not go on under a running shutdown.
     startTimerOn = false;
     CloseStep = 0;
+    hangUpDeadlineMs_ = -1;
     progressMax = 50;
     progressPos = 0;
     closeTimerOn = true;

@@ -4,6 +4,7 @@
 // the interface it implements (SequencerParts), handed over once by the program entry; a part not (yet) there is
 // skipped, as its window would be absent.
 #include <QString>
+#include <cstdint>
 
 namespace scada {
 
@@ -44,6 +45,8 @@ public:
     static constexpr int kStartIntervalMs = 50;   // from step 1
     static constexpr int kLateIntervalMs = 200;   // from step 59
     static constexpr int kCloseIntervalMs = 25;
+    // How long the shutdown waits for a modem's hang-up before the port closes: the hang-up's two pauses and some.
+    static constexpr int kHangUpWaitMs = 6000;
 
     explicit Sequencer(SequencerParts p = {}) : parts(p) {}
 
@@ -77,8 +80,10 @@ private:
     struct Steps;
     void startShutdown();
 
-    // Set by a step that stops the start-up where it is: the tick does not advance.
+    // Set by a step that stops the start-up or the shutdown where it is: the tick does not advance.
     bool holdStep_ = false;
+    // The end of the shutdown's wait for a hang-up; -1 until the wait begins.
+    int64_t hangUpDeadlineMs_ = -1;
     bool serverActive_ = false;
 };
 

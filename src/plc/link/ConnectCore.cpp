@@ -1,12 +1,12 @@
 #include "plc/link/ConnectCore.h"
-#include "platform/Diagnostics.h"
-#include "platform/ExceptionLine.h"
-#include "tags/TextTools.h"
 
 #include "platform/Codec1251.h"
-#include "plc/link/ModemCore.h"
+#include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "tags/StationTable.h"
+#include "tags/TextTools.h"
 
+#include <QHostInfo>
 #include <QNetworkDatagram>
 #include <QSerialPort>
 #include <QTcpSocket>
@@ -18,24 +18,41 @@ namespace {
 
 bool inRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
-
 QString hexWithBlanks(const QByteArray &bytes)
 {
     return QString::fromLatin1(bytes.toHex(' ').toUpper()) + (bytes.isEmpty() ? QString() : QStringLiteral(" "));
 }
 
+QByteArray upperAscii(QByteArray s)
+{
+    for (char &ch : s)
+        if (ch >= 'a' && ch <= 'z')
+            ch = char(ch - 'a' + 'A');
+    return s;
+}
+
+// A line of the modem's own in the data stream: the result codes that end a data connection.
+bool modemResult(const QByteArray &line)
+{
+    const QByteArray a = upperAscii(line.trimmed()).left(7);
+    return a == "NO CARR" || a == "ERROR" || a == "BUSY";
+}
+
 } // namespace
 
 ConnectCore::ConnectCore(QObject *parent)
-    : QObject(parent), serial_(new QSerialPort(this)), udp_(new QUdpSocket(this)), tcp_(new QTcpSocket(this)),
-      modem_(std::make_unique<ModemCore>(*this))
+    : QObject(parent), serialPort_(new QSerialPort(this)), udp_(new QUdpSocket(this)), tcp_(new QTcpSocket(this)),
+      modem_(std::make_unique<ModemCore>(static_cast<ModemPort &>(*this)))
 {
-    connect(serial_, &QSerialPort::readyRead, this, guarded(serial_, this, &ConnectCore::onSerialReadyRead));
-    connect(serial_, &QSerialPort::errorOccurred, this, guarded(serial_, [this](QSerialPort::SerialPortError e) {
+    connect(serialPort_, &QSerialPort::readyRead, this,
+            guarded(serialPort_, this, &ConnectCore::onSerialReadyRead));
+    connect(serialPort_, &QSerialPort::errorOccurred, this,
+            guarded(serialPort_, [this](QSerialPort::SerialPortError e) {
                 // A device that went away (a USB adapter pulled) closes the port; the operator opens it again.
-                if (e != QSerialPort::ResourceError || !serial_->isOpen())
+                if (e != QSerialPort::ResourceError || !serialPort_->isOpen())
                     return;
-                addLog(QStringLiteral("Ошибка порта ") + serial.port + QStringLiteral(": ") + serial_->errorString());
+                addLog(QStringLiteral("Ошибка порта ") + serial_.port + QStringLiteral(": ") +
+                       serialPort_->errorString());
                 closeSerial();
             }));
     connect(udp_, &QUdpSocket::readyRead, this, guarded(udp_, this, &ConnectCore::onUdpReadyRead));
@@ -43,9 +60,9 @@ ConnectCore::ConnectCore(QObject *parent)
     connect(tcp_, &QTcpSocket::connected, this, guarded(tcp_, this, &ConnectCore::onTcpConnected));
     connect(tcp_, &QTcpSocket::disconnected, this, guarded(tcp_, this, &ConnectCore::onTcpDisconnected));
     connect(tcp_, &QTcpSocket::errorOccurred, this, guarded(tcp_, [this](QAbstractSocket::SocketError e) {
-                addLog(QStringLiteral("Ошибка TCP #") + QString::number(int(e)) + QLatin1Char(' ')
-                       + tcp_->errorString());
-                if (tcp_->state() == QAbstractSocket::UnconnectedState && TcpConnected)
+                addLog(QStringLiteral("Ошибка TCP #") + QString::number(int(e)) + QLatin1Char(' ') +
+                       tcp_->errorString());
+                if (tcp_->state() == QAbstractSocket::UnconnectedState && TcpConnected_)
                     onTcpDisconnected();
                 emit stateChanged();
             }));
@@ -56,12 +73,12 @@ ConnectCore::ConnectCore(QObject *parent)
 ConnectCore::~ConnectCore()
 {
     // The sockets are children; closing first keeps their signals from reaching a half-destroyed core.
-    serial_->disconnect(this);
+    serialPort_->disconnect(this);
     udp_->disconnect(this);
     tcp_->disconnect(this);
 }
 
-// ---- Selection --------------------------------------------------------------------------------------------
+// ---- Selection ----------------------------------------------------------------------------------------------
 
 void ConnectCore::SetTypeConnect(int index)
 {
@@ -78,58 +95,112 @@ QString ConnectCore::typeText() const
 
 QString ConnectCore::peerAddressText() const
 {
-    return QStringLiteral("%1.%2.%3.%4").arg(UDPH_A).arg(UDPH_B).arg(UDPH_C).arg(UDPH_D);
+    return QStringLiteral("%1.%2.%3.%4").arg(UDPH_A_).arg(UDPH_B_).arg(UDPH_C_).arg(UDPH_D_);
+}
+
+bool ConnectCore::serialType() const
+{
+    return typeIndex_ == int(LinkType::Com) || modemType();
+}
+
+bool ConnectCore::modemType() const
+{
+    return typeIndex_ == int(LinkType::LineModem) || typeIndex_ == int(LinkType::GsmModem);
 }
 
 void ConnectCore::ComBoxTypeConnectChange()
 {
     if (typeIndex_ < 0)
         return;
-    const auto type = LinkType(typeIndex_);
-    const bool serialType = type == LinkType::Com || type == LinkType::LineModem || type == LinkType::GsmModem;
-    serialPanelsVisible = serialType;
-    socketPanelVisible = !serialType;
-    switch (type) {
+    const QString modemCaption = QStringLiteral(" /Port : ") + serial_.port + QStringLiteral("/ tel: ") + dial_.selected;
+    switch (LinkType(typeIndex_)) {
     case LinkType::Com:
-        TypeConnectEdit = QStringLiteral("Local Port : ") + serial.port;
-        Bt_InicialEnabled = false;
+        TypeConnectEdit_ = QStringLiteral("Local Port : ") + serial_.port;
         break;
     case LinkType::LineModem:
-        TypeConnectEdit = QStringLiteral("Line Modem /Port : ") + serial.port + QStringLiteral("/ tel: ") + ComboBoxCALL;
-        Bt_InicialEnabled = true;
-        TypeConnect = 0;
+        TypeConnectEdit_ = QStringLiteral("Line Modem") + modemCaption;
+        TypeConnect_ = 0;
         break;
     case LinkType::GsmModem:
-        TypeConnectEdit = QStringLiteral("GSM Modem /Port : ") + serial.port + QStringLiteral("/ tel: ") + ComboBoxCALL;
-        Bt_InicialEnabled = true;
-        TypeConnect = 1;
+        TypeConnectEdit_ = QStringLiteral("GSM Modem") + modemCaption;
+        TypeConnect_ = 1;
         break;
     case LinkType::Udp:
-        TypeConnectEdit = QStringLiteral("UDP/IP : ") + peerAddressText();
-        localAddressEnabled = true;
-        Bt_InicialEnabled = false;
-        TypeConnect = 2;
+        TypeConnectEdit_ = QStringLiteral("UDP/IP : ") + peerAddressText();
+        localAddress_.clear();
+        localName_ = QHostInfo::localHostName();
+        TypeConnect_ = 2;
         break;
     case LinkType::Tcp:
-        TypeConnectEdit = QStringLiteral("TCP/IP : ");
-        localAddressEnabled = false;
-        Bt_InicialEnabled = false;
-        TypeConnect = 3;
+        TypeConnectEdit_ = QStringLiteral("TCP/IP : ");
+        TypeConnect_ = 3;
         break;
     }
-    updateLamps();
     emit stateChanged();
 }
 
 void ConnectCore::SetHostAddr(int port, int a, int b, int c, int d, int host)
 {
-    UDPH_Port = port;
-    UDPH_A = a;
-    UDPH_B = b;
-    UDPH_C = c;
-    UDPH_D = d;
-    Host_D = host;
+    UDPH_Port_ = port;
+    UDPH_A_ = a;
+    UDPH_B_ = b;
+    UDPH_C_ = c;
+    UDPH_D_ = d;
+    Host_D_ = host;
     emit stateChanged();
+}
+
+void ConnectCore::setLocalAddress(const QString &text)
+{
+    localAddress_ = text;
+    emit stateChanged();
+}
+
+// ---- Settings -----------------------------------------------------------------------------------------------
+
+void ConnectCore::setSerialSettings(const SerialSettings &s)
+{
+    serial_ = s;
+    ComBoxTypeConnectChange();
+}
+
+void ConnectCore::setDialNumber(const QString &number)
+{
+    dial_.selected = number;
+    ComBoxTypeConnectChange();
+}
+
+void ConnectCore::setSettingsFile(const QString &path, const QString &configuredPort)
+{
+    settingsFile_ = path;
+    configuredPort_ = configuredPort.trimmed();
+    Bt_LoadClick();
+}
+
+void ConnectCore::applyConfiguredPort()
+{
+    if (!configuredPort_.isEmpty())
+        serial_.port = configuredPort_;
+}
+
+// A number typed and stored joins the dial list.
+bool ConnectCore::Bt_StoreClick(QString *error)
+{
+    const QString typed = dial_.selected.trimmed();
+    if (!typed.isEmpty() && !dial_.numbers.contains(typed) && dial_.numbers.size() < DialList::kMaxNumbers) {
+        dial_.numbers << typed;
+        emit stateChanged();
+    }
+    return StoreSerialSettings(settingsFile_, QString::fromUtf8(kCaption), serial_, dial_, error);
+}
+
+bool ConnectCore::Bt_LoadClick()
+{
+    const bool found = !settingsFile_.isEmpty() &&
+                       LoadSerialSettings(settingsFile_, QString::fromUtf8(kCaption), serial_, dial_);
+    applyConfiguredPort();
+    ComBoxTypeConnectChange();
+    return found;
 }
 
 // ---- Connect and disconnect ---------------------------------------------------------------------------------
@@ -139,64 +210,61 @@ bool ConnectCore::udpAddressValid() const { return tcpAddressValid(); }
 
 bool ConnectCore::tcpAddressValid() const
 {
-    return inRange(UDPH_A, 1, 255) && inRange(UDPH_B, 0, 255) && inRange(UDPH_C, 0, 255) &&
-           inRange(UDPH_D, 1, 255) && inRange(UDPH_Port, 1, 65535);
+    return inRange(UDPH_A_, 1, 255) && inRange(UDPH_B_, 0, 255) && inRange(UDPH_C_, 0, 255) &&
+           inRange(UDPH_D_, 1, 255) && inRange(UDPH_Port_, 1, 65535);
 }
 
 void ConnectCore::ConnectChannel()
 {
     SetLastProc("ConnectChannel");
-    LabelErrAddr = true;
+    LabelErrAddr_ = true;
     switch (LinkType(typeIndex_)) {
     case LinkType::Com:
     case LinkType::LineModem:
     case LinkType::GsmModem:
         // The address warning concerns the sockets only.
-        LabelErrAddr = false;
-        if (!serial_->isOpen())
+        LabelErrAddr_ = false;
+        if (!serialPort_->isOpen())
             openSerial();
         // Over a modem the link is a data connection: connecting dials, unless a dial or a connection stands.
-        if (typeIndex_ != int(LinkType::Com) && serial_->isOpen() && !modem_->busy())
+        if (modemType() && serialPort_->isOpen() && !modem_->busy())
             modem_->COLL();
         break;
     case LinkType::Udp:
-        if (UdpConnected) {
-            LabelErrAddr = false;
+        if (UdpConnected_) {
+            LabelErrAddr_ = false;
         } else if (udpAddressValid()) {
-            LabelErrAddr = false;
+            LabelErrAddr_ = false;
             connectUdp();
         }
         break;
     case LinkType::Tcp:
-        if (TcpConnected) {
-            LabelErrAddr = false;
+        if (TcpConnected_) {
+            LabelErrAddr_ = false;
         } else if (tcpAddressValid()) {
-            LabelErrAddr = false;
+            LabelErrAddr_ = false;
             connectTcp();
         }
         break;
     }
-    updateLamps();
     emit stateChanged();
 }
 
 void ConnectCore::connectUdp()
 {
-    if (udp_->state() != QAbstractSocket::BoundState &&
-        !udp_->bind(QHostAddress(QHostAddress::AnyIPv4), 0)) {
+    if (udp_->state() != QAbstractSocket::BoundState && !udp_->bind(QHostAddress(QHostAddress::AnyIPv4), 0)) {
         addLog(QStringLiteral("Ошибка UDP #") + QString::number(int(udp_->error())) + QLatin1Char(' ') +
                udp_->errorString());
         return;
     }
     // The socket is not connected at the system level: datagrams from elsewhere must reach us to be traced.
     udpPeer_ = QHostAddress(peerAddressText());
-    udpPeerPort_ = quint16(UDPH_Port);
-    UdpConnected = true;
-    LedUDPConnect = true;
+    udpPeerPort_ = quint16(UDPH_Port_);
+    UdpConnected_ = true;
     const QString addr = peerAddressText();
-    addLog(QStringLiteral("Соединение UDP: ") + addr + QStringLiteral(" (port: ") + QString::number(UDPH_Port) +
+    addLog(QStringLiteral("Соединение UDP: ") + addr + QStringLiteral(" (port: ") + QString::number(UDPH_Port_) +
            QStringLiteral(" )"));
-    TypeConnectEdit = QStringLiteral("UDP/IP : ") + addr + QStringLiteral(" port: ") + QString::number(UDPH_Port);
+    TypeConnectEdit_ = QStringLiteral("UDP/IP : ") + addr + QStringLiteral(" port: ") + QString::number(UDPH_Port_);
 }
 
 void ConnectCore::connectTcp()
@@ -206,118 +274,149 @@ void ConnectCore::connectTcp()
     if (tcp_->state() != QAbstractSocket::UnconnectedState)
         return; // an attempt is under way
     tcpLine_.clear();
-    tcp_->connectToHost(QHostAddress(addr), quint16(UDPH_Port));
+    tcp_->connectToHost(QHostAddress(addr), quint16(UDPH_Port_));
 }
 
 void ConnectCore::onTcpConnected()
 {
     tcp_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    TcpConnected = true;
+    TcpConnected_ = true;
     const QString addr = tcp_->peerAddress().toString();
     const QString port = QString::number(tcp_->peerPort());
     addLog(QStringLiteral("Соединение с удаленным сервером"));
     addLog(QStringLiteral("Соединение TCP: ") + addr + QStringLiteral(" (port: ") + port + QStringLiteral(" )"));
-    TypeConnectEdit = QStringLiteral("TCP/IP : ") + addr + QStringLiteral(" port: ") + port;
-    LedUDPConnect = true;
-    updateLamps();
+    TypeConnectEdit_ = QStringLiteral("TCP/IP : ") + addr + QStringLiteral(" port: ") + port;
     emit stateChanged();
 }
 
 void ConnectCore::onTcpDisconnected()
 {
-    if (!TcpConnected)
+    if (!TcpConnected_)
         return;
     addLog(QStringLiteral("Отключение удаленного сервера TCP"));
-    TcpConnected = false;
+    TcpConnected_ = false;
     tcpLine_.clear();
-    LedUDPConnect = UdpConnected;
-    updateLamps();
     emit stateChanged();
 }
 
 void ConnectCore::closeUdp()
 {
     udp_->close();
-    UdpConnected = false;
-    LedUDPConnect = TcpConnected;
+    UdpConnected_ = false;
+}
+
+void ConnectCore::closeTcp()
+{
+    TcpConnected_ = false;
+    if (tcp_->state() != QAbstractSocket::UnconnectedState)
+        tcp_->abort(); // a session, or an attempt still under way
+    tcpLine_.clear();
 }
 
 void ConnectCore::DisConnectAll()
 {
     SetLastProc("DisConnectAll");
-    if (serial_->isOpen() && modem_->ModemConnected)
+    if (serialPort_->isOpen() && (modem_->ModemConnected || modem_->callUnderWay() || modem_->hangingUp()))
         modem_->hangUpAndClose(); // the port closes once the modem has hung up; nothing waits for it
-    else if (serial_->isOpen())
+    else if (serialPort_->isOpen())
         closeSerial();
-    if (UdpConnected)
+    if (UdpConnected_)
         closeUdp();
-    if (TcpConnected) {
-        TcpConnected = false;
-        tcp_->abort();
-        LedUDPConnect = UdpConnected;
-    } else if (tcp_->state() != QAbstractSocket::UnconnectedState) {
-        tcp_->abort(); // an attempt still under way
-    }
-    tcpLine_.clear();
-    updateLamps();
+    closeTcp();
+    emit stateChanged();
+}
+
+void ConnectCore::FormClose()
+{
+    if (serialPort_->isOpen())
+        closeSerial();
+    if (UdpConnected_)
+        closeUdp();
     emit stateChanged();
 }
 
 bool ConnectCore::openSerial()
 {
-    if (serial_->isOpen())
+    if (serialPort_->isOpen())
         return true;
-    serial_->setPortName(SerialDevicePath(serial.port));
-    if (!serial_->open(QIODevice::ReadWrite)) {
-        addLog(QStringLiteral("Ошибка открытия порта ") + serial.port + QStringLiteral(": ") + serial_->errorString());
-        ComPortOpened = false;
-        updateLamps();
+    serialPort_->setPortName(SerialDevicePath(serial_.port));
+    if (!serialPort_->open(QIODevice::ReadWrite)) {
+        addLog(QStringLiteral("Ошибка открытия порта ") + serial_.port + QStringLiteral(": ") +
+               serialPort_->errorString());
+        emit stateChanged();
         return false;
     }
     // Applied after opening: that is when the driver accepts them.
-    bool ok = serial_->setBaudRate(serial.baudRate) && serial_->setDataBits(QSerialPort::DataBits(serial.dataBits)) &&
-              serial_->setParity(serial.parity) && serial_->setStopBits(OpenStopBits(serial.stopBits)) &&
-              serial_->setFlowControl(serial.flowControl);
+    const bool ok = serialPort_->setBaudRate(serial_.baudRate) &&
+                    serialPort_->setDataBits(QSerialPort::DataBits(serial_.dataBits)) &&
+                    serialPort_->setParity(serial_.parity) && serialPort_->setStopBits(OpenStopBits(serial_.stopBits)) &&
+                    serialPort_->setFlowControl(serial_.flowControl);
     if (!ok)
-        addLog(QStringLiteral("Порт ") + serial.port + QStringLiteral(": параметры не приняты: ") +
-               serial_->errorString());
-    serial_->setDataTerminalReady(false);
-    if (serial.flowControl != QSerialPort::HardwareControl)
-        serial_->setRequestToSend(false);
-    ComPortOpened = true;
-    updateLamps();
+        addLog(QStringLiteral("Порт ") + serial_.port + QStringLiteral(": параметры не приняты: ") +
+               serialPort_->errorString());
+    serialPort_->setDataTerminalReady(false);
+    if (serial_.flowControl != QSerialPort::HardwareControl)
+        serialPort_->setRequestToSend(false);
+    lfEndsLastLine_ = false;
     emit stateChanged();
     return true;
 }
 
 void ConnectCore::closeSerial()
 {
-    if (serial_->isOpen() && serial_->bytesToWrite() > 0)
-        serial_->waitForBytesWritten(kCloseFlushMs);
-    serial_->close();
-    ComPortOpened = false;
-    updateLamps();
+    if (serialPort_->isOpen() && serialPort_->bytesToWrite() > 0)
+        serialPort_->waitForBytesWritten(kCloseFlushMs);
+    serialPort_->close();
+    modem_->portClosed();
     emit stateChanged();
 }
 
+bool ConnectCore::portOpen() const { return serialPort_->isOpen(); }
+
 void ConnectCore::Button_MOpenClick()
 {
-    if (serial_->isOpen())
+    if (serialPort_->isOpen())
         closeSerial();
     else
         openSerial();
 }
 
-bool ConnectCore::Bt_StoreClick(const QString &path, QString *error)
+void ConnectCore::protocolCheckClick(bool protocol, bool text)
 {
-    return StoreSerialSettings(path, QString::fromUtf8(kCaption), serial, error);
+    ProtocolCheck_ = protocol;
+    ProtocolCheckText_ = text;
+    ModemRXCheck_ = ProtocolCheck_;
+    emit stateChanged();
 }
 
-bool ConnectCore::Bt_LoadClick(const QString &path)
+void ConnectCore::setModemRXCheck(bool on)
 {
-    const bool found = LoadSerialSettings(path, QString::fromUtf8(kCaption), serial);
-    ComBoxTypeConnectChange();
-    return found;
+    ModemRXCheck_ = on;
+    emit stateChanged();
+}
+
+LinkState ConnectCore::linkState() const
+{
+    switch (LinkType(typeIndex_)) {
+    case LinkType::Com:
+        return serialPort_->isOpen() ? LinkState::Up : LinkState::Down;
+    case LinkType::LineModem:
+    case LinkType::GsmModem:
+        if (!serialPort_->isOpen())
+            return LinkState::Down;
+        if (modem_->hangingUp())
+            return LinkState::Closing;
+        if (modem_->dataConnection())
+            return LinkState::Up;
+        return modem_->callUnderWay() ? LinkState::Connecting : LinkState::Down;
+    case LinkType::Udp:
+        return UdpConnected_ ? LinkState::Up : LinkState::Down;
+    case LinkType::Tcp:
+        if (TcpConnected_)
+            return LinkState::Up;
+        return tcp_->state() != QAbstractSocket::UnconnectedState ? LinkState::Connecting : LinkState::Down;
+    }
+    return LinkState::Down;
 }
 
 quint16 ConnectCore::udpLocalPort() const { return udp_->localPort(); }
@@ -327,47 +426,47 @@ quint16 ConnectCore::udpLocalPort() const { return udp_->localPort(); }
 void ConnectCore::SendData(const QByteArray &text)
 {
     SetLastProc("SendData");
-    if (text.isEmpty() || !Led_Connect || typeIndex_ < 0)
+    if (text.isEmpty() || !linkUp())
         return;
     switch (LinkType(typeIndex_)) {
     case LinkType::Com:
     case LinkType::LineModem:
     case LinkType::GsmModem:
-        if (!serial_->isOpen())
-            return;
-        serial_->write(text);
-        if (ProtocolCheck)
+        serialPort_->write(text);
+        if (ProtocolCheck_)
             addLog(fromCp1251(text));
-        if (ProtocolCheckText)
-            Edit_Send = fromCp1251(text);
+        if (ProtocolCheckText_)
+            Edit_Send_ = fromCp1251(text);
         break;
     case LinkType::Udp:
-        if (!UdpConnected)
-            return;
-        if (udp_->writeDatagram(text, udpPeer_, udpPeerPort_) < 0 && ProtocolCheck)
+        if (udp_->writeDatagram(text, udpPeer_, udpPeerPort_) < 0 && ProtocolCheck_)
             addLog(QStringLiteral("Ошибка передачи:") + udpPeer_.toString() + QStringLiteral(" Port:") +
                    QString::number(udpPeerPort_));
-        if (ProtocolCheck)
+        if (ProtocolCheck_)
             addLog(QStringLiteral("Send -> ") + QString::number(text.size()) + QStringLiteral("[b] : ") +
                    hexWithBlanks(text));
-        if (ProtocolCheckText) {
-            Edit_Send = QString::fromLatin1(text.toHex().toUpper());
-            UDP_Tx_Count = QString::number(text.size()) + QStringLiteral(" :");
+        if (ProtocolCheckText_) {
+            Edit_Send_ = QString::fromLatin1(text.toHex().toUpper());
+            UDP_Tx_Count_ = QString::number(text.size()) + QStringLiteral(" :");
         }
         break;
     case LinkType::Tcp:
-        if (!TcpConnected)
-            return;
         tcp_->write(text);
-        if (ProtocolCheck)
+        if (ProtocolCheck_)
             addLog(QStringLiteral("Send -> ") + QString::number(text.size()) + QStringLiteral("[b] : ") +
                    fromCp1251(text));
-        if (ProtocolCheckText) {
-            Edit_Send = fromCp1251(text);
-            UDP_Tx_Count = QString::number(text.size()) + QStringLiteral(" :");
+        if (ProtocolCheckText_) {
+            Edit_Send_ = fromCp1251(text);
+            UDP_Tx_Count_ = QString::number(text.size()) + QStringLiteral(" :");
         }
         break;
     }
+}
+
+void ConnectCore::writePort(const QByteArray &bytes)
+{
+    if (serialPort_->isOpen())
+        serialPort_->write(bytes);
 }
 
 // ---- Receive ------------------------------------------------------------------------------------------------
@@ -375,14 +474,14 @@ void ConnectCore::SendData(const QByteArray &text)
 QByteArray ConnectCore::takeRxData()
 {
     QByteArray out;
-    out.swap(RxData);
+    out.swap(RxData_);
     return out;
 }
 
 qsizetype ConnectCore::discardReceived()
 {
-    qsizetype n = RxData.size() + ComRxBuf.size() + lineAccumulator.size() + tcpLine_.size();
-    RxData.clear();
+    qsizetype n = RxData_.size() + ComRxBuf_.size() + lineAccumulator_.size() + tcpLine_.size();
+    RxData_.clear();
     tcpLine_.clear();
     while (udp_->state() == QAbstractSocket::BoundState && udp_->hasPendingDatagrams()) {
         const qint64 size = udp_->pendingDatagramSize();
@@ -391,25 +490,38 @@ qsizetype ConnectCore::discardReceived()
     }
     if (tcp_->bytesAvailable() > 0)
         n += tcp_->readAll().size();
-    if (serial_->isOpen())
-        n += serial_->readAll().size();
-    clearSerialInput();
+    if (serialPort_->isOpen()) {
+        QByteArray unread = serialPort_->readAll();
+        watchCarrier(unread);
+        if (lfEndsLastLine_ && ComRxBuf_.isEmpty() && unread.startsWith('\n'))
+            unread.remove(0, 1);
+        n += unread.size();
+    }
+    clearInput();
     if (n > 0) {
-        staleBytes += quint64(n);
+        counters_.staleBytes += quint64(n);
         if (trace)
             trace("Err", "  Rx: " + QByteArray::number(n) + "[b] " + toCp1251(u"отброшено до передачи"));
     }
     return n;
 }
 
+void ConnectCore::clearInput()
+{
+    if (serialPort_->isOpen())
+        serialPort_->clear(QSerialPort::Input);
+    ComRxBuf_.clear();
+    lineAccumulator_.clear();
+}
+
 // A piece is taken whole or not at all, so that a capped buffer never holds half a frame.
 void ConnectCore::appendRx(const QByteArray &text)
 {
-    if (RxData.size() + text.size() > kRxCap) {
-        droppedBytes += quint64(text.size());
+    if (RxData_.size() + text.size() > kRxCap) {
+        counters_.droppedBytes += quint64(text.size());
         return;
     }
-    RxData += text;
+    RxData_ += text;
 }
 
 void ConnectCore::onUdpReadyRead()
@@ -418,10 +530,10 @@ void ConnectCore::onUdpReadyRead()
         const QNetworkDatagram d = udp_->receiveDatagram();
         if (!d.isValid())
             continue;
-        const bool fromPeer = UdpConnected && d.senderPort() == udpPeerPort_ &&
+        const bool fromPeer = UdpConnected_ && d.senderPort() == udpPeerPort_ &&
                               d.senderAddress().isEqual(udpPeer_, QHostAddress::ConvertV4MappedToIPv4);
         if (!fromPeer) {
-            ++foreignDatagrams;
+            ++counters_.foreignDatagrams;
             const QByteArray line = "  UDP: датаграмма не от " + toCp1251(udpPeer_.toString()) + ':' +
                                     QByteArray::number(udpPeerPort_) + " отброшена: " +
                                     toCp1251(d.senderAddress().toString()) + ':' +
@@ -429,7 +541,7 @@ void ConnectCore::onUdpReadyRead()
                                     QByteArray::number(d.data().size()) + "[b]";
             if (trace)
                 trace("Err", line);
-            if (ModemRXCheck)
+            if (ModemRXCheck_)
                 addLog(fromCp1251(line.trimmed()));
             continue;
         }
@@ -438,12 +550,12 @@ void ConnectCore::onUdpReadyRead()
         if (pairs.isEmpty())
             continue;
         appendRx(pairs);
-        if (ModemRXCheck)
+        if (ModemRXCheck_)
             addLog(QStringLiteral("Reseive ") + QString::number(bytes.size()) + QStringLiteral("[b] : ") +
                    QString::fromLatin1(pairs));
-        if (ProtocolCheckText) {
-            Edit_Res = QString::fromLatin1(pairs);
-            UDP_Rx_Count = QString::number(bytes.size()) + QStringLiteral(" :");
+        if (ProtocolCheckText_) {
+            Edit_Res_ = QString::fromLatin1(pairs);
+            UDP_Rx_Count_ = QString::number(bytes.size()) + QStringLiteral(" :");
         }
     }
 }
@@ -454,7 +566,7 @@ void ConnectCore::onTcpReadyRead()
     if (data.isEmpty())
         return;
     QByteArray shown;
-    if (textMode) {
+    if (textMode_) {
         tcpLine_ += data;
         qsizetype lf;
         while ((lf = tcpLine_.indexOf('\n')) >= 0) {
@@ -467,7 +579,7 @@ void ConnectCore::onTcpReadyRead()
         }
         if (tcpLine_.size() > kRxCap) {
             // A line this long is no reply of any script; keep the link from growing without bound.
-            droppedBytes += quint64(tcpLine_.size());
+            counters_.droppedBytes += quint64(tcpLine_.size());
             tcpLine_.clear();
         }
     } else {
@@ -477,117 +589,165 @@ void ConnectCore::onTcpReadyRead()
     }
     if (shown.isEmpty())
         return;
-    if (ModemRXCheck)
+    if (ModemRXCheck_)
         addLog(QStringLiteral("Reseive ") + QString::number(data.size()) + QStringLiteral("[b] : ") +
                fromCp1251(shown));
-    if (ProtocolCheckText) {
-        Edit_Res = fromCp1251(shown);
-        UDP_Rx_Count = QString::number(data.size()) + QStringLiteral(" :");
+    if (ProtocolCheckText_) {
+        Edit_Res_ = fromCp1251(shown);
+        UDP_Rx_Count_ = QString::number(data.size()) + QStringLiteral(" :");
     }
 }
 
 void ConnectCore::onSerialReadyRead()
 {
-    const QByteArray data = serial_->readAll();
+    QByteArray data = serialPort_->readAll();
     watchCarrier(data);
-    const qsizetype room = kRxCap - ComRxBuf.size();
+    // The LF of a line whose CR was split off at the end of the last read belongs to that line.
+    if (lfEndsLastLine_ && ComRxBuf_.isEmpty() && data.startsWith('\n'))
+        data.remove(0, 1);
+    if (!data.isEmpty())
+        lfEndsLastLine_ = false;
+    const qsizetype room = kRxCap - ComRxBuf_.size();
     if (data.size() > room)
-        droppedBytes += quint64(data.size() - std::max<qsizetype>(room, 0));
+        counters_.droppedBytes += quint64(data.size() - std::max<qsizetype>(room, 0));
     if (room > 0)
-        ComRxBuf += data.left(room);
-    if (ModemRXCheck && !data.isEmpty())
+        ComRxBuf_ += data.left(room);
+    if (ModemRXCheck_ && !data.isEmpty())
         addLog(fromCp1251(data));
 }
 
-// Over a modem connection the engine's next request empties the receive buffers before the line splitter sees
-// them, so the modem's "NO CARRIER" is looked for in the stream itself, also across two reads.
+// The modem's "NO CARRIER" ends the data connection the moment it arrives: no request may follow it into the
+// modem's command interpreter. It is looked for in the stream itself, also across two reads, because the engine's
+// next request empties the receive buffers before the line splitter sees them.
 void ConnectCore::watchCarrier(const QByteArray &data)
 {
     static const QByteArray kNoCarrier = "NO CARRIER";
-    if (!modem_->ModemConnected) {
+    if (!modem_->dataConnection()) {
         carrierTail_.clear();
         return;
     }
     carrierTail_ += data;
-    if (carrierTail_.contains(kNoCarrier))
-        modem_->carrierLost = true;
+    if (carrierTail_.contains(kNoCarrier)) {
+        modem_->carrierDropped();
+        emit stateChanged();
+    }
     carrierTail_ = carrierTail_.right(kNoCarrier.size() - 1);
 }
 
-// One completed line per call: CR ends a line, LF is dropped. A non-empty line replaces RxData and ends the
-// call; the rest of the buffer waits for the next tick.
-void ConnectCore::splitSerialLine()
+// One completed line: CR ends a line and a LF right after it belongs to it; a LF alone is dropped. False when no
+// CR came: the characters wait in the line accumulator.
+bool ConnectCore::takeSerialLine(QByteArray &line)
 {
     qsizetype i = 0;
-    const qsizetype n = ComRxBuf.size();
+    const qsizetype n = ComRxBuf_.size();
     while (i < n) {
-        const char c = ComRxBuf[i++];
+        const char c = ComRxBuf_[i++];
         if (c == '\n')
             continue;
         if (c != '\r') {
-            if (lineAccumulator.size() >= kRxCap) {
-                droppedBytes += quint64(lineAccumulator.size());
-                lineAccumulator.clear();
+            if (lineAccumulator_.size() >= kRxCap) {
+                counters_.droppedBytes += quint64(lineAccumulator_.size());
+                lineAccumulator_.clear();
             }
-            lineAccumulator += c;
+            lineAccumulator_ += c;
             continue;
         }
-        RxData = lineAccumulator;
-        if (!lineAccumulator.isEmpty()) {
-            lineAccumulator.clear();
-            ComRxBuf.remove(0, i);
-            return;
-        }
+        const bool lfFollows = i < n && ComRxBuf_[i] == '\n';
+        if (lfFollows)
+            ++i;
+        lfEndsLastLine_ = !lfFollows && i == n;
+        ComRxBuf_.remove(0, i);
+        line.swap(lineAccumulator_);
+        lineAccumulator_.clear();
+        return true;
     }
-    ComRxBuf.clear();
+    ComRxBuf_.clear();
+    return false;
 }
 
-// ---- Indication ---------------------------------------------------------------------------------------------
-
-void ConnectCore::updateLamps()
+// Completed lines go to their one reader: the modem in command mode and for its result codes, the pump
+// otherwise; each replaces what its reader held, so an empty line empties it. The first line that is not empty
+// ends the tick: the rest waits for the next one.
+void ConnectCore::handOverSerialLine()
 {
-    const bool open = serial_->isOpen();
-    iLedPortOpen = open;
-    Led_COM = open;
-    Led_ModemError = ModemError;
-    switch (LinkType(typeIndex_)) {
-    case LinkType::Com:
-        Led_Connect = Led_COM;
-        break;
-    case LinkType::Udp:
-    case LinkType::Tcp:
-        Led_Connect = LedUDPConnect;
-        break;
-    case LinkType::LineModem:
-    case LinkType::GsmModem:
-        Led_Connect = open && modem_->dataConnection();
-        break;
+    QByteArray line;
+    while (takeSerialLine(line)) {
+        if (modemType() && (!modem_->dataConnection() || modemResult(line)))
+            modem_->hear(line);
+        else
+            RxData_ = line;
+        if (!line.isEmpty())
+            return;
     }
 }
+
+// ---- Ticks --------------------------------------------------------------------------------------------------
 
 void ConnectCore::tickIndication()
 {
     SetCurrent("ConnectForm", "TimerIndicationTimer");
-    Parol_Text = !OperatorAccess;
+    Parol_Text_ = !OperatorAccess;
     if (log_.size() > kLogMaxLines) {
         log_.erase(log_.begin(), log_.begin() + kLogTrimLines);
         ++logSerial_;
     }
-    updateLamps();
-    iLedRoundControl = modem_->iLedRoundControl();
-    iLedRoundRING = modem_->TimerRING;
-    iLedRoundCALL = modem_->TimerCALL;
-    iLedRoundConnect = modem_->TimerConnect;
-    Led_Modem = modem_->modemInitialised();
-    if (!ComRxBuf.isEmpty())
-        splitSerialLine();
-    // A lost carrier must be seen before the pump could hand "NO CARRIER" to the engine as a reply.
-    if (modem_->TimerConnect)
-        modem_->tickConnect();
+    if (!ComRxBuf_.isEmpty())
+        handOverSerialLine();
     emit stateChanged();
 }
 
-// ---- Log ----------------------------------------------------------------------------------------------------
+void ConnectCore::tickModem()
+{
+    SetCurrent("ConnectForm", "TimerModem");
+    modem_->tick100ms();
+    emit stateChanged();
+}
+
+// ---- View and log -------------------------------------------------------------------------------------------
+
+ConnectView ConnectCore::view() const
+{
+    ConnectView v;
+    v.typeIndex = typeIndex_;
+    v.TypeConnectEdit = TypeConnectEdit_;
+    v.dialNumbers = dial_.numbers;
+    v.dialNumber = dial_.selected;
+    v.serialPanelsVisible = typeIndex_ < 0 ? true : serialType();
+    v.socketPanelVisible = !v.serialPanelsVisible;
+    v.Bt_InicialEnabled = modemType();
+    v.localAddressEnabled = typeIndex_ == int(LinkType::Udp);
+    v.localAddress = localAddress_;
+    v.localName = localName_;
+    const bool open = serialPort_->isOpen();
+    v.portOpen = v.iLedPortOpen = v.Led_COM = open;
+    v.LabelErrAddr = LabelErrAddr_;
+    v.Parol_Text = Parol_Text_;
+    v.UDPH_A = UDPH_A_;
+    v.UDPH_B = UDPH_B_;
+    v.UDPH_C = UDPH_C_;
+    v.UDPH_D = UDPH_D_;
+    v.UDPH_Port = UDPH_Port_;
+    v.Host_D = Host_D_;
+    v.Edit_Send = Edit_Send_;
+    v.Edit_Res = Edit_Res_;
+    v.UDP_Tx_Count = UDP_Tx_Count_;
+    v.UDP_Rx_Count = UDP_Rx_Count_;
+    v.ProtocolCheck = ProtocolCheck_;
+    v.ProtocolCheckText = ProtocolCheckText_;
+    v.ModemRXCheck = ModemRXCheck_;
+    v.LedUDPConnect = UdpConnected_ || TcpConnected_;
+    v.Led_Connect = linkUp();
+    v.Led_ModemError = modem_->ModemError;
+    v.Led_Modem = modem_->modemInitialised();
+    v.iLedRoundControl = modem_->iLedRoundControl();
+    v.iLedRoundRING = modem_->TimerRING;
+    v.iLedRoundCALL = modem_->TimerCALL;
+    v.iLedRoundConnect = modem_->TimerConnect;
+    v.Out_Proc = modem_->Out_Proc;
+    v.Out_Step = modem_->Out_Step;
+    v.logSerial = logSerial_;
+    return v;
+}
 
 void ConnectCore::addLog(const QString &line)
 {
@@ -602,22 +762,6 @@ void ConnectCore::appendToLastLog(const QString &text)
     else
         log_.last() += text;
     ++logSerial_;
-}
-
-bool ConnectCore::writeSerial(const QByteArray &bytes)
-{
-    if (!serial_->isOpen())
-        return false;
-    serial_->write(bytes);
-    return true;
-}
-
-void ConnectCore::clearSerialInput()
-{
-    if (serial_->isOpen())
-        serial_->clear(QSerialPort::Input);
-    ComRxBuf.clear();
-    lineAccumulator.clear();
 }
 
 void ConnectCore::clearLog()

@@ -1,10 +1,12 @@
 #pragma once
 // The PLC link channel: a serial port (alone or with a line or GSM modem on it), a UDP socket or a TCP socket.
 // It connects and disconnects the selected channel, sends what the link pump hands it, collects received data
-// into RxData for the pump, keeps the traffic log and the lamps. GUI-free: the channel window TConnectForm binds
-// its controls to the state below; its timer calls tickIndication().
+// for the pump, keeps the traffic log and the lamps. GUI-free: the channel window TConnectForm shows a snapshot of
+// it (view()) and forwards the operator's actions; the PLC manager's timers run its ticks.
 //
-// Sent and received text is Windows-1251 bytes; the log holds QString lines for the window.
+// Received serial lines go to exactly one reader: the modem machines while the modem is in command mode, the pump
+// otherwise. Sent and received text is Windows-1251 bytes; the log holds QString lines for the window.
+#include "plc/link/ModemCore.h"
 #include "plc/link/SerialSettings.h"
 
 #include <QByteArray>
@@ -29,15 +31,45 @@ inline constexpr int kLinkTypeCount = 5;
 inline constexpr std::array<const char *, kLinkTypeCount> kLinkTypeItems = {"COM", "Line Modem", "GSM Modem",
                                                                             "UDP / IP", "TCP / IP"};
 
-class ModemCore;
+// The selected channel as the pump and the sequencers see it.
+enum class LinkState {
+    Down,       // nothing carries data
+    Connecting, // a TCP connection attempt, or a modem dial or answer under way
+    Up,         // frames may go out: the port open (COM), a socket connected, a modem data connection
+    Closing,    // a modem hangs up: "+++" and "ATH" have yet to go out, nothing may be sent, the port stays open
+};
 
-class ConnectCore : public QObject {
+// What the channel window shows, taken whole; the window applies only the fields that changed.
+struct ConnectView {
+    int typeIndex = -1;
+    QString TypeConnectEdit;
+    QStringList dialNumbers; // ComboBoxCALL's items
+    QString dialNumber;      // and its text
+    bool serialPanelsVisible = true, socketPanelVisible = false, Bt_InicialEnabled = false;
+    bool localAddressEnabled = false;
+    QString localAddress, localName;
+    bool portOpen = false; // Button_MOpen's caption
+    bool LabelErrAddr = false, Parol_Text = true;
+    int UDPH_A = 0, UDPH_B = 0, UDPH_C = 0, UDPH_D = 0, UDPH_Port = 0, Host_D = 0;
+    QString Edit_Send, Edit_Res, UDP_Tx_Count, UDP_Rx_Count;
+    bool ProtocolCheck = false, ProtocolCheckText = false, ModemRXCheck = false;
+    bool iLedPortOpen = false, Led_COM = false, Led_Connect = false, LedUDPConnect = false;
+    bool Led_ModemError = false, Led_Modem = false;
+    // The modem machines: initialisation, answering, dialling, connection.
+    bool iLedRoundControl = false, iLedRoundRING = false, iLedRoundCALL = false, iLedRoundConnect = false;
+    int Out_Proc = 0, Out_Step = 0;
+    uint64_t logSerial = 0; // moves with every change of the log
+
+    bool operator==(const ConnectView &) const = default;
+};
+
+class ConnectCore : public QObject, private ModemPort {
     Q_OBJECT
 public:
     static constexpr const char *kCaption = "Канал связи";
     // Received text waiting for the pump, the serial buffers and a TCP line being assembled never exceed this.
     static constexpr int kRxCap = 10000;
-    // Period of the indication tick, which also hands the pump one received serial line per tick.
+    // Period of the indication tick, which also hands over one received serial line per tick.
     static constexpr int kIndicationMs = 100;
     // The log loses its first kLogTrimLines lines once it holds more than kLogMaxLines.
     static constexpr int kLogMaxLines = 500;
@@ -52,107 +84,121 @@ public:
     // --- Selection and addresses ----------------------------------------------------------------------------
     // Selects entry `index` (0..4; 5 leaves nothing selected) and applies it; any other index changes nothing.
     void SetTypeConnect(int index);
-    int typeIndex() const { return typeIndex_; } // -1 when nothing is selected
-    QString typeText() const;                    // the selected entry's caption, empty when none
+    int typeIndex() const override { return typeIndex_; } // -1 when nothing is selected
+    QString typeText() const override;                    // the selected entry's caption, empty when none
+    uint8_t typeConnect() const { return TypeConnect_; }
+    QString typeDescription() const { return TypeConnectEdit_; }
     void ComBoxTypeConnectChange();
     void SetHostAddr(int port, int a, int b, int c, int d, int host);
     QString peerAddressText() const; // the four octets joined by "."
+    // The local address field of the socket panel, as the operator typed it.
+    void setLocalAddress(const QString &text);
+
+    // --- Serial settings and the dial list --------------------------------------------------------------------
+    const SerialSettings &serialSettings() const { return serial_; }
+    // New settings (the settings dialog); the type selection is applied again.
+    void setSerialSettings(const SerialSettings &s);
+    const DialList &dialList() const { return dial_; }
+    void setDialNumber(const QString &number);
+    // The file of the stored serial settings and dial list (ComPort.ini), and the configured port ([ComPort] Port
+    // of PLCM.ini), which, when set, wins over the stored one. Reads what is stored.
+    void setSettingsFile(const QString &path, const QString &configuredPort);
+    // Bt_Store / Bt_Load.
+    bool Bt_StoreClick(QString *error = nullptr);
+    bool Bt_LoadClick();
 
     // --- Channel --------------------------------------------------------------------------------------------
     void ConnectChannel();
+    // Closes every channel; a modem that has a call or is setting one up hangs up first, and its port closes once
+    // "ATH" has gone out.
     void DisConnectAll();
+    // The window closes: the serial port and the UDP socket close.
+    void FormClose();
     void SendData(const QByteArray &text);
-    void SetTerminalMode(bool on) { TerminalMode = on; }
+    void SetTerminalMode(bool on) { TerminalMode_ = on; }
+    bool terminalMode() const { return TerminalMode_; }
     // Button_MOpen: opens a closed serial port, closes an open one.
     void Button_MOpenClick();
     bool openSerial();
     void closeSerial();
-    // Bt_Store / Bt_Load: the serial settings in `path` (PathINI + "/ComPort.ini"), section kCaption.
-    bool Bt_StoreClick(const QString &path, QString *error = nullptr);
-    bool Bt_LoadClick(const QString &path);
-    void SpeedButton1Click() { clearLog(); }
+    bool portOpen() const override;
+    bool udpConnected() const { return UdpConnected_; }
+    bool tcpConnected() const { return TcpConnected_; }
     // A click on ProtocolCheck or ProtocolCheckText: received data are logged while the protocol is logged.
-    void protocolCheckClick() { ModemRXCheck = ProtocolCheck; }
+    void protocolCheckClick(bool protocol, bool text);
+    void setModemRXCheck(bool on);
+
+    LinkState linkState() const;
+    bool linkUp() const { return linkState() == LinkState::Up; }
 
     // --- Ticks ----------------------------------------------------------------------------------------------
+    // TimerIndication: the access warning, the log's length, one received serial line handed over.
     void tickIndication();
+    // The modem machines' base tick.
+    void tickModem();
 
-    // The modem machines of the two modem link types.
-    ModemCore &modem() const { return *modem_; }
+    ModemCore &modem() { return *modem_; }
+    const ModemCore &modem() const { return *modem_; }
 
     // --- Received text --------------------------------------------------------------------------------------
     // Whether the engine sends frames as text; over TCP text arrives as whole lines then, else as hex pairs.
-    bool textMode = false;
-    QByteArray RxData;
-    // The pump takes RxData whole.
+    void setTextMode(bool on) { textMode_ = on; }
+    // Received text waiting for the pump (RxData); the pump takes it whole.
+    const QByteArray &rxData() const { return RxData_; }
     QByteArray takeRxData();
     // Drops everything received and not yet handed over, down to what the sockets and the port still hold unread:
     // nothing that arrived before a request may pass for its reply. Returns the bytes dropped.
     qsizetype discardReceived();
-
-    // --- State shown by the window ---------------------------------------------------------------------------
-    uint8_t TypeConnect = 0;
-    bool TcpConnected = false, UdpConnected = false, ComPortOpened = false, TerminalMode = false;
-    bool Led_Connect = false, LedUDPConnect = false, Led_COM = false, iLedPortOpen = false;
-    bool Led_ModemError = false, Led_Modem = false, ModemError = false;
-    // Modem machine lamps: initialisation, answering, dialling, connection.
-    bool iLedRoundControl = false, iLedRoundRING = false, iLedRoundCALL = false, iLedRoundConnect = false;
-    bool LabelErrAddr = false; // "Исправить IP !" shown
-    bool ProtocolCheck = false, ProtocolCheckText = false, ModemRXCheck = false;
-    bool Bt_InicialEnabled = false, serialPanelsVisible = true, socketPanelVisible = false;
-    bool localAddressEnabled = false;
-    QString TypeConnectEdit;
-    QString Edit_Send, Edit_Res, UDP_Tx_Count, UDP_Rx_Count;
-    QString ComboBoxCALL; // dial number
-    int UDPH_A = 192, UDPH_B = 168, UDPH_C = 0, UDPH_D = 10, UDPH_Port = kDefaultUdpPort, Host_D = 0;
-    SerialSettings serial;
-    bool Parol_Text = true; // "Доступ к управлению и настройкам ограничен." shown
-
-    // Characters of a TCP text line that still waits for its LF.
+    // Raw serial characters not yet split into lines (ComRxBuf), and a TCP text line that waits for its LF.
+    const QByteArray &serialPending() const { return ComRxBuf_; }
     qsizetype partialLineSize() const { return tcpLine_.size(); }
 
-    // Raw serial characters not yet split, and the line being assembled.
-    QByteArray ComRxBuf, lineAccumulator;
-
-    // The log pane ModemMemo. logSerial counts every change, so that a window redraws only when it moved.
+    // --- What the window shows ------------------------------------------------------------------------------
+    ConnectView view() const;
+    // The log pane ModemMemo.
     const QStringList &log() const { return log_; }
-    uint64_t logSerial() const { return logSerial_; }
     void addLog(const QString &line);
-    void clearLog();
-    // Appends to the last log line (the modem machines' waiting dots).
-    void appendToLastLog(const QString &text);
+    void clearLog() override;
+    void SpeedButton1Click() { clearLog(); }
 
-    // Writes to the serial port as it stands (the modem commands); false when the port is closed.
-    bool writeSerial(const QByteArray &bytes);
-    // Drops what the port and the serial buffers hold unread.
-    void clearSerialInput();
-
-    // A trace line ("Err" for dropped datagrams); the trace window is optional.
+    // A trace line ("Err" for dropped data); the trace window is optional.
     std::function<void(const char *kind, const QByteArray &line)> trace;
 
-    // Counters of the foreign datagrams and of what the caps dropped (diagnostics, tests).
-    uint64_t foreignDatagrams = 0, droppedBytes = 0;
-    uint64_t staleBytes = 0; // dropped by discardReceived()
+    // Diagnostics: foreign datagrams, what the caps dropped, what discardReceived() dropped.
+    struct Counters {
+        uint64_t foreignDatagrams = 0, droppedBytes = 0, staleBytes = 0;
+    };
+    const Counters &counters() const { return counters_; }
 
-    // The sockets' local port (tests, and the local-address fields).
+    // The sockets' local port (tests).
     quint16 udpLocalPort() const;
-    QSerialPort *serialPort() const { return serial_; }
-
-private:
-    friend class ModemCore; // the modem machines own the link lamp of the two modem types
+    QSerialPort *serialPort() const { return serialPort_; }
 
 signals:
-    // Emitted when a lamp, a flag or a field that the window shows changed.
+    // Emitted when something the window shows may have changed.
     void stateChanged();
 
 private:
+    // ModemPort: what the modem machines use.
+    bool openPort() override { return openSerial(); }
+    void closePort() override { closeSerial(); }
+    void writePort(const QByteArray &bytes) override;
+    void clearInput() override;
+    QString portName() const override { return serial_.port; }
+    bool gsmSelected() const override { return TypeConnect_ != 0; }
+    QString dialNumber() const override { return dial_.selected; }
+    void log(const QString &line) override { addLog(line); }
+    void appendToLastLog(const QString &text) override;
+
+    bool serialType() const;
+    bool modemType() const;
     bool udpAddressValid() const;
     bool tcpAddressValid() const;
     void connectUdp();
     void connectTcp();
-    void updateLamps();
     void appendRx(const QByteArray &text);
-    void splitSerialLine();
+    bool takeSerialLine(QByteArray &line);
+    void handOverSerialLine();
     void watchCarrier(const QByteArray &data);
     void onSerialReadyRead();
     void onUdpReadyRead();
@@ -160,9 +206,27 @@ private:
     void onTcpConnected();
     void onTcpDisconnected();
     void closeUdp();
+    void closeTcp();
+    void applyConfiguredPort();
 
     int typeIndex_ = -1;
-    QSerialPort *serial_ = nullptr;
+    uint8_t TypeConnect_ = 0;
+    bool TcpConnected_ = false, UdpConnected_ = false, TerminalMode_ = false;
+    bool LabelErrAddr_ = false, Parol_Text_ = true;
+    bool ProtocolCheck_ = false, ProtocolCheckText_ = false, ModemRXCheck_ = false;
+    QString TypeConnectEdit_;
+    QString Edit_Send_, Edit_Res_, UDP_Tx_Count_, UDP_Rx_Count_;
+    QString localAddress_, localName_;
+    int UDPH_A_ = 192, UDPH_B_ = 168, UDPH_C_ = 0, UDPH_D_ = 10, UDPH_Port_ = kDefaultUdpPort, Host_D_ = 0;
+    SerialSettings serial_;
+    DialList dial_;
+    QString settingsFile_, configuredPort_;
+    bool textMode_ = false;
+    QByteArray RxData_;
+    QByteArray ComRxBuf_, lineAccumulator_;
+    bool lfEndsLastLine_ = false; // the last line ended with a CR whose LF has not come yet
+
+    QSerialPort *serialPort_ = nullptr;
     QUdpSocket *udp_ = nullptr;
     QTcpSocket *tcp_ = nullptr;
     std::unique_ptr<ModemCore> modem_;
@@ -172,6 +236,7 @@ private:
     QByteArray carrierTail_;
     QStringList log_;
     uint64_t logSerial_ = 0;
+    Counters counters_;
 };
 
 } // namespace scada

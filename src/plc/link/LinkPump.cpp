@@ -34,7 +34,7 @@ LinkPump::LinkPump(ProtocolEngine &engine, ConnectCore &channel, ExchangeTrace *
     channel_.trace = engine_.hooks.trace;
 }
 
-bool LinkPump::linkUp() const { return channel_.Led_Connect; }
+bool LinkPump::linkUp() const { return channel_.linkUp(); }
 
 bool LinkPump::Add_ComandList(const QByteArray &line) { return engine_.Add_ComandList(line); }
 
@@ -46,7 +46,7 @@ void LinkPump::sendFrame(const QByteArray &frame, bool asciiMode)
         ++counters_.framesNotSent;
         return;
     }
-    channel_.textMode = asciiMode;
+    channel_.setTextMode(asciiMode);
     // Whatever arrived before this request (a late reply to an earlier one) is not its reply.
     channel_.discardReceived();
     channel_.SendData(asciiMode ? frame : FrameToBytes(frame));
@@ -57,10 +57,10 @@ void LinkPump::tickPump()
 {
     TimerGuard guard(netTimerOn_);
     SetCurrent("PLC_Form", "NetTimerTimer");
-    channel_.textMode = engine_.controls().CheckBoxASCII;
+    channel_.setTextMode(engine_.controls().CheckBoxASCII);
     const ExchangeTrace *t = trace_ ? trace_ : CurrentTrace();
     engine_.setTraceEnabled(t && t->recording());
-    if (!channel_.RxData.isEmpty() && linkUp()) {
+    if (!channel_.rxData().isEmpty() && linkUp()) {
         engine_.appendReceived(channel_.takeRxData());
         ++counters_.rxHandedOver;
     }

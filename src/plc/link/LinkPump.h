@@ -28,7 +28,7 @@ public:
     // TimerSetConnect: reconnects a dropped modem, UDP or TCP link; never the plain serial port.
     void tickReconnect();
 
-    // The link is up while the channel's link lamp is on.
+    // The link is up while the channel can carry frames (LinkState::Up).
     bool linkUp() const;
     // Queues a line into the engine's command queue (at most 50 lines); false when full.
     bool Add_ComandList(const QByteArray &line);

@@ -2,7 +2,6 @@
 
 #include "platform/Clock.h"
 #include "platform/Codec1251.h"
-#include "plc/link/ConnectCore.h"
 
 namespace scada {
 
@@ -14,40 +13,38 @@ QByteArray upperAscii(QByteArray s)
             ch = char(ch - 'a' + 'A');
     return s;
 }
+
+// The link type entries of the two modems (the channel's type list).
+constexpr int kLineModemEntry = 1;
+constexpr int kGsmModemEntry = 2;
 } // namespace
 
-ModemCore::ModemCore(ConnectCore &channel) : c_(channel) {}
+ModemCore::ModemCore(ModemPort &port) : port_(port) {}
 
 QByteArray ModemCore::answer()
 {
-    c_.RxData = upperAscii(c_.RxData.trimmed());
-    return c_.RxData;
+    answer_ = upperAscii(answer_.trimmed());
+    return answer_;
 }
 
 QByteArray ModemCore::answer7() { return answer().left(7); }
 
-QByteArray ModemCore::peek7() const { return upperAscii(c_.RxData.trimmed().left(7)); }
+bool ModemCore::callUnderWay() const
+{
+    return TimerCALL || CallPending || (TimerRING && RingStep == RingPhase::Answered) ||
+           afterHangup_ != AfterHangup::Nothing;
+}
 
 bool ModemCore::busy() const
 {
-    return ModemConnected || TimerCALL || TimerLineInicial || TimerGSMInicial || TimerRING || hangupStage != 0;
+    return ModemConnected || TimerCALL || TimerLineInicial || TimerGSMInicial || TimerRING ||
+           afterHangup_ != AfterHangup::Nothing;
 }
-
-void ModemCore::write(const QByteArray &command) { c_.writeSerial(command); }
-
-void ModemCore::log(const QString &line) { c_.addLog(line); }
 
 bool ModemCore::modemInitialised() const
 {
-    const int t = c_.typeIndex();
-    return (t == int(LinkType::LineModem) && Label_LineIniOK) || (t == int(LinkType::GsmModem) && Label_GSMIniOK);
-}
-
-void ModemCore::updateLamps()
-{
-    c_.Led_Modem = modemInitialised();
-    c_.Led_ModemError = c_.ModemError;
-    c_.updateLamps();
+    const int t = port_.typeIndex();
+    return (t == kLineModemEntry && Label_LineIniOK) || (t == kGsmModemEntry && Label_GSMIniOK);
 }
 
 // ---- Initialisation -----------------------------------------------------------------------------------------
@@ -60,27 +57,28 @@ void ModemCore::Bt_InicialClick()
 
 void ModemCore::ComPortIni()
 {
-    if (!c_.ComPortOpened)
-        c_.openSerial();
+    if (!port_.portOpen())
+        port_.openPort();
     ModemTries = 0;
-    c_.RxData.clear();
-    ModemReady = ModemConnected = c_.ModemError = false;
+    answer_.clear();
+    ModemReady = ModemConnected = ModemError = false;
     TimerLineInicial = TimerGSMInicial = false;
-    LineInitStep = GsmInitStep = DialStep = 0;
-    if (c_.TypeConnect != 0)
+    LineInitStep = LineInitPhase::Start;
+    GsmInitStep = GsmInitPhase::Start;
+    DialStep = 0;
+    if (port_.gsmSelected())
         TimerGSMInicial = true;
     else
         TimerLineInicial = true;
-    updateLamps();
 }
 
 void ModemCore::failInit(bool noAnswer)
 {
-    c_.ModemError = true;
+    ModemError = true;
     if (noAnswer)
         log(QStringLiteral(" Модем не отвечает."));
     log(QStringLiteral(" Ошибка инициализации модема."));
-    c_.closeSerial();
+    port_.closePort();
 }
 
 void ModemCore::startDialAfterInit()
@@ -94,197 +92,232 @@ void ModemCore::startDialAfterInit()
 void ModemCore::lineReady()
 {
     log(QStringLiteral(" Модем готов к работе."));
-    c_.RxData.clear();
+    answer_.clear();
     ModemReady = true;
     write("+++ATH\r\n");
-    c_.closeSerial();
-    LineInitStep = DialStep = 0;
+    port_.closePort();
+    LineInitStep = LineInitPhase::Start;
+    DialStep = 0;
     Label_LineIniOK = true;
     TimerLineInicial = false;
-    updateLamps();
     startDialAfterInit();
+}
+
+void ModemCore::lineInitAnswer()
+{
+    const QByteArray a = answer();
+    if (a.isEmpty()) {
+        port_.appendToLastLog(QStringLiteral("."));
+        if (++ModemTries > 10) {
+            TimerLineInicial = false;
+            failInit(true);
+            LineInitStep = LineInitPhase::Start;
+        }
+    } else if (!a.startsWith('O')) {
+        failInit(false);
+        TimerLineInicial = false;
+        LineInitStep = LineInitPhase::Start;
+    } else {
+        ModemTries = 0;
+        LineInitStep = LineInitPhase::Identify;
+    }
+}
+
+void ModemCore::lineTestAnswer()
+{
+    const QByteArray a = answer();
+    if (a == "NO DIALTONE") {
+        answer_.clear();
+        write("+++ATH\r\n");
+        port_.closePort();
+        log(QStringLiteral(" Ошибка на линии связи"));
+        LineInitStep = LineInitPhase::Start;
+        DialStep = 0;
+        TimerLineInicial = false;
+    } else if (a == "OK" || a == "NO CARRIER") {
+        lineReady();
+    }
 }
 
 void ModemCore::tickLineInit()
 {
-    Out_Proc = LineInitStep;
+    Out_Proc = int(LineInitStep);
     Out_Step = ModemTries;
     switch (LineInitStep) {
-    case 0:
-        c_.clearLog();
+    case LineInitPhase::Start:
+        port_.clearLog();
         Label_LineIniOK = false;
-        ModemReady = c_.ModemError = false;
-        log(QStringLiteral("Инициализация ") + c_.typeText() + QStringLiteral(" ...."));
+        ModemReady = ModemError = false;
+        log(QStringLiteral("Инициализация ") + port_.typeText() + QStringLiteral(" ...."));
         ModemTries = 0;
-        LineInitStep = 2;
+        LineInitStep = LineInitPhase::AwaitPort;
         break;
-    case 2:
-        if (c_.ComPortOpened) {
-            LineInitStep = 3;
+    case LineInitPhase::AwaitPort:
+        if (port_.portOpen()) {
+            LineInitStep = LineInitPhase::EchoOff;
         } else if (++ModemTries > 10) {
             TimerLineInicial = false;
             log(QStringLiteral(" Ошибка открытия порта."));
         }
         break;
-    case 3:
-        log(QStringLiteral("порт ") + c_.serial.port + QStringLiteral(" открыт"));
+    case LineInitPhase::EchoOff:
+        log(QStringLiteral("порт ") + port_.portName() + QStringLiteral(" открыт"));
         write("ATE0\r\n");
-        LineInitStep = 4;
+        LineInitStep = LineInitPhase::Reset;
         break;
-    case 4:
+    case LineInitPhase::Reset:
         ModemTries = 0;
         write("ATZ\r\n");
         log(QStringLiteral("Тест модема > "));
-        c_.clearSerialInput();
-        c_.RxData.clear();
-        LineInitStep = 5;
+        port_.clearInput();
+        answer_.clear();
+        LineInitStep = LineInitPhase::ResetAnswer;
         break;
-    case 5: {
-        const QByteArray a = answer();
-        if (a.isEmpty()) {
-            c_.appendToLastLog(QStringLiteral("."));
-            if (++ModemTries > 10) {
-                TimerLineInicial = false;
-                failInit(true);
-                LineInitStep = 0;
-            }
-        } else if (!a.startsWith('O')) {
-            failInit(false);
-            TimerLineInicial = false;
-            LineInitStep = 0;
-        } else {
-            ModemTries = 0;
-            LineInitStep = 6;
-        }
+    case LineInitPhase::ResetAnswer:
+        lineInitAnswer();
         break;
-    }
-    case 6:
+    case LineInitPhase::Identify:
         log(QStringLiteral(" Модем определен"));
-        c_.RxData.clear();
+        answer_.clear();
         write("ATI1\r\n");
-        LineInitStep = 7;
+        LineInitStep = LineInitPhase::LineTest;
         break;
-    case 7:
+    case LineInitPhase::LineTest:
         log(QStringLiteral(" Проверка линии"));
         write("ATDP 9;\r\n");
-        c_.RxData.clear();
+        answer_.clear();
         ModemTries = 0;
-        LineInitStep = 8;
+        LineInitStep = LineInitPhase::LineTestWait;
         break;
-    case 8:
-        if (!c_.RxData.isEmpty()) {
+    case LineInitPhase::LineTestWait:
+        if (!answer_.isEmpty()) {
             ModemTries = 0;
-            LineInitStep = 9;
+            LineInitStep = LineInitPhase::LineTestAnswer;
         } else {
-            c_.appendToLastLog(QStringLiteral("."));
+            port_.appendToLastLog(QStringLiteral("."));
             if (++ModemTries > 20) {
                 failInit(true);
-                LineInitStep = DialStep = 0; // the timer stays on: the next tick starts over
+                // The timer stays on: the next tick starts over.
+                LineInitStep = LineInitPhase::Start;
+                DialStep = 0;
             }
         }
         break;
-    case 9: {
-        const QByteArray a = answer();
-        if (a == "NO DIALTONE") {
-            c_.RxData.clear();
-            write("+++ATH\r\n");
-            c_.closeSerial();
-            log(QStringLiteral(" Ошибка на линии связи"));
-            LineInitStep = DialStep = 0;
-            TimerLineInicial = false;
-        } else if (a == "OK" || a == "NO CARRIER") {
-            lineReady();
+    case LineInitPhase::LineTestAnswer:
+        lineTestAnswer();
+        break;
+    }
+}
+
+void ModemCore::gsmInitAnswer(const QByteArray &a)
+{
+    if (a.isEmpty()) {
+        port_.appendToLastLog(QStringLiteral("."));
+        if (++ModemTries >= 11) {
+            TimerGSMInicial = false;
+            failInit(true);
         }
-        break;
+    } else if (!a.startsWith('O')) {
+        if (++ModemTries >= 11) {
+            TimerGSMInicial = false;
+            failInit(false);
+        }
+    } else {
+        GsmInitStep = GsmInitPhase::EchoOffAgain;
     }
-    default:
-        LineInitStep = 0;
-        break;
-    }
-    updateLamps();
 }
 
 void ModemCore::tickGsmInit()
 {
     Out_Proc = ModemTries;
-    Out_Step = GsmInitStep;
+    Out_Step = int(GsmInitStep);
     const QByteArray a = answer();
     switch (GsmInitStep) {
-    case 0:
+    case GsmInitPhase::Start:
         Label_GSMIniOK = false;
-        c_.clearLog();
-        log(QStringLiteral("Инициализация ") + c_.typeText() + QStringLiteral(" ...."));
+        port_.clearLog();
+        log(QStringLiteral("Инициализация ") + port_.typeText() + QStringLiteral(" ...."));
         ModemTries = 0;
-        GsmInitStep = 2;
+        GsmInitStep = GsmInitPhase::AwaitPort;
         break;
-    case 2:
-        if (c_.ComPortOpened) {
-            GsmInitStep = 3;
+    case GsmInitPhase::AwaitPort:
+        if (port_.portOpen()) {
+            GsmInitStep = GsmInitPhase::Reset;
         } else if (++ModemTries >= 11) {
             TimerGSMInicial = false;
             log(QStringLiteral(" Ошибка открытия порта."));
         }
         break;
-    case 3:
+    case GsmInitPhase::Reset:
         ModemTries = 0;
         log(QStringLiteral("порт открыт"));
         log(QStringLiteral("Тест модема > "));
+        // As the line modem does: a line left from before the port was opened is no answer to the reset.
+        port_.clearInput();
+        answer_.clear();
         write("ATZ\r\n");
-        GsmInitStep = 4;
+        GsmInitStep = GsmInitPhase::EchoOff;
         break;
-    case 4:
+    case GsmInitPhase::EchoOff:
         ModemTries = 0;
         write("ATE0\r\n");
-        GsmInitStep = 5;
+        GsmInitStep = GsmInitPhase::Answer;
         break;
-    case 5:
-        if (a.isEmpty()) {
-            c_.appendToLastLog(QStringLiteral("."));
-            if (++ModemTries >= 11) {
-                TimerGSMInicial = false;
-                failInit(true);
-            }
-        } else if (!a.startsWith('O')) {
-            if (++ModemTries >= 11) {
-                TimerGSMInicial = false;
-                failInit(false);
-            }
-        } else {
-            GsmInitStep = 6;
-        }
+    case GsmInitPhase::Answer:
+        gsmInitAnswer(a);
         break;
-    case 6:
+    case GsmInitPhase::EchoOffAgain:
         write("ATE0\r\n");
-        GsmInitStep = 7;
+        GsmInitStep = GsmInitPhase::Ready;
         break;
-    case 7:
+    case GsmInitPhase::Ready:
         TimerGSMInicial = false;
         Label_GSMIniOK = true;
-        log(c_.typeText() + QStringLiteral(" : OK"));
-        updateLamps();
+        log(port_.typeText() + QStringLiteral(" : OK"));
         startDialAfterInit();
         break;
-    default:
-        GsmInitStep = 0;
-        break;
     }
-    updateLamps();
 }
 
 // ---- Dialling, supervision, hang-up -------------------------------------------------------------------------
 
-// A dial reads only the answers to its own commands: a line left from before (the "NO CARRIER" of the last
-// connection, still queued behind the hang-up) would otherwise end it at its first tick.
 void ModemCore::COLL()
 {
-    if (!c_.ComPortOpened)
-        c_.openSerial();
-    if (c_.ComPortOpened) {
-        c_.RxData.clear();
-        c_.clearSerialInput();
-        DialStep = 0;
-        TimerCALL = true;
+    if (dataConnection()) {
+        log(QStringLiteral("Набор отменен: соединение уже установлено"));
+        return;
     }
+    if (TimerCALL || CallPending || afterHangup_ == AfterHangup::Dial) {
+        log(QStringLiteral("Набор отменен: номер уже набирается"));
+        return;
+    }
+    const QString number = port_.dialNumber().trimmed();
+    if (number.isEmpty()) {
+        log(QStringLiteral("Набор отменен: номер не задан"));
+        return;
+    }
+    dialNumber_ = number;
+    // A late "ATH" would abort the new call: the dial starts once the hang-up is through.
+    if (hangingUp()) {
+        afterHangup_ = AfterHangup::Dial;
+        log(QStringLiteral("Ожидание разъединения: набор номера после него"));
+        return;
+    }
+    startDial();
+}
+
+// A dial reads only the answers to its own commands: a line left from before (the "NO CARRIER" of the last
+// connection, still queued behind the hang-up) would otherwise end it at its first tick.
+void ModemCore::startDial()
+{
+    if (!port_.portOpen())
+        port_.openPort();
+    if (!port_.portOpen())
+        return;
+    answer_.clear();
+    port_.clearInput();
+    DialStep = 0;
+    TimerCALL = true;
 }
 
 void ModemCore::stopDial(const QString &message)
@@ -306,18 +339,18 @@ void ModemCore::tickCall()
         ComPortIni();
     }
     const QByteArray a = answer7();
-    if (DialStep == 0 && !c_.ComPortOpened)
-        c_.openSerial();
-    if (DialStep == 2)
+    if (DialStep == kDialOpenTick && !port_.portOpen())
+        port_.openPort();
+    if (DialStep == kDialAtTick)
         write("AT\r\n");
-    if (DialStep == 6 && a == "OK") {
-        write("ATD " + toCp1251(c_.ComboBoxCALL) + "\r\n");
-        log(QStringLiteral("Набор номера: ") + c_.ComboBoxCALL);
+    if (DialStep == kDialNumberTick && a == "OK") {
+        write("ATD " + toCp1251(dialNumber_) + "\r\n");
+        log(QStringLiteral("Набор номера: ") + dialNumber_);
     }
     if (a == "CONNECT") {
-        log(QStringLiteral("Соединение: ") + c_.ComboBoxCALL);
-        c_.RxData.clear(); // the modem's word, not data for the engine
-        carrierLost = false;
+        log(QStringLiteral("Соединение: ") + dialNumber_);
+        answer_.clear();
+        carrierLost_ = false;
         TimerCALL = false;
         DialStep = 0;
         ModemConnected = true;
@@ -338,13 +371,17 @@ void ModemCore::tickCall()
     } else {
         ++DialStep;
     }
-    updateLamps();
+}
+
+void ModemCore::carrierDropped()
+{
+    if (dataConnection())
+        carrierLost_ = true;
 }
 
 void ModemCore::tickConnect()
 {
-    const QByteArray a = carrierLost ? QByteArray("NO CARR") : peek7();
-    carrierLost = false;
+    const QByteArray a = carrierLost_ ? QByteArray("NO CARR") : answer7();
     QString message;
     if (a == "NO CARR")
         message = QStringLiteral("Соединение разорвано");
@@ -355,53 +392,77 @@ void ModemCore::tickConnect()
     if (message.isEmpty())
         return;
     log(message);
-    c_.RxData.clear();
+    answer_.clear();
+    carrierLost_ = false;
     TimerConnect = false;
     ModemConnected = false;
     DialStep = 0;
     ModATH();
-    updateLamps();
 }
 
-// The original blocked the GUI thread for the two pauses; here they are a timed sequence on the clock.
+// The original blocked the GUI thread for the two pauses; here they are a timed sequence on the clock. A hang-up
+// under way is not started again: its "ATH" would come late.
 void ModemCore::ModATH()
 {
-    if (!c_.ComPortOpened)
+    if (!port_.portOpen() || hangingUp())
         return;
     TimerCALL = false;
-    hangupStage = 1;
+    hangup_ = HangupStage::AwaitEscape;
     hangupDueMs_ = Clock::instance().monotonicMs() + kHangupPauseMs;
-    updateLamps(); // the link is down from here: no frame may fall into the escape's guard time
 }
 
 void ModemCore::hangUpAndClose()
 {
-    if (!c_.ComPortOpened)
+    TimerLineInicial = TimerGSMInicial = TimerCALL = TimerRING = false;
+    CallPending = false;
+    afterHangup_ = AfterHangup::Nothing;
+    if (!port_.portOpen())
         return;
     closeAfterHangup_ = true;
-    if (hangupStage == 0)
-        ModATH();
+    ModATH();
+}
+
+// A hang-up cut short by the port closing is over, and what waited for it is dropped with it.
+void ModemCore::portClosed()
+{
+    if (hangingUp()) {
+        hangup_ = HangupStage::None;
+        closeAfterHangup_ = false;
+        afterHangup_ = AfterHangup::Nothing;
+    }
+    ModemConnected = carrierLost_ = false;
+    TimerConnect = false;
 }
 
 void ModemCore::tickHangup()
 {
-    if (hangupStage == 0 || Clock::instance().monotonicMs() < hangupDueMs_)
+    if (!hangingUp() || Clock::instance().monotonicMs() < hangupDueMs_)
         return;
-    if (hangupStage == 1) {
+    if (hangup_ == HangupStage::AwaitEscape) {
         write("+++");
-        hangupStage = 2;
+        hangup_ = HangupStage::AwaitHangup;
         hangupDueMs_ = Clock::instance().monotonicMs() + kHangupPauseMs;
         return;
     }
-    hangupStage = 0;
-    ModemConnected = false;
+    hangup_ = HangupStage::None;
+    ModemConnected = carrierLost_ = false;
     TimerConnect = false;
     write("ATH\r\n");
     if (closeAfterHangup_) {
         closeAfterHangup_ = false;
-        c_.closeSerial();
+        port_.closePort();
     }
-    updateLamps();
+    runAfterHangup();
+}
+
+void ModemCore::runAfterHangup()
+{
+    const AfterHangup next = afterHangup_;
+    afterHangup_ = AfterHangup::Nothing;
+    if (next == AfterHangup::Dial)
+        startDial();
+    else if (next == AfterHangup::Answer)
+        startAnswer();
 }
 
 // ---- Answering ----------------------------------------------------------------------------------------------
@@ -412,30 +473,54 @@ void ModemCore::iLedRoundRINGClick()
         TimerRING = false;
         return;
     }
-    if (!c_.ComPortOpened)
-        c_.openSerial();
+    if (!port_.portOpen())
+        port_.openPort();
     if (!ModemReady)
         return;
+    if (hangingUp()) {
+        afterHangup_ = AfterHangup::Answer;
+        log(QStringLiteral("Ожидание разъединения: ожидание вызова после него"));
+        return;
+    }
+    startAnswer();
+}
+
+void ModemCore::startAnswer()
+{
+    if (!port_.portOpen())
+        port_.openPort();
     ModemTries = 0;
-    RingStep = 0;
-    c_.RxData.clear();
+    RingStep = RingPhase::AwaitRing;
+    answer_.clear();
     TimerRING = true;
     log(QStringLiteral(" Режим ожидания вызова"));
 }
 
+void ModemCore::ringAnswered()
+{
+    log(QStringLiteral(" Соединение с удаленным модемом"));
+    answer_.clear();
+    carrierLost_ = false;
+    ModemConnected = true;
+    ModemTries = 0;
+    TimerRING = false;
+    TimerConnect = true;
+    log(QStringLiteral(" Режим связи "));
+}
+
 void ModemCore::tickRing()
 {
-    Out_Proc = RingStep;
+    Out_Proc = int(RingStep);
     Out_Step = ModemTries;
     const QByteArray a = answer();
-    if (RingStep == 0) {
+    if (RingStep == RingPhase::AwaitRing) {
         if (a == "RING") {
             log(QStringLiteral(" Вызов"));
             write("ATA\r\n");
             ModemConnected = false;
             ModemTries = 0;
-            RingStep = 1;
-            c_.RxData.clear();
+            RingStep = RingPhase::Answered;
+            answer_.clear();
         }
         return;
     }
@@ -443,15 +528,7 @@ void ModemCore::tickRing()
     const QByteArray a7 = a.left(7);
     if (ModemTries < kRingTries) {
         if (a7 == "CONNECT") {
-            log(QStringLiteral(" Соединение с удаленным модемом"));
-            c_.RxData.clear();
-            carrierLost = false;
-            ModemConnected = true;
-            ModemTries = 0;
-            TimerRING = false;
-            TimerConnect = true;
-            log(QStringLiteral(" Режим связи "));
-            updateLamps();
+            ringAnswered();
         } else if (a7 == "NO CARR") {
             log(QStringLiteral(" Соединение прервано вызывающим"));
             ModemConnected = false;
@@ -468,7 +545,7 @@ void ModemCore::tickRing()
 
 void ModemCore::Button_SendClick(const QString &line)
 {
-    if (!c_.ComPortOpened)
+    if (!port_.portOpen())
         return;
     log(line);
     write(toCp1251(line) + "\r\n");

@@ -1,15 +1,61 @@
 #pragma once
 // The Hayes modem on the link's serial port (link types "Line Modem" and "GSM Modem"): initialisation of a line
 // or GSM modem, dialling, supervision of a dial-up connection, answering a call, and the hang-up. Each machine
-// writes commands to the port, reads the modem's answers from the channel's RxData (one line per indication
-// tick) and reports in the channel's log. GUI-free: tick100ms() runs every machine at its own period.
+// writes commands to the port, reads the modem's answers (one line per indication tick, handed over by the
+// channel while the modem is in command mode) and reports in the channel's log. GUI-free: tick100ms() runs every
+// machine at its own period.
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 
 namespace scada {
 
-class ConnectCore;
+// What the modem machines use of the link channel: its serial port, the selected link type, the dial number and
+// the traffic log. The channel implements it; the machines see nothing else of it.
+class ModemPort {
+public:
+    virtual ~ModemPort() = default;
+    virtual bool portOpen() const = 0;
+    virtual bool openPort() = 0;
+    virtual void closePort() = 0;
+    virtual void writePort(const QByteArray &bytes) = 0;
+    // Drops what the port and the line splitter hold unread.
+    virtual void clearInput() = 0;
+    virtual QString portName() const = 0;
+    virtual int typeIndex() const = 0;        // the selected entry of the link type list
+    virtual QString typeText() const = 0;     // its caption
+    virtual bool gsmSelected() const = 0;     // TypeConnect names the GSM modem
+    virtual QString dialNumber() const = 0;   // the selected entry of ComboBoxCALL
+    virtual void log(const QString &line) = 0;
+    virtual void appendToLastLog(const QString &text) = 0;
+    virtual void clearLog() = 0;
+};
+
+// Steps of the line-modem initialisation; the values are the step numbers shown in Out_Proc (1 does not occur).
+enum class LineInitPhase : int {
+    Start = 0,
+    AwaitPort = 2,
+    EchoOff = 3,        // "ATE0"
+    Reset = 4,          // "ATZ"
+    ResetAnswer = 5,
+    Identify = 6,       // "ATI1"
+    LineTest = 7,       // "ATDP 9;"
+    LineTestWait = 8,
+    LineTestAnswer = 9,
+};
+// Steps of the GSM-modem initialisation, shown in Out_Step.
+enum class GsmInitPhase : int {
+    Start = 0,
+    AwaitPort = 2,
+    Reset = 3,          // "ATZ"
+    EchoOff = 4,        // "ATE0"
+    Answer = 5,
+    EchoOffAgain = 6,
+    Ready = 7,
+};
+enum class RingPhase : int { AwaitRing = 0, Answered = 1 };
+// The timed hang-up: "+++" after a pause of silence, then "ATH" after another.
+enum class HangupStage { None, AwaitEscape, AwaitHangup };
 
 class ModemCore {
 public:
@@ -20,16 +66,30 @@ public:
     static constexpr int kHangupPauseMs = 2000;  // before "+++" and before "ATH"
     static constexpr int kDialLimitTicks = 120;  // one minute of dialling
     static constexpr int kRingTries = 30;        // seconds to wait for CONNECT after ATA
+    // Ticks of the dial machine that act: open the port, "AT", the dial command once "AT" was answered OK.
+    static constexpr int kDialOpenTick = 0;
+    static constexpr int kDialAtTick = 2;
+    static constexpr int kDialNumberTick = 6;
 
-    explicit ModemCore(ConnectCore &channel);
+    explicit ModemCore(ModemPort &port);
 
     // --- Operator actions -----------------------------------------------------------------------------------
     void Bt_InicialClick();               // stops every machine, then initialises
     void ComPortIni();                    // starts the initialisation for the selected modem kind
-    void COLL();                          // ButtonCOLL: dials ComboBoxCALL
+    // ButtonCOLL: dials the selected number. Refused with a log line while connected or dialling, and when the
+    // number is empty; a dial asked for during a hang-up waits for it to finish.
+    void COLL();
     void ModATH();                        // ButtonAbort: hangs up ("+++", pause, "ATH")
     void iLedRoundRINGClick();            // starts or stops waiting for a call
     void Button_SendClick(const QString &line); // a command line of Edit_Data
+
+    // --- Input ----------------------------------------------------------------------------------------------
+    // A line the modem said (the channel hands over one per indication tick while the modem is in command mode,
+    // and the result codes that end a data connection). It replaces the last one, as the machines expect.
+    void hear(const QByteArray &line) { answer_ = line; }
+    const QByteArray &input() const { return answer_; }
+    // "NO CARRIER" came in the data stream: from here on nothing may be sent; the supervision hangs up.
+    void carrierDropped();
 
     // --- Ticks ----------------------------------------------------------------------------------------------
     // Every kBaseTickMs: runs each machine that is on when its period is due, and the hang-up.
@@ -42,38 +102,60 @@ public:
     void tickHangup();
 
     // --- State ----------------------------------------------------------------------------------------------
-    int LineInitStep = 0, GsmInitStep = 0, DialStep = 0, RingStep = 0, ModemTries = 0;
-    bool ModemReady = false, CallPending = false, ModemConnected = false;
+    LineInitPhase LineInitStep = LineInitPhase::Start;
+    GsmInitPhase GsmInitStep = GsmInitPhase::Start;
+    RingPhase RingStep = RingPhase::AwaitRing;
+    int DialStep = 0;   // half-seconds since the dial machine started
+    int ModemTries = 0; // wait ticks or attempts of the current step, shared by the machines
+    bool ModemReady = false, CallPending = false, ModemConnected = false, ModemError = false;
     bool TimerLineInicial = false, TimerGSMInicial = false, TimerCALL = false, TimerConnect = false,
          TimerRING = false;
     bool Label_LineIniOK = false, Label_GSMIniOK = false;
     int Out_Proc = 0, Out_Step = 0;
-    bool carrierLost = false; // the modem said "NO CARRIER" during a data connection
-    int hangupStage = 0; // 0 none, 1 waiting to send "+++", 2 waiting to send "ATH"
+    HangupStage hangupStage() const { return hangup_; }
 
     // The lamps of the channel window that follow the machines.
     bool iLedRoundControl() const { return TimerLineInicial || TimerGSMInicial; }
     bool modemInitialised() const;
     // A data connection counts as the link being up until the carrier drops or a hang-up starts.
-    bool dataConnection() const { return ModemConnected && hangupStage == 0; }
+    bool dataConnection() const { return ModemConnected && hangup_ == HangupStage::None && !carrierLost_; }
+    // A dial, a dial waiting for the modem's initialisation or for a hang-up, or an answered call not yet
+    // connected.
+    bool callUnderWay() const;
+    bool hangingUp() const { return hangup_ != HangupStage::None; }
     // Some machine is running or a connection stands: a connect request must not start another dial.
     bool busy() const;
-    // Hangs up, then closes the port once "ATH" has gone out.
+    // Stops every machine and hangs up, then closes the port once "ATH" has gone out.
     void hangUpAndClose();
+    // The channel closed the port: no connection survives it.
+    void portClosed();
 
 private:
-    QByteArray answer();        // RxData trimmed and upper-cased (written back)
+    // What waits for the hang-up to finish.
+    enum class AfterHangup { Nothing, Dial, Answer };
+
+    QByteArray answer();        // the last line trimmed and upper-cased (written back)
     QByteArray answer7();       // its first 7 characters
-    QByteArray peek7() const;   // the same without touching RxData, which may hold data for the pump
-    void write(const QByteArray &command);
-    void log(const QString &line);
+    void write(const QByteArray &command) { port_.writePort(command); }
+    void log(const QString &line) { port_.log(line); }
     void failInit(bool noAnswer);
     void lineReady();
     void startDialAfterInit();
+    void startDial();
+    void startAnswer();
     void stopDial(const QString &message);
-    void updateLamps();
+    void runAfterHangup();
+    void lineInitAnswer();
+    void lineTestAnswer();
+    void gsmInitAnswer(const QByteArray &a);
+    void ringAnswered();
 
-    ConnectCore &c_;
+    ModemPort &port_;
+    QByteArray answer_;
+    QString dialNumber_; // the number of the dial under way, taken when it was asked for
+    HangupStage hangup_ = HangupStage::None;
+    AfterHangup afterHangup_ = AfterHangup::Nothing;
+    bool carrierLost_ = false;
     int64_t hangupDueMs_ = 0;
     bool closeAfterHangup_ = false;
     int baseTicks_ = 0;

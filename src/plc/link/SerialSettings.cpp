@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +18,9 @@ const QString kData = QStringLiteral("DataBits");
 const QString kStop = QStringLiteral("StopBits");
 const QString kParity = QStringLiteral("Parity");
 const QString kFlow = QStringLiteral("FlowControl");
+const QString kCallCount = QStringLiteral("CallCount");
+const QString kCallNumber = QStringLiteral("CallNumber");
+QString callKey(int i) { return QStringLiteral("Call_%1").arg(i); }
 
 struct ParityName {
     QSerialPort::Parity value;
@@ -98,7 +102,7 @@ bool ComPortExists(const QString &portName)
     return errno == EACCES || errno == EBUSY || errno == EPERM;
 }
 
-bool LoadSerialSettings(const QString &path, const QString &section, SerialSettings &s)
+bool LoadSerialSettings(const QString &path, const QString &section, SerialSettings &s, DialList &dial)
 {
     const IniFile ini(path);
     if (!ini.loaded() || !ini.sectionExists(section))
@@ -127,10 +131,19 @@ bool LoadSerialSettings(const QString &path, const QString &section, SerialSetti
     for (const auto &n : kFlows)
         if (flow.compare(QLatin1String(n.text), Qt::CaseInsensitive) == 0)
             s.flowControl = n.value;
+    if (ini.valueExists(section, kCallCount)) {
+        const int count = std::clamp(ini.readInteger(section, kCallCount, 0), 0, DialList::kMaxNumbers);
+        dial.numbers.clear();
+        for (int i = 0; i < count; ++i)
+            if (const QString n = ini.readString(section, callKey(i)).trimmed(); !n.isEmpty())
+                dial.numbers << n;
+        dial.selected = ini.readString(section, kCallNumber, dial.numbers.value(0)).trimmed();
+    }
     return true;
 }
 
-bool StoreSerialSettings(const QString &path, const QString &section, const SerialSettings &s, QString *error)
+bool StoreSerialSettings(const QString &path, const QString &section, const SerialSettings &s, const DialList &dial,
+                         QString *error)
 {
     IniFile ini(path);
     ini.writeString(section, kPort, s.port);
@@ -139,6 +152,11 @@ bool StoreSerialSettings(const QString &path, const QString &section, const Seri
     ini.writeString(section, kStop, StopBitsText(s.stopBits));
     ini.writeString(section, kParity, ParityText(s.parity));
     ini.writeString(section, kFlow, FlowControlText(s.flowControl));
+    const QStringList numbers = dial.numbers.mid(0, DialList::kMaxNumbers);
+    ini.writeInteger(section, kCallCount, int(numbers.size()));
+    for (int i = 0; i < numbers.size(); ++i)
+        ini.writeString(section, callKey(i), numbers[i]);
+    ini.writeString(section, kCallNumber, dial.selected.trimmed());
     return ini.save(error);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// The serial line of the PLC link: its settings, where they are stored, and how a configured port name maps to a
-// Linux device.
+// The serial line of the PLC link: its settings and the modem's dial list, where they are stored, and how a
+// configured port name maps to a Linux device.
 #include <QSerialPort>
 #include <QString>
+#include <QStringList>
 
 namespace scada {
 
@@ -21,6 +22,15 @@ struct SerialSettings {
     bool operator==(const SerialSettings &) const = default;
 };
 
+// The modem's dial list (ComboBoxCALL): the numbers offered and the one dialled, which may be typed and not listed.
+struct DialList {
+    static constexpr int kMaxNumbers = 64;
+    QStringList numbers;
+    QString selected;
+
+    bool operator==(const DialList &) const = default;
+};
+
 // The stop bits the port is opened with: 1.5 becomes 2, the nearest that keeps a receiver expecting 1.5 in step.
 QSerialPort::StopBits OpenStopBits(StopBitsSetting s);
 QString StopBitsText(StopBitsSetting s);  // "1", "1.5", "2"
@@ -35,11 +45,11 @@ bool ComPortExists(const QString &portName);
 
 // The settings file that stands in for the registry key of the original installation.
 inline constexpr const char *kSerialSettingsFile = "ComPort.ini";
-// Reads the section; keys that are missing or unreadable keep the value `s` holds. False when the file or the
-// section is missing.
-bool LoadSerialSettings(const QString &path, const QString &section, SerialSettings &s);
+// Reads the section; keys that are missing or unreadable keep the value `s` and `dial` hold. False when the file
+// or the section is missing.
+bool LoadSerialSettings(const QString &path, const QString &section, SerialSettings &s, DialList &dial);
 // Writes the section, keeping the rest of the file; false with *error when the file cannot be replaced.
-bool StoreSerialSettings(const QString &path, const QString &section, const SerialSettings &s,
+bool StoreSerialSettings(const QString &path, const QString &section, const SerialSettings &s, const DialList &dial,
                          QString *error = nullptr);
 
 } // namespace scada

@@ -25,7 +25,6 @@
 #include <QScrollBar>
 #include <QSerialPortInfo>
 #include <QSpinBox>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace scada {
@@ -49,6 +48,22 @@ QSpinBox *octet(QWidget *parent, const char *name, int max)
     auto *s = named(new QSpinBox(parent), name);
     s->setRange(0, max);
     return s;
+}
+
+// A control and the field of the view it shows.
+template <typename W, typename T>
+struct Field {
+    W *control;
+    T ConnectView::*member;
+};
+
+// Writes every field that differs from what the controls show (all of them the first time).
+template <typename W, typename T, size_t N, typename Set>
+void applyFields(const Field<W, T> (&fields)[N], const ConnectView &now, const ConnectView &shown, bool all, Set set)
+{
+    for (const Field<W, T> &f : fields)
+        if (all || now.*f.member != shown.*f.member)
+            set(f.control, now.*f.member);
 }
 
 void setCombo(QComboBox *c, const QString &text)
@@ -124,8 +139,7 @@ SerialSettings SerialSettingsDialog::settings() const
 
 // ---- Window -------------------------------------------------------------------------------------------------
 
-TConnectForm::TConnectForm(ConnectCore &core, const QString &settingsPath, QWidget *parent)
-    : QWidget(parent, Qt::Window), core_(core), settingsPath_(settingsPath)
+TConnectForm::TConnectForm(ConnectCore &core, QWidget *parent) : QWidget(parent, Qt::Window), core_(core)
 {
     setObjectName(QStringLiteral("ConnectForm"));
     setWindowTitle(QString::fromUtf8(ConnectCore::kCaption));
@@ -139,21 +153,6 @@ TConnectForm::TConnectForm(ConnectCore &core, const QString &settingsPath, QWidg
     };
     build();
     connect(&core_, &ConnectCore::stateChanged, this, guarded(&core_, this, &TConnectForm::refresh));
-    indication_ = new QTimer(this);
-    indication_->setInterval(ConnectCore::kIndicationMs);
-    connect(indication_, &QTimer::timeout, this, guarded(indication_, this, &TConnectForm::tickIndication));
-    indication_->start();
-    modemTimer_ = new QTimer(this);
-    modemTimer_->setInterval(ModemCore::kBaseTickMs);
-    connect(modemTimer_, &QTimer::timeout, this, guarded(modemTimer_, [this] {
-                try {
-                    core_.modem().tick100ms();
-                } catch (const std::exception &) {
-                    // The next tick tries again.
-                }
-            }));
-    modemTimer_->start();
-    refresh();
     hide();
 }
 
@@ -238,18 +237,22 @@ void TConnectForm::build()
     connect(Bt_Inicial, &QPushButton::clicked, this, guarded(Bt_Inicial, [this] {
                 SetLastAction(Bt_Inicial);
                 core_.modem().Bt_InicialClick();
+                refresh();
             }));
     connect(dial, &QPushButton::clicked, this, guarded(dial, [this, dial] {
                 SetLastAction(dial);
                 core_.modem().COLL();
+                refresh();
             }));
     connect(abort, &QPushButton::clicked, this, guarded(abort, [this, abort] {
                 SetLastAction(abort);
                 core_.modem().ModATH();
+                refresh();
             }));
     connect(send, &QPushButton::clicked, this, guarded(send, [this, send, editData] {
                 SetLastAction(send);
                 core_.modem().Button_SendClick(editData->currentText());
+                refresh();
             }));
 
     // Socket panel.
@@ -273,9 +276,18 @@ void TConnectForm::build()
     for (QWidget *w : std::initializer_list<QWidget *>{conn, disc, LedUDPConnect, LabelErrAddr})
         ul2->addWidget(w);
     ul2->addStretch();
+    auto *local = new QHBoxLayout;
+    Edit_LocalAddr = named(new QLineEdit(Panel_UDP), "Edit_LocalAddr");
+    Edit_LocalName = named(new QLineEdit(Panel_UDP), "Edit_LocalName");
+    Edit_LocalName->setReadOnly(true);
+    local->addWidget(new QLabel(QStringLiteral("Локальный адрес"), Panel_UDP));
+    local->addWidget(Edit_LocalAddr, 1);
+    local->addWidget(new QLabel(QStringLiteral("Локальное имя"), Panel_UDP));
+    local->addWidget(Edit_LocalName, 1);
     auto *udpBox = new QVBoxLayout(Panel_UDP);
     udpBox->addLayout(ul);
     udpBox->addLayout(ul2);
+    udpBox->addLayout(local);
     root->addWidget(Panel_UDP);
 
     // Traffic: last sent and received strings, the switches, the log.
@@ -322,10 +334,11 @@ void TConnectForm::build()
                 core_.SetTypeConnect(i);
             }));
     connect(ComboBoxCALL, &QComboBox::currentTextChanged, this, guarded(ComboBoxCALL, [this](const QString &t) {
-                if (refreshing_)
-                    return;
-                core_.ComboBoxCALL = t;
-                core_.ComBoxTypeConnectChange();
+                if (!refreshing_)
+                    core_.setDialNumber(t);
+            }));
+    connect(Edit_LocalAddr, &QLineEdit::textEdited, this, guarded(Edit_LocalAddr, [this](const QString &t) {
+                core_.setLocalAddress(t);
             }));
     connect(Button_MOpen, &QPushButton::clicked, this, guarded(Button_MOpen, [this, acted] {
                 acted(Button_MOpen);
@@ -338,12 +351,12 @@ void TConnectForm::build()
     connect(store, &QPushButton::clicked, this, guarded(store, [this, acted, store] {
                 acted(store);
                 QString error;
-                if (!core_.Bt_StoreClick(settingsPath_, &error))
+                if (!core_.Bt_StoreClick(&error))
                     Prompts::instance().error(error, windowTitle());
             }));
     connect(load, &QPushButton::clicked, this, guarded(load, [this, acted, load] {
                 acted(load);
-                core_.Bt_LoadClick(settingsPath_);
+                core_.Bt_LoadClick();
             }));
     connect(conn, &QPushButton::clicked, this, guarded(conn, [this, acted, conn] {
                 acted(conn);
@@ -351,7 +364,7 @@ void TConnectForm::build()
             }));
     connect(disc, &QPushButton::clicked, this, guarded(disc, [this, acted, disc] {
                 acted(disc);
-                if (core_.typeIndex() == int(LinkType::Udp) && core_.UdpConnected)
+                if (core_.typeIndex() == int(LinkType::Udp) && core_.udpConnected())
                     core_.DisConnectAll();
             }));
     for (QSpinBox *s : {UDPH_A, UDPH_B, UDPH_C, UDPH_D, UDPH_Port, Host_D}) {
@@ -361,16 +374,11 @@ void TConnectForm::build()
                                           UDPH_D->value(), Host_D->value());
                 }));
     }
-    auto protocolClick = [this] {
-        core_.ProtocolCheck = ProtocolCheck->isChecked();
-        core_.ProtocolCheckText = ProtocolCheckText->isChecked();
-        core_.protocolCheckClick();
-        refresh();
-    };
+    auto protocolClick = [this] { core_.protocolCheckClick(ProtocolCheck->isChecked(), ProtocolCheckText->isChecked()); };
     connect(ProtocolCheck, &QCheckBox::clicked, this, guarded(ProtocolCheck, protocolClick));
     connect(ProtocolCheckText, &QCheckBox::clicked, this, guarded(ProtocolCheckText, protocolClick));
     connect(ModemRXCheck, &QCheckBox::clicked, this,
-            guarded(ModemRXCheck, [this](bool on) { core_.ModemRXCheck = on; }));
+            guarded(ModemRXCheck, [this](bool on) { core_.setModemRXCheck(on); }));
     connect(clear, &QPushButton::clicked, this, guarded(clear, [this, acted, clear] {
                 acted(clear);
                 core_.SpeedButton1Click();
@@ -384,10 +392,11 @@ void TConnectForm::build()
 
 void TConnectForm::Button_SettingsClick()
 {
-    SerialSettings s = core_.serial;
+    SerialSettings s = core_.serialSettings();
     if (editSerialSettings && editSerialSettings(s))
-        core_.serial = s;
-    core_.ComBoxTypeConnectChange();
+        core_.setSerialSettings(s);
+    else
+        core_.ComBoxTypeConnectChange();
 }
 
 void TConnectForm::toggleTerminal(const QRect &managerGeometry)
@@ -402,17 +411,11 @@ void TConnectForm::toggleTerminal(const QRect &managerGeometry)
     raise();
 }
 
-void TConnectForm::startIndication()
-{
-    setWindowTitle(QStringLiteral("Связь с PLC"));
-    indication_->start();
-}
-
-void TConnectForm::stopIndication() { indication_->stop(); }
+void TConnectForm::showLinkStarted() { setWindowTitle(QStringLiteral("Связь с PLC")); }
 
 void TConnectForm::SpButCloseClick()
 {
-    if (core_.TerminalMode) {
+    if (core_.terminalMode()) {
         hide();
         return;
     }
@@ -422,15 +425,12 @@ void TConnectForm::SpButCloseClick()
 
 void TConnectForm::closeEvent(QCloseEvent *event)
 {
-    if (core_.TerminalMode) {
+    if (core_.terminalMode()) {
         hide();
         event->ignore();
         return;
     }
-    if (core_.ComPortOpened)
-        core_.closeSerial();
-    if (core_.UdpConnected && !core_.TcpConnected)
-        core_.DisConnectAll();
+    core_.FormClose();
     QWidget::closeEvent(event);
 }
 
@@ -451,61 +451,91 @@ void TConnectForm::showEvent(QShowEvent *event)
     refresh();
 }
 
-void TConnectForm::tickIndication()
-{
-    try {
-        core_.tickIndication();
-    } catch (const std::exception &) {
-        // A failing tick must not stop the timer; the next one tries again.
-    }
-}
-
+// A hidden window shows nothing: its controls are brought up to date when it is shown.
 void TConnectForm::refresh()
 {
+    if (isVisible())
+        applyView(core_.view());
+}
+
+void TConnectForm::applyView(const ConnectView &v)
+{
+    if (shownValid_ && v == shown_)
+        return;
+    const bool all = !shownValid_;
+    auto changed = [&](auto member) { return all || v.*member != shown_.*member; };
     refreshing_ = true;
-    const int idx = core_.typeIndex();
-    if (ComBoxTypeConnect->currentIndex() != idx)
-        ComBoxTypeConnect->setCurrentIndex(idx);
-    if (ComboBoxCALL->currentText() != core_.ComboBoxCALL)
-        ComboBoxCALL->setEditText(core_.ComboBoxCALL);
-    TypeConnectEdit->setText(core_.TypeConnectEdit);
-    serialPanel_->setVisible(core_.serialPanelsVisible);
-    modemPanel_->setVisible(core_.serialPanelsVisible);
-    Panel_UDP->setVisible(core_.socketPanelVisible);
-    Bt_Inicial->setEnabled(core_.Bt_InicialEnabled);
-    Button_MOpen->setText(core_.ComPortOpened ? QStringLiteral("Закрыть COM") : QStringLiteral("Открыть COM"));
-    LabelErrAddr->setVisible(core_.LabelErrAddr);
-    Parol_Text->setVisible(core_.Parol_Text);
-    const std::pair<QSpinBox *, int> values[] = {{UDPH_A, core_.UDPH_A}, {UDPH_B, core_.UDPH_B},
-                                                 {UDPH_C, core_.UDPH_C}, {UDPH_D, core_.UDPH_D},
-                                                 {UDPH_Port, core_.UDPH_Port}, {Host_D, core_.Host_D}};
-    for (const auto &[box, v] : values)
-        box->setValue(v);
-    Edit_Send->setText(core_.Edit_Send);
-    Edit_Res->setText(core_.Edit_Res);
-    UDP_Tx_Count->setText(core_.UDP_Tx_Count);
-    UDP_Rx_Count->setText(core_.UDP_Rx_Count);
-    ProtocolCheck->setChecked(core_.ProtocolCheck);
-    ProtocolCheckText->setChecked(core_.ProtocolCheckText);
-    ModemRXCheck->setChecked(core_.ModemRXCheck);
-    iLedPortOpen->setActive(core_.iLedPortOpen);
-    Led_COM->setActive(core_.Led_COM);
-    Led_Connect->setActive(core_.Led_Connect);
-    LedUDPConnect->setActive(core_.LedUDPConnect);
-    Led_ModemError->setActive(core_.Led_ModemError);
-    Led_Modem->setActive(core_.Led_Modem);
-    iLedRoundControl->setActive(core_.iLedRoundControl);
-    iLedRoundRING->setActive(core_.iLedRoundRING);
-    iLedRoundCALL->setActive(core_.iLedRoundCALL);
-    iLedRoundConnect->setActive(core_.iLedRoundConnect);
-    Out_Proc->setText(QString::number(core_.modem().Out_Proc));
-    Out_Step->setText(QString::number(core_.modem().Out_Step));
-    if (isVisible() && shownLog_ != core_.logSerial()) {
-        shownLog_ = core_.logSerial();
+    if (changed(&ConnectView::typeIndex))
+        ComBoxTypeConnect->setCurrentIndex(v.typeIndex);
+    if (changed(&ConnectView::dialNumbers)) {
+        ComboBoxCALL->clear();
+        ComboBoxCALL->addItems(v.dialNumbers);
+    }
+    if (ComboBoxCALL->currentText() != v.dialNumber)
+        ComboBoxCALL->setEditText(v.dialNumber);
+    if (changed(&ConnectView::TypeConnectEdit))
+        TypeConnectEdit->setText(v.TypeConnectEdit);
+    if (changed(&ConnectView::serialPanelsVisible)) {
+        serialPanel_->setVisible(v.serialPanelsVisible);
+        modemPanel_->setVisible(v.serialPanelsVisible);
+    }
+    if (changed(&ConnectView::socketPanelVisible))
+        Panel_UDP->setVisible(v.socketPanelVisible);
+    if (changed(&ConnectView::Bt_InicialEnabled))
+        Bt_Inicial->setEnabled(v.Bt_InicialEnabled);
+    if (changed(&ConnectView::localAddressEnabled)) {
+        Edit_LocalAddr->setEnabled(v.localAddressEnabled);
+        Edit_LocalName->setEnabled(v.localAddressEnabled);
+    }
+    if (Edit_LocalAddr->text() != v.localAddress)
+        Edit_LocalAddr->setText(v.localAddress);
+    if (changed(&ConnectView::localName))
+        Edit_LocalName->setText(v.localName);
+    if (changed(&ConnectView::portOpen))
+        Button_MOpen->setText(v.portOpen ? QStringLiteral("Закрыть COM") : QStringLiteral("Открыть COM"));
+    if (changed(&ConnectView::LabelErrAddr))
+        LabelErrAddr->setVisible(v.LabelErrAddr);
+    if (changed(&ConnectView::Parol_Text))
+        Parol_Text->setVisible(v.Parol_Text);
+    applyNumbers(v, all);
+    applyLamps(v, all);
+    if (changed(&ConnectView::logSerial)) {
         ModemMemo->setPlainText(core_.log().join(QLatin1Char('\n')));
         ModemMemo->verticalScrollBar()->setValue(ModemMemo->verticalScrollBar()->maximum());
     }
+    shown_ = v;
+    shownValid_ = true;
     refreshing_ = false;
+}
+
+void TConnectForm::applyNumbers(const ConnectView &v, bool all)
+{
+    const Field<QSpinBox, int> boxes[] = {{UDPH_A, &ConnectView::UDPH_A}, {UDPH_B, &ConnectView::UDPH_B},
+                                          {UDPH_C, &ConnectView::UDPH_C}, {UDPH_D, &ConnectView::UDPH_D},
+                                          {UDPH_Port, &ConnectView::UDPH_Port}, {Host_D, &ConnectView::Host_D}};
+    applyFields(boxes, v, shown_, all, [](QSpinBox *w, int x) { w->setValue(x); });
+    const Field<QLineEdit, QString> edits[] = {{Edit_Send, &ConnectView::Edit_Send}, {Edit_Res, &ConnectView::Edit_Res}};
+    applyFields(edits, v, shown_, all, [](QLineEdit *w, const QString &x) { w->setText(x); });
+    const Field<QLabel, QString> counts[] = {{UDP_Tx_Count, &ConnectView::UDP_Tx_Count},
+                                             {UDP_Rx_Count, &ConnectView::UDP_Rx_Count}};
+    applyFields(counts, v, shown_, all, [](QLabel *w, const QString &x) { w->setText(x); });
+    const Field<QLabel, int> steps[] = {{Out_Proc, &ConnectView::Out_Proc}, {Out_Step, &ConnectView::Out_Step}};
+    applyFields(steps, v, shown_, all, [](QLabel *w, int x) { w->setText(QString::number(x)); });
+    const Field<QCheckBox, bool> checks[] = {{ProtocolCheck, &ConnectView::ProtocolCheck},
+                                             {ProtocolCheckText, &ConnectView::ProtocolCheckText},
+                                             {ModemRXCheck, &ConnectView::ModemRXCheck}};
+    applyFields(checks, v, shown_, all, [](QCheckBox *w, bool x) { w->setChecked(x); });
+}
+
+void TConnectForm::applyLamps(const ConnectView &v, bool all)
+{
+    const Field<LedRound, bool> lamps[] = {
+        {iLedPortOpen, &ConnectView::iLedPortOpen},         {Led_COM, &ConnectView::Led_COM},
+        {Led_Connect, &ConnectView::Led_Connect},           {LedUDPConnect, &ConnectView::LedUDPConnect},
+        {Led_ModemError, &ConnectView::Led_ModemError},     {Led_Modem, &ConnectView::Led_Modem},
+        {iLedRoundControl, &ConnectView::iLedRoundControl}, {iLedRoundRING, &ConnectView::iLedRoundRING},
+        {iLedRoundCALL, &ConnectView::iLedRoundCALL},       {iLedRoundConnect, &ConnectView::iLedRoundConnect}};
+    applyFields(lamps, v, shown_, all, [](LedRound *w, bool x) { w->setActive(x); });
 }
 
 } // namespace scada

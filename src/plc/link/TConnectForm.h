@@ -1,7 +1,9 @@
 #pragma once
 // The link channel window "Канал связи": the type list, the serial and socket panels, the traffic log and the
-// lamps, bound to a ConnectCore. Created at start and hidden; the PLC manager shows it as a terminal.
+// lamps, bound to a ConnectCore: it shows the core's view and forwards the operator's actions. Created at start and
+// hidden; the PLC manager shows it as a terminal. The core's ticks are the PLC manager's.
 #include "plc/link/ChannelWindow.h"
+#include "plc/link/ConnectCore.h"
 #include "plc/link/SerialSettings.h"
 
 #include <QDialog>
@@ -16,7 +18,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
-class QTimer;
 
 namespace scada {
 
@@ -40,8 +41,8 @@ public:
     static constexpr int kMinWidth = 538;
     static constexpr int kMinHeight = 856;
 
-    // `core` is owned by the caller and outlives the window. `settingsPath` is the stored settings file.
-    TConnectForm(ConnectCore &core, const QString &settingsPath, QWidget *parent = nullptr);
+    // `core` is owned by the caller and outlives the window.
+    explicit TConnectForm(ConnectCore &core, QWidget *parent = nullptr);
     ~TConnectForm() override;
 
     ConnectCore &core() const { return core_; }
@@ -51,14 +52,11 @@ public:
     // BitBtnTerminalClick of the PLC manager: hides a visible window; otherwise shows it in terminal mode (its close
     // button then only hides it) at the manager's top, at left 10, with the manager's width minus 20.
     void toggleTerminal(const QRect &managerGeometry) override;
-    void startIndication() override;
-    void stopIndication() override;
+    void showLinkStarted() override;
     void hideWindow() override { hide(); }
     void closeWindow() override { close(); }
 
-    // The indication tick of the core, then the controls.
-    void tickIndication();
-    // Copies the core's state into the controls.
+    // Applies what changed in the core's view since the last one shown.
     void refresh();
 
 protected:
@@ -70,11 +68,13 @@ private:
     void Button_SettingsClick();
     void SpButCloseClick();
 
+    void applyView(const ConnectView &v);
+    void applyNumbers(const ConnectView &v, bool all);
+    void applyLamps(const ConnectView &v, bool all);
+
     ConnectCore &core_;
-    QString settingsPath_;
-    QTimer *indication_ = nullptr;
-    QTimer *modemTimer_ = nullptr;
-    uint64_t shownLog_ = ~uint64_t(0);
+    ConnectView shown_;
+    bool shownValid_ = false; // shown_ is what the controls show
     bool refreshing_ = false;
 
     QComboBox *ComBoxTypeConnect = nullptr;
@@ -86,6 +86,7 @@ private:
     QCheckBox *ProtocolCheck = nullptr, *ProtocolCheckText = nullptr, *ModemRXCheck = nullptr;
     QSpinBox *UDPH_A = nullptr, *UDPH_B = nullptr, *UDPH_C = nullptr, *UDPH_D = nullptr, *UDPH_Port = nullptr,
              *Host_D = nullptr;
+    QLineEdit *Edit_LocalAddr = nullptr, *Edit_LocalName = nullptr;
     QWidget *serialPanel_ = nullptr, *modemPanel_ = nullptr, *Panel_UDP = nullptr;
     LedRound *iLedPortOpen = nullptr, *Led_Connect = nullptr, *LedUDPConnect = nullptr, *Led_COM = nullptr,
              *Led_ModemError = nullptr, *Led_Modem = nullptr, *iLedRoundControl = nullptr, *iLedRoundRING = nullptr,

@@ -21,7 +21,8 @@
 
 namespace scada {
 
-PlcManager::PlcManager(QObject *parent) : QObject(parent), channelLink_(std::make_unique<ChannelLink>(channel, pump))
+PlcManager::PlcManager(QObject *parent)
+    : QObject(parent), channelLink_(std::make_unique<ChannelLink>(channel, indicationTimer_))
 {
     netTimer_.setInterval(LinkPump::kPumpMs);
     connect(&netTimer_, &QTimer::timeout, this, guarded(&netTimer_, this, &PlcManager::tickPump));
@@ -48,6 +49,11 @@ PlcManager::PlcManager(QObject *parent) : QObject(parent), channelLink_(std::mak
         tickPlot();
     }));
     connect(&accessTimer_, &QTimer::timeout, this, guarded(&accessTimer_, this, &PlcManager::tickAccess));
+    indicationTimer_.setInterval(ConnectCore::kIndicationMs);
+    modemTimer_.setInterval(ModemCore::kBaseTickMs);
+    connect(&indicationTimer_, &QTimer::timeout, this,
+            guarded(&indicationTimer_, this, &PlcManager::tickIndication));
+    connect(&modemTimer_, &QTimer::timeout, this, guarded(&modemTimer_, this, &PlcManager::tickModem));
     infoArcTimer_.setInterval(ArcExtentDisplay::kTickMs);
     connect(&infoArcTimer_, &QTimer::timeout, this, guarded(&infoArcTimer_, this, &PlcManager::tickInfoArc));
     connect(&access, &AccessSession::changed, this, guarded(&access, [this] {
@@ -122,6 +128,8 @@ void PlcManager::readSettings()
 {
     MemoMessage.addAll(ReadOptionsIni(optionsPath(), options).messages);
     MemoMessage.addAll(ReadPlcmIni(plcmPath(), plcm).messages);
+    probeComPort();
+    channel.setSettingsFile(findPath(PathINI, QString::fromLatin1(kSerialSettingsFile)), plcm.comPort);
     ArchiveSettings arc;
     arc.DatInterval = options.datInterval;
     arc.DatRegistr = options.datRegistr;
@@ -134,6 +142,18 @@ void PlcManager::readSettings()
     access.setIntervalMinutes(options.accessMinutes);
     server.applySettings(plcm);
     applyProtocolSettings();
+}
+
+// The configured port is the one every serial and modem link opens; one that is not there is said at once, and
+// kept: a USB adapter may be plugged in later.
+void PlcManager::probeComPort()
+{
+    const QString port = plcm.comPort.trimmed();
+    if (port.isEmpty() || ComPortExists(port))
+        return;
+    const QString device = SerialDevicePath(port);
+    message(QStringLiteral("Порт: ") + port + (device != port ? QStringLiteral(" (") + device + QStringLiteral(")") : QString()) +
+            QStringLiteral(" не найден!"));
 }
 
 void PlcManager::applyProtocolSettings()
@@ -196,6 +216,8 @@ void PlcManager::startTimers()
     synTimer_.start();
     plotTimer_.start();
     netTimer_.start();
+    indicationTimer_.start();
+    modemTimer_.start();
 }
 
 void PlcManager::stopTimers()
@@ -207,6 +229,8 @@ void PlcManager::stopTimers()
     synTimer_.stop();
     plotTimer_.stop();
     netTimer_.stop();
+    indicationTimer_.stop();
+    modemTimer_.stop();
 }
 
 void PlcManager::tickSyn()
@@ -399,6 +423,10 @@ void PlcManager::tickPump()
     pump.tickPump();
 }
 
+void PlcManager::tickIndication() { channel.tickIndication(); }
+
+void PlcManager::tickModem() { channel.tickModem(); }
+
 void PlcManager::Button_ConnectClick()
 {
     SetCurrent("PLC_Form", "Button_ConnectClick");
@@ -433,6 +461,34 @@ void PlcManager::tickStatus()
         firstStatusTick();
     MemoMessage.capTick();
     emit statusTicked();
+}
+
+void ChannelLink::startIndication()
+{
+    indication_.start();
+    if (window_)
+        window_->showLinkStarted();
+}
+
+void ChannelLink::hideWindow()
+{
+    if (window_)
+        window_->hideWindow();
+}
+
+// The serial port and the UDP socket close with the window, also when it is shown as a terminal, whose close
+// only hides it.
+void ChannelLink::closeWindow()
+{
+    c_.FormClose();
+    if (window_)
+        window_->closeWindow();
+}
+
+void ChannelLink::terminalClick(int top, int width)
+{
+    if (window_)
+        window_->toggleTerminal(QRect(0, top, width, 0));
 }
 
 PlcClockView ComputePlcClock(int station)

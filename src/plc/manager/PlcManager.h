@@ -54,16 +54,18 @@ StationIcons ComputeStationIcons(int stationCount, bool linkLampOn);
 class LinkControl {
 public:
     virtual ~LinkControl() = default;
-    virtual bool linkUp() const = 0;                    // Led_Connect
+    virtual LinkState linkState() const = 0;
+    bool linkUp() const { return linkState() == LinkState::Up; } // Led_Connect
     virtual QString typeText() const = 0;               // ComBoxTypeConnect's text
     virtual QString typeDescription() const = 0;        // TypeConnectEdit
     virtual void setTypeConnect(int type) = 0;
     virtual void setHostAddr(int port, int a, int b, int c, int d, int host) = 0;
     virtual void connectChannel() = 0;
     virtual void disconnectAll() = 0;
-    // The channel's window: TimerIndication on (caption "Связь с PLC") or off, hidden, closed.
+    // The channel's indication tick (TimerIndication) on, with the window's caption "Связь с PLC", or off.
     virtual void startIndication() {}
     virtual void stopIndication() {}
+    // The channel's window hidden, or closed with the serial port and the UDP socket.
     virtual void hideWindow() {}
     virtual void closeWindow() {}
     // BitBtnTerminal: hides the window when shown, else shows it as a terminal at the given top and width.
@@ -91,36 +93,27 @@ struct DumpSelection {
     QString writeMacro(uint16_t value) const;
 };
 
-// The link over the channel core, and over the window that shows the channel once one is attached.
+// The link over the channel core, its indication tick, and the window that shows the channel once one is attached.
 class ChannelLink final : public LinkControl {
 public:
-    ChannelLink(ConnectCore &c, LinkPump &p) : c_(c), p_(p) {}
-    bool linkUp() const override { return p_.linkUp(); }
+    ChannelLink(ConnectCore &c, QTimer &indication) : c_(c), indication_(indication) {}
+    LinkState linkState() const override { return c_.linkState(); }
     QString typeText() const override { return c_.typeText(); }
-    QString typeDescription() const override { return c_.TypeConnectEdit; }
+    QString typeDescription() const override { return c_.typeDescription(); }
     void setTypeConnect(int type) override { c_.SetTypeConnect(type); }
     void setHostAddr(int port, int a, int b, int c, int d, int host) override { c_.SetHostAddr(port, a, b, c, d, host); }
     void connectChannel() override { c_.ConnectChannel(); }
     void disconnectAll() override { c_.DisConnectAll(); }
-    void startIndication() override { forward(&ChannelWindow::startIndication); }
-    void stopIndication() override { forward(&ChannelWindow::stopIndication); }
-    void hideWindow() override { forward(&ChannelWindow::hideWindow); }
-    void closeWindow() override { forward(&ChannelWindow::closeWindow); }
-    void terminalClick(int top, int width) override
-    {
-        if (window_)
-            window_->toggleTerminal(QRect(0, top, width, 0));
-    }
+    void startIndication() override;
+    void stopIndication() override { indication_.stop(); }
+    void hideWindow() override;
+    void closeWindow() override;
+    void terminalClick(int top, int width) override;
     void attachWindow(ChannelWindow *window) { window_ = window; }
 
 private:
-    void forward(void (ChannelWindow::*op)())
-    {
-        if (window_)
-            (window_->*op)();
-    }
     ConnectCore &c_;
-    LinkPump &p_;
+    QTimer &indication_;
     ChannelWindow *window_ = nullptr;
 };
 
@@ -147,6 +140,10 @@ public:
     void tickReconnect();
     // NetTimer (50 ms): the link pump.
     void tickPump();
+    // The link channel's TimerIndication (its serial lines, lamps and log) and the modem machines' base tick;
+    // the modem tick runs from the start to the end, so that a hang-up asked for at shutdown goes out.
+    void tickIndication();
+    void tickModem();
     // TimerSyn (1 s): the counter frequency, the engine's step time.
     void tickSyn();
     // Timer_Plot (60 s): good and failed read cycles since the last tick, as one plot point.
@@ -259,13 +256,13 @@ signals:
 
 private:
     void readSettings();
+    void probeComPort();
     void applyProtocolSettings();
     void prepareArchiveRoot();
     void prepareStationFolders();
     void firstStatusTick();
 
     LinkControl *link_ = nullptr;
-    std::unique_ptr<ChannelLink> channelLink_;
     QTimer netTimer_;
     QTimer protocolTimer_;
     QTimer statusTimer_;
@@ -275,6 +272,10 @@ private:
     QTimer plotTimer_;
     QTimer accessTimer_;
     QTimer infoArcTimer_;
+    QTimer indicationTimer_;
+    QTimer modemTimer_;
+    // After the timers it drives.
+    std::unique_ptr<ChannelLink> channelLink_;
 };
 
 } // namespace scada
