@@ -2,7 +2,8 @@
 // "Line Modem" on the port that PLCM.ini names, the modem simulator on that pseudo-terminal carrying the calls to
 // plcsim. The simulator logs what it hears, so each case checks what reached the modem and in which order. The
 // modem's ticks run two and a half times faster than in the program, on a clock that moves accordingly, as in the
-// other modem tests; every wait is on a condition.
+// other modem tests; the engine, the pump and the indication tick, which hands over one received line a tick, run
+// at their own periods. Every wait is on a condition.
 #include "display/shell/Sequencer.h"
 #include "platform/Clock.h"
 #include "platform/Codec1251.h"
@@ -66,6 +67,7 @@ public:
         engineTimer.stop();
         pumpTimer.stop();
         modemTimer.stop();
+        indicationTimer.stop();
         closeTimer.stop();
         manager.reset();
         modem.stop();
@@ -100,16 +102,19 @@ public:
         ASSERT_TRUE(manager->FormReady);
         manager->attachLink(&manager->channelLink());
         manager->tickStatus();
+        manager->channelLink().stopIndication(); // the fixture's timer runs it
         QObject::connect(&engineTimer, &QTimer::timeout, [this] { manager->tickProtocol(); });
         QObject::connect(&pumpTimer, &QTimer::timeout, [this] { manager->tickPump(); });
         QObject::connect(&modemTimer, &QTimer::timeout, [this] {
             clock.advanceMs(ModemCore::kBaseTickMs);
-            manager->tickModem();
-            manager->tickIndication();
+            if (!holdModem)
+                manager->tickModem();
         });
+        QObject::connect(&indicationTimer, &QTimer::timeout, [this] { manager->tickIndication(); });
         engineTimer.start(ProtocolEngine::kTickMs);
         pumpTimer.start(LinkPump::kPumpMs);
         modemTimer.start(kFastTickMs);
+        indicationTimer.start(ConnectCore::kIndicationMs);
     }
 
     // The start-up's connect: the modem is initialised, dials the stored number and connects.
@@ -118,6 +123,13 @@ public:
         channel().ConnectChannel();
         ASSERT_TRUE(waitFor([&] { return channel().linkUp(); })) << channelLog();
         ASSERT_TRUE(waitFor([&] { return ImageWord(0, 499) == 4990; })) << "polling over the call";
+    }
+
+    // Long enough on the modem's clock for a dial started now to have sent its "AT".
+    void letADialSpeak()
+    {
+        const int64_t later = clock.monotonicMs() + 2 * ModemCore::kCallTickMs * ModemCore::kDialAtTick;
+        ASSERT_TRUE(waitFor([&] { return clock.monotonicMs() >= later; }));
     }
 
     ConnectCore &channel() { return manager->channel; }
@@ -146,7 +158,8 @@ public:
     ClockScope scope{clock};
     PlcSimProcess plc, modem;
     std::unique_ptr<PlcManager> manager;
-    QTimer engineTimer, pumpTimer, modemTimer, closeTimer;
+    bool holdModem = false; // the modem machines do not tick; the clock goes on
+    QTimer engineTimer, pumpTimer, modemTimer, indicationTimer, closeTimer;
 };
 
 // ---- The cases ----------------------------------------------------------------------------------------------
@@ -188,6 +201,8 @@ void shutdownDuringACallHangsUp(LinkUnattended &t)
     t.closeTimer.start(Sequencer::kCloseIntervalMs);
     ASSERT_TRUE(waitFor([&] { return !shutdown.closeTimerOn; }));
     EXPECT_FALSE(t.channel().portOpen());
+    // What was written before the port closed reaches the modem, if a little later.
+    ASSERT_TRUE(waitFor([&] { return t.heard().contains(QStringLiteral("cmd ATH")); })) << t.heard().join('\n').toStdString();
     const QStringList heard = t.heard();
     const qsizetype escape = heard.indexOf(QStringLiteral("escape +++"));
     ASSERT_GE(escape, 0) << heard.join('\n').toStdString();
@@ -223,9 +238,7 @@ void dialWhileConnectedOrDialling(LinkUnattended &t)
     ASSERT_NO_FATAL_FAILURE(t.dialUp());
     t.channel().modem().COLL();
     EXPECT_EQ(t.channel().log().last(), QStringLiteral("Набор отменен: соединение уже установлено"));
-    // Long enough on the modem's clock for a dial's "AT" to have gone out.
-    const int64_t later = t.clock.monotonicMs() + 3 * ModemCore::kCallTickMs * ModemCore::kDialAtTick;
-    ASSERT_TRUE(waitFor([&] { return t.clock.monotonicMs() >= later; }));
+    ASSERT_NO_FATAL_FAILURE(t.letADialSpeak());
     EXPECT_TRUE(t.channel().linkUp());
     t.channel().DisConnectAll();
     ASSERT_TRUE(waitFor([&] { return !t.channel().portOpen(); }));
@@ -233,11 +246,14 @@ void dialWhileConnectedOrDialling(LinkUnattended &t)
         EXPECT_FALSE(line.startsWith(QLatin1String("data ")) && line.contains(QLatin1String("AT"))) << line.toStdString();
 
     ASSERT_EQ(t.modem.command(QStringLiteral("dial silent")), QStringLiteral("ok"));
+    auto dials = [&] { return t.commands().filter(QStringLiteral("cmd ATD ")).size(); };
+    const qsizetype dialled = dials();
     t.channel().ConnectChannel();
-    ASSERT_TRUE(waitFor([&] { return t.logHas(QStringLiteral("Набор номера: ") + kNumber); })) << t.channelLog();
+    ASSERT_TRUE(waitFor([&] { return dials() == dialled + 1; })) << t.channelLog();
     const qsizetype before = t.commandCount();
     t.channel().modem().COLL();
     EXPECT_EQ(t.channel().log().last(), QStringLiteral("Набор отменен: номер уже набирается"));
+    ASSERT_NO_FATAL_FAILURE(t.letADialSpeak());
     EXPECT_TRUE(t.channel().modem().TimerCALL);
     EXPECT_EQ(t.commandCount(), before);
 }
@@ -272,10 +288,12 @@ void emptyNumberIsNotDialled(LinkUnattended &t)
 }
 
 // Ten exchanges over the line: the LF after each reply's CR is the reply's, never stale input dropped with an "Err".
+// The indication tick comes late, as on a busy GUI thread: the next request leaves before it.
 void noFalseErrOverTenSerialExchanges(LinkUnattended &t)
 {
     t.writeSite(t.modem.pty);
     ASSERT_NO_FATAL_FAILURE(t.create());
+    t.indicationTimer.setInterval(3 * ConnectCore::kIndicationMs);
     QStringList errors;
     t.channel().trace = [&](const char *kind, const QByteArray &line) {
         if (QByteArray(kind) == "Err")
@@ -284,23 +302,28 @@ void noFalseErrOverTenSerialExchanges(LinkUnattended &t)
     ASSERT_NO_FATAL_FAILURE(t.dialUp());
     const int good = t.manager->engine.controls().IntOutNormRead;
     ASSERT_TRUE(waitFor([&] { return t.manager->engine.controls().IntOutNormRead >= good + 10; }));
-    EXPECT_EQ(errors, QStringList{});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(t.channel().counters().staleBytes, 0u);
 }
 
 // Once the modem said NO CARRIER, the engine's requests no longer go out: the modem's command interpreter hears
-// nothing but the hang-up until the next call.
+// nothing but the hang-up until the next call. The modem's supervision is held meanwhile, so that only the arrival
+// of "NO CARRIER" itself can take the link down.
 void nothingSentAfterNoCarrier(LinkUnattended &t)
 {
     t.writeSite(t.modem.pty);
     ASSERT_NO_FATAL_FAILURE(t.create());
     ASSERT_NO_FATAL_FAILURE(t.dialUp());
     const qsizetype before = t.commandCount();
+    t.holdModem = true;
     ASSERT_EQ(t.modem.command(QStringLiteral("drop")), QStringLiteral("ok"));
+    ASSERT_TRUE(waitFor([&] { return !t.channel().linkUp(); }));
+    const LinkPump::Counters &frames = t.manager->pump.counters();
+    const uint64_t tried = frames.framesSent + frames.framesNotSent;
+    ASSERT_TRUE(waitFor([&] { return frames.framesSent + frames.framesNotSent >= tried + 2; }));
+    t.holdModem = false;
     ASSERT_TRUE(waitFor([&] { return t.logHas(QStringLiteral("Соединение разорвано")) && !t.channel().modem().hangingUp(); }));
-    // The engine kept polling meanwhile: time-outs, not frames on the wire.
-    const int failed = t.manager->engine.controls().IntOutErrRead;
-    ASSERT_TRUE(waitFor([&] { return t.manager->engine.controls().IntOutErrRead > failed; }));
+    ASSERT_TRUE(waitFor([&] { return t.commands().mid(before).contains(QStringLiteral("cmd +++ATH")); }));
     EXPECT_EQ(t.commands().mid(before), QStringList{QStringLiteral("cmd +++ATH")});
 }
 
