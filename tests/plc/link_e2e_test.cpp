@@ -80,9 +80,7 @@ protected:
         engine.BitBtnStepClick();
         engine.CheckBoxTurboClick(true);
         QObject::connect(&engineTimer, &QTimer::timeout, [this] {
-            engine.tickStep();
-            engine.tickTimeOut();
-            engine.tickSpeed();
+            tickEngine();
             for (int p = 0; p < 3; ++p) {
                 const TRecordNet &s = PLCNet[size_t(p)];
                 statuses[p].insert(s.Status);
@@ -95,6 +93,20 @@ protected:
         engineTimer.start(ProtocolEngine::kTickMs);
         pumpTimer.start(LinkPump::kPumpMs);
         indicationTimer.start(ConnectCore::kIndicationMs);
+    }
+
+    // The engine's tick. The reply time-out counts ticks, which a busy machine delays: the time-out tick runs once
+    // for every period that passed, so that a reply the tests make late is late however loaded the machine is.
+    void tickEngine()
+    {
+        if (!engineClock.isValid())
+            engineClock.start();
+        engine.tickStep();
+        const int64_t due = engineClock.elapsed() / ProtocolEngine::kTickMs;
+        do
+            engine.tickTimeOut();
+        while (++engineTicks < due);
+        engine.tickSpeed();
     }
 
     // Both stations polled; the station flags move as the exchange goes.
@@ -189,6 +201,8 @@ protected:
     ExchangeTrace trace;
     LinkPump pump{engine, channel, &trace};
     QTimer engineTimer, pumpTimer, indicationTimer;
+    QElapsedTimer engineClock;
+    int64_t engineTicks = 0;
     QSet<QString> statuses[3];
     bool crossed = false;
 };
@@ -305,9 +319,7 @@ protected:
         engine.IntDelayChange(50);
         engine.startCycleTurbo();
         QObject::connect(&engineTimer, &QTimer::timeout, [this] {
-            engine.tickStep();
-            engine.tickTimeOut();
-            engine.tickSpeed();
+            tickEngine();
             countWrongWords();
         });
         QObject::connect(&pumpTimer, &QTimer::timeout, [this] { pump.tickPump(); });

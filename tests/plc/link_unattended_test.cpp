@@ -341,6 +341,8 @@ void gsmInitialisationWithAStaleLine(LinkUnattended &t)
     EXPECT_TRUE(t.channel().modem().ModemError);
 }
 
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
 const Case kCases[] = {
     {"ConfiguredPortIsOpened", configuredPortIsOpened},
     {"MissingPortIsSaid", missingPortIsSaid},
