@@ -23,21 +23,6 @@ QString hexWithBlanks(const QByteArray &bytes)
     return QString::fromLatin1(bytes.toHex(' ').toUpper()) + (bytes.isEmpty() ? QString() : QStringLiteral(" "));
 }
 
-QByteArray upperAscii(QByteArray s)
-{
-    for (char &ch : s)
-        if (ch >= 'a' && ch <= 'z')
-            ch = char(ch - 'a' + 'A');
-    return s;
-}
-
-// A line of the modem's own in the data stream: the result codes that end a data connection.
-bool modemResult(const QByteArray &line)
-{
-    const QByteArray a = upperAscii(line.trimmed()).left(7);
-    return a == "NO CARR" || a == "ERROR" || a == "BUSY";
-}
-
 } // namespace
 
 ConnectCore::ConnectCore(QObject *parent)
@@ -672,7 +657,7 @@ void ConnectCore::handOverSerialLine()
 {
     QByteArray line;
     while (takeSerialLine(line)) {
-        if (modemType() && (!modem_->dataConnection() || modemResult(line)))
+        if (modemType() && (!modem_->dataConnection() || !ModemCore::connectionEnd(line).isEmpty()))
             modem_->hear(line);
         else
             RxData_ = line;

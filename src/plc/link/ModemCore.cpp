@@ -2,18 +2,11 @@
 
 #include "platform/Clock.h"
 #include "platform/Codec1251.h"
+#include "plc/engine/ProtocolScript.h"
 
 namespace scada {
 
 namespace {
-QByteArray upperAscii(QByteArray s)
-{
-    for (char &ch : s)
-        if (ch >= 'a' && ch <= 'z')
-            ch = char(ch - 'a' + 'A');
-    return s;
-}
-
 // The link type entries of the two modems (the channel's type list).
 constexpr int kLineModemEntry = 1;
 constexpr int kGsmModemEntry = 2;
@@ -23,7 +16,7 @@ ModemCore::ModemCore(ModemPort &port) : port_(port) {}
 
 QByteArray ModemCore::answer()
 {
-    answer_ = upperAscii(answer_.trimmed());
+    answer_ = UpperAsciiCopy(answer_.trimmed());
     return answer_;
 }
 
@@ -379,16 +372,21 @@ void ModemCore::carrierDropped()
         carrierLost_ = true;
 }
 
+QString ModemCore::connectionEnd(const QByteArray &line)
+{
+    const QByteArray a = UpperAsciiCopy(line.trimmed()).left(7);
+    if (a == "NO CARR")
+        return QStringLiteral("Соединение разорвано");
+    if (a == "ERROR")
+        return QStringLiteral("Ошибка модема");
+    if (a == "BUSY")
+        return QStringLiteral("Модем занят");
+    return {};
+}
+
 void ModemCore::tickConnect()
 {
-    const QByteArray a = carrierLost_ ? QByteArray("NO CARR") : answer7();
-    QString message;
-    if (a == "NO CARR")
-        message = QStringLiteral("Соединение разорвано");
-    else if (a == "ERROR")
-        message = QStringLiteral("Ошибка модема");
-    else if (a == "BUSY")
-        message = QStringLiteral("Модем занят");
+    const QString message = carrierLost_ ? QStringLiteral("Соединение разорвано") : connectionEnd(answer_);
     if (message.isEmpty())
         return;
     log(message);

@@ -88,6 +88,9 @@ public:
     // and the result codes that end a data connection). It replaces the last one, as the machines expect.
     void hear(const QByteArray &line) { answer_ = line; }
     const QByteArray &input() const { return answer_; }
+    // The log line of a result code by which the modem ends a data connection ("NO CARRIER", "ERROR", "BUSY");
+    // empty for any other line.
+    static QString connectionEnd(const QByteArray &line);
     // "NO CARRIER" came in the data stream: from here on nothing may be sent; the supervision hangs up.
     void carrierDropped();
 
