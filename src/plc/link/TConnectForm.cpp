@@ -437,9 +437,12 @@ void TConnectForm::closeEvent(QCloseEvent *event)
 bool TConnectForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == iLedRoundRING && event->type() == QEvent::MouseButtonPress) {
-        SetLastAction(iLedRoundRING);
-        core_.modem().iLedRoundRINGClick();
-        refresh();
+        // The lamp is the answer machine's switch; it is handled as any control's click.
+        ScadaApplication::runGuarded(iLedRoundRING, [this] {
+            SetLastAction(iLedRoundRING);
+            core_.modem().iLedRoundRINGClick();
+            refresh();
+        });
         return true;
     }
     return QWidget::eventFilter(watched, event);
