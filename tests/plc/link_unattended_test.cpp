@@ -230,6 +230,30 @@ void dialWithinTheHangUpOfAFailedOne(LinkUnattended &t)
     EXPECT_EQ(t.modem.command(QStringLiteral("state")), QStringLiteral("data"));
 }
 
+// Waiting for a call, asked for while a failed dial hangs up, begins after the hang-up: the late "ATH" cannot hang
+// up the call answered.
+void answerWithinTheHangUpOfAFailedDial(LinkUnattended &t)
+{
+    t.writeSite(t.modem.pty);
+    ASSERT_NO_FATAL_FAILURE(t.create());
+    ASSERT_EQ(t.modem.command(QStringLiteral("dial busy")), QStringLiteral("ok"));
+    t.channel().ConnectChannel();
+    ASSERT_TRUE(waitFor([&] { return t.logHas(QStringLiteral("Модем занят")); })) << t.channelLog();
+    ASSERT_TRUE(t.channel().modem().hangingUp());
+    t.channel().modem().iLedRoundRINGClick();
+    EXPECT_EQ(t.channel().log().last(), QStringLiteral("Ожидание разъединения: ожидание вызова после него"));
+    EXPECT_FALSE(t.channel().modem().TimerRING);
+    ASSERT_TRUE(waitFor([&] { return t.channel().modem().TimerRING; })) << t.channelLog();
+    EXPECT_FALSE(t.channel().modem().hangingUp());
+    // What was written reaches the modem a little later.
+    ASSERT_TRUE(waitFor([&] { return t.commands().last() == QStringLiteral("cmd +++ATH"); }))
+        << t.heard().join('\n').toStdString();
+    ASSERT_EQ(t.modem.command(QStringLiteral("ring")), QStringLiteral("ok"));
+    ASSERT_TRUE(waitFor([&] { return t.channel().linkUp(); })) << t.channelLog();
+    EXPECT_EQ(t.commands().last(), QStringLiteral("cmd ATA"));
+    EXPECT_EQ(t.modem.command(QStringLiteral("state")), QStringLiteral("data"));
+}
+
 // A dial while connected or dialling is refused and sends nothing: over a standing call "AT" would go out as data.
 void dialWhileConnectedOrDialling(LinkUnattended &t)
 {
@@ -348,6 +372,7 @@ const Case kCases[] = {
     {"MissingPortIsSaid", missingPortIsSaid},
     {"ShutdownDuringACallHangsUp", shutdownDuringACallHangsUp},
     {"DialWithinTheHangUpOfAFailedOne", dialWithinTheHangUpOfAFailedOne},
+    {"AnswerWithinTheHangUpOfAFailedDial", answerWithinTheHangUpOfAFailedDial},
     {"DialWhileConnectedOrDialling", dialWhileConnectedOrDialling},
     {"StoredNumberForTheAutomaticDialAndARedial", storedNumberForTheAutomaticDialAndARedial},
     {"EmptyNumberIsNotDialled", emptyNumberIsNotDialled},
