@@ -138,6 +138,9 @@ TMonitor::TMonitor(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frameless
     root->addWidget(Panel_Start);
     root->addLayout(bar);
     root->addWidget(PageControl, 1);
+    // While the pages are hidden (start-up, shutdown) the bar keeps its place at the top instead of floating in the
+    // middle of an empty window: the room below is this stretch's, which yields to the pages once they show.
+    root->addStretch();
 
     TimerStart.setInterval(Sequencer::kFirstIntervalMs);
     TimerClose.setInterval(Sequencer::kCloseIntervalMs);

@@ -50,6 +50,7 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -134,6 +135,29 @@ TEST_F(TextFitTest, TheBarKeepsItsPlaceAndTheLampsAreLit)
     EXPECT_EQ(monitor.Led_Allarm->faceColor(), QColor(Qt::yellow));
     EXPECT_TRUE(monitor.Led_Fire->active());
     EXPECT_EQ(monitor.Led_Fire->faceColor(), QColor(Qt::red));
+}
+
+// Start-up shows the start panel, then the bar alone, then the pages below it; shutdown the reverse. Nothing is
+// shown before it stands where it stays: the start panel and the bar at the window's top from the first moment.
+TEST_F(TextFitTest, TheBarStandsAtTheTopBeforeThePagesShow)
+{
+    TMonitor monitor;
+    monitor.setGeometry(0, 0, 1920, 1080);
+    monitor.show();
+    QApplication::processEvents();
+    auto top = [&](const QWidget *w) { return w->mapTo(&monitor, QPoint()).y(); };
+    ASSERT_TRUE(monitor.ProgressBarStart->isVisible());
+    EXPECT_LT(top(monitor.ProgressBarStart), 20) << "the start panel at the top";
+    monitor.showStartPanel(false);
+    monitor.showRunPanel(true);
+    QApplication::processEvents();
+    const int alone = top(monitor.Key_Doc);
+    EXPECT_LT(alone, 20) << "the bar at the top while the pages are hidden";
+    monitor.showKeyPanel(true);
+    monitor.showPages(true);
+    QApplication::processEvents();
+    EXPECT_EQ(top(monitor.Key_Doc), alone) << "the bar where it stood";
+    EXPECT_EQ(monitor.PageControl->geometry().bottom(), monitor.height() - 3) << "the pages take the rest";
 }
 
 TEST_F(TextFitTest, SetpointEditorWithTheLongestDescriptionAndBothWarnings)
