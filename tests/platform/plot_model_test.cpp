@@ -121,6 +121,43 @@ TEST(TicksTest, NiceSteps)
     EXPECT_EQ(paddedRange(3, 3).max, 4);
 }
 
+// The date-time axis's labels never touch one another and stay inside the plot, whatever its width and span, in
+// the Russian month names of the operator's screen (their widths differ: "мая", "сент.") as in the C locale; the
+// archive page's extent strip (90 days in some 600 pixels) among them.
+TEST(TicksTest, TimeLabelsNeverTouch)
+{
+    const QLocale saved;
+    const double day = 46000; // 2025-12-08
+    const double spans[] = {90, 30, 7, 1, 1.0 / 24, 5.0 / 1440, 400};
+    QFont font;
+    font.setPixelSize(12);
+    for (const QLocale &locale : {QLocale(QLocale::Russian, QLocale::Russia), QLocale::c()}) {
+        QLocale::setDefault(locale);
+        for (double span : spans)
+            for (int width = 120; width <= 1600; width += 20) {
+                const QRectF page(0, 0, width, 70);
+                PlotFrame f;
+                f.layout.data = QRectF(8, 4, width - 16, 40);
+                f.x = {day - span, day};
+                PlotXAxis ax;
+                const auto labels = timeAxisLabels(f, ax, font, page);
+                ASSERT_FALSE(labels.empty());
+                int shown = 0;
+                qreal lastRight = -1e9;
+                for (const PlotTimeLabel &l : labels) {
+                    if (l.text.isEmpty())
+                        continue;
+                    ++shown;
+                    EXPECT_GT(l.rect.left(), lastRight) << span << " days in " << width << " px: " << l.text.toStdString();
+                    EXPECT_TRUE(page.contains(l.rect)) << span << " days in " << width << " px";
+                    lastRight = l.rect.right();
+                }
+                EXPECT_GE(shown, 1) << span << " days in " << width << " px";
+            }
+    }
+    QLocale::setDefault(saved);
+}
+
 // Labels without seconds never step below a minute, so no two show the same time.
 TEST(TicksTest, NoStepFinerThanTheLabelsShow)
 {

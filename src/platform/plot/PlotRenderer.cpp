@@ -175,33 +175,56 @@ QString valueLabel(double v, double step)
     return QLocale().toString(v, 'f', decimals);
 }
 
+} // namespace
+
+std::vector<PlotTimeLabel> timeAxisLabels(const PlotFrame &f, const PlotXAxis &ax, const QFont &base, const QRectF &page)
+{
+    const QRectF &data = f.layout.data;
+    const QFontMetricsF fm(plotFont(base, ax.labelsFont));
+    // The ticks are as far apart as the wider of the two end labels needs; a label that would still touch the one
+    // before it (month names differ in width, an end label moves inward) keeps its tick and loses its text.
+    constexpr qreal kGap = 16;
+    const qreal labelW = std::max(fm.horizontalAdvance(timeLabel(f.x.min, ax.labelFormat)),
+                                  fm.horizontalAdvance(timeLabel(f.x.max, ax.labelFormat))) + kGap;
+    std::vector<PlotTimeLabel> out;
+    qreal lastRight = -std::numeric_limits<qreal>::infinity();
+    for (double t : timeTicks(f.x.min, f.x.max, std::max(2, int(data.width() / labelW)), TimeLabelResolution(ax.labelFormat))) {
+        PlotTimeLabel l{t, timeLabel(t, ax.labelFormat), {}};
+        const qreal w = fm.horizontalAdvance(l.text), px = toPixelX(f, t);
+        // A label at either end stays whole: it moves inward rather than past the plot's edge.
+        const qreal left = std::max(page.left(), std::min(px - w / 2, page.right() - w));
+        if (left < lastRight + kGap / 4) {
+            l.text.clear();
+        } else {
+            l.rect = QRectF(left, data.bottom() + kTickLength, w, fm.height());
+            lastRight = l.rect.right();
+        }
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+namespace {
+
 void drawXAxis(QPainter &p, const PlotFrame &f, const PlotModel &m, const QFont &base)
 {
     const PlotXAxis &ax = m.xAxis();
     if (!ax.visible)
         return;
     const QRectF &data = f.layout.data;
-    const QFont lf = plotFont(base, ax.labelsFont);
-    const QFontMetricsF fm(lf);
-    const qreal labelW = fm.horizontalAdvance(timeLabel(f.x.max, ax.labelFormat)) + 16;
-    const auto ticks =
-        timeTicks(f.x.min, f.x.max, std::max(2, int(data.width() / labelW)), TimeLabelResolution(ax.labelFormat));
-    // A label at either end stays whole: it moves inward rather than past the plot's edge.
-    const QRectF page = p.window();
-    p.setFont(lf);
-    for (double t : ticks) {
-        const qreal px = toPixelX(f, t);
+    p.setFont(plotFont(base, ax.labelsFont));
+    for (const PlotTimeLabel &l : timeAxisLabels(f, ax, base, p.window())) {
+        const qreal px = toPixelX(f, l.at);
         if (m.background().gridVisible) {
             p.setPen(QPen(m.background().gridColor, 0, Qt::DotLine));
             p.drawLine(QPointF(px, data.top()), QPointF(px, data.bottom()));
         }
         p.setPen(ax.scaleColor);
         p.drawLine(QPointF(px, data.bottom()), QPointF(px, data.bottom() + kTickLength));
+        if (l.text.isEmpty())
+            continue;
         p.setPen(ax.labelsFont.color);
-        const QString text = timeLabel(t, ax.labelFormat);
-        const qreal w = fm.horizontalAdvance(text);
-        const qreal left = std::max(page.left(), std::min(px - w / 2, page.right() - w));
-        p.drawText(QRectF(left, data.bottom() + kTickLength, w, fm.height()), Qt::AlignCenter, text);
+        p.drawText(l.rect, Qt::AlignCenter, l.text);
     }
     p.setPen(ax.scaleColor);
     p.drawLine(data.bottomLeft(), data.bottomRight());

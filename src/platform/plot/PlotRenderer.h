@@ -77,6 +77,15 @@ QFont plotFont(const QFont &base, const PlotFont &f);
 PlotLayout computeLayout(const QRectF &bounds, const PlotModel &model, const QFont &base, bool showToolbar);
 std::vector<QRectF> toolbarButtonRects(const QRectF &toolbar);
 QString toolbarCaption(PlotToolButton b);
+// The date-time axis's ticks and their labels as painted inside `page`: no two labels touch; a tick whose label
+// would has an empty text and rectangle.
+struct PlotTimeLabel {
+    double at = 0;
+    QString text;
+    QRectF rect;
+};
+std::vector<PlotTimeLabel> timeAxisLabels(const PlotFrame &f, const PlotXAxis &ax, const QFont &base, const QRectF &page);
+
 // Rectangles of the legend entries, indexed by channel (empty for a channel not in the legend).
 std::vector<QRectF> legendEntryRects(const QRectF &legend, const PlotModel &model, const QFont &base);
 
