@@ -1,6 +1,6 @@
 // The main window's trends with RINGBUF 86,400 (a day at one point per second): saving the kept trends, loading
 // them at start, painting the page's seven trends; and one sampling tick of a trend window with 100 channels.
-// Targets: save under 200 ms, load under 300 ms, paint under 16 ms, tick under 1 ms.
+// Targets (CPU time): save under 100 ms, load under 150 ms, paint under 16 ms, tick under 1 ms.
 //
 //   build/bench/bench_trends [--benchmark_filter=Save]
 #include "display/trends/OperatorTrends.h"

@@ -50,36 +50,6 @@ InFlight &inFlight()
 
 QPair<quint64, quint64> fileId(const struct stat &st) { return {quint64(st.st_dev), quint64(st.st_ino)}; }
 
-// Creates the temporary file and counts it as under way until destroyed.
-class InFlightFile {
-public:
-    InFlightFile(const QByteArray &path, mode_t mode)
-    {
-        std::lock_guard lock(inFlight().mutex);
-        fd_ = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        error_ = errno;
-        struct stat st{};
-        if (fd_ >= 0 && ::fstat(fd_, &st) == 0) {
-            id_ = fileId(st);
-            inFlight().files.insert(id_);
-        }
-    }
-    ~InFlightFile()
-    {
-        std::lock_guard lock(inFlight().mutex);
-        inFlight().files.remove(id_);
-    }
-    InFlightFile(const InFlightFile &) = delete;
-    InFlightFile &operator=(const InFlightFile &) = delete;
-    int fd() const { return fd_; }
-    int error() const { return error_; }
-
-private:
-    int fd_ = -1;
-    int error_ = 0;
-    QPair<quint64, quint64> id_{0, 0};
-};
-
 struct Sweep {
     const std::atomic<bool> *stop;
     bool bounded;
@@ -174,30 +144,6 @@ void InterruptedWriteSweep::join()
 
 namespace {
 
-bool fail(QString *error, const QString &what)
-{
-    if (error)
-        *error = what;
-    return false;
-}
-
-bool writeAll(int fd, const QByteArray &data)
-{
-    const char *p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
 mode_t toMode(QFileDevice::Permissions p)
 {
     mode_t m = 0;
@@ -213,44 +159,130 @@ mode_t toMode(QFileDevice::Permissions p)
     return m;
 }
 
+QString errnoText(const QString &path, int e)
+{
+    return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(e)));
+}
+
 } // namespace
 
-bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error, const AtomicWriteOptions &options)
+// Creates the temporary file and counts it as under way until destroyed.
+class AtomicFileWriter::InFlightFile {
+public:
+    InFlightFile(const QByteArray &path, mode_t mode)
+    {
+        std::lock_guard lock(inFlight().mutex);
+        fd_ = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        error_ = errno;
+        struct stat st{};
+        if (fd_ >= 0 && ::fstat(fd_, &st) == 0) {
+            id_ = fileId(st);
+            inFlight().files.insert(id_);
+        }
+    }
+    ~InFlightFile()
+    {
+        std::lock_guard lock(inFlight().mutex);
+        inFlight().files.remove(id_);
+    }
+    InFlightFile(const InFlightFile &) = delete;
+    InFlightFile &operator=(const InFlightFile &) = delete;
+    int fd() const { return fd_; }
+    int error() const { return error_; }
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+    QPair<quint64, quint64> id_{0, 0};
+};
+
+AtomicFileWriter::AtomicFileWriter(const QString &path, const AtomicWriteOptions &options)
+    : path_(path), temp_(atomicTempPath(path)), tempName_(QFile::encodeName(temp_)), options_(options)
 {
-    const QFileInfo target(path);
-    const QString dir = target.absolutePath();
-    const QString temp = atomicTempPath(path);
-    const QByteArray tempName = QFile::encodeName(temp);
     const mode_t mode = options.permissions ? toMode(*options.permissions) : 0666;
-    const InFlightFile underWay(tempName, mode);
-    const int fd = underWay.fd();
-    if (fd < 0)
-        return fail(error, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(underWay.error()))));
+    underWay_ = std::make_unique<InFlightFile>(tempName_, mode);
+    fd_ = underWay_->fd();
+    if (fd_ < 0) {
+        errno_ = underWay_->error();
+        underWay_.reset();
+        return;
+    }
     if (options.permissions)
-        ::fchmod(fd, mode); // the umask must not widen or narrow a mode that was asked for
-    const bool written = writeAll(fd, data) && ::fsync(fd) == 0;
-    const int savedErrno = errno;
-    ::close(fd);
-    if (!written) {
-        ::unlink(tempName.constData());
-        return fail(error, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(savedErrno))));
+        ::fchmod(fd_, mode); // the umask must not widen or narrow a mode that was asked for
+}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(tempName_.constData());
     }
-    if (options.beforeRename && !options.beforeRename(temp)) {
-        ::unlink(tempName.constData());
-        return fail(error, QStringLiteral("%1: write abandoned").arg(path));
+}
+
+bool AtomicFileWriter::write(const char *data, qsizetype size)
+{
+    if (fd_ < 0 || errno_ != 0)
+        return false;
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, data, static_cast<size_t>(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            errno_ = errno;
+            return false;
+        }
+        data += n;
+        size -= n;
     }
-    if (::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+    return true;
+}
+
+bool AtomicFileWriter::fail(QString *error, const QString &why)
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(tempName_.constData());
+        fd_ = -1;
+    }
+    if (error)
+        *error = why;
+    return false;
+}
+
+bool AtomicFileWriter::commit(QString *error)
+{
+    if (fd_ < 0)
+        return fail(error, errnoText(path_, errno_));
+    if (errno_ == 0 && ::fsync(fd_) != 0)
+        errno_ = errno;
+    if (errno_ != 0)
+        return fail(error, errnoText(path_, errno_));
+    ::close(fd_);
+    fd_ = -1;
+    if (options_.beforeRename && !options_.beforeRename(temp_)) {
+        ::unlink(tempName_.constData());
+        return fail(error, QStringLiteral("%1: write abandoned").arg(path_));
+    }
+    const QFileInfo target(path_);
+    if (::rename(tempName_.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         const int e = errno;
-        ::unlink(tempName.constData());
-        return fail(error, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(e))));
+        ::unlink(tempName_.constData());
+        return fail(error, errnoText(path_, e));
     }
     // The rename itself must reach the disk for the new file to survive a power cut.
-    const int dfd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
     return true;
+}
+
+bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error, const AtomicWriteOptions &options)
+{
+    AtomicFileWriter w(path, options);
+    w.write(data.constData(), data.size());
+    return w.commit(error);
 }
 
 } // namespace scada

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -54,5 +55,34 @@ private:
 
 bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error = nullptr,
                      const AtomicWriteOptions &options = {});
+
+// The same written in pieces, for a file too large to build in memory first: the pieces go to the temporary
+// file as they come, and commit() replaces the target. Dropped without a commit, the writer removes its
+// temporary file and the target stays as it was.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(const QString &path, const AtomicWriteOptions &options = {});
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter &) = delete;
+    AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
+
+    // False once the file could not be created or a piece could not be written; later pieces are dropped.
+    bool write(const char *data, qsizetype size);
+    // Flushes the file to the disk, renames it over the target and flushes the folder; false with `error` set
+    // when any step failed (the temporary file is then removed).
+    bool commit(QString *error = nullptr);
+
+private:
+    class InFlightFile;
+    bool fail(QString *error, const QString &why);
+
+    QString path_;
+    QString temp_;
+    QByteArray tempName_;
+    AtomicWriteOptions options_;
+    std::unique_ptr<InFlightFile> underWay_; // while the temporary file exists, a sweep leaves it alone
+    int fd_ = -1;
+    int errno_ = 0; // of the first failure
+};
 
 } // namespace scada

@@ -1,6 +1,8 @@
 #include "platform/Format.h"
 
 #include <QLocale>
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -67,47 +69,174 @@ QString localiseDecimal(QString s)
 
 } // namespace
 
-QString formatGeneral(long double v, int precision)
+namespace {
+
+// A value d0.d1d2... x 10^exp given by its significant digits, laid out in the general format: plain for
+// exponents -5 .. precision - 1, else a mantissa, "E", the sign and at least two exponent digits. Zeros at the
+// end of the digits are dropped, and the separator with them when nothing follows it.
+char *layoutGeneral(char *out, bool negative, const char *digits, int n, int exp, int precision, char sep)
+{
+    while (n > 1 && digits[n - 1] == '0')
+        --n;
+    if (negative)
+        *out++ = '-';
+    if (exp >= precision || exp < -5) {
+        *out++ = digits[0];
+        if (n > 1) {
+            *out++ = sep;
+            out = std::copy(digits + 1, digits + n, out);
+        }
+        *out++ = 'E';
+        *out++ = exp < 0 ? '-' : '+';
+        const int e = std::abs(exp);
+        if (e < 10)
+            *out++ = '0';
+        return std::to_chars(out, out + 4, e).ptr;
+    }
+    if (exp < 0) {
+        *out++ = '0';
+        *out++ = sep;
+        out = std::fill_n(out, -exp - 1, '0');
+        return std::copy(digits, digits + n, out);
+    }
+    const int whole = exp + 1;
+    if (n <= whole) {
+        out = std::copy(digits, digits + n, out);
+        return std::fill_n(out, whole - n, '0');
+    }
+    out = std::copy(digits, digits + whole, out);
+    *out++ = sep;
+    return std::copy(digits + whole, digits + n, out);
+}
+
+// Any precision and magnitude: the digits and the exponent of the rounded value from the scientific form.
+template <class T>
+char *writeGeneralAny(char *out, T v, int precision, char sep)
 {
     if (std::isnan(v))
-        return QStringLiteral("NAN");
+        return std::copy_n("NAN", 3, out);
     if (std::isinf(v))
-        return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    if (v == 0)
-        return QStringLiteral("0");
-    if (precision < 1)
-        precision = 1;
-    if (precision > 18)
-        precision = 18;
-    char buf[96];
-    printScientific(buf, v, precision - 1);
-    // Exponent of the rounded value decides between plain and scientific, as in the system's general format.
-    const char *e = std::strchr(buf, 'e');
-    const int exp = e ? std::atoi(e + 1) : 0;
-    QString out;
-    if (exp >= precision || exp < -5) {
-        QString mant = QString::fromLatin1(buf, e ? static_cast<int>(e - buf) : -1);
-        if (mant.contains(QLatin1Char('.'))) {
-            while (mant.endsWith(QLatin1Char('0')))
-                mant.chop(1);
-            if (mant.endsWith(QLatin1Char('.')))
-                mant.chop(1);
-        }
-        out = mant + QStringLiteral("E") + (exp < 0 ? QStringLiteral("-") : QStringLiteral("+"))
-              + QStringLiteral("%1").arg(std::abs(exp), 2, 10, QLatin1Char('0'));
-    } else {
-        const int decimals = std::max(0, precision - 1 - exp);
-        out = QString::fromLatin1(printFixed(buf, v, decimals));
-        if (out.contains(QLatin1Char('.'))) {
-            while (out.endsWith(QLatin1Char('0')))
-                out.chop(1);
-            if (out.endsWith(QLatin1Char('.')))
-                out.chop(1);
-        }
-        if (out == QLatin1String("-0"))
-            out = QStringLiteral("0");
+        return v > 0 ? std::copy_n("INF", 3, out) : std::copy_n("-INF", 4, out);
+    if (v == 0) {
+        *out++ = '0';
+        return out;
     }
-    return localiseDecimal(out);
+    char buf[48];
+    const char *end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, precision - 1).ptr;
+    const char *p = buf;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    char digits[24];
+    int n = 0;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.')
+            digits[n++] = *p;
+    int exp = 0;
+    if (p < end)
+        std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exp);
+    return layoutGeneral(out, negative, digits, n, exp, precision, sep);
+}
+
+constexpr uint64_t kPow10[] = {1ULL,
+                               10ULL,
+                               100ULL,
+                               1000ULL,
+                               10000ULL,
+                               100000ULL,
+                               1000000ULL,
+                               10000000ULL,
+                               100000000ULL,
+                               1000000000ULL,
+                               10000000000ULL,
+                               100000000000ULL,
+                               1000000000000ULL,
+                               10000000000000ULL,
+                               100000000000000ULL,
+                               1000000000000000ULL,
+                               10000000000000000ULL,
+                               100000000000000000ULL,
+                               1000000000000000000ULL,
+                               10000000000000000000ULL};
+
+// round(m / 2^shift * 10^d), halves to even, computed exactly: with m below 2^53 and d at most 19 the product
+// fits 128 bits.
+uint64_t roundScaled(uint64_t m, int shift, int d)
+{
+    using u128 = unsigned __int128;
+    const u128 p = u128(m) * kPow10[d];
+    u128 q = p >> shift;
+    const u128 rest = p - (q << shift);
+    const u128 half = u128(1) << (shift - 1);
+    if (rest > half || (rest == half && (q & 1)))
+        ++q;
+    return static_cast<uint64_t>(q);
+}
+
+// The fifteen digits of n (10^14 <= n < 10^15) at `out`, two at a time.
+void writeDigits15(char *out, uint64_t n)
+{
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    const auto pair = [](char *at, uint32_t v) { std::memcpy(at, kPairs + 2 * v, 2); };
+    const auto high = static_cast<uint32_t>(n / 100000000); // seven digits
+    const auto low = static_cast<uint32_t>(n % 100000000);  // eight
+    const uint32_t h1 = high / 10000, h2 = high % 10000, l1 = low / 10000, l2 = low % 10000;
+    out[0] = static_cast<char>('0' + h1 / 100);
+    pair(out + 1, h1 % 100);
+    pair(out + 3, h2 / 100);
+    pair(out + 5, h2 % 100);
+    pair(out + 7, l1 / 100);
+    pair(out + 9, l1 % 100);
+    pair(out + 11, l2 / 100);
+    pair(out + 13, l2 % 100);
+}
+
+// Fifteen digits of a double written without the exponent (1e-5 <= |v| < 1e15 before rounding), the common case
+// of a data file: the digits by exact integer rounding instead of the general conversion, several times faster.
+// nullptr when the value falls outside that range.
+char *writeGeneral15(char *out, double v, char sep)
+{
+    constexpr int kDigits = 15;
+    const double a = std::fabs(v);
+    if (!(a >= 1e-5 && a < 1e15))
+        return nullptr;
+    const auto bits = std::bit_cast<uint64_t>(a);
+    const uint64_t m = (bits & ((1ULL << 52) - 1)) | (1ULL << 52);
+    const int binaryExp = static_cast<int>(bits >> 52) - 1023; // a in [2^binaryExp, 2^(binaryExp + 1))
+    const int shift = 52 - binaryExp;                           // a = m / 2^shift, shift 3..70
+    // floor(binaryExp * log10(2)) is the decimal exponent or one less; the rounded digits tell which.
+    int exp = std::max(-5, (binaryExp * 78913) >> 18);
+    uint64_t n = roundScaled(m, shift, kDigits - 1 - exp);
+    while (n >= kPow10[kDigits]) {
+        if (++exp >= kDigits)
+            return nullptr; // rounds up to 1e15: the exponent form
+        n = roundScaled(m, shift, kDigits - 1 - exp);
+    }
+    char digits[kDigits];
+    writeDigits15(digits, n);
+    return layoutGeneral(out, std::signbit(v), digits, kDigits, exp, kDigits, sep);
+}
+
+} // namespace
+
+char *writeGeneral(char *out, double v, int precision, char sep)
+{
+    precision = std::clamp(precision, 1, 18);
+    if (precision == 15)
+        if (char *end = writeGeneral15(out, v, sep))
+            return end;
+    return writeGeneralAny(out, v, precision, sep);
+}
+
+QString formatGeneral(long double v, int precision)
+{
+    char buf[48]; // a long double has exponents of four digits
+    const auto d = static_cast<double>(v);
+    const char *end = d == v || std::isnan(v) ? writeGeneral(buf, d, precision, '.')
+                                              : writeGeneralAny(buf, v, std::clamp(precision, 1, 18), '.');
+    return localiseDecimal(QString::fromLatin1(buf, end - buf));
 }
 
 QString formatFixed(long double v, int precision, int digits)

@@ -13,6 +13,13 @@ int64_t roundHalfEven(long double v);
 // significant digits; scientific only for very large or very small magnitudes.
 QString formatGeneral(long double v, int precision = 15);
 
+// The general format as bytes, `sep` standing for the decimal separator: what formatGeneral writes, without a
+// QString or the locale, for writers of large files. Writes at most generalMaxChars(precision) characters at
+// `out` and returns the end.
+char *writeGeneral(char *out, double v, int precision, char sep);
+// A sign, the digits, the separator and "E-308"; or "-0.0000" before the digits.
+constexpr int generalMaxChars(int precision) { return precision + 7; }
+
 // The fixed format: `digits` decimals. A value with more integer digits than `precision` falls back to the
 // general format, as the system's fixed format does.
 QString formatFixed(long double v, int precision, int digits);

@@ -149,6 +149,37 @@ TEST(AtomicFile, ReplacesWithModeAndReportsUnwritableFolder)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// A file written in pieces: complete at the commit, never seen before it; a writer dropped without a commit or
+// one whose folder is missing leaves nothing behind and says why.
+TEST(AtomicFile, WrittenInPieces)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Plot_ALL.dat"));
+    writeFile(path, "old");
+    {
+        AtomicFileWriter w(path);
+        EXPECT_TRUE(w.write("ab", 2));
+        EXPECT_TRUE(w.write("", 0));
+        EXPECT_TRUE(w.write("cde", 3));
+        EXPECT_EQ(readFile(path), QByteArray("old")) << "the target changes only at the commit";
+        QString error;
+        EXPECT_TRUE(w.commit(&error)) << error.toStdString();
+    }
+    EXPECT_EQ(readFile(path), QByteArray("abcde"));
+    {
+        AtomicFileWriter dropped(path);
+        dropped.write("torn", 4);
+    }
+    EXPECT_EQ(readFile(path), QByteArray("abcde"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Plot_ALL.dat")});
+
+    AtomicFileWriter nowhere(dir.filePath(QStringLiteral("no/such/folder/f")));
+    EXPECT_FALSE(nowhere.write("x", 1));
+    QString error;
+    EXPECT_FALSE(nowhere.commit(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("no/such/folder/f"))) << error.toStdString();
+}
+
 // Only the names the writer gives its temporary files count as leftovers of an interrupted write.
 TEST(AtomicFile, TemporaryNamesTable)
 {

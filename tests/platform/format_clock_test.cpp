@@ -5,7 +5,13 @@
 #include "platform/Prompts.h"
 #include "support/TestSupport.h"
 
+#include <bit>
+#include <charconv>
 #include <clocale>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 
 using namespace scada;
@@ -55,6 +61,97 @@ TEST(Format, TheCLibraryLocaleChangesNothing)
     EXPECT_EQ(formatFixed(12.345L, 6, 2), QStringLiteral("12,35"));
     EXPECT_EQ(formatFixed(6553.5L, 12, 3), QStringLiteral("6553,500"));
     std::setlocale(LC_NUMERIC, before.c_str());
+}
+
+namespace {
+
+// The general format by the plain route: the scientific conversion decides the exponent of the rounded value,
+// the fixed conversion writes the plain form, zeros at the end are cut.
+std::string referenceGeneral(double v, int precision)
+{
+    if (std::isnan(v))
+        return "NAN";
+    if (std::isinf(v))
+        return v > 0 ? "INF" : "-INF";
+    if (v == 0)
+        return "0";
+    char buf[512];
+    *std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, precision - 1).ptr = '\0';
+    const char *e = std::strchr(buf, 'e');
+    const int exp = std::atoi(e + 1);
+    const auto cut = [](std::string s) {
+        if (s.find('.') != std::string::npos) {
+            while (s.back() == '0')
+                s.pop_back();
+            if (s.back() == '.')
+                s.pop_back();
+        }
+        return s;
+    };
+    if (exp >= precision || exp < -5) {
+        char tail[16];
+        std::snprintf(tail, sizeof tail, "E%c%02d", exp < 0 ? '-' : '+', std::abs(exp));
+        return cut(std::string(buf, static_cast<size_t>(e - buf))) + tail;
+    }
+    *std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, std::max(0, precision - 1 - exp)).ptr = '\0';
+    return cut(buf);
+}
+
+std::string written(double v, int precision, char sep = '.')
+{
+    char buf[64];
+    const std::string s(buf, writeGeneral(buf, v, precision, sep));
+    EXPECT_LE(s.size(), size_t(generalMaxChars(precision))) << s;
+    return s;
+}
+
+} // namespace
+
+// Large files write their numbers through writeGeneral, which rounds the common magnitudes by integer arithmetic:
+// every value must come out as the conversions of the standard library write it.
+TEST(Format, WriteGeneralAgreesWithTheStandardConversions)
+{
+    std::vector<double> values{0.5,
+                               12345678901234.5, // halves at the 15th digit go to the even neighbour
+                               12345678901235.5,
+                               999999999999999.5, // rounds up to 1e15: the exponent form
+                               999999999999999.4,
+                               1e15,
+                               std::nextafter(1e15, 0.0),
+                               1e-5,
+                               std::nextafter(1e-5, 0.0),
+                               9.999999999999995e-6,
+                               0.1,
+                               0.09999999999999999,
+                               1.0 / 3,
+                               2.0 / 3,
+                               45306.500023148146,
+                               99999.99999999999,
+                               5e-324,
+                               std::numeric_limits<double>::max(),
+                               std::numeric_limits<double>::min()};
+    for (int k = -6; k <= 16; ++k) { // the powers of ten and their neighbours, where the exponent changes
+        const double p = std::pow(10.0, k);
+        values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300)});
+    }
+    std::mt19937_64 rng(20240307);
+    std::uniform_int_distribution<uint64_t> anyBits;
+    std::uniform_real_distribution<double> mantissa(1, 10);
+    std::uniform_int_distribution<int> exponent(-7, 16);
+    for (int i = 0; i < 60000; ++i) {
+        values.push_back(mantissa(rng) * std::pow(10.0, exponent(rng)));
+        values.push_back(std::round(mantissa(rng) * 1e6) / std::pow(10.0, exponent(rng))); // short decimals
+        values.push_back(std::bit_cast<double>(anyBits(rng)));
+    }
+    for (double v : values)
+        for (double s : {v, -v}) {
+            ASSERT_EQ(written(s, 15), referenceGeneral(s, 15)) << std::bit_cast<uint64_t>(s);
+            for (int precision : {1, 6, 17, 18})
+                ASSERT_EQ(written(s, precision), referenceGeneral(s, precision)) << s << " p" << precision;
+        }
+    EXPECT_EQ(written(-0.0, 15), "0");
+    EXPECT_EQ(written(12.5, 15, ','), "12,5");
+    EXPECT_EQ(written(-1.5e-7, 15, ','), "-1,5E-07");
 }
 
 TEST(Format, DatesInRussianLocale)

@@ -44,6 +44,108 @@ TEST(TrendDataFileTest, LayoutOfColumnsAndLines)
     EXPECT_EQ(lines[4], "");
 }
 
+namespace {
+
+// A plot of every kind of cell: a Cyrillic title and one with a TAB, channels of unequal length and one without
+// points, null and empty points, a negative zero time, numbers in both the plain and the exponent form.
+void fillEveryKind(PlotModel &m)
+{
+    m.addChannel(QStringLiteral("Т воды (вход)"));
+    m.addChannel(QStringLiteral("Насос\t2"));
+    m.addChannel(QStringLiteral("Пусто"));
+    PlotChannel &a = m.channel(0);
+    a.addXY(45306.5, 21.5);
+    a.addNull(45306.500011574074);
+    a.addXY(45306.50002314815, -0.000123456789012345);
+    a.addEmpty(45306.50003472222);
+    a.addXY(45306.5000462963, 1e15);
+    a.addXY(45306.50005787037, 1e-7);
+    a.addXY(45306.50006944444, 123456789012345.6);
+    a.addXY(45306.50008101852, -99999.99999999999);
+    PlotChannel &b = m.channel(1);
+    b.addXY(45306.5, 0);
+    b.addXY(45306.500011574074, -3.25);
+    b.addXY(-0.0, 1.0 / 3);
+}
+
+// The file fillEveryKind gives, as the program has always written it (Windows-1251, "," in Russian).
+const QByteArray kEveryKindRussian =
+    "\xd2 \xe2\xee\xe4\xfb (\xe2\xf5\xee\xe4)(X)\t\xd2 \xe2\xee\xe4\xfb (\xe2\xf5\xee\xe4)(Y)\t\xcd\xe0\xf1\xee\xf1 "
+    "2(X)\t\xcd\xe0\xf1\xee\xf1 2(Y)\t\xcf\xf3\xf1\xf2\xee(X)\t\xcf\xf3\xf1\xf2\xee(Y)\r\n"
+    "45306,5\t21,5\t45306,5\t0\t\t\r\n"
+    "45306,5000115741\tNull\t45306,5000115741\t-3,25\t\t\r\n"
+    "45306,5000231482\t-0,000123456789012345\t0\t0,333333333333333\t\t\r\n"
+    "45306,5000347222\tEmpty\t\t\t\t\r\n"
+    "45306,5000462963\t1E+15\t\t\t\t\r\n"
+    "45306,5000578704\t1E-07\t\t\t\t\r\n"
+    "45306,5000694444\t123456789012346\t\t\t\t\r\n"
+    "45306,5000810185\t-100000\t\t\t\t\r\n";
+
+} // namespace
+
+TEST(TrendDataFileTest, WrittenByteForByteAsBefore)
+{
+    PlotModel m;
+    fillEveryKind(m);
+    {
+        test::RussianLocale ru;
+        EXPECT_EQ(trendDataBytes(m), kEveryKindRussian);
+    }
+    QLocale saved;
+    QLocale::setDefault(QLocale::c());
+    QByteArray point = kEveryKindRussian;
+    point.replace(',', '.');
+    EXPECT_EQ(trendDataBytes(m), point);
+    // Saved to disk, the file holds the same bytes and replaces the one before.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Plot_Contur_K1.dat"));
+    test::writeFile(path, "old file");
+    ASSERT_TRUE(saveTrendData(m, path));
+    EXPECT_EQ(test::readFile(path), point);
+    QLocale::setDefault(saved);
+}
+
+// A file of the program's earlier versions loads into exactly the points it was written from, under either
+// locale, and appended to points a channel already holds.
+TEST(TrendDataFileTest, FilesOfEarlierVersionsLoadAsBefore)
+{
+    PlotModel expected;
+    fillEveryKind(expected);
+    for (bool russian : {true, false}) {
+        QLocale saved;
+        QLocale::setDefault(russian ? QLocale(QLocale::Russian) : QLocale::c());
+        PlotModel back;
+        back.setChannelCount(3);
+        back.channel(1).addXY(1, 2);
+        QString error;
+        ASSERT_TRUE(loadTrendDataBytes(back, kEveryKindRussian, &error)) << error.toStdString();
+        QLocale::setDefault(saved);
+        ASSERT_EQ(back.channel(0).count(), 8);
+        ASSERT_EQ(back.channel(1).count(), 4);
+        EXPECT_EQ(back.channel(2).count(), 0);
+        EXPECT_EQ(back.channel(1).x(0), 1);
+        for (int k = 0; k < 2; ++k) {
+            const PlotChannel &want = expected.channel(k);
+            const PlotChannel &got = back.channel(k);
+            const int skip = got.count() - want.count();
+            for (int i = 0; i < want.count(); ++i) {
+                // The file keeps 15 digits: the points come back as those digits read.
+                const auto digits = [](double v) { return formatGeneral(v, 15); };
+                EXPECT_EQ(digits(got.x(skip + i)), digits(want.x(i))) << k << " " << i;
+                EXPECT_EQ(got.kind(skip + i), want.kind(i)) << k << " " << i;
+                if (want.kind(i) == PointKind::Normal)
+                    EXPECT_EQ(digits(got.y(skip + i)), digits(want.y(i))) << k << " " << i;
+                else
+                    EXPECT_EQ(got.y(skip + i), 0) << k << " " << i;
+            }
+        }
+        EXPECT_EQ(back.channel(0).x(1), 45306.5000115741);
+        EXPECT_EQ(back.channel(0).y(4), 1e15);
+        EXPECT_EQ(back.channel(0).y(6), 123456789012346.0);
+        EXPECT_EQ(back.channel(1).y(3), 0.333333333333333);
+    }
+}
+
 TEST(TrendDataFileTest, RoundTripsAcrossDecimalSeparators)
 {
     QByteArray comma, point;

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace scada;
 
@@ -47,6 +48,55 @@ TEST(PointRingTest, DropsOldestWhenFull)
     r.clear();
     EXPECT_TRUE(r.empty());
     EXPECT_TRUE(r.xAscending());
+}
+
+// A batch read from a file ends as the same ring as the points appended one by one, whether the ring takes the
+// arrays over (empty) or appends them (not empty), and whatever the batch holds.
+TEST(PointRingTest, BatchEqualsOneByOne)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Batch {
+        std::vector<double> x, y;
+        std::vector<uint8_t> kind;
+    };
+    const Batch ascending{{1, 2, 3, 4}, {10, nan, 30, 40}, {0, 0, 1, 2}};
+    const Batch backwards{{5, 3, 4}, {1, inf, 2}, {0, 0, 0}};
+    struct Case {
+        const char *name;
+        int capacity;
+        std::vector<double> before; // points already held
+        Batch batch;
+    } cases[] = {
+        {"empty ring", 10, {}, ascending},
+        {"more than the ring holds", 3, {}, ascending},
+        {"into a ring with points", 5, {0.5, 0.7}, ascending},
+        {"not ascending, infinite value", 10, {}, backwards},
+        {"not ascending beyond the capacity", 2, {}, backwards},
+        {"empty batch", 4, {1}, {}},
+    };
+    for (const Case &c : cases) {
+        PointRing one(c.capacity), all(c.capacity);
+        for (double x : c.before) {
+            one.append(x, x);
+            all.append(x, x);
+        }
+        for (size_t i = 0; i < c.batch.x.size(); ++i)
+            one.append(c.batch.x[i], c.batch.y[i], PointKind(c.batch.kind[i]));
+        Batch b = c.batch;
+        all.appendAll(std::move(b.x), std::move(b.y), std::move(b.kind));
+        ASSERT_EQ(all.size(), one.size()) << c.name;
+        for (int i = 0; i < one.size(); ++i) {
+            EXPECT_EQ(all.x(i), one.x(i)) << c.name << " " << i;
+            EXPECT_EQ(all.y(i), one.y(i)) << c.name << " " << i;
+            EXPECT_EQ(all.kind(i), one.kind(i)) << c.name << " " << i;
+        }
+        EXPECT_EQ(all.xAscending(), one.xAscending()) << c.name;
+        EXPECT_EQ(all.specialCount(), one.specialCount()) << c.name;
+        all.append(99, 1); // and it goes on as a ring
+        one.append(99, 1);
+        EXPECT_EQ(xsOf(all), xsOf(one)) << c.name;
+    }
 }
 
 TEST(ReduceToColumnsTest, MinMaxPerColumnAndBreaks)

@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QStringList>
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -24,8 +25,6 @@ namespace {
 const QString kEol = QStringLiteral("\r\n");
 const QString kAssign = QStringLiteral(" = ");
 constexpr int kDigits = 15;
-// The longest number text of the trend data ("-1.23456789012345E-300" and the like).
-constexpr int kMaxCell = 32;
 // More objects than any plot of the system has (a trend window holds at most 100 channels); a count beyond it
 // is a damaged file, not a reason to build millions of channels.
 constexpr int kMaxObjects = 10000;
@@ -64,7 +63,6 @@ bool readNumber(QString s, double *out)
 
 // The trend data keeps 15 digits, as its format says; settings keep every bit, using 17 digits only where 15
 // would not give the same value back.
-QString encPoint(double v) { return formatGeneral(v, kDigits); }
 QString encFloat(double v)
 {
     const QString s = formatGeneral(v, kDigits);
@@ -433,128 +431,47 @@ QString cellTitle(const QString &title)
     return t;
 }
 
-struct ParsedPoint {
-    double x;
-    double y;
-    PointKind kind;
+// A number as its text, kept for the next cell: the channels of a trend share their times, and a slow channel
+// (a flag, a setpoint) repeats its value for hours.
+class NumberCell {
+public:
+    static constexpr int kRoom = generalMaxChars(kDigits);
+
+    // Copies the whole text buffer, whatever the number's length (a copy of fixed size costs a few moves where one
+    // of the exact length is a call): `out` must have kRoom bytes of room.
+    char *write(char *out, double v, char sep)
+    {
+        const auto bits = std::bit_cast<uint64_t>(v);
+        if (len_ < 0 || bits != bits_) {
+            len_ = int(writeGeneral(text_, v, kDigits, sep) - text_);
+            bits_ = bits;
+        }
+        std::memcpy(out, text_, kRoom);
+        return out + len_;
+    }
+
+private:
+    char text_[kRoom] = {};
+    int len_ = -1;
+    uint64_t bits_ = 0;
 };
 
-// ---- fast number text for the trend data ------------------------------------------------------------------
-
-// round(a * 10^d), halves to even, computed exactly from a = m * 2^(exp - 53) with a 53-bit m: the product fits
-// 128 bits for every a and d the general format needs (1e-5 <= a < 1e15, d <= 19).
-long long scaledRound(uint64_t m, int exp, int d)
-{
-    static constexpr uint64_t kPow10[] = {1ULL,
-                                          10ULL,
-                                          100ULL,
-                                          1000ULL,
-                                          10000ULL,
-                                          100000ULL,
-                                          1000000ULL,
-                                          10000000ULL,
-                                          100000000ULL,
-                                          1000000000ULL,
-                                          10000000000ULL,
-                                          100000000000ULL,
-                                          1000000000000ULL,
-                                          10000000000000ULL,
-                                          100000000000000ULL,
-                                          1000000000000000ULL,
-                                          10000000000000000ULL,
-                                          100000000000000000ULL,
-                                          1000000000000000000ULL,
-                                          10000000000000000000ULL};
-    using u128 = unsigned __int128;
-    const int shift = 53 - exp;
-    const u128 p = u128(m) * kPow10[d];
-    if (shift <= 0)
-        return static_cast<long long>(p << -shift);
-    if (shift >= 127)
-        return 0;
-    u128 q = p >> shift;
-    const u128 r = p - (q << shift);
-    const u128 half = u128(1) << (shift - 1);
-    if (r > half || (r == half && (q & 1)))
-        ++q;
-    return static_cast<long long>(q);
-}
-
-// The general format with 15 significant digits (what formatGeneral(v, 15) writes) for the values it writes
-// without an exponent; false for the others, which the caller writes the slow way.
-// Writes at `out` (room for 24 characters) and returns the end; nullptr when the value needs the exponent form.
-char *writeGeneral15(char *out, double v, char sep)
-{
-    constexpr long long kLow = 100'000'000'000'000LL; // 10^14: the smallest 15-digit number
-    constexpr long long kHigh = 10 * kLow;
-    if (!std::isfinite(v))
-        return nullptr;
-    if (v == 0) {
-        *out++ = '0';
-        return out;
-    }
-    const double a = std::fabs(v);
-    if (a >= 1e15 || a < 1e-5)
-        return nullptr;
-    int exp = 0;
-    const auto m = static_cast<uint64_t>(std::ldexp(std::frexp(a, &exp), 53));
-    // A first guess of the decimals from the binary exponent (a >= 2^(exp-1)); the digit count of the result
-    // corrects it by one where the guess falls short.
-    constexpr double kLog10Of2 = 0.30102999566398120;
-    int decimals = std::clamp(kDigits - 1 - int(std::floor((exp - 1) * kLog10Of2)), 0, 19);
-    long long n = scaledRound(m, exp, decimals);
-    if (n >= kHigh) {
-        if (decimals == 0)
-            return nullptr;
-        n = scaledRound(m, exp, --decimals);
-    }
-    if (n < kLow && decimals < 19)
-        n = scaledRound(m, exp, ++decimals);
-    if (n < kLow || n >= kHigh)
-        return nullptr;
-    char digits[24];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
-    if (ec != std::errc())
-        return nullptr;
-    int len = int(end - digits);
-    // Trailing zeros of the fraction go, then the separator when nothing is left after it.
-    int frac = decimals;
-    while (frac > 0 && digits[len - 1] == '0') {
-        --len;
-        --frac;
-    }
-    if (v < 0)
-        *out++ = '-';
-    if (frac == 0)
-        return std::copy(digits, digits + len, out);
-    if (len <= frac) {
-        *out++ = '0';
-        *out++ = sep;
-        out = std::fill_n(out, frac - len, '0');
-        return std::copy(digits, digits + len, out);
-    }
-    out = std::copy(digits, digits + (len - frac), out);
-    *out++ = sep;
-    return std::copy(digits + (len - frac), digits + len, out);
-}
-
+// A number cell as read: "." or "," before the fraction, a "+" allowed before the digits.
 bool readNumberBytes(QByteArrayView s, double *out)
 {
+    const char *end = s.data() + s.size();
+    const std::from_chars_result direct = std::from_chars(s.data(), end, *out);
+    if (direct.ec == std::errc() && direct.ptr == end)
+        return true;
     char buf[64];
     if (s.size() >= qsizetype(sizeof buf))
         return readNumber(fromCp1251(s), out);
     qsizetype n = 0;
     for (char c : s)
         buf[n++] = c == ',' ? '.' : c;
-    const char *begin = buf;
-    if (n > 0 && buf[0] == '+')
-        ++begin;
-    double v = 0;
-    const auto [end, ec] = std::from_chars(begin, buf + n, v);
-    if (ec != std::errc() || end != buf + n)
-        return false;
-    *out = v;
-    return true;
+    const char *begin = n > 0 && buf[0] == '+' ? buf + 1 : buf;
+    const std::from_chars_result r = std::from_chars(begin, buf + n, *out);
+    return r.ec == std::errc() && r.ptr == buf + n;
 }
 
 QByteArrayView trimmedView(QByteArrayView s)
@@ -608,91 +525,187 @@ private:
     const char *end_;
 };
 
-// Empty cells are kept.
-void splitCells(QByteArrayView line, char sep, std::vector<QByteArrayView> &cells)
-{
-    cells.clear();
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < line.size(); ++i)
-        if (line[i] == sep) {
-            cells.push_back(line.sliced(from, i - from));
-            from = i + 1;
-        }
-    cells.push_back(line.sliced(from));
-}
-
 QString notANumber(int line, QByteArrayView cell)
 {
     return QStringLiteral("line %1: \"%2\" is not a number").arg(line).arg(fromCp1251(cell));
 }
 
-} // namespace
+// The points of the channels as read, kept apart until the whole file has been read; then they become the
+// channels' storage.
+struct ParsedChannel {
+    std::vector<double> x, y;
+    std::vector<uint8_t> kind;
+};
 
-QByteArray trendDataBytes(const PlotModel &plot)
+// The lines of the points, each line's X and Y cells taken in one pass; empty cells are kept.
+class TrendLineReader {
+public:
+    TrendLineReader(char sep, bool sharedX, size_t rows, std::vector<ParsedChannel> &out)
+        : sep_(sep), sharedX_(sharedX), rows_(rows), out_(out)
+    {
+    }
+
+    // False with `error` set when a cell is not a number.
+    bool read(QByteArrayView line, int lineNo, QString *error)
+    {
+        const int channels = int(out_.size());
+        const int cells = sharedX_ ? channels + 1 : 2 * channels;
+        QByteArrayView x;
+        const char *p = line.data();
+        const char *const end = p + line.size();
+        for (int i = 0; i < cells; ++i) {
+            const char *stop = p;
+            while (stop < end && *stop != sep_)
+                ++stop;
+            const QByteArrayView cell = trimmedView(QByteArrayView(p, stop - p));
+            if (sharedX_ ? i == 0 : i % 2 == 0)
+                x = cell;
+            else if (!addPoint(x, cell, out_[size_t(sharedX_ ? i - 1 : i / 2)], lineNo, error))
+                return false;
+            if (stop == end)
+                break;
+            p = stop + 1;
+        }
+        return true;
+    }
+
+private:
+    bool addPoint(QByteArrayView xs, QByteArrayView ys, ParsedChannel &ch, int lineNo, QString *error)
+    {
+        if (xs.isEmpty() || ys.isEmpty())
+            return true;
+        // The X cell of the channel before is usually the same text.
+        if (xs.size() != lastX_.size() || std::memcmp(xs.data(), lastX_.data(), size_t(xs.size())) != 0) {
+            if (!readNumberBytes(xs, &lastXValue_)) {
+                lastX_ = {};
+                *error = notANumber(lineNo, xs);
+                return false;
+            }
+            lastX_ = xs;
+        }
+        double y = 0;
+        PointKind kind = PointKind::Normal;
+        if (!readNumberBytes(ys, &y)) {
+            y = 0;
+            if (equalsNoCase(ys, "NULL"))
+                kind = PointKind::Null;
+            else if (equalsNoCase(ys, "EMPTY"))
+                kind = PointKind::Empty;
+            else {
+                *error = notANumber(lineNo, ys);
+                return false;
+            }
+        }
+        if (ch.x.empty()) {
+            ch.x.reserve(rows_);
+            ch.y.reserve(rows_);
+            ch.kind.reserve(rows_);
+        }
+        ch.x.push_back(lastXValue_);
+        ch.y.push_back(y);
+        ch.kind.push_back(uint8_t(kind));
+        return true;
+    }
+
+    char sep_;
+    bool sharedX_;
+    size_t rows_;
+    std::vector<ParsedChannel> &out_;
+    QByteArrayView lastX_;
+    double lastXValue_ = 0;
+};
+
+// The trend data file in pieces handed to `put`; false when `put` refused one. A day of a dozen channels is tens
+// of megabytes: written through one buffer of kPiece bytes, it is never held in memory whole, and each write to
+// the disk is large enough that the system's cost per write does not count.
+template <class Put>
+bool writeTrendData(const PlotModel &plot, Put &&put)
 {
+    constexpr qsizetype kPiece = 512 * 1024;
     const QChar tab = QLatin1Char('\t');
+    const int channels = plot.channelCount();
     QString header;
     int longest = 0;
-    for (int k = 0; k < plot.channelCount(); ++k) {
+    for (int k = 0; k < channels; ++k) {
         const QString t = cellTitle(plot.channel(k).title());
         if (k > 0)
             header += tab;
         header += t + QStringLiteral("(X)") + tab + t + QStringLiteral("(Y)");
         longest = std::max(longest, plot.channel(k).count());
     }
-    QByteArray out = joinLines({header});
-    // The points are ASCII: written straight as bytes, a day of a dozen channels is tens of megabytes.
-    const QChar sepChar = decimalSeparator();
-    const char sep = sepChar.unicode() < 0x80 ? char(sepChar.unicode()) : 0;
-    const int channels = plot.channelCount();
-    const qsizetype maxLine = qsizetype(channels) * 2 * (kMaxCell + 1) + 2;
-    std::vector<char> line(static_cast<size_t>(maxLine));
-    out.reserve(out.size() + qsizetype(longest) * (qsizetype(channels) * 24 + 2));
-    // The channels of a trend usually share their times: a time written once is copied for the next channel.
-    char lastX[kMaxCell];
-    int lastXLen = -1;
-    double lastXValue = 0;
-    const auto number = [&](char *at, double v) {
-        char *end = sep ? writeGeneral15(at, v, sep) : nullptr;
-        if (end)
-            return end;
-        const QByteArray slow = toCp1251(encPoint(v)).left(kMaxCell);
-        return std::copy(slow.begin(), slow.end(), at);
+    if (!put(joinLines({header})))
+        return false;
+    // The separator as the file's code page writes it: one byte.
+    const char sep = toCp1251(QString(decimalSeparator())).at(0);
+    const qsizetype longestLine = qsizetype(channels) * 2 * (NumberCell::kRoom + 1) + 2;
+    std::vector<char> piece(static_cast<size_t>(std::max(kPiece, longestLine)));
+    char *const begin = piece.data();
+    char *const room = begin + piece.size() - longestLine; // a line begun before it fits
+    char *w = begin;
+    // Only the channels that hold points are visited; the cells of the others (hidden channels, trends shorter
+    // than the longest) are runs of TABs: one before every channel but the first, one between its two cells.
+    struct Column {
+        int k;
+        const PlotChannel *ch;
+        NumberCell y;
     };
+    std::vector<Column> columns;
+    for (int k = 0; k < channels; ++k)
+        if (plot.channel(k).count() > 0)
+            columns.push_back({k, &plot.channel(k), {}});
+    const auto emptyCells = [](char *at, int from, int to) {
+        const int tabs = 2 * (to - from) - (from == 0 && to > 0 ? 1 : 0);
+        return tabs > 0 ? std::fill_n(at, tabs, '\t') : at;
+    };
+    NumberCell x;
     for (int p = 0; p < longest; ++p) {
-        char *w = line.data();
-        for (int k = 0; k < channels; ++k) {
-            const PlotChannel &ch = plot.channel(k);
-            if (k > 0)
-                *w++ = '\t';
-            if (p >= ch.count()) {
-                *w++ = '\t';
+        if (w > room) {
+            if (!put(QByteArrayView(begin, w - begin)))
+                return false;
+            w = begin;
+        }
+        int next = 0; // the first channel not yet written
+        for (Column &c : columns) {
+            if (p >= c.ch->count())
                 continue;
-            }
-            const double x = ch.x(p);
-            if (lastXLen < 0 || x != lastXValue || std::signbit(x) != std::signbit(lastXValue)) {
-                char *end = number(lastX, x);
-                lastXLen = int(end - lastX);
-                lastXValue = x;
-            }
-            w = std::copy(lastX, lastX + lastXLen, w);
+            w = emptyCells(w, next, c.k);
+            if (c.k > 0)
+                *w++ = '\t';
+            w = x.write(w, c.ch->x(p), sep);
             *w++ = '\t';
-            switch (ch.kind(p)) {
+            switch (c.ch->kind(p)) {
             case PointKind::Null: w = std::copy_n("Null", 4, w); break;
             case PointKind::Empty: w = std::copy_n("Empty", 5, w); break;
-            case PointKind::Normal: w = number(w, ch.y(p)); break;
+            case PointKind::Normal: w = c.y.write(w, c.ch->y(p), sep); break;
             }
+            next = c.k + 1;
         }
+        w = emptyCells(w, next, channels);
         *w++ = '\r';
         *w++ = '\n';
-        out.append(line.data(), w - line.data());
     }
+    return w == begin || put(QByteArrayView(begin, w - begin));
+}
+
+} // namespace
+
+QByteArray trendDataBytes(const PlotModel &plot)
+{
+    QByteArray out;
+    writeTrendData(plot, [&out](QByteArrayView piece) {
+        out.append(piece);
+        return true;
+    });
     return out;
 }
 
 bool saveTrendData(const PlotModel &plot, const QString &path, QString *error)
 {
-    return writeBytes(path, trendDataBytes(plot), plotfile::kSavingData, error);
+    AtomicFileWriter file(path);
+    // A piece that could not be written makes the commit fail with its reason.
+    writeTrendData(plot, [&file](QByteArrayView piece) { return file.write(piece.data(), piece.size()); });
+    QString why;
+    return file.commit(&why) || fail(error, plotfile::kSavingData, why);
 }
 
 bool loadTrendDataBytes(PlotModel &plot, const QByteArray &bytes, QString *error)
@@ -708,43 +721,18 @@ bool loadTrendDataBytes(PlotModel &plot, const QByteArray &bytes, QString *error
     const bool sharedX = head.trimmed().toUpper().startsWith(QLatin1String("(X)"));
     const int channels = plot.channelCount();
     // Everything is read before anything is added, so that a bad file leaves the plot as it was.
-    std::vector<std::vector<ParsedPoint>> parsed(static_cast<size_t>(channels));
-    const size_t rows = lines.remaining(); // counted once: each count reads the whole file
-    for (auto &points : parsed)
-        points.reserve(rows);
-    std::vector<QByteArrayView> cells;
-    for (int n = 2; !lines.atEnd(); ++n) {
-        splitCells(lines.next(), sep, cells);
-        const auto cell = [&](size_t i) { return i < cells.size() ? trimmedView(cells[i]) : QByteArrayView(); };
-        for (int k = 0; k < channels; ++k) {
-            const QByteArrayView xs = sharedX ? cell(0) : cell(2 * size_t(k));
-            const QByteArrayView ys = sharedX ? cell(1 + size_t(k)) : cell(2 * size_t(k) + 1);
-            if (xs.isEmpty() || ys.isEmpty())
-                continue;
-            ParsedPoint pt{0, 0, PointKind::Normal};
-            if (!readNumberBytes(xs, &pt.x))
-                return fail(error, plotfile::kLoadingData, notANumber(n, xs));
-            if (equalsNoCase(ys, "NULL"))
-                pt.kind = PointKind::Null;
-            else if (equalsNoCase(ys, "EMPTY"))
-                pt.kind = PointKind::Empty;
-            else if (!readNumberBytes(ys, &pt.y))
-                return fail(error, plotfile::kLoadingData, notANumber(n, ys));
-            parsed[size_t(k)].push_back(pt);
-        }
-    }
+    std::vector<ParsedChannel> parsed(static_cast<size_t>(channels));
+    // Counted once: each count reads the whole file.
+    TrendLineReader reader(sep, sharedX, lines.remaining(), parsed);
+    QString why;
+    for (int n = 2; !lines.atEnd(); ++n)
+        if (!reader.read(lines.next(), n, &why))
+            return fail(error, plotfile::kLoadingData, why);
     plot.beginUpdate();
     for (int k = 0; k < channels; ++k) {
-        PlotChannel &ch = plot.channel(k);
-        ch.reservePoints(int(parsed[size_t(k)].size()));
-        for (const ParsedPoint &pt : parsed[size_t(k)]) {
-            if (pt.kind == PointKind::Null)
-                ch.addNull(pt.x);
-            else if (pt.kind == PointKind::Empty)
-                ch.addEmpty(pt.x);
-            else
-                ch.addXY(pt.x, pt.y);
-        }
+        ParsedChannel &from = parsed[size_t(k)];
+        if (!from.x.empty())
+            plot.channel(k).addPoints(std::move(from.x), std::move(from.y), std::move(from.kind));
     }
     plot.endUpdate();
     return true;

@@ -54,6 +54,12 @@ void PlotChannel::addEmpty(double x)
     owner_->touch();
 }
 
+void PlotChannel::addPoints(std::vector<double> &&xs, std::vector<double> &&ys, std::vector<uint8_t> &&kinds)
+{
+    points_.appendAll(std::move(xs), std::move(ys), std::move(kinds));
+    owner_->touch();
+}
+
 void PlotChannel::clear()
 {
     if (points_.empty())

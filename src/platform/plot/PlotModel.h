@@ -71,6 +71,8 @@ public:
     void reservePoints(int more) { points_.reserveMore(more); }
     void addNull(double x);
     void addEmpty(double x);
+    // A batch of points (PointRing::appendAll).
+    void addPoints(std::vector<double> &&xs, std::vector<double> &&ys, std::vector<uint8_t> &&kinds);
     void clear();
     void copyPointsFrom(const PlotChannel &other);
 

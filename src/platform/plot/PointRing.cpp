@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace scada {
 
@@ -53,6 +54,39 @@ void PointRing::reserveMore(int more)
     xs_.reserve(want);
     ys_.reserve(want);
     kinds_.reserve(want);
+}
+
+void PointRing::appendAll(std::vector<double> &&xs, std::vector<double> &&ys, std::vector<uint8_t> &&kinds)
+{
+    const size_t n = std::min({xs.size(), ys.size(), kinds.size()});
+    if (count_ > 0) {
+        for (size_t i = 0; i < n; ++i)
+            append(xs[i], ys[i], PointKind(kinds[i]));
+        return;
+    }
+    xs.resize(n);
+    ys.resize(n);
+    kinds.resize(n);
+    ascending_ = std::is_sorted(xs.begin(), xs.end());
+    // Only the newest points that fit are kept.
+    const size_t drop = n > size_t(capacity_) ? n - size_t(capacity_) : 0;
+    xs.erase(xs.begin(), xs.begin() + std::ptrdiff_t(drop));
+    ys.erase(ys.begin(), ys.begin() + std::ptrdiff_t(drop));
+    kinds.erase(kinds.begin(), kinds.begin() + std::ptrdiff_t(drop));
+    special_ = 0;
+    for (size_t i = 0; i < xs.size(); ++i) {
+        if (PointKind(kinds[i]) == PointKind::Normal && !std::isfinite(ys[i])) {
+            kinds[i] = uint8_t(PointKind::Null);
+            ys[i] = 0;
+        }
+        if (PointKind(kinds[i]) != PointKind::Normal)
+            ++special_;
+    }
+    xs_ = std::move(xs);
+    ys_ = std::move(ys);
+    kinds_ = std::move(kinds);
+    head_ = 0;
+    count_ = int(xs_.size());
 }
 
 void PointRing::setCapacity(int capacity)

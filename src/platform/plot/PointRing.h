@@ -24,6 +24,9 @@ public:
     void clear();
     // Room for `more` points beyond those held (never beyond the capacity), so that a batch grows the storage once.
     void reserveMore(int more);
+    // Appends a batch of points (arrays of equal length), as append() one by one would. An empty ring takes the
+    // arrays over as its storage: a day of points read from a file is not copied a second time.
+    void appendAll(std::vector<double> &&xs, std::vector<double> &&ys, std::vector<uint8_t> &&kinds);
 
     // Point i, 0 being the oldest kept.
     double x(int i) const { return xs_[slot(i)]; }
