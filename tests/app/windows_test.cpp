@@ -24,6 +24,7 @@
 #include "support/TestSupport.h"
 #include "tags/Address_Unit.h"
 
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QApplication>
 #include <QDir>
@@ -244,6 +245,29 @@ TEST_F(AppWindowsTest, EveryWindowIsMadeOnceInTheFixedOrderAndShownByTheWindowTh
                                         ViewTegForm, PLC_Form, Monitor};
     for (int i = 0; i < instances.size(); ++i)
         EXPECT_EQ(instances[i], nullptr) << i;
+}
+
+// An alarm mail given up after its four attempts is said where the operator looks: the monitor's log pane and the
+// exception line of the PLC manager's message pane.
+TEST_F(AppWindowsTest, AnAlarmMailGivenUpIsReportedOnTheLogPaneAndTheExceptionLine)
+{
+    scada::test::writeFile(site.path(QStringLiteral("System/INI/Mail.ini")),
+                           QStringLiteral("[Smtp]\r\nServerName=127.0.0.1\r\nServerPort=%1\r\nSecurity=0\r\n"
+                                          "[Email]\r\nToEmail=op@site.test\r\nPersonalEmail=scada@site.test\r\n")
+                               .arg(InstalledSite::freePort())
+                               .toLatin1());
+    AppWindows windows(site.folder());
+    windows.create();
+    ASSERT_NE(MailForm, nullptr);
+    MailService &mail = MailForm->service();
+    EXPECT_EQ(mail.fields().cbxSecurity, kSecurityPlain);
+    mail.newAlarmMessage({QStringLiteral("Авария насоса")}); // nothing listens: each attempt fails at once
+    const QString said = QStringLiteral("Письмо об аварии не отправлено после 4 попыток");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ViewTegForm->Memo_Log->toPlainText().contains(said); }, 30000));
+    const QStringList lines = windows.plcForm().core().MemoMessage.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) {
+        return l.contains(QStringLiteral("EMailError")) && l.contains(said);
+    })) << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The alarm e-mail's wire form: RFC 2047 words, addresses, and the whole message.
 #include "monitor/mail/MailMessage.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace scada;
@@ -107,6 +108,7 @@ TEST(MailMessageBytes, HeadersThenBase64BodyOfWindows1251Lines)
     m.bodyLines = QStringList{QStringLiteral("Насос 1"), QStringLiteral("Ж")};
     m.priority = 0;
     m.date = QDateTime(QDate(2024, 1, 15), QTime(12, 0, 0), Qt::OffsetFromUTC, 3 * 3600);
+    m.messageId = QStringLiteral("<20240115090000.00000000deadbeef@site.test>");
     // "Насос 1\r\nЖ\r\n" in Windows-1251 is CD E0 F1 EE F1 20 31 0D 0A C6 0D 0A.
     const QByteArray expected = "From: =?Windows-1251?B?xOjx7+Xy9+XwINHKwMTA?= <scada@site.test>\r\n"
                                 "To: op@site.test\r\n"
@@ -114,6 +116,7 @@ TEST(MailMessageBytes, HeadersThenBase64BodyOfWindows1251Lines)
                                 "Reply-To: scada@site.test\r\n"
                                 "Subject: =?Windows-1251?B?wOLg8Oj/?=\r\n"
                                 "Date: 15 Jan 2024 12:00:00 +0300\r\n"
+                                "Message-ID: <20240115090000.00000000deadbeef@site.test>\r\n"
                                 "MIME-Version: 1.0\r\n"
                                 "Content-Type: text/plain; charset=windows-1251\r\n"
                                 "Content-Transfer-Encoding: base64\r\n"
@@ -131,4 +134,24 @@ TEST(MailMessageBytes, HeadersThenBase64BodyOfWindows1251Lines)
     EXPECT_FALSE(folded.contains("Cc:"));
     EXPECT_TRUE(folded.contains("Subject: =?Windows-1251?B?xsbGxsbGxsbGxsbGxsbGxsbGxsbGxsbGxsbGxsbGxsbGxsbGxsbGxsbG?=\r\n"
                                 " =?Windows-1251?B?xg==?=\r\n"));
+}
+
+// RFC 5322 msg-id: the sender's domain on the right when it is a dot-atom, a new random left side every time.
+TEST(MailMessageId, DateRandomPartAndTheSendersDomain)
+{
+    const QDateTime date(QDate(2024, 1, 15), QTime(12, 0, 0), Qt::OffsetFromUTC, 3 * 3600);
+    const QRegularExpression form(QStringLiteral("^<20240115090000\\.[0-9a-f]{16}@([^<>@\\s]+)>$"));
+    struct Case {
+        const char *sender, *domain;
+    } cases[] = {{"scada@site.test", "site.test"},   {"a@MAIL-1.site.test", "MAIL-1.site.test"},
+                 {"a@[127.0.0.1]", "localhost"},     {"a@site..test", "localhost"},
+                 {"a@.site.test", "localhost"},      {"a@site.test.", "localhost"},
+                 {"no-address", "localhost"},        {"a@сайт.рф", "localhost"}};
+    for (const Case &c : cases) {
+        const QString id = NewMessageId(QString::fromUtf8(c.sender), date);
+        const QRegularExpressionMatch m = form.match(id);
+        ASSERT_TRUE(m.hasMatch()) << c.sender << ": " << id.toStdString();
+        EXPECT_EQ(m.captured(1), QString::fromUtf8(c.domain)) << c.sender;
+    }
+    EXPECT_NE(NewMessageId(QStringLiteral("a@site.test"), date), NewMessageId(QStringLiteral("a@site.test"), date));
 }

@@ -7,7 +7,10 @@
 #include "support/SmtpServer.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,7 +93,9 @@ protected:
         return {0, certs_.serverPem, certs_.serverKey, kUser, kPassword};
     }
 
-    void configure(const IniValues &v, int security)
+    void configure(const IniValues &v, int security) { configure(svc, v, security); }
+    QString iniPath() const { return dir.filePath(QStringLiteral("Mail.ini")); }
+    void configure(MailService &service, const IniValues &v, int security)
     {
         QString text = QStringLiteral("[Smtp]\r\nServerName=127.0.0.1\r\nServerPort=%1\r\nServerUser=%2\r\n"
                                       "ServerPassword=%3\r\nSMTPAuthenticationType=%4\r\n")
@@ -102,11 +107,11 @@ protected:
         text += QStringLiteral("[Email]\r\nFromName=%1\r\nToEmail=%2\r\nCopyEmail=%3\r\n"
                                "PersonalEmail=scada@site.test\r\nSubject=%4\r\n")
                     .arg(v.fromName, v.to, v.cc, v.subject);
-        writeFile(dir.filePath(QStringLiteral("Mail.ini")), toCp1251(text));
-        svc.LoadConfiguration(dir.filePath(QStringLiteral("Mail.ini")));
-        MailFields f = svc.fields();
+        writeFile(iniPath(), toCp1251(text));
+        service.LoadConfiguration(iniPath());
+        MailFields f = service.fields();
         f.cbxSecurity = security;
-        svc.setFields(f);
+        service.setFields(f);
     }
 
     // The queue machine as its one-second timer runs it, each tick coming once the send it started has ended.
@@ -184,6 +189,10 @@ TEST_F(MailServiceSmtp, PlainSendDeliversTheExactSubjectBodyAndCopies)
     EXPECT_EQ(headers.value(QStringLiteral("To")).toString(), QStringLiteral("op@site.test"));
     EXPECT_EQ(headers.value(QStringLiteral("Cc")).toString(), QStringLiteral("chief@site.test, OP@site.test"));
     EXPECT_EQ(headers.value(QStringLiteral("Reply-To")).toString(), QStringLiteral("scada@site.test"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^<20240115\\d{6}\\.[0-9a-f]{16}@site\\.test>$"))
+                    .match(headers.value(QStringLiteral("Message-ID")).toString())
+                    .hasMatch())
+        << headers.value(QStringLiteral("Message-ID")).toString().toStdString();
     EXPECT_TRUE(r.raw.contains("\r\nSubject: =?Windows-1251?B?wOLg8Oj/IO3gIO7h+uXq8uUglyDq7u3y8/AgMQ==?=\r\n"));
     EXPECT_TRUE(r.raw.startsWith("From: =?Windows-1251?B?xOjx7+Xy9+XwINHKwMTA?= <scada@site.test>\r\n"));
 
@@ -384,4 +393,212 @@ TEST_F(MailServiceSmtp, TheWatchdogAbandonsASilentServerAfterTwentySeconds)
     ASSERT_TRUE(waitSendEnd());
     EXPECT_EQ(svc.SendStatus(), MailSendStatus::Failed);
     EXPECT_TRUE(svc.view().MemoStatus.contains(QStringLiteral("Сообщение не отправлено!")));
+}
+
+// ---- Delivery against servers that answer late, never, or not at all ------------------------------------------
+
+namespace {
+
+// The program's clocks are 20 s and 1 s; the queue runs here on its own timers, ten times faster.
+constexpr int kTestWatchdogMs = 2000;
+constexpr int kTestTickMs = 100;
+// What a busy machine may add to an attempt on top of the watchdog.
+constexpr int kAttemptSlackMs = 4000;
+constexpr int kSettleTimeoutMs = 60000;
+
+// The attempts of a queued message and how it ended, as the service shows them.
+struct QueueWatch {
+    int attempts = 0;
+    std::vector<qint64> attemptMs;
+    QStringList dropped;
+
+    void attach(MailService &svc)
+    {
+        QObject::connect(&svc, &MailService::changed, &svc, [this, &svc] {
+            if (svc.sending() && !inFlight_) {
+                ++attempts;
+                started_.start();
+            } else if (!svc.sending() && inFlight_) {
+                attemptMs.push_back(started_.elapsed());
+            }
+            inFlight_ = svc.sending();
+        });
+        QObject::connect(&svc, &MailService::mailDropped, &svc, [this](const QString &t) { dropped << t; });
+    }
+
+private:
+    bool inFlight_ = false;
+    QElapsedTimer started_;
+};
+
+MailTiming fastTiming()
+{
+    MailTiming t;
+    t.watchdogMs = kTestWatchdogMs;
+    t.messageTickMs = kTestTickMs;
+    return t;
+}
+
+bool settled(const MailService &s)
+{
+    return s.MailState() == MailQueueState::Idle && s.NewMessageCount() == 0 && !s.sending();
+}
+
+} // namespace
+
+TEST_F(MailServiceSmtp, TheProgramsClocksAreTwentySecondsAndOneSecond)
+{
+    const MailTiming t;
+    EXPECT_EQ(t.watchdogMs, 20000);
+    EXPECT_EQ(t.processTickMs(), 200);
+    EXPECT_EQ(t.transferLimitMs(), 19000);
+    EXPECT_EQ(t.messageTickMs, 1000);
+    EXPECT_EQ(kMailMaxRetries + 1, 4);
+}
+
+// One alarm mail against each behaviour of a server: the copies it got (never more than one, and one only when it
+// said so), the attempts, how the queue ended, and how long each attempt could take. No attempt starts before the
+// previous one has ended, and all attempts of the message carry one Message-ID.
+TEST_F(MailServiceSmtp, EachServerBehaviourGetsAtMostOneCopyInAtMostFourBoundedAttempts)
+{
+    const double watchdogSeconds = kTestWatchdogMs / 1000.0;
+    struct Case {
+        const char *what;
+        SmtpServer::Options server;
+        bool serverUp;
+        bool wrongPassword;
+        int attempts;
+        int delivered;
+        int offered; // ends of message the server saw; -1: none listening
+    } cases[] = {
+        {"accepted", {}, true, false, 1, 1, 1},
+        {"answer after half the watchdog", {0, {}, {}, {}, {}, 0.5 * watchdogSeconds}, true, false, 1, 1, 1},
+        {"answer after 1.25 watchdogs", {0, {}, {}, {}, {}, 1.25 * watchdogSeconds}, true, false, 4, 0, 4},
+        {"no answer ever", {0, {}, {}, {}, {}, 0, true}, true, false, 4, 0, 4},
+        {"535: wrong password", {0, {}, {}, kUser, kPassword}, true, true, 4, 0, 0},
+        {"554: message refused", {0, {}, {}, {}, {}, 0, false, true}, true, false, 4, 0, 4},
+        {"connection refused", {}, false, false, 4, 0, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportedExceptions reported;
+        server = std::make_unique<SmtpServer>(dir.filePath(QStringLiteral("received-%1").arg(&c - cases)));
+        IniValues v;
+        if (c.serverUp) {
+            startServer(c.server);
+            v.port = server->port();
+        } else {
+            v.port = freeLoopbackPort();
+        }
+        if (c.wrongPassword) {
+            v.auth = 1;
+            v.password = QStringLiteral("wrong-Пароль");
+        }
+        MailService mail;
+        QueueWatch watch;
+        watch.attach(mail);
+        configure(mail, v, kSecurityPlain);
+        mail.setTiming(fastTiming());
+        mail.startTimers();
+        QElapsedTimer clock;
+        clock.start();
+        mail.newAlarmMessage({QStringLiteral("Авария насоса №1")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(mail); }, kSettleTimeoutMs));
+        const qint64 took = clock.elapsed();
+
+        EXPECT_EQ(watch.attempts, c.attempts);
+        for (qint64 ms : watch.attemptMs)
+            EXPECT_LT(ms, kTestWatchdogMs + kAttemptSlackMs);
+        EXPECT_LT(took, c.attempts * (kTestWatchdogMs + kAttemptSlackMs));
+        if (c.serverUp) {
+            // Every message offered has met its fate at the server before the copies are counted.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return server->eventCount(QStringLiteral("DATA")) * 2 ==
+                                                     server->events().size(); }, kSendTimeoutMs))
+                << server->events().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(server->eventCount(QStringLiteral("DATA")), c.offered);
+            EXPECT_EQ(server->messageCount(), c.delivered);
+            const QStringList events = server->events();
+            QSet<QString> ids;
+            for (int i = 0; i + 1 < events.size(); i += 2) {
+                const QString n = QString::number(i / 2 + 1);
+                EXPECT_TRUE(events[i].startsWith(QStringLiteral("DATA ") + n + QLatin1Char(' '))) << events[i].toStdString();
+                EXPECT_TRUE(events[i + 1].endsWith(QLatin1Char(' ') + n)) << "the next attempt waited for this one";
+                ids.insert(events[i].section(QLatin1Char(' '), 2));
+            }
+            EXPECT_LE(ids.size(), 1) << "one Message-ID for every attempt";
+        }
+        if (c.delivered > 0) {
+            EXPECT_TRUE(mail.MemoMessage().isEmpty());
+            EXPECT_TRUE(watch.dropped.isEmpty());
+            EXPECT_EQ(mail.view().MemoStatus.last(), QStringLiteral("Сообщение отправлено"));
+        } else {
+            EXPECT_EQ(mail.view().MemoStatus.last(), QStringLiteral("..."));
+            EXPECT_EQ(mail.MemoMessage(), QStringList{QStringLiteral("Авария насоса №1")}) << "the text stays";
+            ASSERT_EQ(watch.dropped.size(), 1);
+            EXPECT_TRUE(watch.dropped[0].startsWith(QStringLiteral("Письмо об аварии не отправлено после 4 попыток: ")))
+                << watch.dropped[0].toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !reported.lines().isEmpty(); }, kSendTimeoutMs));
+            EXPECT_EQ(reported.lines(), QStringList{QStringLiteral("scada::MailService> EMailError : ") + watch.dropped[0]});
+        }
+        EXPECT_EQ(mail.view().EditNewMessage, QStringLiteral(">"));
+        server->stop();
+    }
+}
+
+// The operator's choice of a plain connection is kept in "Mail.ini": after a restart the alarm mail goes out plain
+// at the first attempt, not four times over TLS to a server that has none.
+TEST_F(MailServiceSmtp, ThePlainConnectionChosenBeforeARestartIsUsedAfterIt)
+{
+    startServer({});
+    IniValues v;
+    v.port = server->port();
+    configure(v, kSecurityTls);
+    ASSERT_FALSE(readFile(iniPath()).contains("Security"));
+    MailSettingsInput in;
+    in.ServerName = QStringLiteral("127.0.0.1");
+    in.ServerPort = QString::number(server->port());
+    in.AuthType = 0;
+    in.Security = kSecurityPlain;
+    in.PersonalEmail = QStringLiteral("scada@site.test");
+    in.ToEmail = QStringLiteral("op@site.test");
+    in.Subject = QStringLiteral("Авария");
+    ASSERT_TRUE(svc.BitBtn1Click(in));
+    EXPECT_TRUE(readFile(iniPath()).contains("\r\nSecurity=0\r\n"));
+
+    MailService restarted;
+    QueueWatch watch;
+    watch.attach(restarted);
+    restarted.LoadConfiguration(iniPath());
+    EXPECT_EQ(restarted.fields().cbxSecurity, kSecurityPlain);
+    restarted.setTiming(fastTiming());
+    restarted.startTimers();
+    restarted.newAlarmMessage({QStringLiteral("Авария")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(restarted); }, kSettleTimeoutMs));
+    EXPECT_EQ(watch.attempts, 1);
+    EXPECT_TRUE(watch.dropped.isEmpty());
+    ASSERT_TRUE(server->waitForMessages(1));
+    EXPECT_EQ(server->messageCount(), 1);
+}
+
+// The program's stop while an attempt hangs on a server that never answers the end of the message: the service
+// goes at once, with the program's own 20 s watchdog far from running out, and the server sees the client go.
+TEST_F(MailServiceSmtp, AStopDuringAHungAttemptEndsWithinAFewSeconds)
+{
+    SmtpServer::Options o;
+    o.dataNever = true;
+    startServer(o);
+    IniValues v;
+    v.port = server->port();
+    auto mail = std::make_unique<MailService>();
+    configure(*mail, v, kSecurityPlain);
+    mail->startTimers();
+    mail->newAlarmMessage({QStringLiteral("Авария")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->eventCount(QStringLiteral("DATA")) == 1; }, kSettleTimeoutMs));
+    ASSERT_TRUE(mail->sending());
+    QElapsedTimer clock;
+    clock.start();
+    mail.reset();
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->eventCount(QStringLiteral("ABANDONED")) == 1; }, kSendTimeoutMs));
+    EXPECT_EQ(server->messageCount(), 0);
 }

@@ -41,6 +41,7 @@ MailSettingsInput validInput()
     in.ServerUser = QStringLiteral("оператор");
     in.ServerPassword = QStringLiteral("новый");
     in.AuthType = 0;
+    in.Security = kSecurityPlain;
     in.PersonalEmail = QStringLiteral("alarm@site.test");
     in.FromName = QStringLiteral("СКАДА");
     in.ToEmail = QStringLiteral("a@site.test, b@site.test");
@@ -66,6 +67,37 @@ TEST_F(MailSettingsFile, MissingFileGivesTheDefaults)
     EXPECT_EQ(load.settings.MailSubject, QStringLiteral("Mail TEST SCADA Message"));
     EXPECT_EQ(load.settings.MailServerUser, QStringLiteral("your_login"));
     EXPECT_EQ(load.settings.MailAuthType, 0);
+    EXPECT_EQ(load.settings.MailSecurity, kSecurityTls);
+}
+
+// The security choice is stored; a file without it keeps the connection encrypted, as before the choice was kept.
+TEST_F(MailSettingsFile, TheSecurityChoiceIsReadBackAndAbsentMeansEncrypted)
+{
+    struct Case {
+        const char *line; // added to [Smtp]; empty: none
+        int expected;
+        bool warned;
+    } cases[] = {{"", kSecurityTls, false},       {"Security=0", kSecurityPlain, false},
+                 {"Security=3", 3, false},         {"Security= 4 ", kSecurityTls, false},
+                 {"Security=5", kSecurityTls, true}, {"Security=-1", kSecurityTls, true},
+                 {"Security=none", kSecurityTls, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        QByteArray bytes = kFile;
+        if (*c.line)
+            bytes.replace("CAFile=", QByteArray(c.line) + "\r\nCAFile=");
+        writeFile(path(), bytes);
+        const MailSettingsLoad load = LoadMailSettings(path());
+        EXPECT_EQ(load.settings.MailSecurity, c.expected);
+        EXPECT_EQ(load.warning.contains(QStringLiteral("защита соединения")), c.warned) << load.warning.toStdString();
+        EXPECT_EQ(load.settings.MailSubject, QStringLiteral("Авария")) << "the rest is read";
+    }
+    MailSettingsInput in = validInput();
+    for (int choice : {kSecurityPlain, 2, kSecurityTls}) {
+        in.Security = choice;
+        ASSERT_TRUE(SaveMailSettings(path(), in, MailSettings(), nullptr, nullptr));
+        EXPECT_EQ(LoadMailSettings(path()).settings.MailSecurity, choice);
+    }
 }
 
 TEST_F(MailSettingsFile, ReadsEveryKeyInWindows1251)
@@ -122,6 +154,7 @@ TEST_F(MailSettingsFile, SaveWritesPrivatelyInOrderAndKeepsOtherLines)
                                 "ServerPassword=\xED\xEE\xE2\xFB\xE9\r\n"
                                 "SMTPAuthenticationType=0\r\n"
                                 "CAFile=site-ca.pem\r\n"
+                                "Security=0\r\n"
                                 "[Email]\r\n"
                                 "FromName=\xD1\xCA\xC0\xC4\xC0\r\n"
                                 "ToEmail=a@site.test, b@site.test\r\n"
@@ -146,7 +179,7 @@ TEST_F(MailSettingsFile, NewFileKeysFollowTheWindowsOrder)
     for (const QByteArray &l : lines)
         keys << (l.contains('=') ? l.left(l.indexOf('=')) : l).trimmed();
     const QList<QByteArray> expected{"[Smtp]",   "ServerName", "ServerPort", "ServerUser", "ServerPassword",
-                                     "SMTPAuthenticationType", "[Email]", "PersonalEmail", "FromName",
+                                     "SMTPAuthenticationType", "Security", "[Email]", "PersonalEmail", "FromName",
                                      "ToEmail",  "CopyEmail", "Subject", ""};
     EXPECT_EQ(keys, expected);
 }
@@ -167,6 +200,7 @@ TEST_F(MailSettingsFile, RefusedInputWritesNothing)
         {"two senders", [](MailSettingsInput &in) { in.PersonalEmail = QStringLiteral("a@b.test,c@d.test"); }},
         {"host with a path", [](MailSettingsInput &in) { in.ServerName = QStringLiteral("evil.test/x"); }},
         {"password outside Windows-1251", [](MailSettingsInput &in) { in.ServerPassword = QStringLiteral("密码"); }},
+        {"no security choice", [](MailSettingsInput &in) { in.Security = -1; }},
     };
     for (const Case &c : cases) {
         MailSettingsInput in = validInput();

@@ -94,6 +94,12 @@ bool SmtpServer::start(const Options &o, QString *why)
         args << QStringLiteral("--cert") << o.cert << QStringLiteral("--key") << o.key;
     if (!o.user.isEmpty())
         args << QStringLiteral("--user") << o.user << QStringLiteral("--password") << o.password;
+    if (o.dataDelaySeconds > 0)
+        args << QStringLiteral("--data-delay") << QString::number(o.dataDelaySeconds);
+    if (o.dataNever)
+        args << QStringLiteral("--data-never");
+    if (o.refuse)
+        args << QStringLiteral("--refuse");
     process_ = std::make_unique<OwnedProcess>();
     process_->start(python(), args);
     const bool up = QTest::qWaitFor([&] { return process_->canReadLine() || process_->state() == QProcess::NotRunning; },
@@ -138,6 +144,20 @@ SmtpServer::Received SmtpServer::message(int n) const
     r.raw = readFile(base + QStringLiteral(".eml"));
     r.info = QJsonDocument::fromJson(readFile(base + QStringLiteral(".json"))).object();
     return r;
+}
+
+QStringList SmtpServer::events() const
+{
+    const QString text = QString::fromUtf8(readFile(folder_ + QStringLiteral("/events.log")));
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+int SmtpServer::eventCount(const QString &kind) const
+{
+    int n = 0;
+    for (const QString &e : events())
+        n += e.startsWith(kind + QLatin1Char(' ')) ? 1 : 0;
+    return n;
 }
 
 } // namespace scada::test

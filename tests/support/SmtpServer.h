@@ -33,6 +33,10 @@ public:
         QString key;
         QString user; // a login is required when set
         QString password;
+        // Misbehaviour at the end of a message: its answer after this many seconds, or never; or 554.
+        double dataDelaySeconds = 0;
+        bool dataNever = false;
+        bool refuse = false;
     };
     struct Received {
         QByteArray raw;   // the message as received
@@ -54,6 +58,10 @@ public:
     bool waitForMessages(int count, int timeoutMs = 10000) const;
     // Message n, from 1.
     Received message(int n) const;
+    // What the server saw of every message offered, in order: "DATA n <Message-ID>" when its end arrived, then "ACCEPTED n",
+    // "REFUSED n" or "ABANDONED n" (the client went before the answer).
+    QStringList events() const;
+    int eventCount(const QString &kind) const;
 
 private:
     QString folder_;

@@ -7,6 +7,12 @@ the output folder as <n>.eml (the bytes as received) and <n>.json (envelope, and
 Python's own e-mail reader, so that the tests do not read the mail back with the program's own code); with
 --print, its headers and text are also printed. Ends on SIGTERM or Ctrl+C, or, with --until-stdin-closes, when
 its standard input closes.
+
+It can also misbehave on purpose, as slow or strict servers do: --data-delay answers the end of a message only
+after so many seconds, --data-never never answers it, --refuse answers it with 554. A message counts as received
+only when the server says 250 to a client still connected: a client that gives up before the answer has not handed
+it over. Every message offered and its fate is appended to events.log in the output folder ("DATA n <Message-ID>",
+then "ACCEPTED n", "REFUSED n" or "ABANDONED n"), so that a test can count the attempts a server saw.
 """
 import argparse
 import asyncio
@@ -43,10 +49,18 @@ def readable(msg):
 
 
 class Saver:
-    def __init__(self, folder, echo):
+    def __init__(self, folder, echo, delay=0.0, never=False, refuse=False):
         self.folder = folder
         self.echo = echo
+        self.delay = delay
+        self.never = never
+        self.refuse = refuse
         self.count = 0
+        self.offered = 0
+
+    def event(self, text):
+        with open(os.path.join(self.folder, "events.log"), "a") as f:
+            f.write(text + "\n")
 
     def write(self, name, data):
         tmp = os.path.join(self.folder, "." + name + ".tmp")
@@ -55,6 +69,25 @@ class Saver:
         os.replace(tmp, os.path.join(self.folder, name))
 
     async def handle_DATA(self, server, session, envelope):
+        self.offered += 1
+        n = self.offered
+        self.event("DATA %d %s" % (n, message_from_bytes(envelope.content).get("Message-ID", "")))
+        try:
+            if self.never:
+                await asyncio.Event().wait()
+            if self.delay:
+                await asyncio.sleep(self.delay)
+        except asyncio.CancelledError:
+            # The client closed the connection before the answer.
+            self.event("ABANDONED %d" % n)
+            raise
+        if server.transport is None or server.transport.is_closing():
+            self.event("ABANDONED %d" % n)
+            return "421 closing"
+        if self.refuse:
+            self.event("REFUSED %d" % n)
+            return "554 5.7.1 Message refused"
+        self.event("ACCEPTED %d" % n)
         self.count += 1
         msg = message_from_bytes(envelope.content)
         info = {
@@ -95,6 +128,9 @@ async def main():
     p.add_argument("--user", help="require a login with this user name")
     p.add_argument("--password")
     p.add_argument("--print", dest="echo", action="store_true", help="print each mail received")
+    p.add_argument("--data-delay", type=float, default=0.0, help="answer the end of a message after these seconds")
+    p.add_argument("--data-never", action="store_true", help="never answer the end of a message")
+    p.add_argument("--refuse", action="store_true", help="answer the end of a message with 554")
     p.add_argument("--until-stdin-closes", dest="stdin_ends", action="store_true",
                    help="also end when the standard input closes (a test's server ends with its test)")
     a = p.parse_args()
@@ -106,7 +142,7 @@ async def main():
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(a.cert, a.key)
     os.makedirs(a.out, exist_ok=True)
-    saver = Saver(a.out, a.echo)
+    saver = Saver(a.out, a.echo, a.data_delay, a.data_never, a.refuse)
     kwargs = {"hostname": "scada-smtp-sink", "auth_require_tls": False}
     if a.user:
         kwargs.update(authenticator=authenticator(a.user, a.password), auth_required=True)

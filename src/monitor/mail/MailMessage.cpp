@@ -3,6 +3,7 @@
 #include "platform/Codec1251.h"
 
 #include <QHostAddress>
+#include <QRandomGenerator>
 
 #include <algorithm>
 
@@ -40,7 +41,32 @@ QByteArray bodyBase64(const QStringList &lines)
     return out;
 }
 
+// The right side of a msg-id is a dot-atom: labels of letters, digits and "-", separated by single dots.
+bool isDotAtomDomain(const QString &d)
+{
+    if (d.isEmpty())
+        return false;
+    for (const QString &label : d.split(QLatin1Char('.'))) {
+        if (label.isEmpty())
+            return false;
+        for (QChar c : label)
+            if (!(c.unicode() < 0x80 && (c.isLetterOrNumber() || c == QLatin1Char('-'))))
+                return false;
+    }
+    return true;
+}
+
 } // namespace
+
+QString NewMessageId(const QString &senderAddress, const QDateTime &date)
+{
+    const QString domain = senderAddress.section(QLatin1Char('@'), -1);
+    const quint64 random = QRandomGenerator::system()->generate64();
+    return QLatin1Char('<') + date.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('.')
+           + QString::number(random, 16).rightJustified(16, QLatin1Char('0')) + QLatin1Char('@')
+           + (senderAddress.contains(QLatin1Char('@')) && isDotAtomDomain(domain) ? domain : QStringLiteral("localhost"))
+           + QLatin1Char('>');
+}
 
 QString EncodeMimeHeader(const QString &text)
 {
@@ -125,6 +151,8 @@ QByteArray BuildMailMessage(const MailContent &m)
     if (!m.subject.isEmpty())
         out += header("Subject", EncodeMimeHeader(m.subject).replace(QLatin1Char(' '), QStringLiteral("\r\n ")));
     out += header("Date", m.date.toString(Qt::RFC2822Date));
+    if (!m.messageId.isEmpty())
+        out += header("Message-ID", m.messageId);
     out += "MIME-Version: 1.0\r\n"
            "Content-Type: text/plain; charset=windows-1251\r\n"
            "Content-Transfer-Encoding: base64\r\n";

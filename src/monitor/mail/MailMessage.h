@@ -30,6 +30,10 @@ bool ParseSenderAddress(const QString &text, QString *address, QString *error);
 // A host name or address that can stand in an SMTP URL: letters, digits, ".", "-", "_", or an IPv6 address.
 bool ValidSmtpHost(const QString &host);
 
+// A new message identifier (RFC 5322 msg-id): "<" + the date and time + "." + 64 random bits in hexadecimal + "@" +
+// the sender address's domain + ">", the domain replaced by "localhost" when it cannot stand there.
+QString NewMessageId(const QString &senderAddress, const QDateTime &date);
+
 struct MailContent {
     QString fromName;
     QString fromAddress;
@@ -40,6 +44,7 @@ struct MailContent {
     QStringList bodyLines;
     int priority = 2; // 0 highest .. 4 lowest
     QDateTime date;
+    QString messageId; // with its angle brackets; no header when empty
 };
 
 // The whole message: headers, a blank line and the body in Windows-1251, Base64 encoded; CR LF line ends.

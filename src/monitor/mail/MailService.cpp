@@ -2,6 +2,8 @@
 
 #include "monitor/mail/MailMessage.h"
 #include "platform/Clock.h"
+#include "platform/Codec1251.h"
+#include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
 #include "platform/Prompts.h"
 
@@ -53,6 +55,7 @@ void MailService::LoadConfiguration(const QString &path)
     fields_.ledTo = settings_.MailToEmail;
     fields_.ledCC = settings_.MailCopyEmail;
     fields_.ledSubject = settings_.MailSubject;
+    fields_.cbxSecurity = settings_.MailSecurity;
     emit changed();
     if (!load.warning.isEmpty())
         Prompts::instance().warning(load.warning);
@@ -71,6 +74,7 @@ bool MailService::BitBtn1Click(const MailSettingsInput &input)
     fields_.ledTo = settings_.MailToEmail;
     fields_.ledCC = settings_.MailCopyEmail;
     fields_.ledSubject = settings_.MailSubject;
+    fields_.cbxSecurity = settings_.MailSecurity;
     emit changed();
     return true;
 }
@@ -165,11 +169,27 @@ bool MailService::SetMessage(MailJob &job, QStringList &statusLines, QString &er
     job.user = smtp_.user.toUtf8();
     job.password = smtp_.password.toUtf8();
     job.from = m.fromAddress;
+    // The repeats of a queued message keep its identifier, so that a server which took an attempt without saying
+    // so in time lets the receiver see the repeat for what it is.
+    const QByteArray identity = toCp1251(m.fromAddress + QLatin1Char('\n') + m.subject + QLatin1Char('\n')
+                                         + m.bodyLines.join(QLatin1Char('\n')));
+    if (!queuedSend_ || queuedMessageId_.isEmpty() || identity != queuedIdentity_)
+        m.messageId = NewMessageId(m.fromAddress, m.date);
+    else
+        m.messageId = queuedMessageId_;
+    if (queuedSend_) {
+        queuedMessageId_ = m.messageId;
+        queuedIdentity_ = identity;
+    }
     job.message = BuildMailMessage(m);
+    job.transferLimitMs = timing_.transferLimitMs();
+    job.connectTimeoutMs = std::min(kSmtpConnectTimeoutMs, job.transferLimitMs);
     return true;
 }
 
-bool MailService::SendMessage()
+bool MailService::SendMessage() { return startSend(false); }
+
+bool MailService::startSend(bool queued)
 {
     if (sender_.busy()) {
         const QString text = QStringLiteral("Отправка уже выполняется: новое письмо не отправлено.");
@@ -178,6 +198,7 @@ bool MailService::SendMessage()
         emit changed();
         return false;
     }
+    queuedSend_ = queued;
     SetSmtpParams();
     MailJob job;
     QStringList lines;
@@ -199,9 +220,12 @@ bool MailService::SendMessage()
     return true;
 }
 
-void MailService::onFinished(bool ok, const QString &error)
+void MailService::onFinished(MailOutcome outcome, const QString &error)
 {
-    if (!ok) {
+    if (outcome != MailOutcome::Accepted) {
+        // The transfer's own limit ran out before the watchdog's: the same story in the status pane.
+        if (outcome == MailOutcome::TimedOut && view_.MemoStatus.value(view_.MemoStatus.size() - 1) != QStringLiteral("TimeOut."))
+            addStatus(QStringLiteral("TimeOut."));
         fail(error);
         return;
     }
@@ -210,6 +234,9 @@ void MailService::onFinished(bool ok, const QString &error)
     view_.LabelSMTPStatus = text;
     status_ = scada::MailSendStatus::Sent;
     endSend();
+    // The server has the message: the queue is done with it, whatever it made of the attempt meanwhile.
+    if (queuedSend_)
+        settleQueue(true);
 }
 
 void MailService::fail(const QString &error)
@@ -218,6 +245,7 @@ void MailService::fail(const QString &error)
     addStatus(QStringLiteral("Статус отправки: ERROR - ") + error);
     addStatus(QStringLiteral("Сообщение не отправлено!"));
     status_ = scada::MailSendStatus::Failed;
+    lastError_ = error;
     view_.LabelSMTPStatus = error;
     sender_.abort();
     endSend();
@@ -242,7 +270,8 @@ void MailService::tickProcess()
     view_.ProgBarSend = 0;
     addStatus(QStringLiteral("TimeOut."));
     status_ = scada::MailSendStatus::Failed;
-    sender_.abort(); // the transfer then ends with an error of its own
+    lastError_ = QStringLiteral("TimeOut.");
+    sender_.abort(); // the transfer then ends at once, as failed unless the server had just accepted it
     setWatchdog(false);
     emit changed();
 }
@@ -260,23 +289,24 @@ void MailService::tickMessage()
         state_ = message_.isEmpty() ? MailQueueState::Idle : MailQueueState::Send;
         break;
     case MailQueueState::Send:
-        // One send at a time: an attempt waits for a manual send, or for an abandoned one to end.
+        // One send at a time: an attempt waits for a manual send to end.
         if (sender_.busy())
             break;
         state_ = MailQueueState::Wait;
-        SendMessage();
+        startSend(true);
         break;
     case MailQueueState::Wait:
+        // A failed attempt counts only once its transfer has ended: until then the server may still accept it.
         if (status_ == scada::MailSendStatus::Sent) {
             settleQueue(true);
-        } else if (status_ == scada::MailSendStatus::Failed) {
+        } else if (status_ == scada::MailSendStatus::Failed && !sender_.busy()) {
             if (retry_ < kMailMaxRetries) {
                 ++retry_;
                 addStatus(QStringLiteral("Повтор..."));
                 state_ = MailQueueState::Send;
             } else {
                 addStatus(QStringLiteral("..."));
-                settleQueue(false);
+                dropQueued();
             }
         }
         break;
@@ -297,7 +327,20 @@ void MailService::settleQueue(bool sent)
     state_ = MailQueueState::Idle;
     retry_ = 0;
     status_ = scada::MailSendStatus::None;
+    queuedMessageId_.clear();
+    queuedIdentity_.clear();
     showPending();
+}
+
+// After the last attempt the message is given up: said where the operator looks, not only in the mail window.
+void MailService::dropQueued()
+{
+    const QString text = QStringLiteral("Письмо об аварии не отправлено после %1 попыток: %2")
+                             .arg(kMailMaxRetries + 1)
+                             .arg(lastError_);
+    settleQueue(false);
+    emit mailDropped(text);
+    ReportException(QStringLiteral("scada::MailService"), {QStringLiteral("EMailError"), text});
 }
 
 void MailService::addStatus(const QString &line) { view_.MemoStatus << line; }
@@ -319,11 +362,11 @@ void MailService::startTimers()
         return;
     messageTimer_ = new QTimer(this);
     messageTimer_->setObjectName(QStringLiteral("MessageTimer"));
-    messageTimer_->setInterval(kMailMessageTickMs);
+    messageTimer_->setInterval(timing_.messageTickMs);
     connect(messageTimer_, &QTimer::timeout, this, guarded(messageTimer_, this, &MailService::tickMessage));
     processTimer_ = new QTimer(this);
     processTimer_->setObjectName(QStringLiteral("TimerProcess"));
-    processTimer_->setInterval(kMailProcessTickMs);
+    processTimer_->setInterval(timing_.processTickMs());
     connect(processTimer_, &QTimer::timeout, this, guarded(processTimer_, this, &MailService::tickProcess));
     messageTimer_->start();
     setWatchdog(view_.TimerProcess);

@@ -3,6 +3,11 @@
 // one-second queue machine that sends it with up to three repeated attempts, the 20 s send watchdog and the status
 // texts. It runs from start to end of the program whether or not its window (`TMailForm`) is shown; the window
 // only binds its controls here. Sends run on the sender's worker thread; their results come back to this thread.
+//
+// An attempt never outlasts the watchdog: the transfer has a limit a little under it, and the watchdog itself ends
+// the transfer. A message the server accepted is sent, whatever the queue thought of the attempt meanwhile, and a
+// repeat starts only once the previous attempt has really ended, so the server never gets a second copy of a
+// message it accepted. Every attempt of one queued message carries the same Message-ID.
 #include "monitor/mail/AlarmMailSink.h"
 #include "monitor/mail/MailSender.h"
 #include "monitor/mail/MailSettings.h"
@@ -10,14 +15,26 @@
 #include <QObject>
 #include <QStringList>
 
+#include <algorithm>
+
 class QTimer;
 
 namespace scada {
 
 inline constexpr int kMailMessageTickMs = 1000;
-inline constexpr int kMailProcessTickMs = 200;
-inline constexpr int kMailWatchdogMax = 100; // watchdog steps: 20 s
+inline constexpr int kMailWatchdogMs = 20000;
+inline constexpr int kMailWatchdogMax = 100; // watchdog steps
 inline constexpr int kMailMaxRetries = 3;
+
+// The notifier's clocks. The program keeps the defaults; tests shorten them.
+struct MailTiming {
+    int watchdogMs = kMailWatchdogMs;         // TimerProcess: kMailWatchdogMax steps in this time
+    int messageTickMs = kMailMessageTickMs;   // MessageTimer, and so the pause before a repeated attempt
+    // The transfer's own limit: a twentieth under the watchdog, so that the transfer ends with its own time-out
+    // first and the watchdog is the second guard.
+    int transferLimitMs() const { return watchdogMs - watchdogMs / 20; }
+    int processTickMs() const { return std::max(1, watchdogMs / kMailWatchdogMax); }
+};
 inline const QString kNoPendingText = QStringLiteral(">");
 inline const QString kPasswordMask = QStringLiteral("********");
 
@@ -39,7 +56,7 @@ struct MailFields {
     QString ledCC;
     QString ledSubject;
     int cboPriority = 2; // "Normal"
-    int cbxSecurity = 4; // "с шифрованием TLS-1"; 0 is a plain connection
+    int cbxSecurity = kSecurityTls; // as "Mail.ini" stores it; 0 is a plain connection
     bool operator==(const MailFields &) const = default;
 };
 
@@ -84,6 +101,9 @@ public:
     void tickProcess();
     // Lets the service's own timers call the ticks (the program; tests call them).
     void startTimers();
+    // Before startTimers().
+    void setTiming(const MailTiming &timing) { timing_ = timing; }
+    const MailTiming &timing() const { return timing_; }
 
     int NewMessageCount() const { return newMessageCount_; }
     MailQueueState MailState() const { return state_; }
@@ -95,6 +115,9 @@ public:
 signals:
     void changed();
     void messageChanged();
+    // A queued message given up after its last attempt: the text for the monitor's log pane. The exception line
+    // gets it too.
+    void mailDropped(const QString &text);
 
 private:
     struct Smtp {
@@ -104,7 +127,9 @@ private:
     };
     void SetSmtpParams();
     bool SetMessage(MailJob &job, QStringList &statusLines, QString &error);
-    void onFinished(bool ok, const QString &error);
+    bool startSend(bool queued);
+    void onFinished(MailOutcome outcome, const QString &error);
+    void dropQueued();
     void fail(const QString &error);
     void endSend();
     void settleQueue(bool sent);
@@ -118,7 +143,12 @@ private:
     QStringList message_;
     MailView view_;
     Smtp smtp_;
+    MailTiming timing_;
     MailSender sender_;
+    bool queuedSend_ = false;     // the running or last send is an attempt of the queue
+    QString lastError_;           // of the last failed attempt
+    QString queuedMessageId_;     // the Message-ID of the queued message's attempts
+    QByteArray queuedIdentity_;   // what that Message-ID was made for: sender and body
     int newMessageCount_ = 0;
     int countAtSend_ = 0;
     MailQueueState state_ = MailQueueState::Idle;

@@ -27,6 +27,8 @@ QString checkInput(const MailSettingsInput &in, int *port)
 {
     if (!ParsePort(in.ServerPort, port))
         return QStringLiteral("Порт SMTP сервера должен быть числом от 1 до 65535: \"%1\".").arg(in.ServerPort);
+    if (in.Security < kSecurityPlain || in.Security >= kSecurityChoices)
+        return QStringLiteral("Не выбрана защита соединения.");
     const std::pair<const char *, const QString *> fields[] = {
         {"SMTP сервер", &in.ServerName},   {"Аккуант на сервере", &in.ServerUser},
         {"Пароль", &in.ServerPassword},    {"Адрес отправителя", &in.PersonalEmail},
@@ -75,6 +77,18 @@ MailSettingsLoad LoadMailSettings(const QString &path)
     s.MailServerUser = ini.readString(kSmtp, QStringLiteral("ServerUser"), s.MailServerUser);
     s.MailServerPassword = ini.readString(kSmtp, QStringLiteral("ServerPassword"), s.MailServerPassword);
     s.MailAuthType = ini.readInteger(kSmtp, QStringLiteral("SMTPAuthenticationType"), 0);
+    const QString security = ini.readString(kSmtp, QStringLiteral("Security"), QString::number(kSecurityTls));
+    bool numeric = false;
+    const int choice = security.trimmed().toInt(&numeric);
+    if (numeric && choice >= kSecurityPlain && choice < kSecurityChoices) {
+        s.MailSecurity = choice;
+    } else {
+        const QString why = QStringLiteral("Файл %1: защита соединения \"%2\" неверна (допустимо 0..%3), "
+                                           "используется шифрование.")
+                                .arg(QString::fromLatin1(kMailIniName), security)
+                                .arg(kSecurityChoices - 1);
+        r.warning = r.warning.isEmpty() ? why : r.warning + QLatin1Char('\n') + why;
+    }
     s.MailCAFile = ini.readString(kSmtp, QStringLiteral("CAFile"));
     s.MailFromName = ini.readString(kEmail, QStringLiteral("FromName"));
     s.MailToEmail = ini.readString(kEmail, QStringLiteral("ToEmail"));
@@ -99,6 +113,7 @@ bool SaveMailSettings(const QString &path, const MailSettingsInput &in, const Ma
     ini.writeString(kSmtp, QStringLiteral("ServerUser"), in.ServerUser);
     ini.writeString(kSmtp, QStringLiteral("ServerPassword"), in.ServerPassword);
     ini.writeInteger(kSmtp, QStringLiteral("SMTPAuthenticationType"), in.AuthType);
+    ini.writeInteger(kSmtp, QStringLiteral("Security"), in.Security);
     ini.writeString(kEmail, QStringLiteral("PersonalEmail"), in.PersonalEmail);
     ini.writeString(kEmail, QStringLiteral("FromName"), in.FromName);
     ini.writeString(kEmail, QStringLiteral("ToEmail"), in.ToEmail);
@@ -115,6 +130,7 @@ bool SaveMailSettings(const QString &path, const MailSettingsInput &in, const Ma
         out->MailServerUser = in.ServerUser;
         out->MailServerPassword = in.ServerPassword;
         out->MailAuthType = in.AuthType;
+        out->MailSecurity = in.Security;
         out->MailPersonalEmail = in.PersonalEmail;
         out->MailFromName = in.FromName;
         out->MailToEmail = in.ToEmail;

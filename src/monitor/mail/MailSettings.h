@@ -8,6 +8,11 @@ namespace scada {
 inline constexpr int kDefaultSmtpPort = 25;
 inline constexpr int kMaxTcpPort = 65535;
 inline constexpr char kMailIniName[] = "Mail.ini";
+// The connection's protection (`cbxSecurity`): 0 plain, 1 to 4 TLS from the start of the connection ("SSL-2",
+// "SSL-3", "SSL авто", "TLS-1" name what the original offered; all four negotiate TLS 1.2 or later).
+inline constexpr int kSecurityPlain = 0;
+inline constexpr int kSecurityTls = 4;
+inline constexpr int kSecurityChoices = 5;
 
 // The mail globals, as the settings file and the OK buttons leave them.
 struct MailSettings {
@@ -16,6 +21,7 @@ struct MailSettings {
     QString MailServerUser = QStringLiteral("your_login");
     QString MailServerPassword = QStringLiteral("smtp_secret_k");
     int MailAuthType = 0; // 0 no login, 1 user name and password
+    int MailSecurity = kSecurityTls; // [Smtp] Security
     QString MailFromName;
     QString MailToEmail;
     QString MailCopyEmail;
@@ -34,6 +40,7 @@ struct MailSettingsInput {
     QString ServerUser;
     QString ServerPassword;
     int AuthType = 0;
+    int Security = kSecurityTls;
     QString PersonalEmail;
     QString FromName;
     QString ToEmail;
@@ -47,7 +54,8 @@ struct MailSettingsLoad {
     QString warning;
 };
 
-// Reads the file; a missing file or key gives the defaults, a port that is not 1..65535 gives 25 and a warning.
+// Reads the file; a missing file or key gives the defaults, a port that is not 1..65535 gives 25 and a warning, a
+// security choice outside 0..4 gives TLS and a warning.
 MailSettingsLoad LoadMailSettings(const QString &path);
 
 // Checks the input and writes it, keeping the file's other lines. On refusal nothing is written and *error says

@@ -225,6 +225,7 @@ MailSettingsInput TMailForm::settingsInput() const
     in.ServerUser = edtAccount->text();
     in.ServerPassword = edtPassword->text();
     in.AuthType = cboAuthType->currentIndex();
+    in.Security = cbxSecurity->currentIndex();
     in.PersonalEmail = ledEmail->text();
     in.FromName = ledFrom->text();
     in.ToEmail = ledTo->text();
