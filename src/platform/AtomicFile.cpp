@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,9 +160,39 @@ mode_t toMode(QFileDevice::Permissions p)
     return m;
 }
 
+void setError(QString *error, const QString &what)
+{
+    if (error)
+        *error = what;
+}
+
 QString errnoText(const QString &path, int e)
 {
     return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(e)));
+}
+
+// What the new file's mode must be: the one asked for, else the replaced file's, else none (the default).
+// False, with the reason, when the file there must not be replaced.
+bool checkTarget(const QByteArray &name, const AtomicWriteOptions &options, std::optional<mode_t> *mode, QString *why)
+{
+    if (options.permissions)
+        *mode = toMode(*options.permissions);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        return true; // nothing there yet (or nothing reachable, which the rename will say)
+    if (!S_ISREG(st.st_mode)) {
+        *why = QStringLiteral("на этом месте не файл, он не заменяется");
+        return false;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(": файл не читается, он не заменяется");
+        return false;
+    }
+    ::close(fd);
+    if (!options.permissions)
+        *mode = st.st_mode & 07777;
+    return true;
 }
 
 } // namespace
@@ -199,7 +230,10 @@ private:
 AtomicFileWriter::AtomicFileWriter(const QString &path, const AtomicWriteOptions &options)
     : path_(path), temp_(atomicTempPath(path)), tempName_(QFile::encodeName(temp_)), options_(options)
 {
-    const mode_t mode = options.permissions ? toMode(*options.permissions) : 0666;
+    std::optional<mode_t> keep;
+    if (!checkTarget(QFile::encodeName(QFileInfo(path).absoluteFilePath()), options, &keep, &refused_))
+        return;
+    const mode_t mode = keep.value_or(0666);
     underWay_ = std::make_unique<InFlightFile>(tempName_, mode);
     fd_ = underWay_->fd();
     if (fd_ < 0) {
@@ -207,8 +241,8 @@ AtomicFileWriter::AtomicFileWriter(const QString &path, const AtomicWriteOptions
         underWay_.reset();
         return;
     }
-    if (options.permissions)
-        ::fchmod(fd_, mode); // the umask must not widen or narrow a mode that was asked for
+    if (keep)
+        ::fchmod(fd_, mode); // the umask must not widen or narrow the mode asked for or kept
 }
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -251,6 +285,8 @@ bool AtomicFileWriter::fail(QString *error, const QString &why)
 
 bool AtomicFileWriter::commit(QString *error)
 {
+    if (!refused_.isEmpty())
+        return fail(error, QStringLiteral("%1: %2").arg(path_, refused_));
     if (fd_ < 0)
         return fail(error, errnoText(path_, errno_));
     if (errno_ == 0 && ::fsync(fd_) != 0)
@@ -283,6 +319,74 @@ bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error
     AtomicFileWriter w(path, options);
     w.write(data.constData(), data.size());
     return w.commit(error);
+}
+
+QString FreeFileName(const QString &path)
+{
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return path;
+    const QFileInfo f(path);
+    const QString stem = f.absolutePath() + QLatin1Char('/') + f.completeBaseName() + QLatin1Char('_');
+    const QString suffix = f.suffix().isEmpty() ? QString() : QLatin1Char('.') + f.suffix();
+    for (int n = 1;; ++n) {
+        const QString candidate = stem + QString::number(n) + suffix;
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+            return candidate;
+    }
+}
+
+namespace {
+
+const QString kAsideSuffix = QStringLiteral(".bad");
+
+// The copies kept beside `path` so far, in the order FreeFileName gave their names.
+QStringList keptCopies(const QString &path)
+{
+    QStringList kept;
+    const QString first = path + kAsideSuffix;
+    const QFileInfo f(first);
+    const QString stem = f.absolutePath() + QLatin1Char('/') + f.completeBaseName() + QLatin1Char('_');
+    for (int n = 0;; ++n) {
+        const QString name = n == 0 ? first : stem + QString::number(n) + kAsideSuffix;
+        if (!QFileInfo(name).isFile())
+            return kept;
+        kept << name;
+    }
+}
+
+} // namespace
+
+QString KeepDamagedCopy(const QString &path, const QByteArray *bytes, QString *error)
+{
+    QByteArray read;
+    if (!bytes) {
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly)) {
+            setError(error, QStringLiteral("%1: %2").arg(path, in.errorString()));
+            return {};
+        }
+        read = in.readAll();
+        bytes = &read;
+    }
+    for (const QString &k : keptCopies(path)) {
+        QFile f(k);
+        if (f.size() == bytes->size() && f.open(QIODevice::ReadOnly) && f.readAll() == *bytes)
+            return k;
+    }
+    const QString copy = FreeFileName(path + kAsideSuffix);
+    if (!writeFileAtomic(copy, *bytes, error))
+        return {};
+    return copy;
+}
+
+QString MoveUnreadableAside(const QString &path, QString *error)
+{
+    const QString aside = FreeFileName(path + kAsideSuffix);
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
+        setError(error, errnoText(path, errno));
+        return {};
+    }
+    return aside;
 }
 
 } // namespace scada

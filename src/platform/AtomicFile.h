@@ -1,5 +1,8 @@
 #pragma once
 // Files that the program rewrites are replaced whole: a crash leaves the old file or the new one, never a torn one.
+// A file is never replaced unless the program could have read it: one that exists but cannot be read (another
+// owner, its mode, a folder of that name) is kept as it is and the write fails, and the readers move such a file
+// aside, or copy a damaged one aside, before anything is written over it.
 #include <QByteArray>
 #include <QDateTime>
 #include <QFileDevice>
@@ -14,7 +17,7 @@
 namespace scada {
 
 struct AtomicWriteOptions {
-    // Mode of the new file; unset keeps the default mode for new files.
+    // Mode of the new file; unset keeps the mode of the file it replaces, or the default mode for a new file.
     std::optional<QFileDevice::Permissions> permissions;
     // Called after the temporary file is complete and flushed, just before the rename. Tests use it to
     // interrupt a write; returning false abandons the write (the temporary file is removed).
@@ -83,6 +86,20 @@ private:
     std::unique_ptr<InFlightFile> underWay_; // while the temporary file exists, a sweep leaves it alone
     int fd_ = -1;
     int errno_ = 0; // of the first failure
+    QString refused_; // why the file there must not be replaced
 };
+
+// A name beside `path` that no file holds yet: `path` itself, else "name_1.ext", "name_2.ext", ..., so that
+// nothing already kept is replaced.
+QString FreeFileName(const QString &path);
+
+// A damaged file is copied to a free name ending ".bad" beside it before a save replaces it. `bytes`, when given,
+// are its contents as the reader read them; a copy of the same bytes kept earlier serves again. Returns the copy's
+// name, or an empty string (with *error) when no copy could be written.
+QString KeepDamagedCopy(const QString &path, const QByteArray *bytes = nullptr, QString *error = nullptr);
+// A file that cannot be read is moved to a free name ending ".bad" beside it, so that a save can write a new one
+// without losing it. Returns the new name, or an empty string (with *error) when it could not be moved; a save
+// then still refuses to replace it.
+QString MoveUnreadableAside(const QString &path, QString *error = nullptr);
 
 } // namespace scada

@@ -370,11 +370,15 @@ LvfStatus LoadListViewLVF(ListModel &list, const QString &fileName)
 {
     SetLastProc("LoadListViewLVF");
     QFile f(fileName);
-    if (!f.exists())
+    const QFileInfo info(fileName);
+    if (!info.exists() && !info.isSymLink())
         return LvfStatus::Missing;
-    if (!f.open(QIODevice::ReadOnly))
+    // A folder or a device of that name is no list file that could be read.
+    if (!info.isFile() || !f.open(QIODevice::ReadOnly))
         return LvfStatus::Unreadable;
     const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return LvfStatus::Unreadable;
     f.close();
     std::vector<ListRow> rows;
     const LvfStatus st = ParseLVF(bytes, rows);

@@ -131,7 +131,7 @@ enum class LvfStatus {
     Missing,      // no such file; the list is unchanged
     BadSignature, // not a list file; the list is unchanged
     Damaged,      // the file ends before what it announces; the complete rows were loaded
-    Unreadable,   // the file exists but cannot be opened; the list is unchanged
+    Unreadable,   // the file exists but cannot be read (owner, mode, a folder of that name); the list is unchanged
 };
 
 // The file's bytes to rows. On BadSignature rows is left empty; on Damaged it holds the complete rows.

@@ -227,6 +227,7 @@ TEST_F(SequencerTest, FailuresStopTheStart)
 TEST_F(SequencerTest, ExitQuestionAndShutdown)
 {
     Sequencer s(parts());
+    runStart(s);
     for (int answer : {No, Cancel}) {
         prompts->answer(answer);
         s.exitRequest();
@@ -334,6 +335,35 @@ TEST_F(SequencerTest, StopRequestRunsTheShutdownWithoutTheQuestion)
     EXPECT_TRUE(log.contains(QStringLiteral("partial")));
     EXPECT_TRUE(log.contains(QStringLiteral("saveTrends")));
     EXPECT_EQ(log.back(), QStringLiteral("closeMain"));
+}
+
+// A stop before the start-up has read the placement file writes no placement into it: the windows' first
+// placements would replace what the operator left there. From the step that reads it on, both are saved.
+TEST_F(SequencerTest, APlacementIsSavedOnlyOnceItWasRead)
+{
+    PathINI = QStringLiteral("/site/System/INI");
+    PathExe = QStringLiteral("/site/");
+    const QString ini = PathINI + QStringLiteral("/Window.ini");
+    for (int stopAfter : {0, 2, 20, 35, 36, 50}) {
+        SCOPED_TRACE(stopAfter);
+        SequencerParts p = parts();
+        p.monitor = &monitor;
+        Sequencer s(p);
+        s.startTimerOn = true;
+        while (s.startTimerOn && s.StartStep <= stopAfter)
+            s.tickStart();
+        log.clear();
+        s.stopRequest();
+        while (s.closeTimerOn)
+            s.tickClose();
+        const QStringList saves = log.filter(QRegularExpression(QStringLiteral("^(monitor save|plcPos) ")));
+        if (stopAfter < 36)
+            EXPECT_TRUE(saves.isEmpty()) << saves.join(QLatin1Char(',')).toStdString();
+        else
+            EXPECT_EQ(saves, (QStringList{"monitor save " + ini, "plcPos " + ini}));
+        EXPECT_TRUE(s.CloseAllowed);
+        EXPECT_EQ(log.back(), QStringLiteral("closeMain"));
+    }
 }
 
 // What the start-up and the shutdown ask of the real-time monitor, in order, among the other windows' steps.

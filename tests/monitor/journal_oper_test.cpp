@@ -210,6 +210,48 @@ TEST_F(OperJournalTest, AJournalFileThatCannotBeReadIsKeptBeforeTheNextSave)
     EXPECT_EQ(kept.readAll(), QByteArray("not a journal at all"));
 }
 
+// A journal that exists but cannot be read is reported and moved aside before anything is written: here a folder
+// of that name, which stops root as well as anyone (the tests run as root, whom no mode stops). The next save
+// writes a new journal, and the old one keeps all it held.
+TEST_F(OperJournalTest, AnUnreadableJournalIsMovedAsideNotSavedOver)
+{
+    ASSERT_TRUE(QDir().mkpath(file));
+    writeFile(file + QStringLiteral("/rows.txt"), "what the old journal held");
+    OperJournal j(file);
+    QSignalSpy faults(&j, &OperJournal::faultRaised);
+    EXPECT_EQ(j.load(), LvfStatus::Unreadable);
+    ASSERT_EQ(faults.count(), 1);
+    EXPECT_EQ(faults.first().at(0).toString(), QStringLiteral("EReadError"));
+    EXPECT_EQ(faults.first().at(1).toString(),
+              QStringLiteral("Файл журнала: ") + file + QStringLiteral(" не читается, перенесен: ") + file
+                  + QStringLiteral(".bad"));
+    fill(j, 2);
+    ASSERT_TRUE(j.save());
+    EXPECT_TRUE(QFileInfo(file).isFile());
+    EXPECT_EQ(readFile(file + QStringLiteral(".bad/rows.txt")), QByteArray("what the old journal held"));
+    ListModel back;
+    EXPECT_EQ(LoadListViewLVF(back, file), LvfStatus::Loaded);
+    EXPECT_EQ(back.count(), 2);
+}
+
+// A stop before the start-up has read the journal (actions queued meanwhile) reads it first: the save keeps the
+// file's rows under the new ones.
+TEST_F(OperJournalTest, AStopBeforeTheJournalWasReadKeepsItsRows)
+{
+    {
+        OperJournal before(file);
+        fill(before, 3);
+        ASSERT_TRUE(before.save());
+    }
+    OperJournal j(file);
+    act(19, QStringLiteral("Насос 2"));
+    ASSERT_TRUE(j.saveOnStop());
+    ListModel back;
+    ASSERT_EQ(LoadListViewLVF(back, file), LvfStatus::Loaded);
+    EXPECT_EQ(messages(back), (QStringList{QStringLiteral("Насос 2"), QStringLiteral("m2"), QStringLiteral("m1"),
+                                           QStringLiteral("m0")}));
+}
+
 TEST_F(OperJournalTest, ChangedFlagStaysUntilASaveSucceeds)
 {
     const QString blocked = dir.filePath(QStringLiteral("blocked"));

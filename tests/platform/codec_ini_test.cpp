@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace scada;
 using scada::test::readFile;
@@ -178,6 +179,82 @@ TEST(AtomicFile, WrittenInPieces)
     QString error;
     EXPECT_FALSE(nowhere.commit(&error));
     EXPECT_TRUE(error.contains(QStringLiteral("no/such/folder/f"))) << error.toStdString();
+}
+
+// A save keeps the mode an administrator gave the file, unless the caller asks for its own.
+TEST(AtomicFile, AReplacedFileKeepsItsModeUnlessOneIsAskedFor)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Options.ini"));
+    auto modeOf = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    const mode_t umaskWas = ::umask(022);
+    ASSERT_TRUE(writeFileAtomic(path, "new"));
+    EXPECT_EQ(modeOf(), 0644u) << "a new file: the default mode under the umask";
+    for (mode_t m : {0600u, 0640u, 0444u, 0660u}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), m), 0);
+        ASSERT_TRUE(writeFileAtomic(path, "again"));
+        EXPECT_EQ(modeOf(), m) << std::oct << m;
+    }
+    AtomicWriteOptions asked;
+    asked.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    ASSERT_TRUE(writeFileAtomic(path, "private", nullptr, asked));
+    EXPECT_EQ(modeOf(), 0600u);
+    ::umask(umaskWas);
+}
+
+// What the program could not read is never written over: a folder of the file's name (which stops root too), and,
+// for a user that modes do stop, a file it may not read.
+TEST(AtomicFile, AFileThatCannotBeReadIsNotReplaced)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("LstOp.lst"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(folder + QStringLiteral("/inside"), "kept");
+    QString error;
+    EXPECT_FALSE(writeFileAtomic(folder, "rows", &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("не заменяется"))) << error.toStdString();
+    EXPECT_EQ(readFile(folder + QStringLiteral("/inside")), QByteArray("kept"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << "no temporary file left";
+
+    if (::geteuid() != 0) {
+        const QString closed = dir.filePath(QStringLiteral("Closed.ini"));
+        writeFile(closed, "theirs");
+        ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0), 0);
+        EXPECT_FALSE(writeFileAtomic(closed, "ours", &error));
+        ::chmod(QFile::encodeName(closed).constData(), 0600);
+        EXPECT_EQ(readFile(closed), QByteArray("theirs"));
+    }
+}
+
+// Kept aside before a save: a damaged file as a copy (the same bytes kept once), an unreadable one moved; the
+// names never replace what an earlier one kept.
+TEST(AtomicFile, DamagedFilesAreCopiedAndUnreadableOnesMovedAside)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Plot.dat"));
+    writeFile(path, "garbage 1");
+    EXPECT_EQ(KeepDamagedCopy(path), path + QStringLiteral(".bad"));
+    const QByteArray same = "garbage 1";
+    EXPECT_EQ(KeepDamagedCopy(path, &same), path + QStringLiteral(".bad")) << "the same bytes are kept once";
+    writeFile(path, "garbage 2");
+    EXPECT_EQ(KeepDamagedCopy(path), dir.filePath(QStringLiteral("Plot.dat_1.bad")));
+    EXPECT_EQ(readFile(path + QStringLiteral(".bad")), QByteArray("garbage 1"));
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("Plot.dat_1.bad"))), QByteArray("garbage 2"));
+    EXPECT_EQ(readFile(path), QByteArray("garbage 2")) << "a copy: the file stays until it is saved over";
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path));
+    EXPECT_EQ(MoveUnreadableAside(path), dir.filePath(QStringLiteral("Plot.dat_2.bad")));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("Plot.dat_2.bad"))).isDir());
+    QString error;
+    EXPECT_TRUE(MoveUnreadableAside(path, &error).isEmpty()) << "nothing there any more";
+    EXPECT_FALSE(error.isEmpty());
 }
 
 // Only the names the writer gives its temporary files count as leftovers of an interrupted write.

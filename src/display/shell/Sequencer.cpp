@@ -193,6 +193,7 @@ struct Sequencer::Steps {
             PathARC = PathExe + QStringLiteral("ARC");
         if (s.parts.monitor)
             s.parts.monitor->loadPlacement(PathINI + kWindowIni);
+        s.placementLoaded_ = true;
     }
 
     static void readJournal(Sequencer &s)
@@ -291,6 +292,8 @@ struct Sequencer::Steps {
             l->hideWindow();
         if (s.parts.main)
             s.parts.main->showStartPanel(true);
+        if (!s.placementLoaded_)
+            return;
         if (s.parts.monitor)
             s.parts.monitor->savePlacement(PathINI + kWindowIni);
         if (s.parts.plc)

@@ -85,6 +85,9 @@ private:
     // The end of the shutdown's wait for a hang-up; -1 until the wait begins.
     int64_t hangUpDeadlineMs_ = -1;
     bool serverActive_ = false;
+    // The placement file was read (start-up step 36): only then may the shutdown write the placements back, or a
+    // stop during the start-up would put the windows' first placement over the one the operator left.
+    bool placementLoaded_ = false;
 };
 
 } // namespace scada

@@ -27,22 +27,6 @@ void numberRows(std::vector<ListRow> &rows)
         rows[i].Caption = QString::number(i);
 }
 
-// A name beside `path` that no file holds yet ("name_1.lst", "name_2.lst", ...), so that nothing already kept is
-// replaced.
-QString freeName(const QString &path)
-{
-    if (!QFileInfo::exists(path))
-        return path;
-    const QFileInfo f(path);
-    const QString stem = f.absolutePath() + QLatin1Char('/') + f.completeBaseName() + QLatin1Char('_');
-    const QString suffix = f.suffix().isEmpty() ? QString() : QLatin1Char('.') + f.suffix();
-    for (int n = 1;; ++n) {
-        const QString candidate = stem + QString::number(n) + suffix;
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
-}
-
 } // namespace
 
 OperJournal::OperJournal(const QString &fileName, QObject *parent) : QObject(parent), fileName_(fileName)
@@ -149,7 +133,7 @@ bool OperJournal::ListOperControl(int max, int keep)
     TimePointToFileNameArc(day, time, Clock::instance().now());
     // Two cuts within one second must not share a file: the second would replace the first's rows.
     const QString path =
-        freeName(findPath(PathARC, QStringLiteral("List")) + QLatin1Char('/') + day + time + QStringLiteral(".lst"));
+        FreeFileName(findPath(PathARC, QStringLiteral("List")) + QLatin1Char('/') + day + time + QStringLiteral(".lst"));
     const QString name = QFileInfo(path).fileName();
     // The overflow file first: when it cannot be written the rows stay in the journal for the next tick.
     if (!writeList(ListViewBuff.items(), path))
@@ -186,9 +170,10 @@ void OperJournal::TimerDiskTimer()
 LvfStatus OperJournal::load()
 {
     SetLastProc("LoadOperJournal");
+    loadTried_ = true;
     ListModel loaded;
     const LvfStatus st = LoadListViewLVF(loaded, fileName_);
-    if (st == LvfStatus::BadSignature || st == LvfStatus::Damaged)
+    if (st == LvfStatus::BadSignature || st == LvfStatus::Damaged || st == LvfStatus::Unreadable)
         keepUnreadFile(st);
     if (st != LvfStatus::Loaded && st != LvfStatus::Damaged)
         return st;
@@ -202,15 +187,20 @@ LvfStatus OperJournal::load()
     return st;
 }
 
-// The next save replaces the journal file: what of it could not be read is kept in a copy beside it.
+// The next save replaces the journal file: what of it could not be read is kept beside it first. A damaged file is
+// copied; one that cannot be read at all is moved, and when even that fails the save refuses to replace it.
 void OperJournal::keepUnreadFile(LvfStatus st)
 {
-    const QString copy = freeName(fileName_ + QStringLiteral(".bad"));
-    const bool kept = QFile::copy(fileName_, copy);
-    emit faultRaised(QStringLiteral("EReadError"),
-                     QStringLiteral("Файл журнала: ") + fileName_ +
-                         (st == LvfStatus::Damaged ? QStringLiteral(" поврежден") : QStringLiteral(" не является журналом")) +
-                         (kept ? QStringLiteral(", копия: ") + copy : QStringLiteral(", копия не записана")));
+    QString error;
+    const bool unreadable = st == LvfStatus::Unreadable;
+    const QString kept = unreadable ? MoveUnreadableAside(fileName_, &error) : KeepDamagedCopy(fileName_, nullptr, &error);
+    const QString what = unreadable ? QStringLiteral(" не читается")
+                         : st == LvfStatus::Damaged ? QStringLiteral(" поврежден")
+                                                    : QStringLiteral(" не является журналом");
+    const QString where = !kept.isEmpty() ? (unreadable ? QStringLiteral(", перенесен: ") : QStringLiteral(", копия: ")) + kept
+                          : unreadable    ? QStringLiteral(", не перенесен (") + error + QStringLiteral("): журнал в него не записывается")
+                                          : QStringLiteral(", копия не записана (") + error + QLatin1Char(')');
+    emit faultRaised(QStringLiteral("EReadError"), QStringLiteral("Файл журнала: ") + fileName_ + what + where);
 }
 
 bool OperJournal::save() { return writeList(numberedRows(), fileName_); }
@@ -226,6 +216,8 @@ bool OperJournal::saveOnStop()
     tickSyn();
     if (!OperListChanged)
         return true;
+    if (!loadTried_)
+        load();
     if (!save())
         return false;
     OperListChanged = false;

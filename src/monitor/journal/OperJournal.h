@@ -52,7 +52,8 @@ public:
     std::vector<ListRow> numberedRows() const;
     // "Clr".
     void clear();
-    // At shutdown: drain what is queued and save, so that nothing of the last seconds is lost.
+    // At shutdown: drain what is queued and save, so that nothing of the last seconds is lost. A journal file not
+    // read yet (a stop during the start-up) is read first, so that the save keeps its rows.
     bool saveOnStop();
 
 signals:
@@ -67,6 +68,7 @@ private:
 
     const QString &fileName_;
     QHash<QString, int> keys_; // date-time and message of every row
+    bool loadTried_ = false;
 };
 
 } // namespace scada
