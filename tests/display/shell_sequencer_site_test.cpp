@@ -8,7 +8,10 @@
 #include "plc/manager/PlcManager.h"
 #include "support/InstalledSite.h"
 #include "support/TestSupport.h"
+#include "platform/IniFile.h"
 #include "tags/Address_Unit.h"
+#include "tags/ListEvents.h"
+#include "tags/ListView.h"
 #include "tags/StationTable.h"
 #include "tools/plcsim_process.h"
 
@@ -201,6 +204,64 @@ TEST_F(SequencerOnSite, EachAnswerOfTheExitQuestion)
     EXPECT_TRUE(seq().CloseAllowed);
     EXPECT_GT(QFileInfo(windowIni).lastModified(), before);
     EXPECT_EQ((*prompts)->texts().count(kExitQuestion), 3);
+}
+
+// A stop during the start-up, by a termination signal or by the exit question answered Yes, loses no stored state:
+// before the placement file was read it is left byte for byte (the operator's geometry and the mail switch with
+// it), and the operator journal not read yet keeps its rows under the actions queued meanwhile.
+TEST_F(SequencerOnSite, AStopDuringTheStartUpLosesNoStoredState)
+{
+    const QString windowIni = QStringLiteral("System/INI/Window.ini");
+    site.setIni(windowIni, QStringLiteral("ViewTegForm"), QStringLiteral("Left"), QStringLiteral("240"));
+    site.setIni(windowIni, QStringLiteral("ViewTegForm"), QStringLiteral("CheckMail"), QStringLiteral("1"));
+    const QByteArray placement = scada::test::readFile(site.path(windowIni));
+    const QString journal = site.path(QStringLiteral("ARC/LST/LstOp.lst"));
+    ListModel rows;
+    ListRow old;
+    old.SubItems = {QStringLiteral("01.02.2024_10:00:00"), QStringLiteral("Уставка"), QStringLiteral("5"),
+                    QStringLiteral("Иванов"), QStringLiteral("Действие до остановки")};
+    rows.setRows({old});
+    ASSERT_TRUE(SaveListViewLVF(rows, journal));
+
+    struct Case {
+        int step;
+        bool signal; // else the exit question, answered Yes
+    } cases[] = {{2, true}, {20, false}, {35, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        create();
+        // Tick by tick to the step, the other timers running between the ticks as they do in the program.
+        m().TimerStart.stop();
+        while (seq().startTimerOn && seq().StartStep <= c.step) {
+            m().TimerStartTimer();
+            QTest::qWait(Sequencer::kStartIntervalMs);
+        }
+        ASSERT_EQ(seq().StartStep, c.step + 1);
+        AddListAction(11, QStringLiteral("Уставка"), QStringLiteral("Действие при запуске"), QStringLiteral("6"));
+        if (c.signal) {
+            m().stopRequest();
+        } else {
+            (*prompts)->answer(Yes);
+            m().Key_ExitClick();
+        }
+        shutDown();
+        EXPECT_EQ(scada::test::readFile(site.path(windowIni)), placement);
+        ListModel back;
+        ASSERT_EQ(LoadListViewLVF(back, journal), LvfStatus::Loaded);
+        ASSERT_GE(back.count(), 2);
+        EXPECT_EQ(back.items().back().SubItems.value(4), QStringLiteral("Действие до остановки"));
+        EXPECT_EQ(back.items().front().SubItems.value(4), QStringLiteral("Действие при запуске"));
+        windows.reset();
+    }
+
+    // A start-up that read the placement writes it back at its stop.
+    create();
+    startUpTo(40);
+    m().stopRequest();
+    shutDown();
+    const IniFile after(site.path(windowIni));
+    EXPECT_EQ(after.readInteger(QStringLiteral("ViewTegForm"), QStringLiteral("Left"), 0), 240);
+    EXPECT_TRUE(after.readBool(QStringLiteral("ViewTegForm"), QStringLiteral("CheckMail"), false));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "monitor/graph/TGraphForm.h"
 #include "monitor/project/ProjectGlobals.h"
 #include "monitor/view/AlarmsPage.h"
+#include "monitor/view/EventsPage.h"
 #include "monitor/view/StructurePage.h"
 #include "monitor/view/TViewTegForm.h"
 #include "monitor_support.h"
@@ -19,6 +20,7 @@
 #include "tags/StationTable.h"
 
 #include <QDir>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -159,6 +161,22 @@ TEST_F(MonitorWindow, PlacementFileRoundTripAndOffScreenPlacement)
     const QString none = dir.filePath(QStringLiteral("System/INI/none.ini"));
     form->FormSaveINI(none);
     EXPECT_FALSE(QFileInfo::exists(none));
+}
+
+// Every switch the placement file sets shows its state as soon as it is loaded, both ways.
+TEST_F(MonitorWindow, EverySwitchThePlacementLoadsShowsItAtOnce)
+{
+    for (const char *v : {"1", "0", "1"}) {
+        SCOPED_TRACE(v);
+        const bool on = *v == '1';
+        form->FormLoadINI(write(QStringLiteral("System/INI/Window.ini"),
+                                {QStringLiteral("[ViewTegForm]"), QStringLiteral("CheckListEv=") + QLatin1String(v),
+                                 QStringLiteral("CheckMail=") + QLatin1String(v)}));
+        EXPECT_EQ(form->core().Check_NewListEv, on);
+        EXPECT_EQ(form->core().CheckBoxMail, on);
+        EXPECT_EQ(form->Events->Check_NewListEv->isChecked(), on) << "\"Автообновление\"";
+        EXPECT_EQ(form->Alarms->CheckBoxMail->isChecked(), on);
+    }
 }
 
 // Whatever geometry a file holds, the window that applies it lands on the screen, no smaller than its minimum:

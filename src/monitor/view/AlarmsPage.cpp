@@ -116,6 +116,8 @@ QWidget *AlarmsPage::buildControls()
         SetLastAction(CheckBoxMail);
         core_.CheckBoxMail = on;
     }));
+    // The mail switch shows what the placement file set at once, not only from the next alarm tick.
+    connect(&core_, &ViewTegCore::textsChanged, this, guarded(&core_, this, &AlarmsPage::showState));
 
     auto *counts = new QHBoxLayout;
     counts->addWidget(new QLabel(QStringLiteral("Журнал аварий:")));

@@ -229,6 +229,7 @@ void TViewTegForm::FormLoadINI(const QString &fileName)
     ApplyStoredGeometry(this, p.geometry);
     core_.Check_NewListEv = p.checkListEv;
     core_.CheckBoxMail = p.checkMail;
+    emit core_.textsChanged(); // every page shows the switches as loaded
     if (p.visible)
         show();
 }
