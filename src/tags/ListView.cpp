@@ -427,6 +427,21 @@ bool WriteExportText(const QString &fileName, const QString &text)
     return writeFileAtomic(fileName, toCp1251(text));
 }
 
+QString TextExportLine(const QStringList &fields)
+{
+    QString line;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line += QLatin1Char('\t');
+        QString f = fields[i];
+        for (QChar &c : f)
+            if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+                c = QLatin1Char(' ');
+        line += f;
+    }
+    return line + kCrLf;
+}
+
 QString CsvField(const QString &text)
 {
     static const QString special = QStringLiteral(";\"\r\n");
@@ -468,9 +483,9 @@ bool ListViewToText(const ListModel &list, const QString &fileName)
     QStringList header;
     for (int c = 0; c < list.columnCount(); ++c)
         header.append(list.columns().value(c));
-    QString out = header.join(QLatin1Char('\t')) + kCrLf;
+    QString out = TextExportLine(header);
     for (const ListRow &r : list.items())
-        out += rowFields(list, r).join(QLatin1Char('\t')) + kCrLf;
+        out += TextExportLine(rowFields(list, r));
     return writeExport(fileName, out);
 }
 

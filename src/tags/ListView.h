@@ -154,6 +154,9 @@ bool WriteExportText(const QString &fileName, const QString &text);
 QString CsvField(const QString &text);
 // "&", "<" and ">" as HTML entities.
 QString HtmlEscape(const QString &text);
+// One line of a TAB-separated text export, CR LF ended. A TAB or line break inside a field is written as a blank:
+// it would start a column or a row of its own.
+QString TextExportLine(const QStringList &fields);
 
 // Header line of the column captions, then one line per row: caption and sub-items, ";" between fields.
 bool ListViewToCSV(const ListModel &list, const QString &fileName);

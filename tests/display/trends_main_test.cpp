@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 
 using namespace scada;
 
@@ -150,17 +151,32 @@ TEST_F(OperatorTrendsFixture, CircuitAndChillerTrendsComeBackAfterARestartOthers
     EXPECT_TRUE(exceptionLines.isEmpty()) << exceptionLines.join('\n').toStdString();
 }
 
-TEST_F(OperatorTrendsFixture, DamagedFileGivesAnEmptyTrendAndOneLine)
+// A damaged trend file gives an empty trend and one exception line that quotes a short, printable piece of it; the
+// file is kept aside before the next save replaces it.
+TEST_F(OperatorTrendsFixture, DamagedFileGivesAnEmptyTrendAndOneLineAndIsKeptAside)
 {
     ASSERT_TRUE(QDir().mkpath(plotFolder()));
-    test::writeFile(plotFolder() + QStringLiteral("/Plot_Contur_K2.dat"),
-                    "A(X)\tA(Y)\r\n45000,5\t1,5\r\n45000,6\tx7\r\n");
+    const QString damaged = plotFolder() + QStringLiteral("/Plot_Contur_K2.dat");
+    QByteArray bytes = "A(X)\tA(Y)\r\n45000,5\t1,5\r\n45000,6\tx7";
+    for (int i = 0; i < 300; ++i)
+        bytes += char(i % 32 == 9 || i % 32 == 10 || i % 32 == 13 ? 1 : i % 32); // control bytes, no line end
+    bytes += "end\r\n";
+    test::writeFile(damaged, bytes);
     test::writeFile(plotFolder() + QStringLiteral("/Plot_Contur_K3.dat"), "A(X)\tA(Y)\r\n45000,5\t1,5\r\n");
     auto m = created();
     EXPECT_EQ(model(*m, T::Plot_Contur_K2).channel(0).count(), 0);
     EXPECT_EQ(model(*m, T::Plot_Contur_K3).channel(0).count(), 1);
     ASSERT_EQ(exceptionLines.size(), 1);
-    EXPECT_TRUE(exceptionLines[0].contains(QStringLiteral("Error Loading Data - "))) << exceptionLines[0].toStdString();
+    const QString line = exceptionLines[0];
+    EXPECT_TRUE(line.contains(QStringLiteral("Error Loading Data - line 3: \"x7??????????????????????...\" is not a "
+                                             "number; kept as ") + damaged + QStringLiteral(".bad")))
+        << line.toStdString();
+    EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x20; }));
+
+    m->sequencer().CloseStep = 18; // the shutdown's save of the trends
+    m->TimerCloseTimer();
+    EXPECT_NE(test::readFile(damaged), bytes) << "saved over";
+    EXPECT_EQ(test::readFile(damaged + QStringLiteral(".bad")), bytes);
 }
 
 TEST_F(OperatorTrendsFixture, SavingTimerFollowsTheSettings)

@@ -58,7 +58,7 @@ TEST_F(ParamTable, ExportsQuoteAndEscape)
     chen.SpBut_ChekClick();
     ASSERT_TRUE(exp.BtnCreateThePNUClick(chen.list));
     ListRow r = exp.ListExport.item(0);
-    r.SubItems[1] = QStringLiteral("a;b \"c\" <d> & e");
+    r.SubItems[1] = QStringLiteral("a;b \"c\" <d> & e\tf");
     exp.ListExport.setItem(0, r);
     const QString csv = dir.filePath(QStringLiteral("x.csv")), txt = dir.filePath(QStringLiteral("x.txt")),
                   htm = dir.filePath(QStringLiteral("x.htm"));
@@ -70,13 +70,13 @@ TEST_F(ParamTable, ExportsQuoteAndEscape)
     EXPECT_TRUE(exp.BitBtn2Click());
     const QString c = fromCp1251(readFile(csv));
     EXPECT_TRUE(c.startsWith(QStringLiteral("No;Имя параметра;Описание;R/W;")));
-    EXPECT_TRUE(c.contains(QStringLiteral("1;SP1;\"a;b \"\"c\"\" <d> & e\";R/W;")));
+    EXPECT_TRUE(c.contains(QStringLiteral("1;SP1;\"a;b \"\"c\"\" <d> & e\tf\";R/W;")));
     const QStringList t = fromCp1251(readFile(txt)).split(QStringLiteral("\r\n"));
-    EXPECT_EQ(t.value(0).split(QLatin1Char('\t')).size(), 9); // the value column is left out
-    EXPECT_TRUE(t.value(0).startsWith(QStringLiteral("1\tSP1\ta;b")));
+    EXPECT_EQ(t.value(0).split(QLatin1Char('\t')).size(), 9); // the value column is left out; the field's TAB a blank
+    EXPECT_TRUE(t.value(0).startsWith(QStringLiteral("1\tSP1\ta;b \"c\" <d> & e f\tR/W\t")));
     const QString h = fromCp1251(readFile(htm));
     EXPECT_TRUE(h.contains(QStringLiteral("<title>HTML: Export</title>")));
-    EXPECT_TRUE(h.contains(QStringLiteral("a;b \"c\" &lt;d&gt; &amp; e")));
+    EXPECT_TRUE(h.contains(QStringLiteral("a;b \"c\" &lt;d&gt; &amp; e\tf")));
     EXPECT_EQ(prompts->fileDialogs()[0].caption, QStringLiteral(" экспорт карты каналов в формате: Excel csv"));
     // A file that cannot be written says so.
     prompts->clear();

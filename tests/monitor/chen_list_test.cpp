@@ -253,6 +253,36 @@ TEST_F(ChenList, ACountThatLiesIsBoundedByTheSections)
     EXPECT_EQ(chen.list.count(), 2);
 }
 
+// The rows are what the file holds, in the order of their section numbers: a gap in the numbering neither invents
+// a "nil" row nor loses the last section. A count that claims more than the file holds is said once.
+TEST_F(ChenList, ListFileWithAGapInItsSectionNumbersLoadsWhatItHolds)
+{
+    const QStringList lines{QStringLiteral("[RootList]"), QStringLiteral("Caption=PLC_1"), QStringLiteral("IPRO=7"),
+                            QStringLiteral("ItemsCount=5"),
+                            QStringLiteral("[Item_10]"), QStringLiteral("   Name=E"), QStringLiteral("   Hint=Е"),
+                            QStringLiteral("[Item_0]"),  QStringLiteral("   Name=A"), QStringLiteral("   Hint=А"),
+                            QStringLiteral("[Item_1]"),  QStringLiteral("   Name=B"), QStringLiteral("   Hint=Б"),
+                            QStringLiteral("[Item_3]"),  QStringLiteral("   Name=D"), QStringLiteral("   Hint=Д"),
+                            QStringLiteral("[Item_x]"),  QStringLiteral("   Name=X")};
+    const QString file = write(QStringLiteral("gap.lst"), lines);
+    ASSERT_TRUE(chen.OpenList(file, true));
+    QStringList names;
+    for (const ListRow &r : chen.list.items())
+        names << r.Data->Name;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("D"), QStringLiteral("E")}));
+    EXPECT_EQ(chen.list.item(3).Caption, QStringLiteral("Е"));
+    EXPECT_EQ(core.Memo_Log.filter(QStringLiteral("заявленных")),
+              QStringList{QStringLiteral("Файл списка каналов: ") + file + QStringLiteral(" содержит 4 из 5 заявленных каналов.")});
+
+    // A count below the sections present reads that many, in number order.
+    QStringList two = lines;
+    two[3] = QStringLiteral("ItemsCount=2");
+    ASSERT_TRUE(chen.OpenList(write(QStringLiteral("two.lst"), two), true));
+    ASSERT_EQ(chen.list.count(), 2);
+    EXPECT_EQ(chen.list.item(1).Data->Name, QStringLiteral("B"));
+    EXPECT_EQ(core.Memo_Log.filter(QStringLiteral("заявленных")).size(), 1);
+}
+
 TEST_F(ChenList, AListOfAnotherProjectAsks)
 {
     const QString file = write(QStringLiteral("other.lst"),

@@ -171,6 +171,33 @@ TEST_F(ObjectCards, NoReferenceToADeletedRow)
     EXPECT_EQ(objects.ListViewObjets.count(), 2);
 }
 
+// An index names an object's files: read from a file, an empty or repeated one is refused as Add and Change refuse
+// it, and said in one message with the count the file claims beyond what it holds.
+TEST_F(ObjectCards, ObjectListWithRepeatedOrEmptyIndexesLoadsEachIndexOnce)
+{
+    const QString ols = write(QStringLiteral("dup.ols"),
+                              {QStringLiteral("[RootList]"), QStringLiteral("ItemsCount=6"),
+                               QStringLiteral("[Item_0]"), QStringLiteral("   Capt=Насос 1"), QStringLiteral("   Index=N1"),
+                               QStringLiteral("[Item_1]"), QStringLiteral("   Capt=Насос 1 копия"), QStringLiteral("   Index=N1"),
+                               QStringLiteral("[Item_2]"), QStringLiteral("   Capt=Без индекса"), QStringLiteral("   Index="),
+                               QStringLiteral("[Item_4]"), QStringLiteral("   Capt=Насос 2"), QStringLiteral("   Index=N2")});
+    ASSERT_TRUE(objects.OpenListObj(ols));
+    ASSERT_EQ(objects.ListViewObjets.count(), 2);
+    EXPECT_EQ(objects.ListViewObjets.item(0).SubItems.value(1), QStringLiteral("Насос 1"));
+    EXPECT_EQ(objects.ListViewObjets.item(1).SubItems.value(3), QStringLiteral("N2"));
+    ASSERT_EQ(prompts->texts().size(), 1);
+    EXPECT_EQ(prompts->texts()[0],
+              QStringLiteral("Файл списка объектов: ") + ols + QStringLiteral(" содержит 4 из 6 заявленных объектов.\n")
+                  + QStringLiteral("Список объектов ") + ols
+                  + QStringLiteral(": индекс не должен быть пустым и не должен повторяться; не загружены: "
+                                   "Насос 1 копия [N1], Без индекса []."));
+    // The list as loaded is one that Add accepts again: its rows' indexes are unique.
+    fill(QStringLiteral("Насос"), QStringLiteral("Насос 3"), QStringLiteral("N2"));
+    prompts->clear();
+    objects.SpBut_AddObjClick();
+    EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral(" Индекс не должен повторяться ! ")});
+}
+
 TEST_F(ObjectCards, ObjectListFileWithBackupAndLyingCount)
 {
     add(QStringLiteral("Р1"));

@@ -173,11 +173,23 @@ TEST_F(ListFileTest, CsvQuotesFieldsWithSeparatorQuoteOrLineBreak)
                              "P<2>&;;\"a\nb\"\r\n"));
 }
 
-TEST_F(ListFileTest, TextExportUsesTabs)
+// One TAB between fields; a TAB or line break inside a field would start a column or a row: it is a blank.
+TEST_F(ListFileTest, TextExportUsesTabsAndBlanksThoseInsideAField)
 {
     ASSERT_TRUE(ListViewToText(ExportList(), path("x.txt")));
     EXPECT_EQ(scada::fromCp1251(readFile(path("x.txt"))),
-              QStringLiteral("Канал\tЗначение\tАдрес\r\nT;1\tsay \"hi\"\t[0]408\r\nP<2>&\t\ta\nb\r\n"));
+              QStringLiteral("Канал\tЗначение\tАдрес\r\nT;1\tsay \"hi\"\t[0]408\r\nP<2>&\t\ta b\r\n"));
+    struct Case {
+        QStringList fields;
+        QString line;
+    } cases[] = {
+        {{QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("a\tb\r\n")},
+        {{QStringLiteral("a\tb"), QString()}, QStringLiteral("a b\t\r\n")},
+        {{QStringLiteral("1\r\n2"), QStringLiteral("x\ry\nz")}, QStringLiteral("1  2\tx y z\r\n")},
+        {{QString()}, QStringLiteral("\r\n")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TextExportLine(c.fields), c.line) << c.fields.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(ListFileTest, HtmlExportEscapesAndMarksEmptyCells)

@@ -2,6 +2,7 @@
 
 #include "monitor/archive/ArcReplies.h"
 #include "monitor/journal/EventJournal.h"
+#include "monitor/journal/JournalExport.h"
 #include "platform/Codec1251.h"
 #include "platform/Diagnostics.h"
 #include "platform/Format.h"
@@ -17,8 +18,6 @@
 namespace scada {
 
 namespace {
-
-const QString kCrLf = QStringLiteral("\r\n");
 
 // The record fields of an event area (words counted from its start).
 constexpr int kCountWord = 3;
@@ -442,14 +441,7 @@ QString ArcEventsCore::exportList(const QString &fileName)
     if (suffix == QLatin1String("htm") || suffix == QLatin1String("html")) {
         ok = ListViewToHTML(ListViewEventsARC, fileName, caption(), false);
     } else {
-        QString text;
-        for (const ListRow &r : ListViewEventsARC.items()) {
-            QStringList f{r.Caption};
-            for (int k = 0; k < 4; ++k)
-                f.append(r.SubItems.value(k));
-            text += f.join(QLatin1Char('\t')) + kCrLf;
-        }
-        ok = WriteExportText(fileName, text);
+        ok = WriteExportText(fileName, JournalLines(ListViewEventsARC, 4));
     }
     if (!ok) {
         Prompts::instance().warning(QStringLiteral("Экспорт не выполнен: файл не записан: ") + fileName);

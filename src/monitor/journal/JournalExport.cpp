@@ -15,7 +15,7 @@ QString JournalLines(const ListModel &list, int subItems)
         QStringList f{r.Caption};
         for (int k = 0; k < subItems; ++k)
             f.append(r.SubItems.value(k));
-        text += f.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
+        text += TextExportLine(f);
     }
     return text;
 }

@@ -191,16 +191,18 @@ LvfStatus OperJournal::load()
 // copied; one that cannot be read at all is moved, and when even that fails the save refuses to replace it.
 void OperJournal::keepUnreadFile(LvfStatus st)
 {
-    QString error;
-    const bool unreadable = st == LvfStatus::Unreadable;
-    const QString kept = unreadable ? MoveUnreadableAside(fileName_, &error) : KeepDamagedCopy(fileName_, nullptr, &error);
-    const QString what = unreadable ? QStringLiteral(" не читается")
-                         : st == LvfStatus::Damaged ? QStringLiteral(" поврежден")
-                                                    : QStringLiteral(" не является журналом");
-    const QString where = !kept.isEmpty() ? (unreadable ? QStringLiteral(", перенесен: ") : QStringLiteral(", копия: ")) + kept
-                          : unreadable    ? QStringLiteral(", не перенесен (") + error + QStringLiteral("): журнал в него не записывается")
-                                          : QStringLiteral(", копия не записана (") + error + QLatin1Char(')');
-    emit faultRaised(QStringLiteral("EReadError"), QStringLiteral("Файл журнала: ") + fileName_ + what + where);
+    QString error, text = QStringLiteral("Файл журнала: ") + fileName_;
+    if (st == LvfStatus::Unreadable) {
+        const QString moved = MoveUnreadableAside(fileName_, &error);
+        text += moved.isEmpty()
+                    ? QStringLiteral(" не читается и не перенесен (%1): журнал в него не записывается").arg(error)
+                    : QStringLiteral(" не читается, перенесен: ") + moved;
+    } else {
+        const QString copy = KeepDamagedCopy(fileName_, nullptr, &error);
+        text += st == LvfStatus::Damaged ? QStringLiteral(" поврежден") : QStringLiteral(" не является журналом");
+        text += copy.isEmpty() ? QStringLiteral(", копия не записана (%1)").arg(error) : QStringLiteral(", копия: ") + copy;
+    }
+    emit faultRaised(QStringLiteral("EReadError"), text);
 }
 
 bool OperJournal::save() { return writeList(numberedRows(), fileName_); }

@@ -90,7 +90,7 @@ QString ChenExport::textLines() const
         QStringList f{r.Caption};
         for (int i = 0; i < kTextSubItems; ++i)
             f << r.SubItems.value(i);
-        out += f.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
+        out += TextExportLine(f);
     }
     return out;
 }

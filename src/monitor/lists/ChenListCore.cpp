@@ -381,10 +381,8 @@ bool ChenListCore::OpenList(const QString &fileName, bool ask_)
             && Prompts::instance().message(PromptKind::Warning, QStringLiteral("  Список каналов не соответствует архиву данных. Или данные не загружены. Продолжить?  "), {}, yn) != Yes)
             return false;
     }
-    if (h.Readable < h.ItemsCount)
-        core_.log(QStringLiteral("Файл списка каналов: ") + fileName + QStringLiteral(" содержит ")
-                  + QString::number(h.Readable) + QStringLiteral(" из ") + QString::number(h.ItemsCount)
-                  + QStringLiteral(" заявленных каналов."));
+    if (const QString shortfall = ShortfallText(fileName, h, ListKind::Channels); !shortfall.isEmpty())
+        core_.log(shortfall);
     Label_List_Name = QFileInfo(fileName).fileName() + QStringLiteral(" [") + h.Caption + QLatin1Char(']');
     LiveRefresh = false;
     std::vector<ListRow> out;

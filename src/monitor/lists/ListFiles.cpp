@@ -52,19 +52,35 @@ public:
         return ok ? v : def;
     }
     bool flag(const QString &section, const QString &key) const { return num(section, key, 0) != 0; }
-    int itemSections() const
+    // The row sections the file holds ("Item_" and a number), in the order of their numbers: a gap in the
+    // numbering loses no row and invents none.
+    QStringList itemSections() const
     {
-        int n = 0;
-        for (auto it = map_.constBegin(); it != map_.constEnd(); ++it)
-            n += it.key().startsWith(QLatin1String("item_")) ? 1 : 0;
-        return n;
+        std::vector<std::pair<qulonglong, QString>> items;
+        for (auto it = map_.constBegin(); it != map_.constEnd(); ++it) {
+            const QString &name = it.key();
+            if (!name.startsWith(QLatin1String("item_")))
+                continue;
+            const QStringView digits = QStringView(name).mid(5);
+            bool ok = !digits.isEmpty()
+                      && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; });
+            const qulonglong n = ok ? digits.toULongLong(&ok) : 0;
+            if (ok)
+                items.emplace_back(n, name);
+        }
+        std::sort(items.begin(), items.end());
+        QStringList names;
+        for (const auto &item : items)
+            names << item.second;
+        return names;
     }
 
 private:
     QHash<QString, QHash<QString, QString>> map_;
 };
 
-ListFileHeader readHeader(const Sections &f)
+// The header, and the sections of the rows to read: the first ItemsCount of those present.
+ListFileHeader readHeader(const Sections &f, QStringList &rows)
 {
     ListFileHeader h;
     h.Caption = f.str(kRoot, QStringLiteral("Caption"));
@@ -72,7 +88,9 @@ ListFileHeader readHeader(const Sections &f)
     h.ItemsCount = f.num(kRoot, QStringLiteral("ItemsCount"), 0);
     // A count that claims more rows than the file holds would make the reader invent default rows by the
     // thousand: the sections present bound it.
-    h.Readable = std::clamp(std::min(h.ItemsCount, f.itemSections()), 0, kMaxListItems);
+    rows = f.itemSections();
+    h.Readable = int(std::clamp<qsizetype>(std::min<qsizetype>(h.ItemsCount, rows.size()), 0, kMaxListItems));
+    rows = rows.mid(0, h.Readable);
     return h;
 }
 
@@ -190,11 +208,12 @@ QByteArray EncodeChenList(const QString &caption, int ipro, const std::vector<TI
 std::vector<TItemRec> ParseChenList(const QByteArray &bytes, ListFileHeader &header)
 {
     const Sections f(bytes);
-    header = readHeader(f);
+    QStringList sections;
+    header = readHeader(f, sections);
     std::vector<TItemRec> rows;
-    rows.reserve(size_t(header.Readable));
-    for (int i = 0; i < header.Readable; ++i)
-        rows.push_back(readChen(f, section(size_t(i))));
+    rows.reserve(size_t(sections.size()));
+    for (const QString &s : sections)
+        rows.push_back(readChen(f, s));
     return rows;
 }
 
@@ -216,14 +235,25 @@ QByteArray EncodeObjList(const QString &caption, int ipro, const std::vector<Obj
 std::vector<ObjectRow> ParseObjList(const QByteArray &bytes, ListFileHeader &header)
 {
     const Sections f(bytes);
-    header = readHeader(f);
+    QStringList sections;
+    header = readHeader(f, sections);
     std::vector<ObjectRow> rows;
-    for (int i = 0; i < header.Readable; ++i) {
-        const QString s = section(size_t(i));
+    for (const QString &s : sections) {
         rows.push_back({f.str(s, QStringLiteral("Type")), f.str(s, QStringLiteral("Capt")), f.str(s, QStringLiteral("Hint")),
                         f.str(s, QStringLiteral("Index")), f.num(s, QStringLiteral("Image"), 0)});
     }
     return rows;
+}
+
+QString ShortfallText(const QString &fileName, const ListFileHeader &h, ListKind kind)
+{
+    if (h.Readable >= h.ItemsCount)
+        return {};
+    const bool channels = kind == ListKind::Channels;
+    return (channels ? QStringLiteral("Файл списка каналов: ") : QStringLiteral("Файл списка объектов: ")) + fileName
+           + QStringLiteral(" содержит ") + QString::number(h.Readable) + QStringLiteral(" из ")
+           + QString::number(h.ItemsCount)
+           + (channels ? QStringLiteral(" заявленных каналов.") : QStringLiteral(" заявленных объектов."));
 }
 
 QString WithExtension(const QString &fileName, const QString &ext)

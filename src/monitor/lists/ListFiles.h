@@ -1,7 +1,8 @@
 #pragma once
 // The monitor's list files: channel lists (".lst") and object lists (".ols"). Both are Windows-1251 INI text with a
-// header section [RootList] and one section [Item_i] per row. Readers never trust `ItemsCount` beyond the sections
-// the file holds (and never beyond 65535); writers replace the file atomically.
+// header section [RootList] and one section [Item_i] per row. Readers take the row sections the file holds in the
+// order of their numbers, a gap in the numbering included, and never trust `ItemsCount` beyond them (nor beyond
+// 65535); writers replace the file atomically.
 #include "tags/ListView.h"
 
 #include <QByteArray>
@@ -18,6 +19,10 @@ struct ListFileHeader {
     int ItemsCount = 0; // as the file claims it
     int Readable = 0;   // rows actually read: ItemsCount bounded by the sections present and by kMaxListItems
 };
+
+enum class ListKind { Channels, Objects };
+// Empty, or the sentence that says the file claims more rows than it holds (said once for each reading).
+QString ShortfallText(const QString &fileName, const ListFileHeader &header, ListKind kind);
 
 // ---- Channel lists ----
 

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QRegularExpression>
 #include <QFileInfo>
 #include <QtEndian>
@@ -409,18 +410,35 @@ bool ObjectsCore::OpenListObj(const QString &fileName)
         warn(QStringLiteral("  Список пуст.  "));
         return false;
     }
+    // The index names an object's files: as Add and Change do, an empty or repeated one is refused, or two objects
+    // would share one note, picture and channel list.
     std::vector<ListRow> out;
-    QStringList refused;
+    QSet<QString> indexes;
+    QStringList refused, notFileNames;
     for (const ObjectRow &o : rows) {
+        if (o.Index.isEmpty() || indexes.contains(o.Index)) {
+            refused << QStringLiteral("%1 [%2]").arg(o.Capt, o.Index);
+            continue;
+        }
+        indexes.insert(o.Index);
         if (!isPlainFileName(o.Index))
-            refused << o.Index;
+            notFileNames << o.Index;
         out.push_back(objectRow(o));
     }
     ListViewObjets.setRows(std::move(out));
     ObjRowShown = -1;
+    QStringList said;
+    if (const QString shortfall = ShortfallText(fileName, h, ListKind::Objects); !shortfall.isEmpty())
+        said << shortfall;
     if (!refused.isEmpty())
-        warn(QStringLiteral("Список объектов ") + fileName + QStringLiteral(": индексы, которые не могут быть именами файлов (")
-             + refused.join(QStringLiteral(", ")) + QStringLiteral("); файлы этих объектов не открываются."));
+        said << QStringLiteral("Список объектов ") + fileName
+                    + QStringLiteral(": индекс не должен быть пустым и не должен повторяться; не загружены: ")
+                    + refused.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!notFileNames.isEmpty())
+        said << QStringLiteral("Список объектов ") + fileName + QStringLiteral(": индексы, которые не могут быть именами файлов (")
+                    + notFileNames.join(QStringLiteral(", ")) + QStringLiteral("); файлы этих объектов не открываются.");
+    if (!said.isEmpty())
+        warn(said.join(QLatin1Char('\n')));
     emit cardChanged();
     return true;
 }

@@ -199,6 +199,7 @@ bool MailService::startSend(bool queued)
         return false;
     }
     queuedSend_ = queued;
+    watchdogFired_ = false;
     SetSmtpParams();
     MailJob job;
     QStringList lines;
@@ -223,8 +224,8 @@ bool MailService::startSend(bool queued)
 void MailService::onFinished(MailOutcome outcome, const QString &error)
 {
     if (outcome != MailOutcome::Accepted) {
-        // The transfer's own limit ran out before the watchdog's: the same story in the status pane.
-        if (outcome == MailOutcome::TimedOut && view_.MemoStatus.value(view_.MemoStatus.size() - 1) != QStringLiteral("TimeOut."))
+        // The transfer's own limit ran out before the watchdog: the same story in the status pane.
+        if (outcome == MailOutcome::TimedOut && !watchdogFired_)
             addStatus(QStringLiteral("TimeOut."));
         fail(error);
         return;
@@ -245,7 +246,7 @@ void MailService::fail(const QString &error)
     addStatus(QStringLiteral("Статус отправки: ERROR - ") + error);
     addStatus(QStringLiteral("Сообщение не отправлено!"));
     status_ = scada::MailSendStatus::Failed;
-    lastError_ = error;
+    lastError_ = watchdogFired_ ? QStringLiteral("TimeOut.") : error; // not the abort it caused
     view_.LabelSMTPStatus = error;
     sender_.abort();
     endSend();
@@ -270,7 +271,7 @@ void MailService::tickProcess()
     view_.ProgBarSend = 0;
     addStatus(QStringLiteral("TimeOut."));
     status_ = scada::MailSendStatus::Failed;
-    lastError_ = QStringLiteral("TimeOut.");
+    watchdogFired_ = true;
     sender_.abort(); // the transfer then ends at once, as failed unless the server had just accepted it
     setWatchdog(false);
     emit changed();

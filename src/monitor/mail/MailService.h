@@ -146,6 +146,7 @@ private:
     MailTiming timing_;
     MailSender sender_;
     bool queuedSend_ = false;     // the running or last send is an attempt of the queue
+    bool watchdogFired_ = false;  // during the running or last send
     QString lastError_;           // of the last failed attempt
     QString queuedMessageId_;     // the Message-ID of the queued message's attempts
     QByteArray queuedIdentity_;   // what that Message-ID was made for: sender and body

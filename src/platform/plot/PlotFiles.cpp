@@ -7,6 +7,7 @@
 #include "platform/widgets/BgrColor.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <QStringList>
@@ -525,9 +526,20 @@ private:
     const char *end_;
 };
 
+// A damaged file's cell quoted in a message: a short excerpt, its unprintable characters shown as "?".
+QString excerpt(QByteArrayView cell)
+{
+    constexpr qsizetype kMaxExcerpt = 24;
+    QString text = fromCp1251(cell.first(std::min(cell.size(), kMaxExcerpt)));
+    for (QChar &c : text)
+        if (!c.isPrint())
+            c = QLatin1Char('?');
+    return cell.size() > kMaxExcerpt ? text + QStringLiteral("...") : text;
+}
+
 QString notANumber(int line, QByteArrayView cell)
 {
-    return QStringLiteral("line %1: \"%2\" is not a number").arg(line).arg(fromCp1251(cell));
+    return QStringLiteral("line %1: \"%2\" is not a number").arg(line).arg(excerpt(cell));
 }
 
 // The points of the channels as read, kept apart until the whole file has been read; then they become the
@@ -738,13 +750,24 @@ bool loadTrendDataBytes(PlotModel &plot, const QByteArray &bytes, QString *error
     return true;
 }
 
+// The next save replaces a trend data file that did not load: it is kept beside it first, copied when it could be
+// read, moved when not.
 bool loadTrendData(PlotModel &plot, const QString &path, QString *error)
 {
     QByteArray bytes;
     QString why;
-    if (!readFileBytes(path, &bytes, &why))
-        return fail(error, plotfile::kLoadingData, why);
-    return loadTrendDataBytes(plot, bytes, error);
+    const bool read = QFileInfo(path).isFile() && readFileBytes(path, &bytes, &why);
+    if (read && loadTrendDataBytes(plot, bytes, error))
+        return true;
+    QString keptWhy;
+    const QString kept = read ? KeepDamagedCopy(path, &bytes, &keptWhy) : MoveUnreadableAside(path, &keptWhy);
+    const QString note = kept.isEmpty() ? QStringLiteral("; not kept aside: ") + keptWhy
+                                        : QStringLiteral("; kept as ") + kept;
+    if (!read)
+        return fail(error, plotfile::kLoadingData, (why.isEmpty() ? QStringLiteral("not a file: ") + path : why) + note);
+    if (error)
+        *error += note;
+    return false;
 }
 
 // ---- properties -------------------------------------------------------------------------------------------
