@@ -249,6 +249,15 @@ TEST_F(ReportPageTest, TheLaidOutReportShowsTheChannelAndItsHeadingsOverTheirCol
     QTextEdit *pane = page->RichEdit_Mess;
     ASSERT_TRUE(pane->isVisible());
     ASSERT_EQ(pane->horizontalScrollBar()->value(), 0);
+    // An alarm that comes while the operator reads the report rebuilds it: the report stays at its left edge.
+    const TChenRec &more = Contur_K3[TContur_A::ConturALL + TConturALL::Flg_Err];
+    setBit(more, true);
+    tick();
+    QApplication::processEvents();
+    tick();
+    QApplication::processEvents();
+    ASSERT_TRUE(reportText().contains(more.Description));
+    EXPECT_EQ(pane->horizontalScrollBar()->value(), 0) << "the rebuilt report scrolled aside";
 
     // Where a text starts and ends in the pane's view, found after `from`.
     struct Span {

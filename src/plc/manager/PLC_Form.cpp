@@ -477,12 +477,15 @@ QWidget *TPLC_Form::buildProtocolPage()
         listing().show();
         listing().raise();
     });
-    for (QWidget *w : std::initializer_list<QWidget *>{Button_Connect, BitBtnTerminal, EditTypeConnect,
-                                                       EditTypeConnectMess})
+    for (QWidget *w : std::initializer_list<QWidget *>{Button_Connect, BitBtnTerminal})
         link->addWidget(w);
     BitBtnCALL_1 = makeNamed<QPushButton>("BitBtnCALL_1", QStringLiteral("Вызов"));
     BitBtnCALL_1->setToolTip(QStringLiteral("Вызов модема"));
     link->addWidget(BitBtnCALL_1);
+    // The link's type and its description ("UDP / IP port: 5020") in a row of their own, where they read whole.
+    auto *linkType = new QHBoxLayout;
+    linkType->addWidget(EditTypeConnect, 1);
+    linkType->addWidget(EditTypeConnectMess, 2);
     onKey(BitBtnCALL_1, [this] {
         if (connectForm_) {
             connectForm_->show();
@@ -497,6 +500,7 @@ QWidget *TPLC_Form::buildProtocolPage()
     }
     phases->addStretch();
     v->addLayout(link);
+    v->addLayout(linkType);
     v->addLayout(phases);
     v->addWidget(EditTest_);
     MemoErr = makeNamed<QPlainTextEdit>("MemoErr");
