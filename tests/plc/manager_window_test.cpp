@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -32,10 +33,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -315,6 +318,35 @@ TEST_F(WindowTest, SequencerCallsAndStatusLamps)
     OperatorAccess = true;
     form->core().tickStatus();
     EXPECT_TRUE(child<QPushButton>("SpButtSave")->isEnabled());
+}
+
+// The page "TCP сервер" is built before "PLCM.ini" is read; after start-up it shows what the server runs with:
+// the file's address, port, switch and client list, and the server's state once started.
+TEST_F(WindowTest, ServerPageShowsTheSettingsReadAtStartUp)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString port = QString::number(probe.serverPort());
+    probe.close();
+    setIni(QStringLiteral("System/INI/PLCM.ini"), QStringLiteral("TCP_SERVER"), QStringLiteral("PORT"), port);
+    create();
+    QWidget *page = form->findChild<QWidget *>(QStringLiteral("TabServer"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->findChild<QLineEdit *>(QStringLiteral("IP_Server"))->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(page->findChild<QLineEdit *>(QStringLiteral("ServerPort"))->text(), port);
+    EXPECT_TRUE(page->findChild<QCheckBox *>(QStringLiteral("ConnectCheck"))->isChecked());
+    const auto *clients = page->findChild<QListWidget *>(QStringLiteral("CheckListClients"));
+    ASSERT_NE(clients, nullptr);
+    ASSERT_EQ(clients->count(), 2);
+    EXPECT_EQ(clients->item(0)->text(), QStringLiteral("MONITOR1"));
+    EXPECT_EQ(clients->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(clients->item(1)->text(), QStringLiteral("MONITOR2"));
+    EXPECT_EQ(clients->item(1)->checkState(), Qt::Unchecked);
+
+    // Started as the start-up sequencer starts it: on the port the page shows.
+    ASSERT_TRUE(form->ServerStart()) << form->ServerErrorsText().toStdString();
+    EXPECT_EQ(QString::number(form->core().server.listeningPort()), port);
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("StatusBarTCP"))->text(), QStringLiteral("Сервер запущен"));
 }
 
 // The manager's stored position ("PLCM.ini" [MAIN] LEFT, TOP) lands the window on the screen, and the link window

@@ -130,6 +130,7 @@ void CommandServer::applySettings(const PlcmSettings &s)
     setIdleTimeoutMs(s.tcpIdleSeconds * 1000);
     if (s.clientsRead)
         translator_.clients().setEntries(s.clients);
+    emit settingsChanged();
 }
 
 bool CommandServer::isActive() const { return listener_->isListening(); }

@@ -91,6 +91,8 @@ public:
     int waitingForGui() const;
 
 signals:
+    // applySettings ran: the address, port, switch and client list may all differ.
+    void settingsChanged();
     void processesChanged();
     void statusChanged();
 

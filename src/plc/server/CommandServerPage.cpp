@@ -105,6 +105,9 @@ CommandServerPage::CommandServerPage(CommandServer &server, QWidget *parent)
     connect(test, &QPushButton::clicked, this, guarded(test, [this] { server_.testRequest(editComand_->text()); }));
     connect(out, &QPushButton::clicked, this, guarded(out, [this] { server_.sendToLastClient(); }));
     connect(clear, &QPushButton::clicked, this, guarded(clear, [this] { server_.translator().log().clear(); }));
+    // The settings are read after the window is built, and the page shows them whenever they are applied.
+    connect(&server_, &CommandServer::settingsChanged, this,
+            guarded(&server_, this, &CommandServerPage::showSettings));
     connect(&server_, &CommandServer::processesChanged, this,
             guarded(&server_, this, &CommandServerPage::showProcesses));
     connect(&server_, &CommandServer::statusChanged, this,
