@@ -12,12 +12,23 @@
 
 namespace scada {
 
+namespace {
+// The line names a class as the program's windows and errors are named (TMonitor, ERangeError): the namespaces of
+// the code that holds them are no part of the name.
+QString bareClassName(const QString &name)
+{
+    const qsizetype at = name.lastIndexOf(QLatin1String("::"));
+    return at < 0 ? name : name.mid(at + 2);
+}
+} // namespace
+
 QString TakeExceptionLine(const QDateTime &now, const QString &senderClass, const QString &exceptionClass,
                           const QString &message, const QByteArray &engineLine)
 {
     const QString c = fromCp1251(engineLine) + TakeDiagnosticsContext();
-    return formatDateTime(now) + QStringLiteral("> ") + senderClass + QStringLiteral("> ") + c + QStringLiteral("> ")
-           + exceptionClass + QStringLiteral(" : \"") + message + QStringLiteral("\" ");
+    return formatDateTime(now) + QStringLiteral("> ") + bareClassName(senderClass) + QStringLiteral("> ") + c +
+           QStringLiteral("> ") + bareClassName(exceptionClass) + QStringLiteral(" : \"") + message +
+           QStringLiteral("\" ");
 }
 
 namespace {

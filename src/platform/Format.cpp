@@ -287,4 +287,26 @@ QString formatPointTime(const QDateTime &dt)
     return QLocale().toString(dt, QStringLiteral("yyyy'г'. MMM dd - HH:mm:ss"));
 }
 
+QString formatMonthDate(const QDate &d)
+{
+    QString month = QLocale().standaloneMonthName(d.month(), QLocale::LongFormat);
+    if (!month.isEmpty())
+        month[0] = month[0].toUpper();
+    return QStringLiteral("%1г. %2 %3").arg(d.year(), 4, 10, QLatin1Char('0')).arg(month).arg(d.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString formatMonthDateTime(const QDateTime &t)
+{
+    QChar sep = QLatin1Char(':');
+    for (QChar c : QLocale().timeFormat(QLocale::LongFormat))
+        if (!c.isLetter()) {
+            sep = c;
+            break;
+        }
+    const QTime tm = t.time();
+    const auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    return formatMonthDate(t.date()) + QStringLiteral(" - ") + two(tm.hour()) + sep + two(tm.minute()) + sep +
+           two(tm.second());
+}
+
 } // namespace scada

@@ -36,5 +36,12 @@ QString formatDateTime(const QDateTime &dt);
 // The time of a plot point or a graph's change: year, "г.", short month name, day, " - " and the time
 // (2024г. янв. 15 - 12:00:00 in Russian).
 QString formatPointTime(const QDateTime &dt);
+// "yyyyг. mmmmm dd": four-digit year, "г. ", the month's full name as the system's calendar names a month (a
+// capital first letter: "2024г. Март 05" in Russian) and the two-digit day. Every date that shows a month's full
+// name takes it from here.
+QString formatMonthDate(const QDate &d);
+// "yyyyг. mmmmm dd - hh:mm:ss": the date as above, " - " and the time, two digits each, with the system's time
+// separator.
+QString formatMonthDateTime(const QDateTime &t);
 
 } // namespace scada

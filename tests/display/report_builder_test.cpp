@@ -121,15 +121,15 @@ TEST_F(ReportTest, HeaderAlarmRowsAndOperatorJournal)
     report.ReportOut(kNow, QStringLiteral("Иванов"), {&alarms, &journal});
     EXPECT_EQ(texts(report.Mess()).mid(3),
               (QStringList{" ", "Аварии: ", "Канал\tАктивация\tСброс",
-                           "Пожар.сигнализация: Пожар\t2024г. январь 15 - 12:02:00\t",
-                           "Контур №1: Авария насоса\t2024г. январь 15 - 12:00:00\t2024г. январь 15 - 12:01:00",
+                           "Пожар.сигнализация: Пожар\t2024г. Январь 15 - 12:02:00\t",
+                           "Контур №1: Авария насоса\t2024г. Январь 15 - 12:00:00\t2024г. Январь 15 - 12:01:00",
                            " ", " ", "Журнал оператора: ", "Дата\t\tВремя\t     Значение:\t\tСобытие:",
                            "15.01.2024 11:59:00\t22,5°C\t\tУставка температуры (пред.:15,0)\t", " "}));
     // Expanded to their stops, each heading stands over its column.
     auto shown = [&](int line) { return ExpandTabs(report.Mess()[size_t(line)].Text, report.Mess()[size_t(line)].Tabs); };
     const QString alarmHeading = shown(5), alarm = shown(7);
-    EXPECT_EQ(alarmHeading.indexOf(QStringLiteral("Активация")), alarm.indexOf(QStringLiteral("2024г. январь 15 - 12:00")));
-    EXPECT_EQ(alarmHeading.indexOf(QStringLiteral("Сброс")), alarm.indexOf(QStringLiteral("2024г. январь 15 - 12:01")));
+    EXPECT_EQ(alarmHeading.indexOf(QStringLiteral("Активация")), alarm.indexOf(QStringLiteral("2024г. Январь 15 - 12:00")));
+    EXPECT_EQ(alarmHeading.indexOf(QStringLiteral("Сброс")), alarm.indexOf(QStringLiteral("2024г. Январь 15 - 12:01")));
     const QString journalHeading = shown(11), entry = shown(12);
     EXPECT_EQ(journalHeading.indexOf(QStringLiteral("Время")), entry.indexOf(QStringLiteral("11:59")));
     EXPECT_EQ(journalHeading.indexOf(QStringLiteral("Значение:")), entry.indexOf(QStringLiteral("22,5")));

@@ -81,7 +81,7 @@ TEST_F(ReportPageTest, AlarmsOfTheImageComeAndGoInTheAlarmList)
     tick();
     ASSERT_EQ(page->MonitorListViewAllarms->model()->rowCount(), 1);
     EXPECT_EQ(alarmCell(0, 0), QStringLiteral("Контур №2: ") + err.Description);
-    EXPECT_EQ(alarmCell(0, 1), QStringLiteral("2024г. январь 15 - 12:00:00"));
+    EXPECT_EQ(alarmCell(0, 1), QStringLiteral("2024г. Январь 15 - 12:00:00"));
     EXPECT_EQ(alarmIcon(0), 32);
     EXPECT_EQ(page->Lab_ErrCount->text(), QStringLiteral("Всего активных аварий: 1"));
 
@@ -92,7 +92,7 @@ TEST_F(ReportPageTest, AlarmsOfTheImageComeAndGoInTheAlarmList)
     ASSERT_EQ(page->MonitorListViewAllarms->model()->rowCount(), 2);
     EXPECT_EQ(alarmCell(0, 0), QStringLiteral("Пожар.сигнализация: ") + fire.Description);
     EXPECT_EQ(alarmIcon(1), 6);
-    EXPECT_EQ(alarmCell(1, 2), QStringLiteral("2024г. январь 15 - 12:00:02"));
+    EXPECT_EQ(alarmCell(1, 2), QStringLiteral("2024г. Январь 15 - 12:00:02"));
     EXPECT_EQ(page->Lab_ErrCount->text(), QStringLiteral("Всего активных аварий: 1"));
 
     page->BtnDelErros->click();
@@ -284,8 +284,8 @@ TEST_F(ReportPageTest, TheLaidOutReportShowsTheChannelAndItsHeadingsOverTheirCol
     const Span activated = span(QStringLiteral("Активация"), headingAt), reset = span(QStringLiteral("Сброс"), headingAt);
     const Span firstRow = span(QStringLiteral("Контур №2: ")); // active at 12:00:00, reset at 12:00:02
     const int rowAt = pane->document()->find(QStringLiteral("Контур №2: "), headingAt).selectionStart();
-    const Span on = span(QStringLiteral("2024г. январь 15 - 12:00:00"), rowAt);
-    const Span off = span(QStringLiteral("2024г. январь 15 - 12:00:02"), rowAt);
+    const Span on = span(QStringLiteral("2024г. Январь 15 - 12:00:00"), rowAt);
+    const Span off = span(QStringLiteral("2024г. Январь 15 - 12:00:02"), rowAt);
     EXPECT_EQ(on.top, firstRow.top);
     EXPECT_EQ(off.top, firstRow.top);
     EXPECT_EQ(activated.left, on.left);

@@ -1,6 +1,7 @@
 // The archive client over the local route, against archives written by the program's own writer: every loaded
 // value stands at its true time across block boundaries, midnight, a day without a folder and damaged blocks; the
 // length and size jobs; stop and time-out.
+#include "platform/Format.h"
 #include "arc_support.h"
 
 #include "platform/Prompts.h"
@@ -120,7 +121,7 @@ TEST_F(ArcClientTest, LengthJobEndsInThreeTicksAndSizeJobCountsTheChosenStation)
     EXPECT_EQ(ticks, 3);
     EXPECT_EQ(client.period.first, arcAt(2024, 3, 7, 22));
     EXPECT_EQ(client.period.last, arcAt(2024, 3, 10, 0, 59, 50));
-    EXPECT_EQ(client.ui.Label_StartArc, ArcDateText(QDateTime(QDate(2024, 3, 7), QTime(22, 0))));
+    EXPECT_EQ(client.ui.Label_StartArc, formatMonthDateTime(QDateTime(QDate(2024, 3, 7), QTime(22, 0))));
     EXPECT_TRUE(client.ui.Label_StartArc.startsWith(QStringLiteral("2024г. Март 07"))) << client.ui.Label_StartArc.toStdString();
     EXPECT_EQ(client.period.start, client.period.first) << "an archive shorter than 7 days keeps its start";
     EXPECT_EQ(client.plan.pointCount, (client.period.last - client.period.first) / client.period.interval);

@@ -1,5 +1,6 @@
 // The event archive viewer over the local route, against event days written by the program's own writer: days
 // listed, loaded, decoded against the project, duplicates, damaged areas, sorting, colours and the export.
+#include "platform/Format.h"
 #include "arc_events_support.h"
 #include "arc_far_end.h"
 
@@ -81,7 +82,7 @@ TEST_F(ArcEventsTest, DaysAreListedLoadedAndDecoded)
     listDays();
     EXPECT_EQ(core.ListFileArc, (QStringList{"240307", "240308"}));
     EXPECT_EQ(core.CheckListFileArc,
-              (QStringList{ArcDayText(QDate(2024, 3, 7)), ArcDayText(QDate(2024, 3, 8))}));
+              (QStringList{formatMonthDate(QDate(2024, 3, 7)), formatMonthDate(QDate(2024, 3, 8))}));
     EXPECT_EQ(core.Label_StartArc, QStringLiteral("2024г. Март 07"));
     EXPECT_TRUE(core.PanelLoad);
     EXPECT_TRUE(core.But_Info_ARC);

@@ -1,5 +1,6 @@
 // The archive page's channel choice and the outputs of a load: the table (its grid in both views, on demand),
 // its exports, and the plot data with its note on missing points.
+#include "platform/Format.h"
 #include "arc_support.h"
 
 #include "monitor/archive/ArcPage.h"
@@ -118,7 +119,7 @@ TEST_F(ArcOutputsTest, TableServesEveryCellOnDemandInBothViewsAndExports)
     ASSERT_TRUE(out);
     EXPECT_EQ(out->points, 6);
     EXPECT_EQ(out->LabelCaptionForm, QStringLiteral("Локальный (на диске) ( PLC_1.pro )  c ") +
-                                         ArcDateText(QDateTime(QDate(2024, 3, 7), QTime(21, 59))) +
+                                         formatMonthDateTime(QDateTime(QDate(2024, 3, 7), QTime(21, 59))) +
                                          QStringLiteral(", интервал: 60 сек."));
     EXPECT_EQ(out->LabelParForm, QStringLiteral("Каналов : 2, точек : 6, всего точек: 12"));
 

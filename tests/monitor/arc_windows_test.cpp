@@ -2,6 +2,7 @@
 // program's own writers and read through the interpreter: channels chosen, the archive's extent shown, a load run
 // by the page's own timer, the table window and an archive plot at the values of their times; event days listed,
 // checked, loaded and shown.
+#include "platform/Format.h"
 #include "arc_events_support.h"
 #include "arc_support.h"
 
@@ -84,7 +85,7 @@ TEST_F(ArcPageWindow, LoadRunByThePageTimerShowsEveryValueAtItsTimeInTheTableAnd
     EXPECT_FALSE(page.But_ChARC->isEnabled());
     EXPECT_EQ(page.Lab_CountChen->text(), QStringLiteral("2"));
     waitIdle();
-    EXPECT_EQ(page.Label_StartArc->text(), ArcDateText(QDateTime(QDate(2024, 3, 7), QTime(22, 0))));
+    EXPECT_EQ(page.Label_StartArc->text(), formatMonthDateTime(QDateTime(QDate(2024, 3, 7), QTime(22, 0))));
     EXPECT_FALSE(page.PanelPeriod->isHidden());
     EXPECT_EQ(page.Plot_Time->model().channel(0).count(), 2) << "the archive bar shows the extent";
 

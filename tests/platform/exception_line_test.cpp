@@ -1,6 +1,7 @@
 #include "platform/ExceptionLine.h"
 #include "platform/Diagnostics.h"
 #include "platform/Errors.h"
+#include "platform/widgets/Gauge.h"
 #include "support/TestSupport.h"
 
 #include <QComboBox>
@@ -37,6 +38,28 @@ TEST_F(ExceptionLineTest, FormatAndConsumedDiagnostics)
     EXPECT_FALSE(LastAction.isEmpty()) << "the last action, module and routine stay";
     const QString second = TakeExceptionLine(t, QStringLiteral("S"), QStringLiteral("E"), QStringLiteral("y"), QByteArray());
     EXPECT_FALSE(second.contains(QStringLiteral("Fun:"))) << "the second exception shows only its own context";
+}
+
+// Classes are named bare, as the program's windows and errors are named, whatever namespace holds them.
+TEST_F(ExceptionLineTest, ClassesAreNamedWithoutTheirNamespace)
+{
+    scada::test::RussianLocale ru;
+    const QDateTime t(QDate(2024, 2, 3), QTime(4, 5, 6));
+    CurModule = QStringLiteral("Monitor");
+    CurProc = QStringLiteral("Key_ExitClick");
+    EXPECT_EQ(TakeExceptionLine(t, QStringLiteral("scada::TMonitor"), QStringLiteral("scada::ERangeError"),
+                                QStringLiteral("r"), QByteArray()),
+              QStringLiteral("03.02.2024 04:05:06> TMonitor> Monitor.Key_ExitClick.> ERangeError : \"r\" "));
+
+    // A guarded handler of one of the program's own classes.
+    QStringList lines;
+    ScadaApplication::setExceptionSink([&](const QString &l) { lines << l; });
+    scada::Gauge gauge;
+    ScadaApplication::runGuarded(&gauge, [] { throw scada::RangeError("Range check error"); });
+    ScadaApplication::setExceptionSink({});
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("> Gauge> "))) << lines[0].toStdString();
+    EXPECT_FALSE(lines[0].contains(QStringLiteral("::"))) << lines[0].toStdString();
 }
 
 // An object whose own event handler throws: nothing guards it but the application's notify.

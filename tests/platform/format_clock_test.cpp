@@ -163,6 +163,26 @@ TEST(Format, DatesInRussianLocale)
     EXPECT_EQ(formatDateTime(dt), QStringLiteral("07.03.2024 09:05:03"));
 }
 
+// One text for a date with the month's full name, wherever it shows (the alarm lists and their mail, the report,
+// the archive pages): the month as the calendar names it, with a capital letter, never in the genitive.
+TEST(Format, MonthDatesInRussianLocale)
+{
+    test::RussianLocale ru;
+    const struct {
+        QDateTime t;
+        const char16_t *text;
+    } cases[] = {
+        {QDateTime(QDate(2024, 1, 5), QTime(0, 0, 0)), u"2024г. Январь 05 - 00:00:00"},
+        {QDateTime(QDate(2024, 3, 7), QTime(9, 5, 3)), u"2024г. Март 07 - 09:05:03"},
+        {QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59)), u"2023г. Декабрь 31 - 23:59:59"},
+        {QDateTime(QDate(999, 5, 20), QTime(12, 0, 0)), u"0999г. Май 20 - 12:00:00"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(formatMonthDateTime(c.t), QString::fromUtf16(c.text));
+        EXPECT_EQ(formatMonthDate(c.t.date()), QString::fromUtf16(c.text).section(QStringLiteral(" - "), 0, 0));
+    }
+}
+
 TEST(OleDate, KnownValuesBothWays)
 {
     struct {

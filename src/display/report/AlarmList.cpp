@@ -1,18 +1,8 @@
 #include "display/report/AlarmList.h"
 
-#include <QLocale>
+#include "platform/Format.h"
 
 namespace scada {
-
-QString AlarmTimeText(const QDateTime &t)
-{
-    const QDate d = t.date();
-    return QStringLiteral("%1г. %2 %3 - %4")
-        .arg(d.year(), 4, 10, QLatin1Char('0'))
-        .arg(QLocale().standaloneMonthName(d.month(), QLocale::LongFormat))
-        .arg(d.day(), 2, 10, QLatin1Char('0'))
-        .arg(t.time().toString(QStringLiteral("HH:mm:ss")));
-}
 
 void AlarmListCore::SynListErrors(const QStringList &lines, const QDateTime &now)
 {
@@ -20,7 +10,7 @@ void AlarmListCore::SynListErrors(const QStringList &lines, const QDateTime &now
     const QStringList fresh = NewLines(lines);
     if (active_.isEmpty() && fresh.isEmpty())
         return;
-    const QString time = AlarmTimeText(now);
+    const QString time = formatMonthDateTime(now);
     ResetMissing(set, time);
     InsertActive(fresh, time);
 }

@@ -20,9 +20,6 @@ struct AlarmRow {
     int Icon = 0;      // AlarmListCore::kIconActive or kIconReset
 };
 
-// "yyyyг. mmmmm dd - hh:mm:ss": year, "г.", the month's full name, day, " - ", time.
-QString AlarmTimeText(const QDateTime &t);
-
 class AlarmListCore {
 public:
     static constexpr int kIconActive = 32;

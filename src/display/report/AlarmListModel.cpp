@@ -1,4 +1,5 @@
 #include "display/report/AlarmListModel.h"
+#include "platform/Format.h"
 
 #include <QIcon>
 #include <QPainter>
@@ -46,7 +47,7 @@ void AlarmListModel::SynListErrors(const QStringList &lines, const QDateTime &no
     const QStringList fresh = core_.NewLines(lines);
     if (core_.activeCount() == 0 && fresh.isEmpty())
         return;
-    const QString time = AlarmTimeText(now);
+    const QString time = formatMonthDateTime(now);
     for (int shown : core_.ResetMissing(QSet<QString>(lines.begin(), lines.end()), time))
         emit dataChanged(index(shown, 0), index(shown, 2));
     if (fresh.isEmpty())

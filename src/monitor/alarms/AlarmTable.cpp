@@ -5,7 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/Prompts.h"
-#include "plc/server/ArcExtentDisplay.h"
+#include "platform/Format.h"
 #include "tags/StationTable.h"
 
 #include <QSet>
@@ -201,7 +201,7 @@ void AlarmTable::closeVanishedRows(const std::vector<AlarmEntry> &next, const QD
         if (ListViewAllarms.item(i).ImageIndex == kIconAlarmEnded || keys.contains(key))
             continue;
         if (time.isEmpty())
-            time = ArcDateText(now);
+            time = formatMonthDateTime(now);
         closeRows(key, time);
     }
 }
@@ -213,7 +213,7 @@ void AlarmTable::tickAlarms(const QDateTime &now, bool mailOn)
     QString time; // formed when a row first needs it
     auto timeText = [&]() -> const QString & {
         if (time.isEmpty())
-            time = ArcDateText(now);
+            time = formatMonthDateTime(now);
         return time;
     };
     for (AlarmEntry &e : entries_) {
@@ -267,7 +267,7 @@ void AlarmTable::BitBtn2Click() { AlarmReset = true; }
 
 void AlarmTable::Button1Click(const QDateTime &now)
 {
-    const QString time = ArcDateText(now);
+    const QString time = formatMonthDateTime(now);
     ListRow row;
     row.Caption = kAlarmKindText;
     row.ImageIndex = kIconAlarmActive;

@@ -4,7 +4,6 @@
 #include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"
-#include "plc/server/ArcExtentDisplay.h"
 #include "tags/ArcTools.h"
 #include "tags/ListEvents.h"
 
@@ -31,7 +30,7 @@ private:
     bool entered_;
 };
 
-QString dateText(qint64 t) { return ArcDateText(ArcSecondsToTime(t)); }
+QString dateText(qint64 t) { return formatMonthDateTime(ArcSecondsToTime(t)); }
 
 QString wholeDays(qint64 seconds)
 {

@@ -7,7 +7,6 @@
 #include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"
-#include "plc/server/ArcExtentDisplay.h"
 #include "tags/ArcTools.h"
 #include "tags/ListEvents.h"
 #include "tags/TextTools.h"
@@ -251,7 +250,7 @@ void ArcEventsCore::tickInfo()
             PanelLoad = false;
         }
         for (const QString &day : r.days) {
-            CheckListFileArc.append(ArcDayText(FileNameArcToTimePoint(day, QStringLiteral("000000")).date()));
+            CheckListFileArc.append(formatMonthDate(FileNameArcToTimePoint(day, QStringLiteral("000000")).date()));
             CheckListFileArcChecked.append(false);
             ListFileArc.append(day);
         }

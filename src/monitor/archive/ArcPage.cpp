@@ -3,7 +3,7 @@
 #include "monitor/channel/ItemChen.h"
 #include "platform/Diagnostics.h"
 #include "platform/Prompts.h"
-#include "plc/server/ArcExtentDisplay.h"
+#include "platform/Format.h"
 #include "tags/ArcTools.h"
 #include "tags/ListEvents.h"
 
@@ -192,7 +192,7 @@ std::optional<ArcTableData> ArcPage::tableOutput(const QString &projectName) con
     const int n = client.ArcChenCount();
     d.LabelCaptionForm = ComboBoxARCItems().value(ComboBoxARC) + QStringLiteral(" ( ") + projectName +
                          QStringLiteral(" ) ") + QStringLiteral(" c ") +
-                         ArcDateText(ArcSecondsToTime(client.table->origin())) + QStringLiteral(", интервал: ") +
+                         formatMonthDateTime(ArcSecondsToTime(client.table->origin())) + QStringLiteral(", интервал: ") +
                          QString::number(client.ArcIntervalSec()) + QStringLiteral(" сек.");
     d.LabelParForm = QStringLiteral("Каналов : ") + QString::number(n) + QStringLiteral(", точек : ") +
                      QString::number(d.points) + QStringLiteral(", всего точек: ") +

@@ -2,7 +2,7 @@
 
 #include "platform/Diagnostics.h"
 #include "platform/OleDate.h"
-#include "plc/server/ArcExtentDisplay.h"
+#include "platform/Format.h"
 #include "tags/ArcTools.h"
 #include "tags/ListEvents.h"
 
@@ -29,7 +29,7 @@ ArcPlotData BuildArcPlot(const ArcTableData &data, const QString &routeText, con
     const int channels = static_cast<int>(data.channels.size());
     out.Edit_NameGrapf = routeText + QStringLiteral(" ( ") + projectName + QStringLiteral(" ) ");
     out.ValueGraphList = {{QStringLiteral("Название"), routeText},
-                          {QStringLiteral("Начало"), ArcDateText(ArcSecondsToTime(data.table->origin()))},
+                          {QStringLiteral("Начало"), formatMonthDateTime(ArcSecondsToTime(data.table->origin()))},
                           {QStringLiteral("Интервал"), QString::number(intervalSec) + QStringLiteral(" сек.")},
                           {QStringLiteral("Каналов"), QString::number(channels)},
                           {QStringLiteral("Точек в канале"), QString::number(data.points)},

@@ -7,7 +7,7 @@
 #include "tags/ArcTools.h"
 #include "tags/TextTools.h"
 
-#include <QLocale>
+#include "platform/Format.h"
 
 namespace scada {
 
@@ -16,30 +16,6 @@ namespace {
 const QDateTime kArchiveEpoch(QDate(2000, 1, 1), QTime(0, 0, 0));
 
 } // namespace
-
-QString ArcDayText(const QDate &d)
-{
-    QString month = QLocale().standaloneMonthName(d.month(), QLocale::LongFormat);
-    if (!month.isEmpty())
-        month[0] = month[0].toUpper();
-    return QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')) + QStringLiteral("г. ") + month +
-           QLatin1Char(' ') + QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'));
-}
-
-QString ArcDateText(const QDateTime &t)
-{
-    const QString timeFormat = QLocale().timeFormat(QLocale::LongFormat);
-    QChar sep = QLatin1Char(':');
-    for (QChar c : timeFormat)
-        if (!c.isLetter()) {
-            sep = c;
-            break;
-        }
-    const QTime tm = t.time();
-    auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    return ArcDayText(t.date()) + QStringLiteral(" - ") + two(tm.hour()) + sep + two(tm.minute()) + sep +
-           two(tm.second());
-}
 
 void ArcExtentDisplay::But_Info_ARCClick(int station, const QString &stationText)
 {
@@ -112,8 +88,8 @@ void ArcExtentDisplay::readExtent()
     const QDateTime last = FileNameArcToTimePoint(QString::fromLatin1(tokens[4]), QString::fromLatin1(tokens[5]));
     const bool found = first.isValid() && first > kArchiveEpoch;
     if (found) {
-        Label_StartArc = ArcDateText(first);
-        Label_EndArc = last.isValid() ? ArcDateText(last) : QStringLiteral("nil");
+        Label_StartArc = formatMonthDateTime(first);
+        Label_EndArc = last.isValid() ? formatMonthDateTime(last) : QStringLiteral("nil");
     } else {
         Label_StartArc = QStringLiteral("Архив не найден");
         Label_EndArc = QStringLiteral("nil");

@@ -12,12 +12,6 @@ namespace scada {
 
 class Translator;
 
-// "yyyyг. mmmmm dd - hh:mm:ss": four-digit year, "г. ", the month's full name in the system's language, the day
-// and the time with the system's time separator.
-QString ArcDateText(const QDateTime &t);
-// The date part alone: "yyyyг. mmmmm dd".
-QString ArcDayText(const QDate &d);
-
 class ArcExtentDisplay {
 public:
     static constexpr int kTickMs = 100;
