@@ -339,6 +339,10 @@ TEST_F(LoginSession, EditorOpensOnlyForTheAdministratorAfterTheQuestion)
     prompts->answer(Yes);
     ASSERT_TRUE(core.openEditor());
     EXPECT_EQ(prompts->shown().back().buttons, Yes | No | Cancel);
+    // The question says what the editor does: it shows no password, it replaces them.
+    EXPECT_EQ(prompts->shown().back().text, QStringLiteral(" Будет открыто окно редактирования паролей.    \n"
+                                                           " Действующие пароли на экран не выводятся: их можно "
+                                                           "только заменить !\n Продолжить?"));
     EXPECT_TRUE(core.view().editorOpen);
     EXPECT_EQ(core.view().size, kEditorSize);
     EXPECT_FALSE(core.view().editorButtonVisible);

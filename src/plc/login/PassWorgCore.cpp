@@ -14,8 +14,9 @@ const QString kUnknownPassword = QStringLiteral(" Пароль не опреде
 const QString kNoPasswords = QStringLiteral("Нет установленных паролей. Доступ невозможен ! ");
 const QString kUnreadable = QStringLiteral(" Файл паролей не прочитан: %1. Доступ невозможен ! ");
 const QString kDamaged = QStringLiteral(" Файл паролей поврежден: часть записей не прочитана. ");
+// The editor never shows a stored password (only "********"), so the question says what it does show.
 const QString kEditorQuestion = QStringLiteral(" Будет открыто окно редактирования паролей.    \n"
-                                               " ВСЕ действующие пароли будут выведены на экран !\n"
+                                               " Действующие пароли на экран не выводятся: их можно только заменить !\n"
                                                " Продолжить?");
 } // namespace
 
