@@ -108,6 +108,11 @@ QString QtPrompts::saveFileName(const QString &caption, const QString &dir, cons
     return QFileDialog::getSaveFileName(nullptr, caption, dir, filter);
 }
 
+QString QtPrompts::folderName(const QString &caption, const QString &dir)
+{
+    return QFileDialog::getExistingDirectory(nullptr, caption, dir);
+}
+
 std::optional<QColor> QtPrompts::color(const QColor &initial, const QString &caption)
 {
     const QColor c = QColorDialog::getColor(initial, nullptr, caption);
@@ -143,6 +148,8 @@ std::optional<QString> StderrPrompts::input(const QString &, const QString &, co
 QString StderrPrompts::openFileName(const QString &, const QString &, const QString &) { return {}; }
 
 QString StderrPrompts::saveFileName(const QString &, const QString &, const QString &) { return {}; }
+
+QString StderrPrompts::folderName(const QString &, const QString &) { return {}; }
 
 QStringList ScriptedPrompts::texts() const
 {
@@ -189,6 +196,8 @@ QString ScriptedPrompts::saveFileName(const QString &caption, const QString &dir
 {
     return openFileName(caption, dir, filter);
 }
+
+QString ScriptedPrompts::folderName(const QString &caption, const QString &dir) { return openFileName(caption, dir, {}); }
 
 namespace {
 template <class T>

@@ -38,6 +38,8 @@ public:
     // File dialogs; empty when cancelled.
     virtual QString openFileName(const QString &caption, const QString &dir, const QString &filter) = 0;
     virtual QString saveFileName(const QString &caption, const QString &dir, const QString &filter) = 0;
+    // A folder dialog; empty when cancelled.
+    virtual QString folderName(const QString &caption, const QString &dir) = 0;
     // Colour, font and printer set-up dialogs; nullopt or false when cancelled (the default, for runs without an
     // operator).
     virtual std::optional<QColor> color(const QColor &initial, const QString &caption = {});
@@ -61,6 +63,7 @@ public:
     std::optional<QString> input(const QString &caption, const QString &label, const QString &value) override;
     QString openFileName(const QString &caption, const QString &dir, const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &dir, const QString &filter) override;
+    QString folderName(const QString &caption, const QString &dir) override;
     std::optional<QColor> color(const QColor &initial, const QString &caption) override;
     std::optional<QFont> font(const QFont &initial, const QString &caption) override;
     bool printerSetup(QPrinter &printer) override;
@@ -75,6 +78,7 @@ public:
     std::optional<QString> input(const QString &caption, const QString &label, const QString &value) override;
     QString openFileName(const QString &caption, const QString &dir, const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &dir, const QString &filter) override;
+    QString folderName(const QString &caption, const QString &dir) override;
 };
 
 // Records every prompt and answers from a script; an unscripted message is answered with its default button
@@ -111,6 +115,7 @@ public:
     std::optional<QString> input(const QString &caption, const QString &label, const QString &value) override;
     QString openFileName(const QString &caption, const QString &dir, const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &dir, const QString &filter) override;
+    QString folderName(const QString &caption, const QString &dir) override;
     std::optional<QColor> color(const QColor &initial, const QString &caption) override;
     std::optional<QFont> font(const QFont &initial, const QString &caption) override;
     bool printerSetup(QPrinter &printer) override;

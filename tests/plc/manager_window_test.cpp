@@ -488,6 +488,7 @@ public:
     int message(PromptKind, const QString &, const QString &, int, int) override { return Ok; }
     std::optional<QString> input(const QString &, const QString &, const QString &) override { return {}; }
     QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
+    QString folderName(const QString &, const QString &) override { return {}; }
     QString saveFileName(const QString &, const QString &, const QString &) override
     {
         if (!failed_) {

@@ -1,5 +1,6 @@
 // The separate graph viewer: a graph folder saved by the graph page opened by the real program (its --check mode
 // loads the folder and exits), and the monitor's way of starting it next to the program without a shell.
+#include "GraphViewer.h"
 #include "monitor/graph/GraphCore.h"
 #include "monitor/graph/GraphFiles.h"
 #include "monitor/view/MonitorCommands.h"
@@ -9,11 +10,19 @@
 #include "support/TestSupport.h"
 #include "tags/StationTable.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace scada;
 using namespace scada::test;
@@ -91,4 +100,49 @@ TEST_F(GraphViewer, StartedByItsPathNextToTheProgram)
     writeFile(PathINI + QStringLiteral("/Options.ini"), "[PLOT]\r\nGraphViewer=no-such-viewer\r\n");
     EXPECT_FALSE(StartGraphViewer(&error));
     EXPECT_TRUE(error.contains(QStringLiteral("не запущена")));
+}
+
+// Started without a folder, the viewer asks for one in its own folder dialog, which speaks Russian like the program
+// (the test program itself installs no translations); cancelled, it ends without a graph.
+TEST_F(GraphViewer, AsksForTheFolderInRussian)
+{
+    QDir().mkpath(dir.filePath(QStringLiteral("System/Chart")));
+    struct Seen {
+        QString title, directory;
+        QStringList labels, buttons;
+    } seen;
+    bool found = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || found)
+            return;
+        found = true;
+        seen.title = dialog->windowTitle();
+        seen.directory = dialog->directory().absolutePath();
+        for (const QLabel *l : dialog->findChildren<QLabel *>())
+            if (l->isVisible() && !l->text().isEmpty())
+                seen.labels << l->text();
+        for (const QAbstractButton *b : dialog->findChildren<QPushButton *>())
+            if (b->isVisible())
+                seen.buttons << b->text().remove(QLatin1Char('&'));
+        dialog->reject();
+    });
+    poll.start(20);
+    EXPECT_EQ(GraphViewerMain({}, dir.path()), 2);
+    poll.stop();
+    ASSERT_TRUE(found) << "no folder dialog";
+    EXPECT_EQ(seen.title, QStringLiteral(" Открыть график "));
+    EXPECT_EQ(seen.directory, QDir(dir.filePath(QStringLiteral("System/Chart"))).absolutePath());
+    ASSERT_FALSE(seen.labels.isEmpty());
+    ASSERT_FALSE(seen.buttons.isEmpty());
+    // Every caption of the dialog is Russian: Cyrillic letters and no Latin ones.
+    for (const QString &t : seen.labels + seen.buttons) {
+        EXPECT_FALSE(t.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << t.toStdString();
+        EXPECT_TRUE(t.contains(QRegularExpression(QStringLiteral("[А-Яа-яЁё]")))) << t.toStdString();
+    }
+    EXPECT_TRUE(seen.buttons.contains(QStringLiteral("Отмена"))) << seen.buttons.join(u'|').toStdString();
+    // The translations leave with the viewer.
+    QMessageBox box(QMessageBox::Warning, QString(), QString(), QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel"));
 }
