@@ -126,6 +126,46 @@ TEST_F(SystemsFixture, WaterSupplyPressureWithoutItsUnitVolumesAndAlarms)
     EXPECT_EQ(v.state.ShapeFon, Pen(kRedPen, 3));
 }
 
+// The panel's two big labels show while their bits are set, the extinguishing (a flag) as well as the fire (an
+// alarm), and keep their captions; the summary labels and the fire lamp follow.
+TEST_F(SystemsFixture, FirePanelShowsTheFireAndTheExtinguishingLabels)
+{
+    TFrSysFire panel;
+    ASSERT_TRUE(panel.SetArrasTyps(fire));
+    const struct {
+        bool fire, run;
+    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}, {false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "Err_Fire " << c.fire << ", Flg_Run " << c.run);
+        clearImage();
+        bit(named(fire, "Flg_On"), true);
+        bit(named(fire, "Err_Fire"), c.fire);
+        bit(named(fire, "Flg_Run"), c.run);
+        panel.TimerSynTimer();
+        EXPECT_EQ(panel.iFire->isHidden(), !c.fire);
+        EXPECT_EQ(panel.iRun->isHidden(), !c.run);
+        EXPECT_EQ(panel.iFire->text(), QStringLiteral("  ПОЖАР "));
+        EXPECT_EQ(panel.iRun->text(), QStringLiteral("Пожаротушение"));
+        EXPECT_EQ(panel.Fire(), c.fire);
+        EXPECT_EQ(panel.Lab_Err->isHidden(), !c.fire);
+        EXPECT_EQ(panel.Lab_OK->isHidden(), c.fire);
+    }
+}
+
+// The inlet pressure shows on its readout, without its unit, whenever the channel is read.
+TEST_F(SystemsFixture, WaterPanelShowsTheInletPressure)
+{
+    TFrSysH2O panel;
+    ASSERT_TRUE(panel.SetArrasTyps(water));
+    panel.iPin->hide();
+    for (const auto &[word, text] : {std::pair{36, u"3,6"}, std::pair{0, u"0,0"}, std::pair{105, u"10,5"}}) {
+        raw(named(water, "Get_Pin"), word);
+        panel.TimerSynTimer();
+        EXPECT_EQ(panel.iPin->text(), QString::fromUtf16(text));
+        EXPECT_FALSE(panel.iPin->isHidden());
+    }
+}
+
 TEST_F(SystemsFixture, PanelsDoNothingUntilBoundThenRefreshOnTheirTimersAndListAtOnce)
 {
     struct {

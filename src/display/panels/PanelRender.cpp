@@ -18,19 +18,6 @@ namespace {
 
 std::atomic<uint64_t> g_writes{0};
 
-DiscreteView::Kind kindOf(const TChenRec &c)
-{
-    if (TypeErrChen(c))
-        return DiscreteView::Alarm;
-    if (TypeDangChen(c))
-        return DiscreteView::Warning;
-    if (TypeComChen(c))
-        return DiscreteView::Command;
-    if (TypeFlgChen(c))
-        return DiscreteView::Flag;
-    return DiscreteView::Other;
-}
-
 bool setVisible(QWidget *w, bool on)
 {
     if (w->isHidden() != on)
@@ -52,44 +39,6 @@ void setCaption(QObject *control, const QString &text)
 
 uint64_t PanelWriteCount() { return g_writes.load(std::memory_order_relaxed); }
 void CountPanelWrite() { g_writes.fetch_add(1, std::memory_order_relaxed); }
-
-QString PanelUnit(const QString &unit)
-{
-    if (unit == u"x10ч" || unit == u"x10 ч")
-        return QStringLiteral("0 ч");
-    return unit;
-}
-
-DiscreteView DiscreteViewOf(const TChenRec &c, const ImageSource &img)
-{
-    DiscreteView v;
-    if (!DiscretChen(c))
-        return v;
-    v.valid = true;
-    v.state = FlagEnabled(c, img);
-    v.kind = kindOf(c);
-    if (v.kind == DiscreteView::Command || v.kind == DiscreteView::Flag) {
-        QString text, unit;
-        ChenToString(c, img, text, unit);
-        v.caption = c.Description + QStringLiteral(": ") + text;
-    }
-    if (v.kind == DiscreteView::Alarm)
-        v.description = c.Description;
-    return v;
-}
-
-AnalogView AnalogViewOf(const TChenRec &c, const ImageSource &img)
-{
-    AnalogView v;
-    v.raw = PLCtoInt(c, img);
-    if (!AnalogChen(c))
-        return v;
-    v.valid = true;
-    QString text, unit;
-    ChenToString(c, img, text, unit);
-    v.text = text + PanelUnit(unit);
-    return v;
-}
 
 void ApplyDiscrete(QObject *control, const DiscreteView &v)
 {

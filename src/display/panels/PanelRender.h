@@ -20,30 +20,6 @@ namespace scada {
 class ImageDisplay;
 class ShapeOutline;
 
-// A discrete channel as a control would show it.
-struct DiscreteView {
-    bool valid = false; // the channel is discrete
-    bool state = false; // FlagEnabled
-    enum Kind : uint8_t { Alarm, Warning, Command, Flag, Other } kind = Other;
-    QString caption;     // description + ": " + value text (labels of command and flag channels)
-    QString description; // centre text of a rectangular LED showing an alarm
-    bool operator==(const DiscreteView &) const = default;
-};
-
-// An analog channel as a control would show it.
-struct AnalogView {
-    bool valid = false; // the channel is analog
-    int raw = 0;        // signed image word
-    QString text;       // value text + unit text, tens of hours shown in hours
-    bool operator==(const AnalogView &) const = default;
-};
-
-// Views read from an image source: the refresh tick passes its one copy of the images.
-DiscreteView DiscreteViewOf(const TChenRec &c, const ImageSource &img);
-AnalogView AnalogViewOf(const TChenRec &c, const ImageSource &img);
-// The unit a panel shows: a run-hours unit counted in tens of hours reads as a trailing "0 ч".
-QString PanelUnit(const QString &unit);
-
 // Applies a view to a label, picture, rectangular, round or arrow LED, or gauge. Nothing for a null control or
 // an invalid view.
 void ApplyDiscrete(QObject *control, const DiscreteView &v);

@@ -163,8 +163,9 @@ void TFrSysFire::TimerSynTimer()
 void TFrSysFire::Apply(const FireView &v)
 {
     fire_ = v.fire;
-    ApplyDiscrete(iFire, v.iFire);
-    ApplyDiscrete(iRun, v.iRun);
+    // The fire and the extinguishing show their labels while their bits are set (a flag's label included).
+    DiscreteRender(iFire, v.iFire);
+    DiscreteRender(iRun, v.iRun);
     applyState(v.state);
 }
 
@@ -194,7 +195,7 @@ void TFrSysH2O::TimerSynTimer()
 
 void TFrSysH2O::Apply(const WaterView &v)
 {
-    ApplyAnalog(iPin, v.iPin);
+    AnalogRender(iPin, v.iPin);
     WriteIfChanged(CT_Vol_Sup, v.CT_Vol_Sup, &Odometer::value, &Odometer::setValue);
     WriteIfChanged(CT_Vol_Drain, v.CT_Vol_Drain, &Odometer::value, &Odometer::setValue);
     applyState(v.state);

@@ -33,39 +33,96 @@ void setActiveOnChange(scada::Led *led, bool on)
         led->setActive(on);
 }
 
+DiscreteView::Kind kindOf(const TChenRec &c)
+{
+    if (TypeErrChen(c))
+        return DiscreteView::Alarm;
+    if (TypeDangChen(c))
+        return DiscreteView::Warning;
+    if (TypeComChen(c))
+        return DiscreteView::Command;
+    if (TypeFlgChen(c))
+        return DiscreteView::Flag;
+    return DiscreteView::Other;
+}
 
 } // namespace
+
+QString PanelUnit(const QString &unit)
+{
+    if (unit == u"x10ч" || unit == u"x10 ч")
+        return QStringLiteral("0 ч");
+    return unit;
+}
+
+DiscreteView DiscreteViewOf(const TChenRec &c, const ImageSource &img)
+{
+    DiscreteView v;
+    if (!DiscretChen(c))
+        return v;
+    v.valid = true;
+    v.state = FlagEnabled(c, img);
+    v.kind = kindOf(c);
+    if (v.kind == DiscreteView::Command || v.kind == DiscreteView::Flag) {
+        QString text, unit;
+        ChenToString(c, img, text, unit);
+        v.caption = c.Description + QStringLiteral(": ") + text;
+    }
+    if (v.kind == DiscreteView::Alarm)
+        v.description = c.Description;
+    return v;
+}
+
+AnalogView AnalogViewOf(const TChenRec &c, const ImageSource &img)
+{
+    AnalogView v;
+    v.raw = PLCtoInt(c, img);
+    if (!AnalogChen(c))
+        return v;
+    v.valid = true;
+    QString text, unit;
+    ChenToString(c, img, text, unit);
+    v.text = text + PanelUnit(unit);
+    return v;
+}
 
 bool DiscreteRender(QObject *control, const TChenRec &c)
 {
     SetLastProc("DiscreteRender");
     if (!control || !DiscretChen(c))
         return false;
-    const bool state = FlagEnabled(c);
+    const DiscreteView v = DiscreteViewOf(c, LiveImage());
     SetLastProc("DiscreteRender");
-    const bool alarm = TypeErrChen(c);
-    const bool commandOrFlag = TypeComChen(c) || TypeFlgChen(c);
+    DiscreteRender(control, v);
+    return v.state;
+}
+
+void DiscreteRender(QObject *control, const DiscreteView &v)
+{
+    if (!control || !v.valid)
+        return;
+    const bool alarm = v.kind == DiscreteView::Alarm;
+    const bool commandOrFlag = v.kind == DiscreteView::Command || v.kind == DiscreteView::Flag;
     if (auto *led = qobject_cast<scada::LedRectangle *>(control)) {
         if (alarm) {
-            if (led->text() != c.Description)
-                led->setText(c.Description);
-            setVisibleOnChange(led, state);
+            if (led->text() != v.description)
+                led->setText(v.description);
+            setVisibleOnChange(led, v.state);
         } else if (commandOrFlag) {
-            setActiveOnChange(led, state);
+            setActiveOnChange(led, v.state);
         }
     } else if (auto *round = qobject_cast<scada::LedRound *>(control)) {
         if (alarm)
-            setVisibleOnChange(round, state);
+            setVisibleOnChange(round, v.state);
         else if (commandOrFlag)
-            setActiveOnChange(round, state);
+            setActiveOnChange(round, v.state);
     } else if (auto *valve = qobject_cast<scada::Valve *>(control)) {
-        if (valve->opened() != state)
-            valve->setOpened(state);
+        if (valve->opened() != v.state)
+            valve->setOpened(v.state);
     } else if (qobject_cast<scada::Label *>(control) || qobject_cast<QLabel *>(control)
                || qobject_cast<scada::ShapeOutline *>(control) || qobject_cast<scada::ImageDisplay *>(control)) {
-        setVisibleOnChange(static_cast<QWidget *>(control), state);
+        setVisibleOnChange(static_cast<QWidget *>(control), v.state);
     }
-    return state;
 }
 
 int AnalogRender(QObject *control, const TChenRec &c)
@@ -75,25 +132,29 @@ int AnalogRender(QObject *control, const TChenRec &c)
     if (!control || !AnalogChen(c))
         return v;
     SetLastProc("AnalogRender");
-    if (auto *gauge = qobject_cast<scada::Gauge *>(control)) {
-        if (gauge->progress() != v)
-            gauge->setProgress(v);
-        setVisibleOnChange(gauge, true);
-        return v;
-    }
     QString text, unit;
     ChenToString(c, text, unit);
-    const QString shown = text + unit;
-    if (auto *label = qobject_cast<scada::Label *>(control)) {
-        if (label->text() != shown)
-            label->setText(shown);
+    AnalogRender(control, AnalogView{true, v, text + unit});
+    return v;
+}
+
+void AnalogRender(QObject *control, const AnalogView &v)
+{
+    if (!control || !v.valid)
+        return;
+    if (auto *gauge = qobject_cast<scada::Gauge *>(control)) {
+        if (gauge->progress() != v.raw)
+            gauge->setProgress(v.raw);
+        setVisibleOnChange(gauge, true);
+    } else if (auto *label = qobject_cast<scada::Label *>(control)) {
+        if (label->text() != v.text)
+            label->setText(v.text);
         setVisibleOnChange(label, true);
     } else if (auto *qlabel = qobject_cast<QLabel *>(control)) {
-        if (qlabel->text() != shown)
-            qlabel->setText(shown);
+        if (qlabel->text() != v.text)
+            qlabel->setText(v.text);
         setVisibleOnChange(qlabel, true);
     }
-    return v;
 }
 
 bool AnalogShow(scada::AnalogOutput *output, const TChenRec &c, double factor)

@@ -3,10 +3,12 @@
 // from its saved file, and file and folder name helpers.
 #include "tags/ChenRec.h"
 #include "tags/FileTools.h"
+#include "tags/StationTable.h"
 
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstdint>
 
 class QObject;
 class QWidget;
@@ -20,11 +22,41 @@ class PlotWidget;
 // One trend sample: slots 0..9 analog values, slots 10..19 the levels of up to ten digital traces.
 using PlotSample = std::array<double, 20>;
 
+// A discrete channel as a control would show it.
+struct DiscreteView {
+    bool valid = false; // the channel is discrete
+    bool state = false; // FlagEnabled
+    enum Kind : uint8_t { Alarm, Warning, Command, Flag, Other } kind = Other;
+    QString caption;     // description + ": " + value text (labels of command and flag channels)
+    QString description; // centre text of a rectangular LED showing an alarm
+    bool operator==(const DiscreteView &) const = default;
+};
+
+// An analog channel as a control would show it.
+struct AnalogView {
+    bool valid = false; // the channel is analog
+    int raw = 0;        // signed image word
+    QString text;       // value text + unit text, tens of hours shown in hours
+    bool operator==(const AnalogView &) const = default;
+};
+
+// Views read from an image source: the refresh tick passes its one copy of the images.
+DiscreteView DiscreteViewOf(const TChenRec &c, const ImageSource &img);
+AnalogView AnalogViewOf(const TChenRec &c, const ImageSource &img);
+// The unit a panel shows: a run-hours unit counted in tens of hours reads as a trailing "0 ч".
+QString PanelUnit(const QString &unit);
+
 // Shows a discrete channel on a label, shape, picture, rectangular or round LED or valve. Returns the channel's
 // bit; false (and nothing touched) for a null control or a channel that is not discrete.
 bool DiscreteRender(QObject *control, const TChenRec &c);
+// The same rules for a view read beforehand from an image source: a label, shape or picture shows while the bit is
+// set, whatever the channel's kind. Nothing for a null control or an invalid view.
+void DiscreteRender(QObject *control, const DiscreteView &v);
 // Shows an analog channel on a label (value and unit) or gauge (raw word). Returns the signed image word.
 int AnalogRender(QObject *control, const TChenRec &c);
+// The same rules for a view read beforehand: the label takes the view's text, the gauge its word, and either is
+// made visible.
+void AnalogRender(QObject *control, const AnalogView &v);
 // The output shows the channel's image word, read as signed 16-bit, times `factor`.
 bool AnalogShow(scada::AnalogOutput *output, const TChenRec &c, double factor);
 
