@@ -1,5 +1,6 @@
 // The default site's plant project: generated from the tag tables, loaded in full by the monitor, one node per
-// channel with its address, kind, unit, scale and limits.
+// PLC signal with its address, kind, unit, scale and limits; every alarm named after its plant item.
+#include "monitor/alarms/AlarmTable.h"
 #include "monitor/channel/ItemChen.h"
 #include "monitor/project/ViewTegCore.h"
 #include "monitor_support.h"
@@ -7,10 +8,12 @@
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
 #include "plc/manager/NetConfig.h"
+#include "plc/settings/PlcSettings.h"
 #include "tags/Address_Unit.h"
 #include "tags/StationTable.h"
 
 #include <QHash>
+#include <QSet>
 
 using namespace scada;
 using namespace scada::test;
@@ -45,26 +48,24 @@ TEST_F(SiteProject, LoadsInFull)
     EXPECT_EQ(ProjectName, QStringLiteral("PLC_1"));
     EXPECT_TRUE(prompts->shown().empty());
 
-    // Every channel of every table is a node with the table's address, kind, unit, scale and limits.
-    auto key = [](const QString &name, const QString &kind, int id, int word, int bit) {
-        return QStringLiteral("%1|%2|%3|%4|%5").arg(name, kind).arg(id).arg(word).arg(bit);
+    // Every channel of every table is a node with the table's address, kind, unit, scale and limits. A list
+    // repeats its plant item's channels under other names: a signal is one node.
+    auto key = [](const QString &kind, int id, int word, int bit) {
+        return QStringLiteral("%1|%2|%3|%4").arg(kind).arg(id).arg(word).arg(bit);
     };
     QHash<QString, const TItemRec *> byKey;
-    int channels = 0;
     for (int i = 1; i < core.project.count(); ++i) {
         const TItemRec *r = core.project.record(i);
         ASSERT_NE(r, nullptr) << i;
-        if (!r->ChenOK)
-            continue;
-        ++channels;
-        byKey.insert(key(r->Name, r->TypeCh, r->Index, r->AdrWord, r->AdrBit), r);
+        if (r->ChenOK)
+            byKey.insert(key(r->TypeCh, r->Index, r->AdrWord, r->AdrBit), r);
     }
-    EXPECT_EQ(channels, TagChannelCount);
-    int checked = 0;
+    QSet<QString> tagSignals;
     for (const TagTable &t : TagTables()) {
         const QString name = QString::fromLatin1(t.Name);
         for (const TChenRec &c : t.Chen) {
-            const TItemRec *found = byKey.value(key(c.Name, c.Kind, c.Id, c.Word, c.Bit));
+            tagSignals.insert(key(c.Kind, c.Id, c.Word, c.Bit));
+            const TItemRec *found = byKey.value(key(c.Kind, c.Id, c.Word, c.Bit));
             ASSERT_NE(found, nullptr) << name.toStdString() << " " << c.Name.toStdString();
             TChenRec back;
             ItemRecToChenRec(*found, back);
@@ -74,12 +75,46 @@ TEST_F(SiteProject, LoadsInFull)
             EXPECT_EQ(back.Min, c.Min) << c.Name.toStdString();
             EXPECT_EQ(back.Format, c.Format) << c.Name.toStdString();
             EXPECT_EQ(back.Plc, c.Plc) << c.Name.toStdString();
-            ++checked;
         }
         if (HasFailure())
             return;
     }
-    EXPECT_EQ(checked, TagChannelCount);
+    EXPECT_EQ(byKey.size(), tagSignals.size());
+}
+
+// With the site's own name options an alarm line, and so the alarm mail, says which plant item the alarm belongs
+// to: no two alarm channels share a display name, and each name starts with its plant item.
+TEST_F(SiteProject, EveryAlarmNamesItsPlantItem)
+{
+    OptionsSettings options;
+    ReadOptionsIni(findPath(PathINI, QStringLiteral("Options.ini")), options);
+    ViewTegCore core;
+    core.FormCreate(dir.path());
+    core.ProjectPLCLoad(0);
+    ASSERT_TRUE(ProjectLoaded);
+
+    AlarmProject project;
+    project.nodes = core.project.nodes();
+    const DisplayNameOptions names = core.displayNameOptions();
+    project.displayName = [names](const TreeNode &n) { return NodeDisplayName(&n, names); };
+    AlarmTable table;
+    table.ADDListAllarms(project);
+    EXPECT_TRUE(prompts->shown().empty());
+    ASSERT_GT(table.AllarmCount(), 300);
+
+    QHash<QString, QString> keyByName;
+    for (const AlarmEntry &e : table.AllarmList()) {
+        const QString name = e.chen.Description;
+        EXPECT_FALSE(keyByName.contains(name))
+            << name.toStdString() << ": " << keyByName.value(name).toStdString() << " and " << e.key.toStdString();
+        keyByName.insert(name, e.key);
+        const TreeNode *item = project.nodes[size_t(e.chen.Id2)]->parent()->parent();
+        EXPECT_TRUE(name.startsWith(item->Text + QLatin1Char('\\'))) << name.toStdString();
+    }
+    // The chillers' warnings, one a circuit.
+    for (const char *circuit : {"Контур №1", "Контур №2", "Контур №3", "Контур №4"})
+        EXPECT_TRUE(keyByName.contains(QString::fromUtf8(circuit) + QStringLiteral("\\Предупреждение чиллера")))
+            << circuit;
 }
 
 TEST_F(SiteProject, GeneratorWritesTheCommittedFiles)

@@ -100,7 +100,9 @@ TEST_F(MonitorWindow, ShowsTheStationTreeAndThePlantProject)
     form->ProjectPLCLoad(0);
     QStandardItemModel &project = form->Structure->projectModel();
     ASSERT_EQ(project.rowCount(), 1);
-    EXPECT_EQ(project.item(0)->rowCount(), 41); // one branch per table
+    ASSERT_EQ(project.item(0)->rowCount(), 1); // the station
+    EXPECT_EQ(project.item(0)->child(0)->text(), QStringLiteral("PLC_1"));
+    EXPECT_EQ(project.item(0)->child(0)->rowCount(), 23); // one branch per plant item
     form->core().TimerSynTimer();
     EXPECT_FALSE(form->Structure->Label_MessPro2->isVisibleTo(form.get()));
     EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral("[ PLC_1 ]")));

@@ -7,8 +7,15 @@ tables, so that the real-time monitor shows every channel of the site.
 Defaults: resources/tags/tag_tables.tsv and site/System/Project of the repository. Run it again whenever the tag
 tables change; the test program of the monitor checks that the files in site/ are what it writes.
 
-Tree: the project, one branch per plant item or list, under it one branch per kind of channel, under that the
-channels (their captions are their descriptions).
+Tree: the project, the station, under it one branch per plant item, under that one branch per kind of channel,
+under that the channels (their captions are their descriptions). A signal is one node: a plant item's list mostly
+repeats the item's channels under shorter names, and adds only those the item does not hold, so that an alarm bit
+has one alarm line.
+
+Names: the site's Options.ini names nodes from below the station level (SPINLEVEL=1) with the project's visibility
+(FULLNAME=0): the plant item branches are protected, so they enter every name, and the kind branches are not, so
+that an alarm reads "Контур №1\Предупреждение чиллера". Every alarm channel of the site has a name of its own; the
+monitor's test of the site checks it.
 """
 import os
 import sys
@@ -17,7 +24,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
 PROJECT = "PLC_1"
-ROOT_CAPTION = "Система охлаждения (PLC_1)"
+ROOT_CAPTION = "Система охлаждения"
+STATION_CAPTION = "PLC_1"
 
 TITLES = {
     "CJ": "Системные слова PLC",
@@ -57,15 +65,13 @@ KIND_BRANCHES = [
     ("Word", "Слова"),
 ]
 
+STATION_ICON = 1
 TABLE_ICON = 1
 KIND_ICON = 2
 
 
-def table_caption(table):
-    if table.endswith("_List"):
-        base = table[: -len("_List")]
-        return TITLES.get(base, base) + ": список каналов"
-    return TITLES.get(table, table)
+def item_caption(item):
+    return TITLES.get(item, item)
 
 
 def read_tables(path):
@@ -102,20 +108,40 @@ def branch_keys(caption, icon, protect):
             ("Name", caption), ("Hint", caption)]
 
 
+def signal(c):
+    """What makes two channels one: the PLC bit or word they read and their kind."""
+    return (c[3], c[4])
+
+
+def placed_channels(tables):
+    """The branches of the tree, one a plant item, with their channels: every channel of a plant item, and those of
+    its list that the item does not hold (a list without its item is a branch of its own)."""
+    held = {signal(c) for table, channels in tables if not table.endswith("_List") for c in channels}
+    placed = {}
+    for table, channels in tables:
+        base = table[: -len("_List")] if table.endswith("_List") else table
+        if table != base:
+            channels = [c for c in channels if signal(c) not in held]
+        if channels or table == base:
+            placed.setdefault(base, []).extend(channels)
+    return list(placed.items())
+
+
 def build(tables):
     """Tree lines (level, caption) after the root, and the [Item_i] keys of each."""
-    nodes = []
-    for table, channels in tables:
-        nodes.append((1, table_caption(table), branch_keys(table_caption(table), TABLE_ICON, True)))
+    nodes = [(1, STATION_CAPTION, branch_keys(STATION_CAPTION, STATION_ICON, True))]
+    for item, channels in placed_channels(tables):
+        caption = item_caption(item)
+        nodes.append((2, caption, branch_keys(caption, TABLE_ICON, True)))
         known = [k for k, _ in KIND_BRANCHES]
         order = KIND_BRANCHES + [(k, k) for k in sorted({c[4] for c in channels} - set(known))]
         for kind, caption in order:
             group = [c for c in channels if c[4] == kind]
             if not group:
                 continue
-            nodes.append((2, caption, branch_keys(caption, KIND_ICON, False)))
+            nodes.append((3, caption, branch_keys(caption, KIND_ICON, False)))
             for c in group:
-                nodes.append((3, c[16] or c[2], channel_keys(c)))
+                nodes.append((4, c[16] or c[2], channel_keys(c)))
     return nodes
 
 
@@ -139,7 +165,7 @@ def main():
     out = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "site", "System", "Project")
     nodes = build(read_tables(tsv))
     write(out, nodes)
-    channels = sum(1 for n in nodes if n[0] == 3)
+    channels = sum(1 for n in nodes if n[0] == 4)
     print(f"{PROJECT}: {len(nodes)} nodes, {channels} channels -> {out}")
 
 
