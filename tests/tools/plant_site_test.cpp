@@ -1,13 +1,16 @@
 // The default site's demo plant, as plcsim plays it, read through the program's own tag tables: a quarter of an hour
 // of plant steps must look like a plant. Setpoints and ranged values stay inside their limits, counters only grow,
-// a machine has speed only while it runs, states last long enough to read, and every plant item (and every
-// self-timed system) has an alarm that comes and goes.
+// a machine has speed only while it runs, states last long enough to read, values an operator can check against
+// each other agree, and every plant item (and every self-timed system) has an alarm that comes and goes.
 #include "tools/plcsim_process.h"
 
 #include "tags/Address_Unit.h"
 
 #include <QHash>
 #include <QSet>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace scada;
 using namespace scada::test;
@@ -152,6 +155,71 @@ TEST_F(PlantSite, StatesFollowInReadableSteps)
                 ++held;
             }
             EXPECT_GE(seen.size(), 2) << t.Name << " " << c.Name.toStdString() << " never changes";
+        }
+    }
+}
+
+// A meter's active power is what its voltages, currents and power factor make, phase by phase.
+TEST_F(PlantSite, AMetersPowerFollowsItsVoltagesAndCurrents)
+{
+    for (const char *name : {"CT_M230_1_List", "CT_M230_2_List"}) {
+        const TagTable *t = FindTagTable(QLatin1String(name));
+        ASSERT_TRUE(t) << name;
+        QHash<QString, const TChenRec *> c;
+        for (const TChenRec &r : t->Chen)
+            c.insert(r.Name, &r);
+        for (const char *n : {"Get_U_L1", "Get_U_L2", "Get_U_L3", "Get_I_L1", "Get_I_L2", "Get_I_L3", "Get_P_S",
+                              "Get_KP_S"})
+            ASSERT_TRUE(c.contains(QLatin1String(n))) << name << " " << n;
+        // Volts, hundredths of an ampere, thousandths and hundredths of a kilowatt, all before the transformer ratio.
+        for (size_t s = 0; s < steps.size(); ++s) {
+            const Words &w = steps[s];
+            const double cosPhi = double(valueOf(*c[QStringLiteral("Get_KP_S")], w)) / 1000;
+            double kW = 0;
+            for (const char *phase : {"1", "2", "3"})
+                kW += double(valueOf(*c[QStringLiteral("Get_U_L") + QLatin1String(phase)], w)) *
+                      double(valueOf(*c[QStringLiteral("Get_I_L") + QLatin1String(phase)], w)) / 100 * cosPhi / 1000;
+            ASSERT_NEAR(double(valueOf(*c[QStringLiteral("Get_P_S")], w)) / 100, kW, 0.01) << name << " step " << s;
+            ASSERT_GT(kW, 0) << name;
+        }
+    }
+}
+
+// A tank's level alarms stand only while its level is beyond their limits.
+TEST_F(PlantSite, ATanksLevelAlarmsFollowItsLevel)
+{
+    for (const TContur_A *k : {&Contur_K1, &Contur_K2, &Contur_K3, &Contur_K4}) {
+        constexpr int T = TContur_A::Tank_H2O;
+        const TChenRec &level = (*k)[T + TTank_H2O::Get_Level];
+        for (size_t s = 0; s < steps.size(); ++s) {
+            const Words &w = steps[s];
+            const int64_t v = valueOf(level, w);
+            ASSERT_EQ(bitOf((*k)[T + TTank_H2O::Flg_Err_High_Level], w),
+                      v > valueOf((*k)[T + TTank_H2O::Set_High_Level_Err], w))
+                << level.Word << " step " << s << " level " << v;
+            ASSERT_EQ(bitOf((*k)[T + TTank_H2O::Flg_Err_Low_Level], w),
+                      v < valueOf((*k)[T + TTank_H2O::Set_Low_Level_Err], w))
+                << level.Word << " step " << s << " level " << v;
+        }
+    }
+}
+
+// A cooling tower cannot bring its water down to the outdoor air, and in air cold enough it holds the water near
+// its setpoint, or near the air plus the set difference where that is warmer.
+TEST_F(PlantSite, ATowersReturnFitsTheOutdoorAir)
+{
+    const TChenRec &air = SystemALL[TSystemALL::Get_Tair];
+    for (const TContur_A *k : {&Contur_K1, &Contur_K2, &Contur_K3, &Contur_K4}) {
+        const TChenRec &back = (*k)[TContur_A::Ch + TCh::T_H2O_Cond_in];
+        const TChenRec &setpoint = (*k)[TContur_A::Tower + TTower::Set_T_H2O_Cond_in];
+        const TChenRec &difference = (*k)[TContur_A::Tower + TTower::Set_Delta_T_H2O_Tair];
+        for (size_t s = 0; s < steps.size(); ++s) {
+            const Words &w = steps[s];
+            // Tenths of a degree.
+            const int64_t t = valueOf(back, w), a = valueOf(air, w);
+            const int64_t aim = std::max(valueOf(setpoint, w), a + valueOf(difference, w));
+            ASSERT_GE(t, a + 30) << back.Word << " step " << s << ": " << t << " at " << a << " outdoors";
+            ASSERT_LE(std::abs(t - aim), 20) << back.Word << " step " << s << ": " << t << " aiming at " << aim;
         }
     }
 }

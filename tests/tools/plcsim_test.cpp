@@ -321,6 +321,36 @@ TEST_F(PlcSim, PlantItemsMoveOnlyWhileTheirConditionHolds)
     EXPECT_EQ(dumpWords(sim, 10, 6), (QList<int>{0, 0, 0, counted, 0, 0}));
 }
 
+// Words that follow others: a power from voltages, currents and the power factor (a negative voltage shows the
+// sign carried through), and alarm bits on a level below or above its limits.
+TEST_F(PlcSim, PlantWordsFollowOtherWords)
+{
+    QTemporaryDir dir;
+    const QString plant = dir.filePath(QStringLiteral("plant.txt"));
+    writeFile(plant, "set 1 0 230\nset 1 1 229\nset 1 2 231\nset 1 3 1000\nset 1 4 1100\nset 1 5 900\n"
+                     "set 1 6 900\n"
+                     "sum 1 10 1000000 0*3*6 1*4*6 2*5*6   # x0.01 kW from V, x0.01 A and x0.001\n"
+                     "steps 1 20 1 400 160 140 -20 950\n"
+                     "bit 1 21 0 if 20<150\n"
+                     "bit 1 21 1 if 20>900\n"
+                     "sum 1 22 2 20 if 20>0\n");
+    startSim({QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--plant-file"), plant,
+              QStringLiteral("--plant-period"), QStringLiteral("100000")});
+    const struct {
+        int level, bits, half;
+    } steps[] = {{400, 0, 200}, {160, 0, 80}, {140, 1, 70}, {65516, 1, 0}, {950, 2, 475}};
+    for (const auto &s : steps) {
+        ASSERT_EQ(sim.command(QStringLiteral("plant tick")), QStringLiteral("ok"));
+        // (230 V * 10 A + 229 V * 11 A + 231 V * 9 A) * 0.9 = 6.2082 kW, in hundredths rounded.
+        EXPECT_EQ(dumpWords(sim, 10, 1), QList<int>{621});
+        EXPECT_EQ(dumpWords(sim, 20, 3), (QList<int>{s.level, s.bits, s.half})) << s.level;
+    }
+    // An operator's new voltage is in the next step's power.
+    ASSERT_EQ(sim.command(QStringLiteral("set 1 0 0")), QStringLiteral("ok"));
+    ASSERT_EQ(sim.command(QStringLiteral("plant tick")), QStringLiteral("ok"));
+    EXPECT_EQ(dumpWords(sim, 10, 1), QList<int>{414});
+}
+
 TEST_F(PlcSim, PlantRecordsItsEventsInTheEventArea)
 {
     QTemporaryDir dir;
@@ -361,7 +391,8 @@ TEST(PlcSimArguments, BadPlantLinesAreRefused)
                              "set 1 10.3 2", "alarm 1 10 0 5 1 5", "pump 1 10 0 1 1 if 10", "set 1 10 1 if 10.0",
                              "count32 1 1999 1", "runtime 1 10 2000", "events 1 1995 1", "events 1 10 0",
                              "events 1 10 2\nevent 1 512", "event 1 10.1", "events 1 10 2\nevent 2 10.1",
-                             "events 1 10 2\nevent 1 10.16"}) {
+                             "events 1 10 2\nevent 1 10.16", "sum 1 10 0 1*2", "sum 1 10 1", "sum 1 10 1 1*2000",
+                             "sum 1 10 1 1*x", "bit 1 10 0 if 5<x", "bit 1 10 0 if !5<3"}) {
         writeFile(plant, line);
         OwnedProcess p;
         p.start(PlcSimProcess::program(), {QStringLiteral("--udp"), QStringLiteral("0"),

@@ -268,13 +268,24 @@ bool number(const QString &text, int *out)
     return ok;
 }
 
-// "W.B", "!W.B" or "W=V,V...".
+// "W.B", "!W.B", "W=V,V...", "W<V" or "W>V".
 bool parseTerm(const QString &text, PlantTerm *t)
 {
     QString s = text;
     t->negate = s.startsWith(QLatin1Char('!'));
     if (t->negate)
         s.remove(0, 1);
+    for (const char op : {'<', '>'}) {
+        if (!s.contains(QLatin1Char(op)))
+            continue;
+        int v;
+        t->compare = op;
+        if (t->negate || !number(s.section(QLatin1Char(op), 0, 0), &t->word) ||
+            !number(s.section(QLatin1Char(op), 1), &v))
+            return false;
+        t->values = {v};
+        return true;
+    }
     if (s.contains(QLatin1Char('='))) {
         if (t->negate || !number(s.section(QLatin1Char('='), 0, 0), &t->word))
             return false;
@@ -316,17 +327,19 @@ bool parseStep(const QString &text, int hold, PlantItem *it)
 
 const char kUsage[] = "expected drift SLAVE WORD MIN MAX STEP, pump SLAVE WORD BIT ON OFF, alarm SLAVE WORD BIT "
                       "PERIOD ACTIVE [FROM], steps SLAVE WORD HOLD VALUE[:HOLD]..., bit SLAVE WORD BIT, count SLAVE WORD "
-                      "EVERY, count32 SLAVE WORD EVERY, runtime SLAVE HOURS MINUTES or set SLAVE WORD[.BIT] VALUE, each but set optionally "
+                      "EVERY, count32 SLAVE WORD EVERY, runtime SLAVE HOURS MINUTES, sum SLAVE WORD DIVISOR WORD[*WORD]... or set "
+                      "SLAVE WORD[.BIT] VALUE, each but set optionally "
                       "followed by \"if\" and a condition";
 
 // One line without its condition; false when it does not fit its kind.
 bool parseItem(const QString &kind, const QStringList &f, PlantItem *it)
 {
     QList<int> v;
-    const bool isSteps = kind == QLatin1String("steps"), isSet = kind == QLatin1String("set");
+    const bool isSteps = kind == QLatin1String("steps"), isSet = kind == QLatin1String("set"),
+               isSum = kind == QLatin1String("sum");
     for (int i = 1; i < f.size(); ++i) {
         int x;
-        if (isSteps && i > 3)
+        if ((isSteps || isSum) && i > 3)
             break;
         if (isSet && i == 2 && f[i].contains(QLatin1Char('.'))) {
             PlantTerm t;
@@ -362,6 +375,21 @@ bool parseItem(const QString &kind, const QStringList &f, PlantItem *it)
             if (!parseStep(f[i], v[2], it))
                 return false;
         return true;
+    }
+    if (isSum && v.size() == 3 && f.size() > 4) {
+        it->kind = PlantItem::Sum;
+        it->c = v[2];
+        for (int i = 4; i < f.size(); ++i) {
+            QList<int> product;
+            for (const QString &w : f[i].split(QLatin1Char('*'))) {
+                int x;
+                if (!number(w, &x) || x < 0 || x >= kWords)
+                    return false;
+                product.append(x);
+            }
+            it->terms.append(product);
+        }
+        return it->c >= 1;
     }
     if (kind == QLatin1String("bit") && v.size() == 3) {
         it->kind = PlantItem::Bit;
@@ -563,7 +591,15 @@ bool SimCore::conditionHolds(const PlantItem &it) const
 {
     for (const PlantTerm &t : it.when) {
         const uint16_t w = word(it.slave, t.word);
-        const bool on = t.bit >= 0 ? ((w >> t.bit) & 1) != 0 : t.values.contains(int(w)) || t.values.contains(int(int16_t(w)));
+        bool on;
+        if (t.bit >= 0)
+            on = ((w >> t.bit) & 1) != 0;
+        else if (t.compare == '<')
+            on = int(int16_t(w)) < t.values[0];
+        else if (t.compare == '>')
+            on = int(int16_t(w)) > t.values[0];
+        else
+            on = t.values.contains(int(w)) || t.values.contains(int(int16_t(w)));
         if (on == t.negate)
             return false;
     }
@@ -595,6 +631,19 @@ void SimCore::tickItem(PlantItem &it, bool on)
     case PlantItem::Bit:
         setBit(on);
         return;
+    case PlantItem::Sum: {
+        // From the words as this step has left them so far; off, the value rests at zero.
+        int64_t sum = 0;
+        for (const QList<int> &product : it.terms) {
+            int64_t p = 1;
+            for (int word : product)
+                p *= int16_t(img[static_cast<size_t>(word)]);
+            sum += p;
+        }
+        const int64_t half = (sum < 0 ? -it.c : it.c) / 2;
+        w = on ? static_cast<uint16_t>(std::clamp<int64_t>((sum + half) / it.c, -32768, 65535)) : 0;
+        return;
+    }
     case PlantItem::Drift: {
         // Off, a moving value (a speed, a flow) rests at zero.
         const int step = static_cast<int>(rng_.bounded(2 * it.c + 1)) - it.c;

@@ -40,22 +40,24 @@ struct Fault {
 // a range "MIN-MAX".
 std::optional<Fault> parseFault(const QString &faultText, QString *error);
 
-// A condition of a plant item: every term holds. A term is a bit of a word that is set (or, negated, clear), or a
-// word that holds one of some values; the words are the item's slave's.
+// A condition of a plant item: every term holds. A term is a bit of a word that is set (or, negated, clear), a
+// word that holds one of some values, or a word (signed) below or above a value; the words are the item's slave's.
 struct PlantTerm {
     int word = 0;
     int bit = -1;        // -1: a value test
     bool negate = false;
     QList<int> values;
+    char compare = '=';  // '=': one of the values; '<', '>': below, above values[0]
 };
 
 struct PlantItem {
-    enum Kind { Drift, Pump, Alarm, Steps, Bit, Count, Count32, Runtime, Set } kind = Drift;
+    enum Kind { Drift, Pump, Alarm, Steps, Bit, Count, Count32, Runtime, Set, Sum } kind = Drift;
     int slave = 1, word = 0, bit = 0;
     int a = 0, b = 0, c = 1; // drift: min, max, step; pump: on steps, off steps; alarm: period, active, from;
-                             // count: steps per unit; runtime: the minutes word; set: the value
+                             // count: steps per unit; runtime: the minutes word; set: the value; sum: divisor
     QList<int> values;       // steps: the values the word takes in turn
     QList<int> holds;        // steps: how many steps each value is held
+    QList<QList<int>> terms; // sum: the words of each product
     QList<PlantTerm> when;   // the item moves only while this holds
     int phase = 0;
 };

@@ -14,6 +14,9 @@
 //   count SLAVE WORD EVERY             the word grows by one every EVERY steps and never falls (a counter)
 //   count32 SLAVE WORD EVERY           the same for a double word: WORD the high half, WORD+1 the low one
 //   runtime SLAVE HOURS MINUTES        continuous run time: a minute every 60 steps into two words
+//   sum SLAVE WORD DIVISOR W[*W]...    the word is the sum of the products of the words (signed), divided by DIVISOR
+//                                      and rounded, from the words as the step has left them so far (a power from
+//                                      voltages, currents and the power factor)
 //   set SLAVE WORD[.BIT] VALUE         the value at start; the plant leaves it alone afterwards (a setpoint, an
 //                                      enable command: an operator's write stays)
 //   events SLAVE START SLOTS           the PLC's event area at word START: a 10-word header (index of the last
@@ -22,9 +25,10 @@
 //   event SLAVE WORD.BIT               a record (switched on or off) each step the bit has changed
 //   event SLAVE WORD                   a value record each step the word has changed (WORD 0..511)
 // Every line but set, events and event may end with "if COND": the item moves only while COND holds. While it does not, a drift
-// rests at 0, a pump or alarm bit is clear, steps hold their first value (and start over from it), a counter
+// rests at 0 (and a sum), a pump or alarm bit is clear, steps hold their first value (and start over from it), a counter
 // stands and a run time is 0. COND is one or more terms joined by "&", each on the item's slave: WORD.BIT (the
-// bit is set), !WORD.BIT (it is clear) or WORD=V[,V...] (the word holds one of the values).
+// bit is set), !WORD.BIT (it is clear), WORD=V[,V...] (the word holds one of the values), WORD<V or WORD>V (the
+// word, signed, is below or above V).
 // --plant without a file moves a small default set on slaves 1 and 2.
 //
 // Modbus RTU over UDP (one frame per datagram, the reply goes to the sender), Modbus ASCII over TCP and over a
