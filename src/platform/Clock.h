@@ -48,7 +48,7 @@ class RunTime {
 public:
     RunTime() : startNs_(Clock::instance().monotonicNs()) {}
     int64_t elapsedNs() const { return Clock::instance().monotonicNs() - startNs_; }
-    int elapsedMs() const { return static_cast<int>(elapsedNs() / 1000000); }
+    double elapsedMs() const { return static_cast<double>(elapsedNs()) / 1e6; }
 
 private:
     int64_t startNs_;

@@ -385,6 +385,7 @@ TEST_F(MonitorWindow, AFailingTickIsOneExceptionLineNamingTheTimerAndTheTicksGoO
 // panel beside the alarm channels shows them, and a hidden panel is not written.
 TEST_F(MonitorWindow, RunTimeDisplaysShowEachTicksWholeRunTime)
 {
+    RussianLocale ru;
     FakeClock clock;
     ClockScope scope(clock);
     form->loadFirstProject();
@@ -396,23 +397,23 @@ TEST_F(MonitorWindow, RunTimeDisplaysShowEachTicksWholeRunTime)
     // The pages' share of each tick takes time on the clock.
     QObject context;
     QObject::connect(&form->core(), &ViewTegCore::synTicked, &context, [&] { clock.advanceMs(12); });
-    QObject::connect(&form->core(), &ViewTegCore::dumpTicked, &context, [&] { clock.advanceMs(37); });
+    QObject::connect(&form->core(), &ViewTegCore::dumpTicked, &context, [&] { clock.advanceNs(37'250'000); });
     form->core().TimerSynTimer();
     form->core().TimerDumpTimer();
     EXPECT_EQ(form->core().CT_Syn, 12);
-    EXPECT_EQ(form->core().CT_Dump, 37);
-    EXPECT_EQ(page.CT_Syn->text(), QStringLiteral("12 мс"));
-    EXPECT_EQ(page.CT_Dump->text(), QStringLiteral("37 мс"));
+    EXPECT_EQ(form->core().CT_Dump, 37.25);
+    EXPECT_EQ(page.CT_Syn->text(), QStringLiteral("12,00 мс"));
+    EXPECT_EQ(page.CT_Dump->text(), QStringLiteral("37,25 мс"));
 
     page.ErrListPair.NoDop->click();
     ASSERT_FALSE(page.Panel_Time->isVisible());
     form->core().TimerDumpTimer();
-    EXPECT_EQ(form->core().CT_Dump, 37);
+    EXPECT_EQ(form->core().CT_Dump, 37.25);
     QObject::disconnect(&form->core(), &ViewTegCore::dumpTicked, &context, nullptr);
     form->core().TimerDumpTimer();
     EXPECT_EQ(form->core().CT_Dump, 0);
-    EXPECT_EQ(page.CT_Dump->text(), QStringLiteral("37 мс")) << "a hidden display is not written";
+    EXPECT_EQ(page.CT_Dump->text(), QStringLiteral("37,25 мс")) << "a hidden display is not written";
     page.ErrListPair.Dop->click();
     form->core().TimerSynTimer();
-    EXPECT_EQ(page.CT_Dump->text(), QStringLiteral("0 мс")) << "shown again, it catches up at the next tick's end";
+    EXPECT_EQ(page.CT_Dump->text(), QStringLiteral("0,00 мс")) << "shown again, it catches up at the next tick's end";
 }

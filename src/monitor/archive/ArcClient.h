@@ -47,7 +47,7 @@ struct ArcControls {
     int Progress_Info_BlokMax = 1, Progress_Info_Blok = 0;
     int Progress_Info_ARC = 0;
     bool Progress_Info_ARC_swapped = false; // fore and back colours exchanged
-    int CT_ARC = 0;                        // the last tick's run time, ms
+    double CT_ARC = 0;                     // the last tick's run time, ms
 };
 
 class ArcClient : public QObject {

@@ -1,5 +1,6 @@
 #include "monitor/project/MonitorText.h"
 
+#include "platform/Format.h"
 #include "tags/ListView.h"
 #include "tags/StationTable.h"
 
@@ -8,7 +9,7 @@
 
 namespace scada {
 
-QString RunTimeText(int ms) { return QString::number(ms) + QStringLiteral(" мс"); }
+QString RunTimeText(double ms) { return formatFixed(ms, 15, 2) + QStringLiteral(" мс"); }
 
 bool StToBool(const QString &text) { return text == QLatin1String("1"); }
 

@@ -11,8 +11,9 @@ namespace scada {
 
 class TreeNode;
 
-// A run-time display's text: "12 мс".
-QString RunTimeText(int ms);
+// A run-time display's text, to a hundredth of a millisecond in the locale's format: "0,42 мс". A tick mostly
+// takes less than a millisecond.
+QString RunTimeText(double ms);
 
 // True for exactly "1".
 bool StToBool(const QString &text);

@@ -115,8 +115,8 @@ public:
     int TimerDumpTag = 0;
     // The run time of the last whole tick of each timer, pages' work included, in milliseconds (the run-time displays
     // CT_Syn and CT_Dump).
-    int CT_Syn = 0;
-    int CT_Dump = 0;
+    double CT_Syn = 0;
+    double CT_Dump = 0;
 
 signals:
     void logAdded(const QString &line);
