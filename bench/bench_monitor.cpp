@@ -1,6 +1,7 @@
 // The real-time monitor's project loading: the site's plant project (about 2000 nodes) into the tree model and
-// into the tree view's model, and a generated project of 20,000 channels. Targets: the site's project under
-// 100 ms with its view, the 20,000 channels under 1 s (one pass over the file, not a search per section).
+// into the tree view's model, and generated projects of 5,000, 20,000 and 80,000 channels. Targets: the site's
+// project under 100 ms with its view, the 20,000 channels under 1 s, and the reading growing with the file: the
+// 80,000 channels within 4.5 times the 20,000 (CPU time).
 #include "monitor/project/ProjectModel.h"
 #include "monitor/view/MonitorIcons.h"
 #include "monitor/view/TreeMirror.h"
@@ -19,10 +20,11 @@ namespace {
 
 const QString kSitePro = QStringLiteral(SCADA_SOURCE_DIR "/site/System/Project/PLC_1.pro");
 
-// 20,000 channels in 100 branches of 200, with every key a channel carries.
-QString generatedProject(const QTemporaryDir &dir)
+// `channels` channels in branches of 200, with every key a channel carries.
+QString generatedProject(const QTemporaryDir &dir, int channels = 20000)
 {
-    constexpr int kBranches = 100, kPerBranch = 200;
+    constexpr int kPerBranch = 200;
+    const int kBranches = channels / kPerBranch;
     QStringList pro{QStringLiteral("[RootPro]"), QStringLiteral("Name=GEN"),
                     QStringLiteral("ItemsCount=%1").arg(kBranches * (kPerBranch + 1))};
     QStringList tre{QStringLiteral("Проект")};
@@ -88,6 +90,14 @@ void BM_Generated20000IntoModel(benchmark::State &state)
     loadAndMirror(state, generatedProject(dir), false);
 }
 BENCHMARK(BM_Generated20000IntoModel)->Unit(benchmark::kMillisecond);
+
+// The reading alone at three sizes: its time grows with the file.
+void BM_GeneratedIntoModel(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    loadAndMirror(state, generatedProject(dir, int(state.range(0))), false);
+}
+BENCHMARK(BM_GeneratedIntoModel)->Arg(5000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 void BM_Generated20000IntoModelAndView(benchmark::State &state)
 {

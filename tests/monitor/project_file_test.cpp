@@ -3,6 +3,7 @@
 #include "monitor/project/ProjectModel.h"
 #include "monitor/project/NetTree.h"
 #include "monitor_support.h"
+#include "platform/Codec1251.h"
 #include "platform/Prompts.h"
 
 #include <QSignalSpy>
@@ -148,6 +149,78 @@ TEST_F(ProjectLoader, Variants)
     }
 }
 
+// The file is read in one pass over its bytes: line ends, a missing last line end, repeated keys and sections,
+// and brackets where no section begins must give what the line-by-line rules give.
+TEST_F(ProjectLoader, OnePassEdgeCases)
+{
+    const QString tree = dir.filePath(QStringLiteral("P.tre"));
+    writeFile(tree, toCp1251(kTree.join(QStringLiteral("\n"))));
+    const auto loadBytes = [&](const QByteArray &bytes) {
+        writeFile(dir.filePath(QStringLiteral("P.pro")), bytes);
+        return model.load(dir.filePath(QStringLiteral("P.pro")), false);
+    };
+    const QByteArray root = "[RootPro]\r\nName=PLC_1\r\nItemsCount=4\r\nIndxDumpSCADA=3\r\n";
+    const QByteArray items = "[Item_1]\r\nName=K1\r\n[Item_2]\r\nName=T1\r\nAdrDampPLC=407.03\r\n"
+                             "[Item_3]\r\nName=FL\r\n[Item_4]\r\nName=B2";
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        const char *names[4]; // Name of items 1..4 as loaded
+        const char *hint2;    // Hint of item 2
+    };
+    const Case cases[] = {
+        {"CR LF, no line end after the last line", root + items, {"K1", "T1", "FL", "B2"}, ""},
+        {"LF only", QByteArray(root + items).replace("\r\n", "\n"), {"K1", "T1", "FL", "B2"}, ""},
+        {"mixed line ends, a stray CR before a line end", "[RootPro]\nItemsCount=4\r\n[Item_1]\r\nName=K1\r\r\n"
+                                                          "[Item_2]\nName=T1\r\n[Item_3]\r\nName=FL\n[Item_4]\nName=B2\r\n",
+         {"K1", "T1", "FL", "B2"}, ""},
+        {"the first of two equal keys counts, in any case", root + "[Item_1]\r\nName=K1\r\nNAME=K2\r\nname=K3\r\n"
+                                                                  "[Item_2]\r\nHint=first\r\nhint=second\r\nName=T1\r\n"
+                                                                  "[Item_3]\r\nName=FL\r\n[Item_4]\r\nName=B2\r\n",
+         {"K1", "T1", "FL", "B2"}, "first"},
+        {"the first of two equal sections counts", root + items + "\r\n[Item_2]\r\nName=again\r\nHint=again\r\n",
+         {"K1", "T1", "FL", "B2"}, ""},
+        {"sections out of order, the header last",
+         "[Item_4]\r\nName=B2\r\n[Item_2]\r\nName=T1\r\n[Item_1]\r\nName=K1\r\n[Item_3]\r\nName=FL\r\n" + root,
+         {"K1", "T1", "FL", "B2"}, ""},
+        {"a bracket inside a value begins nothing", root + "[Item_1]\r\nName=K1\r\n[Item_2]\r\nHint=Насос [резерв]\r\n"
+                                                           " Name = x\r\nName=T1\r\n[Item_3]\r\nName=FL\r\n[Item_4]\r\nName=B2",
+         {"K1", "T1", "FL", "B2"}, "Насос [резерв]"},
+        {"an indented bracket ends the section but is no header", root + "[Item_1]\r\nName=K1\r\n  [Item_2]\r\nName=T1\r\n"
+                                                                        "[Item_3]\r\nName=FL\r\n[Item_4]\r\nName=B2",
+         {"K1", "", "FL", "B2"}, ""},
+        {"a header with a leading zero or a blank is no header", root + "[Item_1]\r\nName=K1\r\n[Item_02]\r\nName=T1\r\n"
+                                                                     "[Item_3 ]\r\nName=FL\r\n[Item_4]\r\nName=B2",
+         {"K1", "", "", "B2"}, ""},
+        {"an empty last section", root + "[Item_1]\r\nName=K1\r\n[Item_2]\r\nName=T1\r\n[Item_3]\r\nName=FL\r\n[Item_4]",
+         {"K1", "T1", "FL", ""}, ""},
+    };
+    for (const Case &c : cases) {
+        const QByteArray bytes = toCp1251(QString::fromUtf8(c.bytes));
+        const auto r = loadBytes(bytes);
+        ASSERT_EQ(r.status, ProjectLoadStatus::Loaded) << c.name;
+        EXPECT_EQ(r.header.ItemsCount, 4) << c.name;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(model.record(i + 1)->Name, QString::fromUtf8(c.names[i])) << c.name << " item " << i + 1;
+        EXPECT_EQ(model.record(2)->Hint, QString::fromUtf8(c.hint2)) << c.name;
+        // The line-by-line routine finds the same lines in the same text.
+        const QStringList lines = fromCp1251(bytes).split(QLatin1Char('\n'));
+        QStringList source;
+        for (QString l : lines)
+            source << (l.endsWith(QLatin1Char('\r')) ? l.chopped(1) : l);
+        const ProjectSections sections(bytes);
+        for (int i = 1; i <= 4; ++i) {
+            const QString name = QStringLiteral("Item_%1").arg(i);
+            SectionCursor = 0;
+            QStringList expected;
+            LoadSectionValues(name, source, expected);
+            while (!expected.isEmpty() && expected.back().isEmpty())
+                expected.removeLast(); // the empty rest after the file's last line end
+            EXPECT_EQ(sections.section(name), expected) << c.name << " " << name.toStdString();
+        }
+    }
+}
+
 TEST_F(ProjectLoader, RefusedLoadKeepsTheHeaderAndTheCaptions)
 {
     load(rootPro(4) + item1() + item2() + item3() + item4());
@@ -228,7 +301,7 @@ TEST_F(ProjectLoader, LoadSectionValuesFollowsTheCursor)
     LoadSectionValues(QStringLiteral("Z"), src, out);
     EXPECT_TRUE(out.isEmpty());
     // The one-pass index gives the same lines.
-    const ProjectSections s(src);
+    const ProjectSections s(toCp1251(src.join(QStringLiteral("\r\n"))));
     EXPECT_EQ(s.section(QStringLiteral("A")), QStringList{QStringLiteral("x=1")});
     EXPECT_EQ(s.section(QStringLiteral("B")), QStringList{QStringLiteral("y=2")});
     EXPECT_TRUE(s.section(QStringLiteral("a")).isEmpty());

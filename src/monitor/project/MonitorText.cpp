@@ -11,15 +11,15 @@ namespace scada {
 
 QString RunTimeText(double ms) { return formatFixed(ms, 15, 2) + QStringLiteral(" мс"); }
 
-bool StToBool(const QString &text) { return text == QLatin1String("1"); }
-
 namespace {
 
-bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+char16_t charAt(QStringView s, qsizetype i) { return s[i].unicode(); }
+char16_t charAt(QByteArrayView s, qsizetype i) { return static_cast<unsigned char>(s[i]); }
 
-int digitValue(QChar c, int base)
+bool isBlank(char16_t c) { return c == ' ' || c == '\t'; }
+
+int digitValue(char16_t u, int base)
 {
-    const char16_t u = c.unicode();
     int v = -1;
     if (u >= '0' && u <= '9')
         v = u - '0';
@@ -30,25 +30,24 @@ int digitValue(QChar c, int base)
     return v < base ? v : -1;
 }
 
-} // namespace
-
-int StToInt(const QString &text)
+template <class View>
+int stToInt(View text)
 {
+    const auto at = [&](qsizetype i) { return charAt(text, i); };
     qsizetype i = 0;
-    while (i < text.size() && isBlank(text[i]))
+    while (i < text.size() && isBlank(at(i)))
         ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-        negative = text[i++] == QLatin1Char('-');
+    if (i < text.size() && (at(i) == '-' || at(i) == '+'))
+        negative = at(i++) == '-';
     int base = 10;
-    if (i < text.size() && text[i] == QLatin1Char('$')) {
+    if (i < text.size() && at(i) == '$') {
         base = 16;
         ++i;
-    } else if (i < text.size() && (text[i] == QLatin1Char('x') || text[i] == QLatin1Char('X'))) {
+    } else if (i < text.size() && (at(i) == 'x' || at(i) == 'X')) {
         base = 16;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == QLatin1Char('0')
-               && (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
+    } else if (i + 1 < text.size() && at(i) == '0' && (at(i + 1) == 'x' || at(i + 1) == 'X')) {
         base = 16;
         i += 2;
     }
@@ -56,7 +55,7 @@ int StToInt(const QString &text)
         return -1;
     uint64_t v = 0;
     for (; i < text.size(); ++i) {
-        const int d = digitValue(text[i], base);
+        const int d = digitValue(at(i), base);
         if (d < 0)
             return -1;
         v = v * base + d;
@@ -68,6 +67,13 @@ int StToInt(const QString &text)
     const int64_t s = base == 16 ? int64_t(int32_t(uint32_t(v))) : int64_t(v);
     return static_cast<int>(negative ? -s : s);
 }
+
+} // namespace
+
+bool StToBool(QStringView text) { return text == QLatin1String("1"); }
+bool StToBool(QByteArrayView text) { return text == "1"; }
+int StToInt(QStringView text) { return stToInt(text); }
+int StToInt(QByteArrayView text) { return stToInt(text); }
 
 bool ChenAddrValid(int word, int bit, bool discrete)
 {

@@ -16,10 +16,13 @@ class TreeNode;
 QString RunTimeText(double ms);
 
 // True for exactly "1".
-bool StToBool(const QString &text);
+bool StToBool(QStringView text);
 // Decimal, or hexadecimal after "$", "x", "X", "0x" or "0X"; leading blanks and a sign allowed. -1 when the text
 // is empty or not a number.
-int StToInt(const QString &text);
+int StToInt(QStringView text);
+// The same for a value still in the project file's Windows-1251 bytes, whose digits, signs and blanks are ASCII.
+bool StToBool(QByteArrayView text);
+int StToInt(QByteArrayView text);
 
 // A channel address the image can answer: word 0..1999 and, for a discrete channel, bit 0..15. Anything else is
 // an address error: its value shows "***" and nothing is written for it.

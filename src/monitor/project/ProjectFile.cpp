@@ -7,19 +7,12 @@
 #include "platform/Paths.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <cstring>
 
 namespace scada {
 
 namespace {
-
-bool startsSection(const QString &line)
-{
-    for (QChar c : line) {
-        if (c.unicode() > ' ')
-            return c == QLatin1Char('[');
-    }
-    return false;
-}
 
 // Blanks and control characters off both ends.
 QString trimControl(const QString &s)
@@ -52,45 +45,131 @@ void LoadSectionValues(const QString &section, const QStringList &source, QStrin
     SectionCursor = static_cast<int32_t>(i);
 }
 
-ProjectSections::ProjectSections(QStringList lines) : lines_(std::move(lines))
+namespace {
+
+bool isControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// Blanks and control characters off both ends.
+QByteArrayView trimControl(QByteArrayView s)
 {
-    for (qsizetype i = 0; i < lines_.size(); ++i) {
-        const QString &l = lines_[i];
-        if (!startsSection(l))
+    while (!s.isEmpty() && isControl(s.front()))
+        s = s.sliced(1);
+    while (!s.isEmpty() && isControl(s.back()))
+        s.chop(1);
+    return s;
+}
+
+// The number i of a header line "[Item_i]" written as the loader asks for it (decimal, no sign, no leading
+// zero); -1 for any other line.
+int itemNumber(QByteArrayView line)
+{
+    constexpr QByteArrayView kOpen = "[Item_";
+    if (line.size() < kOpen.size() + 2 || !line.startsWith(kOpen) || line.back() != ']')
+        return -1;
+    const QByteArrayView digits = line.sliced(kOpen.size(), line.size() - kOpen.size() - 1);
+    if (digits.size() > 9 || digits.front() == '0')
+        return -1;
+    int n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+} // namespace
+
+ProjectSections::ProjectSections(QByteArray bytes) : bytes_(std::move(bytes))
+{
+    // A section begins on a line whose first character other than a blank or a control character is "[": the
+    // brackets are few, so they are found first and the start of their line checked.
+    const char *const data = bytes_.constData();
+    const qsizetype size = bytes_.size();
+    for (qsizetype at = 0, next = 0; at < size; at = next) {
+        const auto *bracket = static_cast<const char *>(std::memchr(data + at, '[', size_t(size - at)));
+        if (!bracket)
+            break;
+        qsizetype begin = bracket - data;
+        while (begin > 0 && data[begin - 1] != '\n' && isControl(data[begin - 1]))
+            --begin;
+        if (begin > 0 && data[begin - 1] != '\n') {
+            lineAt(bracket - data, &next); // a bracket inside a line
             continue;
-        if (!exact_.contains(l))
-            exact_.insert(l, i); // the first of two equal headers counts
-        const QString t = l.trimmed();
-        const qsizetype close = t.indexOf(QLatin1Char(']'));
-        if (close > 0) {
-            const QString name = t.mid(1, close - 1).trimmed().toLower();
-            if (!folded_.contains(name))
-                folded_.insert(name, i);
         }
+        const QByteArrayView line = lineAt(begin, &next);
+        const int i = itemNumber(line);
+        if (i >= 0 && !items_.contains(i))
+            items_.insert(i, headers_.size()); // the first of two equal headers counts
+        headers_.push_back({begin, line, next});
     }
 }
 
-QStringList ProjectSections::copyFrom(qsizetype header, bool trimmed) const
+QByteArrayView ProjectSections::lineAt(qsizetype pos, qsizetype *next) const
 {
-    QStringList r;
-    for (qsizetype i = header + 1; i < lines_.size(); ++i) {
-        if (startsSection(lines_[i]))
-            break;
-        r << (trimmed ? trimControl(lines_[i]) : lines_[i]);
+    const char *begin = bytes_.constData() + pos;
+    const qsizetype left = bytes_.size() - pos;
+    const auto *nl = static_cast<const char *>(std::memchr(begin, '\n', size_t(left)));
+    qsizetype len = nl ? nl - begin : left;
+    *next = pos + len + (nl ? 1 : 0);
+    if (len > 0 && begin[len - 1] == '\r')
+        --len;
+    return QByteArrayView(begin, len);
+}
+
+void ProjectSections::linesOf(size_t header, bool trimmed, std::vector<QByteArrayView> &lines) const
+{
+    lines.clear();
+    // A section's lines run up to the next line that begins a section.
+    const qsizetype end = header + 1 < headers_.size() ? headers_[header + 1].begin : bytes_.size();
+    for (qsizetype pos = headers_[header].body, next = 0; pos < end; pos = next) {
+        const QByteArrayView line = lineAt(pos, &next);
+        lines.push_back(trimmed ? trimControl(line) : line);
     }
-    return r;
 }
 
 QStringList ProjectSections::section(const QString &name) const
 {
-    const auto it = exact_.constFind(QLatin1Char('[') + name + QLatin1Char(']'));
-    return it == exact_.constEnd() ? QStringList() : copyFrom(*it, true);
+    bool ok = false;
+    const QByteArray header = toCp1251(QLatin1Char('[') + name + QLatin1Char(']'), &ok);
+    QStringList out;
+    if (!ok)
+        return out;
+    const auto h = std::find_if(headers_.begin(), headers_.end(), [&](const Header &x) { return x.line == header; });
+    if (h == headers_.end())
+        return out;
+    std::vector<QByteArrayView> lines;
+    linesOf(size_t(h - headers_.begin()), true, lines);
+    for (QByteArrayView l : lines)
+        out << fromCp1251(l);
+    return out;
+}
+
+void ProjectSections::item(int i, std::vector<QByteArrayView> &lines) const
+{
+    const auto it = items_.constFind(i);
+    if (it == items_.constEnd())
+        lines.clear();
+    else
+        linesOf(*it, true, lines);
 }
 
 QStringList ProjectSections::iniSection(const QString &name) const
 {
-    const auto it = folded_.constFind(name.toLower());
-    return it == folded_.constEnd() ? QStringList() : copyFrom(*it, false);
+    const QString wanted = name.toLower();
+    QStringList out;
+    for (size_t h = 0; h < headers_.size(); ++h) {
+        const QString t = fromCp1251(headers_[h].line).trimmed();
+        const qsizetype close = t.indexOf(QLatin1Char(']'));
+        if (close <= 0 || t.mid(1, close - 1).trimmed().toLower() != wanted)
+            continue;
+        std::vector<QByteArrayView> lines;
+        linesOf(h, false, lines);
+        for (QByteArrayView l : lines)
+            out << fromCp1251(l);
+        break;
+    }
+    return out;
 }
 
 namespace {
@@ -101,78 +180,101 @@ enum class Key {
     Count
 };
 
-const QHash<QString, Key> &keyTable()
+struct KeyName {
+    QByteArrayView name; // lower case
+    Key key;
+};
+
+constexpr KeyName kKeys[] = {
+    {"imagindex", Key::ImagIndex}, {"chenok", Key::ChenOK},         {"protect", Key::Protect},
+    {"name", Key::Name},           {"hint", Key::Hint},             {"index", Key::Index},
+    {"indextree", Key::IndexTree}, {"typech", Key::TypeCh},         {"format", Key::Format},
+    {"valtype", Key::ValType},     {"ins", Key::Ins},               {"mul", Key::Mul},
+    {"plcdamp", Key::PLCDamp},     {"adrdampplc", Key::AdrDampPLC}, {"adrindev", Key::AdrInDev},
+    {"timemin", Key::TimeMin},     {"timemax", Key::TimeMax},       {"prior", Key::Prior},
+    {"funct", Key::Funct},         {"visiok", Key::VisiOK},         {"saveok", Key::SaveOK},
+    {"comparok", Key::ComparOK},   {"compmax", Key::CompMax},       {"compmin", Key::CompMin},
+    {"modified", Key::Modified}};
+
+// Keys are compared without regard to case. They are ASCII, and no other Windows-1251 letter folds to an ASCII
+// one, so folding the ASCII letters of the file's bytes is the whole rule.
+bool sameKey(QByteArrayView text, QByteArrayView lower)
 {
-    static const QHash<QString, Key> t = [] {
-        const std::pair<const char *, Key> names[] = {
-            {"imagindex", Key::ImagIndex}, {"chenok", Key::ChenOK},       {"protect", Key::Protect},
-            {"name", Key::Name},           {"hint", Key::Hint},           {"index", Key::Index},
-            {"indextree", Key::IndexTree}, {"typech", Key::TypeCh},       {"format", Key::Format},
-            {"valtype", Key::ValType},     {"ins", Key::Ins},             {"mul", Key::Mul},
-            {"plcdamp", Key::PLCDamp},     {"adrdampplc", Key::AdrDampPLC}, {"adrindev", Key::AdrInDev},
-            {"timemin", Key::TimeMin},     {"timemax", Key::TimeMax},     {"prior", Key::Prior},
-            {"funct", Key::Funct},         {"visiok", Key::VisiOK},       {"saveok", Key::SaveOK},
-            {"comparok", Key::ComparOK},   {"compmax", Key::CompMax},     {"compmin", Key::CompMin},
-            {"modified", Key::Modified}};
-        QHash<QString, Key> h;
-        for (const auto &[n, k] : names)
-            h.insert(QString::fromLatin1(n), k);
-        return h;
-    }();
-    return t;
+    if (text.size() != lower.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if ((text[i] | 0x20) != lower[i])
+            return false;
+    return true;
 }
 
-void setField(TItemRec &r, Key k, const QString &v)
+Key keyOf(QByteArrayView text)
 {
-    switch (k) {
-    case Key::ImagIndex: r.ImagIndex = r.StatIndex = r.SelIndex = StToInt(v); break;
-    case Key::ChenOK: r.ChenOK = StToBool(v); break;
-    case Key::Protect: r.Protect = StToBool(v); break;
-    case Key::Name: r.Name = v; break;
-    case Key::Hint: r.Hint = v; break;
-    case Key::Index: r.Index = StToInt(v); break;
-    case Key::IndexTree: r.IndexTree = StToInt(v); break;
-    case Key::TypeCh: r.TypeCh = v; break;
-    case Key::Format: r.Format = v; break;
-    case Key::ValType: r.ValType = v; break;
-    case Key::Ins: r.Ins = v; break;
-    case Key::Mul: r.Mul = v; break;
-    case Key::PLCDamp: r.PLCDamp = v; break;
-    case Key::AdrDampPLC: r.AdrDampPLC = v; break;
-    case Key::AdrInDev: r.AdrInDev = v; break;
-    case Key::TimeMin: r.TimeMin = v; break;
-    case Key::TimeMax: r.TimeMax = v; break;
-    case Key::Prior: r.Prior = StToInt(v); break;
-    case Key::Funct: r.Funct = v; break;
-    case Key::VisiOK: r.VisiOK = StToBool(v); break;
-    case Key::SaveOK: r.SaveOK = StToBool(v); break;
-    case Key::ComparOK: r.ComparOK = StToBool(v); break;
-    case Key::CompMax: r.CompMax = v; break;
-    case Key::CompMin: r.CompMin = v; break;
-    case Key::Modified: r.Modified = StToBool(v); break;
-    case Key::Count: break;
-    }
+    for (const KeyName &k : kKeys)
+        if (sameKey(text, k.name))
+            return k.key;
+    return Key::Count;
 }
 
 } // namespace
 
-void ItemSectionToRec(const QStringList &lines, TItemRec &r)
+ItemSectionReader::ItemSectionReader() : last_(static_cast<size_t>(Key::Count)) {}
+
+QString ItemSectionReader::text(int key, QByteArrayView bytes)
+{
+    Last &l = last_[size_t(key)];
+    if (bytes.isEmpty())
+        return QString();
+    if (bytes != l.bytes) {
+        l.bytes = bytes;
+        l.text = fromCp1251(bytes);
+    }
+    return l.text;
+}
+
+void ItemSectionReader::read(const std::vector<QByteArrayView> &lines, TItemRec &r)
 {
     // Every key starts from its missing value: integers -1, Booleans False, texts empty.
+    QByteArrayView values[static_cast<int>(Key::Count)];
     bool seen[static_cast<int>(Key::Count)] = {};
-    for (const QString &line : lines) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
+    for (const QByteArrayView line : lines) {
+        const auto *sign = static_cast<const char *>(std::memchr(line.data(), '=', size_t(line.size())));
+        const qsizetype eq = sign ? sign - line.data() : -1;
         if (eq <= 0)
             continue;
-        const auto it = keyTable().constFind(line.left(eq).toLower());
-        if (it == keyTable().constEnd() || seen[static_cast<int>(*it)])
+        const Key k = keyOf(line.first(eq));
+        if (k == Key::Count || seen[static_cast<int>(k)])
             continue;
-        seen[static_cast<int>(*it)] = true;
-        setField(r, *it, line.mid(eq + 1));
+        seen[static_cast<int>(k)] = true;
+        values[static_cast<int>(k)] = line.sliced(eq + 1);
     }
-    for (int k = 0; k < static_cast<int>(Key::Count); ++k)
-        if (!seen[k])
-            setField(r, static_cast<Key>(k), QString());
+    const auto v = [&](Key k) { return values[static_cast<int>(k)]; };
+    const auto t = [&](Key k) { return text(static_cast<int>(k), v(k)); };
+    r.ImagIndex = r.StatIndex = r.SelIndex = StToInt(v(Key::ImagIndex));
+    r.ChenOK = StToBool(v(Key::ChenOK));
+    r.Protect = StToBool(v(Key::Protect));
+    r.Name = t(Key::Name);
+    r.Hint = t(Key::Hint);
+    r.Index = StToInt(v(Key::Index));
+    r.IndexTree = StToInt(v(Key::IndexTree));
+    r.TypeCh = t(Key::TypeCh);
+    r.Format = t(Key::Format);
+    r.ValType = t(Key::ValType);
+    r.Ins = t(Key::Ins);
+    r.Mul = t(Key::Mul);
+    r.PLCDamp = t(Key::PLCDamp);
+    r.AdrDampPLC = t(Key::AdrDampPLC);
+    r.AdrInDev = t(Key::AdrInDev);
+    r.TimeMin = t(Key::TimeMin);
+    r.TimeMax = t(Key::TimeMax);
+    r.Prior = StToInt(v(Key::Prior));
+    r.Funct = t(Key::Funct);
+    r.VisiOK = StToBool(v(Key::VisiOK));
+    r.SaveOK = StToBool(v(Key::SaveOK));
+    r.ComparOK = StToBool(v(Key::ComparOK));
+    r.CompMax = t(Key::CompMax);
+    r.CompMin = t(Key::CompMin);
+    r.Modified = StToBool(v(Key::Modified));
 }
 
 RootProHeader ReadRootPro(const ProjectSections &file)

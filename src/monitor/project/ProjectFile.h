@@ -3,9 +3,11 @@
 // [Item_i] sections read as text. The system reads these files and never writes them.
 #include "tags/ItemRec.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace scada {
 
@@ -14,28 +16,54 @@ namespace scada {
 // begins with "[". SectionCursor is left where copying stopped.
 void LoadSectionValues(const QString &section, const QStringList &source, QStringList &result);
 
-// The lines of a project file with the place of every section header, found in one pass: a section is then
-// taken without searching the file again. Equal to LoadSectionValues with the cursor at 0.
+// A project file read in one pass over its bytes: where each section begins is noted, and a section's lines are
+// taken as views of the bytes when asked for, so that a project of tens of thousands of channels is not split
+// into millions of strings. A file's lines end in LF or CR LF (one CR before the LF is dropped); the last line
+// needs no line end. Equal to LoadSectionValues with the cursor at 0.
 class ProjectSections {
 public:
-    explicit ProjectSections(QStringList lines);
-    // The first section whose header line is exactly "[" + name + "]"; empty when there is none.
+    explicit ProjectSections(QByteArray bytes);
+    // The first section whose header line is exactly "[" + name + "]", its lines trimmed; empty when there is
+    // none.
     QStringList section(const QString &name) const;
+    // The same for [Item_i], found by its number; the lines are views of the file's bytes.
+    void item(int i, std::vector<QByteArrayView> &lines) const;
     // The first section named `name` without regard to case (the settings-file rule), as its raw lines.
     QStringList iniSection(const QString &name) const;
-    const QStringList &lines() const { return lines_; }
 
 private:
-    QStringList copyFrom(qsizetype header, bool trimmed) const;
+    struct Header {
+        qsizetype begin;     // where its line begins
+        QByteArrayView line; // without its line end
+        qsizetype body;      // where the line after it begins
+    };
+    // The line at `pos` without its line end, and the position of the next line.
+    QByteArrayView lineAt(qsizetype pos, qsizetype *next) const;
+    void linesOf(size_t header, bool trimmed, std::vector<QByteArrayView> &lines) const;
 
-    QStringList lines_;
-    QHash<QString, qsizetype> exact_; // header line -> first line index
-    QHash<QString, qsizetype> folded_; // lower-cased section name -> first line index
+    QByteArray bytes_;
+    std::vector<Header> headers_; // every line that begins a section, in file order
+    QHash<int, size_t> items_;    // i -> the first [Item_i] in headers_
 };
 
-// Fills a node's record from the lines of its [Item_i] section (keys without regard to case; the first of two
-// equal keys counts; a line without "=" is skipped, so an empty line neither ends the section nor adds a key).
-void ItemSectionToRec(const QStringList &lines, TItemRec &r);
+// Fills the nodes' records from the lines of their [Item_i] sections (keys without regard to case; the first of
+// two equal keys counts; a line without "=" is skipped, so an empty line neither ends the section nor adds a key).
+// A text equal to the same key's text of the record before shares its storage: a project's channels repeat their
+// kinds, formats, units and limits thousands of times.
+class ItemSectionReader {
+public:
+    ItemSectionReader();
+    void read(const std::vector<QByteArrayView> &lines, TItemRec &r);
+
+private:
+    QString text(int key, QByteArrayView bytes);
+
+    struct Last {
+        QByteArrayView bytes;
+        QString text;
+    };
+    std::vector<Last> last_; // by key
+};
 
 struct RootProHeader {
     QString Name, Caption;

@@ -32,16 +32,10 @@ TItemRec *ProjectModel::record(int i) const
 
 namespace {
 
-QStringList readLines(const QString &fileName)
+QByteArray readBytes(const QString &fileName)
 {
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = fromCp1251(f.readAll()).split(QLatin1Char('\n'));
-    for (QString &l : lines)
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-    return lines;
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void applyHeader(const RootProHeader &h)
@@ -55,10 +49,10 @@ void applyHeader(const RootProHeader &h)
     IndxDumpSCADA = h.IndxDumpSCADA;
 }
 
-void fillNode(TreeNode *n, const QStringList &section, bool iconsByKind)
+void fillNode(TreeNode *n, ItemSectionReader &reader, const std::vector<QByteArrayView> &section, bool iconsByKind)
 {
     auto r = std::make_shared<TItemRec>();
-    ItemSectionToRec(section, *r);
+    reader.read(section, *r);
     r->PLCN = IndxDumpSCADA;
     AddrConvert(r->AdrDampPLC, r->AdrWord, r->AdrBit);
     r->DiscretOK = D_Chen(r->TypeCh);
@@ -80,7 +74,7 @@ ProjectLoadResult ProjectModel::load(const QString &fileName, bool iconsByKind)
     ProjectLoadResult r;
     if (!QFileInfo(fileName).isFile())
         return r;
-    const ProjectSections file(readLines(fileName));
+    const ProjectSections file(readBytes(fileName));
     setSelected(nullptr);
     index_.clear();
     r.header = ReadRootPro(file);
@@ -107,8 +101,12 @@ ProjectLoadResult ProjectModel::load(const QString &fileName, bool iconsByKind)
     } else {
         auto root = std::make_shared<TItemRec>();
         nodes_[0]->Data = std::move(root);
-        for (int i = 1; i < count(); ++i)
-            fillNode(nodes_[static_cast<size_t>(i)], file.section(QStringLiteral("Item_%1").arg(i)), iconsByKind);
+        ItemSectionReader reader;
+        std::vector<QByteArrayView> section;
+        for (int i = 1; i < count(); ++i) {
+            file.item(i, section);
+            fillNode(nodes_[static_cast<size_t>(i)], reader, section, iconsByKind);
+        }
         ProjectLoaded = true;
         r.status = ProjectLoadStatus::Loaded;
     }
