@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace scada {
 
@@ -166,28 +169,57 @@ bool DumpCopy(std::span<uint16_t> block, int bufferWords, int &usedLength, int L
     return DumpCopy(block, bufferWords, usedLength, Last, First, R, F, source, tag, scada::Clock::instance().now());
 }
 
+namespace {
+
+// One open and one read: a block is read straight into W, without asking its size first (a read past the end
+// of a regular file stops at its end). A file with fewer than 9 bytes of words leaves W as it was.
+int readArcWords(int fd, std::span<uint16_t> W)
+{
+    uint16_t keep[4] = {};
+    const size_t kept = std::min<size_t>(W.size(), 4);
+    std::copy_n(W.begin(), kept, keep);
+    ssize_t got;
+    do
+        got = ::pread(fd, W.data(), W.size_bytes(), ArcFilePrefixBytes);
+    while (got < 0 && errno == EINTR);
+    ::close(fd);
+    if (got < 0)
+        return -2; // a folder, or a read error
+    if (got < 9) {
+        std::copy_n(keep, kept, W.begin());
+        return 0;
+    }
+    return static_cast<int>(got / 2);
+}
+
+} // namespace
+
+int LoadARCFileAt(const QByteArray &nativePath, std::span<uint16_t> W)
+{
+    SetLastProc("LoadARCFile");
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+    const int k = fd < 0 ? (errno == ENOENT ? -1 : -2) : readArcWords(fd, W);
+    SetLastProc("LoadARCFileFor");
+    return k;
+}
+
 int LoadARCFileStored(const QString &name, std::span<uint16_t> W)
 {
     SetLastProc("LoadARCFile");
     // The name as given opens at once in the usual case; the lookup without regard to case only when it does not.
-    QFile f(name);
-    if (!f.open(QIODevice::ReadOnly)) {
+    int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         const QString path = resolveArchivePath(name);
         const QFileInfo fi(path);
         if (!fi.exists())
             return -1;
-        f.setFileName(path);
-        if (fi.isDir() || !f.open(QIODevice::ReadOnly))
+        fd = fi.isDir() ? -1 : ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
             return -2;
     }
-    // Straight into W: a block is read without a second copy of its bytes. A file with fewer than 9 bytes of
-    // words leaves W untouched.
-    qint64 got = 0;
-    if (f.size() - ArcFilePrefixBytes >= 9 && f.seek(ArcFilePrefixBytes))
-        got = f.read(reinterpret_cast<char *>(W.data()), static_cast<qint64>(W.size()) * 2);
-    f.close();
+    const int k = readArcWords(fd, W);
     SetLastProc("LoadARCFileFor");
-    return got < 9 ? 0 : static_cast<int>(got / 2);
+    return k;
 }
 
 int LoadARCFile(const QString &name, std::span<uint16_t> W)

@@ -62,6 +62,9 @@ int LoadARCFile(const QString &name, std::span<uint16_t> W);
 // The same with the words left as stored (big-endian), for a reader that decodes only the few words it uses of a
 // large file (qFromBigEndian).
 int LoadARCFileStored(const QString &name, std::span<uint16_t> W);
+// The same for a file found by listing its folder: named by its path in the file system's encoding, and not
+// looked for in another case.
+int LoadARCFileAt(const QByteArray &nativePath, std::span<uint16_t> W);
 
 // Archive times as whole seconds of the calendar (days since the Julian epoch times 86400 plus the time of day),
 // never of a time zone: archive names are wall-clock times, and a day always has 86400 of these seconds.

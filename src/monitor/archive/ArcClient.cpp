@@ -82,6 +82,7 @@ int ArcClient::effectiveBlockSize() const
 
 void ArcClient::startLengthJob()
 {
+    request.keepListing(false);
     ArcJob = JobLength;
     setTimer(true);
     emit changed();
@@ -89,6 +90,7 @@ void ArcClient::startLengthJob()
 
 void ArcClient::startSizeJob()
 {
+    request.keepListing(false);
     jobStartMs_ = Clock::instance().monotonicMs();
     ArcJob = JobSize;
     setTimer(true);
@@ -121,6 +123,8 @@ bool ArcClient::startLoadJob()
     IndicacionParARC();
     table = std::make_shared<ArcValueTable>();
     table->reset(ArcChenCount(), plan.pointCount, plan.start, plan.interval);
+    // Every block request of the load finds the day folders as the first one listed them.
+    request.keepListing(true);
     ArcJob = JobLoad;
     setTimer(true);
     emit changed();
@@ -300,6 +304,7 @@ bool ArcClient::runStep()
         break;
     case StepStop:
         setTimer(false);
+        request.keepListing(false);
         ui.But_Info_ARC = true;
         ui.Panel_Progress = false;
         ui.SpButtARCLoad = true;

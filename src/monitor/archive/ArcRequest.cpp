@@ -8,7 +8,12 @@
 
 namespace scada {
 
-QByteArray PlcArcLink::translate(const QByteArray &line) { return translator_.translate(line); }
+QByteArray PlcArcLink::translate(const QByteArray &line, ArcListing *listing)
+{
+    TranslatorCaller caller;
+    caller.arcListing = listing;
+    return translator_.translate(line, caller);
+}
 
 bool PlcArcLink::queueLine(const QByteArray &line) { return engine_.Add_ComandList(line); }
 
@@ -29,12 +34,19 @@ bool ArcRequester::send(const QByteArray &request)
     if (route == ArcRoute::Local) {
         const QByteArray client = localClient.isEmpty() ? QByteArray(kReservedClientId) : localClient;
         lineSent = client + '.' + request;
-        Edit_Info_ARC = link_.translate(lineSent);
+        Edit_Info_ARC = link_.translate(lineSent, listing_ ? &*listing_ : nullptr);
         return true;
     }
     lineSent = kRemotePrefix + request;
     pendingLine_ = lineSent;
     return retry();
+}
+
+void ArcRequester::keepListing(bool on)
+{
+    listing_.reset();
+    if (on)
+        listing_.emplace();
 }
 
 bool ArcRequester::retry()

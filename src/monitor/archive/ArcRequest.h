@@ -2,8 +2,11 @@
 // How the archive viewers reach the command interpreter: in process for this workstation's own archive (local
 // route), or as the queued script line "CallST TransBuffer " + request, which the protocol script carries over the
 // PLC link to another station and whose answer it leaves in the PLC manager's reply field (remote route).
+#include "plc/server/ArcQueries.h"
+
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace scada {
 
@@ -14,8 +17,9 @@ class Translator;
 class ArcLink {
 public:
     virtual ~ArcLink() = default;
-    // The interpreter called in process, as the program's own caller; the reply line.
-    virtual QByteArray translate(const QByteArray &line) = 0;
+    // The interpreter called in process, as the program's own caller; the reply line. `listing`: the archive
+    // folders as listed by the earlier requests of a load (none: listed afresh).
+    virtual QByteArray translate(const QByteArray &line, ArcListing *listing) = 0;
     // `Add_ComandList`: false when the engine's queue refused the line.
     virtual bool queueLine(const QByteArray &line) = 0;
     // `TPLC_Form.TransReply`, and emptying it.
@@ -29,7 +33,7 @@ public:
 class PlcArcLink final : public ArcLink {
 public:
     PlcArcLink(Translator &translator, ProtocolEngine &engine) : translator_(translator), engine_(engine) {}
-    QByteArray translate(const QByteArray &line) override;
+    QByteArray translate(const QByteArray &line, ArcListing *listing) override;
     bool queueLine(const QByteArray &line) override;
     QByteArray transReply() const override;
     void clearTransReply() override;
@@ -58,6 +62,9 @@ public:
 
     // Sends one request (without client name or route prefix). False when the remote line waits for the queue.
     bool send(const QByteArray &request);
+    // While on, the local route's requests share one listing of the archive folders: the many requests of a
+    // load list each folder once. Switching it on starts a fresh listing.
+    void keepListing(bool on);
     // A remote line still refused: offered again. True when it is (now) in the queue or nothing waits.
     bool retry();
     bool waitingForQueue() const { return !pendingLine_.isEmpty(); }
@@ -75,6 +82,7 @@ public:
 private:
     ArcLink &link_;
     QByteArray pendingLine_;
+    std::optional<ArcListing> listing_;
 };
 
 // The text that the viewers show while a refused line waits for the engine's queue.

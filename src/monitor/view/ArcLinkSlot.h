@@ -8,7 +8,10 @@ namespace scada {
 class ArcLinkSlot final : public ArcLink {
 public:
     void attach(ArcLink *link) { link_ = link; }
-    QByteArray translate(const QByteArray &line) override { return link_ ? link_->translate(line) : QByteArray(); }
+    QByteArray translate(const QByteArray &line, ArcListing *listing) override
+    {
+        return link_ ? link_->translate(line, listing) : QByteArray();
+    }
     bool queueLine(const QByteArray &line) override { return link_ && link_->queueLine(line); }
     QByteArray transReply() const override { return link_ ? link_->transReply() : QByteArray(); }
     void clearTransReply() override

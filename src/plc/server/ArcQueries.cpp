@@ -19,7 +19,10 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace scada {
@@ -49,7 +52,7 @@ bool isArcName(QStringView s)
     return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
-bool isArcName(const QByteArray &s)
+bool isArcName(QByteArrayView s)
 {
     return s.size() == 6 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -125,60 +128,117 @@ QByteArray listReply(const QStringList &items)
     return toCp1251(items.join(QLatin1Char('*'))) + "|";
 }
 
-// Block file of a day folder: its time and full path.
-struct BlockFile {
-    qint64 time = 0;
-    QString path;
-};
-
-std::vector<BlockFile> blockFiles(const QString &dayDir, const QString &day)
+// The entries of a folder that are folders (or regular files), symbolic links left out. The kind comes with the
+// listing where the file system gives it, else from one look at the entry: a day of blocks is listed without a
+// stat of each.
+template <class Take>
+void listFolder(const QByteArray &dir, bool folders, Take &&take)
 {
-    std::vector<BlockFile> files;
-    // Names only: the listing needs no stat of each block file.
-    const QStringList names = QDir(dayDir).entryList(QDir::Files | QDir::NoSymLinks, QDir::NoSort);
-    for (const QString &name : names) {
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot < 0 || QStringView(name).mid(dot + 1).compare(QLatin1String(kExtension), Qt::CaseInsensitive) != 0)
-            continue;
-        const auto t = nameTime(day, FileNameNoExt(name));
-        if (t)
-            files.push_back({*t, dayDir + QLatin1Char('/') + name});
+    DIR *d = ::opendir(dir.constData());
+    if (!d)
+        return;
+    const unsigned char wanted = folders ? DT_DIR : DT_REG;
+    while (const dirent *e = ::readdir(d)) {
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (type == wanted)
+            take(QByteArrayView(e->d_name));
     }
-    std::sort(files.begin(), files.end(), [](const BlockFile &a, const BlockFile &b) { return a.time < b.time; });
-    return files;
+    ::closedir(d);
 }
 
-// Day folders of a station with their day's time at 00:00:00, ascending.
-std::vector<std::pair<qint64, QString>> dayFolders(const QString &station)
+// Whether every wall-clock time of a day exists in the local time zone, each once: then a block's time is its
+// day's plus the hours, minutes and seconds of its name, without a date-time of its own. A day on which summer
+// time begins or ends takes the date-times, which leave out the hour that does not exist.
+bool plainDay(const QString &day)
 {
-    std::vector<std::pair<qint64, QString>> days;
-    for (const QString &d : arcEntries(station, QDir::Dirs)) {
-        const auto t = nameTime(d, QStringLiteral("000000"));
-        if (t)
-            days.emplace_back(*t, d);
-    }
-    return days;
+    const QDateTime midnight = FileNameArcToTimePoint(day, QStringLiteral("000000"));
+    if (!midnight.isValid())
+        return false;
+    const QDateTime next(midnight.date().addDays(1), QTime(0, 0));
+    return next.isValid() && midnight.offsetFromUtc() == next.offsetFromUtc() && midnight.secsTo(next) == kSecondsPerDay;
+}
+
+// A block file's name: six digits, a point and the extension in any case ("120000.IOM", "120000.iom").
+std::optional<int> blockSecondOfDay(QByteArrayView name)
+{
+    if (name.size() != 10 || name[6] != '.' || !isArcName(name.first(6))
+        || QLatin1String(name.sliced(7)).compare(QLatin1String(kExtension), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const auto pair = [&](int at) { return (name[at] - '0') * 10 + (name[at + 1] - '0'); };
+    const int h = pair(0), m = pair(2), sec = pair(4);
+    if (h > 23 || m > 59 || sec > 59)
+        return std::nullopt;
+    return h * 3600 + m * 60 + sec;
 }
 
 } // namespace
+
+const std::vector<ArcListing::Day> &ArcListing::days(const QString &station)
+{
+    Station &st = stations_[station];
+    if (st.listed)
+        return st.days;
+    st.listed = true;
+    if (station.isEmpty() || !isPlainDir(station))
+        return st.days;
+    listFolder(QFile::encodeName(station), true, [&](QByteArrayView name) {
+        if (!isArcName(name))
+            return;
+        const QString day = QString::fromLatin1(name);
+        if (const auto t = nameTime(day, QStringLiteral("000000")))
+            st.days.push_back({*t, day});
+    });
+    std::sort(st.days.begin(), st.days.end(), [](const Day &a, const Day &b) { return a.time < b.time; });
+    return st.days;
+}
+
+const std::vector<ArcListing::Block> &ArcListing::blocks(const QString &station, const Day &day)
+{
+    const auto [it, fresh] = stations_[station].blocks.try_emplace(day.name);
+    std::vector<Block> &files = it->second;
+    if (!fresh)
+        return files;
+    const QByteArray dir = QFile::encodeName(station + QLatin1Char('/') + day.name) + '/';
+    const bool plain = plainDay(day.name);
+    listFolder(dir, false, [&](QByteArrayView name) {
+        const auto second = blockSecondOfDay(name);
+        if (!second)
+            return;
+        const auto t = plain ? std::optional<qint64>(day.time + *second)
+                             : nameTime(day.name, QString::fromLatin1(name.first(6)));
+        if (t)
+            files.push_back({*t, dir + name.toByteArray(), QFile::decodeName(name.toByteArray())});
+    });
+    std::sort(files.begin(), files.end(),
+              [](const Block &a, const Block &b) { return a.time != b.time ? a.time < b.time : a.path < b.path; });
+    return files;
+}
 
 std::optional<QDateTime> ArcFindEdge(const QString &station, ArcEdge edge)
 {
     if (station.isEmpty() || !isPlainDir(station))
         return std::nullopt;
-    auto days = dayFolders(station);
+    ArcListing listing;
+    auto days = listing.days(station);
     if (edge == ArcEdge::End)
         std::reverse(days.begin(), days.end());
     // A day folder without blocks (a write that failed) does not hide the days beyond it.
-    for (const auto &[dayTime, day] : days) {
-        const std::vector<BlockFile> files = blockFiles(station + QLatin1Char('/') + day, day);
+    for (const ArcListing::Day &day : days) {
+        const std::vector<ArcListing::Block> &files = listing.blocks(station, day);
         if (files.empty())
             continue;
-        const BlockFile &f = edge == ArcEdge::First ? files.front() : files.back();
+        const ArcListing::Block &f = edge == ArcEdge::First ? files.front() : files.back();
         if (edge == ArcEdge::First) {
             uint16_t header[ArcBlockHeaderWords] = {};
-            if (LoadARCFile(f.path, header) >= 8) {
-                const QDateTime b = BCDToDateTime(header[5], header[6], header[7]);
+            if (LoadARCFileAt(f.path, header) >= 8) {
+                const QDateTime b =
+                    BCDToDateTime(qFromBigEndian(header[5]), qFromBigEndian(header[6]), qFromBigEndian(header[7]));
                 if (b.isValid())
                     return b;
             }
@@ -190,13 +250,14 @@ std::optional<QDateTime> ArcFindEdge(const QString &station, ArcEdge edge)
 
 namespace {
 
+const std::vector<ArcListing::Block> kNoBlocks;
+
 // The time series of one word (mode 1) or word pair (mode 2), sampled at start + i * step for i < count.
 class ArcChannelWalk {
 public:
-    ArcChannelWalk(const QString &station, int word, int mode) : station_(station), word_(word), mode_(mode)
+    ArcChannelWalk(ArcListing &listing, const QString &station, int word, int mode)
+        : listing_(listing), station_(station), word_(word), mode_(mode), days_(listing.days(station))
     {
-        if (!station.isEmpty() && isPlainDir(station))
-            days_ = dayFolders(station);
     }
 
     void run(qint64 start, int step, int count, QByteArray &out)
@@ -204,7 +265,7 @@ public:
         const QByteArray none(4 * mode_, '-');
         out.reserve(out.size() + static_cast<qsizetype>(count) * 4 * mode_);
         // Days before the first point cannot hold a block that covers it: a block lies in its last snapshot's day.
-        while (nextDay_ < days_.size() && days_[nextDay_].first + kSecondsPerDay <= start)
+        while (nextDay_ < days_.size() && days_[nextDay_].time + kSecondsPerDay <= start)
             ++nextDay_;
         for (int i = 0; i < count; ++i) {
             const qint64 t = start + static_cast<qint64>(i) * step;
@@ -219,7 +280,7 @@ public:
 
 private:
     struct Block {
-        QString path;
+        const ArcListing::Block *file = nullptr;
         std::vector<uint16_t> words;
         bool ok = false;
         qint64 first = 0; // time of snapshot 0
@@ -237,33 +298,31 @@ private:
     bool seek(qint64 t)
     {
         for (;;) {
-            while (nextFile_ < files_.size()) {
-                if (files_[nextFile_].time >= t)
+            while (nextFile_ < files_->size()) {
+                if ((*files_)[nextFile_].time >= t)
                     return true;
                 ++nextFile_;
             }
             if (nextDay_ >= days_.size())
                 return false;
-            const auto &[dayTime, day] = days_[nextDay_++];
-            files_ = blockFiles(station_ + QLatin1Char('/') + day, day);
+            files_ = &listing_.blocks(station_, days_[nextDay_++]);
             nextFile_ = 0;
         }
     }
 
-    const Block &load(const BlockFile &f)
+    const Block &load(const ArcListing::Block &f)
     {
-        if (block_.path == f.path)
+        if (block_.file == &f)
             return block_;
         std::vector<uint16_t> buffer = std::move(block_.words); // one buffer for every block of the walk
         block_ = Block{};
-        block_.path = f.path;
+        block_.file = &f;
         block_.words = std::move(buffer);
         block_.words.resize(ArcBlockWords);
         // Stored byte order: of a block's 32 767 words a query uses a few per snapshot.
-        const int k = LoadARCFileStored(f.path, block_.words);
+        const int k = LoadARCFileAt(f.path, block_.words);
         if (k < ArcBlockHeaderWords) {
-            diag(QFileInfo(f.path).fileName() + QStringLiteral(" LoadARCFile=") + QString::number(std::min(k, 0)) +
-                 QLatin1Char('|'));
+            diag(f.fileName + QStringLiteral(" LoadARCFile=") + QString::number(std::min(k, 0)) + QLatin1Char('|'));
             return block_;
         }
         uint16_t w[ArcBlockHeaderWords];
@@ -272,7 +331,7 @@ private:
         const int P = w[4], RC = w[3], RL = w[2] - w[1];
         const QDateTime b = BCDToDateTime(w[5], w[6], w[7]);
         if (P < 1 || RC < 1 || RL < 0 || w[8] != ArcBlockSignature || !b.isValid()) {
-            diag(QFileInfo(f.path).fileName() + QStringLiteral(" ErrRec P:%1 RC:%2 RL:%3").arg(P).arg(RC).arg(RL));
+            diag(f.fileName + QStringLiteral(" ErrRec P:%1 RC:%2 RL:%3").arg(P).arg(RC).arg(RL));
             return block_;
         }
         block_.ok = true;
@@ -289,7 +348,7 @@ private:
     {
         if (!seek(t))
             return false;
-        const Block &b = load(files_[nextFile_]);
+        const Block &b = load((*files_)[nextFile_]);
         if (!b.ok)
             return false;
         qint64 k;
@@ -304,7 +363,7 @@ private:
             return false; // the word is not archived
         const qint64 index = ArcBlockHeaderWords + k * b.perSnapshot + offset;
         if (index + mode_ > b.loaded) {
-            diag(QFileInfo(b.path).fileName() + QStringLiteral(" усечён"));
+            diag(b.file->fileName + QStringLiteral(" усечён"));
             return false;
         }
         for (int m = 0; m < mode_; ++m)
@@ -319,17 +378,18 @@ private:
             return;
         lastMissingDay_ = day;
         const bool present =
-            std::any_of(days_.begin(), days_.end(), [&](const auto &d) { return d.second == day; });
+            std::any_of(days_.begin(), days_.end(), [&](const ArcListing::Day &d) { return d.name == day; });
         if (!present)
             diag(QStringLiteral(" папки суток нет: ") + station_ + QLatin1Char('/') + day);
     }
 
+    ArcListing &listing_;
     QString station_;
     int word_;
     int mode_;
-    std::vector<std::pair<qint64, QString>> days_;
+    const std::vector<ArcListing::Day> &days_;
     size_t nextDay_ = 0;
-    std::vector<BlockFile> files_;
+    const std::vector<ArcListing::Block> *files_ = &kNoBlocks;
     size_t nextFile_ = 0;
     Block block_;
     QString lastMissingDay_;
@@ -366,7 +426,9 @@ QByteArray arcChannel(TranslatorRequest &req, int mode)
 
     QByteArray reply = tag + QByteArray::number(p) + ' ' + QByteArray::number(w) + ' ' + QByteArray::number(step) +
                        ' ' + QByteArray::number(n) + ' ' + d1 + ' ' + f1 + ' ';
-    ArcChannelWalk walk(station.ArcName, w, mode);
+    ArcListing own;
+    ArcListing &listing = req.caller().arcListing ? *req.caller().arcListing : own;
+    ArcChannelWalk walk(listing, station.ArcName, w, mode);
     walk.run(*start, step, n, reply);
     reply += '|';
     if (points > kMaxArcPoints)

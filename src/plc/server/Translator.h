@@ -16,6 +16,7 @@
 
 namespace scada {
 
+class ArcListing;
 class ClientList;
 class GuiCall;
 class ServerLog;
@@ -48,6 +49,9 @@ struct TranslatorCaller {
     QString peer;
     // Set when translate() runs on a thread other than the GUI thread.
     GuiCall *gui = nullptr;
+    // The archive folders as a caller lists them across its requests (an archive client's load); none: each
+    // archive query lists what it needs afresh.
+    ArcListing *arcListing = nullptr;
 };
 
 class Translator {
