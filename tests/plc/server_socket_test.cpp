@@ -18,8 +18,11 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <chrono>
 #include <memory>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -362,6 +365,57 @@ TEST_F(CommandServerTest, IdleAndDribblingClientsNeverKeepATalkingClientOut)
     for (int i = 0; i < 3; ++i)
         talkingClient();
     EXPECT_LE(server->connectionCount(), kLimit);
+}
+
+// A line that has arrived counts at the limit, though its connection's thread is held up and has not taken it yet
+// (here it waits for the GUI thread, which runs no events until the newcomer is in): the client that sent it is the
+// more recently active one.
+TEST_F(CommandServerTest, ALineWaitingInTheSocketCountsWhenTheLimitChoosesWhomToClose)
+{
+    // Waits for a condition without running the event loop, so that the GUI thread's work stays undone.
+    auto holdUntil = [](auto pred) {
+        const QDeadlineTimer deadline(kWaitMs);
+        while (!pred()) {
+            if (deadline.hasExpired())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    };
+    auto unacknowledged = [](QTcpSocket &s) {
+        int n = -1;
+        ::ioctl(static_cast<int>(s.socketDescriptor()), SIOCOUTQ, &n);
+        return n;
+    };
+    translator.setHooks({[](const QByteArray &) { return QueueOffer::Queued; }, {}});
+    log.setEnabled(true);
+    server->setMaxConnections(2);
+    ASSERT_TRUE(server->ServerStart());
+    auto held = connectClient();
+    auto other = connectClient();
+    held->write("U1 LISTCOM = CALL WR 01 ;\r\n");
+    held->flush();
+    ASSERT_TRUE(holdUntil([&] { return server->waitingForGui() == 1; }));
+    other->write("U1 DUMPRD 0 0 1\r\n");
+    other->flush();
+    ASSERT_TRUE(holdUntil([&] { return other->canReadLine() || (other->waitForReadyRead(10) && other->canReadLine()); }));
+    EXPECT_EQ(other->readLine(), "DMRD_0000000000011234\r\n");
+    // The held client's next line, sent later by the clock, is in the server's socket before the newcomer comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    held->write("U1 DUMPRD 0 0 1\r\n");
+    held->flush();
+    ASSERT_TRUE(holdUntil([&] { return unacknowledged(*held) == 0; }));
+    QTcpSocket newcomer;
+    newcomer.connectToHost(QHostAddress::LocalHost, server->listeningPort());
+    ASSERT_TRUE(newcomer.waitForConnected(kWaitMs));
+    auto evictions = [&] { return log.lines().filter(QStringLiteral("Evict: ")); };
+    ASSERT_TRUE(holdUntil([&] { return !evictions().isEmpty(); }));
+    EXPECT_EQ(evictions().join(QLatin1Char('|')).toStdString(),
+              QStringLiteral("Evict: 127.0.0.1:%1").arg(other->localPort()).toStdString());
+    EXPECT_TRUE(closedByServer(*other));
+    EXPECT_EQ(readLine(*held), "LSCM");
+    EXPECT_EQ(readLine(*held), "DMRD_0000000000011234");
+    EXPECT_EQ(readLine(newcomer), toCp1251(QStringLiteral("TCP сервер")));
 }
 
 TEST_F(CommandServerTest, AClientThatCompletesNoLineInTheIdleTimeIsClosed)

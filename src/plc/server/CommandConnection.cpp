@@ -8,12 +8,11 @@
 #include <QHostAddress>
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
+#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 namespace scada {
@@ -99,7 +98,10 @@ void CommandServer::Connection::run()
             server_.reportFailure(DescribeCurrentException());
         }
     }
-    fd_.reset();
+    {
+        std::lock_guard lock(socketMutex_);
+        fd_.reset();
+    }
     {
         std::lock_guard lock(outboxMutex_);
         finished_.store(true);
@@ -115,12 +117,6 @@ void CommandServer::Connection::run()
 
 void CommandServer::Connection::serve()
 {
-    const int flags = ::fcntl(fd_.get(), F_GETFL);
-    if (flags >= 0 && (flags & O_NONBLOCK))
-        ::fcntl(fd_.get(), F_SETFL, flags & ~O_NONBLOCK);
-    // A blocking receive that gives up after the poll period, so that the stop flag and the time limits are seen.
-    const timeval poll{0, kConnectionPollMs * 1000};
-    ::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &poll, sizeof poll);
     // One reading of the clock a turn: the time limits are far coarser than a turn.
     int64_t now = lastLineMs_ = steadyMs();
     static const QByteArray greeting = toCp1251(QStringLiteral("TCP сервер"));
@@ -264,24 +260,45 @@ bool CommandServer::Connection::handle(const QByteArray &line)
     return reply(std::move(answer));
 }
 
-// Waits one poll period at most for the client: for input while its replies fit, else for room to send them.
+// Waits one poll period at most for the client, so that the stop flag and the time limits are seen: for input
+// while its replies fit, and for room to send them while there are any.
 bool CommandServer::Connection::waitAndReceive()
 {
     const bool full = out_.size() > kMaxUnsentBytes;
-    if (full || !out_.isEmpty()) {
-        pollfd p{fd_.get(), static_cast<short>(POLLOUT | (full ? 0 : POLLIN)), 0};
-        if (::poll(&p, 1, kConnectionPollMs) < 0)
-            return errno == EINTR;
-        if (full || !(p.revents & (POLLIN | POLLHUP | POLLERR)))
-            return true;
-    }
-    char buf[kReceiveChunk];
-    const ssize_t k = ::recv(fd_.get(), buf, sizeof buf, out_.isEmpty() ? 0 : MSG_DONTWAIT);
-    if (k > 0) {
-        in_.append(buf, k);
+    pollfd p{fd_.get(), static_cast<short>((full ? 0 : POLLIN) | (out_.isEmpty() ? 0 : POLLOUT)), 0};
+    if (::poll(&p, 1, kConnectionPollMs) < 0)
+        return errno == EINTR;
+    if (full || !(p.revents & (POLLIN | POLLHUP | POLLERR)))
         return true;
+    return receive();
+}
+
+// Takes what has arrived and notes a line it completes in one step under the socket's lock, so that the server,
+// choosing whom to evict, finds a line either still in the socket or counted.
+bool CommandServer::Connection::receive()
+{
+    char buf[kReceiveChunk];
+    std::lock_guard lock(socketMutex_);
+    const ssize_t k = ::recv(fd_.get(), buf, sizeof buf, MSG_DONTWAIT);
+    if (k <= 0)
+        return k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+    in_.append(buf, k);
+    if (std::memchr(buf, '\n', static_cast<size_t>(k)))
+        lastCompletedMs_.store(steadyMs());
+    return true;
+}
+
+int64_t CommandServer::Connection::lastCompletedMs(int64_t now)
+{
+    // Within what the connection's thread takes in one read, as that is all it would have answered by now.
+    char buf[kReceiveChunk];
+    std::lock_guard lock(socketMutex_);
+    if (fd_) {
+        const ssize_t k = ::recv(fd_.get(), buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
+        if (k > 0 && std::memchr(buf, '\n', static_cast<size_t>(k)))
+            return now;
     }
-    return k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+    return lastCompletedMs_.load();
 }
 
 } // namespace scada

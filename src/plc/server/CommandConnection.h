@@ -1,8 +1,9 @@
 #pragma once
-// One command-server client, served on a thread of its own with plain blocking socket calls: in the common case
-// a request costs one recv and one send. The thread owns its socket; other threads only raise the stop flag, put
-// lines into the outbox and join. Input is read only while the unsent replies stay within kMaxUnsentBytes, so
-// neither buffer grows past a request line plus one read and the replies of one line.
+// One command-server client, served on a thread of its own: in the common case a request costs one poll, one recv
+// and one send. The thread owns its socket; other threads only raise the stop flag, put
+// lines into the outbox, look for a request line waiting in the socket and join. Input is read only while the unsent
+// replies stay within kMaxUnsentBytes, so neither buffer grows past a request line plus one read and the replies of
+// one line.
 #include "platform/UniqueFd.h"
 #include "plc/server/CommandServer.h"
 #include "plc/server/Translator.h"
@@ -33,8 +34,10 @@ public:
     // The connection counts toward the limit until it is evicted or ends; true for the one call that ends that.
     bool uncount() { return counted_.exchange(false); }
     bool counted() const { return counted_.load(); }
-    // When the last request line was completed; -1 while none has been. And when the connection was opened.
-    int64_t lastCompletedMs() const { return lastCompletedMs_.load(); }
+    // When the last request line was completed; -1 while none has been. A line that has arrived whole counts from
+    // when it is seen, here at `now` when it still waits in the socket for this connection's thread. Any thread.
+    int64_t lastCompletedMs(int64_t now);
+    // When the connection was opened.
     int64_t openedMs() const { return openedMs_; }
 
 private:
@@ -47,10 +50,12 @@ private:
     bool handleLines(int64_t now);
     bool handle(const QByteArray &line);
     bool waitAndReceive();
+    bool receive();
     bool withinTimeLimits(int64_t now);
     void lineDone(int64_t now);
 
     CommandServer &server_;
+    std::mutex socketMutex_; // taking input from fd_ and closing it, against lastCompletedMs()'s look into it
     UniqueFd fd_;
     QString ip_;
     QString peer_;

@@ -266,14 +266,21 @@ void CommandServer::accept(int descriptor)
 // Clients that talk are served; a connection that sits idle, or dribbles a line it never ends, makes room.
 void CommandServer::evictOneLocked(int limit)
 {
+    // A line that has arrived counts, though its connection's thread has not taken it up yet: a client that talks
+    // as soon as it is connected is never taken for an idle one, however late its thread runs.
+    const int64_t now = steadyMs();
     Connection *victim = nullptr;
-    auto idleSince = [](const Connection *c) {
-        const int64_t t = c->lastCompletedMs();
-        return std::pair<bool, int64_t>(t >= 0, t >= 0 ? t : c->openedMs());
-    };
-    for (const auto &c : connections_)
-        if (c->counted() && !c->finished() && (!victim || idleSince(c.get()) < idleSince(victim)))
+    std::pair<bool, int64_t> victimIdleSince;
+    for (const auto &c : connections_) {
+        if (!c->counted() || c->finished())
+            continue;
+        const int64_t t = c->lastCompletedMs(now);
+        const std::pair<bool, int64_t> idleSince(t >= 0, t >= 0 ? t : c->openedMs());
+        if (!victim || idleSince < victimIdleSince) {
             victim = c.get();
+            victimIdleSince = idleSince;
+        }
+    }
     if (!victim || !victim->uncount())
         return;
     live_.fetch_sub(1);

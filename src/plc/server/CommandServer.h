@@ -108,7 +108,8 @@ private:
     void acceptLoop(int listenFd);
     void accept(int descriptor);
     // At the connection limit: closes the connection whose last completed request line is oldest (one that has
-    // completed none goes first, the earliest opened of those). Called with connectionsMutex_ held.
+    // completed none goes first, the earliest opened of those); a line that has arrived whole counts as completed.
+    // Called with connectionsMutex_ held.
     void evictOneLocked(int limit);
     // Takes the finished connections (or all) out of the list; they join when destroyed.
     std::vector<std::unique_ptr<Connection>> takeConnections(bool all);
