@@ -276,13 +276,15 @@ TEST_F(MdbSocketTest, MalformedFramesCloseOrRefuseWithoutHarm)
     expectServed();
 }
 
+// However long the pieces of a frame are in coming (a loaded sender, a segment TCP resends), the frame is served.
 TEST_F(MdbSocketTest, FrameDribbledByteByByte)
 {
     RawClient raw(port);
     const QByteArray f = frame(0xABCD, 1, hex("03 0002 0002"));
-    for (char b : f) {
-        ASSERT_TRUE(raw.send(QByteArray(1, b)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2)); // separate segments; well under the byte timeout
+    for (qsizetype i = 0; i < f.size(); ++i) {
+        ASSERT_TRUE(raw.send(QByteArray(1, f[i])));
+        // Separate segments; one gap longer than the half second libmodbus would allow between two bytes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(i == f.size() / 2 ? 700 : 2));
     }
     EXPECT_EQ(raw.reply().toHex(' '), frame(0xABCD, 1, hex("03 04 03EA 03EB")).toHex(' '));
 }

@@ -23,7 +23,6 @@ namespace {
 constexpr int kListenBacklog = 16;
 constexpr int kMbapHeader = 7;       // transaction, protocol, length, unit
 constexpr int kMaxMbapLength = 254;  // unit id + the largest PDU
-constexpr int kDiscardTimeoutMs = 500;
 
 int64_t nowTicks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
@@ -36,15 +35,15 @@ QString peerText(const sockaddr_in &a)
     return QStringLiteral("%1:%2").arg(QString::fromLatin1(buf)).arg(ntohs(a.sin_port));
 }
 
-// Reads and drops the n bytes that a frame's length field announces beyond what libmodbus took.
+// Reads and drops the n bytes that a frame's length field announces beyond what libmodbus took; like the rest of
+// a frame, they may be long in coming.
 bool discardBytes(int fd, int n)
 {
     uint8_t buf[MODBUS_TCP_MAX_ADU_LENGTH];
     while (n > 0) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, kDiscardTimeoutMs) <= 0)
-            return false;
         const ssize_t got = recv(fd, buf, static_cast<size_t>(std::min<int>(n, sizeof buf)), 0);
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got <= 0)
             return false;
         n -= static_cast<int>(got);
@@ -237,6 +236,10 @@ void MdbServer::acceptOne()
         return;
     c->fd = fd.release();
     modbus_set_socket(c->ctx.get(), c->fd);
+    // The MBAP length frames a request, not the time between its bytes: libmodbus's half-second limit between two
+    // bytes would drop a client whose frame was split and one piece resent by TCP. A frame begun and never finished
+    // leaves its connection least recently active, the first to make room at the limit; stop() shuts the socket.
+    modbus_set_byte_timeout(c->ctx.get(), 0, 0);
     c->peer = peerText(peer);
     c->lastActive = nowTicks();
     Connection *raw = c.get();
