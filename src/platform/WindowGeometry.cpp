@@ -148,4 +148,11 @@ void OpenWindowsOver(const QWidget *workArea)
     app->installEventFilter(placer);
 }
 
+QRect StoredRect(int x, int y, int width, int height)
+{
+    constexpr int kFar = 1 << 24;
+    return QRect(std::clamp(x, -kFar, kFar), std::clamp(y, -kFar, kFar), std::clamp(width, -kFar, kFar),
+                 std::clamp(height, -kFar, kFar));
+}
+
 } // namespace scada

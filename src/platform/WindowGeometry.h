@@ -22,6 +22,11 @@ QList<QRect> AvailableScreenAreas();
 // cannot overflow. With no area at all the position is kept and the size is the minimum one.
 QRect BoundedGeometry(QPoint topLeft, QSize size, QSize minimum, const QList<QRect> &areas);
 
+// A rectangle made from four stored numbers. QRect keeps its right and bottom edges, which x + width overflows for
+// the numbers a damaged file can hold; each number is first limited to far beyond any screen, so that the
+// rectangle is always representable and BoundedGeometry still sees it as too large or out of reach.
+QRect StoredRect(int x, int y, int width, int height);
+
 // The least size a window can be drawn at: the minimum size set on it, else what its layout needs; at least 1 x 1.
 QSize WindowMinimumSize(const QWidget *window);
 

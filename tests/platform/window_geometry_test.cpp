@@ -56,6 +56,29 @@ TEST(WindowGeometry, StoredNumbersAreBoundedByTheScreenAndTheMinimum)
     }
 }
 
+// Four numbers from a damaged placement file become a rectangle whose edges did not wrap, which the bounding then
+// treats as too large or out of reach like any other.
+TEST(WindowGeometry, StoredNumbersOfAnySizeMakeARectangle)
+{
+    struct Case {
+        const char *what;
+        int x, y, w, h;
+        QRect bounded;
+    } cases[] = {
+        {"plain", 1, 63, 1279, 932, {1, 63, 1279, 932}},
+        {"largest numbers", INT_MAX, INT_MAX, INT_MAX, INT_MAX, kScreen},
+        {"smallest numbers", INT_MIN, INT_MIN, INT_MIN, INT_MIN, {0, 0, 455, 290}},
+        {"far right, huge", INT_MAX, 0, INT_MAX, 100, {0, 0, 1920, 290}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect r = StoredRect(c.x, c.y, c.w, c.h);
+        EXPECT_EQ(r.width() > 0, c.w > 0); // a wrapped edge turns the size's sign
+        EXPECT_EQ(r.height() > 0, c.h > 0);
+        EXPECT_EQ(BoundedGeometry(r.topLeft(), r.size(), {455, 290}, {kScreen}), c.bounded);
+    }
+}
+
 TEST(WindowGeometry, AWindowTakesTheBoundedGeometryWithItsOwnMinimum)
 {
     ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), kScreen) << "the tests' 1920x1080 screen";

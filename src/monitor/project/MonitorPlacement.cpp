@@ -1,6 +1,7 @@
 #include "monitor/project/MonitorPlacement.h"
 
 #include "platform/IniFile.h"
+#include "platform/WindowGeometry.h"
 
 #include <QFileInfo>
 
@@ -11,8 +12,8 @@ QRect InitialPlacement(const QString &viewTegIni, QSize screen)
     if (QFileInfo(viewTegIni).isFile()) {
         const IniFile ini(viewTegIni);
         const QString s = QStringLiteral("SCREEN");
-        return QRect(ini.readInteger(s, QStringLiteral("X"), 100), ini.readInteger(s, QStringLiteral("Y"), 63),
-                     ini.readInteger(s, QStringLiteral("W"), 1279), ini.readInteger(s, QStringLiteral("H"), 932));
+        return StoredRect(ini.readInteger(s, QStringLiteral("X"), 100), ini.readInteger(s, QStringLiteral("Y"), 63),
+                          ini.readInteger(s, QStringLiteral("W"), 1279), ini.readInteger(s, QStringLiteral("H"), 932));
     }
     if (screen.height() > 1000)
         return QRect(1, 63, 1279, 932);
@@ -29,7 +30,7 @@ bool ReadViewTegPlacement(const QString &file, ViewTegPlacement &p)
     const int top = ini.readInteger(s, QStringLiteral("Top"), p.geometry.top());
     const int height = ini.readInteger(s, QStringLiteral("Height"), p.geometry.height());
     const int width = ini.readInteger(s, QStringLiteral("Width"), p.geometry.width());
-    p.geometry = QRect(left, top, width, height);
+    p.geometry = StoredRect(left, top, width, height);
     p.visible = ini.readBool(s, QStringLiteral("Visible"), p.visible);
     p.checkListEv = ini.readBool(s, QStringLiteral("CheckListEv"), false);
     p.checkMail = ini.readBool(s, QStringLiteral("CheckMail"), false);
