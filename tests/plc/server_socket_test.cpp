@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QTcpServer>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
@@ -420,12 +421,16 @@ TEST_F(CommandServerTest, ALineWaitingInTheSocketCountsWhenTheLimitChoosesWhomTo
 
 TEST_F(CommandServerTest, AClientThatCompletesNoLineInTheIdleTimeIsClosed)
 {
-    server->setIdleTimeoutMs(300);
+    // The idle time is ten times the busy client's pace, so that a loaded machine that holds the test back for a
+    // moment does not make the busy client idle.
+    server->setIdleTimeoutMs(1000);
     ASSERT_TRUE(server->ServerStart());
     auto silent = connectClient();
     auto busy = connectClient();
-    // A client that completes a line now and then stays, however long it stays.
-    for (int i = 0; i < 8; ++i) {
+    // A client that completes a line now and then stays, however long it stays: it talks until the silent one goes.
+    QElapsedTimer talking;
+    talking.start();
+    while (silent->state() != QAbstractSocket::UnconnectedState && talking.elapsed() < kWaitMs) {
         EXPECT_EQ(ask(*busy, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
         QTest::qWait(100);
     }
