@@ -1,6 +1,7 @@
 // The journals on the default site as the program builds it, with plcsim playing the plant: a setpoint changed
 // through the tag list is journaled with the operator who changed it, the plant's events reach the event journal,
 // and the operator journal is there again after a restart.
+#include "program_start.h"
 #include "display/Monitor_Unit.h"
 #include "display/editors/MovPar_Form.h"
 #include "app/AppWindows.h"
@@ -56,14 +57,7 @@ protected:
 
     void startProgram()
     {
-        windows = std::make_unique<AppWindows>(site.folder());
-        windows->create();
-        TMonitor &m = windows->monitor();
-        m.TimerStart.stop();
-        for (int i = 0; i < 200 && m.sequencer().startTimerOn; ++i)
-            m.TimerStartTimer();
-        ASSERT_EQ(m.sequencer().StartStep, 71);
-        ASSERT_NE(ViewTegForm, nullptr);
+        ASSERT_NO_FATAL_FAILURE(scada::test::startProgramWindows(windows, site.folder()));
         ASSERT_TRUE(QTest::qWaitFor([] { return PLCNet[0].LinkOK == 1; }, 20000)) << "plcsim answers";
     }
 

@@ -2,6 +2,7 @@
 // real SMTP server behind "Mail.ini": an alarm of the moving plant is listed with its start and end times and its
 // mail arrives with the configured subject and the alarm rows as its body; the archive page loads the archived
 // words at the times of their snapshots; the event archive viewer lists the day that "write now" wrote.
+#include "program_start.h"
 #include "display/Monitor_Unit.h"
 #include "app/AppWindows.h"
 #include "monitor/alarms/AlarmTable.h"
@@ -91,14 +92,7 @@ protected:
 
     void startProgram()
     {
-        windows = std::make_unique<AppWindows>(site.folder());
-        windows->create();
-        TMonitor &m = windows->monitor();
-        m.TimerStart.stop();
-        for (int i = 0; i < 200 && m.sequencer().startTimerOn; ++i)
-            m.TimerStartTimer();
-        ASSERT_EQ(m.sequencer().StartStep, 71);
-        ASSERT_NE(ViewTegForm, nullptr);
+        ASSERT_NO_FATAL_FAILURE(scada::test::startProgramWindows(windows, site.folder()));
         ASSERT_TRUE(QTest::qWaitFor([] { return PLCNet[0].LinkOK == 1; }, 20000)) << "plcsim answers";
     }
 

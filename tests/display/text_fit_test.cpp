@@ -3,6 +3,7 @@
 // every window an operator can open, on every page, at the size the site stores for it and at its least size,
 // with the program built as it runs. The plant panels are checked one by one, for every status, in
 // panels_layout_test; CutTexts (text_fit_support.h) says how a new kind of control or a new window joins.
+#include "program_start.h"
 #include "app/AppWindows.h"
 #include "display/Monitor_Unit.h"
 #include "display/editors/MovFlag_Form.h"
@@ -282,14 +283,7 @@ protected:
         site.setIni(plcm, QStringLiteral("TCP_SERVER"), QStringLiteral("PORT"), QString::number(InstalledSite::freePort()));
         site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("PORT"), QString::number(InstalledSite::freePort()));
         site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
-        windows = std::make_unique<AppWindows>(site.folder());
-        windows->create();
-        TMonitor &m = windows->monitor();
-        m.TimerStart.stop();
-        for (int i = 0; i < 200 && m.sequencer().startTimerOn; ++i)
-            m.TimerStartTimer();
-        ASSERT_EQ(m.sequencer().StartStep, 71);
-        ASSERT_NE(ViewTegForm, nullptr);
+        ASSERT_NO_FATAL_FAILURE(scada::test::startProgramWindows(windows, site.folder()));
         fillBusy();
     }
     void TearDown() override
