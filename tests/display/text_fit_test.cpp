@@ -36,6 +36,7 @@
 #include "platform/WindowGeometry.h"
 #include "plc/link/ConnectCore.h"
 #include "plc/link/TConnectForm.h"
+#include "plc/link/ExchangeTrace.h"
 #include "plc/link/TFormList.h"
 #include "plc/login/TPassWorgDlg.h"
 #include "plc/modbus/MdbForm.h"
@@ -48,6 +49,9 @@
 #include <QAbstractButton>
 #include <QPointer>
 #include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -55,6 +59,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
+
+#include <climits>
 
 using namespace scada;
 using namespace scada::test;
@@ -431,9 +437,60 @@ TEST_F(ProgramWindows, TheMonitorWindowAtItsStoredAndLeastSizes)
     EXPECT_TRUE(cut.isEmpty()) << lines(cut);
 }
 
+// The PLC manager with its own ticks stopped, so that its dump grid shows the words the test gives it when it gives
+// them: the busy image at both sizes, then in each format a tick that brings the format's widest word into every
+// cell, after a tick of the narrowest, right before the operator looks.
 TEST_F(ProgramWindows, ThePlcManagerAtItsStoredAndLeastSizes)
 {
-    const QStringList cut = cutTexts(PLC_Form, {QSize(540, 790), PLC_Form->minimumSize()});
+    TPLC_Form &form = windows->plcForm();
+    form.core().stopTimers();
+    const int slot = form.core().dump.slot;
+    ASSERT_GE(slot, 0);
+    form.ComboBoxGridChange(form.findChild<QComboBox *>(QStringLiteral("ComboBoxGrid"))->currentIndex());
+    QStringList cut = cutTexts(&form, {QSize(540, 790), form.minimumSize()});
+
+    auto *grid = form.findChild<QTableWidget *>(QStringLiteral("StringGrid_Dump"));
+    ASSERT_NE(grid, nullptr);
+    const QFontMetrics fm(grid->font());
+    auto fill = [&](uint16_t word) {
+        for (int w = 0; w < MaxDumpWord; ++w)
+            SetImageWord(slot, w, word);
+        form.core().tickStatus();
+    };
+    form.resize(540, 790);
+    form.show();
+    form.PageControl->setCurrentIndex(TPLC_Form::PageDump);
+    settle();
+    const struct {
+        const char *button;
+        GridFormat format;
+    } formats[] = {{"RadButDec", GridFormat::Dec}, {"RadButHex", GridFormat::Hex}, {"RadButInt", GridFormat::Int},
+                   {"RadButChar", GridFormat::Char}};
+    for (const auto &[button, format] : formats) {
+        uint16_t narrowest = 0, widest = 0;
+        int least = INT_MAX, most = -1;
+        for (int w = 0; w <= 0xFFFF; ++w) {
+            const int width = fm.horizontalAdvance(GridCellText(uint16_t(w), format));
+            if (width < least) {
+                least = width;
+                narrowest = uint16_t(w);
+            }
+            if (width > most) {
+                most = width;
+                widest = uint16_t(w);
+            }
+        }
+        form.findChild<QRadioButton *>(QLatin1String(button))->setChecked(true);
+        fill(narrowest);
+        form.hide(); // the operator opens the manager again on the narrowest words
+        form.show();
+        settle();
+        fill(widest);
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (const QString &line : CutTexts(&form))
+            cut << QStringLiteral("%1 %2: ").arg(QLatin1String(button), GridCellText(widest, format)) + line;
+    }
+    form.hide();
     EXPECT_TRUE(cut.isEmpty()) << lines(cut);
 }
 

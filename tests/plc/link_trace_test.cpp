@@ -92,6 +92,39 @@ TEST(LinkImageGrid, CellFormats)
     EXPECT_EQ(GridCellText(0x00af, GridFormat::Hex), QStringLiteral("00AF"));
     EXPECT_EQ(GridCellText(0xFFFF, GridFormat::Int), QStringLiteral("-1"));
     EXPECT_EQ(GridCellText(0xFFFF, GridFormat::Dec), QStringLiteral("65535"));
+    EXPECT_EQ(GridCellText(0xC0FF, GridFormat::Char), QStringLiteral("Ая"));
+    // Control bytes show as blanks, never as a line break or a tab inside the cell.
+    EXPECT_EQ(GridCellText(0x0A09, GridFormat::Char), QStringLiteral("  "));
+    EXPECT_EQ(GridCellText(0x7F41, GridFormat::Char), QStringLiteral(" A"));
+    EXPECT_EQ(GridCellText(0x4100, GridFormat::Char), QStringLiteral("A "));
+}
+
+// No word's text, nor any row's heading, is wider than the widest the grid reckons with, whatever the widths of the
+// characters: here each character as wide as its code says, so that no two digits are alike.
+TEST(LinkImageGrid, TheWidestTextsBoundEveryText)
+{
+    const auto width = [](QChar c) { return 1 + int(c.unicode() * 7919u % 13u); };
+    const auto textWidth = [&](const QString &t) {
+        int w = 0;
+        for (QChar c : t)
+            w += width(c);
+        return w;
+    };
+    for (GridFormat f : {GridFormat::Hex, GridFormat::Dec, GridFormat::Int, GridFormat::Char}) {
+        const int widest = textWidth(WidestGridCellText(f, width));
+        int reached = 0;
+        for (int w = 0; w <= 0xFFFF; ++w) {
+            const int t = textWidth(GridCellText(uint16_t(w), f));
+            ASSERT_LE(t, widest) << "format " << int(f) << ", word " << w;
+            reached = std::max(reached, t);
+        }
+        EXPECT_GT(reached, widest * 3 / 4) << "format " << int(f) << ": a bound, not a guess far above";
+    }
+    for (int words : {1, 10, 11, 100, 2000}) {
+        const int widest = textWidth(WidestGridRowHeading(words, width));
+        for (int row = 0; row < (words + 9) / 10; ++row)
+            ASSERT_LE(textWidth(QLatin1Char(' ') + QString::number(10 * row)), widest) << words << " words, row " << row;
+    }
 }
 
 TEST(LinkImageGrid, BinaryDigitTexts)

@@ -3,6 +3,7 @@
 #include "platform/Codec1251.h"
 #include "tags/TextTools.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace scada {
@@ -66,11 +67,58 @@ QString GridCellText(uint16_t word, GridFormat format)
     case GridFormat::Int:
         return QString::number(WordToInteger(word));
     case GridFormat::Char: {
+        // A control byte shows as a blank, as the padding of a text usually is: as itself a line feed would break
+        // the cell in two and a tab would widen it to the next tab stop. A click on the cell shows the word's value.
         const char bytes[2] = {char(word >> 8), char(word & 0xFF)};
-        return fromCp1251(QByteArray(bytes, 2));
+        QString text = fromCp1251(QByteArray(bytes, 2));
+        for (QChar &c : text)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                c = QLatin1Char(' ');
+        return text;
     }
     }
     return {};
+}
+
+namespace {
+
+QChar widestOf(QStringView chars, const std::function<int(QChar)> &width)
+{
+    QChar best = chars.front();
+    for (QChar c : chars)
+        if (width(c) > width(best))
+            best = c;
+    return best;
+}
+
+constexpr QStringView kDigits = u"0123456789";
+
+} // namespace
+
+QString WidestGridCellText(GridFormat format, const std::function<int(QChar)> &width)
+{
+    switch (format) {
+    case GridFormat::Hex:
+        return QString(4, widestOf(u"0123456789ABCDEF", width));
+    case GridFormat::Dec: // up to 65535
+        return QString(5, widestOf(kDigits, width));
+    case GridFormat::Int: // -32768 .. 32767
+        return QLatin1Char('-') + QString(5, widestOf(kDigits, width));
+    case GridFormat::Char: {
+        // Either byte can be any of the code page's characters.
+        QString chars;
+        for (int b = 0; b < 256; ++b)
+            chars += GridCellText(uint16_t(b), GridFormat::Char).back();
+        return QString(2, widestOf(chars, width));
+    }
+    }
+    return {};
+}
+
+QString WidestGridRowHeading(int words, const std::function<int(QChar)> &width)
+{
+    const int last = 10 * (std::max(words - 1, 0) / 10);
+    return QLatin1Char(' ') + QString(QString::number(last).size(), widestOf(kDigits, width));
 }
 
 void StringGridLoad(ImageGridCells &grid, const uint16_t *image, int imageSize, int start, int first, int last,

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace scada {
@@ -65,6 +66,11 @@ struct ImageGridCells {
 void StringGridLoad(ImageGridCells &grid, const uint16_t *image, int imageSize, int start, int first, int last,
                     GridFormat format);
 QString GridCellText(uint16_t word, GridFormat format);
+// The widest texts the grid can show, for a font whose character widths `width` gives: each place of the longest
+// text holds the widest character that can stand there, so that no text of the kind is wider. A word's text in the
+// format, and a row's heading (its first word's number) for a grid of up to `words` words.
+QString WidestGridCellText(GridFormat format, const std::function<int(QChar)> &width);
+QString WidestGridRowHeading(int words, const std::function<int(QChar)> &width);
 
 // The 16 bits of the word from bit 15 down to bit 0, each "1" or "0" followed by the separator.
 QString WordToBinStr(uint16_t word, const QString &separator);

@@ -132,6 +132,7 @@ private:
     void showArcInfo();
     void showSynPage();
     void showDumpGrid();
+    void fitDumpColumns(int format);
     void showAccess();
     void fillStationBoxes();
     void fillNetTree();
@@ -227,6 +228,8 @@ private:
     QPushButton *Button7 = nullptr, *BitBtnCALL_1 = nullptr;
     QLabel *IntrOut_T[4] = {};
     bool settingRec_ = false;
+    int dumpColumnsFormat_ = -1; // the grid format and font the dump grid's column widths are for
+    QFont dumpColumnsFont_;
     int shownMessages_ = -1;
     int shownErrors_ = -1;
     int shownRow_ = -1;

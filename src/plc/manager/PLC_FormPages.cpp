@@ -14,7 +14,6 @@
 #include "platform/OleDate.h"
 #include "platform/Prompts.h"
 #include "platform/plot/PlotWidget.h"
-#include "platform/widgets/ColumnFit.h"
 #include "platform/widgets/Leds.h"
 #include "platform/widgets/NumberDisplays.h"
 #include "platform/widgets/SevenSegmentClock.h"
@@ -44,6 +43,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -200,7 +201,7 @@ QWidget *TPLC_Form::buildDumpPage()
     StringGrid_Dump->setItem(0, 0, new QTableWidgetItem);
     for (int c = 1; c < 11; ++c)
         StringGrid_Dump->setItem(0, c, new QTableWidgetItem(QStringLiteral("+ ") + QString::number(c - 1)));
-    FitColumnsToContents(StringGrid_Dump);
+    fitDumpColumns(int(GridFormat::Dec));
     v->addWidget(StringGrid_Dump, 1);
     connect(StringGrid_Dump, &QTableWidget::cellClicked, this,
             guarded(StringGrid_Dump, this, &TPLC_Form::StringGrid_DumpClick));
@@ -413,6 +414,7 @@ void TPLC_Form::showDumpGrid()
                          : RadButInt->isChecked()  ? GridFormat::Int
                          : RadButChar->isChecked() ? GridFormat::Char
                                                    : GridFormat::Dec;
+    fitDumpColumns(int(f));
     const int count = std::clamp(PLCNet[static_cast<size_t>(slot)].Count, 0, MaxDumpWord);
     std::vector<uint16_t> words(static_cast<size_t>(count));
     if (count > 0)
@@ -435,6 +437,46 @@ void TPLC_Form::showDumpGrid()
             set(r, c, GridCellText(words[static_cast<size_t>((r - 1) * 10 + c - 1)], f));
     }
     StringGrid_Dump->setUpdatesEnabled(true);
+}
+
+namespace {
+
+// The room a cell of the grid takes to show `text` whole, as its items measure themselves, and its grid line.
+int gridCellWidth(const QTableView *view, const QString &text)
+{
+    QStyleOptionViewItem o;
+    o.initFrom(view);
+    o.font = view->font();
+    o.fontMetrics = QFontMetrics(o.font);
+    o.features = QStyleOptionViewItem::HasDisplay;
+    o.text = text;
+    o.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    return view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &o, QSize(), view).width() + (view->showGrid() ? 1 : 0);
+}
+
+} // namespace
+
+void TPLC_Form::fitDumpColumns(int format)
+{
+    // The columns are as wide as the widest text they can show, not as the words they show now: the plant's
+    // values change under the operator's eyes and would make the grid wider than its view from one tick to the
+    // next. Where the widest texts of a format need more room than the view has, the grid scrolls.
+    QTableWidget *grid = StringGrid_Dump;
+    grid->ensurePolished();
+    if (format == dumpColumnsFormat_ && grid->font() == dumpColumnsFont_)
+        return;
+    dumpColumnsFormat_ = format;
+    dumpColumnsFont_ = grid->font();
+    const QFontMetrics fm(grid->font());
+    const auto width = [&fm](QChar c) { return fm.horizontalAdvance(c); };
+    const int word = gridCellWidth(grid, WidestGridCellText(GridFormat(format), width));
+    QHeaderView *header = grid->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->resizeSection(0, gridCellWidth(grid, WidestGridRowHeading(MaxDumpWord, width)));
+    for (int c = 1; c < grid->columnCount(); ++c) {
+        const QTableWidgetItem *heading = grid->item(0, c);
+        header->resizeSection(c, std::max(word, gridCellWidth(grid, heading ? heading->text() : QString())));
+    }
 }
 
 void TPLC_Form::StringGrid_DumpClick(int row, int column)
