@@ -30,8 +30,9 @@ inline constexpr int kMailMaxRetries = 3;
 struct MailTiming {
     int watchdogMs = kMailWatchdogMs;         // TimerProcess: kMailWatchdogMax steps in this time
     int messageTickMs = kMailMessageTickMs;   // MessageTimer, and so the pause before a repeated attempt
-    // The transfer's own limit: a twentieth under the watchdog, so that the transfer ends with its own time-out
-    // first and the watchdog is the second guard.
+    // The transfer's own limit, a twentieth under the watchdog. libcurl checks it between exchanges, not during
+    // the wait for the reply to the message's end, so a server silent there is ended by the watchdog, which shuts
+    // the socket down.
     int transferLimitMs() const { return watchdogMs - watchdogMs / 20; }
     int processTickMs() const { return std::max(1, watchdogMs / kMailWatchdogMax); }
 };
