@@ -211,9 +211,11 @@ TEST_F(AppWindowsTest, AConfigurationErrorShowsItsBoxThenTheExitQuestion)
 }
 
 // Every window is made once, in the fixed order, and kept until the end; the windows that another window shows are
-// those instances, not copies of their own; each global instance goes with its window.
+// those instances, not copies of their own; each global instance goes with its window, and nothing they made is
+// left behind (a control in no layout is a top-level widget nobody deletes).
 TEST_F(AppWindowsTest, EveryWindowIsMadeOnceInTheFixedOrderAndShownByTheWindowThatOpensIt)
 {
+    const QWidgetList before = QApplication::topLevelWidgets();
     {
         AppWindows windows(site.folder());
         windows.create();
@@ -245,6 +247,11 @@ TEST_F(AppWindowsTest, EveryWindowIsMadeOnceInTheFixedOrderAndShownByTheWindowTh
                                         ViewTegForm, PLC_Form, Monitor};
     for (int i = 0; i < instances.size(); ++i)
         EXPECT_EQ(instances[i], nullptr) << i;
+    QStringList left;
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        if (!before.contains(w))
+            left << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+    EXPECT_EQ(left, QStringList());
 }
 
 // An alarm mail given up after its four attempts is said where the operator looks: the monitor's log pane and the

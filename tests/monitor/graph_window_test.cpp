@@ -1,6 +1,6 @@
 // The trend window: closing only through "Закрыть", sampling started and stopped at the chosen interval, a bad
 // channel reported once on the exception line, saving into its graph folder and the placement read back, the
-// Y-axis dialog, deleting all data.
+// Y-axis dialog and its colour buttons, deleting all data.
 #include "monitor/graph/GraphFiles.h"
 #include "monitor/graph/TFormAxisSeting.h"
 #include "monitor/graph/TGraphForm.h"
@@ -179,6 +179,29 @@ TEST_F(GraphWindowTest, AxisDialogChangesTitleFontColourAndLines)
     EXPECT_EQ(m.channel(1).color(), QColor(Qt::yellow));
     EXPECT_EQ(m.yAxis(1).labelsFont.color, QColor(Qt::yellow));
     EXPECT_EQ(m.channel(0).lineWidth(), 1) << "the other channel keeps its look";
+}
+
+// Both colour buttons of the axis dialog, "Цвет..." and "...", are shown in it and choose the title's colour.
+TEST_F(GraphWindowTest, AxisDialogShowsBothColourButtons)
+{
+    ScriptedPromptsScope prompts;
+    std::unique_ptr<TGraphForm> w(opened({QStringLiteral("0.5"), QStringLiteral("0.6")}));
+    ModalRunnerScope runner([&](QDialog &d) {
+        auto &dialog = dynamic_cast<TFormAxisSeting &>(d);
+        dialog.show();
+        for (const auto &[button, colour] : {std::pair{dialog.SpeedButton4, QColor(Qt::red)},
+                                             std::pair{dialog.SpeedButton5, QColor(Qt::blue)}}) {
+            EXPECT_TRUE(button->isVisible()) << button->text().toStdString();
+            EXPECT_EQ(button->window(), &dialog);
+            prompts->answerColor(colour);
+            button->click();
+            EXPECT_EQ(dialog.look().titleFont.color, colour) << button->text().toStdString();
+        }
+        dialog.SpButt_OKClick();
+        return int(QDialog::Accepted);
+    });
+    w->XYPlotDblClickYAxis(1);
+    EXPECT_EQ(w->XYPlot->model().yAxis(1).labelsFont.color, QColor(Qt::blue));
 }
 
 TEST_F(GraphWindowTest, DeletingAllDataAsksFirst)

@@ -103,7 +103,7 @@ QWidget *GraphPage::buildSelectedGraph()
                               &GraphPage::SpBut_SaveListGrClick);
     Edit_NameGrapf = makeNamed<QLineEdit>("Edit_NameGrapf");
     Edit_NameGrapf->setReadOnly(true);
-    Edit_PathGrapf = makeNamed<QLineEdit>("Edit_PathGrapf");
+    Edit_PathGrapf = makeNamed<QLineEdit>("Edit_PathGrapf", panel); // hidden, in no layout: the panel owns it
     Edit_PathGrapf->hide();
     state->addWidget(Label_GraphList);
     state->addWidget(Edit_NameGrapf, 1);

@@ -109,7 +109,7 @@ TFormAxisSeting::TFormAxisSeting(QWidget *parent) : QDialog(parent)
     Shape_Point = new ShapeOutline(Shape_Fon);
     Shape_Point->setObjectName(QStringLiteral("Shape_Point"));
     const auto button = [this](const char *name, const QString &caption) {
-        auto *b = makeNamed<QPushButton>(name, caption);
+        auto *b = makeNamed<QPushButton>(name, caption, this);
         connect(b, &QPushButton::clicked, this, guarded(b, [b] { SetLastAction(b); }));
         return b;
     };
@@ -120,13 +120,17 @@ TFormAxisSeting::TFormAxisSeting(QWidget *parent) : QDialog(parent)
     SpBut_DelGr = button("SpBut_DelGr", QStringLiteral("Закрыть"));
     SpeedButton2 = button("SpeedButton2", QString());
     SpeedButton3 = button("SpeedButton3", QString());
+    SpeedButton5->setFixedWidth(32);
     SpeedButton2->hide();
     SpeedButton3->hide();
     grid->addWidget(new QLabel(QStringLiteral("Название оси:")), 0, 0);
     grid->addWidget(Edit_NameGrapf, 0, 1, 1, 2);
     grid->addWidget(SpeedButton1, 0, 3);
     grid->addWidget(new QLabel(QStringLiteral("Цвет:")), 1, 0);
-    grid->addWidget(ColorBox, 1, 1, 1, 2);
+    auto *colour = new QHBoxLayout;
+    colour->addWidget(ColorBox, 1);
+    colour->addWidget(SpeedButton5);
+    grid->addLayout(colour, 1, 1, 1, 2);
     grid->addWidget(SpeedButton4, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Толщина линии:")), 2, 0);
     grid->addWidget(SpinEdit_Lin, 2, 1);
