@@ -3,9 +3,6 @@
 #include "support/InstalledSite.h"
 #include "support/TestSupport.h"
 
-#include "display/trends/OperatorTrends.h"
-#include "platform/plot/PlotFiles.h"
-#include "platform/plot/PlotModel.h"
 #include "tags/ArcTools.h"
 
 #include <QDate>
@@ -172,63 +169,6 @@ TEST_F(SiteEndToEnd, TermRunsTheShutdownAndKeepsThePartialArchiveBlock)
     }
     EXPECT_GE(blocks, 1) << "the block under way was written";
     EXPECT_GE(snapshots, 1);
-}
-
-// The circuit trends of the page "Оператор" fill from plcsim's plant at the sampling period, are written at a
-// service stop and come back at the next start.
-TEST_F(SiteEndToEnd, CircuitTrendsFillAndComeBackAfterARestart)
-{
-    const QString options = QStringLiteral("System/INI/Options.ini");
-    site.setIni(options, QStringLiteral("PLOT"), QStringLiteral("PLOTINTERVAL"), QStringLiteral("1"));
-    site.setIni(options, QStringLiteral("PLOT"), QStringLiteral("PLOTACTIVE"), QStringLiteral("1"));
-    site.setIni(options, QStringLiteral("PLOT"), QStringLiteral("PLOTSAVEACTIVE"), QStringLiteral("0"));
-    // The refresh cycle, which takes the points, runs from start-up step 65, some two seconds after the first live
-    // word is served (counted from there: a slower build, under the sanitizers, takes longer to get there).
-    const auto runFor = [&](int sinceLiveMs) {
-        QElapsedTimer started;
-        program = site.start();
-        ASSERT_TRUE(program->waitForStarted());
-        QTcpSocket c;
-        ASSERT_TRUE(connectToServer(c)) << program->readAllStandardError().constData();
-        c.readLine(); // the greeting
-        QByteArray reply;
-        ASSERT_TRUE(waitForLiveWord(c, &reply)) << reply.constData();
-        started.start();
-        waitFor([&] { return started.elapsed() >= sinceLiveMs; }, sinceLiveMs + 5000);
-        program->terminate(); // SIGTERM: the shutdown sequence saves the trends
-        ASSERT_TRUE(program->waitForFinished(20000));
-        ASSERT_EQ(program->exitCode(), 0) << program->readAllStandardError().constData();
-    };
-    const auto trend = [&](const char *name, PlotModel &m) {
-        SetupTrendChannels(m, nullptr);
-        QString error;
-        return loadTrendData(m, site.path(QStringLiteral("System/Save/Plot/") + QString::fromLatin1(name)
-                                          + QStringLiteral(".dat")), &error);
-    };
-
-    runFor(5500);
-    PlotModel first;
-    ASSERT_TRUE(trend("Plot_Contur_K1", first));
-    const PlotChannel &evaporator = first.channel(1); // circuit 1's evaporator outlet, raw x 0.1
-    ASSERT_GE(evaporator.count(), 2);
-    const double last = evaporator.y(evaporator.count() - 1);
-    EXPECT_GE(last, 6.0);
-    EXPECT_LE(last, 14.0);
-    EXPECT_EQ(first.channel(2).count(), 0) << "a channel no panel fills";
-    for (const char *kept : {"Plot_Contur_K2", "Plot_Contur_K3", "Plot_Contur_K4", "Plot_Contur_K5"}) {
-        PlotModel m;
-        EXPECT_TRUE(trend(kept, m)) << kept;
-    }
-    EXPECT_FALSE(QFileInfo::exists(site.path(QStringLiteral("System/Save/Plot/Plot_ByPass.dat"))));
-
-    runFor(0); // stopped as soon as it serves live words: before its first sample
-    PlotModel second;
-    ASSERT_TRUE(trend("Plot_Contur_K1", second));
-    ASSERT_GE(second.channel(1).count(), evaporator.count());
-    for (int i = 0; i < evaporator.count(); ++i) {
-        EXPECT_EQ(second.channel(1).x(i), evaporator.x(i)) << i;
-        EXPECT_EQ(second.channel(1).y(i), evaporator.y(i)) << i;
-    }
 }
 
 } // namespace

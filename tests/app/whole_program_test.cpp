@@ -1,11 +1,15 @@
 // The whole program, run in this process by the program entry on an installed site with plcsim playing the PLC:
 // an operator opens every window the way the toolbar and the windows lead to them, then leaves through the exit
 // question. The program ends with status 0, having written its placements, the archive block under way and the
-// operator journal, and without a single exception line.
+// operator journal, and without a single exception line. The circuit trends fill from the plant, are written when
+// a service stop ends the run and come back at the next start.
 #include "display/Monitor_Unit.h"
+#include "display/trends/OperatorTrends.h"
 #include "platform/ExceptionLine.h"
 #include "app/ProgramEntry.h"
 #include "platform/Prompts.h"
+#include "platform/plot/PlotFiles.h"
+#include "platform/plot/PlotModel.h"
 #include "platform/plot/PlotWidget.h"
 #include "support/InstalledSite.h"
 #include "support/OwnedProcess.h"
@@ -25,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <functional>
 
 using namespace scada;
@@ -309,6 +314,68 @@ TEST_F(WholeProgram, EveryWindowOpensAndTheExitQuestionEndsTheRunCleanly)
     const QFileInfo journal(site.path(QStringLiteral("ARC/LST/LstOp.lst")));
     EXPECT_TRUE(journal.exists() && journal.lastModified() > before) << "the operator journal saved";
     EXPECT_EQ(ScadaApplication::linesReported(), exceptionLines) << "no exception line";
+}
+
+// The circuit trends of the page "Оператор" fill from plcsim's plant at the sampling period, are written when a
+// service stop (SIGTERM) ends the run and come back at the next start. The run goes on until the samples are taken
+// (seen in this process, where the trends are), however long a slow build's start-up takes.
+TEST_F(WholeProgram, CircuitTrendsFillAndComeBackAfterARestart)
+{
+    const QString options = QStringLiteral("System/INI/Options.ini");
+    site.setIni(options, QStringLiteral("PLOT"), QStringLiteral("PLOTINTERVAL"), QStringLiteral("1"));
+    site.setIni(options, QStringLiteral("PLOT"), QStringLiteral("PLOTACTIVE"), QStringLiteral("1"));
+    site.setIni(options, QStringLiteral("PLOT"), QStringLiteral("PLOTSAVEACTIVE"), QStringLiteral("0"));
+    ScriptedPromptsScope prompts;
+    const auto circuit1 = [] {
+        return Monitor->Plots[size_t(RefreshTrend::Plot_Contur_K1)]->model().channel(1).count(); // raw x 0.1
+    };
+    // One run of the program entry: the start-up to its end, then `what` until it holds, then a service stop.
+    const auto run = [&](const QString &what, const std::function<bool()> &until) {
+        Operator op;
+        op.add(QStringLiteral("start-up"),
+               [] { return Monitor && Monitor->sequencer().StartStep > Sequencer::kLastStartStep; });
+        op.add(what, until);
+        op.add(QStringLiteral("SIGTERM"), [] { return ::raise(SIGTERM) == 0; });
+        op.start();
+        const int status = RunProgram(site.folder());
+        ASSERT_TRUE(op.stuckAt.isEmpty()) << op.stuckAt.toStdString();
+        ASSERT_EQ(status, 0);
+    };
+    const auto trend = [&](const char *name, PlotModel &m) {
+        SetupTrendChannels(m, nullptr);
+        QString error;
+        return loadTrendData(m, site.path(QStringLiteral("System/Save/Plot/") + QString::fromLatin1(name)
+                                          + QStringLiteral(".dat")), &error);
+    };
+
+    int beforeLive = -1;
+    ASSERT_NO_FATAL_FAILURE(run(QStringLiteral("two samples of live data"), [&] {
+        if (beforeLive < 0 && ImageWord(0, kMovingWord) != 0)
+            beforeLive = circuit1();
+        return beforeLive >= 0 && circuit1() >= beforeLive + 2;
+    }));
+    PlotModel first;
+    ASSERT_TRUE(trend("Plot_Contur_K1", first));
+    const PlotChannel &evaporator = first.channel(1);
+    ASSERT_GE(evaporator.count(), 2);
+    const double last = evaporator.y(evaporator.count() - 1);
+    EXPECT_GE(last, 6.0) << "plcsim keeps circuit 1's evaporator outlet between 6 and 14 °C";
+    EXPECT_LE(last, 14.0);
+    EXPECT_EQ(first.channel(2).count(), 0) << "a channel no panel fills";
+    for (const char *kept : {"Plot_Contur_K2", "Plot_Contur_K3", "Plot_Contur_K4", "Plot_Contur_K5"}) {
+        PlotModel m;
+        EXPECT_TRUE(trend(kept, m)) << kept;
+    }
+    EXPECT_FALSE(QFileInfo::exists(site.path(QStringLiteral("System/Save/Plot/Plot_ByPass.dat"))));
+
+    ASSERT_NO_FATAL_FAILURE(run(QStringLiteral("stopped at once"), [] { return true; }));
+    PlotModel second;
+    ASSERT_TRUE(trend("Plot_Contur_K1", second));
+    ASSERT_GE(second.channel(1).count(), evaporator.count());
+    for (int i = 0; i < evaporator.count(); ++i) {
+        EXPECT_EQ(second.channel(1).x(i), evaporator.x(i)) << i;
+        EXPECT_EQ(second.channel(1).y(i), evaporator.y(i)) << i;
+    }
 }
 
 } // namespace
