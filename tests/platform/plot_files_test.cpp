@@ -8,8 +8,12 @@
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <random>
+#include <string>
 
 using namespace scada;
 
@@ -211,6 +215,122 @@ TEST(TrendDataFileTest, NumbersWrittenAsTheGeneralFormatWritesThem)
             ASSERT_EQ(lines[qsizetype(i) + 1], formatGeneral(values[i], 15) + QLatin1Char('\t') + formatGeneral(-values[i], 15))
                 << values[i] << (russian ? " ru" : " c");
         QLocale::setDefault(saved);
+    }
+}
+
+namespace {
+
+// A number cell as the file's rule reads it: "," or "." before the fraction, a "+" allowed, blanks around it;
+// the nearest double, as from_chars gives it. False for a cell that is no number.
+bool referenceNumber(const std::string &cell, double *out)
+{
+    std::string s = cell;
+    while (!s.empty() && uchar(s.front()) <= ' ')
+        s.erase(0, 1);
+    while (!s.empty() && uchar(s.back()) <= ' ')
+        s.pop_back();
+    std::replace(s.begin(), s.end(), ',', '.');
+    if (!s.empty() && s.front() == '+')
+        s.erase(0, 1);
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), *out);
+    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+} // namespace
+
+// Every cell loads as the nearest double to its digits, bit for bit, whatever its form: the written forms (15 and
+// 17 digits, both separators), negative numbers and zeros, many digits, digits beyond an exact integer, leading
+// zeros, blanks, exponents; a trend without points and a damaged line are told apart.
+TEST(TrendDataFileTest, CellsLoadAsTheNearestDouble)
+{
+    std::vector<std::string> cells{"0", "-0", "0,0", "-0.0", "1", "-1", "45306,5000115741", "-99999.99999999999",
+                                   "123456789012345", "9007199254740992", "9007199254740993", "-9007199254740993",
+                                   "1234567890123456789", "12345678901234567890", "0.1234567890123456789",
+                                   "0.0000000000000000000001", "0.00000000000000000000001", "1,00000000000000000000009",
+                                   "000000000000000000042", "5.", ".5", "+1,5", " 7 ", "  -2.25 ", "1E-07", "1e15",
+                                   "-1.5E+300", "1e-320", "179769313486231570000000000000000000000000000000000", "0,3",
+                                   "0.30000000000000004", "2.2250738585072014e-308", "1.7976931348623157e308"};
+    std::mt19937_64 rng(2024);
+    std::uniform_real_distribution<double> mantissa(-10, 10);
+    std::uniform_int_distribution<int> exponent(-25, 25);
+    for (int i = 0; i < 3000; ++i) {
+        const double v = mantissa(rng) * std::pow(10.0, exponent(rng));
+        for (int digits : {15, 17}) {
+            std::string t = formatGeneral(v, digits).toStdString();
+            if (i % 2)
+                std::replace(t.begin(), t.end(), '.', ',');
+            cells.push_back(t);
+        }
+        // Digit strings of every length on both sides of the separator.
+        std::string d = rng() % 2 ? "-" : "";
+        for (int n = int(rng() % 20) + 1; n > 0; --n)
+            d += char('0' + rng() % 10);
+        if (const int n = int(rng() % 24); n > 0) {
+            d += rng() % 2 ? '.' : ',';
+            for (int k = 0; k < n; ++k)
+                d += char('0' + rng() % 10);
+        }
+        cells.push_back(d);
+    }
+    // Three channels: the cell as A's time and value, as B's time (the same text as the time before it) and as C's
+    // value.
+    QByteArray file = "A(X)\tA(Y)\tB(X)\tB(Y)\tC(X)\tC(Y)\r\n";
+    std::vector<double> want;
+    for (const std::string &c : cells) {
+        double v = 0;
+        ASSERT_TRUE(referenceNumber(c, &v)) << c;
+        want.push_back(v);
+        const QByteArray t = QByteArray::fromStdString(c);
+        file += t + '\t' + t + '\t' + t + "\t7\t7\t" + t + "\r\n";
+    }
+    PlotModel m;
+    m.setChannelCount(3);
+    QString error;
+    ASSERT_TRUE(loadTrendDataBytes(m, file, &error)) << error.toStdString();
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(m.channel(k).count(), int(cells.size()));
+    const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const int n = int(i);
+        EXPECT_EQ(bits(m.channel(0).x(n)), bits(want[i])) << cells[i];
+        EXPECT_EQ(bits(m.channel(0).y(n)), bits(want[i])) << cells[i];
+        EXPECT_EQ(bits(m.channel(1).x(n)), bits(want[i])) << cells[i];
+        EXPECT_EQ(m.channel(1).y(n), 7);
+        EXPECT_EQ(m.channel(2).x(n), 7);
+        EXPECT_EQ(bits(m.channel(2).y(n)), bits(want[i])) << cells[i];
+    }
+}
+
+TEST(TrendDataFileTest, EmptyTrendsAndDamagedLines)
+{
+    // A trend without points writes its header alone and loads as no points.
+    PlotModel empty;
+    empty.addChannel(QStringLiteral("A"));
+    const QByteArray header = trendDataBytes(empty);
+    EXPECT_EQ(header, "A(X)\tA(Y)\r\n");
+    PlotModel back;
+    back.addChannel();
+    ASSERT_TRUE(loadTrendDataBytes(back, header));
+    EXPECT_EQ(back.channel(0).count(), 0);
+    // A line whose number is cut or doubled is refused, naming the line and the cell; the plot stays as it was.
+    struct Case {
+        const char *line;
+        const char *cell;
+    } cases[] = {{"1\t2.5.1", "2.5.1"}, {"1\t2,5,", "2,5,"}, {"1\t-", "-"},       {"1\t--2", "--2"},
+                 {"1\t2 3", "2 3"},     {"1.\t.", "."},       {"1e\t2", "1e"},     {"1\t0x10", "0x10"},
+                 {"1\t12345678901234567890x", "12345678901234567890x"}, {"4\t5\r7", "5\r7"}};
+    for (const Case &c : cases) {
+        PlotModel m;
+        m.addChannel();
+        m.channel(0).addXY(9, 9);
+        QString error;
+        const QByteArray file = QByteArray("A(X)\tA(Y)\r\n1\t1\r\n") + c.line + "\r\n";
+        EXPECT_FALSE(loadTrendDataBytes(m, file, &error)) << c.line;
+        EXPECT_TRUE(error.contains(QStringLiteral("line 3"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.cell).replace(QLatin1Char('\r'), QLatin1Char('?'))))
+            << error.toStdString();
+        ASSERT_EQ(m.channel(0).count(), 1);
+        EXPECT_EQ(m.channel(0).y(0), 9);
     }
 }
 

@@ -16,8 +16,10 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 
 namespace scada {
 
@@ -549,6 +551,61 @@ struct ParsedChannel {
     std::vector<uint8_t> kind;
 };
 
+// The powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// One cell of a line as its bytes are walked. A cell in the form the file is written in (an optional "-", digits,
+// and digits after "." or ",") whose digits make an integer a double holds exactly, divided by a power of ten a
+// double holds exactly, is converted on the way: one correctly rounded division gives the nearest double, as
+// from_chars does. Any other cell (blanks, a "+", an exponent, more digits, Null) is left to readNumberBytes.
+struct Cell {
+    QByteArrayView text; // as the line has it, untrimmed
+    double value = 0;
+    bool number = false; // `value` holds the cell's number
+};
+
+// The digits from `p` on appended to `digits` (wrapping past 19 digits: the caller counts them); returns where
+// they end.
+const char *takeDigits(const char *p, const char *const end, uint64_t &digits)
+{
+    while (p < end && unsigned(*p - '0') < 10)
+        digits = digits * 10 + unsigned(*p++ - '0');
+    return p;
+}
+
+// Takes the cell from `p` up to the separator or the line's end; returns where it stops.
+const char *scanCell(const char *const p, const char *const end, char sep, Cell &cell)
+{
+    const char *q = p;
+    const bool negative = q < end && *q == '-';
+    if (negative)
+        ++q;
+    uint64_t digits = 0;
+    const char *const whole = q;
+    q = takeDigits(q, end, digits);
+    const qsizetype wholeDigits = q - whole;
+    qsizetype fractionDigits = 0;
+    bool plain = wholeDigits > 0;
+    if (plain && q < end && *q != sep && (*q == '.' || *q == ',')) {
+        const char *const fraction = ++q;
+        q = takeDigits(q, end, digits);
+        fractionDigits = q - fraction;
+        plain = fractionDigits > 0;
+    }
+    // Up to 19 digits fit the integer without wrapping; 2^53 and below are exact as a double.
+    if (plain && (q == end || *q == sep) && wholeDigits + fractionDigits <= 19 && digits <= (uint64_t(1) << 53)
+        && fractionDigits < qsizetype(std::size(kExactPowersOfTen))) {
+        const double v = double(digits) / kExactPowersOfTen[fractionDigits];
+        cell = {QByteArrayView(p, q - p), negative ? -v : v, true};
+        return q;
+    }
+    while (q < end && *q != sep)
+        ++q;
+    cell = {QByteArrayView(p, q - p), 0, false};
+    return q;
+}
+
 // The lines of the points, each line's X and Y cells taken in one pass; empty cells are kept.
 class TrendLineReader {
 public:
@@ -562,17 +619,20 @@ public:
     {
         const int channels = int(out_.size());
         const int cells = sharedX_ ? channels + 1 : 2 * channels;
-        QByteArrayView x;
+        Cell x;
         const char *p = line.data();
         const char *const end = p + line.size();
         for (int i = 0; i < cells; ++i) {
-            const char *stop = p;
-            while (stop < end && *stop != sep_)
-                ++stop;
-            const QByteArrayView cell = trimmedView(QByteArrayView(p, stop - p));
-            if (sharedX_ ? i == 0 : i % 2 == 0)
+            const bool isX = sharedX_ ? i == 0 : i % 2 == 0;
+            Cell cell;
+            // The cells of hidden channels and of shorter trends are empty: nothing to convert.
+            const char *const stop = p == end || *p == sep_ ? p
+                                     : isX                  ? scanX(p, end, cell)
+                                                            : scanCell(p, end, sep_, cell);
+            if (isX)
                 x = cell;
-            else if (!addPoint(x, cell, out_[size_t(sharedX_ ? i - 1 : i / 2)], lineNo, error))
+            else if (!x.text.isEmpty() && !cell.text.isEmpty()
+                     && !addPoint(x, cell, out_[size_t(sharedX_ ? i - 1 : i / 2)], lineNo, error))
                 return false;
             if (stop == end)
                 break;
@@ -582,22 +642,37 @@ public:
     }
 
 private:
-    bool addPoint(QByteArrayView xs, QByteArrayView ys, ParsedChannel &ch, int lineNo, QString *error)
+    // An X cell: the channels of a line usually share their time, so a cell with the same text as the X cell
+    // converted before takes its number.
+    const char *scanX(const char *p, const char *const end, Cell &cell)
     {
+        const qsizetype n = lastX_.text.size();
+        if (n > 0 && end - p >= n && std::memcmp(p, lastX_.text.data(), size_t(n)) == 0
+            && (end - p == n || p[n] == sep_)) {
+            cell = {QByteArrayView(p, n), lastX_.value, true};
+            return p + n;
+        }
+        const char *const stop = scanCell(p, end, sep_, cell);
+        if (cell.number)
+            lastX_ = cell;
+        return stop;
+    }
+
+    bool addPoint(const Cell &xc, const Cell &yc, ParsedChannel &ch, int lineNo, QString *error)
+    {
+        // A cell converted on the way is never empty.
+        const QByteArrayView xs = xc.number ? xc.text : trimmedView(xc.text);
+        const QByteArrayView ys = yc.number ? yc.text : trimmedView(yc.text);
         if (xs.isEmpty() || ys.isEmpty())
             return true;
-        // The X cell of the channel before is usually the same text.
-        if (xs.size() != lastX_.size() || std::memcmp(xs.data(), lastX_.data(), size_t(xs.size())) != 0) {
-            if (!readNumberBytes(xs, &lastXValue_)) {
-                lastX_ = {};
-                *error = notANumber(lineNo, xs);
-                return false;
-            }
-            lastX_ = xs;
+        double x = xc.value;
+        if (!xc.number && !readNumberBytes(xs, &x)) {
+            *error = notANumber(lineNo, xs);
+            return false;
         }
-        double y = 0;
+        double y = yc.value;
         PointKind kind = PointKind::Normal;
-        if (!readNumberBytes(ys, &y)) {
+        if (!yc.number && !readNumberBytes(ys, &y)) {
             y = 0;
             if (equalsNoCase(ys, "NULL"))
                 kind = PointKind::Null;
@@ -613,7 +688,7 @@ private:
             ch.y.reserve(rows_);
             ch.kind.reserve(rows_);
         }
-        ch.x.push_back(lastXValue_);
+        ch.x.push_back(x);
         ch.y.push_back(y);
         ch.kind.push_back(uint8_t(kind));
         return true;
@@ -623,8 +698,7 @@ private:
     bool sharedX_;
     size_t rows_;
     std::vector<ParsedChannel> &out_;
-    QByteArrayView lastX_;
-    double lastXValue_ = 0;
+    Cell lastX_;
 };
 
 // The trend data file in pieces handed to `put`; false when `put` refused one. A day of a dozen channels is tens
