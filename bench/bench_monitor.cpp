@@ -13,6 +13,7 @@
 #include <QTreeView>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <malloc.h>
 
 using namespace scada;
 
@@ -58,12 +59,16 @@ QString generatedProject(const QTemporaryDir &dir, int channels = 20000)
     return dir.filePath(QStringLiteral("GEN.pro"));
 }
 
-void loadAndMirror(benchmark::State &state, const QString &file, bool withView)
+// warm: two loads run untimed first (a load builds its tree while the one before still stands), so that the timed
+// loads reuse the memory they took from the system.
+void loadAndMirror(benchmark::State &state, const QString &file, bool withView, bool warm = false)
 {
     ProjectModel model;
     QStandardItemModel items;
     QTreeView view;
     view.setModel(&items);
+    for (int i = 0; warm && i < 2; ++i)
+        model.load(file, true);
     for (auto _ : state) {
         const ProjectLoadResult r = model.load(file, true);
         if (r.status != ProjectLoadStatus::Loaded) {
@@ -91,13 +96,17 @@ void BM_Generated20000IntoModel(benchmark::State &state)
 }
 BENCHMARK(BM_Generated20000IntoModel)->Unit(benchmark::kMillisecond);
 
-// The reading alone at three sizes: its time grows with the file.
+// The reading alone at three sizes: its time grows with the file. Each size is timed after untimed loads: a
+// process's first loads take their memory (about 1 KiB a channel) fresh from the system, and on a virtual machine
+// each new page costs tens of microseconds, more than the reading. Timed in a single load, the 80,000 channels
+// measured that alone, while the smaller sizes spread it over their many loads; each size now runs for two
+// seconds, so that a load that still finds the memory of the ones before it scattered counts as one of many.
 void BM_GeneratedIntoModel(benchmark::State &state)
 {
     QTemporaryDir dir;
-    loadAndMirror(state, generatedProject(dir, int(state.range(0))), false);
+    loadAndMirror(state, generatedProject(dir, int(state.range(0))), false, true);
 }
-BENCHMARK(BM_GeneratedIntoModel)->Arg(5000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeneratedIntoModel)->Arg(5000)->Arg(20000)->Arg(80000)->MinTime(2)->Unit(benchmark::kMillisecond);
 
 void BM_Generated20000IntoModelAndView(benchmark::State &state)
 {
@@ -112,6 +121,10 @@ int main(int argc, char **argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Memory a load frees stays with the process for the next one (glibc gives a freed tree of tens of megabytes
+    // back to the system at once, and each page taken again costs tens of microseconds on a virtual machine).
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
