@@ -277,23 +277,23 @@ bool StrToAddr(const QString &text, int &a, int &b, int &c)
 namespace {
 
 // Hundredths from the digits after the point: the first two digits, rounded by the rest (halves to even).
-int hundredths(const QString &f)
+int hundredths(QStringView f)
 {
-    const QString two = (f + QStringLiteral("00")).left(2);
-    int h = two.toInt();
-    const QString rest = f.mid(2);
-    if (rest.isEmpty())
+    int h = 0;
+    for (qsizetype i = 0; i < 2; ++i)
+        h = h * 10 + (i < f.size() ? f[i].unicode() - '0' : 0);
+    if (f.size() <= 2)
         return h;
-    const char16_t first = rest[0].unicode();
+    const char16_t first = f[2].unicode();
     bool moreAfterFive = false;
-    for (qsizetype i = 1; i < rest.size(); ++i)
-        moreAfterFive = moreAfterFive || rest[i] != QLatin1Char('0');
+    for (qsizetype i = 3; i < f.size(); ++i)
+        moreAfterFive = moreAfterFive || f[i] != QLatin1Char('0');
     if (first > '5' || (first == '5' && moreAfterFive) || (first == '5' && !moreAfterFive && (h % 2) == 1))
         ++h;
     return h;
 }
 
-bool allDigits(const QString &s)
+bool allDigits(QStringView s)
 {
     for (QChar c : s)
         if (c.unicode() < '0' || c.unicode() > '9')
@@ -308,14 +308,15 @@ bool AddrConvert(const QString &text, int &word, int &bit)
     SetLastProc("AddrConvert");
     word = 0;
     bit = 0;
-    QString t = text.trimmed();
+    // Views of the text: a project's load converts every channel's address.
+    QStringView t = QStringView(text).trimmed();
     if (t.startsWith(QLatin1Char('+')))
-        t.remove(0, 1);
+        t = t.sliced(1);
     if (t.startsWith(QLatin1Char('-')))
         return false; // negative (or not a number): nothing
     const qsizetype dot = t.indexOf(QLatin1Char('.'));
-    const QString whole = dot < 0 ? t : t.left(dot);
-    const QString frac = dot < 0 ? QString() : t.mid(dot + 1);
+    const QStringView whole = dot < 0 ? t : t.first(dot);
+    const QStringView frac = dot < 0 ? QStringView() : t.sliced(dot + 1);
     if ((whole.isEmpty() && frac.isEmpty()) || !allDigits(whole) || !allDigits(frac))
         return false;
     bool ok = true;

@@ -1,4 +1,5 @@
 // The project loader on one fixture and its variants: real ".pro" and ".tre" files in a temporary folder.
+#include "monitor/project/MonitorText.h"
 #include "monitor/project/ProjectFile.h"
 #include "monitor/project/ProjectModel.h"
 #include "monitor/project/NetTree.h"
@@ -7,6 +8,8 @@
 #include "platform/Prompts.h"
 
 #include <QSignalSpy>
+#include <iterator>
+#include <limits>
 
 using namespace scada;
 using namespace scada::test;
@@ -267,6 +270,70 @@ TEST_F(ProjectLoader, IconsByKindAndUnit)
     EXPECT_EQ(model.record(2)->ImagIndex, 140); // parameter in °C
     EXPECT_EQ(model.node(2)->SelectedIndex, 140);
     EXPECT_EQ(model.record(1)->ImagIndex, 1);   // a branch keeps its icon
+}
+
+// Channels whose kinds, units and stored icons repeat, change and come back: each record's discrete flag and icon
+// are those its own kind, unit and icon give.
+TEST_F(ProjectLoader, RepeatedKindsGiveEachRecordItsOwnFlagAndIcon)
+{
+    struct Channel {
+        const char *kind, *unit;
+        int icon;
+    };
+    const Channel channels[] = {{"Параметр", "°C", 9},  {"Параметр", "°C", 9},  {"Параметр", "°C", 3},
+                                {"Параметр", "бар", 3}, {"Флаг", "", 3},        {"Флаг", "", 3},
+                                {" команда ", "", 3},   {"Параметр", "°C", 9},  {"Уставка", "мин", 7},
+                                {"Уставка", "мин", 7},  {"", "", 5},            {"Параметр", "", 5},
+                                {"D_In", "°C", 9},      {"Параметр", "°C", 9},  {"Параметр", "x", 3},
+                                {"Параметр", "x", 4}};
+    const int n = int(std::size(channels));
+    for (bool iconsByKind : {false, true}) {
+        QStringList pro = rootPro(n);
+        QStringList tre{QStringLiteral("Установка")};
+        for (int i = 0; i < n; ++i) {
+            pro << QStringLiteral("[Item_%1]").arg(i + 1) << QStringLiteral("ChenOK=1")
+                << QStringLiteral("TypeCh=") + QString::fromUtf8(channels[i].kind)
+                << QStringLiteral("ValType=") + QString::fromUtf8(channels[i].unit)
+                << QStringLiteral("ImagIndex=%1").arg(channels[i].icon);
+            tre << QStringLiteral("\tК%1").arg(i + 1);
+        }
+        ASSERT_EQ(load(pro, tre, iconsByKind).status, ProjectLoadStatus::Loaded);
+        for (int i = 0; i < n; ++i) {
+            const TItemRec &r = *model.record(i + 1);
+            const QString kind = QString::fromUtf8(channels[i].kind).trimmed();
+            const QString unit = QString::fromUtf8(channels[i].unit);
+            EXPECT_EQ(r.DiscretOK, D_Chen(kind)) << i;
+            const int icon = iconsByKind ? ImIndexChenTree(kind, unit, channels[i].icon) : channels[i].icon;
+            EXPECT_EQ(r.ImagIndex, icon) << i << " " << iconsByKind;
+            EXPECT_EQ(model.node(i + 1)->SelectedIndex, icon) << i << " " << iconsByKind;
+        }
+    }
+}
+
+// A section is found by its number wherever it stands: numbers far beyond the file's count of sections, the first
+// of two equal headers in either range, numbers no header has.
+TEST(ProjectSectionsTest, ItemsFoundByNumber)
+{
+    const QByteArray bytes = "[RootPro]\r\nItemsCount=3\r\n[Item_2]\r\na=2\r\n[Item_1]\r\na=1\r\n"
+                             "[Item_123456789]\r\na=far\r\n[Item_2]\r\na=again\r\n[Item_123456789]\r\na=far again\r\n"
+                             "[Item_7]\r\na=7\r\nb=7\r\n";
+    const ProjectSections s(bytes);
+    std::vector<QByteArrayView> lines;
+    const auto itemLines = [&](int i) {
+        s.item(i, lines);
+        QStringList out;
+        for (QByteArrayView l : lines)
+            out << fromCp1251(l);
+        return out;
+    };
+    EXPECT_EQ(itemLines(1), QStringList{QStringLiteral("a=1")});
+    EXPECT_EQ(itemLines(2), QStringList{QStringLiteral("a=2")});
+    EXPECT_EQ(itemLines(123456789), QStringList{QStringLiteral("a=far")});
+    EXPECT_EQ(itemLines(7), (QStringList{QStringLiteral("a=7"), QStringLiteral("b=7")}));
+    for (int none : {0, 3, 6, 8, 100, 123456788, -1, std::numeric_limits<int>::max()}) {
+        lines.assign(1, QByteArrayView("stale"));
+        EXPECT_TRUE(itemLines(none).isEmpty()) << none;
+    }
 }
 
 TEST_F(ProjectLoader, SelectionFollowsChannelsOnly)

@@ -41,6 +41,9 @@ TEST(MonitorText, AddrConvertSplitsTheTextAtThePoint)
         // Digits past the hundredths round to the nearest, halves to even.
         {"407.034", 407, 3}, {"407.036", 407, 4}, {"407.035", 407, 4}, {"407.025", 407, 2},
         {"407.0251", 407, 3}, {"9.995", 10, 0},
+        // A sign before the digits, numbers beyond an integer, and blanks of other kinds around them.
+        {"+12.01", 12, 1}, {"+-12", 0, 0}, {"99999999999.01", 0, 0}, {"2147483646.5", 2147483646, 50},
+        {"\t7.1\u00a0", 7, 10}, {"7 .1", 0, 0},
     };
     for (const Case &c : cases) {
         int w = -1, b = -1;

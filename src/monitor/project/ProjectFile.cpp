@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace scada {
 
@@ -80,7 +81,8 @@ int itemNumber(QByteArrayView line)
 
 } // namespace
 
-ProjectSections::ProjectSections(QByteArray bytes) : bytes_(std::move(bytes))
+ProjectSections::ProjectSections(QByteArray bytes)
+    : bytes_(std::move(bytes)), denseLimit_(size_t(bytes_.size()) / 8 + 2) // "[Item_1]" and a line end: 9 bytes
 {
     // A section begins on a line whose first character other than a blank or a control character is "[": the
     // brackets are few, so they are found first and the start of their line checked.
@@ -99,10 +101,25 @@ ProjectSections::ProjectSections(QByteArray bytes) : bytes_(std::move(bytes))
         }
         const QByteArrayView line = lineAt(begin, &next);
         const int i = itemNumber(line);
-        if (i >= 0 && !items_.contains(i))
-            items_.insert(i, headers_.size()); // the first of two equal headers counts
+        if (i >= 0)
+            noteItem(i, headers_.size());
         headers_.push_back({begin, line, next});
     }
+}
+
+void ProjectSections::noteItem(int i, size_t header)
+{
+    // The first of two equal headers counts.
+    const auto n = size_t(i);
+    if (n >= denseLimit_) {
+        if (!farItems_.contains(i))
+            farItems_.insert(i, header);
+        return;
+    }
+    if (n >= items_.size())
+        items_.resize(std::min(denseLimit_, std::max(n + 1, 2 * items_.size())), 0);
+    if (items_[n] == 0)
+        items_[n] = header + 1;
 }
 
 QByteArrayView ProjectSections::lineAt(qsizetype pos, qsizetype *next) const
@@ -147,11 +164,16 @@ QStringList ProjectSections::section(const QString &name) const
 
 void ProjectSections::item(int i, std::vector<QByteArrayView> &lines) const
 {
-    const auto it = items_.constFind(i);
-    if (it == items_.constEnd())
+    const auto n = size_t(i);
+    if (i >= 0 && n < items_.size() && items_[n] != 0) {
+        linesOf(items_[n] - 1, true, lines);
+        return;
+    }
+    const auto far = i >= 0 && n >= denseLimit_ ? farItems_.constFind(i) : farItems_.constEnd();
+    if (far == farItems_.constEnd())
         lines.clear();
     else
-        linesOf(*it, true, lines);
+        linesOf(*far, true, lines);
 }
 
 QStringList ProjectSections::iniSection(const QString &name) const
@@ -196,6 +218,15 @@ constexpr KeyName kKeys[] = {
     {"comparok", Key::ComparOK},   {"compmax", Key::CompMax},       {"compmin", Key::CompMin},
     {"modified", Key::Modified}};
 
+constexpr bool keysInOrder()
+{
+    for (size_t i = 0; i < std::size(kKeys); ++i)
+        if (kKeys[i].key != Key(i))
+            return false;
+    return std::size(kKeys) == size_t(Key::Count);
+}
+static_assert(keysInOrder(), "kKeys lists every key in the order of Key");
+
 // Keys are compared without regard to case. They are ASCII, and no other Windows-1251 letter folds to an ASCII
 // one, so folding the ASCII letters of the file's bytes is the whole rule.
 bool sameKey(QByteArrayView text, QByteArrayView lower)
@@ -208,8 +239,11 @@ bool sameKey(QByteArrayView text, QByteArrayView lower)
     return true;
 }
 
-Key keyOf(QByteArrayView text)
+// `expected` is tried first: a project's sections list their keys in one order.
+Key keyOf(QByteArrayView text, Key expected)
 {
+    if (expected != Key::Count && sameKey(text, kKeys[size_t(expected)].name))
+        return expected;
     for (const KeyName &k : kKeys)
         if (sameKey(text, k.name))
             return k.key;
@@ -237,13 +271,17 @@ void ItemSectionReader::read(const std::vector<QByteArrayView> &lines, TItemRec 
     // Every key starts from its missing value: integers -1, Booleans False, texts empty.
     QByteArrayView values[static_cast<int>(Key::Count)];
     bool seen[static_cast<int>(Key::Count)] = {};
+    Key expected = Key::ImagIndex;
     for (const QByteArrayView line : lines) {
         const auto *sign = static_cast<const char *>(std::memchr(line.data(), '=', size_t(line.size())));
         const qsizetype eq = sign ? sign - line.data() : -1;
         if (eq <= 0)
             continue;
-        const Key k = keyOf(line.first(eq));
-        if (k == Key::Count || seen[static_cast<int>(k)])
+        const Key k = keyOf(line.first(eq), expected);
+        if (k == Key::Count)
+            continue;
+        expected = Key(int(k) + 1);
+        if (seen[static_cast<int>(k)])
             continue;
         seen[static_cast<int>(k)] = true;
         values[static_cast<int>(k)] = line.sliced(eq + 1);

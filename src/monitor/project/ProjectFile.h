@@ -41,9 +41,15 @@ private:
     QByteArrayView lineAt(qsizetype pos, qsizetype *next) const;
     void linesOf(size_t header, bool trimmed, std::vector<QByteArrayView> &lines) const;
 
+    void noteItem(int i, size_t header);
+
     QByteArray bytes_;
     std::vector<Header> headers_; // every line that begins a section, in file order
-    QHash<int, size_t> items_;    // i -> the first [Item_i] in headers_
+    // i -> 1 + the first [Item_i] in headers_ (0: none), for the numbers a file of its size can count up to; a
+    // project numbers its items from 1, and the loader asks for them in order.
+    std::vector<size_t> items_;
+    size_t denseLimit_ = 0;
+    QHash<int, size_t> farItems_; // i -> the first [Item_i] in headers_, for numbers beyond
 };
 
 // Fills the nodes' records from the lines of their [Item_i] sections (keys without regard to case; the first of

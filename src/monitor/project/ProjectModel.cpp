@@ -49,15 +49,43 @@ void applyHeader(const RootProHeader &h)
     IndxDumpSCADA = h.IndxDumpSCADA;
 }
 
-void fillNode(TreeNode *n, ItemSectionReader &reader, const std::vector<QByteArrayView> &section, bool iconsByKind)
+// What a channel's kind and unit decide (D_Chen, ImIndexChenTree), kept from the record before: a project's
+// channels repeat a few kinds and units thousands of times.
+class KindValues {
+public:
+    explicit KindValues(bool iconsByKind) : iconsByKind_(iconsByKind) {}
+    void apply(TItemRec &r)
+    {
+        if (!known_ || r.TypeCh != kind_ || r.ValType != unit_ || r.ImagIndex != stored_) {
+            kind_ = r.TypeCh;
+            unit_ = r.ValType;
+            stored_ = r.ImagIndex;
+            discrete_ = D_Chen(kind_);
+            if (iconsByKind_)
+                icon_ = ImIndexChenTree(kind_, unit_, stored_);
+            known_ = true;
+        }
+        r.DiscretOK = discrete_;
+        if (iconsByKind_)
+            r.ImagIndex = r.StatIndex = r.SelIndex = icon_;
+    }
+
+private:
+    const bool iconsByKind_;
+    bool known_ = false;
+    QString kind_, unit_;
+    int stored_ = 0;
+    bool discrete_ = false;
+    int icon_ = 0;
+};
+
+void fillNode(TreeNode *n, ItemSectionReader &reader, const std::vector<QByteArrayView> &section, KindValues &kinds)
 {
     auto r = std::make_shared<TItemRec>();
     reader.read(section, *r);
     r->PLCN = IndxDumpSCADA;
     AddrConvert(r->AdrDampPLC, r->AdrWord, r->AdrBit);
-    r->DiscretOK = D_Chen(r->TypeCh);
-    if (iconsByKind)
-        r->ImagIndex = r->StatIndex = r->SelIndex = ImIndexChenTree(r->TypeCh, r->ValType, r->ImagIndex);
+    kinds.apply(*r);
     n->ImageIndex = r->ImagIndex;
     n->StateIndex = r->StatIndex;
     n->SelectedIndex = r->SelIndex;
@@ -102,10 +130,11 @@ ProjectLoadResult ProjectModel::load(const QString &fileName, bool iconsByKind)
         auto root = std::make_shared<TItemRec>();
         nodes_[0]->Data = std::move(root);
         ItemSectionReader reader;
+        KindValues kinds(iconsByKind);
         std::vector<QByteArrayView> section;
         for (int i = 1; i < count(); ++i) {
             file.item(i, section);
-            fillNode(nodes_[static_cast<size_t>(i)], reader, section, iconsByKind);
+            fillNode(nodes_[static_cast<size_t>(i)], reader, section, kinds);
         }
         ProjectLoaded = true;
         r.status = ProjectLoadStatus::Loaded;
