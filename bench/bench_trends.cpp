@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <malloc.h>
 #include <memory>
 
 using namespace scada;
@@ -155,7 +156,10 @@ void BM_GraphWindowTick100Channels(benchmark::State &state)
 
 BENCHMARK(BM_SaveKeptTrends)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveKeptTrendsEveryChannelFull)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadKeptTrends)->Unit(benchmark::kMillisecond);
+// Two seconds of loads: a process's first loads take their points' memory (tens of megabytes) fresh from the
+// system, and on a virtual machine each new page costs tens of microseconds, more than the reading; a few timed
+// loads measured that alone.
+BENCHMARK(BM_LoadKeptTrends)->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintSevenTrends)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintOneTrend)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GraphWindowTick100Channels)->Unit(benchmark::kMicrosecond);
@@ -163,6 +167,10 @@ BENCHMARK(BM_GraphWindowTick100Channels)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Memory a load frees stays with the process for the next one (glibc gives large freed blocks back to the
+    // system at once).
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
