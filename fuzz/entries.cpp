@@ -5,14 +5,11 @@
 #include "tags/TextTools.h"
 
 #include <QByteArray>
-#include <cstdlib>
 
 using namespace scada;
 
 namespace scada::fuzz {
 namespace {
-[[noreturn]] void fault() { std::abort(); }
-
 // Walks a whole line the way the engine and the interpreter do; each call must stay inside the line and a
 // tokenizer must never loop without moving or returning a final token.
 template <typename Tokenizer>

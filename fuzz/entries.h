@@ -2,8 +2,12 @@
 // Fuzz entry points; the corpus under fuzz/corpus is replayed through the same functions by the unit tests.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace scada::fuzz {
+// A finding: the fuzzer reports the abort with the input that caused it.
+[[noreturn]] inline void fault() { std::abort(); }
+
 int getWord(const uint8_t *data, size_t size);
 int getUndWord(const uint8_t *data, size_t size);
 int strToAddr(const uint8_t *data, size_t size);

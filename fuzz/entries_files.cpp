@@ -2,11 +2,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <cstdlib>
 
 namespace scada::fuzz {
-
-void fault() { std::abort(); }
 
 QString fuzzFolder()
 {

@@ -1,5 +1,7 @@
 #pragma once
 // A reader that takes a file name gets the fuzz input through a file in a private temporary folder.
+#include "entries.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
@@ -26,7 +28,5 @@ inline std::pair<QByteArray, QByteArray> splitTwo(const QByteArray &bytes)
         return {bytes, {}};
     return {bytes.left(at), bytes.mid(at + kMark.size())};
 }
-
-[[noreturn]] void fault();
 
 } // namespace scada::fuzz

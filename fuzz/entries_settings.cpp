@@ -6,15 +6,12 @@
 #include "plc/settings/PlcSettings.h"
 
 #include <QByteArray>
-#include <cstdlib>
 
 using namespace scada;
 
 namespace scada::fuzz {
 
 namespace {
-[[noreturn]] void fault() { std::abort(); }
-
 void within(int v, int lo, int hi)
 {
     if (v < lo || v > hi)

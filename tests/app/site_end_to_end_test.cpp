@@ -19,8 +19,6 @@ using scada::test::waitFor;
 
 namespace {
 
-// The evaporator outlet temperature of circuit 1, which plcsim's site plant keeps between 6 and 14 °C.
-constexpr int kMovingWord = 36;
 // The data archive's period in these tests, seconds: a snapshot of the polled words every second.
 constexpr int kDatIntervalS = 1;
 
@@ -71,7 +69,7 @@ protected:
     {
         return waitFor(
             [&] {
-                *last = ask(c, "MONITOR1 DUMPRD 0 " + QByteArray::number(kMovingWord) + " 1");
+                *last = ask(c, "MONITOR1 DUMPRD 0 " + QByteArray::number(InstalledSite::kMovingWord) + " 1");
                 return last->startsWith("DMRD_") && !last->endsWith("0000");
             },
             30000);
@@ -110,7 +108,7 @@ TEST_F(SiteEndToEnd, LiveWordsReachTheCommandServerAndModbusClients)
     ASSERT_NE(ctx, nullptr);
     ASSERT_EQ(modbus_connect(ctx), 0);
     uint16_t reg = 0;
-    EXPECT_EQ(modbus_read_registers(ctx, kMovingWord, 1, &reg), 1);
+    EXPECT_EQ(modbus_read_registers(ctx, InstalledSite::kMovingWord, 1, &reg), 1);
     EXPECT_GE(reg, 60);
     EXPECT_LE(reg, 140);
     modbus_close(ctx);

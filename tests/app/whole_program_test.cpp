@@ -38,14 +38,13 @@ using scada::test::waitFor;
 
 namespace {
 
-constexpr int kMovingWord = 36; // a word plcsim's site plant keeps moving
 constexpr int kStepMs = 50;     // the operator's pace
 constexpr int kRunLimitMs = 60000;
 constexpr char kPassword[] = "4711"; // the administrator's, made with scada-admin as scripts/run does
 
 // The operator: one action at a time, each waiting for what the previous one should have brought up. The steps
 // run from a timer, so they go on inside the modal loops of the dialogs they open.
-class Operator : public QObject {
+class ScriptedOperator : public QObject {
 public:
     using Step = std::function<bool()>; // true when done
     void add(const QString &what, Step s) { steps_.push_back({what, std::move(s)}); }
@@ -146,10 +145,11 @@ TEST_F(WholeProgram, EveryWindowOpensAndTheExitQuestionEndsTheRunCleanly)
     const QDateTime before = QFileInfo(windowIni).lastModified();
     const int exceptionLines = ScadaApplication::linesReported();
 
-    Operator op;
+    ScriptedOperator op;
     QElapsedTimer live;
     op.add(QStringLiteral("start-up with live data"), [&] {
-        if (!Monitor || Monitor->sequencer().StartStep <= Sequencer::kLastStartStep || ImageWord(0, kMovingWord) == 0)
+        if (!Monitor || Monitor->sequencer().StartStep <= Sequencer::kLastStartStep ||
+            ImageWord(0, InstalledSite::kMovingWord) == 0)
             return false;
         live.start();
         return true;
@@ -331,7 +331,7 @@ TEST_F(WholeProgram, CircuitTrendsFillAndComeBackAfterARestart)
     };
     // One run of the program entry: the start-up to its end, then `what` until it holds, then a service stop.
     const auto run = [&](const QString &what, const std::function<bool()> &until) {
-        Operator op;
+        ScriptedOperator op;
         op.add(QStringLiteral("start-up"),
                [] { return Monitor && Monitor->sequencer().StartStep > Sequencer::kLastStartStep; });
         op.add(what, until);
@@ -350,7 +350,7 @@ TEST_F(WholeProgram, CircuitTrendsFillAndComeBackAfterARestart)
 
     int beforeLive = -1;
     ASSERT_NO_FATAL_FAILURE(run(QStringLiteral("two samples of live data"), [&] {
-        if (beforeLive < 0 && ImageWord(0, kMovingWord) != 0)
+        if (beforeLive < 0 && ImageWord(0, InstalledSite::kMovingWord) != 0)
             beforeLive = circuit1();
         return beforeLive >= 0 && circuit1() >= beforeLive + 2;
     }));

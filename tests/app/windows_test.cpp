@@ -42,13 +42,13 @@ using scada::test::InstalledSite;
 
 // Plays the operator at the message boxes: reads each for a while, the event loop serving every timer meanwhile,
 // as it does under a real box, then presses its default button (or its first).
-class Operator : public QObject {
+class BoxReader : public QObject {
 public:
     static constexpr int kReadingMs = 300; // several ticks of every start-up timer
 
-    Operator()
+    BoxReader()
     {
-        connect(&look_, &QTimer::timeout, this, &Operator::look);
+        connect(&look_, &QTimer::timeout, this, &BoxReader::look);
         look_.start(10);
     }
     QStringList read;
@@ -136,7 +136,7 @@ class CreationWarningTest : public AppWindowsTest, public ::testing::WithParamIn
 TEST_P(CreationWarningTest, NeverHaltsTheStartUp)
 {
     GetParam().prepare(site);
-    Operator op;
+    BoxReader op;
     AppWindows windows(site.folder());
     windows.create();
     const bool second = GetParam().monitorWarning != nullptr;
@@ -175,7 +175,7 @@ TEST_F(AppWindowsTest, LeftoversOfInterruptedWritesAreRemovedWhileTheProgramStar
                                  site.path(QStringLiteral("System/INI/.~Window.ini.2b.tmp"))};
     for (const QString &f : leftovers)
         scada::test::writeFile(f, "torn");
-    Operator op;
+    BoxReader op;
     AppWindows windows(site.folder());
     windows.create();
     const QStringList &pane = windows.plcForm().core().MemoMessage.lines();
@@ -196,7 +196,7 @@ TEST_F(AppWindowsTest, AConfigurationErrorShowsItsBoxThenTheExitQuestion)
 {
     site.setIni(QStringLiteral("System/Project/NETCONFIG.CFG"), QStringLiteral("Item_1"), QStringLiteral("nDump"),
                 QStringLiteral("7"));
-    Operator op;
+    BoxReader op;
     AppWindows windows(site.folder());
     windows.create();
     TMonitor &m = windows.monitor();

@@ -17,10 +17,10 @@ using namespace scada::test;
 
 namespace {
 
-constexpr int kWait = 15000; // generous: the machine may be busy with other tests
-
 class CommandRoad : public EditorFixture {
 protected:
+    static constexpr int kWait = PlcSimExchange::kWait;
+
     void SetUp() override
     {
         EditorFixture::SetUp();

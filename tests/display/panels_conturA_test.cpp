@@ -19,11 +19,10 @@ using namespace scada;
 
 namespace {
 
-constexpr int A = TContur_A::ConturALL, C = TContur_A::Ch, E = TContur_A::Pump_Ev, P = TContur_A::Pump_Cond,
-              D = TContur_A::Damper, T = TContur_A::Tank_H2O;
-
 class ConturAFixture : public test::GlobalsFixture {
 protected:
+    static constexpr int A = TContur_A::ConturALL, C = TContur_A::Ch, E = TContur_A::Pump_Ev,
+                         P = TContur_A::Pump_Cond, D = TContur_A::Damper, T = TContur_A::Tank_H2O;
     void SetUp() override
     {
         GlobalsFixture::SetUp();

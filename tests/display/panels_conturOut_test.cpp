@@ -11,10 +11,9 @@ using namespace scada::test;
 
 namespace {
 
-constexpr int K = TContur_Out::Contur_K0, D = TContur_Out::Damper;
-
 class ConturOutFixture : public PanelFixture {
 protected:
+    static constexpr int K = TContur_Out::Contur_K0, D = TContur_Out::Damper;
     const TContur_Out &rec = Contur_K0;
     const TChenRec &at(int pos) const { return rec[pos]; }
     const TChenRec &pump(int p, int field) const { return rec[TContur_Out::Pump[size_t(p)] + field]; }

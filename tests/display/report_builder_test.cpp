@@ -14,8 +14,6 @@ using namespace scada::test;
 
 namespace {
 
-const QDateTime kNow(QDate(2024, 1, 15), QTime(12, 0, 0));
-
 QStringList texts(const ReportDocument &doc)
 {
     QStringList out;
@@ -94,7 +92,7 @@ TEST_F(ReportTest, WorkLinesOfEachKindOfChannel)
 TEST_F(ReportTest, HeaderAlarmRowsAndOperatorJournal)
 {
     ReportCore report;
-    report.ReportOut(kNow, QStringLiteral("Иванов"), {});
+    report.ReportOut(kReportTime, QStringLiteral("Иванов"), {});
     const ReportStyle green{14, true, ReportColor::Green}, maroon{14, true, ReportColor::Maroon};
     EXPECT_EQ(report.Mess(), (ReportDocument{{QStringLiteral("\t дата : 15.01.2024 12:00:00"), green},
                                              {QStringLiteral("\tОператор: Иванов"), green},
@@ -104,21 +102,21 @@ TEST_F(ReportTest, HeaderAlarmRowsAndOperatorJournal)
     ListModel journal;
     report.SetChecked(ReportCore::EntryAlarms, true);
     report.SetChecked(ReportCore::EntryJournal, true);
-    report.ReportOut(kNow, QStringLiteral("Иванов"), {&alarms, &journal});
+    report.ReportOut(kReportTime, QStringLiteral("Иванов"), {&alarms, &journal});
     EXPECT_EQ(texts(report.Mess()).mid(3), (QStringList{" ", "Аварии: ", "\tАварий нет. ", " ", " ",
                                                         "Журнал оператора: ", "\tЖурнал оператора пуст. ", " "}));
     EXPECT_EQ(report.Mess()[4].Style, maroon);
 
-    alarms.SynListErrors({QStringLiteral("Контур №1: Авария насоса")}, kNow);
-    alarms.SynListErrors({}, kNow.addSecs(60));
-    alarms.SynListErrors({QStringLiteral("Пожар.сигнализация: Пожар")}, kNow.addSecs(120));
+    alarms.SynListErrors({QStringLiteral("Контур №1: Авария насоса")}, kReportTime);
+    alarms.SynListErrors({}, kReportTime.addSecs(60));
+    alarms.SynListErrors({QStringLiteral("Пожар.сигнализация: Пожар")}, kReportTime.addSecs(120));
     ListRow action;
     action.Caption = QStringLiteral(" ");
     action.SubItems = QStringList{QStringLiteral("15.01.2024 11:59:00"), QStringLiteral("Уставка"),
                                   QStringLiteral("22,5°C"), QStringLiteral("Иванов"),
                                   QStringLiteral("Уставка температуры (пред.:15,0)")};
     journal.add(action);
-    report.ReportOut(kNow, QStringLiteral("Иванов"), {&alarms, &journal});
+    report.ReportOut(kReportTime, QStringLiteral("Иванов"), {&alarms, &journal});
     EXPECT_EQ(texts(report.Mess()).mid(3),
               (QStringList{" ", "Аварии: ", "Канал\tАктивация\tСброс",
                            "Пожар.сигнализация: Пожар\t2024г. Январь 15 - 12:02:00\t",
@@ -171,7 +169,7 @@ protected:
     }
     void reportOut()
     {
-        report.ReportOut(kNow, OperatorName, {});
+        report.ReportOut(kReportTime, OperatorName, {});
         cycle.ReportRefresh = true;
     }
     QStringList navyLines() const

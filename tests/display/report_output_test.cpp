@@ -24,8 +24,6 @@ using namespace scada::test;
 
 namespace {
 
-const QDateTime kNow(QDate(2024, 1, 15), QTime(12, 0, 0));
-
 // Runs a tool and returns its standard output (UTF-8); empty with a test failure when it does not run.
 QString run(const QString &program, const QStringList &args)
 {
@@ -85,8 +83,8 @@ protected:
         for (int w = 0; w < MaxDumpWord; ++w)
             SetImageWord(0, w, uint16_t(w * 7));
         report.ReportListSelectSelect(ReportCore::PresetFull);
-        alarms.SynListErrors({QStringLiteral("Контур №1: Авария {насоса} \\ 1")}, kNow);
-        report.ReportOut(kNow, QStringLiteral("Иванов"), {&alarms, nullptr});
+        alarms.SynListErrors({QStringLiteral("Контур №1: Авария {насоса} \\ 1")}, kReportTime);
+        report.ReportOut(kReportTime, QStringLiteral("Иванов"), {&alarms, nullptr});
         cycle.ReportRefresh = true;
         cycle.tick();
     }

@@ -3,7 +3,12 @@
 #include "display/refresh/RefreshCycle.h"
 #include "display/report/ReportCore.h"
 
+#include <QDateTime>
+
 namespace scada::test {
+
+// The moment the reports of the report tests are made.
+inline const QDateTime kReportTime(QDate(2024, 1, 15), QTime(12, 0, 0));
 
 class CoreReport : public MessageReport {
 public:

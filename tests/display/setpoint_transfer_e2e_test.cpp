@@ -21,10 +21,10 @@ using namespace scada::test;
 
 namespace {
 
-constexpr int kWait = 15000;
-
 class TransferRoad : public EditorFixture {
 protected:
+    static constexpr int kWait = PlcSimExchange::kWait;
+
     void SetUp() override
     {
         EditorFixture::SetUp();

@@ -15,7 +15,7 @@ using namespace scada;
 using scada::test::arcAt;
 
 // A row of the user channel list for word w of station 0.
-ListRow userRow(int w, bool checked, const QString &format = QStringLiteral("Word"))
+ListRow outputsUserRow(int w, bool checked, const QString &format = QStringLiteral("Word"))
 {
     auto r = std::make_shared<TItemRec>();
     r->Name = QStringLiteral("W%1").arg(w);
@@ -62,22 +62,22 @@ TEST_F(ArcOutputsTest, ChannelChoiceTakesTheTickedRowsAndAsksForTheArchiveLength
 {
     archive(QDateTime(QDate(2024, 3, 7), QTime(22, 0)), 360);
     ScriptedPromptsScope prompts;
-    user.add(userRow(5, false));
+    user.add(outputsUserRow(5, false));
     page.But_ChARCClick(user);
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral(" Список не содержит отмеченных каналов  ")});
     EXPECT_FALSE(page.client.timerOn());
 
     prompts->clear();
     for (int i = 0; i < 51; ++i)
-        user.add(userRow(i, true));
+        user.add(outputsUserRow(i, true));
     page.But_ChARCClick(user);
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral(" Список должен содержать не более 50 каналов  ")});
     EXPECT_EQ(page.client.ArcChenCount(), 0);
 
     user.clear();
-    user.add(userRow(5, true));
-    user.add(userRow(6, false));
-    user.add(userRow(108, true, QStringLiteral("DWORD")));
+    user.add(outputsUserRow(5, true));
+    user.add(outputsUserRow(6, false));
+    user.add(outputsUserRow(108, true, QStringLiteral("DWORD")));
     page.But_ChARCClick(user);
     ASSERT_EQ(page.client.ArcChenCount(), 2);
     EXPECT_EQ(page.client.ArcChenList[1].Word, 108);
@@ -105,8 +105,8 @@ TEST_F(ArcOutputsTest, TableServesEveryCellOnDemandInBothViewsAndExports)
 {
     archive(QDateTime(QDate(2024, 3, 7), QTime(22, 0)), 30);
     stopProgram();
-    user.add(userRow(5, true));
-    user.add(userRow(108, true, QStringLiteral("DWORD")));
+    user.add(outputsUserRow(5, true));
+    user.add(outputsUserRow(108, true, QStringLiteral("DWORD")));
     page.But_ChARCClick(user);
     runClient();
     page.client.period.start = arcAt(2024, 3, 7, 21, 59, 0);

@@ -28,7 +28,7 @@ namespace {
 using namespace scada;
 using scada::test::arcAt;
 
-ListRow userRow(int w)
+ListRow windowsUserRow(int w)
 {
     auto r = std::make_shared<TItemRec>();
     r->Name = QStringLiteral("W%1").arg(w);
@@ -75,8 +75,8 @@ TEST_F(ArcPageWindow, LoadRunByThePageTimerShowsEveryValueAtItsTimeInTheTableAnd
 {
     archive(QDateTime(QDate(2024, 3, 7), QTime(22, 0)), 60);
     stopProgram();
-    user.add(userRow(5));
-    user.add(userRow(7));
+    user.add(windowsUserRow(5));
+    user.add(windowsUserRow(7));
     page.show();
     EXPECT_TRUE(page.PanelARC->isHidden());
 
@@ -135,7 +135,7 @@ TEST_F(ArcPageWindow, NoTickedChannelWarnsAndCancelRestoresThePage)
     EXPECT_EQ(prompts->texts().value(0), QStringLiteral(" Список не содержит отмеченных каналов  "));
     EXPECT_TRUE(page.PanelARC->isHidden());
 
-    user.add(userRow(5));
+    user.add(windowsUserRow(5));
     page.But_ChARC->click();
     waitIdle();
     EXPECT_EQ(page.Label_StartArc->text(), QStringLiteral("Архив не найден")) << "nothing archived yet";

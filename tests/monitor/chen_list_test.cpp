@@ -10,10 +10,12 @@
 using namespace scada;
 using namespace scada::test;
 
+// The tests stand in the fixture's namespace: scada's own ChenList (a tag list type) is in view wherever the tag
+// tables are, and the test files of a folder are compiled together.
+namespace scada::test {
 namespace {
 
 class ChenList : public ListsFixture {};
-
 
 } // namespace
 
@@ -318,3 +320,5 @@ TEST_F(ChenList, SavingThroughTheDialogKeepsTheOldBackup)
     EXPECT_EQ(ParseChenList(readFile(file), h).size(), 2u);
     EXPECT_EQ(prompts->fileDialogs().back().caption, QStringLiteral(" Запись списка каналов "));
 }
+
+} // namespace scada::test

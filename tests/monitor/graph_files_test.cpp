@@ -18,7 +18,7 @@ using namespace scada;
 
 namespace {
 
-ListRow chenRow(const QString &caption, const QString &address, bool checked = true)
+ListRow fileChenRow(const QString &caption, const QString &address, bool checked = true)
 {
     ListRow r;
     r.Caption = caption;
@@ -42,8 +42,8 @@ protected:
         props.set(graphkey::Channels, QStringLiteral("2"));
         props.set(graphkey::Place, folder);
         rows.setCheckable(true);
-        rows.add(chenRow(QStringLiteral("Температура"), QStringLiteral("0.10")));
-        rows.add(chenRow(QStringLiteral("Давление"), QStringLiteral("0.11"), false));
+        rows.add(fileChenRow(QStringLiteral("Температура"), QStringLiteral("0.10")));
+        rows.add(fileChenRow(QStringLiteral("Давление"), QStringLiteral("0.11"), false));
     }
     QString file(const char *name) const { return QDir(folder).filePath(QString::fromLatin1(name)); }
 
@@ -122,8 +122,8 @@ TEST_F(GraphFilesTest, SavedGraphReopensWithTheSameData)
 
     // A new window on the same rows builds the saved plot: the same points, look and annotation.
     ListModel again;
-    again.add(chenRow(QStringLiteral("Температура"), QStringLiteral("0.10"), false));
-    again.add(chenRow(QStringLiteral("Давление"), QStringLiteral("0.11"), true));
+    again.add(fileChenRow(QStringLiteral("Температура"), QStringLiteral("0.10"), false));
+    again.add(fileChenRow(QStringLiteral("Давление"), QStringLiteral("0.11"), true));
     PlotModel back;
     GraphCore reopened(back);
     ASSERT_EQ(reopened.CreateGraph(again, folder, false, false), GraphCore::Build::Built);
@@ -142,7 +142,7 @@ TEST_F(GraphFilesTest, SavedGraphReopensWithTheSameData)
     EXPECT_FALSE(again.item(1).Checked);
     EXPECT_EQ(reopened.chen(1).Wrd, 11);
 
-    again.add(chenRow(QStringLiteral("X"), QStringLiteral("0.12"))); // another number of rows: the build stops
+    again.add(fileChenRow(QStringLiteral("X"), QStringLiteral("0.12"))); // another number of rows: the build stops
     EXPECT_EQ(reopened.CreateGraph(again, folder, false, false), GraphCore::Build::CountMismatch);
 }
 

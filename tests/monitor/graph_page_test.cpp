@@ -20,7 +20,7 @@ namespace {
 const QDateTime kNow(QDate(2024, 5, 6), QTime(7, 8, 9));
 
 // A row of the user channel list: caption, live value, address, and the channel's record.
-ListRow userRow(const QString &caption, const QString &address, bool checked)
+ListRow pageUserRow(const QString &caption, const QString &address, bool checked)
 {
     ListRow r;
     r.Caption = caption;
@@ -48,9 +48,9 @@ protected:
         chart = system + QStringLiteral("/Chart");
         ASSERT_TRUE(QDir().mkpath(chart));
         user.setCheckable(true);
-        user.add(userRow(QStringLiteral("T1"), QStringLiteral("PLC[ 0 ].10"), true));
-        user.add(userRow(QStringLiteral("T2"), QStringLiteral("PLC[ 0 ].11"), false));
-        user.add(userRow(QStringLiteral("T3"), QStringLiteral("PLC[ 0 ].12"), true));
+        user.add(pageUserRow(QStringLiteral("T1"), QStringLiteral("PLC[ 0 ].10"), true));
+        user.add(pageUserRow(QStringLiteral("T2"), QStringLiteral("PLC[ 0 ].11"), false));
+        user.add(pageUserRow(QStringLiteral("T3"), QStringLiteral("PLC[ 0 ].12"), true));
         core.Key_OpenGraphListClick(chart);
     }
     bool newGraph(const QString &name, GraphPageCore::Fill fill = GraphPageCore::Fill::Checked)

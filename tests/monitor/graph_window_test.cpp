@@ -30,7 +30,7 @@ using namespace scada;
 
 namespace {
 
-ListRow chenRow(const QString &caption, const QString &address)
+ListRow windowChenRow(const QString &caption, const QString &address)
 {
     ListRow r;
     r.Caption = caption;
@@ -71,7 +71,7 @@ protected:
         w->setProps(p);
         int n = 0;
         for (const QString &a : addresses)
-            w->channels().add(chenRow(QStringLiteral("Канал %1").arg(++n), a));
+            w->channels().add(windowChenRow(QStringLiteral("Канал %1").arg(++n), a));
         w->CreateGraph();
         w->WinSet();
         return w;

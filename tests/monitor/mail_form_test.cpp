@@ -18,7 +18,7 @@ using namespace scada::test;
 
 namespace {
 
-const QString kPassword = QStringLiteral("Пароль-42");
+const QString kFormPassword = QStringLiteral("Пароль-42");
 
 class MailFormTest : public GlobalsFixture {
 protected:
@@ -30,7 +30,7 @@ protected:
                                                   "SMTPAuthenticationType=1\r\n[Email]\r\nFromName=СКАДА\r\n"
                                                   "ToEmail=op@site.test\r\nCopyEmail=\r\n"
                                                   "PersonalEmail=scada@site.test\r\nSubject=Аварии\r\n")
-                                       .arg(kPassword)));
+                                       .arg(kFormPassword)));
         svc.LoadConfiguration(path());
         form = std::make_unique<TMailForm>(svc);
     }
@@ -81,11 +81,11 @@ TEST_F(MailFormTest, ShowsTheSettingsAndTheStartStateButNeverThePassword)
     auto *password = control<QLineEdit>("edtPassword");
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     for (QLineEdit *e : form->findChildren<QLineEdit *>())
-        EXPECT_FALSE(e->displayText().contains(kPassword)) << e->objectName().toStdString();
+        EXPECT_FALSE(e->displayText().contains(kFormPassword)) << e->objectName().toStdString();
     for (QLabel *l : form->findChildren<QLabel *>())
-        EXPECT_FALSE(l->text().contains(kPassword));
+        EXPECT_FALSE(l->text().contains(kFormPassword));
     for (QPlainTextEdit *p : form->findChildren<QPlainTextEdit *>())
-        EXPECT_FALSE(p->toPlainText().contains(kPassword));
+        EXPECT_FALSE(p->toPlainText().contains(kFormPassword));
 }
 
 TEST_F(MailFormTest, FieldsAndMessageFollowBothWays)
@@ -123,7 +123,7 @@ TEST_F(MailFormTest, OkSavesTheTypedSettingsOrSaysWhyNot)
     EXPECT_EQ(prompts->shown().size(), 1u);
     EXPECT_EQ(svc.settings().MailServerPort, 587);
     EXPECT_EQ(svc.settings().MailToEmail, QStringLiteral("duty@site.test"));
-    EXPECT_EQ(svc.settings().MailServerPassword, kPassword);
+    EXPECT_EQ(svc.settings().MailServerPassword, kFormPassword);
     EXPECT_TRUE(readFile(path()).contains("ServerPort=587\r\n"));
 }
 

@@ -1,5 +1,6 @@
 // The plot widget: what it paints at known pixels, image export, printing, clicks and repaints.
 #include "platform/plot/PlotWidget.h"
+#include "platform/paint_support.h"
 #include "support/TestSupport.h"
 
 #include <QImageReader>
@@ -9,6 +10,8 @@
 #include <QTest>
 
 using namespace scada;
+using scada::test::PaintCounter;
+using scada::test::settle;
 
 namespace {
 
@@ -54,23 +57,6 @@ Rendered render(const PlotModel &m, QSize size = {400, 300})
     v.showToolbar = false;
     r.frame = renderPlot(p, QRectF(QPointF(0, 0), QSizeF(size)), m, v, QFont());
     return r;
-}
-
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Instruments: what they draw at known pixels, the geometry they draw from, their signals, and the rule that a
 // setter given the value already shown neither repaints nor signals.
+#include "platform/paint_support.h"
 #include "platform/widgets/BgrColor.h"
 #include "platform/widgets/Gauge.h"
 #include "platform/widgets/ImageDisplay.h"
@@ -21,23 +22,12 @@
 #include <memory>
 
 using namespace scada;
+using scada::test::PaintCounter;
+using scada::test::settle;
 
 namespace {
 
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 QColor pixel(QWidget &w, int x, int y) { return w.grab().toImage().pixelColor(x, y); }
-
-void settle() { QCoreApplication::processEvents(); QCoreApplication::processEvents(); }
 
 } // namespace
 

@@ -17,11 +17,9 @@ namespace {
 using scada::DataArchive;
 using scada::test::ArchiveFixture;
 using scada::test::ExpectedFile;
+using scada::test::pattern;
 using scada::test::readFile;
 using scada::test::writeFile;
-
-// Image word w at snapshot k: differs per word and per snapshot, and has both bytes set.
-uint16_t pattern(int k, int w) { return static_cast<uint16_t>(0x8100 + ((k * 37 + w * 11) & 0x7EFF)); }
 
 class DataArchiveTest : public ArchiveFixture {
 protected:

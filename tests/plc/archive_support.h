@@ -14,6 +14,9 @@
 
 namespace scada::test {
 
+// Image word w at snapshot k: differs per word and per snapshot, and has both bytes set.
+inline uint16_t pattern(int k, int w) { return static_cast<uint16_t>(0x8100 + ((k * 37 + w * 11) & 0x7EFF)); }
+
 class ArchiveFixture : public GlobalsFixture {
 protected:
     QTemporaryDir root;

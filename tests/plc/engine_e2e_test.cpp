@@ -25,7 +25,7 @@ using namespace scada::test;
 
 namespace {
 
-constexpr int kWait = 15000; // generous: the machine may be busy with other tests
+constexpr int kPlcSimWait = 15000; // generous: the machine may be busy with other tests
 
 class EngineOverPlcSim : public GlobalsFixture {
 protected:
@@ -80,7 +80,8 @@ protected:
     // Both stations polled, then a word and a bit written through the queue and read back.
     void pollAndWrite()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWord(0, 499) == 4990 && ImageWord(1, 124) == 1240; }, kWait));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return ImageWord(0, 499) == 4990 && ImageWord(1, 124) == 1240; }, kPlcSimWait));
         EXPECT_EQ(ImageWord(0, 0), 111);
         EXPECT_EQ(ImageWord(1, 0), 222);
         EXPECT_EQ(PLCNet[0].LinkOK, 1);
@@ -88,11 +89,11 @@ protected:
 
         SetWordPLC(0, 300, 0xBEEF);
         SetBitPLC(1, 50, 3);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWord(0, 300) == 0xBEEF && ImageWord(1, 50) == 8; }, kWait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWord(0, 300) == 0xBEEF && ImageWord(1, 50) == 8; }, kPlcSimWait));
         EXPECT_EQ(sim.command(QStringLiteral("get 1 300")), QStringLiteral("value 48879"));
         EXPECT_EQ(sim.command(QStringLiteral("get 2 50")), QStringLiteral("value 8"));
         ClrBitPLC(1, 50, 3);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWord(1, 50) == 0; }, kWait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWord(1, 50) == 0; }, kPlcSimWait));
     }
 
     // A fault makes the next read fail: the reply time-out takes the script to its error row, and polling goes on.
@@ -101,11 +102,12 @@ protected:
         const int errors = engine.controls().IntOutErrRead;
         const int messages = noAnswer;
         ASSERT_EQ(sim.command(QString::fromLatin1(fault)), QStringLiteral("ok"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return engine.controls().IntOutErrRead > errors && noAnswer > messages; }, kWait));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return engine.controls().IntOutErrRead > errors && noAnswer > messages; }, kPlcSimWait));
         const int value = ImageWord(0, 0) + 1;
         sim.command(QStringLiteral("set 1 0 %1").arg(value));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWord(0, 0) == value; }, kWait));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return PLCNet[0].Status.isEmpty(); }, kWait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWord(0, 0) == value; }, kPlcSimWait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return PLCNet[0].Status.isEmpty(); }, kPlcSimWait));
     }
 
     PlcSimProcess sim;
@@ -154,7 +156,7 @@ TEST_F(EngineOverPlcSim, AsciiScriptOverTcp)
     startSim({QStringLiteral("--tcp"), QStringLiteral("0")});
     QTcpSocket link;
     link.connectToHost(QHostAddress::LocalHost, sim.tcp);
-    ASSERT_TRUE(link.waitForConnected(kWait));
+    ASSERT_TRUE(link.waitForConnected(kPlcSimWait));
     engine.hooks.sendFrame = [&](const QByteArray &frame, bool asciiMode) {
         link.write(asciiMode ? frame : FrameToBytes(frame));
     };

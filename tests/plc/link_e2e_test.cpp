@@ -24,15 +24,6 @@ using namespace scada::test;
 
 namespace {
 
-constexpr int kWait = 20000; // generous: the machine may be busy with other tests
-
-// Runs the event loop until `pred` holds or the time is up.
-template <typename P>
-bool waitFor(P pred)
-{
-    return QTest::qWaitFor(pred, kWait);
-}
-
 class LinkOverPlcSim : public GlobalsFixture {
 protected:
     void SetUp() override
@@ -114,7 +105,7 @@ protected:
     {
         EXPECT_EQ(PLCNet[0].LinkOK, 0);
         EXPECT_EQ(PLCNet[0].AnswerCount, 0u);
-        ASSERT_TRUE(waitFor([&] { return ImageWord(0, 499) == 4990 && ImageWord(1, 124) == 1240; }));
+        ASSERT_TRUE(waitForSim([&] { return ImageWord(0, 499) == 4990 && ImageWord(1, 124) == 1240; }));
         EXPECT_EQ(ImageWord(0, 0), 111);
         EXPECT_EQ(ImageWord(1, 0), 222);
         for (int p = 0; p < 2; ++p) {
@@ -130,11 +121,11 @@ protected:
     {
         SetWordPLC(0, 300, 0xBEEF);
         SetBitPLC(1, 50, 3);
-        ASSERT_TRUE(waitFor([&] { return ImageWord(0, 300) == 0xBEEF && ImageWord(1, 50) == 8; }));
+        ASSERT_TRUE(waitForSim([&] { return ImageWord(0, 300) == 0xBEEF && ImageWord(1, 50) == 8; }));
         EXPECT_EQ(sim.command(QStringLiteral("get 1 300")), QStringLiteral("value 48879"));
         EXPECT_EQ(sim.command(QStringLiteral("get 2 50")), QStringLiteral("value 8"));
         ClrBitPLC(1, 50, 3);
-        ASSERT_TRUE(waitFor([&] { return ImageWord(1, 50) == 0; }));
+        ASSERT_TRUE(waitForSim([&] { return ImageWord(1, 50) == 0; }));
         EXPECT_EQ(sim.command(QStringLiteral("get 2 50")), QStringLiteral("value 0"));
     }
 
@@ -149,7 +140,7 @@ protected:
         // Polling paused (the script skips disabled stations), so that the writes run back to back.
         PLCNet[0].Enabled = PLCNet[1].Enabled = false;
         const QString last = QStringLiteral("get 1 %1").arg(400 + (59 * 7) % 60);
-        ASSERT_TRUE(waitFor([&] { return ListComand.Count == 0 && engine.DListComandBox().isEmpty() &&
+        ASSERT_TRUE(waitForSim([&] { return ListComand.Count == 0 && engine.DListComandBox().isEmpty() &&
                                      sim.command(last) == QStringLiteral("value 1059"); }));
         PLCNet[0].Enabled = PLCNet[1].Enabled = true;
         for (int i = 0; i < kWrites; ++i)
@@ -175,14 +166,14 @@ protected:
         statuses[1].clear();
         const int errors = engine.controls().IntOutErrRead;
         ASSERT_EQ(sim.command(QString::fromLatin1(fault)), QStringLiteral("ok"));
-        ASSERT_TRUE(waitFor([&] { return engine.controls().IntOutErrRead > errors; }));
+        ASSERT_TRUE(waitForSim([&] { return engine.controls().IntOutErrRead > errors; }));
         if (!status.isEmpty()) {
-            ASSERT_TRUE(waitFor([&] { return statuses[0].contains(status) || statuses[1].contains(status); }));
+            ASSERT_TRUE(waitForSim([&] { return statuses[0].contains(status) || statuses[1].contains(status); }));
         }
         const int value = ImageWord(0, 0) + 1;
         EXPECT_EQ(sim.command(QStringLiteral("set 1 0 %1").arg(value)), QStringLiteral("ok"));
-        ASSERT_TRUE(waitFor([&] { return ImageWord(0, 0) == value; }));
-        ASSERT_TRUE(waitFor([&] { return PLCNet[0].Status.isEmpty() && PLCNet[1].Status.isEmpty(); }));
+        ASSERT_TRUE(waitForSim([&] { return ImageWord(0, 0) == value; }));
+        ASSERT_TRUE(waitForSim([&] { return PLCNet[0].Status.isEmpty() && PLCNet[1].Status.isEmpty(); }));
     }
 
     void connectSockets(LinkType type, quint16 port)
@@ -192,7 +183,7 @@ protected:
         PlcTypeConnect = int(type);
         channel.ConnectChannel();
         ASSERT_FALSE(channel.view().LabelErrAddr);
-        ASSERT_TRUE(waitFor([&] { return pump.linkUp(); }));
+        ASSERT_TRUE(waitForSim([&] { return pump.linkUp(); }));
     }
 
     PlcSimProcess sim;
@@ -254,16 +245,16 @@ TEST_F(LinkOverPlcSim, AsciiOverTcpComesBackAfterARestart)
     // plcsim restarts on the same port: the link drops, and one reconnection tick brings it back.
     pump.setTimerSetConnect(true);
     sim.stop();
-    ASSERT_TRUE(waitFor([&] { return !channel.tcpConnected() && !pump.linkUp(); }));
+    ASSERT_TRUE(waitForSim([&] { return !channel.tcpConnected() && !pump.linkUp(); }));
     pump.tickReconnect(); // nobody listens: refused, retried at the next tick
-    ASSERT_TRUE(waitFor([&] { return channel.log().last().startsWith(QStringLiteral("Ошибка TCP #")); }));
+    ASSERT_TRUE(waitForSim([&] { return channel.log().last().startsWith(QStringLiteral("Ошибка TCP #")); }));
     EXPECT_FALSE(pump.linkUp());
     startSim({QStringLiteral("--tcp"), port, QStringLiteral("--slaves"), QStringLiteral("1,2")});
     ASSERT_EQ(sim.command(QStringLiteral("set 1 0 4321")), QStringLiteral("ok"));
     pump.tickReconnect();
-    ASSERT_TRUE(waitFor([&] { return pump.linkUp(); }));
-    ASSERT_TRUE(waitFor([&] { return ImageWord(0, 0) == 4321; }));
-    ASSERT_TRUE(waitFor([&] { return PLCNet[0].Status.isEmpty() && PLCNet[0].LinkOK == 1; }));
+    ASSERT_TRUE(waitForSim([&] { return pump.linkUp(); }));
+    ASSERT_TRUE(waitForSim([&] { return ImageWord(0, 0) == 4321; }));
+    ASSERT_TRUE(waitForSim([&] { return PLCNet[0].Status.isEmpty() && PLCNet[0].LinkOK == 1; }));
 }
 
 TEST_F(LinkOverPlcSim, AsciiOverASerialLine)
@@ -274,7 +265,7 @@ TEST_F(LinkOverPlcSim, AsciiOverASerialLine)
     channel.ConnectChannel();
     ASSERT_TRUE(channel.portOpen()) << channel.log().join('\n').toStdString();
     run("ModbusASCII.prt");
-    ASSERT_TRUE(waitFor([&] { return pump.linkUp(); }));
+    ASSERT_TRUE(waitForSim([&] { return pump.linkUp(); }));
     ASSERT_NO_FATAL_FAILURE(polls());
     ASSERT_NO_FATAL_FAILURE(writes());
     ASSERT_NO_FATAL_FAILURE(recoversFrom("fault badsum", QStringLiteral("Данные с ошибкой")));
@@ -358,7 +349,7 @@ protected:
     {
         QElapsedTimer t;
         t.start();
-        (void)waitFor([&] { return t.elapsed() >= ms; });
+        (void)waitForSim([&] { return t.elapsed() >= ms; });
     }
 
     int wrongWords = 0;
@@ -366,7 +357,7 @@ protected:
 
 TEST_F(LateReplies, NeverLandAtTheWrongAddresses)
 {
-    ASSERT_TRUE(waitFor([&] { return allWordsAre(kBaseStep); }));
+    ASSERT_TRUE(waitForSim([&] { return allWordsAre(kBaseStep); }));
 
     // Every reply later than the time-out: the station times out and loses LinkOK; nothing late is stored. Late by
     // three quarters of the time-out, which counts engine ticks that a busy machine stretches, and within the
@@ -375,16 +366,16 @@ TEST_F(LateReplies, NeverLandAtTheWrongAddresses)
     ASSERT_EQ(sim.command(QStringLiteral("fault delay * %1").arg(kTimeOutMs * 7 / 4)), QStringLiteral("ok"));
     // Counted once the simulator has the fault: replies may keep arriving in time while the command goes over.
     const int good = engine.controls().IntOutNormRead;
-    ASSERT_TRUE(waitFor([&] { return engine.controls().IntOutErrRead >= failed + 6; }));
-    ASSERT_TRUE(waitFor([&] { return PLCNet[0].LinkOK == 0 && PLCNet[0].Status == QStringLiteral("TimeOut"); }));
+    ASSERT_TRUE(waitForSim([&] { return engine.controls().IntOutErrRead >= failed + 6; }));
+    ASSERT_TRUE(waitForSim([&] { return PLCNet[0].LinkOK == 0 && PLCNet[0].Status == QStringLiteral("TimeOut"); }));
     EXPECT_LE(engine.controls().IntOutNormRead, good + 1) << "only a reply already on its way may still be good";
     EXPECT_EQ(wrongWords, 0);
 
     // Fast replies again: every word right within a few cycles, the station answering.
     ASSERT_NO_FATAL_FAILURE(seed(2 * kBaseStep));
     ASSERT_EQ(sim.command(QStringLiteral("clear")), QStringLiteral("ok"));
-    ASSERT_TRUE(waitFor([&] { return allWordsAre(2 * kBaseStep); }));
-    ASSERT_TRUE(waitFor([&] { return PLCNet[0].LinkOK == 1 && PLCNet[0].Status.isEmpty(); }));
+    ASSERT_TRUE(waitForSim([&] { return allWordsAre(2 * kBaseStep); }));
+    ASSERT_TRUE(waitForSim([&] { return PLCNet[0].LinkOK == 1 && PLCNet[0].Status.isEmpty(); }));
     EXPECT_EQ(wrongWords, 0);
 
     // Delays at random around the time-out: some replies in time, some late, never a wrong word.
@@ -392,13 +383,13 @@ TEST_F(LateReplies, NeverLandAtTheWrongAddresses)
     const int good2 = engine.controls().IntOutNormRead, failed2 = engine.controls().IntOutErrRead;
     ASSERT_EQ(sim.command(QStringLiteral("fault delay * %1-%2").arg(kTimeOutMs / 2).arg(kTimeOutMs * 3 / 2)),
               QStringLiteral("ok"));
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitForSim([&] {
         return engine.controls().IntOutNormRead >= good2 + 4 && engine.controls().IntOutErrRead >= failed2 + 4;
     }));
     runFor(1000);
     EXPECT_EQ(wrongWords, 0);
     ASSERT_EQ(sim.command(QStringLiteral("clear")), QStringLiteral("ok"));
-    ASSERT_TRUE(waitFor([&] { return allWordsAre(3 * kBaseStep); }));
+    ASSERT_TRUE(waitForSim([&] { return allWordsAre(3 * kBaseStep); }));
     EXPECT_EQ(wrongWords, 0);
 }
 
@@ -453,7 +444,7 @@ TEST_F(LinkOverModem, ExchangesOverADialledConnection)
     // Connecting a modem link dials; the dial finds the modem uninitialised and initialises it first.
     channel.ConnectChannel();
     ASSERT_TRUE(channel.portOpen()) << channel.log().join('\n').toStdString();
-    ASSERT_TRUE(waitFor([&] { return pump.linkUp(); })) << channel.log().join('\n').toStdString();
+    ASSERT_TRUE(waitForSim([&] { return pump.linkUp(); })) << channel.log().join('\n').toStdString();
     EXPECT_TRUE(logHas(QStringLiteral(" Модем готов к работе.")));
     EXPECT_TRUE(logHas(QStringLiteral("Набор номера: 5551234")));
     EXPECT_TRUE(logHas(QStringLiteral("Соединение: 5551234")));
@@ -468,23 +459,23 @@ TEST_F(LinkOverModem, DroppedCarrierTakesTheLinkDownAndARedialBringsItBack)
 {
     channel.ConnectChannel();
     run("ModbusASCII.prt");
-    ASSERT_TRUE(waitFor([&] { return pump.linkUp() && ImageWord(0, 499) == 4990; }))
+    ASSERT_TRUE(waitForSim([&] { return pump.linkUp() && ImageWord(0, 499) == 4990; }))
         << channel.log().join('\n').toStdString();
 
     ASSERT_EQ(modemSim.command(QStringLiteral("drop")), QStringLiteral("ok"));
     // The link is down the moment "NO CARRIER" arrives; the supervision says so at its next tick and hangs up.
-    ASSERT_TRUE(waitFor([&] { return !pump.linkUp() && logHas(QStringLiteral("Соединение разорвано")); }));
+    ASSERT_TRUE(waitForSim([&] { return !pump.linkUp() && logHas(QStringLiteral("Соединение разорвано")); }));
     // The modem's words never reach the engine as a reply.
     EXPECT_FALSE(engine.controls().EditRX.contains("NO CARRIER"));
     // The hang-up goes out without blocking: "+++", a pause, "ATH"; the modem stays in command mode.
-    ASSERT_TRUE(waitFor([&] { return !channel.modem().hangingUp(); }));
+    ASSERT_TRUE(waitForSim([&] { return !channel.modem().hangingUp(); }));
     EXPECT_EQ(modemSim.command(QStringLiteral("state")), QStringLiteral("command"));
 
     // A busy line first: the dial ends with its message and the link stays down.
     ASSERT_EQ(modemSim.command(QStringLiteral("dial busy")), QStringLiteral("ok"));
     pump.setTimerSetConnect(true);
     pump.tickReconnect();
-    ASSERT_TRUE(waitFor([&] { return logHas(QStringLiteral("Модем занят")) && !channel.modem().busy(); }))
+    ASSERT_TRUE(waitForSim([&] { return logHas(QStringLiteral("Модем занят")) && !channel.modem().busy(); }))
         << channel.log().join('\n').toStdString();
     EXPECT_FALSE(pump.linkUp());
 
@@ -492,20 +483,20 @@ TEST_F(LinkOverModem, DroppedCarrierTakesTheLinkDownAndARedialBringsItBack)
     ASSERT_EQ(modemSim.command(QStringLiteral("dial connect")), QStringLiteral("ok"));
     ASSERT_EQ(sim.command(QStringLiteral("set 1 0 4321")), QStringLiteral("ok"));
     pump.tickReconnect();
-    ASSERT_TRUE(waitFor([&] { return pump.linkUp(); }));
-    ASSERT_TRUE(waitFor([&] { return ImageWord(0, 0) == 4321; }));
-    ASSERT_TRUE(waitFor([&] { return PLCNet[0].Status.isEmpty() && PLCNet[0].LinkOK == 1; }));
+    ASSERT_TRUE(waitForSim([&] { return pump.linkUp(); }));
+    ASSERT_TRUE(waitForSim([&] { return ImageWord(0, 0) == 4321; }));
+    ASSERT_TRUE(waitForSim([&] { return PLCNet[0].Status.isEmpty() && PLCNet[0].LinkOK == 1; }));
     EXPECT_EQ(modemSim.command(QStringLiteral("stats")).section(QLatin1Char(' '), 2, 3), QStringLiteral("connects 2"));
 }
 
 TEST_F(LinkOverModem, DisconnectHangsUpBeforeClosingThePort)
 {
     channel.ConnectChannel();
-    ASSERT_TRUE(waitFor([&] { return pump.linkUp(); })) << channel.log().join('\n').toStdString();
+    ASSERT_TRUE(waitForSim([&] { return pump.linkUp(); })) << channel.log().join('\n').toStdString();
     channel.DisConnectAll();
     EXPECT_FALSE(pump.linkUp());
     EXPECT_TRUE(channel.portOpen()); // still open: "+++" and "ATH" have yet to go out
-    ASSERT_TRUE(waitFor([&] { return !channel.portOpen(); }));
-    ASSERT_TRUE(waitFor([&] { return modemSim.command(QStringLiteral("state")) == QLatin1String("command"); }));
+    ASSERT_TRUE(waitForSim([&] { return !channel.portOpen(); }));
+    ASSERT_TRUE(waitForSim([&] { return modemSim.command(QStringLiteral("state")) == QLatin1String("command"); }));
     EXPECT_EQ(modemSim.command(QStringLiteral("stats")).section(QLatin1Char(' '), 4, 5), QStringLiteral("hangups 1"));
 }

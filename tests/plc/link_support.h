@@ -15,6 +15,14 @@ namespace scada::test {
 
 inline constexpr int kLinkWaitMs = 5000;
 
+// Runs the event loop until `pred` holds or a generous time is up: the simulator at the far end of the link may be
+// slow while the machine is busy with other tests.
+template <typename P>
+bool waitForSim(P pred)
+{
+    return QTest::qWaitFor(pred, 20000);
+}
+
 // The channel's serial line on `port`, its other settings as they are.
 inline void UsePort(ConnectCore &c, const QString &port)
 {

@@ -5,6 +5,7 @@
 // other modem tests; the engine, the pump and the indication tick, which hands over one received line a tick, run
 // at their own periods. Every wait is on a condition.
 #include "display/shell/Sequencer.h"
+#include "link_support.h"
 #include "platform/Clock.h"
 #include "platform/Codec1251.h"
 #include "platform/Prompts.h"
@@ -28,16 +29,9 @@ using namespace scada::test;
 
 namespace {
 
-constexpr int kWait = 20000; // generous: the machine may be busy with other tests
 constexpr int kFastTickMs = 40; // stands for the modem's 100 ms base tick
 constexpr int kGuardMs = 150;   // the simulator's escape guard time, under the hang-up's pause
 const QString kNumber = QStringLiteral("5551234");
-
-template <typename P>
-bool waitFor(P pred)
-{
-    return QTest::qWaitFor(pred, kWait);
-}
 
 class LinkUnattended;
 
@@ -121,15 +115,15 @@ public:
     void dialUp()
     {
         channel().ConnectChannel();
-        ASSERT_TRUE(waitFor([&] { return channel().linkUp(); })) << channelLog();
-        ASSERT_TRUE(waitFor([&] { return ImageWord(0, 499) == 4990; })) << "polling over the call";
+        ASSERT_TRUE(waitForSim([&] { return channel().linkUp(); })) << channelLog();
+        ASSERT_TRUE(waitForSim([&] { return ImageWord(0, 499) == 4990; })) << "polling over the call";
     }
 
     // Long enough on the modem's clock for a dial started now to have sent its "AT".
     void letADialSpeak()
     {
         const int64_t later = clock.monotonicMs() + 2 * ModemCore::kCallTickMs * ModemCore::kDialAtTick;
-        ASSERT_TRUE(waitFor([&] { return clock.monotonicMs() >= later; }));
+        ASSERT_TRUE(waitForSim([&] { return clock.monotonicMs() >= later; }));
     }
 
     ConnectCore &channel() { return manager->channel; }
@@ -199,10 +193,11 @@ void shutdownDuringACallHangsUp(LinkUnattended &t)
     });
     shutdown.stopRequest();
     t.closeTimer.start(Sequencer::kCloseIntervalMs);
-    ASSERT_TRUE(waitFor([&] { return !shutdown.closeTimerOn; }));
+    ASSERT_TRUE(waitForSim([&] { return !shutdown.closeTimerOn; }));
     EXPECT_FALSE(t.channel().portOpen());
     // What was written before the port closed reaches the modem, if a little later.
-    ASSERT_TRUE(waitFor([&] { return t.heard().contains(QStringLiteral("cmd ATH")); })) << t.heard().join('\n').toStdString();
+    ASSERT_TRUE(waitForSim([&] { return t.heard().contains(QStringLiteral("cmd ATH")); }))
+        << t.heard().join('\n').toStdString();
     const QStringList heard = t.heard();
     const qsizetype escape = heard.indexOf(QStringLiteral("escape +++"));
     ASSERT_GE(escape, 0) << heard.join('\n').toStdString();
@@ -218,13 +213,13 @@ void dialWithinTheHangUpOfAFailedOne(LinkUnattended &t)
     ASSERT_NO_FATAL_FAILURE(t.create());
     ASSERT_EQ(t.modem.command(QStringLiteral("dial busy")), QStringLiteral("ok"));
     t.channel().ConnectChannel();
-    ASSERT_TRUE(waitFor([&] { return t.logHas(QStringLiteral("Модем занят")); })) << t.channelLog();
+    ASSERT_TRUE(waitForSim([&] { return t.logHas(QStringLiteral("Модем занят")); })) << t.channelLog();
     ASSERT_TRUE(t.channel().modem().hangingUp());
     ASSERT_EQ(t.modem.command(QStringLiteral("dial connect")), QStringLiteral("ok"));
     const qsizetype before = t.commandCount();
     t.channel().modem().COLL();
     EXPECT_EQ(t.channel().log().last(), QStringLiteral("Ожидание разъединения: набор номера после него"));
-    ASSERT_TRUE(waitFor([&] { return t.channel().linkUp(); })) << t.channelLog();
+    ASSERT_TRUE(waitForSim([&] { return t.channel().linkUp(); })) << t.channelLog();
     EXPECT_EQ(t.commands().mid(before), (QStringList{QStringLiteral("cmd +++ATH"), QStringLiteral("cmd AT"),
                                                       QStringLiteral("cmd ATD ") + kNumber}));
     EXPECT_EQ(t.modem.command(QStringLiteral("state")), QStringLiteral("data"));
@@ -238,18 +233,18 @@ void answerWithinTheHangUpOfAFailedDial(LinkUnattended &t)
     ASSERT_NO_FATAL_FAILURE(t.create());
     ASSERT_EQ(t.modem.command(QStringLiteral("dial busy")), QStringLiteral("ok"));
     t.channel().ConnectChannel();
-    ASSERT_TRUE(waitFor([&] { return t.logHas(QStringLiteral("Модем занят")); })) << t.channelLog();
+    ASSERT_TRUE(waitForSim([&] { return t.logHas(QStringLiteral("Модем занят")); })) << t.channelLog();
     ASSERT_TRUE(t.channel().modem().hangingUp());
     t.channel().modem().iLedRoundRINGClick();
     EXPECT_EQ(t.channel().log().last(), QStringLiteral("Ожидание разъединения: ожидание вызова после него"));
     EXPECT_FALSE(t.channel().modem().TimerRING);
-    ASSERT_TRUE(waitFor([&] { return t.channel().modem().TimerRING; })) << t.channelLog();
+    ASSERT_TRUE(waitForSim([&] { return t.channel().modem().TimerRING; })) << t.channelLog();
     EXPECT_FALSE(t.channel().modem().hangingUp());
     // What was written reaches the modem a little later.
-    ASSERT_TRUE(waitFor([&] { return t.commands().last() == QStringLiteral("cmd +++ATH"); }))
+    ASSERT_TRUE(waitForSim([&] { return t.commands().last() == QStringLiteral("cmd +++ATH"); }))
         << t.heard().join('\n').toStdString();
     ASSERT_EQ(t.modem.command(QStringLiteral("ring")), QStringLiteral("ok"));
-    ASSERT_TRUE(waitFor([&] { return t.channel().linkUp(); })) << t.channelLog();
+    ASSERT_TRUE(waitForSim([&] { return t.channel().linkUp(); })) << t.channelLog();
     EXPECT_EQ(t.commands().last(), QStringLiteral("cmd ATA"));
     EXPECT_EQ(t.modem.command(QStringLiteral("state")), QStringLiteral("data"));
 }
@@ -265,7 +260,7 @@ void dialWhileConnectedOrDialling(LinkUnattended &t)
     ASSERT_NO_FATAL_FAILURE(t.letADialSpeak());
     EXPECT_TRUE(t.channel().linkUp());
     t.channel().DisConnectAll();
-    ASSERT_TRUE(waitFor([&] { return !t.channel().portOpen(); }));
+    ASSERT_TRUE(waitForSim([&] { return !t.channel().portOpen(); }));
     for (const QString &line : t.heard())
         EXPECT_FALSE(line.startsWith(QLatin1String("data ")) && line.contains(QLatin1String("AT"))) << line.toStdString();
 
@@ -273,7 +268,7 @@ void dialWhileConnectedOrDialling(LinkUnattended &t)
     auto dials = [&] { return t.commands().filter(QStringLiteral("cmd ATD ")).size(); };
     const qsizetype dialled = dials();
     t.channel().ConnectChannel();
-    ASSERT_TRUE(waitFor([&] { return dials() == dialled + 1; })) << t.channelLog();
+    ASSERT_TRUE(waitForSim([&] { return dials() == dialled + 1; })) << t.channelLog();
     const qsizetype before = t.commandCount();
     t.channel().modem().COLL();
     EXPECT_EQ(t.channel().log().last(), QStringLiteral("Набор отменен: номер уже набирается"));
@@ -291,11 +286,11 @@ void storedNumberForTheAutomaticDialAndARedial(LinkUnattended &t)
     EXPECT_EQ(t.channel().dialList().selected, kNumber);
     ASSERT_NO_FATAL_FAILURE(t.dialUp());
     ASSERT_EQ(t.modem.command(QStringLiteral("drop")), QStringLiteral("ok"));
-    ASSERT_TRUE(waitFor([&] { return !t.channel().linkUp() && !t.channel().modem().hangingUp() &&
+    ASSERT_TRUE(waitForSim([&] { return !t.channel().linkUp() && !t.channel().modem().hangingUp() &&
                                      t.logHas(QStringLiteral("Соединение разорвано")); }));
     t.manager->setReconnectOn(true);
     t.manager->tickReconnect();
-    ASSERT_TRUE(waitFor([&] { return t.channel().linkUp(); })) << t.channelLog();
+    ASSERT_TRUE(waitForSim([&] { return t.channel().linkUp(); })) << t.channelLog();
     EXPECT_EQ(t.commands().filter(QStringLiteral("ATD ")),
               (QStringList{QStringLiteral("cmd ATD ") + kNumber, QStringLiteral("cmd ATD ") + kNumber}));
     EXPECT_EQ(t.modem.command(QStringLiteral("stats")).section(QLatin1Char(' '), 2, 3), QStringLiteral("connects 2"));
@@ -325,7 +320,7 @@ void noFalseErrOverTenSerialExchanges(LinkUnattended &t)
     };
     ASSERT_NO_FATAL_FAILURE(t.dialUp());
     const int good = t.manager->engine.controls().IntOutNormRead;
-    ASSERT_TRUE(waitFor([&] { return t.manager->engine.controls().IntOutNormRead >= good + 10; }));
+    ASSERT_TRUE(waitForSim([&] { return t.manager->engine.controls().IntOutNormRead >= good + 10; }));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(t.channel().counters().staleBytes, 0u);
 }
@@ -341,13 +336,14 @@ void nothingSentAfterNoCarrier(LinkUnattended &t)
     const qsizetype before = t.commandCount();
     t.holdModem = true;
     ASSERT_EQ(t.modem.command(QStringLiteral("drop")), QStringLiteral("ok"));
-    ASSERT_TRUE(waitFor([&] { return !t.channel().linkUp(); }));
+    ASSERT_TRUE(waitForSim([&] { return !t.channel().linkUp(); }));
     const LinkPump::Counters &frames = t.manager->pump.counters();
     const uint64_t tried = frames.framesSent + frames.framesNotSent;
-    ASSERT_TRUE(waitFor([&] { return frames.framesSent + frames.framesNotSent >= tried + 2; }));
+    ASSERT_TRUE(waitForSim([&] { return frames.framesSent + frames.framesNotSent >= tried + 2; }));
     t.holdModem = false;
-    ASSERT_TRUE(waitFor([&] { return t.logHas(QStringLiteral("Соединение разорвано")) && !t.channel().modem().hangingUp(); }));
-    ASSERT_TRUE(waitFor([&] { return t.commands().mid(before).contains(QStringLiteral("cmd +++ATH")); }));
+    ASSERT_TRUE(waitForSim(
+        [&] { return t.logHas(QStringLiteral("Соединение разорвано")) && !t.channel().modem().hangingUp(); }));
+    ASSERT_TRUE(waitForSim([&] { return t.commands().mid(before).contains(QStringLiteral("cmd +++ATH")); }));
     EXPECT_EQ(t.commands().mid(before), QStringList{QStringLiteral("cmd +++ATH")});
 }
 
@@ -359,7 +355,7 @@ void gsmInitialisationWithAStaleLine(LinkUnattended &t)
     ASSERT_EQ(t.modem.command(QStringLiteral("say OK")), QStringLiteral("ok"));
     ASSERT_EQ(t.modem.command(QStringLiteral("silent on")), QStringLiteral("ok"));
     t.channel().modem().Bt_InicialClick();
-    ASSERT_TRUE(waitFor([&] { return !t.channel().modem().TimerGSMInicial; })) << t.channelLog();
+    ASSERT_TRUE(waitForSim([&] { return !t.channel().modem().TimerGSMInicial; })) << t.channelLog();
     EXPECT_TRUE(t.logHas(QStringLiteral(" Модем не отвечает."))) << t.channelLog();
     EXPECT_FALSE(t.logHas(QStringLiteral("GSM Modem : OK")));
     EXPECT_TRUE(t.channel().modem().ModemError);

@@ -1,18 +1,20 @@
 // The administrator's editor of the operator list: its checks, refusals and the saved file.
 #include "plc/login/OperatorEditor.h"
 #include "platform/Prompts.h"
+#include "login_support.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
 #include <sys/stat.h>
 
 using namespace scada;
+using scada::test::kFastIterations;
+using scada::test::kDuty;
+using scada::test::withoutKeys;
 using scada::test::readFile;
 
 namespace {
 
-constexpr int kFastIterations = 1000;
-const QString kDuty = QStringLiteral("Дежурный");
 const QString kTooShort = QStringLiteral(" Пароль не должен содержать меньше трех знаков ! ");
 const QString kNameShort = QStringLiteral(" Имя оператора не должно содержать меньше трех знаков ! ");
 const QString kRepeated = QStringLiteral(" Пароль не должен повторяться ! ");
@@ -58,18 +60,6 @@ protected:
     OperatorList list{kFastIterations};
     OperatorEditor editor{list, dir.filePath("Admin.sys")};
 };
-
-
-// The file without its key fields: random salts and keys may hold any run of digits by chance.
-QByteArray withoutKeys(const QByteArray &bytes)
-{
-    QByteArray out;
-    for (const QByteArray &line : bytes.split('\n')) {
-        const qsizetype h = line.indexOf(".H=pbkdf2-sha256:");
-        out += (h < 0 ? line : line.left(h)) + '\n';
-    }
-    return out;
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "plc/login/PassWorgCore.h"
 #include "platform/Clock.h"
 #include "platform/Prompts.h"
+#include "login_support.h"
 #include "support/TestSupport.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
@@ -10,11 +11,10 @@
 #include <QSignalSpy>
 
 using namespace scada;
+using scada::test::kFastIterations;
+using scada::test::kDuty;
 
 namespace {
-
-constexpr int kFastIterations = 1000;
-const QString kDuty = QStringLiteral("Дежурный");
 
 struct Action {
     int code;

@@ -2,6 +2,7 @@
 #include "plc/login/OperatorList.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codec1251.h"
+#include "login_support.h"
 #include "support/TestSupport.h"
 #include "tags/StationTable.h"
 
@@ -13,12 +14,12 @@
 #include <unistd.h>
 
 using namespace scada;
+using scada::test::kFastIterations;
+using scada::test::withoutKeys;
 using scada::test::readFile;
 using scada::test::writeFile;
 
 namespace {
-
-constexpr int kFastIterations = 1000;
 
 // An operator file of an old installation: the administrator (12345, level 5), "Дежурный" (123, level 2) and
 // "Инженер" (0456, level 3), each line scrambled by hand from the rule, CR LF line ends.
@@ -44,18 +45,6 @@ QList<QByteArray> withoutCr(QList<QByteArray> lines)
         if (l.endsWith('\r'))
             l.chop(1);
     return lines;
-}
-
-
-// The file without its key fields: random salts and keys may hold any run of digits by chance.
-QByteArray withoutKeys(const QByteArray &bytes)
-{
-    QByteArray out;
-    for (const QByteArray &line : bytes.split('\n')) {
-        const qsizetype h = line.indexOf(".H=pbkdf2-sha256:");
-        out += (h < 0 ? line : line.left(h)) + '\n';
-    }
-    return out;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/KeyPad.h"
+#include "login_support.h"
 #include "support/TestSupport.h"
 #include "tags/StationTable.h"
 
@@ -13,10 +14,9 @@
 #include <QTest>
 
 using namespace scada;
+using scada::test::kFastIterations;
 
 namespace {
-
-constexpr int kFastIterations = 1000;
 
 class LoginWindow : public scada::test::GlobalsFixture {
 protected:

@@ -39,7 +39,7 @@ template <typename Pred> bool pumpUntil(Pred pred, int ms = 5000)
     return true;
 }
 
-uint16_t freePort()
+uint16_t unusedPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in sa{};
@@ -52,7 +52,7 @@ uint16_t freePort()
     return ntohs(sa.sin_port);
 }
 
-ListRow mapRow(const QString &caption, const QString &addr, const QString &pnu, const QString &w)
+ListRow formMapRow(const QString &caption, const QString &addr, const QString &pnu, const QString &w)
 {
     ListRow r;
     r.Caption = caption;
@@ -66,10 +66,10 @@ protected:
     {
         GlobalsFixture::SetUp();
         ListModel map;
-        map.add(mapRow("Sys_Com_En", "[0]407.00", "1", "W"));
-        map.add(mapRow("Get_Tair", "[0]408", "2", ""));
-        map.add(mapRow("Set_T", "[0]410", "3", "W"));
-        map.add(mapRow("none", "-", "4", "W"));
+        map.add(formMapRow("Sys_Com_En", "[0]407.00", "1", "W"));
+        map.add(formMapRow("Get_Tair", "[0]408", "2", ""));
+        map.add(formMapRow("Set_T", "[0]410", "3", "W"));
+        map.add(formMapRow("none", "-", "4", "W"));
         ASSERT_TRUE(SaveListViewLVF(map, dir.filePath("TubPNU.sdb")));
         form = std::make_unique<TMdbForm>();
         form->service().ListenAddress = QStringLiteral("127.0.0.1");
@@ -87,7 +87,7 @@ protected:
         s.ConnectEnable = true;
         s.CheckIndicators = true;
         s.CheckWrieReg = writes;
-        s.Port = QString::number(freePort());
+        s.Port = QString::number(unusedPort());
         form->applySettings(s);
         form->LoadMdbMap(dir.path());
         form->btnStartServerClick();
@@ -174,7 +174,7 @@ TEST_F(MdbFormTest, LoadsTheMapFromTheProgramFolder)
 // The start line names the address and port the server really listens on, not the IP setting's text.
 TEST_F(MdbFormTest, StartLineNamesWhatIsReallyListenedOn)
 {
-    const quint16 port = freePort();
+    const quint16 port = unusedPort();
     const struct {
         const char *listen;
         QString portText;
@@ -365,7 +365,7 @@ TEST_F(MdbFormTest, DefaultSiteServesThePlantToAModbusClient)
     MdbSettings s = MdbSettings::fromPlcm(plcm);
     EXPECT_TRUE(s.ConnectEnable && s.StartServer);
     EXPECT_EQ(s.PnuSdb, "TubPNU.sdb");
-    s.Port = QString::number(freePort()); // the site's own port may be taken on a shared machine
+    s.Port = QString::number(unusedPort()); // the site's own port may be taken on a shared machine
     form->applySettings(s);
     form->LoadMdbMap(sourcePath("site"));
     form->AutoStartServer();

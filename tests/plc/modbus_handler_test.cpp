@@ -10,7 +10,7 @@ using namespace scada::test;
 
 namespace {
 
-ListRow mapRow(const QString &addr, int pnu, bool w)
+ListRow handlerMapRow(const QString &addr, int pnu, bool w)
 {
     ListRow r;
     r.SubItems = QStringList{QString(), addr, QString::number(pnu), w ? "W" : ""};
@@ -37,16 +37,16 @@ protected:
         GlobalsFixture::SetUp();
         ListModel list;
         // Registers 101..104 are protocol addresses 100..103.
-        list.add(mapRow("[0]407", 101, true));
-        list.add(mapRow("[0]408", 102, false));
-        list.add(mapRow("[0]407.03", 103, true));
-        list.add(mapRow("-", 104, true));
+        list.add(handlerMapRow("[0]407", 101, true));
+        list.add(handlerMapRow("[0]408", 102, false));
+        list.add(handlerMapRow("[0]407.03", 103, true));
+        list.add(handlerMapRow("-", 104, true));
         // Ranges of 125 for the count cases: words and bits, writable and read-only.
         for (int i = 0; i < 126; ++i) {
-            list.add(mapRow(QStringLiteral("[1]%1").arg(i), 1001 + i, true));
-            list.add(mapRow(QStringLiteral("[1]%1").arg(300 + i), 1201 + i, false));
-            list.add(mapRow(QStringLiteral("[2]%1.%2").arg(i / 16).arg(i % 16), 2001 + i, true));
-            list.add(mapRow(QStringLiteral("[2]%1.%2").arg(100 + i / 16).arg(i % 16), 2201 + i, false));
+            list.add(handlerMapRow(QStringLiteral("[1]%1").arg(i), 1001 + i, true));
+            list.add(handlerMapRow(QStringLiteral("[1]%1").arg(300 + i), 1201 + i, false));
+            list.add(handlerMapRow(QStringLiteral("[2]%1.%2").arg(i / 16).arg(i % 16), 2001 + i, true));
+            list.add(handlerMapRow(QStringLiteral("[2]%1.%2").arg(100 + i / 16).arg(i % 16), 2201 + i, false));
         }
         core.setMap(BuildMdbMap(list));
         SetImageWord(0, 407, 0x0008);

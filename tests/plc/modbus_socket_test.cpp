@@ -28,9 +28,9 @@ using namespace scada::test;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kMdbWaitMs = 5000;
 
-template <typename Pred> bool waitFor(Pred pred, int ms = kWaitMs)
+template <typename Pred> bool pollUntil(Pred pred, int ms = kMdbWaitMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!pred()) {
@@ -43,7 +43,7 @@ template <typename Pred> bool waitFor(Pred pred, int ms = kWaitMs)
 
 int openFds() { return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size()); }
 
-QByteArray hex(const char *h) { return QByteArray::fromHex(QByteArray(h).replace(' ', "")); }
+QByteArray fromHex(const char *h) { return QByteArray::fromHex(QByteArray(h).replace(' ', "")); }
 
 // A client that sends whatever it is given.
 class RawClient {
@@ -74,7 +74,7 @@ public:
         return true;
     }
     // Exactly n bytes, or what came before the peer closed or the time ran out.
-    QByteArray recv(int n, int ms = kWaitMs)
+    QByteArray recv(int n, int ms = kMdbWaitMs)
     {
         QByteArray out;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -104,7 +104,7 @@ public:
         const int len = (uint8_t(h[4]) << 8) | uint8_t(h[5]);
         return h + recv(len - 1);
     }
-    bool closedByPeer(int ms = kWaitMs)
+    bool closedByPeer(int ms = kMdbWaitMs)
     {
         recv(1 << 20, ms);
         return closed_;
@@ -236,11 +236,11 @@ TEST_F(MdbSocketTest, EchoesAnyUnitId)
     RawClient raw(port);
     ASSERT_TRUE(raw.connected());
     for (uint8_t unit : {0, 1, 0xF7, 0xFF}) {
-        ASSERT_TRUE(raw.send(frame(0x1234, unit, hex("03 0000 0001"))));
-        EXPECT_EQ(raw.reply().toHex(' '), frame(0x1234, unit, hex("03 02 03E8")).toHex(' '));
+        ASSERT_TRUE(raw.send(frame(0x1234, unit, fromHex("03 0000 0001"))));
+        EXPECT_EQ(raw.reply().toHex(' '), frame(0x1234, unit, fromHex("03 02 03E8")).toHex(' '));
     }
-    ASSERT_TRUE(raw.send(frame(9, 0x33, hex("03 0000 007E"))));
-    EXPECT_EQ(raw.reply().toHex(' '), frame(9, 0x33, hex("83 02")).toHex(' '));
+    ASSERT_TRUE(raw.send(frame(9, 0x33, fromHex("03 0000 007E"))));
+    EXPECT_EQ(raw.reply().toHex(' '), frame(9, 0x33, fromHex("83 02")).toHex(' '));
 }
 
 TEST_F(MdbSocketTest, MalformedFramesCloseOrRefuseWithoutHarm)
@@ -250,15 +250,16 @@ TEST_F(MdbSocketTest, MalformedFramesCloseOrRefuseWithoutHarm)
         QByteArray bytes;
         QByteArray reply; // empty: the connection is closed
     } cases[] = {
-        {"length field too short", frame(1, 1, hex("03 0000 0001"), 0, 3), {}},
-        {"length field too long, nothing follows", frame(1, 1, hex("03 0000 0001"), 0, 12), {}},
-        {"length field beyond any frame", frame(1, 1, hex("07"), 0, 900), {}},
-        {"wrong protocol id", frame(1, 1, hex("03 0000 0001"), 1), {}},
-        {"byte count not matching quantity", frame(2, 1, hex("10 0000 0002 02 0001")), frame(2, 1, hex("90 03"))},
-        {"unknown function, no data", frame(3, 1, hex("11")), frame(3, 1, hex("91 01"))},
-        {"unknown function with data", frame(4, 1, hex("08 0000 1234")), frame(4, 1, hex("88 01"))},
-        {"function 0", frame(5, 1, hex("00 0000 0001")), frame(5, 1, hex("80 01"))},
-        {"exception code as function", frame(6, 1, hex("83 0000 0001")), {}},
+        {"length field too short", frame(1, 1, fromHex("03 0000 0001"), 0, 3), {}},
+        {"length field too long, nothing follows", frame(1, 1, fromHex("03 0000 0001"), 0, 12), {}},
+        {"length field beyond any frame", frame(1, 1, fromHex("07"), 0, 900), {}},
+        {"wrong protocol id", frame(1, 1, fromHex("03 0000 0001"), 1), {}},
+        {"byte count not matching quantity", frame(2, 1, fromHex("10 0000 0002 02 0001")),
+         frame(2, 1, fromHex("90 03"))},
+        {"unknown function, no data", frame(3, 1, fromHex("11")), frame(3, 1, fromHex("91 01"))},
+        {"unknown function with data", frame(4, 1, fromHex("08 0000 1234")), frame(4, 1, fromHex("88 01"))},
+        {"function 0", frame(5, 1, fromHex("00 0000 0001")), frame(5, 1, fromHex("80 01"))},
+        {"exception code as function", frame(6, 1, fromHex("83 0000 0001")), {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,8 +271,8 @@ TEST_F(MdbSocketTest, MalformedFramesCloseOrRefuseWithoutHarm)
         }
         EXPECT_EQ(raw.reply().toHex(' '), c.reply.toHex(' '));
         // The connection goes on.
-        ASSERT_TRUE(raw.send(frame(77, 1, hex("03 0001 0001"))));
-        EXPECT_EQ(raw.reply().toHex(' '), frame(77, 1, hex("03 02 03E9")).toHex(' '));
+        ASSERT_TRUE(raw.send(frame(77, 1, fromHex("03 0001 0001"))));
+        EXPECT_EQ(raw.reply().toHex(' '), frame(77, 1, fromHex("03 02 03E9")).toHex(' '));
     }
     expectServed();
 }
@@ -280,23 +281,23 @@ TEST_F(MdbSocketTest, MalformedFramesCloseOrRefuseWithoutHarm)
 TEST_F(MdbSocketTest, FrameDribbledByteByByte)
 {
     RawClient raw(port);
-    const QByteArray f = frame(0xABCD, 1, hex("03 0002 0002"));
+    const QByteArray f = frame(0xABCD, 1, fromHex("03 0002 0002"));
     for (qsizetype i = 0; i < f.size(); ++i) {
         ASSERT_TRUE(raw.send(QByteArray(1, f[i])));
         // Separate segments; one gap longer than the half second libmodbus would allow between two bytes.
         std::this_thread::sleep_for(std::chrono::milliseconds(i == f.size() / 2 ? 700 : 2));
     }
-    EXPECT_EQ(raw.reply().toHex(' '), frame(0xABCD, 1, hex("03 04 03EA 03EB")).toHex(' '));
+    EXPECT_EQ(raw.reply().toHex(' '), frame(0xABCD, 1, fromHex("03 04 03EA 03EB")).toHex(' '));
 }
 
 TEST_F(MdbSocketTest, ThreeRequestsInOnePacket)
 {
     RawClient raw(port);
-    ASSERT_TRUE(raw.send(frame(1, 1, hex("03 0000 0001")) + frame(2, 1, hex("06 0001 0007"))
-                         + frame(3, 1, hex("03 0001 0001"))));
-    EXPECT_EQ(raw.reply().toHex(' '), frame(1, 1, hex("03 02 03E8")).toHex(' '));
-    EXPECT_EQ(raw.reply().toHex(' '), frame(2, 1, hex("06 0001 0007")).toHex(' '));
-    EXPECT_EQ(raw.reply().toHex(' '), frame(3, 1, hex("03 02 0007")).toHex(' '));
+    ASSERT_TRUE(raw.send(frame(1, 1, fromHex("03 0000 0001")) + frame(2, 1, fromHex("06 0001 0007"))
+                         + frame(3, 1, fromHex("03 0001 0001"))));
+    EXPECT_EQ(raw.reply().toHex(' '), frame(1, 1, fromHex("03 02 03E8")).toHex(' '));
+    EXPECT_EQ(raw.reply().toHex(' '), frame(2, 1, fromHex("06 0001 0007")).toHex(' '));
+    EXPECT_EQ(raw.reply().toHex(' '), frame(3, 1, fromHex("03 02 0007")).toHex(' '));
 }
 
 TEST_F(MdbSocketTest, MegabyteOfGarbage)
@@ -338,7 +339,7 @@ TEST_F(MdbSocketTest, TwelfthClientEvictsTheLeastRecentlyActive)
             ASSERT_EQ(modbus_read_registers(clients[0]->ctx, 0, 1, &v), 1);
         }
     }
-    EXPECT_TRUE(waitFor([&] { return server.liveConnections() == MdbServer::kMaxConnections; }));
+    EXPECT_TRUE(pollUntil([&] { return server.liveConnections() == MdbServer::kMaxConnections; }));
     EXPECT_EQ(modbus_read_registers(clients[1]->ctx, 0, 1, &v), -1);
     for (int i : {0, 2, 11})
         EXPECT_EQ(modbus_read_registers(clients[static_cast<size_t>(i)]->ctx, 0, 1, &v), 1) << i;
@@ -357,8 +358,8 @@ TEST_F(MdbSocketTest, ConnectCloseCyclesLeaveNoDescriptorBehind)
             ASSERT_EQ(modbus_read_registers(c.ctx, 0, 1, &v), 1) << i;
         }
     }
-    EXPECT_TRUE(waitFor([&] { return server.liveConnections() == 0; }));
-    EXPECT_TRUE(waitFor([&] { return openFds() == before; })) << openFds() << " vs " << before;
+    EXPECT_TRUE(pollUntil([&] { return server.liveConnections() == 0; }));
+    EXPECT_TRUE(pollUntil([&] { return openFds() == before; })) << openFds() << " vs " << before;
     expectServed();
 }
 
@@ -376,7 +377,7 @@ TEST_F(MdbSocketTest, ConcurrentClientsAndStopWhileBusy)
             while (go && modbus_read_registers(c.ctx, 0, 125, regs) == 125)
                 ++reads;
         });
-    EXPECT_TRUE(waitFor([&] { return reads.load() > 200; }));
+    EXPECT_TRUE(pollUntil([&] { return reads.load() > 200; }));
     server.stop(); // closes every connection while they are busy
     go = false;
     for (auto &t : threads)
@@ -419,7 +420,7 @@ TEST_F(MdbSocketTest, FailureWhileServingEndsThatConnectionOnlyAndIsReported)
     ModbusClient c(port);
     ASSERT_TRUE(c.connect());
     EXPECT_EQ(modbus_write_register(c.ctx, 10, 7), -1); // no reply: the connection ended
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reported.lines().isEmpty(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reported.lines().isEmpty(); }, kMdbWaitMs));
     EXPECT_EQ(reported.lines(), QStringList{QStringLiteral("scada::MdbServer> ERangeError : Range check error")});
     {
         std::lock_guard lock(m);

@@ -21,11 +21,9 @@
 namespace {
 
 using namespace scada;
+using scada::test::pattern;
 using scada::test::readFile;
 using scada::test::writeFile;
-
-// Image word w at snapshot k.
-uint16_t pattern(int k, int w) { return static_cast<uint16_t>(0x8100 + ((k * 37 + w * 11) & 0x7EFF)); }
 
 QByteArray hex4(uint16_t v) { return QByteArray::number(v, 16).toUpper().rightJustified(4, '0'); }
 
@@ -367,3 +365,5 @@ TEST_F(ArcQueryTest, ExtentDisplayGivesUpWhenItsClientIsNotAdmitted)
 }
 
 } // namespace
+
+#undef EXPECT_REPLY

@@ -16,7 +16,7 @@ using namespace scada;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kGuiCallWaitMs = 5000;
 
 class GuiCallTest : public ::testing::Test {
 protected:
@@ -37,7 +37,7 @@ TEST_F(GuiCallTest, RunGivesTheWorkersFailureToTheWaitingThread)
         }
         finished = true;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.load(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.load(); }, kGuiCallWaitMs));
     worker.join();
     EXPECT_EQ(caught, QStringLiteral("Range check error"));
     EXPECT_TRUE(returned); // untouched: run() did not return
@@ -48,7 +48,7 @@ TEST_F(GuiCallTest, PostedWorkThatFailsReachesTheExceptionLine)
     test::ReportedExceptions reported;
     std::thread worker([&] { gui.post([] { throw std::runtime_error("posted work failed"); }); });
     worker.join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reported.lines().isEmpty(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reported.lines().isEmpty(); }, kGuiCallWaitMs));
     EXPECT_EQ(reported.lines(), QStringList{QStringLiteral("QObject> Exception : posted work failed")});
 }
 
@@ -65,7 +65,7 @@ TEST_F(GuiCallTest, ReportFromAnotherThreadArrivesOnTheGuiThread)
         }
     });
     worker.join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reportedOn != nullptr; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reportedOn != nullptr; }, kGuiCallWaitMs));
     EXPECT_EQ(reportedOn, QThread::currentThreadId());
 }
 

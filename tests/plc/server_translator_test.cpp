@@ -46,14 +46,14 @@ protected:
     Translator translator{clients, log};
 };
 
-struct Case {
+struct LineCase {
     const char *request;
     const char *reply;
 };
 
 TEST_F(TranslatorTest, RepliesToEachRequestLine)
 {
-    const Case cases[] = {
+    const LineCase cases[] = {
         {"TIME", "14:05:09"},
         {"time", "14:05:09"},
         {"time ", "NOCOMAND"}, // not a whole-line command, and no client named "time"
@@ -82,7 +82,7 @@ TEST_F(TranslatorTest, RepliesToEachRequestLine)
         {"U1 FROBNICATE 1", "NOCOMAND"},
         {"", "NOCOMAND"},
     };
-    for (const Case &c : cases)
+    for (const LineCase &c : cases)
         EXPECT_EQ(ask(c.request), QByteArray(c.reply)) << c.request;
 }
 

@@ -32,6 +32,8 @@ public:
     // plcsim of the installation playing the site's moving plant as slave 1 on UDP 127.0.0.1:udpPort, waited for
     // until it is ready; the process is no longer running when it could not start.
     std::unique_ptr<QProcess> startPlantSim(int udpPort) const;
+    // A word that the site's plant keeps moving: the evaporator outlet temperature of circuit 1, between 6 and 14 °C.
+    static constexpr int kMovingWord = 36;
 
     // A free TCP or UDP port on 127.0.0.1.
     static int freePort(bool udp = false);

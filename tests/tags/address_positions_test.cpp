@@ -282,6 +282,10 @@ TEST_F(TagPositionsTest, GlycolStationAndEvaporatorPumps)
     EXPECT_EQ(P::Pump, (std::array<int, 2>{1, 9}));
 }
 
+// The shorthands end with the tests that use them (the test files of a folder are compiled together).
+#undef AT
+#undef IN
+
 // The circuit lists name a channel by its part; each such name stands at the address of the record channel that
 // the position constants reach.
 TEST_F(TagPositionsTest, PrefixedListNamesMatchThePositions)

@@ -17,7 +17,7 @@ namespace {
 using scada::test::GlobalsFixture;
 using scada::test::writeFile;
 
-QDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+QDateTime dateTime(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
 }
@@ -30,12 +30,12 @@ struct BcdCase {
 TEST(ArcTimeCodes, DateTimeToBcdTable)
 {
     const BcdCase cases[] = {
-        {at(2000, 1, 1), 0x0001, 0x0100, 0x0000},
-        {at(1999, 12, 31, 23, 59, 59), 0, 0, 0},
-        {at(2024, 12, 31, 23, 59, 58), 0x2412, 0x3123, 0x5958},
-        {at(2024, 12, 31, 23, 59, 58, 999), 0x2412, 0x3123, 0x5958}, // milliseconds dropped, never rounded up
-        {at(2099, 12, 31, 23, 59, 59), 0x9912, 0x3123, 0x5959},
-        {at(2100, 1, 1), 0, 0, 0}, // the year no longer fits two digits
+        {dateTime(2000, 1, 1), 0x0001, 0x0100, 0x0000},
+        {dateTime(1999, 12, 31, 23, 59, 59), 0, 0, 0},
+        {dateTime(2024, 12, 31, 23, 59, 58), 0x2412, 0x3123, 0x5958},
+        {dateTime(2024, 12, 31, 23, 59, 58, 999), 0x2412, 0x3123, 0x5958}, // milliseconds dropped, never rounded up
+        {dateTime(2099, 12, 31, 23, 59, 59), 0x9912, 0x3123, 0x5959},
+        {dateTime(2100, 1, 1), 0, 0, 0}, // the year no longer fits two digits
         {QDateTime(), 0, 0, 0},
     };
     for (const BcdCase &c : cases) {
@@ -49,22 +49,22 @@ TEST(ArcTimeCodes, DateTimeToBcdTable)
 
 TEST(ArcTimeCodes, BcdToDateTimeTable)
 {
-    EXPECT_EQ(BCDToDateTime(0x2412, 0x3123, 0x5958), at(2024, 12, 31, 23, 59, 58));
-    EXPECT_EQ(BCDToDateTime(0x0001, 0x0100, 0x0000), at(2000, 1, 1));
+    EXPECT_EQ(BCDToDateTime(0x2412, 0x3123, 0x5958), dateTime(2024, 12, 31, 23, 59, 58));
+    EXPECT_EQ(BCDToDateTime(0x0001, 0x0100, 0x0000), dateTime(2000, 1, 1));
     // A byte with a digit above 9 reads as 0: here the minute.
-    EXPECT_EQ(BCDToDateTime(0x2403, 0x0712, 0x1A05), at(2024, 3, 7, 12, 0, 5));
+    EXPECT_EQ(BCDToDateTime(0x2403, 0x0712, 0x1A05), dateTime(2024, 3, 7, 12, 0, 5));
     // Days and times that do not exist give no time at all.
     EXPECT_FALSE(BCDToDateTime(0, 0, 0).isValid());             // month 0
     EXPECT_FALSE(BCDToDateTime(0x2402, 0x3000, 0).isValid());   // 30 February
     EXPECT_FALSE(BCDToDateTime(0x2403, 0x0725, 0).isValid());   // hour 25
     EXPECT_FALSE(BCDToDateTime(0x2403, 0x1A12, 0).isValid());   // day byte 1A reads 0
-    EXPECT_EQ(BCDToDateTime(0x2402, 0x2900, 0), at(2024, 2, 29)); // leap day
+    EXPECT_EQ(BCDToDateTime(0x2402, 0x2900, 0), dateTime(2024, 2, 29)); // leap day
 }
 
 TEST(ArcTimeCodes, BcdRoundTripOverTheCentury)
 {
-    QDateTime t = at(2000, 1, 1, 0, 0, 1);
-    const QDateTime end = at(2099, 12, 31, 23, 59, 59);
+    QDateTime t = dateTime(2000, 1, 1, 0, 0, 1);
+    const QDateTime end = dateTime(2099, 12, 31, 23, 59, 59);
     int checked = 0;
     for (; t <= end; t = t.addSecs(3 * 86400 + 3671)) {
         uint16_t w0, w1, w2;
@@ -83,17 +83,18 @@ TEST(ArcTimeCodes, BcdRoundTripOverTheCentury)
 TEST(ArcNames, NamesOfATime)
 {
     QString folder, file;
-    TimePointToFileNameArc(folder, file, at(2024, 3, 7, 14, 5, 9));
+    TimePointToFileNameArc(folder, file, dateTime(2024, 3, 7, 14, 5, 9));
     EXPECT_EQ(folder, QStringLiteral("240307"));
     EXPECT_EQ(file, QStringLiteral("140509"));
-    TimePointToFileNameArc(folder, file, at(1999, 12, 31, 23, 59, 59));
+    TimePointToFileNameArc(folder, file, dateTime(1999, 12, 31, 23, 59, 59));
     EXPECT_EQ(folder, QStringLiteral("000000"));
     EXPECT_EQ(file, QStringLiteral("000000"));
 }
 
 TEST(ArcNames, TimeOfNames)
 {
-    EXPECT_EQ(FileNameArcToTimePoint(QStringLiteral("240229"), QStringLiteral("235959")), at(2024, 2, 29, 23, 59, 59));
+    EXPECT_EQ(FileNameArcToTimePoint(QStringLiteral("240229"), QStringLiteral("235959")),
+              dateTime(2024, 2, 29, 23, 59, 59));
     const char *invalid[][2] = {
         {"240230", "000000"}, // 30 February
         {"000000", "000000"}, // the name of an empty archive
@@ -105,7 +106,7 @@ TEST(ArcNames, TimeOfNames)
     for (const auto &c : invalid) {
         const QDateTime t = FileNameArcToTimePoint(QString::fromLatin1(c[0]), QString::fromLatin1(c[1]));
         if (QByteArray(c[1]) == "12x000")
-            EXPECT_EQ(t, at(2024, 3, 7, 12, 0, 0));
+            EXPECT_EQ(t, dateTime(2024, 3, 7, 12, 0, 0));
         else
             EXPECT_FALSE(t.isValid()) << c[0] << " " << c[1];
     }
@@ -116,7 +117,7 @@ protected:
     std::vector<uint16_t> block = std::vector<uint16_t>(ArcBlockWords, 0);
     std::vector<uint16_t> image = std::vector<uint16_t>(2000, 0);
     int used = 0, R = 0, F = 0;
-    const QDateTime t0 = at(2024, 3, 7, 14, 5, 9);
+    const QDateTime t0 = dateTime(2024, 3, 7, 14, 5, 9);
 
     bool copy(int last, int first, int bw = ArcBlockUsableWords)
     {

@@ -3,6 +3,7 @@
 #include "platform/Prompts.h"
 #include "support/TestSupport.h"
 #include "tags/ListView.h"
+#include "tags/listview_support.h"
 
 #include <QtEndian>
 
@@ -10,15 +11,6 @@ using namespace scada;
 using namespace scada::test;
 
 namespace {
-
-ListRow row(const QString &caption, int icon, QStringList subs)
-{
-    ListRow r;
-    r.Caption = caption;
-    r.ImageIndex = icon;
-    r.SubItems = std::move(subs);
-    return r;
-}
 
 QByteArray u16(uint16_t v)
 {

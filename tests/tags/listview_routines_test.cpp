@@ -2,6 +2,7 @@
 #include "support/TestSupport.h"
 #include "platform/Errors.h"
 #include "tags/ListView.h"
+#include "tags/listview_support.h"
 
 #include <QSignalSpy>
 
@@ -10,15 +11,6 @@ using namespace scada;
 using namespace scada::test;
 
 namespace {
-
-ListRow row(const QString &caption, int icon = 0, QStringList subs = {})
-{
-    ListRow r;
-    r.Caption = caption;
-    r.ImageIndex = icon;
-    r.SubItems = std::move(subs);
-    return r;
-}
 
 QStringList captions(const ListModel &l)
 {
