@@ -22,6 +22,9 @@ inline constexpr uint16_t ArcBlockSignature = 0xBBBB;
 // Word 8 of a PLC event area that holds valid events.
 inline constexpr uint16_t ArcEventSignature = 0xAAAA;
 inline constexpr int ArcEventHeaderWords = 10;
+// The header words that hold the area's event count and its signature.
+inline constexpr int ArcEventCountWord = 3;
+inline constexpr int ArcEventSignatureWord = 8;
 inline constexpr int ArcEventRecordWords = 5;
 
 // The three BCD words back to a local date-time. A byte holding a digit above 9 reads as 0; a day or time that

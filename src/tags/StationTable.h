@@ -12,6 +12,8 @@
 namespace scada {
 
 inline constexpr int MaxPLC = 5;
+// A station number within the table.
+inline constexpr bool validStation(int p) { return p >= 0 && p < MaxPLC; }
 inline constexpr int MaxDumpWord = 2000;
 
 // The link description of one station, as the network configuration gives it: what both the exchange's station

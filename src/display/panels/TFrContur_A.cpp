@@ -18,7 +18,7 @@ using namespace panelui;
 
 namespace {
 
-constexpr int kFanSide = 76, kPumpSide = 64, kDamperW = 48, kDamperH = 40;
+constexpr int kFanSide = 76, kCircuitPumpSide = 64, kCircuitDamperW = 48, kCircuitDamperH = 40;
 const QColor kWaterHot(200, 70, 40), kWaterCold(30, 110, 210), kSteel(110, 120, 130);
 
 // The fixed drawing of the circuit: the tower, the chiller's two shells, the tank and the pipes between them.
@@ -139,13 +139,13 @@ TFrContur_A::TFrContur_A(const TContur_A &record, QWidget *parent)
                                     QStringLiteral("Обрыв датчика Т"));
 
     // Condenser pump between the tower basin and the condenser.
-    ImagePump_Cond = make<ImageDisplay>(this, "ImagePump_Cond", QRect(28, 290, kPumpSide, kPumpSide));
-    ImagePump_Cond->setPixmap(panelart::Pump(true, kPumpSide)[0]);
+    ImagePump_Cond = make<ImageDisplay>(this, "ImagePump_Cond", QRect(28, 290, kCircuitPumpSide, kCircuitPumpSide));
+    ImagePump_Cond->setPixmap(panelart::Pump(true, kCircuitPumpSide)[0]);
     iGet_CTrun_Cond = readout(this, "iGet_CTrun_Cond", QRect(96, 322, 72, 18), 9);
 
     // Evaporator pump with its converter's set value.
-    ImagePump_Ev = make<ImageDisplay>(this, "ImagePump_Ev", QRect(36, 416, kPumpSide, kPumpSide));
-    ImagePump_Ev->setPixmap(panelart::Pump(false, kPumpSide)[0]);
+    ImagePump_Ev = make<ImageDisplay>(this, "ImagePump_Ev", QRect(36, 416, kCircuitPumpSide, kCircuitPumpSide));
+    ImagePump_Ev->setPixmap(panelart::Pump(false, kCircuitPumpSide)[0]);
     iGet_Power = make<Gauge>(this, "iGet_Power", QRect(104, 470, 100, 14));
     iGet_Power->setRange(0, 1000);
     iGet_Power->setForeColor(QColor(40, 170, 60));
@@ -153,8 +153,8 @@ TFrContur_A::TFrContur_A(const TContur_A &record, QWidget *parent)
     iGet_CTrun_Ev = readout(this, "iGet_CTrun_Ev", QRect(30, 484, 72, 18), 9);
 
     // Evaporator gate.
-    ImDamper = make<ImageDisplay>(this, "ImDamper", QRect(218, 426, kDamperW, kDamperH));
-    ImDamper->setPixmap(panelart::Damper(kDamperW, kDamperH)[0]);
+    ImDamper = make<ImageDisplay>(this, "ImDamper", QRect(218, 426, kCircuitDamperW, kCircuitDamperH));
+    ImDamper->setPixmap(panelart::Damper(kCircuitDamperW, kCircuitDamperH)[0]);
     Lab_ModeDamper = label(this, "Lab_ModeDamper", QRect(200, 470, 90, 18), {}, 9, true);
     Lab_ModeDamper->setAlignment(Qt::AlignCenter);
     St_ModeDamper = label(this, "St_ModeDamper", QRect(200, 488, 90, 18), {}, 9);
@@ -220,13 +220,13 @@ void TFrContur_A::Apply(const ConturAView &v)
     if (v.iGet_Power_visible)
         ApplyAnalog(iGet_Power, v.iGet_Power);
     ApplyAnalog(iGet_CTrun_Ev, v.iGet_CTrun_Ev);
-    ImageRender(ImagePump_Ev, v.pumpEv, PumpEvCache, panelart::Pump(false, kPumpSide));
+    ImageRender(ImagePump_Ev, v.pumpEv, PumpEvCache, panelart::Pump(false, kCircuitPumpSide));
     ApplyAnalog(iGet_CTrun_Cond, v.iGet_CTrun_Cond);
-    ImageRender(ImagePump_Cond, v.pumpCond, PumpCondCache, panelart::Pump(true, kPumpSide));
+    ImageRender(ImagePump_Cond, v.pumpCond, PumpCondCache, panelart::Pump(true, kCircuitPumpSide));
 
     setText(Lab_ModeDamper, v.Lab_ModeDamper);
     setText(St_ModeDamper, v.St_ModeDamper);
-    ImageRender(ImDamper, v.damper, DamperCache, panelart::Damper(kDamperW, kDamperH));
+    ImageRender(ImDamper, v.damper, DamperCache, panelart::Damper(kCircuitDamperW, kCircuitDamperH));
 
     setShown(iFlg_Feed_H20, v.feedVisible);
     setFlowing(iFlg_Feed_H20, v.feedFlowing);

@@ -16,21 +16,21 @@ using namespace panelui;
 
 namespace {
 
-constexpr int kPumpSide = 44, kColumn = 62, kFirstColumn = 8, kPumpTop = 48;
+constexpr int kGlikPumpSide = 44, kGlikColumn = 62, kGlikFirstColumn = 8, kGlikPumpTop = 48;
 const QColor kGlycol(120, 60, 170);
 
-int columnX(int k) { return kFirstColumn + k * kColumn; }
+int glikColumnX(int k) { return kGlikFirstColumn + k * kGlikColumn; }
 
 // The pumps' common suction and discharge headers.
-void drawHeaders(QPainter &p)
+void drawGlikHeaders(QPainter &p)
 {
-    const int left = columnX(0) + kColumn / 2, right = columnX(2) + kColumn / 2;
+    const int left = glikColumnX(0) + kGlikColumn / 2, right = glikColumnX(2) + kGlikColumn / 2;
     pipe(p, QPolygon({QPoint(left, 38), QPoint(right + 24, 38)}), kGlycol, 4);
     pipe(p, QPolygon({QPoint(left - 20, 140), QPoint(right, 140)}), kGlycol, 4);
     for (int k = 0; k < 3; ++k) {
-        const int x = columnX(k) + kColumn / 2;
-        pipe(p, QPolygon({QPoint(x, 38), QPoint(x, kPumpTop)}), kGlycol, 3);
-        pipe(p, QPolygon({QPoint(x, kPumpTop + kPumpSide), QPoint(x, 140)}), kGlycol, 3);
+        const int x = glikColumnX(k) + kGlikColumn / 2;
+        pipe(p, QPolygon({QPoint(x, 38), QPoint(x, kGlikPumpTop)}), kGlycol, 3);
+        pipe(p, QPolygon({QPoint(x, kGlikPumpTop + kGlikPumpSide), QPoint(x, 140)}), kGlycol, 3);
     }
 }
 
@@ -42,19 +42,20 @@ TFrGlik::TFrGlik(const TGlikolStancion &record, QWidget *parent)
     setFixedSize(kWidth, kHeight);
     ShapeFon = make<ShapeOutline>(this, "ShapeFon", rect());
     ShapeFon->setKind(ShapeOutline::Kind::RoundRect);
-    staticDrawing(this, "Headers", drawHeaders);
+    staticDrawing(this, "Headers", drawGlikHeaders);
     styleCaption(Label_Caption, QRect(8, 4, 200, 22), 11);
 
-    const PictureSet &pumps = panelart::Pump(false, kPumpSide);
+    const PictureSet &pumps = panelart::Pump(false, kGlikPumpSide);
     for (int k = 0; k < 3; ++k) {
         const std::string n = std::to_string(k + 1);
-        const int x = columnX(k);
-        label(this, ("Label_Pump" + n).c_str(), QRect(x + 2, 150, kColumn - 4, 16), QStringLiteral("Н%1").arg(k + 1),
-              8, true)
+        const int x = glikColumnX(k);
+        label(this, ("Label_Pump" + n).c_str(), QRect(x + 2, 150, kGlikColumn - 4, 16),
+              QStringLiteral("Н%1").arg(k + 1), 8, true)
             ->setAlignment(Qt::AlignCenter);
-        ImagePump[size_t(k)] = picture(this, ("ImagePump_" + n).c_str(),
-                                       QRect(x + (kColumn - kPumpSide) / 2, kPumpTop, kPumpSide, kPumpSide), pumps);
-        iGet_CTrun[size_t(k)] = readout(this, ("iGet_CTrun_" + n).c_str(), QRect(x, 168, kColumn, 18), 8);
+        ImagePump[size_t(k)] =
+            picture(this, ("ImagePump_" + n).c_str(),
+                    QRect(x + (kGlikColumn - kGlikPumpSide) / 2, kGlikPumpTop, kGlikPumpSide, kGlikPumpSide), pumps);
+        iGet_CTrun[size_t(k)] = readout(this, ("iGet_CTrun_" + n).c_str(), QRect(x, 168, kGlikColumn, 18), 8);
     }
 
     constexpr int x = 202, w = kWidth - x - 6;
@@ -82,7 +83,7 @@ void TFrGlik::Apply(const GlikView &v)
     ApplyAnalog(iGet_Pos, v.iGet_Pos);
     ApplyAnalog(iSet_Pos, v.iSet_Pos);
     ApplyDiscrete(iFlg_Err_Pos, v.iFlg_Err_Pos);
-    const PictureSet &pumps = panelart::Pump(false, kPumpSide);
+    const PictureSet &pumps = panelart::Pump(false, kGlikPumpSide);
     for (size_t k = 0; k < 3; ++k) {
         ImageRender(ImagePump[k], v.pump[k].state, PumpCache[k], pumps);
         ApplyAnalog(iGet_CTrun[k], v.pump[k].ctRun);

@@ -14,7 +14,7 @@ namespace scada {
 using namespace panelui;
 
 namespace {
-constexpr int kPumpSide = 44, kColumn = 84;
+constexpr int kPumpsSide = 44, kPumpsColumn = 84;
 }
 
 TFrPumps::TFrPumps(const TPumps_Ev &record, QWidget *parent)
@@ -24,20 +24,20 @@ TFrPumps::TFrPumps(const TPumps_Ev &record, QWidget *parent)
     ShapeFon = make<ShapeOutline>(this, "ShapeFon", rect());
     ShapeFon->setKind(ShapeOutline::Kind::RoundRect);
     styleCaption(Label_Caption, QRect(8, 4, 166, 22), 10);
-    const PictureSet &pumps = panelart::Pump(true, kPumpSide);
+    const PictureSet &pumps = panelart::Pump(true, kPumpsSide);
     for (int k = 0; k < 2; ++k) {
         const std::string n = std::to_string(k + 1);
-        const int x = 6 + k * kColumn;
-        label(this, ("Label_Pump" + n).c_str(), QRect(x, 30, kColumn, 16), QStringLiteral("Насос %1").arg(k + 1), 8,
-              true)
+        const int x = 6 + k * kPumpsColumn;
+        label(this, ("Label_Pump" + n).c_str(), QRect(x, 30, kPumpsColumn, 16), QStringLiteral("Насос %1").arg(k + 1),
+              8, true)
             ->setAlignment(Qt::AlignCenter);
         ImagePump[size_t(k)] = picture(this, ("ImagePump_" + n).c_str(),
-                                       QRect(x + (kColumn - kPumpSide) / 2, 48, kPumpSide, kPumpSide), pumps);
-        iGet_Power[size_t(k)] = percentBar(this, ("iGet_Power_" + n).c_str(), QRect(x + 8, 98, kColumn - 16, 11),
+                                       QRect(x + (kPumpsColumn - kPumpsSide) / 2, 48, kPumpsSide, kPumpsSide), pumps);
+        iGet_Power[size_t(k)] = percentBar(this, ("iGet_Power_" + n).c_str(), QRect(x + 8, 98, kPumpsColumn - 16, 11),
                                            QColor(40, 170, 60));
         iGet_Power[size_t(k)]->setToolTip(QStringLiteral("Задание скорости ПЧ"));
         iGet_Power[size_t(k)]->hide();
-        iGet_CTrun[size_t(k)] = readout(this, ("iGet_CTrun_" + n).c_str(), QRect(x + 4, 114, kColumn - 8, 18), 8);
+        iGet_CTrun[size_t(k)] = readout(this, ("iGet_CTrun_" + n).c_str(), QRect(x + 4, 114, kPumpsColumn - 8, 18), 8);
     }
     bindClicks();
 }
@@ -50,7 +50,7 @@ void TFrPumps::SetSynxroDat(const ImageSource &img)
 
 void TFrPumps::Apply(const PumpsEvView &v)
 {
-    const PictureSet &pumps = panelart::Pump(true, kPumpSide);
+    const PictureSet &pumps = panelart::Pump(true, kPumpsSide);
     for (size_t k = 0; k < 2; ++k) {
         const PumpEvK5View &p = v.pump[k];
         ImageRender(ImagePump[k], p.state, PumpCache[k], pumps);

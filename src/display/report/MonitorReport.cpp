@@ -51,7 +51,7 @@ QTreeView *reportStyleList(const char *name, QAbstractItemModel *model)
     return v;
 }
 
-QPushButton *button(const char *name, const QString &text, QObject *context, std::function<void()> click)
+QPushButton *reportButton(const char *name, const QString &text, QObject *context, std::function<void()> click)
 {
     auto *b = makeNamed<QPushButton>(name, text);
     QObject::connect(b, &QPushButton::clicked, context, guarded(b, [b, click = std::move(click)] {
@@ -87,10 +87,10 @@ void MonitorReport::buildPage(QWidget *page)
     MonitorListViewAllarms->header()->resizeSection(1, 220);
     MonitorListViewAllarms->header()->resizeSection(2, 220);
     Lab_ErrCount = makeNamed<QLabel>("Lab_ErrCount", QStringLiteral("нет активных аварий"));
-    BtnDelErros = button("BtnDelErros", QStringLiteral("Удалить неактивные аварии"), this,
+    BtnDelErros = reportButton("BtnDelErros", QStringLiteral("Удалить неактивные аварии"), this,
                          [this] { BtnDelErrosClick(); });
     MonitorListViewOperator = reportStyleList("MonitorListViewOperator", &operatorCopy_);
-    ButOpenOperList = button("ButOpenOperList", QStringLiteral("Список событий"), this,
+    ButOpenOperList = reportButton("ButOpenOperList", QStringLiteral("Список событий"), this,
                              [this] { ButOpenOperListClick(); });
     ButOpenOperList->setToolTip(QStringLiteral("Открыть список событий PLC"));
 
@@ -99,7 +99,7 @@ void MonitorReport::buildPage(QWidget *page)
     RichEdit_Mess->setLineWrapMode(QTextEdit::NoWrap);
     RichEdit_Mess->setUndoRedoEnabled(false);
     RichEdit_Mess->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    BitBtn_Mess = button("BitBtn_Mess", QStringLiteral("Отчет:"), this, [this] { ReportOut(); });
+    BitBtn_Mess = reportButton("BitBtn_Mess", QStringLiteral("Отчет:"), this, [this] { ReportOut(); });
     CheckBox_AddErr = makeNamed<QCheckBox>("CheckBox_AddErr", QStringLiteral("Добавить журнал оператора к отчету ->>"));
     connect(CheckBox_AddErr, &QCheckBox::clicked, this, guarded(CheckBox_AddErr, [this] {
                 SetLastAction(CheckBox_AddErr);
@@ -107,8 +107,8 @@ void MonitorReport::buildPage(QWidget *page)
                 syncChecks();
                 ReportOut();
             }));
-    ButGornSave = button("ButGornSave", QStringLiteral("Сохранить отчет"), this, [this] { ButGornSaveClick(); });
-    ButGornPrint = button("ButGornPrint", QStringLiteral("Печать"), this, [this] { ButGornPrintClick(); });
+    ButGornSave = reportButton("ButGornSave", QStringLiteral("Сохранить отчет"), this, [this] { ButGornSaveClick(); });
+    ButGornPrint = reportButton("ButGornPrint", QStringLiteral("Печать"), this, [this] { ButGornPrintClick(); });
     ReportList = makeNamed<QListWidget>("ReportList");
     for (const QString &e : ReportCore::Entries()) {
         auto *item = new QListWidgetItem(e, ReportList);

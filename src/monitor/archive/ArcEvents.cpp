@@ -18,10 +18,6 @@ namespace scada {
 
 namespace {
 
-// The record fields of an event area (words counted from its start).
-constexpr int kCountWord = 3;
-constexpr int kSignatureWord = 8;
-
 // Kind, value text and icon of an event from its channel's record and the state text of the match.
 struct EventLook {
     QString kind;
@@ -58,9 +54,9 @@ EventLook lookOf(const TItemRec &r, const QString &state, uint16_t valueWord)
 
 bool ArcEventAreaValid(const std::vector<uint16_t> &words)
 {
-    if (words.size() <= static_cast<size_t>(kSignatureWord) || words[kSignatureWord] != ArcEventSignature)
+    if (words.size() <= static_cast<size_t>(ArcEventSignatureWord) || words[ArcEventSignatureWord] != ArcEventSignature)
         return false;
-    const qint64 n = words[kCountWord];
+    const qint64 n = words[ArcEventCountWord];
     return ArcEventHeaderWords + ArcEventRecordWords * n <= static_cast<qint64>(words.size());
 }
 
@@ -68,9 +64,9 @@ int ADDEventsToEventsList(TreeModel &project, const std::vector<uint16_t> &words
 {
     SetLastProc("ADDEventsToEventsList");
     TreeNode *first = project.first();
-    if (!first || project.nodes().size() <= 1 || words.size() <= static_cast<size_t>(kCountWord))
+    if (!first || project.nodes().size() <= 1 || words.size() <= static_cast<size_t>(ArcEventCountWord))
         return 0;
-    const int n = words[kCountWord];
+    const int n = words[ArcEventCountWord];
     if (n == 0 || ArcEventHeaderWords + ArcEventRecordWords * static_cast<qint64>(n) > static_cast<qint64>(words.size()))
         return 0;
     int counted = 0;

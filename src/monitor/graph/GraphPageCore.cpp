@@ -13,12 +13,12 @@ namespace scada {
 
 namespace {
 
-QString inFolder(const QString &folder, const char *file)
+QString folderFile(const QString &folder, const char *file)
 {
     return QDir(folder).filePath(QString::fromLatin1(file));
 }
 
-bool ask(const QString &text)
+bool askYesNo(const QString &text)
 {
     return Prompts::instance().message(PromptKind::Confirmation, text, {}, Yes | No) == Yes;
 }
@@ -83,13 +83,13 @@ void GraphPageCore::loadSelected(const QString &folder)
     // A graph without its files shows none of the previous graph's channels or properties.
     ListViewChenGraph.clear();
     ValueGraphList.clear();
-    const QString lst = inFolder(folder, graphfile::kChannels);
+    const QString lst = folderFile(folder, graphfile::kChannels);
     if (QFileInfo::exists(lst))
         LoadListViewLVF(ListViewChenGraph, lst);
-    ValueGraphList.load(inFolder(folder, graphfile::kProps));
+    ValueGraphList.load(folderFile(folder, graphfile::kProps));
     ValueGraphList.set(graphkey::Place, folder);
     Edit_NameGrapf = ValueGraphList.value(graphkey::Name);
-    const QString jpg = inFolder(folder, graphfile::kPicture);
+    const QString jpg = folderFile(folder, graphfile::kPicture);
     Preview = QFileInfo::exists(jpg) ? jpg : QString();
     GraphButtons = true;
 }
@@ -124,10 +124,10 @@ void GraphPageCore::SpBut_SaveListGrClick(const QDateTime &now)
     if (Edit_PathGrapf.isEmpty() || !QFileInfo(Edit_PathGrapf).isDir())
         return;
     QString error;
-    if (!SaveListViewLVF(ListViewChenGraph, inFolder(Edit_PathGrapf, graphfile::kChannels), &error))
-        Prompts::instance().error(inFolder(Edit_PathGrapf, graphfile::kChannels) + QStringLiteral(": ") + error);
-    if (!ValueGraphList.save(inFolder(Edit_PathGrapf, graphfile::kProps), &error))
-        Prompts::instance().error(inFolder(Edit_PathGrapf, graphfile::kProps) + QStringLiteral(": ") + error);
+    if (!SaveListViewLVF(ListViewChenGraph, folderFile(Edit_PathGrapf, graphfile::kChannels), &error))
+        Prompts::instance().error(folderFile(Edit_PathGrapf, graphfile::kChannels) + QStringLiteral(": ") + error);
+    if (!ValueGraphList.save(folderFile(Edit_PathGrapf, graphfile::kProps), &error))
+        Prompts::instance().error(folderFile(Edit_PathGrapf, graphfile::kProps) + QStringLiteral(": ") + error);
 }
 
 void GraphPageCore::Key_Plot_DelClick(const QString &chartFolder)
@@ -136,7 +136,7 @@ void GraphPageCore::Key_Plot_DelClick(const QString &chartFolder)
     Edit_PathGrapf.clear();
     if (Selected >= 0 && Selected < ListGraphView.count()) {
         const ListRow row = ListGraphView.item(Selected);
-        if (ask(QStringLiteral("Удалить график : ( ") + row.Caption + QStringLiteral(" ) из списка ?"))) {
+        if (askYesNo(QStringLiteral("Удалить график : ( ") + row.Caption + QStringLiteral(" ) из списка ?"))) {
             ListGraphView.remove(Selected);
             const QString folder = row.SubItems.value(0);
             if (QFileInfo(folder).isDir() && insideFolder(folder, chartFolder))
@@ -240,7 +240,8 @@ void GraphPageCore::SpBut_DelGrClick(int row)
 {
     if (row < 0 || row >= ListViewChenGraph.count())
         return;
-    if (!ask(QStringLiteral("Удалить канал : ( ") + ListViewChenGraph.item(row).Caption + QStringLiteral(" ) из списка ?")))
+    if (!askYesNo(QStringLiteral("Удалить канал : ( ") + ListViewChenGraph.item(row).Caption +
+                  QStringLiteral(" ) из списка ?")))
         return;
     ListViewChenGraph.remove(row);
     markChanged();
@@ -248,7 +249,7 @@ void GraphPageCore::SpBut_DelGrClick(int row)
 
 void GraphPageCore::SpBut_DelAllGrClick()
 {
-    if (ListViewChenGraph.count() == 0 || !ask(QStringLiteral("Удалить все каналы из списка ?")))
+    if (ListViewChenGraph.count() == 0 || !askYesNo(QStringLiteral("Удалить все каналы из списка ?")))
         return;
     ListViewChenGraph.clear();
     markChanged();

@@ -24,8 +24,6 @@ void ResetEventJournalGlobals()
 
 namespace {
 
-constexpr int kCountWord = 3;
-constexpr int kSignatureWord = 8;
 constexpr int kCodeWord = 3;
 constexpr int kValueWord = 4;
 
@@ -39,16 +37,16 @@ bool isDiscreteEventKind(const QString &kind)
     return kinds.contains(kind);
 }
 
-struct EventLook {
+struct JournalLook {
     QString kind;
     QString value;
     int icon = kEvIconDiscrete;
 };
 
 // Kind, value text and icon of an event from its channel's record (whose "-" scale and offset become 1 and 0).
-EventLook lookOf(TItemRec &r, const QString &state, uint16_t valueWord)
+JournalLook journalLook(TItemRec &r, const QString &state, uint16_t valueWord)
 {
-    EventLook e;
+    JournalLook e;
     e.value = state;
     if (r.Name.contains(QLatin1String("Com"))) {
         e.value = QStringLiteral(" -> ( ") + state + QStringLiteral(" )");
@@ -177,9 +175,9 @@ bool EventJournal::copyArea(int p)
     }
     std::vector<uint16_t> words(static_cast<size_t>(provided));
     ReadImageWords(p, s, provided, words.data()); // one hold of the image lock: header and records agree
-    if (words[kSignatureWord] != ArcEventSignature)
+    if (words[ArcEventSignatureWord] != ArcEventSignature)
         return false;
-    const int n = words[kCountWord];
+    const int n = words[ArcEventCountWord];
     const int need = ArcEventHeaderWords + ArcEventRecordWords * n;
     if (need > provided) {
         emit faultRaised(QStringLiteral("ERangeError"), where + QStringLiteral(": ") + QString::number(n) +
@@ -258,7 +256,7 @@ int EventJournal::ADDEventsToEventsListIndex(int k)
     if (node && node->Data) {
         QString date, time;
         EventRecordStamp(rec, date, time);
-        const EventLook e = lookOf(*node->Data, state, rec[kValueWord]);
+        const JournalLook e = journalLook(*node->Data, state, rec[kValueWord]);
         EventListReady = false;
         const int before = ListViewEvents.count();
         const int row = AddListViewItemUnique(ListViewEvents, e.icon, date, time, e.kind, e.value,

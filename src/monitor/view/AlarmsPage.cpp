@@ -40,7 +40,7 @@ QTreeView *listView(const char *name, QAbstractItemModel *model)
     return v;
 }
 
-void setText(QLabel *label, const QString &text)
+void setLabelText(QLabel *label, const QString &text)
 {
     if (label->text() != text)
         label->setText(text);
@@ -204,8 +204,8 @@ void AlarmsPage::showRunTimes()
 {
     if (!Panel_Time->isVisible())
         return;
-    setText(CT_Syn, RunTimeText(core_.CT_Syn));
-    setText(CT_Dump, RunTimeText(core_.CT_Dump));
+    setLabelText(CT_Syn, RunTimeText(core_.CT_Syn));
+    setLabelText(CT_Dump, RunTimeText(core_.CT_Dump));
 }
 
 void AlarmsPage::attachMail(AlarmMailSink *sink, QDialog *mailForm)
@@ -236,8 +236,8 @@ void AlarmsPage::tickAlarms()
 // file sets.
 void AlarmsPage::showState()
 {
-    setText(Lab_CT_Err, table_.Lab_CT_Err);
-    setText(Lab_ErrCount, table_.Lab_ErrCount);
+    setLabelText(Lab_CT_Err, table_.Lab_CT_Err);
+    setLabelText(Lab_ErrCount, table_.Lab_ErrCount);
     SpButAllarmsReset->setEnabled(table_.SpButAllarmsResetEnabled);
     if (CheckBoxMail->isChecked() != core_.CheckBoxMail) {
         const QSignalBlocker quiet(CheckBoxMail);

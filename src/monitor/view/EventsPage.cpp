@@ -29,7 +29,7 @@ namespace scada {
 namespace {
 
 // Journals select whole rows and sort by a header click.
-QTreeView *listView(const char *name, QAbstractItemModel *model)
+QTreeView *treeList(const char *name, QAbstractItemModel *model)
 {
     QTreeView *v = MakeListView(name, model);
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -103,7 +103,7 @@ QWidget *EventsPage::buildEvents()
     Progress_Events = makeNamed<QProgressBar>("Progress_Events");
     Check_NewListEv = makeNamed<QCheckBox>("Check_NewListEv", QStringLiteral("Автообновление"));
     LabNamePLC = makeNamed<QLabel>("LabNamePLC");
-    ListViewEvents = listView("ListViewEvents", &eventsView_);
+    ListViewEvents = treeList("ListViewEvents", &eventsView_);
     ListViewEvents->setContextMenuPolicy(Qt::CustomContextMenu);
     PopupEvents = new QMenu(this);
     QAction *n20 = PopupEvents->addAction(QStringLiteral("Найти в структуре"));
@@ -131,7 +131,7 @@ QWidget *EventsPage::buildJournal()
     Button3 = button("Button3", QStringLiteral("Save"), &EventsPage::Button3Click);
     Button4 = button("Button4", QStringLiteral("ADDtoList"), &EventsPage::Button4Click);
     Button5 = button("Button5", QStringLiteral("Clr"), &EventsPage::Button5Click);
-    ListViewOperator = listView("ListViewOperator", &journalView_);
+    ListViewOperator = treeList("ListViewOperator", &journalView_);
     auto *keys = new QHBoxLayout;
     keys->addWidget(new QLabel(QStringLiteral("Действия оператора")), 1);
     for (QPushButton *b : {Open, Button3, Button4, Button5}) {

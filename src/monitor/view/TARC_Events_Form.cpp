@@ -25,7 +25,7 @@ TARC_Events_Form *ARC_Events_Form = nullptr;
 namespace {
 
 template <class W>
-void setText(W *w, const QString &text)
+void setChangedText(W *w, const QString &text)
 {
     if (w->text() != text)
         w->setText(text);
@@ -163,10 +163,10 @@ void TARC_Events_Form::showState()
     }
     if (ComBoxPLC_Dat_ARC->currentIndex() != core_.ComBoxPLC_Dat_ARCIndex)
         ComBoxPLC_Dat_ARC->setCurrentIndex(core_.ComBoxPLC_Dat_ARCIndex);
-    setText(Label_StartArc, core_.Label_StartArc);
-    setText(Label_EndArc, core_.Label_EndArc);
-    setText(Label_ErrArcLoad, core_.Label_ErrArcLoad);
-    setText(EditErr, core_.EditErr);
+    setChangedText(Label_StartArc, core_.Label_StartArc);
+    setChangedText(Label_EndArc, core_.Label_EndArc);
+    setChangedText(Label_ErrArcLoad, core_.Label_ErrArcLoad);
+    setChangedText(EditErr, core_.EditErr);
     EditErr->setVisible(core_.EditErrVisible);
     PanelLoad->setVisible(core_.PanelLoad);
     Label_MessPro->setVisible(core_.Label_MessPro);

@@ -29,7 +29,7 @@ namespace {
 
 IntegerOutput *output(const char *name, QWidget *parent) { return named(new IntegerOutput(parent), name); }
 
-QLineEdit *readOnlyEdit(const char *name, QWidget *parent)
+QLineEdit *readOnlyField(const char *name, QWidget *parent)
 {
     auto *e = named(new QLineEdit(parent), name);
     e->setReadOnly(true);
@@ -108,7 +108,7 @@ void ArchivePage::buildData()
     counts->setColumnStretch(1, 1);
     counts->setColumnStretch(3, 1);
     form->addRow(counts);
-    editDat_ = readOnlyEdit("Edit_ARC_Dat", box);
+    editDat_ = readOnlyField("Edit_ARC_Dat", box);
     form->addRow(editDat_);
 
     connect(comBoxPlcDat_, &QComboBox::currentIndexChanged, this, guarded(comBoxPlcDat_, [this](int i) {
@@ -155,7 +155,7 @@ void ArchivePage::buildEvents()
 
     outEvIndex_ = output("IntOut_EvIndx", box);
     form->addRow(QStringLiteral("Индекс споследнего события : "), outEvIndex_);
-    editEv_ = readOnlyEdit("Edit_ARC_Ev", box);
+    editEv_ = readOnlyField("Edit_ARC_Ev", box);
     form->addRow(editEv_);
 
     connect(comBoxPlcEv_, &QComboBox::currentIndexChanged, this, guarded(comBoxPlcEv_, [this](int i) {

@@ -16,12 +16,6 @@
 
 namespace scada {
 
-namespace {
-
-bool validStation(int p) { return p >= 0 && p < MaxPLC; }
-
-} // namespace
-
 int ScriptStrToInt(QByteArrayView s, bool *ok)
 {
     *ok = false;

@@ -56,8 +56,6 @@ QByteArray intToHex(int v, int digits) { return hex(static_cast<uint32_t>(v), di
 
 QByteArray num(long long v) { return QByteArray::number(v); }
 
-bool validStation(int p) { return p >= 0 && p < MaxPLC; }
-
 bool sameText(const QByteArray &t, QByteArrayView v)
 {
     return t.size() == v.size() && std::memcmp(t.constData(), v.data(), static_cast<size_t>(v.size())) == 0;

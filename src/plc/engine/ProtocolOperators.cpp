@@ -16,8 +16,6 @@ namespace scada {
 
 namespace {
 
-bool validStation(int p) { return p >= 0 && p < MaxPLC; }
-
 const QByteArray &callLabelMissingText()
 {
     static const QByteArray t = scada::toCp1251(u"CALL_ (метка не существует)");

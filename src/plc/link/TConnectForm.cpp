@@ -34,7 +34,7 @@ TConnectForm *ConnectForm = nullptr;
 namespace {
 
 
-LedRound *lamp(QWidget *parent, const char *name, const QString &hint, const QColor &color = QColor(0, 255, 0))
+LedRound *linkLamp(QWidget *parent, const char *name, const QString &hint, const QColor &color = QColor(0, 255, 0))
 {
     auto *l = named(new LedRound(parent), name);
     l->setToolTip(hint);
@@ -168,7 +168,7 @@ void TConnectForm::build()
         ComBoxTypeConnect->addItem(QString::fromLatin1(item));
     TypeConnectEdit = named(new QLineEdit(this), "TypeConnectEdit");
     TypeConnectEdit->setReadOnly(true);
-    Led_Connect = lamp(this, "Led_Connect", QStringLiteral("Связь"));
+    Led_Connect = linkLamp(this, "Led_Connect", QStringLiteral("Связь"));
     top->addWidget(ComBoxTypeConnect);
     top->addWidget(TypeConnectEdit, 1);
     top->addWidget(Led_Connect);
@@ -184,8 +184,8 @@ void TConnectForm::build()
     auto *settingsBtn = named(new QPushButton(QStringLiteral("Параметры"), serialPanel_), "Button_Settings");
     auto *store = named(new QPushButton(QStringLiteral("Сохранить параметры"), serialPanel_), "Bt_Store");
     auto *load = named(new QPushButton(QStringLiteral("Загрузить параметры"), serialPanel_), "Bt_Load");
-    iLedPortOpen = lamp(serialPanel_, "iLedPortOpen", QStringLiteral("Порт открыт"));
-    Led_COM = lamp(serialPanel_, "Led_COM", QStringLiteral("COM"));
+    iLedPortOpen = linkLamp(serialPanel_, "iLedPortOpen", QStringLiteral("Порт открыт"));
+    Led_COM = linkLamp(serialPanel_, "Led_COM", QStringLiteral("COM"));
     // Two rows: in one the keys are wider than the window's least width.
     sl->addWidget(Button_MOpen, 0, 0);
     sl->addWidget(settingsBtn, 0, 1);
@@ -202,15 +202,15 @@ void TConnectForm::build()
     ComboBoxCALL = named(new QComboBox(modemPanel_), "ComboBoxCALL");
     ComboBoxCALL->setEditable(true);
     Bt_Inicial = named(new QPushButton(QStringLiteral("Инициализация"), modemPanel_), "Bt_Inicial");
-    Led_Modem = lamp(modemPanel_, "Led_Modem", QStringLiteral("Модем готов"));
-    Led_ModemError = lamp(modemPanel_, "Led_ModemError", QStringLiteral("Ошибка модема"), QColor(255, 0, 0));
+    Led_Modem = linkLamp(modemPanel_, "Led_Modem", QStringLiteral("Модем готов"));
+    Led_ModemError = linkLamp(modemPanel_, "Led_ModemError", QStringLiteral("Ошибка модема"), QColor(255, 0, 0));
     auto *dial = named(new QPushButton(QStringLiteral("Соединение"), modemPanel_), "ButtonCOLL");
     auto *abort = named(new QPushButton(QStringLiteral("Разорвать"), modemPanel_), "ButtonAbort");
-    iLedRoundControl = lamp(modemPanel_, "iLedRoundControl", QStringLiteral("Инициализация"));
-    iLedRoundRING = lamp(modemPanel_, "iLedRoundRING", QStringLiteral("Ожидание вызова"));
+    iLedRoundControl = linkLamp(modemPanel_, "iLedRoundControl", QStringLiteral("Инициализация"));
+    iLedRoundRING = linkLamp(modemPanel_, "iLedRoundRING", QStringLiteral("Ожидание вызова"));
     iLedRoundRING->installEventFilter(this);
-    iLedRoundCALL = lamp(modemPanel_, "iLedRoundCALL", QStringLiteral("Набор номера"));
-    iLedRoundConnect = lamp(modemPanel_, "iLedRoundConnect", QStringLiteral("Соединение"));
+    iLedRoundCALL = linkLamp(modemPanel_, "iLedRoundCALL", QStringLiteral("Набор номера"));
+    iLedRoundConnect = linkLamp(modemPanel_, "iLedRoundConnect", QStringLiteral("Соединение"));
     Out_Proc = named(new QLabel(QStringLiteral("0"), modemPanel_), "Out_Proc");
     Out_Step = named(new QLabel(QStringLiteral("0"), modemPanel_), "Out_Step");
     auto *ml2 = new QHBoxLayout;
@@ -266,7 +266,7 @@ void TConnectForm::build()
     Host_D = octet(Panel_UDP, "Host_D", 255);
     auto *conn = named(new QPushButton(QStringLiteral("Connect"), Panel_UDP), "Button_UDP_Conn");
     auto *disc = named(new QPushButton(QStringLiteral("Disconnect"), Panel_UDP), "UDP_DisConn");
-    LedUDPConnect = lamp(Panel_UDP, "LedUDPConnect", QStringLiteral("Сокет соединён"));
+    LedUDPConnect = linkLamp(Panel_UDP, "LedUDPConnect", QStringLiteral("Сокет соединён"));
     LabelErrAddr = named(new QLabel(QStringLiteral("Исправить IP !"), Panel_UDP), "LabelErrAddr");
     LabelErrAddr->setStyleSheet(QStringLiteral("color: red"));
     // The address on one row, its keys and state below.

@@ -29,9 +29,9 @@ const QString kExplanation = QStringLiteral("  При соответствии �
                                             "   Информация о действиях оператора\n"
                                             "              будет записана в журнал.");
 // Digits only, as many as a password may have.
-const QRegularExpression kDigits(QStringLiteral("[0-9]{0,8}"));
+const QRegularExpression kPasswordDigits(QStringLiteral("[0-9]{0,8}"));
 
-QPushButton *button(const QString &name, const QString &text, QWidget *parent)
+QPushButton *dlgButton(const QString &name, const QString &text, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
     b->setObjectName(name);
@@ -39,7 +39,7 @@ QPushButton *button(const QString &name, const QString &text, QWidget *parent)
     return b;
 }
 
-QLineEdit *field(const QString &name, QWidget *parent, bool readOnly)
+QLineEdit *dlgField(const QString &name, QWidget *parent, bool readOnly)
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(name);
@@ -89,8 +89,8 @@ QWidget *TPassWorgDlg::buildLoginPart()
     explanation_->setObjectName(QStringLiteral("LabelInfo"));
     left->addWidget(explanation_);
     auto *result = new QFormLayout;
-    editOperator_ = field(QStringLiteral("EditOperator"), part, true);
-    editDop_ = field(QStringLiteral("EditDop"), part, true);
+    editOperator_ = dlgField(QStringLiteral("EditOperator"), part, true);
+    editDop_ = dlgField(QStringLiteral("EditDop"), part, true);
     result->addRow(QStringLiteral("Оператор"), editOperator_);
     result->addRow(QStringLiteral("Допуск"), editDop_);
     left->addLayout(result);
@@ -99,7 +99,7 @@ QWidget *TPassWorgDlg::buildLoginPart()
     endPanel_->setObjectName(QStringLiteral("Panel_END"));
     auto *endRow = new QHBoxLayout(endPanel_);
     endRow->setContentsMargins(0, 0, 0, 0);
-    endBtn_ = button(QStringLiteral("BitBtn_END"), QStringLiteral("Закрыть допуск"), endPanel_);
+    endBtn_ = dlgButton(QStringLiteral("BitBtn_END"), QStringLiteral("Закрыть допуск"), endPanel_);
     endRow->addWidget(endBtn_);
     left->addWidget(endPanel_);
 
@@ -107,17 +107,17 @@ QWidget *TPassWorgDlg::buildLoginPart()
     editorPanel_->setObjectName(QStringLiteral("Panel_Dop"));
     auto *edRow = new QHBoxLayout(editorPanel_);
     edRow->setContentsMargins(0, 0, 0, 0);
-    dopBtn_ = button(QStringLiteral("SpBut_Dop"), QStringLiteral("Пароли..."), editorPanel_);
+    dopBtn_ = dlgButton(QStringLiteral("SpBut_Dop"), QStringLiteral("Пароли..."), editorPanel_);
     dopBtn_->setToolTip(QStringLiteral("Редактирование списка паролей"));
-    noDopBtn_ = button(QStringLiteral("SpBut_NoDop"), QStringLiteral("Скрыть пароли"), editorPanel_);
+    noDopBtn_ = dlgButton(QStringLiteral("SpBut_NoDop"), QStringLiteral("Скрыть пароли"), editorPanel_);
     edRow->addWidget(dopBtn_);
     edRow->addWidget(noDopBtn_);
     left->addWidget(editorPanel_);
     left->addStretch(1);
 
     auto *buttons = new QHBoxLayout;
-    applyBtn_ = button(QStringLiteral("BitBtn_OK_"), QStringLiteral("Применить"), part);
-    cancelBtn_ = button(QStringLiteral("CancelBtn"), QStringLiteral("Отменить"), part);
+    applyBtn_ = dlgButton(QStringLiteral("BitBtn_OK_"), QStringLiteral("Применить"), part);
+    cancelBtn_ = dlgButton(QStringLiteral("CancelBtn"), QStringLiteral("Отменить"), part);
     buttons->addWidget(applyBtn_);
     buttons->addWidget(cancelBtn_);
     left->addLayout(buttons);
@@ -135,10 +135,10 @@ QWidget *TPassWorgDlg::buildLoginPart()
     arrow_->setObjectName(QStringLiteral("LedArrow"));
     arrow_->setDirection(LedArrow::Direction::Right);
     arrow_->setFixedSize(24, 20);
-    password_ = field(QStringLiteral("Password"), passwordPanel_, false);
+    password_ = dlgField(QStringLiteral("Password"), passwordPanel_, false);
     password_->setEchoMode(QLineEdit::Password);
     password_->setMaxLength(kMaxPasswordDigits);
-    password_->setValidator(new QRegularExpressionValidator(kDigits, password_));
+    password_->setValidator(new QRegularExpressionValidator(kPasswordDigits, password_));
     passRow->addWidget(arrow_);
     passRow->addWidget(password_);
     right->addLayout(passRow);
@@ -151,7 +151,7 @@ QWidget *TPassWorgDlg::buildLoginPart()
     phonePad_->setCaption(KeyPad::kRightKey, QStringLiteral("DEL"));
     phonePad_->setMinimumSize(150, 150);
     right->addWidget(phonePad_, 1);
-    okBtn_ = button(QStringLiteral("OKBtn"), QStringLiteral("OK"), passwordPanel_);
+    okBtn_ = dlgButton(QStringLiteral("OKBtn"), QStringLiteral("OK"), passwordPanel_);
     okBtn_->setDefault(true); // Enter anywhere in the dialog
     right->addWidget(okBtn_);
     cols->addWidget(passwordPanel_);
@@ -197,12 +197,12 @@ QWidget *TPassWorgDlg::buildEditorPart()
     lay->addWidget(listPass_, 1);
 
     auto *form = new QFormLayout;
-    operatorEdit_ = field(QStringLiteral("OperatorEdit"), part, false);
+    operatorEdit_ = dlgField(QStringLiteral("OperatorEdit"), part, false);
     operatorEdit_->setMaxLength(kMaxOperatorNameLength);
-    intPassEdit_ = field(QStringLiteral("IntPassEdit"), part, false);
+    intPassEdit_ = dlgField(QStringLiteral("IntPassEdit"), part, false);
     intPassEdit_->setEchoMode(QLineEdit::Password);
     intPassEdit_->setMaxLength(kMaxPasswordDigits);
-    intPassEdit_->setValidator(new QRegularExpressionValidator(kDigits, intPassEdit_));
+    intPassEdit_->setValidator(new QRegularExpressionValidator(kPasswordDigits, intPassEdit_));
     intPassEdit_->setPlaceholderText(QStringLiteral("новый пароль"));
     levelCombo_ = new QComboBox(part);
     levelCombo_->setObjectName(QStringLiteral("ComBoxDopEdit"));
@@ -214,10 +214,10 @@ QWidget *TPassWorgDlg::buildEditorPart()
     lay->addLayout(form);
 
     auto *row = new QHBoxLayout;
-    addBtn_ = button(QStringLiteral("BitBtn_ADD"), QStringLiteral("Добавить"), part);
-    changeBtn_ = button(QStringLiteral("BitBtnChage"), QStringLiteral("Изменить"), part);
-    delBtn_ = button(QStringLiteral("BitBtnDel"), QStringLiteral("Удалить"), part);
-    saveBtn_ = button(QStringLiteral("SpBut_Save"), QStringLiteral("Сохранить"), part);
+    addBtn_ = dlgButton(QStringLiteral("BitBtn_ADD"), QStringLiteral("Добавить"), part);
+    changeBtn_ = dlgButton(QStringLiteral("BitBtnChage"), QStringLiteral("Изменить"), part);
+    delBtn_ = dlgButton(QStringLiteral("BitBtnDel"), QStringLiteral("Удалить"), part);
+    saveBtn_ = dlgButton(QStringLiteral("SpBut_Save"), QStringLiteral("Сохранить"), part);
     for (auto *b : {addBtn_, changeBtn_, delBtn_, saveBtn_})
         row->addWidget(b);
     lay->addLayout(row);
@@ -333,11 +333,11 @@ void TPassWorgDlg::takeEditorFields()
     editor_->setLevel(levelCombo_->currentIndex());
 }
 
-void TPassWorgDlg::onEditorButton(QPushButton *button, bool (OperatorEditor::*action)())
+void TPassWorgDlg::onEditorButton(QPushButton *dlgButton, bool (OperatorEditor::*action)())
 {
     if (!editor_)
         return;
-    SetLastAction(button);
+    SetLastAction(dlgButton);
     takeEditorFields();
     (editor_.get()->*action)();
     intPassEdit_->clear(); // a typed password never stays on the screen

@@ -69,7 +69,7 @@ QPushButton *button(const char *name, const QString &caption, const QString &hin
     return b;
 }
 
-QString hex4(uint16_t v) { return QString::number(v, 16).toUpper().rightJustified(4, QLatin1Char('0')); }
+QString hex4Text(uint16_t v) { return QString::number(v, 16).toUpper().rightJustified(4, QLatin1Char('0')); }
 
 } // namespace
 
@@ -499,7 +499,7 @@ void TPLC_Form::StringGrid_DumpClick(int row, int column)
     SpButRec->setEnabled(false);
     StDec->setText(QString::number(w));
     StInt->setText(QString::number(WordToInteger(w)));
-    StHex->setText(hex4(w));
+    StHex->setText(hex4Text(w));
     StBin->setText(WordToBinStr(w, QStringLiteral(" ")));
     EditWrDumpMacros->setText(core_.dump.writeMacro(w));
 }

@@ -21,7 +21,7 @@ namespace {
 const QString kRoot = QStringLiteral("RootDump");
 const QString kDump = QStringLiteral("Dump");
 
-QByteArray hex4(int v) { return QByteArray::number(v, 16).toUpper().rightJustified(4, '0'); }
+QByteArray dumpHex4(int v) { return QByteArray::number(v, 16).toUpper().rightJustified(4, '0'); }
 
 // A [Dump] value: hexadecimal digits only (at most eight), else 0. ok false when the number is above FFFF.
 uint16_t dumpValue(const QString &text, bool &ok)
@@ -94,7 +94,7 @@ QByteArray DumpFileBytes(const QString &caption, const QString &netConfig, int s
     out += "  WordCount=" + QByteArray::number(count) + "\r\n";
     out += "[Dump]\r\n";
     for (int w = 0; w < count; ++w)
-        out += hex4(w) + '=' + hex4(words[w]) + "\r\n";
+        out += dumpHex4(w) + '=' + dumpHex4(words[w]) + "\r\n";
     return out;
 }
 
@@ -118,7 +118,7 @@ DumpFile ReadDumpFile(const QString &path)
     const QHash<QString, QString> values = dumpSection(fromCp1251(bytes));
     f.words.assign(static_cast<size_t>(h.WordCount), 0);
     for (int w = 0; w < h.WordCount; ++w) {
-        const auto it = values.constFind(QString::fromLatin1(hex4(w)));
+        const auto it = values.constFind(QString::fromLatin1(dumpHex4(w)));
         if (it == values.constEnd())
             continue;
         bool ok = true;

@@ -26,7 +26,7 @@ constexpr int kMaxMbapLength = 254;  // unit id + the largest PDU
 
 int64_t nowTicks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
-uint16_t be16(const uint8_t *p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint16_t readBe16(const uint8_t *p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 QString peerText(const sockaddr_in &a)
 {
@@ -62,8 +62,8 @@ bool sendReply(modbus_t *ctx, const uint8_t *query, int length, const QByteArray
     map.tab_bits = map.tab_input_bits = bits;
     map.tab_registers = map.tab_input_registers = regs;
     const uint8_t f = query[kMbapHeader];
-    const int addr = be16(query + kMbapHeader + 1);
-    const int n = std::min<int>(be16(query + kMbapHeader + 3), mdb::kMaxItems);
+    const int addr = readBe16(query + kMbapHeader + 1);
+    const int n = std::min<int>(readBe16(query + kMbapHeader + 3), mdb::kMaxItems);
     const auto *data = reinterpret_cast<const uint8_t *>(reply.constData()) + 2;
     switch (f) {
     case 1:
@@ -76,7 +76,7 @@ bool sendReply(modbus_t *ctx, const uint8_t *query, int length, const QByteArray
     case 3:
     case 4:
         for (int i = 0; i < n && 3 + 2 * i < reply.size(); ++i)
-            regs[i] = be16(data + 2 * i);
+            regs[i] = readBe16(data + 2 * i);
         (f == 3 ? map.start_registers : map.start_input_registers) = addr;
         (f == 3 ? map.nb_registers : map.nb_input_registers) = n;
         break;
@@ -308,8 +308,8 @@ void MdbServer::serveRequests(Connection *c)
         if (rc <= kMbapHeader)
             continue;
         c->lastActive = nowTicks();
-        const uint16_t protocol = be16(query + 2);
-        const int length = be16(query + 4);
+        const uint16_t protocol = readBe16(query + 2);
+        const int length = readBe16(query + 4);
         if (protocol != 0) {
             frameError(QStringLiteral("protocol id %1").arg(protocol));
             break;
@@ -331,7 +331,7 @@ void MdbServer::serveRequests(Connection *c)
             }
         }
         MdbRequest req;
-        req.TransactionId = be16(query);
+        req.TransactionId = readBe16(query);
         req.ProtocolId = protocol;
         req.Length = static_cast<uint16_t>(length);
         req.UnitId = query[6];

@@ -30,7 +30,7 @@ namespace scada {
 namespace {
 
 constexpr char kExtension[] = "IOM";
-constexpr char kEventFolder[] = "EVENTLOG";
+constexpr char kEventLogFolder[] = "EVENTLOG";
 constexpr int kSecondsPerDay = ArcSecondsPerDay;
 // Diagnostics of one query are kept short: the message pane gets one line per query.
 constexpr int kMaxDiagnostics = 8;
@@ -449,7 +449,7 @@ QByteArray arcEvent(TranslatorRequest &req)
         return "ERR_P2|";
     QByteArray reply = "ARCE_" + QByteArray::number(p) + ' ';
     const QString station = stationFolder(p);
-    const QString relative = QLatin1String(kEventFolder) + QLatin1Char('/') + QString::fromLatin1(day) +
+    const QString relative = QLatin1String(kEventLogFolder) + QLatin1Char('/') + QString::fromLatin1(day) +
                              QLatin1Char('.') + QLatin1String(kExtension);
     const QString file = station.isEmpty() ? relative : findPath(station, relative);
     std::vector<uint16_t> words(ArcBlockWords);
@@ -536,7 +536,7 @@ QByteArray ArcQuery(const QByteArray &command, TranslatorRequest &req)
         if (p < 0)
             return "ERR_P1|";
         const QString station = stationFolder(p);
-        const QString events = station.isEmpty() ? QString() : findPath(station, QLatin1String(kEventFolder));
+        const QString events = station.isEmpty() ? QString() : findPath(station, QLatin1String(kEventLogFolder));
         return "ARFE_" + listReply(isPlainDir(events) ? arcEntries(events, QDir::Files) : QStringList());
     }
     if (command == "ARCLENG")

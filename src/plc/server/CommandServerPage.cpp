@@ -2,6 +2,7 @@
 
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
+#include "platform/widgets/Named.h"
 #include "plc/server/ClientList.h"
 #include "plc/server/CommandServer.h"
 #include "plc/server/ServerLists.h"
@@ -21,17 +22,6 @@
 #include <QTimer>
 
 namespace scada {
-
-namespace {
-
-template <typename T>
-T *named(T *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-} // namespace
 
 CommandServerPage::CommandServerPage(CommandServer &server, QWidget *parent)
     : QWidget(parent), server_(server), ipServer_(named(new QLineEdit(this), "IP_Server")),
