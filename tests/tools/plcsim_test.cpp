@@ -65,6 +65,15 @@ protected:
     {
         ASSERT_TRUE(sim.start(args)) << sim.error().toStdString();
     }
+    // The simulator with a plant of these lines, moved only by the test's "plant tick" commands.
+    void startPlant(const char *lines)
+    {
+        const QString plant = plantDir.filePath(QStringLiteral("plant.txt"));
+        writeFile(plant, lines);
+        startSim({QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--plant-file"), plant,
+                  QStringLiteral("--plant-period"), QStringLiteral("100000")});
+    }
+    QTemporaryDir plantDir;
     PlcSimProcess sim;
 };
 
@@ -233,11 +242,7 @@ TEST_F(PlcSim, ControlCommandsCheckTheirInput)
 
 TEST_F(PlcSim, PlantMovesItsWordsAndBits)
 {
-    QTemporaryDir dir;
-    const QString plant = dir.filePath(QStringLiteral("plant.txt"));
-    writeFile(plant, "# demo plant\ndrift 1 0 100 110 5\npump 1 10 2 2 2\nalarm 1 11 0 3 1\n");
-    startSim({QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--plant-file"), plant,
-              QStringLiteral("--plant-period"), QStringLiteral("100000")});
+    ASSERT_NO_FATAL_FAILURE(startPlant("# demo plant\ndrift 1 0 100 110 5\npump 1 10 2 2 2\nalarm 1 11 0 3 1\n"));
     EXPECT_EQ(sim.command(QStringLiteral("get 1 0")), QStringLiteral("value 105"));
     const struct {
         int pump; // word 10
@@ -255,11 +260,7 @@ TEST_F(PlcSim, PlantMovesItsWordsAndBits)
 
 TEST_F(PlcSim, PlantStepsAWordThroughItsValues)
 {
-    QTemporaryDir dir;
-    const QString plant = dir.filePath(QStringLiteral("plant.txt"));
-    writeFile(plant, "steps 1 20 2 3 7 0\n");
-    startSim({QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--plant-file"), plant,
-              QStringLiteral("--plant-period"), QStringLiteral("100000")});
+    ASSERT_NO_FATAL_FAILURE(startPlant("steps 1 20 2 3 7 0\n"));
     EXPECT_EQ(sim.command(QStringLiteral("get 1 20")), QStringLiteral("value 3"));
     for (int expected : {3, 3, 7, 7, 0, 0, 3}) {
         sim.command(QStringLiteral("plant tick"));
@@ -279,19 +280,15 @@ QList<int> dumpWords(PlcSimProcess &sim, int first, int count)
 
 TEST_F(PlcSim, PlantItemsMoveOnlyWhileTheirConditionHolds)
 {
-    QTemporaryDir dir;
-    const QString plant = dir.filePath(QStringLiteral("plant.txt"));
-    writeFile(plant, "set 1 5.0 1                     # an enable command\n"
-                     "steps 1 10 1 0:1 1:2 3:1000 if 5.0\n"
-                     "bit 1 11 0 if 10=3\n"
-                     "drift 1 12 10 20 0 if 11.0\n"
-                     "count 1 13 2 if 11.0\n"
-                     "runtime 1 14 15 if 10=3\n"
-                     "count32 1 16 1\n"
-                     "alarm 1 20 0 4 1 2\n"
-                     "set 1 16 0\nset 1 17 65535\nset 1 18 -5\n");
-    startSim({QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--plant-file"), plant,
-              QStringLiteral("--plant-period"), QStringLiteral("100000")});
+    ASSERT_NO_FATAL_FAILURE(startPlant("set 1 5.0 1                     # an enable command\n"
+                                       "steps 1 10 1 0:1 1:2 3:1000 if 5.0\n"
+                                       "bit 1 11 0 if 10=3\n"
+                                       "drift 1 12 10 20 0 if 11.0\n"
+                                       "count 1 13 2 if 11.0\n"
+                                       "runtime 1 14 15 if 10=3\n"
+                                       "count32 1 16 1\n"
+                                       "alarm 1 20 0 4 1 2\n"
+                                       "set 1 16 0\nset 1 17 65535\nset 1 18 -5\n"));
     EXPECT_EQ(dumpWords(sim, 5, 1), QList<int>{1});
     EXPECT_EQ(dumpWords(sim, 18, 1), QList<int>{65531});
     // Step by step: status (10), its follower bit (11), a speed resting at 0 when off (12), a counter (13), the
@@ -325,17 +322,13 @@ TEST_F(PlcSim, PlantItemsMoveOnlyWhileTheirConditionHolds)
 // sign carried through), and alarm bits on a level below or above its limits.
 TEST_F(PlcSim, PlantWordsFollowOtherWords)
 {
-    QTemporaryDir dir;
-    const QString plant = dir.filePath(QStringLiteral("plant.txt"));
-    writeFile(plant, "set 1 0 230\nset 1 1 229\nset 1 2 231\nset 1 3 1000\nset 1 4 1100\nset 1 5 900\n"
-                     "set 1 6 900\n"
-                     "sum 1 10 1000000 0*3*6 1*4*6 2*5*6   # x0.01 kW from V, x0.01 A and x0.001\n"
-                     "steps 1 20 1 400 160 140 -20 950\n"
-                     "bit 1 21 0 if 20<150\n"
-                     "bit 1 21 1 if 20>900\n"
-                     "sum 1 22 2 20 if 20>0\n");
-    startSim({QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--plant-file"), plant,
-              QStringLiteral("--plant-period"), QStringLiteral("100000")});
+    ASSERT_NO_FATAL_FAILURE(startPlant("set 1 0 230\nset 1 1 229\nset 1 2 231\nset 1 3 1000\nset 1 4 1100\nset 1 5 900\n"
+                                       "set 1 6 900\n"
+                                       "sum 1 10 1000000 0*3*6 1*4*6 2*5*6   # x0.01 kW from V, x0.01 A and x0.001\n"
+                                       "steps 1 20 1 400 160 140 -20 950\n"
+                                       "bit 1 21 0 if 20<150\n"
+                                       "bit 1 21 1 if 20>900\n"
+                                       "sum 1 22 2 20 if 20>0\n"));
     const struct {
         int level, bits, half;
     } steps[] = {{400, 0, 200}, {160, 0, 80}, {140, 1, 70}, {65516, 1, 0}, {950, 2, 475}};
@@ -353,15 +346,11 @@ TEST_F(PlcSim, PlantWordsFollowOtherWords)
 
 TEST_F(PlcSim, PlantRecordsItsEventsInTheEventArea)
 {
-    QTemporaryDir dir;
-    const QString plant = dir.filePath(QStringLiteral("plant.txt"));
-    writeFile(plant, "events 1 100 3    # a ring of three records at word 100\n"
-                     "event 1 10.2\n"
-                     "event 1 12\n"
-                     "pump 1 10 2 1 1\n"
-                     "set 1 12 5\n");
-    startSim({QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--plant-file"), plant,
-              QStringLiteral("--plant-period"), QStringLiteral("100000")});
+    ASSERT_NO_FATAL_FAILURE(startPlant("events 1 100 3    # a ring of three records at word 100\n"
+                                       "event 1 10.2\n"
+                                       "event 1 12\n"
+                                       "pump 1 10 2 1 1\n"
+                                       "set 1 12 5\n"));
     EXPECT_EQ(dumpWords(sim, 100, 10), (QList<int>{0, 0, 0, 0, 0, 0, 0, 0, 0xAAAA, 0}));
     const int on = 0x4000 | (10 << 4) | 2, off = 0x8000 | (10 << 4) | 2;
     ASSERT_EQ(sim.command(QStringLiteral("plant tick 2")), QStringLiteral("ok")); // the pump starts and stops
