@@ -211,3 +211,88 @@ TEST_F(MailSettingsFile, RefusedInputWritesNothing)
         EXPECT_EQ(readFile(path()), kFile) << c.what;
     }
 }
+
+// A file that is not what its name says gives the defaults for what it lacks, and a warning at once that names
+// what is missing or unreadable: the administrator learns of it at the start, not when an alarm mail fails.
+TEST_F(MailSettingsFile, ADamagedFileIsSaidAtLoad)
+{
+    const QByteArray smtpOnly = kFile.left(kFile.indexOf("[Email]"));
+    const QByteArray emailOnly = kFile.mid(kFile.indexOf("[Email]"));
+    struct Case {
+        const char *what;
+        QByteArray bytes; // written as the file, unless a folder stands there
+        bool folder;
+        QStringList said; // in the warning
+        QString server;   // what is read
+        QString subject;
+    } cases[] = {
+        {"empty", "", false, {QStringLiteral("пуст")}, QStringLiteral("smtp.example.com"),
+         QStringLiteral("Mail TEST SCADA Message")},
+        {"blank lines only", " \r\n\t\r\n", false, {QStringLiteral("пуст")}, QStringLiteral("smtp.example.com"),
+         QStringLiteral("Mail TEST SCADA Message")},
+        {"binary", QByteArray("[Smtp]\r\nServerName=evil.test\r\n\x00\x01\x02\xFF\x7F", 35), false,
+         {QStringLiteral("не является текстовым файлом настроек")}, QStringLiteral("smtp.example.com"),
+         QStringLiteral("Mail TEST SCADA Message")},
+        {"without [Smtp]", emailOnly, false, {QStringLiteral("нет раздела [Smtp]")}, QStringLiteral("smtp.example.com"),
+         QStringLiteral("Авария")},
+        {"without [Email]", smtpOnly, false, {QStringLiteral("нет раздела [Email]")}, QStringLiteral("mail.site.test"),
+         QStringLiteral("Mail TEST SCADA Message")},
+        {"neither section", "[Other]\r\nKey=1\r\n", false,
+         {QStringLiteral("нет раздела [Smtp]"), QStringLiteral("нет раздела [Email]")},
+         QStringLiteral("smtp.example.com"), QStringLiteral("Mail TEST SCADA Message")},
+        {"too large", QByteArray(70 * 1024, 'x'), false, {QStringLiteral("не читается")},
+         QStringLiteral("smtp.example.com"), QStringLiteral("Mail TEST SCADA Message")},
+        {"a folder", {}, true, {QStringLiteral("не читается"), QStringLiteral("не является файлом")},
+         QStringLiteral("smtp.example.com"), QStringLiteral("Mail TEST SCADA Message")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(path()).removeRecursively();
+        QFile::remove(path());
+        if (c.folder)
+            ASSERT_TRUE(QDir().mkpath(path()));
+        else
+            writeFile(path(), c.bytes);
+        const MailSettingsLoad load = LoadMailSettings(path());
+        ASSERT_FALSE(load.warning.isEmpty());
+        EXPECT_TRUE(load.warning.startsWith(QStringLiteral("Файл Mail.ini"))) << load.warning.toStdString();
+        for (const QString &part : c.said)
+            EXPECT_TRUE(load.warning.contains(part)) << load.warning.toStdString();
+        EXPECT_EQ(load.settings.MailServerName, c.server);
+        EXPECT_EQ(load.settings.MailSubject, c.subject);
+    }
+}
+
+// Saving over a file that was not one of settings loses nothing: a binary file is copied aside, readable by its
+// owner only (it may hold the password), one that cannot be read is moved aside; the new file holds only the
+// settings.
+TEST_F(MailSettingsFile, SavingOverADamagedFileKeepsTheOldOneAside)
+{
+    const QByteArray binary("ServerPassword=old\r\n\x00\x01\x02", 23);
+    struct Case {
+        const char *what;
+        bool folder;
+    } cases[] = {{"binary", false}, {"a folder", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir here;
+        const QString file = here.filePath(QStringLiteral("Mail.ini"));
+        if (c.folder)
+            ASSERT_TRUE(QDir().mkpath(file));
+        else
+            writeFile(file, binary);
+        QString error;
+        ASSERT_TRUE(SaveMailSettings(file, validInput(), MailSettings(), nullptr, &error)) << error.toStdString();
+        const QByteArray saved = readFile(file);
+        EXPECT_TRUE(saved.startsWith("[Smtp]\r\nServerName=smtp.site.test\r\n")) << saved.toStdString();
+        EXPECT_FALSE(saved.contains('\0'));
+        const QFileInfo aside(file + QStringLiteral(".bad"));
+        if (c.folder) {
+            EXPECT_TRUE(aside.isDir());
+        } else {
+            EXPECT_EQ(readFile(aside.filePath()), binary);
+            EXPECT_EQ(aside.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        }
+        EXPECT_TRUE(LoadMailSettings(file).warning.isEmpty());
+    }
+}

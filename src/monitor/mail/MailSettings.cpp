@@ -5,12 +5,99 @@
 #include "platform/Codec1251.h"
 #include "platform/IniFile.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
 namespace scada {
 
 namespace {
 
 const QString kSmtp = QStringLiteral("Smtp");
 const QString kEmail = QStringLiteral("Email");
+// A settings file of a dozen lines; anything far larger is not one.
+constexpr qint64 kMaxMailIniBytes = 64 * 1024;
+
+// The file as read, and what is wrong with it.
+struct MailIniRead {
+    enum State { Missing, Text, Unreadable, Empty, NotText } state = Missing;
+    QByteArray bytes;
+    QString why; // Unreadable: the reason
+};
+
+// Control characters have no place in a text of keys and values; a file that holds them was not written as one.
+bool looksBinary(const QByteArray &bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u < 0x20 && c != '\t' && c != '\r' && c != '\n') || u == 0x7F;
+    });
+}
+
+MailIniRead readMailIni(const QString &path)
+{
+    MailIniRead r;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return r;
+    r.state = MailIniRead::Unreadable;
+    if (!info.isFile()) {
+        r.why = QStringLiteral("не является файлом");
+        return r;
+    }
+    if (info.size() > kMaxMailIniBytes) {
+        r.why = QStringLiteral("размер %1 байт, допустимо до %2").arg(info.size()).arg(kMaxMailIniBytes);
+        return r;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.why = f.errorString();
+        return r;
+    }
+    r.bytes = f.read(kMaxMailIniBytes + 1);
+    if (r.bytes.size() > kMaxMailIniBytes) {
+        r.why = QStringLiteral("размер больше %1 байт").arg(kMaxMailIniBytes);
+        return r;
+    }
+    r.state = r.bytes.trimmed().isEmpty() ? MailIniRead::Empty
+              : looksBinary(r.bytes)      ? MailIniRead::NotText
+                                          : MailIniRead::Text;
+    return r;
+}
+
+// Why the file gives the defaults, or an empty text when it is a settings file with both its sections.
+QString fileProblem(const MailIniRead &r, const IniFile &ini)
+{
+    const QString name = QString::fromLatin1(kMailIniName);
+    switch (r.state) {
+    case MailIniRead::Missing:
+        return {};
+    case MailIniRead::Unreadable:
+        return QStringLiteral("Файл %1 не читается (%2): используются настройки почты по умолчанию.").arg(name, r.why);
+    case MailIniRead::Empty:
+        return QStringLiteral("Файл %1 пуст: используются настройки почты по умолчанию.").arg(name);
+    case MailIniRead::NotText:
+        return QStringLiteral("Файл %1 не является текстовым файлом настроек (в нём двоичные данные): используются "
+                              "настройки почты по умолчанию.")
+            .arg(name);
+    case MailIniRead::Text:
+        break;
+    }
+    QStringList missing;
+    if (!ini.sectionExists(kSmtp))
+        missing << QStringLiteral("нет раздела [Smtp] (сервер, порт, вход на сервер)");
+    if (!ini.sectionExists(kEmail))
+        missing << QStringLiteral("нет раздела [Email] (отправитель, получатели, тема)");
+    if (missing.isEmpty())
+        return {};
+    return QStringLiteral("Файл %1: %2: используются значения по умолчанию.").arg(name, missing.join(QStringLiteral("; ")));
+}
+
+void addWarning(QString &warning, const QString &line)
+{
+    warning = warning.isEmpty() ? line : warning + QLatin1Char('\n') + line;
+}
 
 // A value the file cannot keep as typed: a line break would start a new line of the file, a character without a
 // Windows-1251 form would be lost.
@@ -66,14 +153,16 @@ MailSettingsLoad LoadMailSettings(const QString &path)
 {
     MailSettingsLoad r;
     MailSettings &s = r.settings;
-    const IniFile ini(path);
+    const MailIniRead file = readMailIni(path);
+    const IniFile ini = file.state == MailIniRead::Text ? IniFile::fromBytes(file.bytes) : IniFile();
+    r.warning = fileProblem(file, ini);
     s.MailServerName = ini.readString(kSmtp, QStringLiteral("ServerName"), s.MailServerName);
     const QString port = ini.readString(kSmtp, QStringLiteral("ServerPort"), QString::number(kDefaultSmtpPort));
     if (!ParsePort(port, &s.MailServerPort))
-        r.warning = QStringLiteral("Файл %1: порт SMTP сервера \"%2\" неверен (допустимо 1..65535), "
+        addWarning(r.warning, QStringLiteral("Файл %1: порт SMTP сервера \"%2\" неверен (допустимо 1..65535), "
                                    "используется порт %3.")
                         .arg(QString::fromLatin1(kMailIniName), port)
-                        .arg(kDefaultSmtpPort);
+                        .arg(kDefaultSmtpPort));
     s.MailServerUser = ini.readString(kSmtp, QStringLiteral("ServerUser"), s.MailServerUser);
     s.MailServerPassword = ini.readString(kSmtp, QStringLiteral("ServerPassword"), s.MailServerPassword);
     s.MailAuthType = ini.readInteger(kSmtp, QStringLiteral("SMTPAuthenticationType"), 0);
@@ -87,7 +176,7 @@ MailSettingsLoad LoadMailSettings(const QString &path)
                                            "используется шифрование.")
                                 .arg(QString::fromLatin1(kMailIniName), security)
                                 .arg(kSecurityChoices - 1);
-        r.warning = r.warning.isEmpty() ? why : r.warning + QLatin1Char('\n') + why;
+        addWarning(r.warning, why);
     }
     s.MailCAFile = ini.readString(kSmtp, QStringLiteral("CAFile"));
     s.MailFromName = ini.readString(kEmail, QStringLiteral("FromName"));
@@ -107,7 +196,24 @@ bool SaveMailSettings(const QString &path, const MailSettingsInput &in, const Ma
             *error = why;
         return false;
     }
-    IniFile ini(path);
+    // A file that was not one of settings is kept aside, not carried over line by line or refused for good.
+    const MailIniRead file = readMailIni(path);
+    IniFile ini = file.state == MailIniRead::Text ? IniFile::fromBytes(file.bytes) : IniFile();
+    QString aside;
+    QString asideError;
+    if (file.state == MailIniRead::NotText) {
+        aside = KeepDamagedCopy(path, &file.bytes, &asideError);
+        // It may hold the password as the file did.
+        if (!aside.isEmpty())
+            QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    else if (file.state == MailIniRead::Unreadable)
+        aside = MoveUnreadableAside(path, &asideError);
+    if ((file.state == MailIniRead::NotText || file.state == MailIniRead::Unreadable) && aside.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("прежний файл %1 не сохранён в стороне: %2").arg(path, asideError);
+        return false;
+    }
     ini.writeString(kSmtp, QStringLiteral("ServerName"), in.ServerName.trimmed());
     ini.writeString(kSmtp, QStringLiteral("ServerPort"), QString::number(port));
     ini.writeString(kSmtp, QStringLiteral("ServerUser"), in.ServerUser);

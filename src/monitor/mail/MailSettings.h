@@ -55,11 +55,13 @@ struct MailSettingsLoad {
 };
 
 // Reads the file; a missing file or key gives the defaults, a port that is not 1..65535 gives 25 and a warning, a
-// security choice outside 0..4 gives TLS and a warning.
+// security choice outside 0..4 gives TLS and a warning. A file that cannot be read (not a regular file, too large
+// for one of settings, refused by the system), is empty, holds binary data or lacks its [Smtp] or [Email] section
+// gives the defaults for what it does not hold, and a warning that says so.
 MailSettingsLoad LoadMailSettings(const QString &path);
 
-// Checks the input and writes it, keeping the file's other lines. On refusal nothing is written and *error says
-// why. On success *out (when given) holds the new settings, the CA file carried over from `current`.
+// Checks the input and writes it, keeping the file's other lines. A file that could not be read or held binary
+// data is first kept aside (".bad"). On refusal nothing is written and *error says why. On success *out (when given) holds the new settings, the CA file carried over from `current`.
 bool SaveMailSettings(const QString &path, const MailSettingsInput &input, const MailSettings &current,
                       MailSettings *out, QString *error);
 
