@@ -169,7 +169,7 @@ void AppWindows::create()
     make(graph_, GraphForm);
     viewTeg_->Events->attachViewer(make(operList_, FormOperList));
     viewTeg_->attachMail(mail_.get(), make(mailForm_, MailForm, *mail_));
-    QObject::connect(mail_.get(), &MailService::mailDropped, &viewTeg_->core(),
+    QObject::connect(mail_.get(), &MailService::logLine, &viewTeg_->core(),
                      guarded(mail_.get(), [core = &viewTeg_->core()](const QString &text) { core->log(text); }));
     make(formReport_, FormReport);
     make(listTeg_, ListTegForm);

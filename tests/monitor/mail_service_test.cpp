@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <iostream>
 #include <mutex>
 
 using namespace scada;
@@ -220,6 +221,7 @@ TEST_F(MailServiceSmtp, PlainSendDeliversTheExactSubjectBodyAndCopies)
         QStringLiteral("тип подключения : без авторизации"),
         QStringLiteral("тема письма  : =?Windows-1251?B?wOLg8Oj/IO3gIO7h+uXq8uUglyDq7u3y8/AgMQ==?="),
         QStringLiteral("майл, от кого: =?Windows-1251?B?xOjx7+Xy9+XwINHKwMTA?= <scada@site.test>"),
+        QStringLiteral("Письмо передано, ожидается ответ сервера..."),
         QStringLiteral("Сообщение отправлено"),
     };
     EXPECT_EQ(svc.view().MemoStatus, expectedStatus);
@@ -399,10 +401,11 @@ TEST_F(MailServiceSmtp, TheWatchdogAbandonsASilentServerAfterTwentySeconds)
 
 namespace {
 
-// The program's clocks are 20 s and 1 s; the queue runs here on its own timers, ten times faster.
+// The program's clocks are 20 s, 10 minutes and 1 s; the queue runs here on its own timers, much faster.
 constexpr int kTestWatchdogMs = 2000;
+constexpr int kTestFinalReplyMs = 4000;
 constexpr int kTestTickMs = 100;
-// What a busy machine may add to an attempt on top of the watchdog.
+// What a busy machine may add to an attempt on top of its bounds.
 constexpr int kAttemptSlackMs = 4000;
 constexpr int kSettleTimeoutMs = 60000;
 
@@ -411,6 +414,7 @@ struct QueueWatch {
     int attempts = 0;
     std::vector<qint64> attemptMs;
     QStringList dropped;
+    QStringList logged; // for the monitor's log pane
 
     void attach(MailService &svc)
     {
@@ -424,6 +428,7 @@ struct QueueWatch {
             inFlight_ = svc.sending();
         });
         QObject::connect(&svc, &MailService::mailDropped, &svc, [this](const QString &t) { dropped << t; });
+        QObject::connect(&svc, &MailService::logLine, &svc, [this](const QString &t) { logged << t; });
     }
 
 private:
@@ -436,6 +441,7 @@ MailTiming fastTiming()
     MailTiming t;
     t.watchdogMs = kTestWatchdogMs;
     t.messageTickMs = kTestTickMs;
+    t.finalReplyMs = kTestFinalReplyMs;
     return t;
 }
 
@@ -452,16 +458,20 @@ TEST_F(MailServiceSmtp, TheProgramsClocksAreTwentySecondsAndOneSecond)
     EXPECT_EQ(t.watchdogMs, 20000);
     EXPECT_EQ(t.processTickMs(), 200);
     EXPECT_EQ(t.transferLimitMs(), 19000);
+    EXPECT_EQ(t.finalReplyMs, 600000);
     EXPECT_EQ(t.messageTickMs, 1000);
     EXPECT_EQ(kMailMaxRetries + 1, 4);
 }
 
-// One alarm mail against each behaviour of a server: the copies it got (never more than one, and one only when it
-// said so), the attempts, how the queue ended, and how long each attempt could take. No attempt starts before the
+// One alarm mail against each behaviour of a server: the copies it got (one when it said so, none when it refused
+// or was never reached), the attempts, how the queue ended, and how long each attempt could take. The watchdog
+// bounds an attempt only up to the message's end: a server that answers it after the watchdog's time still gets
+// exactly one copy, and one that never answers gets the message once more, no more. No attempt starts before the
 // previous one has ended, and all attempts of the message carry one Message-ID.
-TEST_F(MailServiceSmtp, EachServerBehaviourGetsAtMostOneCopyInAtMostFourBoundedAttempts)
+TEST_F(MailServiceSmtp, EachServerBehaviourGetsOneCopyWhereItSaidSoInBoundedAttempts)
 {
     const double watchdogSeconds = kTestWatchdogMs / 1000.0;
+    enum Ending { Sent, Dropped, Uncertain };
     struct Case {
         const char *what;
         SmtpServer::Options server;
@@ -470,14 +480,15 @@ TEST_F(MailServiceSmtp, EachServerBehaviourGetsAtMostOneCopyInAtMostFourBoundedA
         int attempts;
         int delivered;
         int offered; // ends of message the server saw; -1: none listening
+        Ending ending;
     } cases[] = {
-        {"accepted", {}, true, false, 1, 1, 1},
-        {"answer after half the watchdog", {0, {}, {}, {}, {}, 0.5 * watchdogSeconds}, true, false, 1, 1, 1},
-        {"answer after 1.25 watchdogs", {0, {}, {}, {}, {}, 1.25 * watchdogSeconds}, true, false, 4, 0, 4},
-        {"no answer ever", {0, {}, {}, {}, {}, 0, true}, true, false, 4, 0, 4},
-        {"535: wrong password", {0, {}, {}, kUser, kPassword}, true, true, 4, 0, 0},
-        {"554: message refused", {0, {}, {}, {}, {}, 0, false, true}, true, false, 4, 0, 4},
-        {"connection refused", {}, false, false, 4, 0, -1},
+        {"accepted", {}, true, false, 1, 1, 1, Sent},
+        {"answer after half the watchdog", {0, {}, {}, {}, {}, 0.5 * watchdogSeconds}, true, false, 1, 1, 1, Sent},
+        {"answer after 1.25 watchdogs", {0, {}, {}, {}, {}, 1.25 * watchdogSeconds}, true, false, 1, 1, 1, Sent},
+        {"no answer ever", {0, {}, {}, {}, {}, 0, true}, true, false, 2, 0, 2, Uncertain},
+        {"535: wrong password", {0, {}, {}, kUser, kPassword}, true, true, 4, 0, 0, Dropped},
+        {"554: message refused", {0, {}, {}, {}, {}, 0, false, true}, true, false, 4, 0, 4, Dropped},
+        {"connection refused", {}, false, false, 4, 0, -1, Dropped},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -507,9 +518,10 @@ TEST_F(MailServiceSmtp, EachServerBehaviourGetsAtMostOneCopyInAtMostFourBoundedA
         const qint64 took = clock.elapsed();
 
         EXPECT_EQ(watch.attempts, c.attempts);
+        const int bound = kTestWatchdogMs + kTestFinalReplyMs + kAttemptSlackMs;
         for (qint64 ms : watch.attemptMs)
-            EXPECT_LT(ms, kTestWatchdogMs + kAttemptSlackMs);
-        EXPECT_LT(took, c.attempts * (kTestWatchdogMs + kAttemptSlackMs));
+            EXPECT_LT(ms, bound);
+        EXPECT_LT(took, c.attempts * bound);
         if (c.serverUp) {
             // Every message offered has met its fate at the server before the copies are counted.
             ASSERT_TRUE(QTest::qWaitFor([&] { return server->eventCount(QStringLiteral("DATA")) * 2 ==
@@ -527,18 +539,34 @@ TEST_F(MailServiceSmtp, EachServerBehaviourGetsAtMostOneCopyInAtMostFourBoundedA
             }
             EXPECT_LE(ids.size(), 1) << "one Message-ID for every attempt";
         }
-        if (c.delivered > 0) {
+        switch (c.ending) {
+        case Sent:
             EXPECT_TRUE(mail.MemoMessage().isEmpty());
             EXPECT_TRUE(watch.dropped.isEmpty());
+            EXPECT_TRUE(watch.logged.isEmpty());
             EXPECT_EQ(mail.view().MemoStatus.last(), QStringLiteral("Сообщение отправлено"));
-        } else {
+            break;
+        case Dropped:
             EXPECT_EQ(mail.view().MemoStatus.last(), QStringLiteral("..."));
             EXPECT_EQ(mail.MemoMessage(), QStringList{QStringLiteral("Авария насоса №1")}) << "the text stays";
             ASSERT_EQ(watch.dropped.size(), 1);
             EXPECT_TRUE(watch.dropped[0].startsWith(QStringLiteral("Письмо об аварии не отправлено после 4 попыток: ")))
                 << watch.dropped[0].toStdString();
+            EXPECT_EQ(watch.logged, watch.dropped);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !reported.lines().isEmpty(); }, kSendTimeoutMs));
             EXPECT_EQ(reported.lines(), QStringList{QStringLiteral("scada::MailService> EMailError : ") + watch.dropped[0]});
+            break;
+        case Uncertain:
+            // Said after each attempt, not dropped: the server may have the message.
+            EXPECT_EQ(mail.view().MemoStatus.last(), QStringLiteral("..."));
+            EXPECT_TRUE(watch.dropped.isEmpty());
+            ASSERT_EQ(watch.logged.size(), 2);
+            for (const QString &line : watch.logged)
+                EXPECT_TRUE(line.contains(QStringLiteral("возможно, доставлено"))) << line.toStdString();
+            EXPECT_TRUE(watch.logged[0].endsWith(QStringLiteral("повторяется один раз с тем же Message-ID.")));
+            EXPECT_TRUE(watch.logged[1].endsWith(QStringLiteral("повторов больше не будет.")));
+            EXPECT_TRUE(reported.lines().isEmpty());
+            break;
         }
         EXPECT_EQ(mail.view().EditNewMessage, QStringLiteral(">"));
         server->stop();
@@ -591,14 +619,140 @@ TEST_F(MailServiceSmtp, AStopDuringAHungAttemptEndsWithinAFewSeconds)
     v.port = server->port();
     auto mail = std::make_unique<MailService>();
     configure(*mail, v, kSecurityPlain);
+    QStringList logged;
+    QObject::connect(mail.get(), &MailService::logLine, &svc, [&](const QString &t) { logged << t; });
     mail->startTimers();
     mail->newAlarmMessage({QStringLiteral("Авария")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return server->eventCount(QStringLiteral("DATA")) == 1; }, kSettleTimeoutMs));
     ASSERT_TRUE(mail->sending());
+    ReportedExceptions reported;
     QElapsedTimer clock;
     clock.start();
     mail.reset();
     EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_TRUE(QTest::qWaitFor([&] { return server->eventCount(QStringLiteral("ABANDONED")) == 1; }, kSendTimeoutMs));
     EXPECT_EQ(server->messageCount(), 0);
+    // The message had gone whole: what became of it is unknown, and said so.
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].contains(QStringLiteral("исход неизвестен"))) << logged[0].toStdString();
+    EXPECT_EQ(reported.lines(), QStringList{QStringLiteral("scada::MailService> EMailUnknown : ") + logged[0]});
 }
+
+// ---- Servers slow to answer the end of the message, at the program's own clocks -------------------------------
+
+namespace {
+
+// How a server meets the end of a message, and what the alarm mail must come to against it.
+struct SlowServerCase {
+    const char *name;
+    double replyAfterSeconds; // the answer to the message's end (or the close) this long after it
+    bool storeAtDot;          // kept as soon as the end arrives, else only once 250 reaches the client
+    bool closeWithoutReply;
+    bool neverReply;
+    int stopAfterSeconds;     // the program stops this long into the wait for the answer; 0: it does not
+    int offered;              // ends of message the server sees
+    int stored;               // copies it keeps, all with one Message-ID
+    MailSendStatus ending;    // None: settled as sent; Uncertain: may have been delivered; Sending: stopped
+};
+
+// 20 s watchdog, 10 minute wait for the answer, 1 s queue tick: the program's clocks. A reply after 25 or 45 s
+// is one the watchdog would have cut; the copies stored say whether it did.
+const SlowServerCase kSlowServers[] = {
+    {"Reply5sStoredAtReply", 5, false, false, false, 0, 1, 1, MailSendStatus::None},
+    {"Reply5sStoredAtDot", 5, true, false, false, 0, 1, 1, MailSendStatus::None},
+    {"Reply25sStoredAtReply", 25, false, false, false, 0, 1, 1, MailSendStatus::None},
+    {"Reply25sStoredAtDot", 25, true, false, false, 0, 1, 1, MailSendStatus::None},
+    {"Reply45sStoredAtReply", 45, false, false, false, 0, 1, 1, MailSendStatus::None},
+    {"Reply45sStoredAtDot", 45, true, false, false, 0, 1, 1, MailSendStatus::None},
+    // No answer can come: the one repeat may give the receiver a second copy, recognisable by its Message-ID.
+    {"ClosedWithoutReplyStoredAtDot", 1, true, true, false, 0, 2, 2, MailSendStatus::Uncertain},
+    {"ClosedWithoutReplyNotStored", 1, false, true, false, 0, 2, 0, MailSendStatus::Uncertain},
+    {"StopDuringTheWaitStoredAtDot", 0, true, false, true, 5, 1, 1, MailSendStatus::Sending},
+    {"StopDuringTheWaitStoredAtReply", 0, false, false, true, 5, 1, 0, MailSendStatus::Sending},
+};
+
+// The longest any case may take: the slowest answer, the repeat's second wait, and a loaded machine's share.
+constexpr int kSlowCaseLimitMs = 120000;
+constexpr int kStopLimitMs = 3000;
+
+void PrintTo(const SlowServerCase &c, std::ostream *os) { *os << c.name; }
+
+class SlowMailServer : public MailServiceSmtp, public ::testing::WithParamInterface<SlowServerCase> {};
+
+} // namespace
+
+TEST_P(SlowMailServer, OneAlarmMailGetsOneCopyWhereTheServerStoredOne)
+{
+    const SlowServerCase &c = GetParam();
+    SmtpServer::Options o;
+    o.dataDelaySeconds = c.replyAfterSeconds;
+    o.dataNever = c.neverReply;
+    o.storeAtDot = c.storeAtDot;
+    o.closeWithoutReply = c.closeWithoutReply;
+    startServer(o);
+    IniValues v;
+    v.port = server->port();
+    auto mail = std::make_unique<MailService>();
+    configure(*mail, v, kSecurityPlain);
+    QStringList logged;
+    bool timedOut = false;
+    QObject::connect(mail.get(), &MailService::logLine, &svc, [&](const QString &t) { logged << t; });
+    QObject::connect(mail.get(), &MailService::changed, &svc, [&, m = mail.get()] {
+        timedOut = timedOut || m->view().MemoStatus.contains(QStringLiteral("TimeOut."));
+    });
+    mail->startTimers();
+    QElapsedTimer clock;
+    clock.start();
+    mail->newAlarmMessage({QStringLiteral("Авария насоса №1")});
+
+    ReportedExceptions reported;
+    if (c.stopAfterSeconds > 0) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mail->awaitingReply(); }, kSettleTimeoutMs));
+        QTest::qWait(c.stopAfterSeconds * 1000);
+        ASSERT_TRUE(mail->sending());
+        QElapsedTimer stop;
+        stop.start();
+        mail.reset();
+        const qint64 stopMs = stop.elapsed();
+        RecordProperty("stop_ms", static_cast<int>(stopMs));
+        std::cout << "[ TIME     ] " << c.name << ": stopped in " << stopMs << " ms\n";
+        EXPECT_LT(stopMs, kStopLimitMs);
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_TRUE(logged[0].contains(QStringLiteral("исход неизвестен"))) << logged[0].toStdString();
+        EXPECT_EQ(reported.lines(), QStringList{QStringLiteral("scada::MailService> EMailUnknown : ") + logged[0]});
+    } else {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(*mail); }, kSlowCaseLimitMs));
+    }
+    const qint64 took = clock.elapsed();
+    RecordProperty("took_ms", static_cast<int>(took));
+    std::cout << "[ TIME     ] " << c.name << ": " << took << " ms\n";
+
+    // Every message offered has met its fate at the server before the copies are counted.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->eventCount(QStringLiteral("DATA")) == c.offered
+                                             && server->events().size() == c.offered * (c.storeAtDot ? 3 : 2); },
+                                kSendTimeoutMs))
+        << server->events().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(server->messageCount(), c.stored);
+    QSet<QString> ids;
+    for (const QString &e : server->events())
+        if (e.startsWith(QStringLiteral("DATA ")))
+            ids.insert(e.section(QLatin1Char(' '), 2));
+    EXPECT_EQ(ids.size(), 1) << "one Message-ID for every offer";
+    EXPECT_FALSE(timedOut) << "the watchdog never cut the wait for the answer";
+    if (c.ending == MailSendStatus::None) {
+        EXPECT_GE(took, static_cast<qint64>(c.replyAfterSeconds * 1000));
+        EXPECT_EQ(mail->view().MemoStatus.last(), QStringLiteral("Сообщение отправлено"));
+        EXPECT_TRUE(logged.isEmpty());
+        EXPECT_TRUE(mail->MemoMessage().isEmpty());
+    } else if (c.ending == MailSendStatus::Uncertain) {
+        ASSERT_EQ(logged.size(), 2);
+        EXPECT_TRUE(logged[0].contains(QStringLiteral("возможно, доставлено; повторяется один раз")))
+            << logged[0].toStdString();
+        EXPECT_TRUE(logged[1].contains(QStringLiteral("возможно, доставлено; повторов больше не будет")))
+            << logged[1].toStdString();
+        EXPECT_EQ(mail->NewMessageCount(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AtTheProgramsClocks, SlowMailServer, ::testing::ValuesIn(kSlowServers),
+                         [](const ::testing::TestParamInfo<SlowServerCase> &i) { return std::string(i.param.name); });

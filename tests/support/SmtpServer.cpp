@@ -100,6 +100,10 @@ bool SmtpServer::start(const Options &o, QString *why)
         args << QStringLiteral("--data-never");
     if (o.refuse)
         args << QStringLiteral("--refuse");
+    if (o.storeAtDot)
+        args << QStringLiteral("--store-at-dot");
+    if (o.closeWithoutReply)
+        args << QStringLiteral("--close-without-reply");
     process_ = std::make_unique<OwnedProcess>();
     process_->start(python(), args);
     const bool up = QTest::qWaitFor([&] { return process_->canReadLine() || process_->state() == QProcess::NotRunning; },

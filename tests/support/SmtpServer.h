@@ -37,6 +37,10 @@ public:
         double dataDelaySeconds = 0;
         bool dataNever = false;
         bool refuse = false;
+        // The message kept as soon as its end arrives, whatever follows (else only once 250 reaches the client).
+        bool storeAtDot = false;
+        // The connection closed instead of the answer (after dataDelaySeconds).
+        bool closeWithoutReply = false;
     };
     struct Received {
         QByteArray raw;   // the message as received
@@ -58,8 +62,9 @@ public:
     bool waitForMessages(int count, int timeoutMs = 10000) const;
     // Message n, from 1.
     Received message(int n) const;
-    // What the server saw of every message offered, in order: "DATA n <Message-ID>" when its end arrived, then "ACCEPTED n",
-    // "REFUSED n" or "ABANDONED n" (the client went before the answer).
+    // What the server saw of every message offered, in order: "DATA n <Message-ID>" when its end arrived, "STORED n"
+    // when kept then, then "ACCEPTED n", "REFUSED n", "ABANDONED n" (the client went before the answer) or "CLOSED n"
+    // (the server went instead of answering).
     QStringList events() const;
     int eventCount(const QString &kind) const;
 

@@ -9,10 +9,13 @@ Python's own e-mail reader, so that the tests do not read the mail back with the
 its standard input closes.
 
 It can also misbehave on purpose, as slow or strict servers do: --data-delay answers the end of a message only
-after so many seconds, --data-never never answers it, --refuse answers it with 554. A message counts as received
-only when the server says 250 to a client still connected: a client that gives up before the answer has not handed
-it over. Every message offered and its fate is appended to events.log in the output folder ("DATA n <Message-ID>",
-then "ACCEPTED n", "REFUSED n" or "ABANDONED n"), so that a test can count the attempts a server saw.
+after so many seconds, --data-never never answers it, --refuse answers it with 554, --close-without-reply closes
+the connection instead of answering. A message counts as received only when the server says 250 to a client still
+connected: a client that gives up before the answer has not handed it over. With --store-at-dot it counts as soon
+as its end has arrived, before any answer, as servers that queue the message first and answer later do. Every
+message offered and its fate is appended to events.log in the output folder ("DATA n <Message-ID>", then "STORED n"
+when stored at the dot, then "ACCEPTED n", "REFUSED n", "ABANDONED n" or "CLOSED n"), so that a test can count the
+attempts a server saw.
 """
 import argparse
 import asyncio
@@ -49,12 +52,14 @@ def readable(msg):
 
 
 class Saver:
-    def __init__(self, folder, echo, delay=0.0, never=False, refuse=False):
+    def __init__(self, folder, echo, delay=0.0, never=False, refuse=False, at_dot=False, close=False):
         self.folder = folder
         self.echo = echo
         self.delay = delay
         self.never = never
         self.refuse = refuse
+        self.at_dot = at_dot
+        self.close = close
         self.count = 0
         self.offered = 0
 
@@ -72,14 +77,21 @@ class Saver:
         self.offered += 1
         n = self.offered
         self.event("DATA %d %s" % (n, message_from_bytes(envelope.content).get("Message-ID", "")))
+        if self.at_dot:
+            self.store(session, envelope)
+            self.event("STORED %d" % n)
         try:
-            if self.never:
-                await asyncio.Event().wait()
             if self.delay:
                 await asyncio.sleep(self.delay)
+            if self.close:
+                self.event("CLOSED %d" % n)
+                server.transport.close()
+            if self.never or self.close:
+                await asyncio.Event().wait()
         except asyncio.CancelledError:
-            # The client closed the connection before the answer.
-            self.event("ABANDONED %d" % n)
+            # The client closed the connection before the answer (or the server did).
+            if not self.close:
+                self.event("ABANDONED %d" % n)
             raise
         if server.transport is None or server.transport.is_closing():
             self.event("ABANDONED %d" % n)
@@ -88,6 +100,11 @@ class Saver:
             self.event("REFUSED %d" % n)
             return "554 5.7.1 Message refused"
         self.event("ACCEPTED %d" % n)
+        if not self.at_dot:
+            self.store(session, envelope)
+        return "250 OK"
+
+    def store(self, session, envelope):
         self.count += 1
         msg = message_from_bytes(envelope.content)
         info = {
@@ -108,7 +125,6 @@ class Saver:
         if self.echo:
             print("---------- mail %d, for %s ----------\n%s" % (self.count, ", ".join(envelope.rcpt_tos),
                                                                 readable(msg)), flush=True)
-        return "250 OK"
 
 
 def authenticator(user, password):
@@ -131,6 +147,10 @@ async def main():
     p.add_argument("--data-delay", type=float, default=0.0, help="answer the end of a message after these seconds")
     p.add_argument("--data-never", action="store_true", help="never answer the end of a message")
     p.add_argument("--refuse", action="store_true", help="answer the end of a message with 554")
+    p.add_argument("--store-at-dot", dest="at_dot", action="store_true",
+                   help="keep a message as soon as its end arrives, before answering")
+    p.add_argument("--close-without-reply", dest="close", action="store_true",
+                   help="close the connection instead of answering the end of a message (after --data-delay)")
     p.add_argument("--until-stdin-closes", dest="stdin_ends", action="store_true",
                    help="also end when the standard input closes (a test's server ends with its test)")
     a = p.parse_args()
@@ -142,7 +162,7 @@ async def main():
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(a.cert, a.key)
     os.makedirs(a.out, exist_ok=True)
-    saver = Saver(a.out, a.echo, a.data_delay, a.data_never, a.refuse)
+    saver = Saver(a.out, a.echo, a.data_delay, a.data_never, a.refuse, a.at_dot, a.close)
     kwargs = {"hostname": "scada-smtp-sink", "auth_require_tls": False}
     if a.user:
         kwargs.update(authenticator=authenticator(a.user, a.password), auth_required=True)

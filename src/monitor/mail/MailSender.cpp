@@ -30,6 +30,9 @@ struct MailSender::Transfer {
     CURL *handle = nullptr;
     bool connectedSeen = false;
     qsizetype sent = 0;
+    int64_t startedMs = 0;
+    int64_t finalReplyMs = -1; // when the reply to the message's end was first seen
+    bool timedOut = false;     // the transfer limit ran out before the message's end
     std::optional<ExceptionText> fault;
     bool faultUndescribed = false;
 
@@ -37,8 +40,11 @@ struct MailSender::Transfer {
     std::mutex mutex;
     std::condition_variable endedChanged;
     MailSender *owner = nullptr;         // none once the owner has gone
-    std::vector<curl_socket_t> sockets; // open now; closed only under the mutex, so abort() never hits a reused one
+    std::vector<curl_socket_t> sockets; // open now; closed only under the mutex, so a stop never hits a reused one
+    bool messageSent = false;  // the last byte handed over: from then on no abort but stop()'s
+    int64_t messageSentMs = 0;
     bool ended = false;
+    MailOutcome outcome = MailOutcome::Failed; // once ended
 
     // Runs fn(owner) on the owner's thread while the owner lives; an event still queued when it goes is dropped
     // with it.
@@ -70,17 +76,37 @@ struct MailSender::Transfer {
         std::lock_guard lock(mutex);
         owner = nullptr;
     }
-    // Wakes libcurl from whatever wait it is in: the next read or write on the socket fails at once.
-    void shutDownSockets()
+    // Wakes libcurl from whatever wait it is in: the next read or write on the socket fails at once. Under the
+    // mutex.
+    void shutDownSocketsLocked()
     {
-        std::lock_guard lock(mutex);
+        abort = true;
         for (const curl_socket_t s : sockets)
             ::shutdown(s, SHUT_RDWR);
     }
-    void markEnded()
+    bool abortBeforeEnd()
+    {
+        std::lock_guard lock(mutex);
+        if (messageSent)
+            return false;
+        shutDownSocketsLocked();
+        return true;
+    }
+    void stop()
+    {
+        std::lock_guard lock(mutex);
+        shutDownSocketsLocked();
+    }
+    bool sentWhole()
+    {
+        std::lock_guard lock(mutex);
+        return messageSent;
+    }
+    void markEnded(MailOutcome how)
     {
         {
             std::lock_guard lock(mutex);
+            outcome = how;
             ended = true;
         }
         endedChanged.notify_all();
@@ -107,6 +133,16 @@ struct MailSender::Transfer {
 namespace {
 
 const QString kSenderClass = QStringLiteral("scada::MailSender");
+// What libcurl keeps as the last reply while the message's text goes: the answer to DATA.
+constexpr long kSmtpStartInput = 354;
+// libcurl's own limits lie this far beyond the transfer's: they must never be the ones that end it.
+constexpr int kCurlLimitMarginS = 60;
+
+int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 void initCurlOnce()
 {
@@ -127,15 +163,37 @@ R callback(MailSender::Transfer &t, R onFault, F body) noexcept
     }
 }
 
+// Called while the transfer runs, about once a second while it waits on the server, also during the wait for the
+// reply to the message's end: the transfer's own bounds are kept here.
 int onProgress(void *p, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto &t = *static_cast<MailSender::Transfer *>(p);
     return callback(t, 1, [&] {
+        if (t.abort.load())
+            return 1;
         curl_off_t us = 0;
         const CURLINFO when = t.job.tls ? CURLINFO_APPCONNECT_TIME_T : CURLINFO_CONNECT_TIME_T;
         if (curl_easy_getinfo(t.handle, when, &us) == CURLE_OK && us > 0)
             t.noteConnected();
-        return t.abort.load() ? 1 : 0;
+        const int64_t now = steadyMs();
+        int64_t sentMs = -1;
+        {
+            std::lock_guard lock(t.mutex);
+            if (t.messageSent)
+                sentMs = t.messageSentMs;
+        }
+        if (sentMs < 0) {
+            t.timedOut = t.job.transferLimitMs > 0 && now - t.startedMs > t.job.transferLimitMs;
+            return t.timedOut ? 1 : 0;
+        }
+        long code = 0;
+        curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &code);
+        if (code == kSmtpStartInput)
+            return now - sentMs > t.job.finalReplyMs ? 1 : 0;
+        // The reply is in; what follows is only the goodbye.
+        if (t.finalReplyMs < 0)
+            t.finalReplyMs = now;
+        return now - t.finalReplyMs > kSmtpQuitWaitMs ? 1 : 0;
     });
 }
 
@@ -147,12 +205,20 @@ size_t onRead(char *buffer, size_t size, size_t count, void *p)
             t.noteConnected();
             t.postStatus(QStringLiteral("Передача сообщения..."));
         }
+        std::unique_lock lock(t.mutex);
         if (t.abort.load())
             return CURL_READFUNC_ABORT;
         const qsizetype n =
             std::min<qsizetype>(static_cast<qsizetype>(size * count), t.job.message.size() - t.sent);
         std::memcpy(buffer, t.job.message.constData() + t.sent, static_cast<size_t>(n));
         t.sent += n;
+        // libcurl knows the size and asks no more once it has it all: the last piece is the message's end.
+        if (t.sent == t.job.message.size() && !t.messageSent) {
+            t.messageSent = true;
+            t.messageSentMs = steadyMs();
+            lock.unlock();
+            t.post([](MailSender *o) { emit o->messageSent(); });
+        }
         return static_cast<size_t>(n);
     });
 }
@@ -201,15 +267,13 @@ struct SList {
     ~SList() { curl_slist_free_all(list); }
 };
 
+// The transfer's bounds are its own (onProgress). libcurl's limits stay beyond them: a reply that comes after one
+// of those has run out still fails the transfer, however well it went.
 void setLimits(CURL *h, const MailJob &j)
 {
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(j.connectTimeoutMs));
-    if (j.transferLimitMs <= 0)
-        return;
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(j.transferLimitMs));
-    // The closing QUIT is not under the transfer limit; this bounds its wait. Whole seconds only, rounded up: it
-    // bounds every other answer too, and must not cut one short that the transfer limit still allows.
-    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>((j.transferLimitMs + 999) / 1000));
+    const long longest = std::max(j.transferLimitMs, j.finalReplyMs) / 1000 + kCurlLimitMarginS;
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, longest);
 }
 
 CURLcode perform(MailSender::Transfer &t, char *errors)
@@ -255,17 +319,21 @@ CURLcode perform(MailSender::Transfer &t, char *errors)
         }
     }
     t.postStatus(QStringLiteral("Соединение с %1:%2...").arg(j.host).arg(j.port));
+    t.startedMs = steadyMs();
     return curl_easy_perform(h);
 }
 
-MailOutcome outcomeOf(CURLcode rc)
+// libcurl keeps the last reply but the goodbye's: after the message's end, 354 means that its reply never came.
+MailOutcome outcomeOf(MailSender::Transfer &t, CURLcode rc, long lastReply)
 {
-    return rc == CURLE_OK                    ? MailOutcome::Accepted
-           : rc == CURLE_OPERATION_TIMEDOUT ? MailOutcome::TimedOut
-                                             : MailOutcome::Failed;
+    if (rc == CURLE_OK)
+        return MailOutcome::Accepted;
+    if (t.sentWhole())
+        return lastReply == kSmtpStartInput ? MailOutcome::NoFinalReply : MailOutcome::Failed;
+    return rc == CURLE_OPERATION_TIMEDOUT || t.timedOut ? MailOutcome::TimedOut : MailOutcome::Failed;
 }
 
-QString errorOf(const MailSender::Transfer &t, CURLcode rc, const char *errors)
+QString errorOf(MailSender::Transfer &t, CURLcode rc, const char *errors, MailOutcome outcome)
 {
     if (rc == CURLE_OK)
         return {};
@@ -273,9 +341,19 @@ QString errorOf(const MailSender::Transfer &t, CURLcode rc, const char *errors)
         return QStringLiteral("%1: %2").arg(t.fault->className, t.fault->message);
     if (t.faultUndescribed)
         return QStringLiteral("внутренняя ошибка");
+    const QString curlText = errors[0] ? QString::fromLocal8Bit(errors) : QString::fromLatin1(curl_easy_strerror(rc));
+    if (outcome == MailOutcome::NoFinalReply) {
+        if (t.abort.load())
+            return QStringLiteral("Передача прервана до ответа сервера на конец письма.");
+        if (steadyMs() - t.messageSentMs >= t.job.finalReplyMs)
+            return QStringLiteral("Сервер не ответил на конец письма за %1 с.").arg(t.job.finalReplyMs / 1000);
+        return QStringLiteral("Соединение закрыто до ответа сервера на конец письма: ") + curlText;
+    }
+    if (t.timedOut)
+        return QStringLiteral("Превышено время ожидания сервера (%1 с).").arg(t.job.transferLimitMs / 1000.0);
     if (t.abort.load())
         return QStringLiteral("Передача прервана.");
-    return errors[0] ? QString::fromLocal8Bit(errors) : QString::fromLatin1(curl_easy_strerror(rc));
+    return curlText;
 }
 
 void transfer(MailSender::Transfer &t, MailOutcome &outcome, QString &error)
@@ -283,8 +361,10 @@ void transfer(MailSender::Transfer &t, MailOutcome &outcome, QString &error)
     char errors[CURL_ERROR_SIZE] = {};
     t.handle = curl_easy_init();
     CURLcode rc = CURLE_FAILED_INIT;
+    long lastReply = 0;
     if (t.handle) {
         rc = perform(t, errors);
+        curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &lastReply);
         curl_easy_cleanup(t.handle);
         t.handle = nullptr;
     }
@@ -292,8 +372,8 @@ void transfer(MailSender::Transfer &t, MailOutcome &outcome, QString &error)
         t.postStatus(QStringLiteral("Соединение закрыто."));
         t.post([](MailSender *o) { emit o->disconnected(); });
     }
-    outcome = outcomeOf(rc);
-    error = errorOf(t, rc, errors);
+    outcome = outcomeOf(t, rc, lastReply);
+    error = errorOf(t, rc, errors, outcome);
     if (t.fault)
         ReportException(kSenderClass, *t.fault);
 }
@@ -316,26 +396,36 @@ void run(MailSender::Transfer &t) noexcept
         t.postFinished(outcome, error);
     } catch (...) {
     }
-    t.markEnded();
+    t.markEnded(outcome);
 }
 
 } // namespace
 
 MailSender::MailSender(QObject *parent) : QObject(parent) { initCurlOnce(); }
 
-MailSender::~MailSender()
+MailSender::~MailSender() { stop(); }
+
+std::optional<MailOutcome> MailSender::stop()
 {
     if (!transfer_)
-        return;
-    transfer_->release();
-    abort();
+        return std::nullopt;
+    const std::shared_ptr<Transfer> t = std::move(transfer_);
+    const bool running = busy_;
+    busy_ = false;
+    t->release();
+    t->stop();
     if (!thread_.joinable())
-        return;
+        return std::nullopt;
     // The socket is shut down, so this is quick; a thread stuck elsewhere (a name lookup) finishes on its own.
-    if (transfer_->waitEnded(kMailStopWaitMs))
-        thread_.join();
-    else
+    if (!t->waitEnded(kMailStopWaitMs)) {
         thread_.detach();
+        return t->sentWhole() ? MailOutcome::NoFinalReply : MailOutcome::Failed;
+    }
+    thread_.join();
+    if (!running)
+        return std::nullopt;
+    std::lock_guard lock(t->mutex);
+    return t->outcome;
 }
 
 bool MailSender::start(MailJob job)
@@ -353,13 +443,7 @@ bool MailSender::start(MailJob job)
     return true;
 }
 
-void MailSender::abort()
-{
-    if (!transfer_)
-        return;
-    transfer_->abort = true;
-    transfer_->shutDownSockets();
-}
+bool MailSender::abortBeforeEnd() { return transfer_ && busy_ && transfer_->abortBeforeEnd(); }
 
 void MailSender::deliverFinished(MailOutcome outcome, const QString &error)
 {

@@ -4,21 +4,32 @@
 // verified against the system's authorities (plus an optional extra one). The password goes to libcurl only: no
 // debug callback is installed and no text this class reports can hold it.
 //
-// A transfer can always be ended from outside: abort() shuts its socket down, which wakes libcurl from any wait on
-// the server (the reply to the end of the message included, where libcurl polls no callback), and the job's
-// transfer limit bounds the whole exchange. The owner never waits on the network: its destructor gives a
-// hanging transfer a short moment to end and then leaves the thread to finish alone.
+// A transfer has two bounds. Up to the moment its last byte has been handed over, the job's transfer limit (and
+// the owner's watchdog, through abortBeforeEnd()) ends it. From then on the server may have stored the message,
+// and a repeat would give the recipient a second copy: the reply to the end of the message is awaited up to the
+// job's final-reply limit (RFC 5321 4.5.3.2.6 gives it 10 minutes), and a transfer that ends without it says so
+// (MailOutcome::NoFinalReply) rather than failing. libcurl's own time limits are set beyond both bounds: it checks
+// them only once a reply has come, and would then turn a late acceptance into a failure.
+//
+// A transfer can always be ended from outside: stop() shuts its socket down, which wakes libcurl from any wait on
+// the server. The owner never waits on the network for long: stopping gives a transfer a short moment to end and
+// then leaves the thread to finish alone.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace scada {
 
 inline constexpr int kSmtpConnectTimeoutMs = 5000;
-// How long the owner's destructor waits for an aborted transfer before it leaves the thread behind.
+// RFC 5321 4.5.3.2.6: how long a client waits for the reply to the end of a message.
+inline constexpr int kSmtpFinalReplyMs = 10 * 60 * 1000;
+// Once that reply is in, the closing QUIT gets this long: the message's fate is known already.
+inline constexpr int kSmtpQuitWaitMs = 3000;
+// How long stop() waits for an aborted transfer before it leaves the thread behind.
 inline constexpr int kMailStopWaitMs = 2500;
 
 struct MailJob {
@@ -33,30 +44,42 @@ struct MailJob {
     QStringList recipients; // envelope recipients
     QByteArray message;    // the whole message, CR LF line ends
     int connectTimeoutMs = kSmtpConnectTimeoutMs;
-    // The whole exchange, connection included, ends with a time-out after this long; 0: no limit.
+    // The exchange up to the message's last byte, connection included, ends with a time-out after this long;
+    // 0: no limit.
     int transferLimitMs = 0;
+    // The wait for the reply to the end of the message, from its last byte on.
+    int finalReplyMs = kSmtpFinalReplyMs;
 };
 
 // How a transfer ended.
 enum class MailOutcome {
     Accepted, // the server answered the end of the message with success
-    Failed,
-    TimedOut, // the transfer limit ran out
+    Failed,   // the server has not got the whole message, or refused it
+    TimedOut, // the transfer limit ran out before the message's end
+    // The whole message went, but its reply did not come (the final-reply limit ran out, the connection closed,
+    // or the transfer was stopped): the server may have stored it.
+    NoFinalReply,
 };
 
 class MailSender : public QObject {
     Q_OBJECT
 public:
     explicit MailSender(QObject *parent = nullptr);
-    // Ends a running transfer; waits for its thread at most kMailStopWaitMs.
+    // stop()
     ~MailSender() override;
 
     // From start() until finished() has been delivered on this object's thread.
     bool busy() const { return busy_; }
     // False, starting nothing, while busy.
     bool start(MailJob job);
-    // Ends a running transfer now: it then finishes as failed, unless the server had already accepted it.
-    void abort();
+    // Ends a running transfer now, unless its last byte has already been handed over (false: then its reply is
+    // awaited under the final-reply limit). An ended transfer finishes as failed, unless the server had already
+    // accepted it.
+    bool abortBeforeEnd();
+    // Ends a running transfer whatever its phase and waits for its thread at most kMailStopWaitMs; finished() is
+    // no longer delivered. Returns how the transfer ended, or nothing when none ran. A transfer still running when
+    // the wait ends counts as NoFinalReply once its message had gone whole, else as Failed.
+    std::optional<MailOutcome> stop();
 
     // One transfer, shared by this object and its thread.
     struct Transfer;
@@ -65,6 +88,8 @@ signals:
     // The client's progress, for the status line.
     void status(const QString &text);
     void connected();
+    // The message's last byte has been handed over: from now on its reply is awaited.
+    void messageSent();
     void disconnected();
     // error is empty when the message was accepted.
     void finished(scada::MailOutcome outcome, const QString &error);

@@ -15,6 +15,7 @@ namespace scada {
 
 namespace {
 
+const QString kServiceClass = QStringLiteral("scada::MailService");
 const QStringList kStartMessage{QStringLiteral("Test sending the mail."), QStringLiteral("Тестовое сообщение.")};
 
 QString caPath(const QString &caFile, const QString &iniPath)
@@ -41,10 +42,22 @@ MailService::MailService(QObject *parent) : QObject(parent), message_(kStartMess
         setWatchdog(false);
         emit changed();
     }));
+    connect(&sender_, &MailSender::messageSent, this, guarded(&sender_, this, &MailService::onMessageSent));
     connect(&sender_, &MailSender::finished, this, guarded(&sender_, this, &MailService::onFinished));
 }
 
-MailService::~MailService() = default;
+// The program's stop does not wait for a slow server: whatever the server made of a message whose reply was
+// awaited is unknown, and said so where it can still be read.
+MailService::~MailService()
+{
+    if (sender_.stop() != MailOutcome::NoFinalReply)
+        return;
+    const QString text = QStringLiteral("Программа остановлена до ответа почтового сервера на письмо %1: "
+                                        "исход неизвестен, письмо, возможно, доставлено.")
+                             .arg(sendMessageId_);
+    emit logLine(text);
+    ReportException(kServiceClass, {QStringLiteral("EMailUnknown"), text});
+}
 
 void MailService::LoadConfiguration(const QString &path)
 {
@@ -182,7 +195,9 @@ bool MailService::SetMessage(MailJob &job, QStringList &statusLines, QString &er
         queuedIdentity_ = identity;
     }
     job.message = BuildMailMessage(m);
+    sendMessageId_ = m.messageId;
     job.transferLimitMs = timing_.transferLimitMs();
+    job.finalReplyMs = timing_.finalReplyMs;
     job.connectTimeoutMs = std::min(kSmtpConnectTimeoutMs, job.transferLimitMs);
     return true;
 }
@@ -200,6 +215,7 @@ bool MailService::startSend(bool queued)
     }
     queuedSend_ = queued;
     watchdogFired_ = false;
+    awaitingReply_ = false;
     SetSmtpParams();
     MailJob job;
     QStringList lines;
@@ -216,13 +232,53 @@ bool MailService::startSend(bool queued)
     }
     status_ = scada::MailSendStatus::Sending;
     countAtSend_ = newMessageCount_;
+    if (queued) {
+        queuedJob_ = job;
+        queuedStatus_ = lines;
+    }
     sender_.start(std::move(job));
     emit changed();
     return true;
 }
 
+// The same bytes as the attempt that may have been delivered, whatever the pane holds now: the receiver sees the
+// same Message-ID, and alarms that came meanwhile stay pending for the next mail.
+void MailService::repeatUncertain()
+{
+    repeatSame_ = false;
+    queuedSend_ = true;
+    watchdogFired_ = false;
+    awaitingReply_ = false;
+    status_ = scada::MailSendStatus::Sending;
+    view_.MemoStatus = queuedStatus_;
+    view_.ProgBarSend = 0;
+    setWatchdog(true);
+    sendMessageId_ = queuedMessageId_;
+    sender_.start(queuedJob_);
+    emit changed();
+}
+
+// The message's last byte has gone: the watchdog's part is over, the reply is awaited.
+void MailService::onMessageSent()
+{
+    if (!sender_.busy())
+        return;
+    awaitingReply_ = true;
+    view_.ProgBarSend = 0;
+    setWatchdog(false);
+    const QString text = QStringLiteral("Письмо передано, ожидается ответ сервера...");
+    addStatus(text);
+    view_.LabelSMTPStatus = text;
+    emit changed();
+}
+
 void MailService::onFinished(MailOutcome outcome, const QString &error)
 {
+    awaitingReply_ = false;
+    if (outcome == MailOutcome::NoFinalReply) {
+        onNoFinalReply(error);
+        return;
+    }
     if (outcome != MailOutcome::Accepted) {
         // The transfer's own limit ran out before the watchdog: the same story in the status pane.
         if (outcome == MailOutcome::TimedOut && !watchdogFired_)
@@ -240,6 +296,25 @@ void MailService::onFinished(MailOutcome outcome, const QString &error)
         settleQueue(true);
 }
 
+// Neither sent nor failed: the server may have stored the message. A queued one is repeated once at most.
+void MailService::onNoFinalReply(const QString &error)
+{
+    const QString text = QStringLiteral("Письмо, возможно, доставлено: ответ сервера не получен.");
+    addStatus(QStringLiteral("Статус отправки: ") + error);
+    addStatus(text);
+    view_.LabelSMTPStatus = text;
+    status_ = scada::MailSendStatus::Uncertain;
+    endSend();
+    if (!queuedSend_)
+        return;
+    const bool repeat = !uncertainRepeated_ && retry_ < kMailMaxRetries;
+    uncertain_ = true;
+    emit logLine(QStringLiteral("Письмо об аварии %1: %2 Оно, возможно, доставлено; %3")
+                     .arg(sendMessageId_, error,
+                          repeat ? QStringLiteral("повторяется один раз с тем же Message-ID.")
+                                 : QStringLiteral("повторов больше не будет.")));
+}
+
 void MailService::fail(const QString &error)
 {
     addStatus(QStringLiteral("Ошибка при отправке сообщения"));
@@ -248,7 +323,6 @@ void MailService::fail(const QString &error)
     status_ = scada::MailSendStatus::Failed;
     lastError_ = watchdogFired_ ? QStringLiteral("TimeOut.") : error; // not the abort it caused
     view_.LabelSMTPStatus = error;
-    sender_.abort();
     endSend();
 }
 
@@ -269,11 +343,15 @@ void MailService::tickProcess()
         return;
     }
     view_.ProgBarSend = 0;
+    setWatchdog(false);
+    // A message that has gone whole is not the watchdog's any more (its notice may still be on its way).
+    if (sender_.busy() && !sender_.abortBeforeEnd()) {
+        emit changed();
+        return;
+    }
     addStatus(QStringLiteral("TimeOut."));
     status_ = scada::MailSendStatus::Failed;
-    watchdogFired_ = true;
-    sender_.abort(); // the transfer then ends at once, as failed unless the server had just accepted it
-    setWatchdog(false);
+    watchdogFired_ = true; // the transfer then ends at once, as failed unless the server had just accepted it
     emit changed();
 }
 
@@ -294,25 +372,60 @@ void MailService::tickMessage()
         if (sender_.busy())
             break;
         state_ = MailQueueState::Wait;
-        startSend(true);
+        if (repeatSame_)
+            repeatUncertain();
+        else
+            startSend(true);
         break;
     case MailQueueState::Wait:
-        // A failed attempt counts only once its transfer has ended: until then the server may still accept it.
-        if (status_ == scada::MailSendStatus::Sent) {
+        // An attempt counts only once its transfer has ended: until then the server may still accept it.
+        if (status_ == scada::MailSendStatus::Sent)
             settleQueue(true);
-        } else if (status_ == scada::MailSendStatus::Failed && !sender_.busy()) {
-            if (retry_ < kMailMaxRetries) {
-                ++retry_;
-                addStatus(QStringLiteral("Повтор..."));
-                state_ = MailQueueState::Send;
-            } else {
-                addStatus(QStringLiteral("..."));
-                dropQueued();
-            }
-        }
+        else if (status_ == scada::MailSendStatus::Failed && !sender_.busy())
+            retryOrDrop();
+        else if (status_ == scada::MailSendStatus::Uncertain && !sender_.busy())
+            repeatOrGiveUp();
         break;
     }
     emit changed();
+}
+
+void MailService::retryOrDrop()
+{
+    if (uncertain_) {
+        // The repeat of a message that may have been delivered: no third offer.
+        giveUpUncertain(QStringLiteral("Повтор письма об аварии %1 не удался (%2); первая передача, возможно, "
+                                       "доставлена.")
+                            .arg(queuedMessageId_, lastError_));
+    } else if (retry_ < kMailMaxRetries) {
+        ++retry_;
+        addStatus(QStringLiteral("Повтор..."));
+        state_ = MailQueueState::Send;
+    } else {
+        addStatus(QStringLiteral("..."));
+        dropQueued();
+    }
+}
+
+void MailService::repeatOrGiveUp()
+{
+    if (uncertainRepeated_ || retry_ >= kMailMaxRetries) {
+        giveUpUncertain({}); // said when the attempt ended
+        return;
+    }
+    ++retry_;
+    uncertainRepeated_ = true;
+    repeatSame_ = true;
+    addStatus(QStringLiteral("Повтор..."));
+    state_ = MailQueueState::Send;
+}
+
+void MailService::giveUpUncertain(const QString &why)
+{
+    addStatus(QStringLiteral("..."));
+    settleQueue(false);
+    if (!why.isEmpty())
+        emit logLine(why);
 }
 
 // Ends the queue's cycle. Messages counted while the attempt ran stay pending with the text they left in the
@@ -330,6 +443,9 @@ void MailService::settleQueue(bool sent)
     status_ = scada::MailSendStatus::None;
     queuedMessageId_.clear();
     queuedIdentity_.clear();
+    queuedJob_ = MailJob{};
+    queuedStatus_.clear();
+    uncertain_ = uncertainRepeated_ = repeatSame_ = false;
     showPending();
 }
 
@@ -341,7 +457,8 @@ void MailService::dropQueued()
                              .arg(lastError_);
     settleQueue(false);
     emit mailDropped(text);
-    ReportException(QStringLiteral("scada::MailService"), {QStringLiteral("EMailError"), text});
+    emit logLine(text);
+    ReportException(kServiceClass, {QStringLiteral("EMailError"), text});
 }
 
 void MailService::addStatus(const QString &line) { view_.MemoStatus << line; }

@@ -4,10 +4,12 @@
 // texts. It runs from start to end of the program whether or not its window (`TMailForm`) is shown; the window
 // only binds its controls here. Sends run on the sender's worker thread; their results come back to this thread.
 //
-// An attempt never outlasts the watchdog: the transfer has a limit a little under it, and the watchdog itself ends
-// the transfer. A message the server accepted is sent, whatever the queue thought of the attempt meanwhile, and a
-// repeat starts only once the previous attempt has really ended, so the server never gets a second copy of a
-// message it accepted. Every attempt of one queued message carries the same Message-ID.
+// The watchdog bounds every phase of an attempt up to the message's last byte, and ends the transfer itself. From
+// then on the server may have stored the message: its reply is awaited up to 10 minutes (RFC 5321 4.5.3.2.6), and
+// alarms that arrive meanwhile wait for the next mail. A message whose reply never came may have been delivered:
+// that is said on the monitor's log pane, and it is repeated at most once, as the same bytes with the same
+// Message-ID, so that a receiver can tell the copies for one. A message the server accepted is sent, whatever the
+// queue thought of the attempt meanwhile, and a repeat starts only once the previous attempt has really ended.
 #include "monitor/mail/AlarmMailSink.h"
 #include "monitor/mail/MailSender.h"
 #include "monitor/mail/MailSettings.h"
@@ -30,9 +32,9 @@ inline constexpr int kMailMaxRetries = 3;
 struct MailTiming {
     int watchdogMs = kMailWatchdogMs;         // TimerProcess: kMailWatchdogMax steps in this time
     int messageTickMs = kMailMessageTickMs;   // MessageTimer, and so the pause before a repeated attempt
-    // The transfer's own limit, a twentieth under the watchdog. libcurl checks it between exchanges, not during
-    // the wait for the reply to the message's end, so a server silent there is ended by the watchdog, which shuts
-    // the socket down.
+    int finalReplyMs = kSmtpFinalReplyMs;     // the wait for the reply to the message's end
+    // The transfer's own limit up to the message's end, a twentieth under the watchdog, in case the watchdog's
+    // timer is held up.
     int transferLimitMs() const { return watchdogMs - watchdogMs / 20; }
     int processTickMs() const { return std::max(1, watchdogMs / kMailWatchdogMax); }
 };
@@ -48,7 +50,13 @@ enum class MailQueueState {
 };
 
 // `MailSendStatus`.
-enum class MailSendStatus { None = 0, Sending = 1, Sent = 2, Failed = 3 };
+enum class MailSendStatus {
+    None = 0,
+    Sending = 1,
+    Sent = 2,
+    Failed = 3,
+    Uncertain = 4, // the whole message went, its reply never came: it may have been delivered
+};
 
 // The message fields of the window's first page, read at every send.
 struct MailFields {
@@ -74,9 +82,12 @@ class MailService : public QObject, public AlarmMailSink {
     Q_OBJECT
 public:
     explicit MailService(QObject *parent = nullptr);
+    // A send still running is stopped within a few seconds; one whose reply was awaited is said to have an
+    // unknown outcome (log pane and exception line).
     ~MailService() override;
 
-    // Reads the settings file and puts its values into the fields. A bad port is reported through Prompts.
+    // Reads the settings file and puts its values into the fields. A bad value, or a file that is unreadable, empty,
+    // not text or without one of its sections, is reported through Prompts.
     void LoadConfiguration(const QString &path);
     // The OK buttons: writes the file and takes the values, or says why not (Prompts) and changes nothing.
     bool BitBtn1Click(const MailSettingsInput &input);
@@ -111,6 +122,8 @@ public:
     int MailRetry() const { return retry_; }
     scada::MailSendStatus SendStatus() const { return status_; }
     bool sending() const { return sender_.busy(); }
+    // The running send's message has gone whole and its reply is awaited.
+    bool awaitingReply() const { return awaitingReply_; }
     const MailView &view() const { return view_; }
 
 signals:
@@ -119,6 +132,9 @@ signals:
     // A queued message given up after its last attempt: the text for the monitor's log pane. The exception line
     // gets it too.
     void mailDropped(const QString &text);
+    // Every line the notifier has for the monitor's log pane: the dropped messages, and the messages that may have
+    // been delivered.
+    void logLine(const QString &text);
 
 private:
     struct Smtp {
@@ -129,8 +145,15 @@ private:
     void SetSmtpParams();
     bool SetMessage(MailJob &job, QStringList &statusLines, QString &error);
     bool startSend(bool queued);
+    // The queued message's attempt that ended without a reply, once more as it was.
+    void repeatUncertain();
+    void onMessageSent();
     void onFinished(MailOutcome outcome, const QString &error);
+    void onNoFinalReply(const QString &error);
+    void retryOrDrop();
+    void repeatOrGiveUp();
     void dropQueued();
+    void giveUpUncertain(const QString &why);
     void fail(const QString &error);
     void endSend();
     void settleQueue(bool sent);
@@ -148,6 +171,14 @@ private:
     MailSender sender_;
     bool queuedSend_ = false;     // the running or last send is an attempt of the queue
     bool watchdogFired_ = false;  // during the running or last send
+    bool awaitingReply_ = false;  // the running send's message has gone whole
+    // The queued message's last attempt as sent, for its one repeat after an attempt without a reply.
+    MailJob queuedJob_;
+    QStringList queuedStatus_;
+    bool uncertain_ = false;      // an attempt of the queued message ended without a reply
+    bool uncertainRepeated_ = false; // and its one repeat has been made or is due
+    bool repeatSame_ = false;     // the next attempt is that repeat
+    QString sendMessageId_;       // the Message-ID of the running or last send
     QString lastError_;           // of the last failed attempt
     QString queuedMessageId_;     // the Message-ID of the queued message's attempts
     QByteArray queuedIdentity_;   // what that Message-ID was made for: sender and body
