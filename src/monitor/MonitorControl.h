@@ -12,8 +12,11 @@ public:
     virtual ~MonitorControl() = default;
 
     // Start-up 1: close mode on (`CloseMode`(true)), caption "Монитор удаленного доступа", `BaseCaption`
-    // "Server OnLine monitor ".
+    // "Server OnLine monitor "; the alarms seen from now on until startUpFinished() stood at start-up.
     virtual void prepareStart() = 0;
+    // Start-up 32, before the project: the stored mail switch ([ViewTegForm] CheckMail of windowIni), so that it
+    // holds from the alarm table's first tick on; the rest of the placement waits for step 36.
+    virtual void applyMailSwitch(const QString &windowIni) = 0;
     // Start-up 32: `Panel_Keys` hidden, `PageControl` on page 0, `ProjectPLCLoad`(0).
     virtual void loadFirstProject() = 0;
     // Start-up 35: `PageControl` on page 1, `Key_NewListEvClick`; the object list focused when shown with entries.
@@ -26,6 +29,9 @@ public:
     virtual void showFirstPage() = 0;
     // Start-up 68 and shutdown 3.
     virtual void hideWindow() = 0;
+    // Start-up 70: the start-up is over; an alarm seen from now on has its own start time (once its station's
+    // image has been read in).
+    virtual void startUpFinished() = 0;
 
     // Shutdown 1: `FormSaveINI`(windowIni), before the PLC manager writes its own section.
     virtual void savePlacement(const QString &windowIni) = 0;

@@ -131,14 +131,18 @@ TEST_F(MonitorPagesOnSite, AnAlarmOfThePlantIsListedWithItsTimesAndMailed)
     for (const auto &w : words)
         subject += QByteArray::fromHex(w.toObject().value(QStringLiteral("hex")).toString().toLatin1());
     EXPECT_EQ(fromCp1251(subject), kSubject);
-    // Every body line is an alarm row of the list as the mail was made: its start time and its caption.
+    // Every body line is an alarm row of the list as the mail was made: its start time and its caption, with the
+    // note of an alarm that already stood when the program started.
     const QString body = fromCp1251(QByteArray::fromHex(mail.info.value(QStringLiteral("body_hex")).toString().toLatin1()));
     const QStringList lines = body.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     for (const QString &line : lines) {
         bool listed = false;
-        for (const ListRow &r : alarms.ListViewAllarms.items())
-            listed = listed || r.SubItems.value(AlarmStart) + QStringLiteral(" (") + r.Caption + QLatin1Char(')') == line;
+        for (const ListRow &r : alarms.ListViewAllarms.items()) {
+            const QString caption = QStringLiteral(" (") + r.Caption + QLatin1Char(')');
+            listed = listed || r.SubItems.value(AlarmStart) + caption == line
+                     || r.SubItems.value(AlarmStart) + kStoodAtStartUpNote + caption == line;
+        }
         EXPECT_TRUE(listed) << line.toStdString();
     }
 }

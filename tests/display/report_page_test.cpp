@@ -301,12 +301,14 @@ TEST_F(ReportPageTest, TheLaidOutReportShowsTheChannelAndItsHeadingsOverTheirCol
 // The real-time monitor as the report page's button reaches it.
 struct EventPageMonitor : MonitorControl {
     void prepareStart() override {}
+    void applyMailSwitch(const QString &) override {}
     void loadFirstProject() override {}
     void readEventList() override {}
     void loadPlacement(const QString &) override {}
     void loadOperatorJournal() override {}
     void showFirstPage() override {}
     void hideWindow() override {}
+    void startUpFinished() override {}
     void savePlacement(const QString &) override {}
     void stopArchiveClient() override {}
     void stopLiveValues() override {}

@@ -102,12 +102,14 @@ struct RecordingPlc : Recorder, PlcWindowControl, ExchangeControl {
 struct RecordingMonitor : Recorder, MonitorControl {
     explicit RecordingMonitor(QStringList &l) : Recorder{l} {}
     void prepareStart() override { rec("monitor prepare"); }
+    void applyMailSwitch(const QString &ini) override { rec("monitor mail switch " + ini); }
     void loadFirstProject() override { rec("monitor project"); }
     void readEventList() override { rec("monitor events"); }
     void loadPlacement(const QString &ini) override { rec("monitor load " + ini); }
     void loadOperatorJournal() override { rec("monitor journal"); }
     void showFirstPage() override { rec("monitor page 0"); }
     void hideWindow() override { rec("monitor hide"); }
+    void startUpFinished() override { rec("monitor started"); }
     void savePlacement(const QString &ini) override { rec("monitor save " + ini); }
     void stopArchiveClient() override { rec("monitor archive off"); }
     void stopLiveValues() override { rec("monitor values off"); }
@@ -377,8 +379,9 @@ TEST_F(SequencerTest, TheMonitorsStepsInOrder)
     runStart(s);
     const QString ini = QStringLiteral("/site/System/INI/Window.ini");
     EXPECT_EQ(log.filter(QStringLiteral("monitor")),
-              (QStringList{"monitor prepare", "monitor project", "monitor events", "monitor load " + ini,
-                           "monitor journal", "monitor page 0", "monitor hide"}));
+              (QStringList{"monitor prepare", "monitor mail switch " + ini, "monitor project", "monitor events",
+                           "monitor load " + ini, "monitor journal", "monitor page 0", "monitor hide",
+                           "monitor started"}));
     EXPECT_EQ(PathARC, QStringLiteral("/site/ARC")) << "the archive folder is known before the monitor's placement";
     log.clear();
     s.stopRequest();

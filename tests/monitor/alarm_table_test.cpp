@@ -288,19 +288,134 @@ TEST_F(AlarmTableTest, MailTextListsEveryActiveAlarmNewestFirstOnTicksWithANewOn
     tick(1);
     EXPECT_TRUE(sink.calls.empty()); // the switch is off
 
+    // Switched on: what stands is mailed as new (the common alarm counted, not listed).
     mailOn = true;
     tick(2);
-    EXPECT_TRUE(sink.calls.empty()); // nothing new
-    setBit(0, 25, 6, true);
-    tick(3);
     ASSERT_EQ(sink.calls.size(), 1u);
-    EXPECT_EQ(sink.calls[0], (QStringList{
-                                 QStringLiteral("2024г. Январь 15 - 12:00:03 (Авария насоса 2)"),
+    EXPECT_EQ(sink.calls[0], QStringList{QStringLiteral("2024г. Январь 15 - 12:00:01 (Авария насоса 1)")});
+    tick(3);
+    EXPECT_EQ(sink.calls.size(), 1u); // nothing new
+    setBit(0, 25, 6, true);
+    tick(4);
+    ASSERT_EQ(sink.calls.size(), 2u);
+    EXPECT_EQ(sink.calls[1], (QStringList{
+                                 QStringLiteral("2024г. Январь 15 - 12:00:04 (Авария насоса 2)"),
                                  QStringLiteral("2024г. Январь 15 - 12:00:01 (Авария насоса 1)"),
                              }));
     setBit(0, 25, 6, false);
-    tick(4);
-    EXPECT_EQ(sink.calls.size(), 1u);
+    tick(5);
+    EXPECT_EQ(sink.calls.size(), 2u);
+}
+
+// Whichever comes first at start-up, the alarm or the switch, and whenever the operator switches it on: every
+// standing alarm is in exactly one mail, and a project reload mails nothing again.
+TEST_F(AlarmTableTest, EveryStandingAlarmIsMailedOnceWhenTheSwitchComesOn)
+{
+    struct Case {
+        const char *what;
+        int alarmAt;   // tick that first sees the bit
+        int switchAt;  // tick from which the switch is on
+        int offAt = 0; // tick from which it is off again (0: never)
+        int onAgainAt = 0;
+        int mails;
+    } cases[] = {
+        {"switch first", 3, 1, 0, 0, 1},
+        {"alarm first", 1, 3, 0, 0, 1},
+        {"both on one tick", 2, 2, 0, 0, 1},
+        {"switched off and on again", 1, 2, 4, 6, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AlarmTable t;
+        RecordingSink sink;
+        t.setMailSink(&sink);
+        t.ADDListAllarms(Project(kThree).view());
+        SetImageWord(0, 25, 0);
+        for (int i = 1; i <= 8; ++i) {
+            if (i == c.alarmAt)
+                setBit(0, 25, 5, true);
+            const bool on = i >= c.switchAt && !(c.offAt && i >= c.offAt && (!c.onAgainAt || i < c.onAgainAt));
+            t.tickAlarms(kT0.addSecs(i), on);
+            if (i == 7)
+                t.ADDListAllarms(Project(kThree).view()); // the same project loaded again
+        }
+        ASSERT_EQ(static_cast<int>(sink.calls.size()), c.mails);
+        for (const QStringList &mail : sink.calls)
+            EXPECT_EQ(mail, QStringList{QStringLiteral("2024г. Январь 15 - 12:00:0%1 (Авария насоса 1)").arg(c.alarmAt)});
+        ASSERT_EQ(t.records().size(), 1u);
+        EXPECT_TRUE(t.records()[0].mailed);
+    }
+}
+
+// The records are the table's state; the rows and icons of the list are derived from them.
+TEST_F(AlarmTableTest, TheRowsShowTheRecords)
+{
+    table.ADDListAllarms(Project(kThree).view());
+    setBit(0, 25, 5, true);
+    tick(1);
+    setBit(0, 25, 6, true);
+    tick(2);
+    setBit(0, 25, 5, false);
+    tick(3);
+    table.Button1Click(kT0.addSecs(4));
+    const std::vector<AlarmRecord> &r = table.records();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(std::tie(r[0].key, r[0].channel, r[0].node, r[0].active), std::make_tuple(QStringLiteral("0.25.6"),
+              QStringLiteral("Авария насоса 2"), 3, true));
+    EXPECT_FALSE(r[0].end.isValid());
+    EXPECT_EQ(std::tie(r[1].key, r[1].start, r[1].end, r[1].active),
+              std::make_tuple(QStringLiteral("0.25.5"), kT0.addSecs(1), kT0.addSecs(3), false));
+    EXPECT_TRUE(r[2].test);
+    ASSERT_EQ(table.ListViewAllarms.count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const ListRow row = AlarmRow(r[static_cast<size_t>(i)]);
+        EXPECT_EQ(table.ListViewAllarms.item(i).Caption, row.Caption) << i;
+        EXPECT_EQ(table.ListViewAllarms.item(i).SubItems, row.SubItems) << i;
+        EXPECT_EQ(table.ListViewAllarms.item(i).ImageIndex, r[static_cast<size_t>(i)].active ? kIconAlarmActive
+                                                                                             : kIconAlarmEnded);
+    }
+    // The test row ends with the channel of its key, as the row of a real alarm with that key does.
+    setBit(0, 25, 5, true);
+    tick(5);
+    setBit(0, 25, 5, false);
+    tick(6);
+    EXPECT_FALSE(table.records().back().active);
+    EXPECT_EQ(table.ListViewAllarms.item(3).SubItems,
+              QStringList({QStringLiteral("2024г. Январь 15 - 12:00:04"), QStringLiteral("2024г. Январь 15 - 12:00:06"),
+                           QStringLiteral("0.25.5")}));
+}
+
+// An alarm already standing when the program starts has no known start: its mail line says that it stood at
+// start-up, until the start-up is over and its station's image has been read in.
+TEST_F(AlarmTableTest, AnAlarmFirstSeenAtStartUpSaysSoInItsMailLine)
+{
+    RecordingSink sink;
+    table.setMailSink(&sink);
+    mailOn = true;
+    table.beginStartUp();
+    table.ADDListAllarms(Project(kThree).view());
+    setBit(0, 25, 5, true);
+    tick(1);
+    ASSERT_EQ(sink.calls.size(), 1u);
+    EXPECT_EQ(sink.calls[0],
+              QStringList{QStringLiteral("2024г. Январь 15 - 12:00:01 (стояла при запуске программы) (Авария насоса 1)")});
+    EXPECT_EQ(column(AlarmStart), QStringList{QStringLiteral("2024г. Январь 15 - 12:00:01")}) << "the list as before";
+
+    // The start-up ends before the station has answered: its first image still counts as seen at start-up.
+    table.endStartUp();
+    PLCNet[0].AnswerCount = 1;
+    setBit(0, 25, 6, true);
+    tick(2);
+    ASSERT_EQ(sink.calls.size(), 2u);
+    EXPECT_TRUE(sink.calls[1][0].contains(kStoodAtStartUpNote)) << sink.calls[1][0].toStdString();
+    // Once the station's image has settled, an alarm has its own start.
+    setBit(0, 25, 6, false);
+    tick(3);
+    setBit(0, 25, 6, true);
+    tick(2 + kStationSettleMs / 1000);
+    ASSERT_EQ(sink.calls.size(), 3u);
+    EXPECT_EQ(sink.calls[2][0], QStringLiteral("2024г. Январь 15 - 12:00:12 (Авария насоса 2)"));
+    EXPECT_TRUE(sink.calls[2][1].contains(kStoodAtStartUpNote)) << "pump 1 still stands as it was seen";
 }
 
 TEST_F(AlarmTableTest, ANewAlarmBecomesAPendingMailOfTheNotifier)

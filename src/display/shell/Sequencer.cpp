@@ -176,8 +176,10 @@ struct Sequencer::Steps {
 
     static void loadProject(Sequencer &s)
     {
-        if (s.parts.monitor)
+        if (s.parts.monitor) {
+            s.parts.monitor->applyMailSwitch(PathINI + kWindowIni);
             s.parts.monitor->loadFirstProject();
+        }
         s.St_Process = QStringLiteral("Настройка терминала технолога");
     }
 
@@ -258,6 +260,8 @@ struct Sequencer::Steps {
     {
         s.startTimerOn = false;
         ServiceMode = false;
+        if (s.parts.monitor)
+            s.parts.monitor->startUpFinished();
         if (!DemoMode)
             return;
         s.St_Process =

@@ -101,6 +101,27 @@ QString AlarmKeyText(int station, int word, int bit)
            QString::number(bit);
 }
 
+ListRow AlarmRow(const AlarmRecord &r)
+{
+    const QString start = formatMonthDateTime(r.start);
+    const QString end = r.active ? QString() : formatMonthDateTime(r.end);
+    ListRow row;
+    row.Caption = r.channel;
+    row.ImageIndex = r.active ? kIconAlarmActive : kIconAlarmEnded;
+    // The test row shows its start time in both columns until it is ended, and has no node.
+    if (r.test)
+        row.SubItems << start << (r.active ? start : end) << r.key;
+    else
+        row.SubItems << start << end << r.key << QString::number(r.node);
+    return row;
+}
+
+QString AlarmMailLine(const AlarmRecord &r)
+{
+    return formatMonthDateTime(r.start) + (r.stoodAtStartUp ? kStoodAtStartUpNote : QString()) + QStringLiteral(" (") +
+           r.channel + QLatin1Char(')');
+}
+
 AlarmTable::AlarmTable()
 {
     ListViewAllarms.setColumns({QStringLiteral("Канал"), QStringLiteral("Активация"), QStringLiteral("Сброс"),
@@ -144,11 +165,11 @@ void AlarmTable::ADDListAllarms(const AlarmProject &project)
         e.addressOk = inImage(e.chen);
         if (!e.addressOk)
             bad << e.chen.Description + QStringLiteral(" (") + e.key + QLatin1Char(')');
-        e.chen.Flags.Control = e.addressOk && openRowWithKey(e.key);
+        e.chen.Flags.Control = e.addressOk && openRecordWithKey(e.key);
         rows.push_back(alarmChannelRow(r, e.chen.Description, project.stationName));
         next.push_back(std::move(e));
     }
-    closeVanishedRows(next, Clock::instance().now());
+    endVanishedRecords(next, Clock::instance().now());
     entries_ = std::move(next);
     ListAllarmsAll.setRows(std::move(rows));
     Lab_CT_Err = QString::number(AllarmCount());
@@ -159,120 +180,175 @@ void AlarmTable::ADDListAllarms(const AlarmProject &project)
 void AlarmTable::clear()
 {
     entries_.clear();
+    records_.clear();
     ListViewAllarms.clear();
     ListAllarmsAll.clear();
 }
 
-bool AlarmTable::openRowWithKey(const QString &key) const
+void AlarmTable::insertRecord(int at, AlarmRecord r)
 {
-    const auto &rows = ListViewAllarms.items();
-    return std::any_of(rows.begin(), rows.end(), [&](const ListRow &r) {
-        return r.ImageIndex != kIconAlarmEnded && r.SubItems.value(AlarmKey) == key;
-    });
+    ListViewAllarms.insert(at, AlarmRow(r));
+    records_.insert(records_.begin() + at, std::move(r));
 }
 
-bool AlarmTable::closeRows(const QString &key, const QString &time)
+bool AlarmTable::openRecordWithKey(const QString &key) const
 {
-    bool closed = false;
-    for (int i = 0; i < ListViewAllarms.count(); ++i) {
-        const ListRow &r = ListViewAllarms.item(i);
-        if (r.ImageIndex == kIconAlarmEnded || r.SubItems.value(AlarmKey) != key)
+    return std::any_of(records_.begin(), records_.end(),
+                       [&](const AlarmRecord &r) { return r.active && r.key == key; });
+}
+
+bool AlarmTable::endRecords(const QString &key, const QDateTime &now)
+{
+    bool ended = false;
+    for (size_t i = 0; i < records_.size(); ++i) {
+        AlarmRecord &r = records_[i];
+        if (!r.active || r.key != key)
             continue;
-        ListRow ended = r;
-        while (ended.SubItems.size() <= AlarmEnd)
-            ended.SubItems << QString();
-        ended.SubItems[AlarmEnd] = time;
-        ended.ImageIndex = kIconAlarmEnded;
-        ListViewAllarms.setItem(i, std::move(ended));
-        closed = true;
+        r.active = false;
+        r.end = now;
+        ListViewAllarms.setItem(static_cast<int>(i), AlarmRow(r));
+        ended = true;
     }
-    return closed;
+    return ended;
 }
 
-// Rows still open for channels the new table no longer holds would never be ended by a tick.
-void AlarmTable::closeVanishedRows(const std::vector<AlarmEntry> &next, const QDateTime &now)
+// Records still open for channels the new table no longer holds would never be ended by a tick.
+void AlarmTable::endVanishedRecords(const std::vector<AlarmEntry> &next, const QDateTime &now)
 {
     QSet<QString> keys;
     for (const AlarmEntry &e : next)
         keys.insert(e.key);
-    QString time;
-    for (int i = 0; i < ListViewAllarms.count(); ++i) {
-        const QString key = ListViewAllarms.item(i).SubItems.value(AlarmKey);
-        if (ListViewAllarms.item(i).ImageIndex == kIconAlarmEnded || keys.contains(key))
-            continue;
-        if (time.isEmpty())
-            time = formatMonthDateTime(now);
-        closeRows(key, time);
-    }
+    QStringList vanished;
+    for (const AlarmRecord &r : records_)
+        if (r.active && !keys.contains(r.key))
+            vanished << r.key;
+    for (const QString &key : vanished)
+        endRecords(key, now);
+}
+
+void AlarmTable::beginStartUp()
+{
+    startUpWatch_ = startingUp_ = true;
+    firstAnswer_.fill(QDateTime());
+}
+
+void AlarmTable::endStartUp() { startingUp_ = false; }
+
+bool AlarmTable::stationSettled(int station, const QDateTime &now) const
+{
+    const QDateTime &first = firstAnswer_[static_cast<size_t>(station)];
+    return first.isValid() && first.msecsTo(now) >= kStationSettleMs;
+}
+
+// The tick notes each station's first answer. The watch ends once the start-up has and every station of the
+// table has had its time after its first answer; a station that never answers (its link switched off,
+// demonstration images) keeps it.
+void AlarmTable::watchStations(const QDateTime &now)
+{
+    if (!startUpWatch_)
+        return;
+    for (size_t s = 0; s < firstAnswer_.size(); ++s)
+        if (!firstAnswer_[s].isValid() && PLCNet[s].AnswerCount > 0)
+            firstAnswer_[s] = now;
+    if (!startingUp_)
+        startUpWatch_ = std::any_of(entries_.begin(), entries_.end(), [&](const AlarmEntry &e) {
+            return e.addressOk && !stationSettled(e.chen.Plc, now);
+        });
+}
+
+bool AlarmTable::seenAtStartUp(int station, const QDateTime &now) const
+{
+    return startUpWatch_ && (startingUp_ || !stationSettled(station, now));
+}
+
+void AlarmTable::raise(const AlarmEntry &e, const QDateTime &now)
+{
+    AlarmRecord r;
+    r.key = e.key;
+    r.channel = e.chen.Description;
+    r.node = e.chen.Id2;
+    r.start = now;
+    r.stoodAtStartUp = seenAtStartUp(e.chen.Plc, now);
+    insertRecord(0, std::move(r));
 }
 
 void AlarmTable::tickAlarms(const QDateTime &now, bool mailOn)
 {
     ActiveAllarmCount = 0;
     NewAllarmCount = 0;
-    QString time; // formed when a row first needs it
-    auto timeText = [&]() -> const QString & {
-        if (time.isEmpty())
-            time = formatMonthDateTime(now);
-        return time;
-    };
+    watchStations(now);
     for (AlarmEntry &e : entries_) {
         if (!e.addressOk)
             continue;
         bool &active = e.chen.Flags.Control;
         if (FlagEnabled(e.chen)) {
             if (!active) {
-                ListRow row;
-                row.Caption = e.chen.Description;
-                row.ImageIndex = kIconAlarmActive;
-                row.SubItems = QStringList{timeText(), QString(), e.key, QString::number(e.chen.Id2)};
-                ListViewAllarms.insert(0, std::move(row));
+                raise(e, now);
                 active = true;
                 ++NewAllarmCount;
             }
             ++ActiveAllarmCount;
-        } else if (active && closeRows(e.key, timeText())) {
-            active = false; // without an open row (the rows were removed) the flag stays set
+        } else if (active && endRecords(e.key, now)) {
+            active = false; // without an open record (the rows were removed) the flag stays set
         }
     }
     if (ListViewAllarmsShowing)
         Lab_ErrCount = QString::number(ActiveAllarmCount);
-    if (mailOn && NewAllarmCount > 0 && !ListViewAllarms.isEmpty())
-        sendMail();
+    mailIfDue(mailOn);
     if (CheckBoxAllarms || !SpButAllarmsResetEnabled) {
-        removeEndedRows();
+        removeEndedRecords();
         SpButAllarmsResetEnabled = true;
     }
+}
+
+// While the switch is off nothing counts as mailed, so that every alarm standing when it comes on is mailed as
+// new: at start-up, whichever of the switch and the alarm comes first, and when the operator switches it on.
+void AlarmTable::mailIfDue(bool mailOn)
+{
+    if (!mailOn || !mail_) {
+        for (AlarmRecord &r : records_)
+            r.mailed = false;
+        return;
+    }
+    if (std::any_of(records_.begin(), records_.end(),
+                    [](const AlarmRecord &r) { return r.active && !r.mailed && !r.test; }))
+        sendMail();
 }
 
 // Every alarm active now, newest first: the mail says what stands, not only what is new.
 void AlarmTable::sendMail()
 {
     QStringList lines;
-    for (const ListRow &r : ListViewAllarms.items())
-        if (r.ImageIndex == kIconAlarmActive && r.Caption != kGeneralAlarmCaption)
-            lines << r.SubItems.value(AlarmStart) + QStringLiteral(" (") + r.Caption + QLatin1Char(')');
-    if (mail_)
-        mail_->newAlarmMessage(lines);
+    for (AlarmRecord &r : records_) {
+        if (!r.active)
+            continue;
+        r.mailed = true;
+        if (r.channel != kGeneralAlarmCaption)
+            lines << AlarmMailLine(r);
+    }
+    mail_->newAlarmMessage(lines);
 }
 
-void AlarmTable::removeEndedRows()
+void AlarmTable::removeEndedRecords()
 {
-    for (int i = ListViewAllarms.count() - 1; i >= 0; --i)
-        if (ListViewAllarms.item(i).ImageIndex == kIconAlarmEnded)
-            ListViewAllarms.remove(i);
+    for (int i = static_cast<int>(records_.size()) - 1; i >= 0; --i) {
+        if (records_[static_cast<size_t>(i)].active)
+            continue;
+        records_.erase(records_.begin() + i);
+        ListViewAllarms.remove(i);
+    }
 }
 
 void AlarmTable::BitBtn2Click() { AlarmReset = true; }
 
 void AlarmTable::Button1Click(const QDateTime &now)
 {
-    const QString time = formatMonthDateTime(now);
-    ListRow row;
-    row.Caption = kAlarmKindText;
-    row.ImageIndex = kIconAlarmActive;
-    row.SubItems = QStringList{time, time, QStringLiteral("0.25.5")};
-    ListViewAllarms.add(std::move(row));
+    AlarmRecord r;
+    r.key = QStringLiteral("0.25.5");
+    r.channel = kAlarmKindText;
+    r.start = now;
+    r.test = true;
+    insertRecord(static_cast<int>(records_.size()), std::move(r));
 }
 
 int AlarmTable::ListViewAllarmsChange(int row)

@@ -1,12 +1,16 @@
 #pragma once
-// The monitor's alarm table: the alarm channels of the loaded project, and the alarm list that the 500 ms tick
-// builds from their bits in the station images (a row per activation, with its start and end times), the active
-// alarm count, and the pending e-mail text handed to the notifier. GUI-free: the page "Аварии" binds to it.
+// The monitor's alarm table: the alarm channels of the loaded project, and the alarms that the 500 ms tick finds
+// from their bits in the station images, one record per activation with its start and end times; the active alarm
+// count; and the e-mail handed to the notifier. The records are the table's state: the rows and icons of the
+// alarm list are derived from them for the view, and the mail is built from them. GUI-free: the page "Аварии"
+// binds to it.
 #include "tags/ChenRec.h"
 #include "tags/ListView.h"
+#include "tags/StationTable.h"
 
 #include <QDateTime>
 #include <QString>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -20,9 +24,27 @@ inline constexpr int kIconAlarmEnded = 84;
 inline const QString kAlarmKindText = QStringLiteral("Авария");
 // The common alarm of the plant is listed but left out of the e-mail.
 inline const QString kGeneralAlarmCaption = QStringLiteral("Общая авария системы");
+// After the time of an alarm that already stood when the program first saw it: its true start is unknown.
+inline const QString kStoodAtStartUpNote = QStringLiteral(" (стояла при запуске программы)");
+// How long after a station's first answer its image counts as still being read in for the first time (every
+// block of a poll cycle, on the slowest line).
+inline constexpr int kStationSettleMs = 10000;
 
 // Sub-items of a row of `ListViewAllarms`.
 enum AlarmColumn { AlarmStart = 0, AlarmEnd = 1, AlarmKey = 2, AlarmNode = 3 };
+
+// One activation of an alarm, from its first sight until it is removed from the list.
+struct AlarmRecord {
+    QString key;     // station, word and bit: ending a channel ends every open record of its key
+    QString channel; // the channel's display name when it was raised (the row's caption)
+    int node = 0;    // the channel's absolute tree index; 0 for the test row
+    QDateTime start;
+    QDateTime end;   // invalid while active
+    bool active = true;
+    bool mailed = false;         // in a mail since the mail switch last came on
+    bool stoodAtStartUp = false; // first seen while the program started: its true start is unknown
+    bool test = false;           // the hidden test row
+};
 
 // One entry of `AllarmList`.
 struct AlarmEntry {
@@ -56,9 +78,17 @@ public:
     // Selecting a station: the table and both lists emptied.
     void clear();
 
-    // Steps 3 to 7 of TimerDumpTimer: the alarm list, the counts, the e-mail text and the removal of ended rows.
-    // mailOn: the window's switch `CheckBoxMail` "Передавать сообщения об авариях по почте.".
+    // Steps 3 to 7 of TimerDumpTimer: the alarm records and their rows, the counts, the e-mail and the removal of
+    // ended records. mailOn: the window's switch `CheckBoxMail` "Передавать сообщения об авариях по почте.".
+    // Every active alarm not yet mailed since the switch came on (a new one, or one that stood when it came on)
+    // makes one mail that lists all active alarms.
     void tickAlarms(const QDateTime &now, bool mailOn);
+
+    // The program's start-up: an alarm first seen from now until endStartUp(), or later on a station whose image
+    // is not yet read in whole for the first time (it has not answered, or answered less than kStationSettleMs
+    // ago), stood before the program saw it, and its mail line says so.
+    void beginStartUp();
+    void endStartUp();
 
     // SpButAllarmsResetClick: the next tick removes the ended rows.
     void SpButAllarmsResetClick() { SpButAllarmsResetEnabled = false; }
@@ -74,7 +104,10 @@ public:
 
     const std::vector<AlarmEntry> &AllarmList() const { return entries_; }
     int AllarmCount() const { return static_cast<int>(entries_.size()); }
+    // In the list's order, newest first (the test row at the end).
+    const std::vector<AlarmRecord> &records() const { return records_; }
 
+    // The view of the records: one row each, rewritten whenever its record changes.
     ListModel ListViewAllarms;
     ListModel ListAllarmsAll;
     int ActiveAllarmCount = 0;
@@ -88,15 +121,31 @@ public:
 
 private:
     static bool isDuplicate(const std::vector<AlarmEntry> &entries, const TItemRec &item);
-    bool openRowWithKey(const QString &key) const;
-    bool closeRows(const QString &key, const QString &time);
-    void closeVanishedRows(const std::vector<AlarmEntry> &next, const QDateTime &now);
+    void insertRecord(int at, AlarmRecord r);
+    bool openRecordWithKey(const QString &key) const;
+    bool endRecords(const QString &key, const QDateTime &now);
+    void endVanishedRecords(const std::vector<AlarmEntry> &next, const QDateTime &now);
+    void raise(const AlarmEntry &e, const QDateTime &now);
+    bool stationSettled(int station, const QDateTime &now) const;
+    bool seenAtStartUp(int station, const QDateTime &now) const;
+    void watchStations(const QDateTime &now);
+    void mailIfDue(bool mailOn);
     void sendMail();
-    void removeEndedRows();
+    void removeEndedRecords();
 
     std::vector<AlarmEntry> entries_;
+    std::vector<AlarmRecord> records_;
     AlarmMailSink *mail_ = nullptr;
+    bool startUpWatch_ = false; // from beginStartUp() until every station has settled after endStartUp()
+    bool startingUp_ = false;   // between beginStartUp() and endStartUp()
+    std::array<QDateTime, MaxPLC> firstAnswer_; // as the tick first saw it; invalid before
 };
+
+// The row of the alarm list that shows a record: caption, start and end times, key and node index, and the icon
+// of an active or an ended alarm.
+ListRow AlarmRow(const AlarmRecord &r);
+// The record's line in the alarm mail: its start time, the note of an alarm that stood at start-up, its channel.
+QString AlarmMailLine(const AlarmRecord &r);
 
 // The alarm key text: station, word and bit in decimal joined by ".".
 QString AlarmKeyText(int station, int word, int bit);

@@ -259,7 +259,21 @@ void TViewTegForm::prepareStart()
     CloseMode(true);
     setWindowTitle(QStringLiteral("Монитор удаленного доступа"));
     core_.BaseCaption = QStringLiteral("Server OnLine monitor ");
+    Alarms->table().beginStartUp();
 }
+
+// The alarm table ticks from the project's load on: with the switch still off then, alarms standing at start-up
+// would wait for the placement's step to be mailed.
+void TViewTegForm::applyMailSwitch(const QString &windowIni)
+{
+    ViewTegPlacement p{geometry(), isVisible(), core_.Check_NewListEv, core_.CheckBoxMail};
+    if (!ReadViewTegPlacement(windowIni, p) || p.checkMail == core_.CheckBoxMail)
+        return;
+    core_.CheckBoxMail = p.checkMail;
+    emit core_.textsChanged();
+}
+
+void TViewTegForm::startUpFinished() { Alarms->table().endStartUp(); }
 
 void TViewTegForm::loadFirstProject()
 {

@@ -102,12 +102,14 @@ public:
     // The main window's start-up and shutdown steps and its "Проект" button. Steps that belong to a page not
     // built yet (event list, operator journal, archive client) do only the window's own part.
     void prepareStart() override;
+    void applyMailSwitch(const QString &windowIni) override;
     void loadFirstProject() override;
     void readEventList() override;
     void loadPlacement(const QString &windowIni) override;
     void loadOperatorJournal() override;
     void showFirstPage() override;
     void hideWindow() override { hide(); }
+    void startUpFinished() override;
     void savePlacement(const QString &windowIni) override { FormSaveINI(windowIni); }
     void stopArchiveClient() override;
     void stopLiveValues() override { TimerDump.stop(); }
