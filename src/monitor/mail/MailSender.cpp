@@ -342,12 +342,13 @@ QString errorOf(MailSender::Transfer &t, CURLcode rc, const char *errors, MailOu
     if (t.faultUndescribed)
         return QStringLiteral("внутренняя ошибка");
     const QString curlText = errors[0] ? QString::fromLocal8Bit(errors) : QString::fromLatin1(curl_easy_strerror(rc));
+    // Why the reply to the message's end never came, as the caller says that it did not.
     if (outcome == MailOutcome::NoFinalReply) {
         if (t.abort.load())
-            return QStringLiteral("Передача прервана до ответа сервера на конец письма.");
+            return QStringLiteral("передача прервана");
         if (steadyMs() - t.messageSentMs >= t.job.finalReplyMs)
-            return QStringLiteral("Сервер не ответил на конец письма за %1 с.").arg(t.job.finalReplyMs / 1000);
-        return QStringLiteral("Соединение закрыто до ответа сервера на конец письма: ") + curlText;
+            return QStringLiteral("нет ответа %1 с").arg(t.job.finalReplyMs / 1000);
+        return QStringLiteral("соединение закрыто: ") + curlText;
     }
     if (t.timedOut)
         return QStringLiteral("Превышено время ожидания сервера (%1 с).").arg(t.job.transferLimitMs / 1000.0);

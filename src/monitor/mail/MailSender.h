@@ -91,7 +91,7 @@ signals:
     // The message's last byte has been handed over: from now on its reply is awaited.
     void messageSent();
     void disconnected();
-    // error is empty when the message was accepted.
+    // error is empty when the message was accepted; after NoFinalReply it says why the reply did not come.
     void finished(scada::MailOutcome outcome, const QString &error);
 
 private:

@@ -299,7 +299,7 @@ void MailService::onFinished(MailOutcome outcome, const QString &error)
 // Neither sent nor failed: the server may have stored the message. A queued one is repeated once at most.
 void MailService::onNoFinalReply(const QString &error)
 {
-    const QString text = QStringLiteral("Письмо, возможно, доставлено: ответ сервера не получен.");
+    const QString text = QStringLiteral("Письмо, возможно, доставлено: ответ сервера на конец письма не получен.");
     addStatus(QStringLiteral("Статус отправки: ") + error);
     addStatus(text);
     view_.LabelSMTPStatus = text;
@@ -309,7 +309,8 @@ void MailService::onNoFinalReply(const QString &error)
         return;
     const bool repeat = !uncertainRepeated_ && retry_ < kMailMaxRetries;
     uncertain_ = true;
-    emit logLine(QStringLiteral("Письмо об аварии %1: %2 Оно, возможно, доставлено; %3")
+    emit logLine(QStringLiteral("Письмо об аварии %1: ответ сервера на конец письма не получен (%2), возможно, "
+                                "доставлено; %3")
                      .arg(sendMessageId_, error,
                           repeat ? QStringLiteral("повторяется один раз с тем же Message-ID.")
                                  : QStringLiteral("повторов больше не будет.")));
