@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -94,6 +95,12 @@ QSize WindowMinimumSize(const QWidget *window)
 
 QRect ApplyStoredGeometry(QWidget *window, QPoint topLeft, QSize size)
 {
+    // The bound holds for the window as it will be drawn: keys just shown or hidden (a window without border shows
+    // one more) change what its layout needs only once the layout has run, which it otherwise does later, after
+    // the window took its place, and then it widens the window past the screen's edge.
+    window->ensurePolished();
+    if (QLayout *layout = window->layout())
+        layout->activate();
     const QRect r = BoundedGeometry(topLeft, size, WindowMinimumSize(window), AvailableScreenAreas());
     window->setGeometry(r);
     return r;

@@ -31,7 +31,8 @@ QRect StoredRect(int x, int y, int width, int height);
 QSize WindowMinimumSize(const QWidget *window);
 
 // Applies a stored geometry (client area, as QWidget::setGeometry takes it) to a top-level window, bounded by
-// the screens' available areas and the window's minimum size. Returns what was applied.
+// the screens' available areas and the window's minimum size as its layout needs it now (keys shown or hidden
+// just before count). Returns what was applied.
 QRect ApplyStoredGeometry(QWidget *window, QPoint topLeft, QSize size);
 inline QRect ApplyStoredGeometry(QWidget *window, const QRect &stored)
 {

@@ -2,7 +2,12 @@
 // size, whatever numbers the file held.
 #include "platform/WindowGeometry.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QPushButton>
+#include <QTest>
 #include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -89,4 +94,32 @@ TEST(WindowGeometry, AWindowTakesTheBoundedGeometryWithItsOwnMinimum)
     EXPECT_EQ(w.geometry(), QRect(0, 20, 1920, 290));
     EXPECT_EQ(ApplyStoredGeometry(&w, QRect(100, 200, 640, 480)), QRect(100, 200, 640, 480));
     EXPECT_EQ(w.geometry(), QRect(100, 200, 640, 480));
+}
+
+// A key shown just before the window takes its place widens what the layout needs; the bound is that of the
+// window as it will be drawn, so the window does not grow past the screen's edge afterwards.
+TEST(WindowGeometry, TheBoundHoldsForTheLayoutAsItWillRun)
+{
+    // The keys on a panel of their own, as a window's tool bar holds them.
+    QWidget w;
+    auto *panel = new QWidget;
+    (new QVBoxLayout(&w))->addWidget(panel);
+    auto *row = new QHBoxLayout(panel);
+    auto *wide = new QPushButton(QStringLiteral("Ключ шириной в шестьсот точек"));
+    wide->setMinimumWidth(600);
+    wide->hide();
+    row->addWidget(new QPushButton(QStringLiteral("Закрыть")));
+    row->addWidget(wide);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // A window that takes off its border is made anew, and shows one more key (as the trend window does).
+    w.setWindowFlag(Qt::FramelessWindowHint, true);
+    wide->show();
+    w.show();
+    const QRect r = ApplyStoredGeometry(&w, QPoint(5000, 5000), QSize(300, 200));
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_GE(r.width(), 600);
+    EXPECT_EQ(w.geometry(), r);
+    EXPECT_TRUE(kScreen.contains(w.geometry())) << w.x() << " " << w.width();
 }
