@@ -164,8 +164,7 @@ void BM_ArcDay_OneChannel_TableAndPlot(benchmark::State &state)
         for (const ArcPlotChannel &ch : plot.channels) {
             const int i = pm.addChannel();
             pm.channel(i).setRingBufferSize(static_cast<int>(ch.points.size()));
-            for (const auto &[x, y] : ch.points)
-                pm.channel(i).addXY(x, y);
+            AddArcPlotPoints(pm.channel(i), ch);
         }
         pm.endUpdate();
         if (client.table->filled(0) != 8640)

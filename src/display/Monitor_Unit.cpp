@@ -223,7 +223,7 @@ void TMonitor::PlotsINI()
 
 void TMonitor::PlotDraw(RefreshTrend trend, const QDateTime &time, const PlotSample &point)
 {
-    trends_->PlotDraw(trend, time, point);
+    trends_->PlotDraw(trend, time, point, PlotInterval);
 }
 
 void TMonitor::PlotsSave()

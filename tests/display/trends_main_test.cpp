@@ -74,6 +74,7 @@ TEST_F(OperatorTrendsFixture, OnePointPerSamplingPeriodFromThePanelsNoneWhileOff
     FakeClock clock;
     ClockScope scope(clock);
     PlotActive = true;
+    PlotInterval = 10; // the sampling period the clock is moved by below
     TMonitor m;
     auto *refresh = new MonitorRefresh(m);
     const TContur_A &k1 = Contur_K1;
@@ -149,6 +150,38 @@ TEST_F(OperatorTrendsFixture, CircuitAndChillerTrendsComeBackAfterARestartOthers
     EXPECT_EQ(model(*m, T::Plot_ByPass).channel(0).count(), 0);
     EXPECT_EQ(model(*m, T::Plot_ALL).channel(0).count(), 0);
     EXPECT_TRUE(exceptionLines.isEmpty()) << exceptionLines.join('\n').toStdString();
+}
+
+// The program stopped for ten minutes: the kept trend shows a gap between the points of the last run and the new
+// ones, and its file keeps the gap for the next start (and the plot viewer's copy has it too).
+TEST_F(OperatorTrendsFixture, AStopOfTheProgramIsAGapInTheKeptTrends)
+{
+    PlotInterval = 10;
+    const QDateTime t0(QDate(2024, 3, 1), QTime(10, 0));
+    PlotSample p{};
+    {
+        auto m = created();
+        for (int i = 0; i < 3; ++i) {
+            p[0] = 20 + i;
+            m->PlotDraw(T::Plot_Contur_K1, t0.addSecs(10 * i), p);
+        }
+        m->PlotsSave();
+    }
+    auto m = created();
+    p[0] = 30;
+    m->PlotDraw(T::Plot_Contur_K1, t0.addSecs(20 + 600), p);
+    m->PlotDraw(T::Plot_Contur_K1, t0.addSecs(30 + 600), p);
+    const auto kinds = [](const PlotChannel &ch) {
+        std::string s;
+        for (int i = 0; i < ch.count(); ++i)
+            s += ch.kind(i) == PointKind::Normal ? 'N' : '0';
+        return s;
+    };
+    EXPECT_EQ(kinds(model(*m, T::Plot_Contur_K1).channel(0)), "NNN0NN");
+    EXPECT_EQ(kinds(model(*m, T::Plot_Contur_K1).channel(7)), "NNN0NN") << "the digital traces too";
+    m->PlotsSave();
+    EXPECT_TRUE(test::readFile(plotFolder() + QStringLiteral("/Plot_Contur_K1.dat")).contains("\tNull\t"));
+    EXPECT_EQ(kinds(model(*created(), T::Plot_Contur_K1).channel(0)), "NNN0NN") << "read back with its gap";
 }
 
 // A damaged trend file gives an empty trend and one exception line that quotes a short, printable piece of it; the

@@ -7,6 +7,8 @@
 #include "platform/Codec1251.h"
 #include "platform/OleDate.h"
 #include "platform/Prompts.h"
+#include "platform/plot/PlotModel.h"
+#include "platform/plot/PlotRenderer.h"
 #include "plc/server/ArcExtentDisplay.h"
 
 namespace {
@@ -202,13 +204,30 @@ TEST_F(ArcOutputsTest, PlotPointsAndTheNoteOnMissingOnes)
     const ArcPlotData p = BuildArcPlot(d, QStringLiteral("Локальный (на диске)"), QStringLiteral("P"), 60);
     ASSERT_EQ(p.channels.size(), 3u);
     const double x0 = toOleDate(QDateTime(QDate(2024, 3, 7), QTime(12, 0)));
-    ASSERT_EQ(p.channels[0].points.size(), 3u);
-    EXPECT_DOUBLE_EQ(p.channels[0].points[2].first, x0 + 3 * 60.0 / 86400);
-    EXPECT_EQ(p.channels[0].points[2].second, 4.0);
-    EXPECT_EQ(p.channels[1].points.front(), std::pair(x0, 0.0)) << "a first point without data stands at 0";
+    const double dx = 60.0 / 86400;
+    // A point without data is a gap: the plot never draws a line across it.
+    ASSERT_EQ(p.channels[0].points.size(), 4u);
+    EXPECT_EQ(p.channels[0].points[2], (ArcPlotPoint{x0 + 2 * dx, 0.0, true}));
+    EXPECT_DOUBLE_EQ(p.channels[0].points[3].x, x0 + 3 * dx);
+    EXPECT_EQ(p.channels[0].points[3].y, 4.0);
+    EXPECT_FALSE(p.channels[0].points[3].noData);
+    EXPECT_EQ(p.channels[1].points.front(), (ArcPlotPoint{x0, 0.0, false})) << "a first point without data stands at 0";
     EXPECT_TRUE(p.channels[1].lacksFirst);
-    // A channel without any data: only the point (start, 0).
-    EXPECT_EQ(p.channels[2].points, (std::vector<std::pair<double, double>>{{x0, 0.0}}));
+    // A channel without any data: only the point (start, 0), gaps after it.
+    ASSERT_EQ(p.channels[2].points.size(), 4u);
+    EXPECT_EQ(p.channels[2].points[0], (ArcPlotPoint{x0, 0.0, false}));
+    for (size_t j = 1; j < 4; ++j)
+        EXPECT_TRUE(p.channels[2].points[j].noData) << j;
+    // On the plot the point without data is a null point, which no line crosses.
+    PlotModel plot;
+    PlotChannel &c0 = plot.channel(plot.addChannel());
+    AddArcPlotPoints(c0, p.channels[0]);
+    ASSERT_EQ(c0.count(), 4);
+    EXPECT_EQ(c0.kind(2), PointKind::Null);
+    const auto runs = reduceToColumns(c0.points(), x0, x0 + 3 * dx, 30);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_FALSE(runs[1].breakBefore);
+    EXPECT_TRUE(runs[2].breakBefore) << "the value after the gap starts a new line";
     EXPECT_EQ(p.missing, 1 + 1 + 4);
     EXPECT_EQ(p.Label_Err, QStringLiteral("Внимание!  Данные в архиве фрагментированы!. Пропущено 2 точек. "
                                           "Значение первых точек показано условно."));

@@ -183,6 +183,31 @@ TEST_F(GraphCoreTest, ABadChannelAmongGoodOnesIsSkippedAndReportedOnce)
     EXPECT_EQ(plot.channel(0).count(), 2);
 }
 
+// Sampling stopped and started again (or started on a plot loaded from its files) leaves a gap in every channel,
+// never a line across the time without samples.
+TEST_F(GraphCoreTest, SamplingAfterAStopShowsAGap)
+{
+    FakeClock clock;
+    rows.add(chenRow(QStringLiteral("A"), QStringLiteral("0.10")));
+    rows.add(chenRow(QStringLiteral("B"), QStringLiteral("0.11")));
+    ASSERT_EQ(core.CreateGraph(rows, QString(), false, false), GraphCore::Build::Built);
+    core.setSampleInterval(5);
+    const struct {
+        qint64 afterMs;
+        int points; // each channel's after the tick
+    } ticks[] = {{0, 1}, {5000, 2}, {5000, 3}, {600000, 5}, {5000, 6}};
+    for (const auto &t : ticks) {
+        clock.advanceMs(t.afterMs);
+        core.tick(clock.now());
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ(plot.channel(c).count(), t.points) << c;
+    }
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(plot.channel(c).kind(3), PointKind::Null);
+        EXPECT_EQ(plot.channel(c).kind(4), PointKind::Normal);
+    }
+}
+
 TEST_F(GraphCoreTest, TicksShowAndHideAxesAndChannels)
 {
     for (const char *c : {"A", "B", "C"})

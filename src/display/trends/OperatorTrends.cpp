@@ -122,7 +122,7 @@ bool OperatorTrends::PlotsINI(const QString &folder, int ringSize, QStringList *
     return SaveEnabled;
 }
 
-void OperatorTrends::PlotDraw(RefreshTrend trend, const QDateTime &time, const PlotSample &point)
+void OperatorTrends::PlotDraw(RefreshTrend trend, const QDateTime &time, const PlotSample &point, int intervalSec)
 {
     if (trend == RefreshTrend::None)
         return;
@@ -134,7 +134,7 @@ void OperatorTrends::PlotDraw(RefreshTrend trend, const QDateTime &time, const P
     for (int k = 0; k < m.channelCount() && k < kMainTrendChannels; ++k) {
         PlotChannel &ch = m.channel(k);
         if (ch.visible())
-            ch.addXY(x, point[size_t(k < kMainTrendAnalog ? k : 10 + k - kMainTrendAnalog)]);
+            AppendSample(ch, x, point[size_t(k < kMainTrendAnalog ? k : 10 + k - kMainTrendAnalog)], intervalSec);
     }
     m.endUpdate();
 }

@@ -58,8 +58,10 @@ public:
     // The message shown when the folder cannot be created.
     static QString FolderWarning(const QString &folder);
 
-    // One point on every visible channel, stamped `time` (channel k < 6: analog slot k, else digital slot 10 + k - 6).
-    void PlotDraw(RefreshTrend trend, const QDateTime &time, const PlotSample &point);
+    // One point on every visible channel, stamped `time` (channel k < 6: analog slot k, else digital slot 10 + k - 6),
+    // sampled every `intervalSec` seconds: after a longer time without points (the program stopped, trends were
+    // off, the channel hidden) the trend shows a gap.
+    void PlotDraw(RefreshTrend trend, const QDateTime &time, const PlotSample &point, int intervalSec);
 
     // Writes every kept trend to its file; false with one line per file that failed (none when the folder is
     // missing: the set-up warned about it).

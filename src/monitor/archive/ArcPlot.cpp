@@ -3,6 +3,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/OleDate.h"
 #include "platform/Format.h"
+#include "platform/plot/PlotModel.h"
 #include "tags/ArcTools.h"
 #include "tags/ListEvents.h"
 
@@ -20,6 +21,21 @@ double plotValue(const TChenRec &c, uint32_t raw)
 }
 
 } // namespace
+
+void AddArcPlotPoints(PlotChannel &to, const ArcPlotChannel &from)
+{
+    std::vector<double> xs, ys;
+    std::vector<uint8_t> kinds;
+    xs.reserve(from.points.size());
+    ys.reserve(from.points.size());
+    kinds.reserve(from.points.size());
+    for (const ArcPlotPoint &pt : from.points) {
+        xs.push_back(pt.x);
+        ys.push_back(pt.y);
+        kinds.push_back(uint8_t(pt.noData ? PointKind::Null : PointKind::Normal));
+    }
+    to.addPoints(std::move(xs), std::move(ys), std::move(kinds));
+}
 
 ArcPlotData BuildArcPlot(const ArcTableData &data, const QString &routeText, const QString &projectName,
                          int intervalSec)
@@ -47,13 +63,15 @@ ArcPlotData BuildArcPlot(const ArcTableData &data, const QString &routeText, con
             if (!v) {
                 ++out.missing;
                 if (j == 0) {
-                    ch.points.emplace_back(x, 0.0);
+                    ch.points.push_back({x, 0.0, false});
                     ch.lacksFirst = true;
                     ++out.lackingFirst;
+                } else {
+                    ch.points.push_back({x, 0.0, true});
                 }
                 continue;
             }
-            ch.points.emplace_back(x, plotValue(c, *v));
+            ch.points.push_back({x, plotValue(c, *v), false});
         }
         out.channels.push_back(std::move(ch));
     }

@@ -11,10 +11,17 @@
 
 namespace scada {
 
+struct ArcPlotPoint {
+    double x = 0; // OLE date
+    double y = 0;
+    bool noData = false; // the archive holds no value at x: the plot shows a gap there, never a line across it
+    friend bool operator==(const ArcPlotPoint &, const ArcPlotPoint &) = default;
+};
+
 struct ArcPlotChannel {
-    // (OLE date, value) in time order; a point without data adds none, except the first point of a channel,
-    // which stands at 0 so that the channel is drawn from the start.
-    std::vector<std::pair<double, double>> points;
+    // One point per archive point, in time order. The first point of a channel without data stands at 0, so that
+    // the channel is drawn from the start; every other point without data is a gap.
+    std::vector<ArcPlotPoint> points;
     bool lacksFirst = false;
 };
 
@@ -26,6 +33,10 @@ struct ArcPlotData {
     int lackingFirst = 0;
     QString Label_Err; // empty: hidden
 };
+
+class PlotChannel;
+// Appends the points of an archive channel to a plot channel, those without data as null points (gaps).
+void AddArcPlotPoints(PlotChannel &to, const ArcPlotChannel &from);
 
 ArcPlotData BuildArcPlot(const ArcTableData &data, const QString &routeText, const QString &projectName,
                          int intervalSec);

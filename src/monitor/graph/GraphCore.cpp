@@ -257,7 +257,8 @@ GraphCore::Tick GraphCore::tick(const QDateTime &now)
             continue;
         }
         QString value, unit;
-        plot_.channel(c.Index).addXY(x, double(ChenPlotToVal(ImageWord(c.Plc, c.Wrd), c, value, unit)));
+        AppendSample(plot_.channel(c.Index), x, double(ChenPlotToVal(ImageWord(c.Plc, c.Wrd), c, value, unit)),
+                     sampleInterval_);
     }
     plot_.endUpdate();
     return t;

@@ -76,8 +76,11 @@ public:
         bool lampVisible = true;
         QStringList faults; // channels found unusable in this tick, each reported once
     };
-    // Timer_PlotTimer: one point per channel that can be sampled, stamped `now`.
+    // Timer_PlotTimer: one point per channel that can be sampled, stamped `now`; after a time without samples
+    // (sampling stopped, the plot loaded from its files) each channel shows a gap first.
     Tick tick(const QDateTime &now);
+    // The sampling period the ticks come at, in seconds.
+    void setSampleInterval(int seconds) { sampleInterval_ = seconds; }
 
     // SpBut_ReChekClick: visibility and master input of the axes from the rows' ticks.
     void ApplyTicks(const ListModel &rows, bool master);
@@ -97,6 +100,7 @@ private:
     std::vector<TChenPlot> chens_;
     std::vector<bool> reported_;
     bool lampVisible_ = false;
+    int sampleInterval_ = 3;
 };
 
 } // namespace scada

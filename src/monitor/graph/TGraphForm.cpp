@@ -377,6 +377,7 @@ void TGraphForm::Key_Plot_StartClick()
     Key_Plot_Stop->show();
     Key_Plot_Start->hide();
     Timer_Plot.start(SpInterval->value() * 1000);
+    core_->setSampleInterval(SpInterval->value());
     SpInterval->setEnabled(false);
     setShapeColor(ShapeKey, Qt::red);
 }

@@ -559,10 +559,7 @@ bool ShowArcPlot(TGraphForm &w, const ListModel &arcChannels, const ArcPlotData 
     PlotModel &m = w.XYPlot->model();
     w.XYPlot->beginUpdate();
     for (size_t k = 0; k < plot.channels.size() && int(k) < m.channelCount(); ++k) {
-        PlotChannel &c = m.channel(int(k));
-        c.reservePoints(int(plot.channels[k].points.size()));
-        for (const auto &[x, y] : plot.channels[k].points)
-            c.addXY(x, y);
+        AddArcPlotPoints(m.channel(int(k)), plot.channels[k]);
     }
     w.XYPlot->endUpdate();
     w.Label_Err->setText(plot.Label_Err);

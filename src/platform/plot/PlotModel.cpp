@@ -103,6 +103,18 @@ int PlotChannel::nearestIndex(double x) const
     return best;
 }
 
+void AppendSample(PlotChannel &channel, double x, double y, double periodSec)
+{
+    constexpr double kSecondsPerDay = 86400.0;
+    constexpr double kSlackSec = 1e-3; // dates as days carry rounding far below a millisecond
+    const int last = channel.count() - 1;
+    const double period = std::max(periodSec, 1.0);
+    if (last >= 0 && channel.kind(last) == PointKind::Normal
+        && (x - channel.x(last)) * kSecondsPerDay > kSampleGapPeriods * period + kSlackSec)
+        channel.addNull(channel.x(last) + period / kSecondsPerDay);
+    channel.addXY(x, y);
+}
+
 PlotModel::PlotModel(QObject *parent) : QObject(parent)
 {
     yAxes_.emplace_back();

@@ -94,6 +94,14 @@ private:
     PointRing points_;
 };
 
+// A sampled trend has a point every sampling period. A point that comes more than kSampleGapPeriods periods after
+// the one before it follows a time without samples (sampling was off, the program stopped): a null point one
+// period after the last one goes between, so that the plot shows the gap instead of a line across it, and the
+// trend's file keeps it.
+inline constexpr double kSampleGapPeriods = 2.5;
+// Appends the sample (x an OLE date) to the channel, after a null point when it follows such a time.
+void AppendSample(PlotChannel &channel, double x, double y, double periodSec);
+
 struct PlotFont {
     QColor color = Qt::white;
     int size = 8;
