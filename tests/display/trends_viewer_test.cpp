@@ -4,6 +4,7 @@
 #include "display/trends/OperatorTrends.h"
 #include "display/trends/PlotViewerForm.h"
 #include "platform/OleDate.h"
+#include "platform/Printing.h"
 #include "platform/Prompts.h"
 #include "platform/plot/PlotModel.h"
 #include "platform/plot/PlotRenderer.h"
@@ -151,6 +152,34 @@ TEST_F(ViewerFixture, PrintsThePlotWithoutADialog)
     EXPECT_EQ(viewer.printer().docName(), QStringLiteral("График"));
     EXPECT_TRUE(test::readFile(dir.filePath(QStringLiteral("plot.pdf"))).startsWith("%PDF"));
     EXPECT_EQ(prompts->shown().size(), 1u) << "printing asks nothing";
+}
+
+// Without a printer the viewer's "Печать" says so and offers the PDF file; the toolbar's print key does the same.
+TEST_F(ViewerFixture, PrintingWithoutAPrinterSaysSoAndWritesThePdf)
+{
+    ScriptedPromptsScope prompts;
+    PrinterListScope none({});
+    QTemporaryDir dir;
+    PlotModel source;
+    fillTrend(source);
+    viewer.PlotCopy(source);
+    prompts->answer(Yes);
+    prompts->answerFile(dir.filePath(QStringLiteral("Контур 1.pdf")));
+    EXPECT_TRUE(viewer.SpBut_PrintClick());
+    EXPECT_EQ(prompts->texts(), (QStringList{QString::fromUtf16(printing::kNoPrinter), QString()})) << "then the file";
+    EXPECT_TRUE(test::readFile(dir.filePath(QStringLiteral("Контур 1.pdf"))).startsWith("%PDF"));
+    EXPECT_TRUE(prompts->fileDialogs().at(0).dir.endsWith(QStringLiteral("/Save/Контур №1.pdf")))
+        << prompts->fileDialogs().at(0).dir.toStdString();
+
+    prompts->clear();
+    prompts->answer(No);
+    viewer.resize(TPlotViewerForm::kDesignWidth, TPlotViewerForm::kDesignHeight);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    viewer.XYPlot->grab();
+    const auto keys = toolbarButtonRects(viewer.XYPlot->lastFrame().layout.toolbar);
+    QTest::mouseClick(viewer.XYPlot, Qt::LeftButton, {}, keys[int(PlotToolButton::Print)].center().toPoint());
+    EXPECT_EQ(prompts->texts(), QStringList{QString::fromUtf16(printing::kNoPrinter)});
 }
 
 TEST_F(ViewerFixture, DoubleClickOnAMainWindowTrendOpensTheViewer)

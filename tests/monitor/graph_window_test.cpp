@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/ModalRunner.h"
+#include "platform/Printing.h"
 #include "platform/Prompts.h"
 #include "platform/WindowGeometry.h"
 #include "platform/plot/PlotModel.h"
@@ -202,6 +203,25 @@ TEST_F(GraphWindowTest, AxisDialogShowsBothColourButtons)
     });
     w->XYPlotDblClickYAxis(1);
     EXPECT_EQ(w->XYPlot->model().yAxis(1).labelsFont.color, QColor(Qt::blue));
+}
+
+TEST_F(GraphWindowTest, PrintingWithoutAPrinterSaysSoAndOffersThePdf)
+{
+    ScriptedPromptsScope prompts;
+    PrinterListScope none({});
+    std::unique_ptr<TGraphForm> w(opened({QStringLiteral("0.5")}));
+    w->setWindowTitle(QStringLiteral("Насосы: давление"));
+    prompts->answer(No);
+    EXPECT_FALSE(w->SpBut_PrintClick());
+    EXPECT_EQ(prompts->texts(), QStringList{QString::fromUtf16(printing::kNoPrinter)});
+    prompts->clear();
+    prompts->answer(Yes);
+    const QString pdf = dir.filePath(QStringLiteral("graph.pdf"));
+    prompts->answerFile(pdf);
+    EXPECT_TRUE(w->SpBut_PrintClick());
+    EXPECT_TRUE(prompts->fileDialogs().back().dir.endsWith(QStringLiteral("/Save/Насосы_ давление.pdf")))
+        << prompts->fileDialogs().back().dir.toStdString();
+    EXPECT_TRUE(test::readFile(pdf).startsWith("%PDF"));
 }
 
 TEST_F(GraphWindowTest, DeletingAllDataAsksFirst)

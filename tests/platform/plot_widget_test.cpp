@@ -1,4 +1,6 @@
 // The plot widget: what it paints at known pixels, image export, printing, clicks and repaints.
+#include "platform/Printing.h"
+#include "platform/Prompts.h"
 #include "platform/plot/PlotWidget.h"
 #include "platform/paint_support.h"
 #include "support/TestSupport.h"
@@ -175,6 +177,28 @@ TEST(PlotWidgetTest, PrintsToPdf)
     EXPECT_TRUE(w.print(printer, 1.0));
     EXPECT_TRUE(test::readFile(dir.filePath(QStringLiteral("plot.pdf"))).startsWith("%PDF"));
     EXPECT_NEAR(printer.pageLayout().margins(QPageLayout::Inch).left(), 1.0, 1e-6);
+}
+
+// The toolbar's print key of a plot whose window does not print its own way (the graph viewer's): without a
+// printer the operator is told so and offered a PDF file named after the plot.
+TEST(PlotWidgetTest, ToolbarPrintWithoutAPrinterSaysSo)
+{
+    ScriptedPromptsScope prompts;
+    PrinterListScope none({});
+    PlotWidget w;
+    w.resize(700, 300);
+    plainPlot(w.model());
+    w.model().setTitle(QStringLiteral("Насосы: давление"));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    settle();
+    prompts->answer(Yes);
+    const auto buttons = toolbarButtonRects(w.lastFrame().layout.toolbar);
+    QTest::mouseClick(&w, Qt::LeftButton, {}, buttons[int(PlotToolButton::Print)].center().toPoint());
+    ASSERT_EQ(prompts->shown().size(), 2u);
+    EXPECT_EQ(prompts->shown()[0].text, QString::fromUtf16(printing::kNoPrinter));
+    EXPECT_TRUE(prompts->fileDialogs().at(0).dir.endsWith(QStringLiteral("/Насосы_ давление.pdf")))
+        << prompts->fileDialogs().at(0).dir.toStdString();
 }
 
 TEST(PlotWidgetTest, ClicksReportPointChannelAndAxis)

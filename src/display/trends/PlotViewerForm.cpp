@@ -5,10 +5,13 @@
 #include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "platform/OleDate.h"
+#include "platform/Printing.h"
 #include "platform/Prompts.h"
 #include "platform/plot/PlotWidget.h"
 #include "platform/widgets/Named.h"
 #include "platform/widgets/ShapeOutline.h"
+#include "tags/FileTools.h"
+#include "tags/StationTable.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -298,7 +301,12 @@ void TPlotViewerForm::SpBut_PrintSetupClick() { Prompts::instance().printerSetup
 bool TPlotViewerForm::SpBut_PrintClick()
 {
     printer_.setDocName(QStringLiteral("График"));
-    return XYPlot->print(printer_, kPrintMarginInches);
+    QString name;
+    CorrectFileName(XYPlot->model().title().trimmed().isEmpty() ? QStringLiteral("График") : XYPlot->model().title().trimmed(),
+                    QLatin1Char('_'), name);
+    const PrintResult r = PrintOrOfferPdf(printer_, PathSystem + QStringLiteral("/Save/") + name + QStringLiteral(".pdf"),
+                                          [this](QPrinter &p) { return XYPlot->print(p, kPrintMarginInches); });
+    return r == PrintResult::Printed || r == PrintResult::SavedToPdf;
 }
 
 } // namespace scada

@@ -10,11 +10,13 @@
 #include "platform/IniFile.h"
 #include "platform/ModalRunner.h"
 #include "platform/OleDate.h"
+#include "platform/Printing.h"
 #include "platform/Prompts.h"
 #include "platform/WindowGeometry.h"
 #include "platform/plot/PlotWidget.h"
 #include "platform/widgets/Named.h"
 #include "platform/widgets/ShapeOutline.h"
+#include "tags/FileTools.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
@@ -619,7 +621,12 @@ void TGraphForm::LightPlotClick()
 bool TGraphForm::SpBut_PrintClick()
 {
     printer_.setDocName(windowTitle());
-    return XYPlot->print(printer_);
+    QString name;
+    CorrectFileName(windowTitle().trimmed().isEmpty() ? QStringLiteral("График") : windowTitle().trimmed(),
+                    QLatin1Char('_'), name);
+    const PrintResult r = PrintOrOfferPdf(printer_, PathSystem + QStringLiteral("/Save/") + name + QStringLiteral(".pdf"),
+                                          [this](QPrinter &p) { return XYPlot->print(p); });
+    return r == PrintResult::Printed || r == PrintResult::SavedToPdf;
 }
 
 void TGraphForm::SpBut_PrintSetupClick() { Prompts::instance().printerSetup(printer_); }

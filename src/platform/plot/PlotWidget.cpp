@@ -1,9 +1,11 @@
 #include "platform/plot/PlotWidget.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/Printing.h"
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QMetaMethod>
@@ -166,7 +168,13 @@ bool PlotWidget::printDirect(const QString &documentName, qreal marginInches) co
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(documentName);
-    return print(printer, marginInches);
+    QString file = documentName.trimmed().isEmpty() ? QStringLiteral("График") : documentName.trimmed();
+    for (QChar &c : file)
+        if (QStringLiteral("\\/:*?\"<>|").contains(c) || c.unicode() < 0x20)
+            c = QLatin1Char('_');
+    const PrintResult r = PrintOrOfferPdf(printer, QDir::current().filePath(file + QStringLiteral(".pdf")),
+                                          [&](QPrinter &p) { return print(p, marginInches); });
+    return r == PrintResult::Printed || r == PrintResult::SavedToPdf;
 }
 
 bool PlotWidget::pointAt(const QPointF &pos, int *channel, int *index, qreal distance) const

@@ -42,7 +42,8 @@ public:
     void copyToClipboard() const;
     // Prints one page within the margins (inches), without the toolbar. False when the printer cannot start.
     bool print(QPrinter &printer, qreal marginInches = 1.0) const;
-    // Prints on the default printer without a dialog under the given document name.
+    // Prints on the default printer without a dialog under the given document name; without a printer it says so
+    // and offers a PDF file of that name (Printing.h).
     bool printDirect(const QString &documentName, qreal marginInches = 1.0) const;
 
     // What the last painting used (for hit tests); valid after the first paint.
