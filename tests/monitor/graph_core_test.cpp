@@ -208,6 +208,44 @@ TEST_F(GraphCoreTest, SamplingAfterAStopShowsAGap)
     }
 }
 
+TEST_F(GraphCoreTest, AxesOfOneUnitShareAScale)
+{
+    struct Case {
+        const char *type;
+        const char *unit;
+        QString scale;
+    } cases[] = {
+        {"Аналоговый", "°C", QStringLiteral("°C")},
+        {"Аналоговый", " бар ", QStringLiteral("бар")},
+        {"Word", "-", QString()},
+        {"Аналоговый", "", QString()},
+        {"Флаг", "-", QStringLiteral("0/1")},
+        {"Авария", "", QStringLiteral("0/1")},
+        {"Bit (Флаг)", "%", QStringLiteral("0/1")},
+    };
+    for (const Case &c : cases) {
+        TChenPlot ch = chen(QString::fromUtf8(c.type), 1);
+        ch.Unit = QString::fromUtf8(c.unit);
+        EXPECT_EQ(ChenPlotScaleUnit(ch), c.scale) << c.type << " " << c.unit;
+    }
+    // A new plot and one whose axes come from files without units both take the units of the rows.
+    for (const char *c : {"A", "B"})
+        rows.add(chenRow(QString::fromLatin1(c), QStringLiteral("0.1")));
+    rows.add(chenRow(QStringLiteral("C"), QStringLiteral("0.2.03"), QStringLiteral("Флаг")));
+    ASSERT_EQ(core.CreateGraph(rows, QString(), false, false), GraphCore::Build::Built);
+    const QStringList expected{QStringLiteral("°C"), QStringLiteral("°C"), QStringLiteral("0/1")};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(plot.yAxis(plot.channel(i).yAxis()).unit, expected[i]) << i;
+    for (int i = 0; i < 3; ++i) {
+        PlotYAxis a = plot.yAxis(i);
+        a.unit.clear();
+        plot.setYAxis(i, a);
+    }
+    ApplyChannelUnits(plot, rows);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(plot.yAxis(plot.channel(i).yAxis()).unit, expected[i]) << i;
+}
+
 TEST_F(GraphCoreTest, TicksShowAndHideAxesAndChannels)
 {
     for (const char *c : {"A", "B", "C"})

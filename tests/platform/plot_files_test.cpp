@@ -425,6 +425,7 @@ TEST(PlotPropertiesFileTest, RoundTrip)
     y.min = -2.5;
     y.span = 102.5;
     y.titleFont = PlotFont{Qt::yellow, 8, true, true};
+    y.unit = QStringLiteral("°C"); // the axes of one unit share their scale after a reload too
     m.setYAxis(1, y);
     PlotXAxis x = m.xAxis();
     x.labelFormat = QStringLiteral("d MMM h:mm");

@@ -1,5 +1,6 @@
 #include "GraphViewer.h"
 
+#include "monitor/graph/GraphCore.h"
 #include "monitor/graph/GraphFiles.h"
 #include "platform/Prompts.h"
 #include "platform/QtTranslations.h"
@@ -30,6 +31,13 @@ Loaded load(PlotWidget &plot, const QString &folder)
     QStringList missing, errors;
     ReloadGraphFolder(plot.model(), folder, &missing, &errors);
     l.problems = missing + errors;
+    // A graph saved before its axes knew their units takes them from its channel list.
+    ListModel rows;
+    const QString list = QDir(folder).filePath(QString::fromLatin1(graphfile::kChannels));
+    if (QFileInfo::exists(list)) {
+        LoadListViewLVF(rows, list);
+        ApplyChannelUnits(plot.model(), rows);
+    }
     return l;
 }
 

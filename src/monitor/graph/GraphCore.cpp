@@ -138,6 +138,30 @@ long double ChenPlotToVal(uint16_t raw, const TChenPlot &c, QString &valueText, 
     return v;
 }
 
+QString ChenPlotScaleUnit(const TChenPlot &c)
+{
+    const ChenPlotKind k = ChenPlotKindOf(c.Typ);
+    if (k == ChenPlotKind::Alarm || k == ChenPlotKind::Discrete)
+        return QStringLiteral("0/1");
+    const QString unit = c.Unit.trimmed();
+    return unit == QLatin1String("-") ? QString() : unit;
+}
+
+void ApplyChannelUnits(PlotModel &plot, const ListModel &rows)
+{
+    plot.beginUpdate();
+    for (int i = 0; i < rows.count() && i < plot.channelCount(); ++i) {
+        TChenPlot c;
+        const int axis = plot.channel(i).yAxis();
+        if (!FillChenPlot(rows.item(i), i, i, c) || axis >= plot.yAxisCount())
+            continue;
+        PlotYAxis a = plot.yAxis(axis);
+        a.unit = ChenPlotScaleUnit(c);
+        plot.setYAxis(axis, a);
+    }
+    plot.endUpdate();
+}
+
 // ---- the window's plot ------------------------------------------------------------------------------------
 
 GraphCore::GraphCore(PlotModel &plot) : plot_(plot) {}
@@ -191,6 +215,7 @@ GraphCore::Build GraphCore::buildSaved(ListModel &rows, const QString &folder, Q
         }
         chens_.push_back(c);
     }
+    ApplyChannelUnits(plot_, rows);
     // The channel count is the number of Y axes: a tick samples only while every channel has its axis.
     if (plot_.yAxisCount() < int(chens_.size()))
         chens_.resize(size_t(plot_.yAxisCount()));
@@ -222,6 +247,7 @@ GraphCore::Build GraphCore::buildNew(ListModel &rows, bool markers)
         a.labelsMargin = 0;
         a.labelsMinLength = 4;
         a.labelsFont.color = color;
+        a.unit = ChenPlotScaleUnit(c);
         plot_.setYAxis(axis, a);
     }
     return Build::Built;

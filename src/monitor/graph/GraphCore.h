@@ -49,6 +49,14 @@ bool ChenPlotBit(const TChenPlot &c);
 // A raw image word as the channel's trend value, with its text and unit text.
 long double ChenPlotToVal(uint16_t raw, const TChenPlot &c, QString &valueText, QString &unitText);
 
+// The unit under which a channel's Y axis shares its scale with the axes of the same unit: the channel's unit, one
+// of its own for the on/off kinds (their values are levels, not measures); empty, the axis alone, for a channel
+// without a unit ("-").
+QString ChenPlotScaleUnit(const TChenPlot &c);
+// Gives the Y axis of each channel the scale unit of its row (rows in channel order), so that a plot loaded from
+// files shares its scales as a new one does.
+void ApplyChannelUnits(PlotModel &plot, const ListModel &rows);
+
 // Channel titles longer than this are cut to 34 characters and "..".
 inline constexpr int kMaxChannelTitle = 35;
 inline constexpr int kMaxGraphChannels = 100;

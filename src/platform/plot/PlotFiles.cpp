@@ -267,6 +267,7 @@ const QList<Prop<PlotYAxis>> &yAxisProps()
     static const QList<Prop<PlotYAxis>> props = [] {
         using A = PlotYAxis;
         QList<Prop<A>> p{textP("Title", &A::title),
+                         textP("Unit", &A::unit),
                          boolP("TitleVisible", &A::titleVisible),
                          boolP("Visible", &A::visible),
                          floatP("Min", &A::min),

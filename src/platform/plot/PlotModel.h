@@ -128,6 +128,9 @@ struct PlotXAxis {
 
 struct PlotYAxis {
     QString title;
+    // The unit of the values on the axis. Axes of one unit share one scale and one place beside the plot; an
+    // axis without a unit stands alone.
+    QString unit;
     bool titleVisible = true;
     bool visible = true;
     double min = 0;

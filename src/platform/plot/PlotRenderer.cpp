@@ -28,6 +28,8 @@ constexpr int kMaxLineWidth = 20;
 constexpr int kMaxMarkerSize = 30;
 constexpr int kMaxLabelChars = 40;
 constexpr int kMaxMargin = 100;
+constexpr qreal kTitleGap = 4;        // between an axis title and its labels
+constexpr qreal kSelectorHeight = 18; // the folded column's selector
 
 int columnOf(double x, double xMin, double xMax, double scale, int columns)
 {
@@ -119,16 +121,6 @@ PlotRange effectiveXRange(const PlotModel &m)
 QString timeLabel(double ole, const QString &format)
 {
     return QLocale().toString(fromOleDate(ole), format);
-}
-
-qreal yAxisWidth(const PlotYAxis &a, const QFont &base)
-{
-    const QFontMetricsF lm(plotFont(base, a.labelsFont));
-    qreal w = lm.horizontalAdvance(QString(std::clamp(a.labelsMinLength, 5, kMaxLabelChars), QLatin1Char('0')))
-              + kTickLength + std::clamp(a.labelsMargin, 0, kMaxMargin) + 4;
-    if (a.titleVisible && !a.title.isEmpty())
-        w += QFontMetricsF(plotFont(base, a.titleFont)).height() + std::clamp(a.titleMargin, 0, kMaxMargin);
-    return w;
 }
 
 void drawBackground(QPainter &p, const QRectF &r, const PlotBackground &bg)
@@ -234,44 +226,67 @@ void drawXAxis(QPainter &p, const PlotFrame &f, const PlotModel &m, const QFont 
     }
 }
 
-void drawYAxis(QPainter &p, const PlotFrame &f, const PlotYAxis &a, int index, const QFont &base, bool grid,
-               const QColor &gridColor)
+void drawYColumn(QPainter &p, const PlotFrame &f, const PlotModel &m, const PlotAxisColumn &col, const QFont &base,
+                 bool grid)
 {
-    const QRectF r = f.layout.yAxes[size_t(index)];
-    if (r.isEmpty())
-        return;
     const QRectF &data = f.layout.data;
-    const PlotRange range = f.y[size_t(index)];
-    const auto ticks = valueTicks(range.min, range.max, std::max(2, int(data.height() / kMinTickSpacing)));
-    const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : range.span();
+    const int lead = col.axes.front();
+    const PlotYAxis &a = m.yAxis(lead);
+    const PlotRange range = f.y[size_t(lead)];
+    // A shared scale belongs to no one channel: it takes the scale's colour rather than its first channel's.
+    const bool shared = col.axes.size() > 1;
     const QFont lf = plotFont(base, a.labelsFont);
     const QFontMetricsF fm(lf);
     p.setFont(lf);
-    for (double t : ticks) {
-        const qreal py = toPixelY(data, range, t);
-        if (grid && index == 0) {
-            p.setPen(QPen(gridColor, 0, Qt::DotLine));
+    for (size_t i = 0; i < col.ticks.size(); ++i) {
+        const qreal py = toPixelY(data, range, col.ticks[i]);
+        if (grid) {
+            p.setPen(QPen(m.background().gridColor, 0, Qt::DotLine));
             p.drawLine(QPointF(data.left(), py), QPointF(data.right(), py));
         }
         p.setPen(a.scaleColor);
-        p.drawLine(QPointF(r.right() - kTickLength, py), QPointF(r.right(), py));
-        p.setPen(a.labelsFont.color);
-        p.drawText(QRectF(r.left(), py - fm.height() / 2, r.width() - kTickLength - a.labelsMargin, fm.height()),
-                   Qt::AlignRight | Qt::AlignVCenter, valueLabel(t, step));
+        p.drawLine(QPointF(col.rect.right() - kTickLength, py), QPointF(col.rect.right(), py));
+        p.setPen(shared ? a.scaleColor : a.labelsFont.color);
+        p.drawText(QRectF(col.labels.left(), py - fm.height() / 2, col.labels.width(), fm.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, col.tickLabels.value(qsizetype(i)));
     }
-    p.setPen(QPen(a.scaleColor, a.masterInput ? 3 : 1));
-    p.drawLine(QPointF(r.right(), data.top()), QPointF(r.right(), data.bottom()));
-    if (a.titleVisible && !a.title.isEmpty()) {
-        const QFont tf = plotFont(base, a.titleFont);
-        p.save();
-        p.setFont(tf);
-        p.setPen(a.titleFont.color);
-        p.translate(r.left() + a.titleMargin, data.center().y());
-        p.rotate(-90);
-        const qreal h = QFontMetricsF(tf).height();
-        p.drawText(QRectF(-data.height() / 2, 0, data.height(), h), Qt::AlignCenter, a.title);
-        p.restore();
-    }
+    bool master = false;
+    for (int axis : col.axes)
+        master = master || m.yAxis(axis).masterInput;
+    p.setPen(QPen(a.scaleColor, master ? 3 : 1));
+    p.drawLine(QPointF(col.rect.right(), data.top()), QPointF(col.rect.right(), data.bottom()));
+    if (col.title.isEmpty() || col.titleText.isEmpty())
+        return;
+    p.save();
+    p.setFont(plotFont(base, a.titleFont));
+    p.setPen(shared ? a.scaleColor : a.titleFont.color);
+    // Read from the bottom up: the strip's length becomes the text's width.
+    p.translate(col.title.left(), col.title.bottom());
+    p.rotate(-90);
+    p.drawText(QRectF(0, 0, col.title.height(), col.title.width()), Qt::AlignCenter, col.titleText);
+    p.restore();
+}
+
+void drawAxisSelector(QPainter &p, const PlotLayout &l, const PlotModel &m, const QFont &base)
+{
+    if (l.axisSelector.isEmpty() || l.yColumns.empty())
+        return;
+    const QRectF r = l.axisSelector;
+    const QColor ink = m.yAxis(l.yColumns.back().axes.front()).scaleColor;
+    p.setPen(ink);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
+    // A triangle at each end: the left one steps back, the right one on.
+    const qreal h = r.height() / 2 - 4, cy = r.center().y();
+    p.setBrush(ink);
+    p.drawPolygon(QPolygonF({{r.left() + 3, cy}, {r.left() + 3 + h, cy - h}, {r.left() + 3 + h, cy + h}}));
+    p.drawPolygon(QPolygonF({{r.right() - 3, cy}, {r.right() - 3 - h, cy - h}, {r.right() - 3 - h, cy + h}}));
+    p.setBrush(Qt::NoBrush);
+    QFont f = base;
+    f.setPointSize(7);
+    p.setFont(f);
+    p.drawText(r, Qt::AlignCenter,
+               QStringLiteral("%1/%2").arg(l.foldedShown + 1).arg(qsizetype(l.folded.size())));
 }
 
 // Column runs straight into the pixels when the painter draws onto a 32-bit image without a transform: one
@@ -614,6 +629,96 @@ std::vector<ColumnEntry> reduceToColumns(const PointRing &pts, double xMin, doub
     return r.finish();
 }
 
+bool valueRangeIn(const PointRing &pts, double xMin, double xMax, double *lo, double *hi)
+{
+    if (pts.empty() || !(xMax >= xMin))
+        return false;
+    double l = HUGE_VAL, h = -HUGE_VAL;
+    const PointRing::Span spans[] = {pts.firstSpan(), pts.secondSpan()};
+    if (pts.xAscending()) {
+        // The points in view as one index range, walked span by span.
+        const int from = lowerBound(pts, 0, pts.size(), xMin);
+        const int to = lowerBound(pts, from, pts.size(), std::nextafter(xMax, HUGE_VAL));
+        int offset = 0;
+        for (const PointRing::Span &s : spans) {
+            const int a = std::clamp(from - offset, 0, s.size), b = std::clamp(to - offset, 0, s.size);
+            offset += s.size;
+            if (a >= b)
+                continue;
+            if (pts.specialCount() == 0) {
+                minMaxRun(s.y + a, b - a, l, h);
+                continue;
+            }
+            for (int i = a; i < b; ++i)
+                if (s.kind[i] == uint8_t(PointKind::Normal)) {
+                    l = std::min(l, s.y[i]);
+                    h = std::max(h, s.y[i]);
+                }
+        }
+    } else {
+        for (const PointRing::Span &s : spans)
+            for (int i = 0; i < s.size; ++i)
+                if (s.kind[i] == uint8_t(PointKind::Normal) && s.x[i] >= xMin && s.x[i] <= xMax) {
+                    l = std::min(l, s.y[i]);
+                    h = std::max(h, s.y[i]);
+                }
+    }
+    if (!(l <= h))
+        return false;
+    *lo = l;
+    *hi = h;
+    return true;
+}
+
+std::vector<std::vector<int>> yAxisGroups(const PlotModel &m)
+{
+    std::vector<std::vector<int>> groups;
+    for (int a = 0; a < m.yAxisCount(); ++a) {
+        const QString &unit = m.yAxis(a).unit;
+        auto g = unit.isEmpty() ? groups.end() : std::find_if(groups.begin(), groups.end(), [&](const std::vector<int> &g) {
+            return m.yAxis(g.front()).unit == unit;
+        });
+        if (g == groups.end())
+            groups.push_back({a});
+        else
+            g->push_back(a);
+    }
+    return groups;
+}
+
+std::vector<PlotRange> yAxisRanges(const PlotModel &m, const PlotRange &x)
+{
+    const size_t n = size_t(m.yAxisCount());
+    std::vector<double> lo(n, HUGE_VAL), hi(n, -HUGE_VAL);
+    for (int i = 0; i < m.channelCount(); ++i) {
+        const PlotChannel &ch = m.channel(i);
+        double l = 0, h = 0;
+        if (!ch.visible() || ch.yAxis() >= int(n) || !valueRangeIn(ch.points(), x.min, x.max, &l, &h))
+            continue;
+        lo[size_t(ch.yAxis())] = std::min(lo[size_t(ch.yAxis())], l);
+        hi[size_t(ch.yAxis())] = std::max(hi[size_t(ch.yAxis())], h);
+    }
+    std::vector<PlotRange> out(n);
+    for (const std::vector<int> &group : yAxisGroups(m)) {
+        const auto fixed = std::find_if(group.begin(), group.end(), [&](int a) { return !m.yAxis(a).autoScale; });
+        double l = HUGE_VAL, h = -HUGE_VAL;
+        for (int a : group) {
+            l = std::min(l, lo[size_t(a)]);
+            h = std::max(h, hi[size_t(a)]);
+        }
+        PlotRange r;
+        if (fixed == group.end() && l <= h) {
+            r = saneRange(paddedRange(l, h));
+        } else {
+            const PlotYAxis &ax = m.yAxis(fixed == group.end() ? group.front() : *fixed);
+            r = saneRange({ax.min, ax.min + (ax.span > 0 ? ax.span : 1)});
+        }
+        for (int a : group)
+            out[size_t(a)] = r;
+    }
+    return out;
+}
+
 std::vector<double> valueTicks(double min, double max, int maxTicks)
 {
     std::vector<double> out;
@@ -704,7 +809,108 @@ QFont plotFont(const QFont &base, const PlotFont &f)
     return out;
 }
 
-PlotLayout computeLayout(const QRectF &bounds, const PlotModel &m, const QFont &base, bool showToolbar)
+namespace {
+
+QString columnTitle(const PlotModel &m, const std::vector<int> &axes)
+{
+    const PlotYAxis &lead = m.yAxis(axes.front());
+    if (axes.size() == 1)
+        return lead.titleVisible ? lead.title : QString();
+    QStringList names;
+    bool shown = false;
+    for (int axis : axes) {
+        shown = shown || m.yAxis(axis).titleVisible;
+        if (!m.yAxis(axis).title.isEmpty())
+            names << m.yAxis(axis).title;
+    }
+    if (!shown)
+        return {};
+    return names.isEmpty() ? lead.unit : lead.unit + QStringLiteral(": ") + names.join(QStringLiteral(", "));
+}
+
+// A column for the visible axes of one group, before it is placed: its width, ticks and labels (for a plot
+// `height` pixels high) and its title. Its rectangles start at x = 0 and have no height yet.
+PlotAxisColumn axisColumn(const PlotModel &m, std::vector<int> axes, const std::vector<PlotRange> &ranges,
+                          qreal height, const QFont &base)
+{
+    PlotAxisColumn c;
+    c.axes = std::move(axes);
+    const int lead = c.axes.front();
+    const PlotYAxis &a = m.yAxis(lead);
+    const PlotRange r = size_t(lead) < ranges.size() ? ranges[size_t(lead)] : PlotRange{};
+    c.ticks = valueTicks(r.min, r.max, std::max(2, int(height / kMinTickSpacing)));
+    const double step = c.ticks.size() > 1 ? c.ticks[1] - c.ticks[0] : r.span();
+    // As wide as its widest label: a label never reaches into the title or past the column.
+    const QFontMetricsF lm(plotFont(base, a.labelsFont));
+    qreal labelsWidth =
+        lm.horizontalAdvance(QString(std::clamp(a.labelsMinLength, 5, kMaxLabelChars), QLatin1Char('0')));
+    for (double t : c.ticks) {
+        c.tickLabels << valueLabel(t, step);
+        labelsWidth = std::max(labelsWidth, lm.horizontalAdvance(c.tickLabels.back()));
+    }
+    qreal left = 0;
+    c.titleText = columnTitle(m, c.axes);
+    if (!c.titleText.isEmpty()) {
+        const qreal margin = std::clamp(a.titleMargin, 0, kMaxMargin);
+        c.title = QRectF(margin, 0, QFontMetricsF(plotFont(base, a.titleFont)).height(), 0);
+        left = c.title.right();
+    }
+    c.labels = QRectF(left + kTitleGap, 0, labelsWidth, 0);
+    c.rect = QRectF(0, 0, c.labels.right() + std::clamp(a.labelsMargin, 0, kMaxMargin) + kTickLength, 0);
+    return c;
+}
+
+// The column made wider on its left (the labels stay against the ticks).
+void widenColumn(PlotAxisColumn &c, qreal width)
+{
+    const qreal extra = width - c.rect.width();
+    if (extra <= 0)
+        return;
+    c.rect.setWidth(width);
+    c.labels.setRight(c.labels.right() + extra);
+}
+
+// How many columns keep a place of their own; the rest share the last place. All when they fit.
+size_t columnsKept(const std::vector<PlotAxisColumn> &cols, qreal room)
+{
+    qreal total = 0;
+    for (const PlotAxisColumn &c : cols)
+        total += c.rect.width();
+    if (int(cols.size()) <= kPlotMaxAxisColumns && total <= room)
+        return cols.size();
+    size_t keep = std::min<size_t>(cols.size(), size_t(kPlotMaxAxisColumns)) - 1;
+    for (; keep > 0; --keep) {
+        // The kept columns side by side, then the shared one as wide as the widest it may show.
+        qreal used = 0, shared = 0;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            if (i < keep)
+                used += cols[i].rect.width();
+            else
+                shared = std::max(shared, cols[i].rect.width());
+        }
+        if (used + shared <= room)
+            break;
+    }
+    return keep;
+}
+
+void placeColumn(PlotAxisColumn &c, qreal left, const QRectF &data, const QFont &titleFont)
+{
+    for (QRectF *r : {&c.rect, &c.title, &c.labels}) {
+        if (r == &c.title && r->isNull())
+            continue;
+        r->translate(left, 0);
+        r->setTop(data.top());
+        r->setHeight(data.height());
+    }
+    if (!c.title.isNull())
+        c.titleText = QFontMetricsF(titleFont).elidedText(c.titleText, Qt::ElideRight, c.title.height());
+}
+
+} // namespace
+
+PlotLayout computeLayout(const QRectF &bounds, const PlotModel &m, const QFont &base, bool showToolbar,
+                         const std::vector<PlotRange> &yRanges, int foldedAxis)
 {
     PlotLayout l;
     QRectF rest = bounds;
@@ -733,23 +939,55 @@ PlotLayout computeLayout(const QRectF &bounds, const PlotModel &m, const QFont &
     qreal xh = m.xAxis().visible ? xf.height() + kTickLength + 4 : 0;
     if (m.xAxis().visible && m.xAxis().titleVisible && !m.xAxis().title.isEmpty())
         xh += xf.height();
-    qreal left = rest.left();
-    l.yAxes.resize(size_t(m.yAxisCount()));
-    for (int i = 0; i < m.yAxisCount(); ++i) {
-        const PlotYAxis &a = m.yAxis(i);
-        if (!a.visible)
-            continue;
-        const qreal w = yAxisWidth(a, base);
-        l.yAxes[size_t(i)] = QRectF(left, rest.top() + kDataMargin, w, 0); // height set below
-        left += w;
+    qreal top = rest.top() + kDataMargin;
+    const qreal bottom = rest.bottom() - xh;
+
+    std::vector<PlotAxisColumn> cols;
+    for (const std::vector<int> &group : yAxisGroups(m)) {
+        std::vector<int> shown;
+        for (int axis : group)
+            if (m.yAxis(axis).visible)
+                shown.push_back(axis);
+        if (!shown.empty())
+            cols.push_back(axisColumn(m, std::move(shown), yRanges, bottom - top, base));
     }
-    l.data = QRectF(QPointF(std::max(left, rest.left() + kDataMargin), rest.top() + kDataMargin),
-                    QPointF(rest.right() - kDataMargin, rest.bottom() - xh));
+    const size_t keep = columnsKept(cols, kPlotMaxAxisShare * rest.width());
+    if (cols.size() - keep > 1) {
+        qreal width = 0;
+        l.foldedShown = 0;
+        for (size_t i = keep; i < cols.size(); ++i) {
+            width = std::max(width, cols[i].rect.width());
+            const std::vector<int> &axes = cols[i].axes;
+            if (std::find(axes.begin(), axes.end(), foldedAxis) != axes.end())
+                l.foldedShown = int(l.folded.size());
+            l.folded.push_back(axes);
+        }
+        PlotAxisColumn shown = std::move(cols[keep + size_t(l.foldedShown)]);
+        widenColumn(shown, width);
+        cols.resize(keep);
+        cols.push_back(std::move(shown));
+        top += kSelectorHeight + 2;
+    }
+
+    qreal left = rest.left();
+    for (const PlotAxisColumn &c : cols)
+        left += c.rect.width();
+    l.data = QRectF(QPointF(std::max(left, rest.left() + kDataMargin), top), QPointF(rest.right() - kDataMargin, bottom));
     if (l.data.width() < 1 || l.data.height() < 1)
         l.data.setSize(QSizeF(std::max<qreal>(1, l.data.width()), std::max<qreal>(1, l.data.height())));
-    for (QRectF &r : l.yAxes)
-        if (!r.isNull())
-            r.setHeight(l.data.height());
+    l.yAxes.resize(size_t(m.yAxisCount()));
+    left = rest.left();
+    for (PlotAxisColumn &c : cols) {
+        const qreal width = c.rect.width();
+        placeColumn(c, left, l.data, plotFont(base, m.yAxis(c.axes.front()).titleFont));
+        for (int axis : c.axes)
+            l.yAxes[size_t(axis)] = c.rect;
+        left += width;
+    }
+    if (!l.folded.empty())
+        l.axisSelector = QRectF(cols.back().rect.left(), top - kSelectorHeight - 2, cols.back().rect.width(),
+                                kSelectorHeight);
+    l.yColumns = std::move(cols);
     l.xAxis = QRectF(l.data.left(), l.data.bottom(), l.data.width(), xh);
     return l;
 }
@@ -800,41 +1038,23 @@ PlotFrame renderPlot(QPainter &p, const QRectF &bounds, const PlotModel &m, cons
                      const QFont &base)
 {
     PlotFrame f;
-    f.layout = computeLayout(bounds, m, base, view.showToolbar && m.toolbarVisible());
     f.x = saneRange(effectiveXRange(m));
+    // The axes' ranges first: their labels decide how wide the axes stand, and so how wide the data are.
+    f.y = yAxisRanges(m, f.x);
+    f.layout = computeLayout(bounds, m, base, view.showToolbar && m.toolbarVisible(), f.y, view.foldedAxis);
     const QRectF &data = f.layout.data;
     const int columns = int(data.width());
-
-    // Channels first as columns: the auto-scaled axes take their range from what is in view.
     std::vector<std::vector<ColumnEntry>> reduced(size_t(m.channelCount()));
-    std::vector<double> lo(size_t(m.yAxisCount()), HUGE_VAL), hi(size_t(m.yAxisCount()), -HUGE_VAL);
-    for (int i = 0; i < m.channelCount(); ++i) {
-        const PlotChannel &ch = m.channel(i);
-        if (!ch.visible())
-            continue;
-        reduced[size_t(i)] = reduceToColumns(ch.points(), f.x.min, f.x.max, columns);
-        if (ch.yAxis() >= m.yAxisCount())
-            continue;
-        for (const ColumnEntry &e : reduced[size_t(i)]) {
-            if (e.column < 0 || e.column >= columns)
-                continue;
-            lo[size_t(ch.yAxis())] = std::min(lo[size_t(ch.yAxis())], e.min);
-            hi[size_t(ch.yAxis())] = std::max(hi[size_t(ch.yAxis())], e.max);
-        }
-    }
-    for (int a = 0; a < m.yAxisCount(); ++a) {
-        const PlotYAxis &ax = m.yAxis(a);
-        if (ax.autoScale && lo[size_t(a)] <= hi[size_t(a)])
-            f.y.push_back(saneRange(paddedRange(lo[size_t(a)], hi[size_t(a)])));
-        else
-            f.y.push_back(saneRange({ax.min, ax.min + (ax.span > 0 ? ax.span : 1)}));
-    }
+    for (int i = 0; i < m.channelCount(); ++i)
+        if (m.channel(i).visible())
+            reduced[size_t(i)] = reduceToColumns(m.channel(i).points(), f.x.min, f.x.max, columns);
 
     p.save();
     drawBackground(p, bounds, m.background());
     drawXAxis(p, f, m, base);
-    for (int a = 0; a < m.yAxisCount(); ++a)
-        drawYAxis(p, f, m.yAxis(a), a, base, m.background().gridVisible, m.background().gridColor);
+    for (size_t c = 0; c < f.layout.yColumns.size(); ++c)
+        drawYColumn(p, f, m, f.layout.yColumns[c], base, c == 0 && m.background().gridVisible);
+    drawAxisSelector(p, f.layout, m, base);
     p.save();
     p.setClipRect(data);
     for (int i = 0; i < m.channelCount(); ++i)

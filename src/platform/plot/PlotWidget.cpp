@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace scada {
 
@@ -39,10 +40,41 @@ void PlotWidget::setTool(PlotTool tool)
 
 void PlotWidget::setFocusedChannel(int channel)
 {
+    if (channel >= 0 && channel < model_.channelCount())
+        showFoldedAxis(model_.channel(channel).yAxis());
     if (view_.focusedChannel == channel)
         return;
     view_.focusedChannel = channel;
     update();
+}
+
+void PlotWidget::showFoldedAxis(int axis)
+{
+    // Only a folded axis moves into the folded column: one that stands in a column of its own is already shown.
+    for (const std::vector<int> &group : frame_.layout.folded) {
+        if (std::find(group.begin(), group.end(), axis) == group.end())
+            continue;
+        if (view_.foldedAxis != axis) {
+            view_.foldedAxis = axis;
+            update();
+        }
+        return;
+    }
+}
+
+void PlotWidget::stepFoldedAxis(int step)
+{
+    const auto &folded = frame_.layout.folded;
+    const int n = int(folded.size());
+    if (n == 0)
+        return;
+    // From the group chosen last, which a press before the next painting has not shown yet.
+    int shown = frame_.layout.foldedShown;
+    for (int i = 0; i < n; ++i)
+        if (std::find(folded[size_t(i)].begin(), folded[size_t(i)].end(), view_.foldedAxis) != folded[size_t(i)].end())
+            shown = i;
+    const int next = ((shown + step) % n + n) % n;
+    showFoldedAxis(folded[size_t(next)].front());
 }
 
 void PlotWidget::resume()
@@ -120,6 +152,7 @@ QImage PlotWidget::renderImage(QSize size) const
     PlotViewState v;
     v.showToolbar = false;
     v.focusedChannel = view_.focusedChannel;
+    v.foldedAxis = view_.foldedAxis;
     renderPlot(p, QRectF(QPointF(0, 0), QSizeF(size)), model_, v, font());
     return img;
 }
@@ -160,6 +193,7 @@ bool PlotWidget::print(QPrinter &printer, qreal marginInches) const
     p.scale(scale, scale);
     PlotViewState v;
     v.showToolbar = false;
+    v.foldedAxis = view_.foldedAxis;
     renderPlot(p, QRectF(QPointF(0, 0), src), model_, v, font());
     return p.end();
 }
@@ -254,6 +288,14 @@ int PlotWidget::yAxisAt(const QPointF &pos) const
     return -1;
 }
 
+int PlotWidget::axisSelectorAt(const QPointF &pos) const
+{
+    const QRectF &r = frame_.layout.axisSelector;
+    if (!r.contains(pos))
+        return 0;
+    return pos.x() < r.center().x() ? -1 : 1;
+}
+
 int PlotWidget::toolbarButtonAt(const QPointF &pos) const
 {
     if (!frame_.layout.toolbar.contains(pos))
@@ -314,6 +356,10 @@ void PlotWidget::mousePressEvent(QMouseEvent *event)
     const int button = toolbarButtonAt(pos);
     if (button >= 0) {
         pressToolButton(PlotToolButton(button));
+        return;
+    }
+    if (const int step = axisSelectorAt(pos)) {
+        stepFoldedAxis(step);
         return;
     }
     dragging_ = frame_.layout.data.contains(pos);
@@ -392,6 +438,8 @@ void PlotWidget::mouseDoubleClickEvent(QMouseEvent *event)
     const int axis = yAxisAt(event->position());
     if (axis >= 0)
         emit yAxisDoubleClicked(axis);
+    else if (axisSelectorAt(event->position()) != 0)
+        return; // the second press of a quick pair has stepped already
     else if (toolbarButtonAt(event->position()) < 0)
         emit doubleClicked();
 }

@@ -28,7 +28,11 @@ public:
     PlotTool tool() const { return view_.tool; }
     void setTool(PlotTool tool);
     int focusedChannel() const { return view_.focusedChannel; }
+    // The channel drawn bold; when its Y axis is folded, the folded column shows that axis's scale.
     void setFocusedChannel(int channel);
+    // The folded column: the scale of `axis` (any axis of a folded group), or the folded group `step` places on.
+    void showFoldedAxis(int axis);
+    void stepFoldedAxis(int step);
     // Overview: the X axis follows all data again and the Y axes the user scaled return to auto-scale.
     void resume();
     // Zooms the X axis about its centre; factor below 1 zooms in.
@@ -60,6 +64,8 @@ public:
     int legendEntryAt(const QPointF &pos) const;
     int yAxisAt(const QPointF &pos) const;
     int toolbarButtonAt(const QPointF &pos) const;
+    // The folded column's selector: -1 on its left half (back), 1 on its right half (on), 0 elsewhere.
+    int axisSelectorAt(const QPointF &pos) const;
 
 signals:
     void dataPointClicked(int channel, int index);
