@@ -14,17 +14,23 @@ void ClrListAction()
     SetLastProc("ClrListAction");
     ListEvents.Index = -1;
     ListEvents.Count = 0;
+    // A burst's storage is given back; the usual few actions keep theirs.
+    if (ListEvents.Items.capacity() > 1024)
+        std::vector<TListAction>().swap(ListEvents.Items);
+    else
+        ListEvents.Items.clear();
+    ListEvents.Lost = 0;
 }
 
 void AddListAction(int code, const QString &category, const QString &message, const QString &value)
 {
     SetLastProc("AddListAction");
-    if (ListEvents.Count > 99)
-        ClrListAction();
-    ++ListEvents.Index;
-    ++ListEvents.Count;
+    if (ListEvents.Count >= kListEventsMax) {
+        ++ListEvents.Lost;
+        return;
+    }
     const QDateTime now = scada::Clock::instance().now();
-    TListAction &a = ListEvents.Items[static_cast<size_t>(ListEvents.Index)];
+    TListAction a;
     a.Code = code;
     a.Category = category;
     a.Message = message;
@@ -32,6 +38,9 @@ void AddListAction(int code, const QString &category, const QString &message, co
     a.Date = scada::formatShortDate(now.date());
     a.Time = scada::formatLongTime(now.time());
     a.Operator = OperatorName;
+    ListEvents.Items.push_back(std::move(a));
+    ListEvents.Count = static_cast<int32_t>(ListEvents.Items.size());
+    ListEvents.Index = ListEvents.Count - 1;
 }
 
 } // namespace scada

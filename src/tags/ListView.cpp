@@ -235,7 +235,6 @@ std::vector<TreeNode *> TreeModel::nodes() const
 namespace {
 
 constexpr char kLvfSignature[] = "LVF";
-constexpr int kLvfMaxCount = 0xFFFF;
 
 // Reads little-endian fields, never past the end of the bytes.
 class LvfReader {

@@ -136,6 +136,8 @@ enum class LvfStatus {
 
 // The file's bytes to rows. On BadSignature rows is left empty; on Damaged it holds the complete rows.
 LvfStatus ParseLVF(const QByteArray &bytes, std::vector<ListRow> &rows);
+// A list file holds at most this many rows, sub-items in a row and bytes in a text.
+inline constexpr int kLvfMaxCount = 0xFFFF;
 // Rows to the file's bytes; false (with the reason) when a count or a text does not fit the format.
 bool EncodeLVF(const std::vector<ListRow> &rows, QByteArray &bytes, QString *error = nullptr);
 

@@ -105,6 +105,68 @@ TEST_F(OperJournalTest, OneRowPerActionAndSecondNewestOnTop)
     EXPECT_EQ(j.ListViewOperator.count(), 4);
 }
 
+// Within one second, each action keeps its row with its value; only a real repeat (the newest row of the same
+// second and message already has that value) is merged, whether it comes in the same drain, a later drain or a
+// second reading of the journal file.
+TEST_F(OperJournalTest, ActionsOfOneSecondDifferingOnlyInValueEachKeepTheirRow)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::pair<const char *, const char *>> actions; // message, value, in the order queued
+        QStringList values;                                          // of the rows, newest first
+    } cases[] = {
+        {"distinct values", {{"Регистр 3", "1"}, {"Регистр 3", "2"}, {"Регистр 3", "3"}}, {"3", "2", "1"}},
+        {"a value going back", {{"Регистр 3", "1"}, {"Регистр 3", "2"}, {"Регистр 3", "1"}}, {"1", "2", "1"}},
+        {"equal values, other messages", {{"Регистр 3", "5"}, {"Регистр 4", "5"}}, {"5", "5"}},
+        {"a real repeat", {{"Регистр 3", "5"}, {"Регистр 3", "5"}}, {"5"}},
+        {"a repeat after another message", {{"Регистр 3", "5"}, {"Регистр 4", "6"}, {"Регистр 3", "5"}},
+         {"6", "5"}},
+    };
+    for (const Case &c : cases) {
+        OperJournal j(file);
+        for (const auto &[message, value] : c.actions)
+            act(11, QString::fromUtf8(message), QString::fromUtf8(value));
+        j.tickSyn();
+        QStringList values;
+        for (const ListRow &r : j.ListViewOperator.items())
+            values << r.SubItems.value(2);
+        EXPECT_EQ(values, c.values) << c.what;
+        // The last action queued again in the same second and drained later, or the file read back: nothing new.
+        act(11, QString::fromUtf8(c.actions.back().first), QString::fromUtf8(c.actions.back().second));
+        j.tickSyn();
+        ASSERT_TRUE(j.save());
+        EXPECT_EQ(j.load(), LvfStatus::Loaded);
+        EXPECT_EQ(j.ListViewOperator.count(), c.values.size()) << c.what;
+        QFile::remove(file);
+    }
+}
+
+// The queue refuses actions only at its bound, far above any burst; the refusal is said in the journal itself, above
+// the rows drained with it, and on the exception line.
+TEST_F(OperJournalTest, ActionsTheQueueRefusedAreSaid)
+{
+    OperJournal j(file);
+    QSignalSpy faults(&j, &OperJournal::faultRaised);
+    act(11, QStringLiteral("Уставка Т1"), QStringLiteral("1"));
+    ListEvents.Lost = 1234; // as AddListAction counts them at the bound
+    clock.setNow(clock.now().addSecs(1));
+    EXPECT_TRUE(j.AddAllDelListOper());
+    ASSERT_EQ(j.ListViewOperator.count(), 2);
+    const ListRow &note = j.ListViewOperator.item(0);
+    EXPECT_EQ(note.SubItems, (QStringList{stamp(), QStringLiteral("Система"), QStringLiteral("1234"), QString(),
+                                          QStringLiteral("Очередь действий оператора переполнена: 1234 действий не "
+                                                         "записано в журнал")}));
+    EXPECT_EQ(j.ListViewOperator.item(1).SubItems.value(4), QStringLiteral("Уставка Т1"));
+    ASSERT_EQ(faults.count(), 1);
+    EXPECT_EQ(faults.first().at(1).toString(), note.SubItems.value(4));
+    EXPECT_EQ(ListEvents.Lost, 0);
+    // Only refusals, nothing queued: still said.
+    ListEvents.Lost = 1;
+    EXPECT_TRUE(j.AddAllDelListOper());
+    EXPECT_EQ(j.ListViewOperator.count(), 3);
+    EXPECT_FALSE(j.AddAllDelListOper());
+}
+
 TEST_F(OperJournalTest, EmptyQueueChangesNothing)
 {
     OperJournal j(file);
@@ -146,6 +208,39 @@ TEST_F(OperJournalTest, CutWritesTheOverflowFileAndLeavesTheNewestRows)
     ListModel saved;
     ASSERT_EQ(LoadListViewLVF(saved, file), LvfStatus::Loaded);
     EXPECT_EQ(saved.items(), j.ListViewOperator.items());
+}
+
+// A burst larger than a list file can hold (65535 rows) is cut at the drain that brought it, into as many overflow
+// files as it takes; every row is in one of them or in the journal, and the journal file can be saved again.
+TEST_F(OperJournalTest, ABurstBeyondWhatAFileHoldsIsCutAtOnceIntoSeveralFiles)
+{
+    OperJournal j(file);
+    constexpr int kBurst = kLvfMaxCount + 5000;
+    for (int i = 0; i < kBurst; ++i)
+        act(33, QStringLiteral("Запись Modbus"), QString::number(i));
+    j.tickSyn();
+    ASSERT_EQ(j.ListViewOperator.count(), OperJournal::kKeepRows + 1);
+    const QString note = j.ListViewOperator.item(OperJournal::kKeepRows).SubItems.value(4);
+    ASSERT_TRUE(note.startsWith(QStringLiteral("Запись сокращена. И сохранена в файлах "))) << note.toStdString();
+    const QStringList names = note.mid(note.indexOf(QStringLiteral("файлах ")) + 7).split(QStringLiteral(", "));
+    ASSERT_EQ(names.size(), 2);
+    QStringList values;
+    for (const ListRow &r : j.ListViewOperator.items())
+        if (r.ImageIndex == 33)
+            values << r.SubItems.value(2);
+    for (const QString &name : names) {
+        ListModel part;
+        ASSERT_EQ(LoadListViewLVF(part, PathARC + QStringLiteral("/List/") + name), LvfStatus::Loaded) << name.toStdString();
+        EXPECT_EQ(part.item(0).Caption, QStringLiteral("0"));
+        for (const ListRow &r : part.items())
+            values << r.SubItems.value(2);
+    }
+    ASSERT_EQ(values.size(), kBurst);
+    for (int i = 0; i < kBurst; ++i)
+        ASSERT_EQ(values[i], QString::number(kBurst - 1 - i)) << "newest first, each once";
+    ListModel saved;
+    ASSERT_EQ(LoadListViewLVF(saved, file), LvfStatus::Loaded);
+    EXPECT_EQ(saved.count(), OperJournal::kKeepRows + 1);
 }
 
 TEST_F(OperJournalTest, FailedOverflowWriteLosesNoRow)

@@ -218,11 +218,23 @@ TEST_F(ListEventsTest, AppendsWithDateTimeOperatorAndEmptiesWhenFull)
     EXPECT_EQ(a.Date, QStringLiteral("06.05.2024"));
     EXPECT_EQ(a.Time, QStringLiteral("07:08:09"));
     EXPECT_EQ(a.Operator, QStringLiteral("Иванов"));
-    for (int i = 1; i < 100; ++i)
+    for (int i = 1; i < kListEventsMax; ++i)
         AddListAction(i, {}, {}, {});
-    EXPECT_EQ(ListEvents.Count, 100);
+    ASSERT_EQ(ListEvents.Count, kListEventsMax);
+    EXPECT_EQ(ListEvents.Index, kListEventsMax - 1);
+    EXPECT_EQ(ListEvents.Items[0].Code, 11) << "the first action is still there";
+    EXPECT_EQ(ListEvents.Items[100].Code, 100);
+    EXPECT_EQ(ListEvents.Items[static_cast<size_t>(kListEventsMax - 1)].Code, kListEventsMax - 1);
+    EXPECT_EQ(ListEvents.Lost, 0);
     AddListAction(52, QStringLiteral("Команда"), QStringLiteral("m"), QStringLiteral("ВКЛ."));
-    EXPECT_EQ(ListEvents.Count, 1) << "the 101st entry empties the list first";
+    AddListAction(52, QStringLiteral("Команда"), QStringLiteral("m"), QStringLiteral("ВКЛ."));
+    EXPECT_EQ(ListEvents.Count, kListEventsMax) << "at the bound a new action is refused";
+    EXPECT_EQ(ListEvents.Lost, 2) << "and counted";
+    ClrListAction();
+    EXPECT_EQ(ListEvents.Count, 0);
+    EXPECT_EQ(ListEvents.Index, -1);
+    EXPECT_EQ(ListEvents.Lost, 0);
+    AddListAction(52, QStringLiteral("Команда"), QStringLiteral("m"), QStringLiteral("ВКЛ."));
     EXPECT_EQ(ListEvents.Index, 0);
     EXPECT_EQ(ListEvents.Items[0].Code, 52);
 }

@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
+#include "platform/Format.h"
 #include "platform/Paths.h"
 #include "monitor/project/TickGuard.h"
 #include "tags/ArcTools.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 
 namespace scada {
@@ -18,6 +20,7 @@ namespace scada {
 namespace {
 
 constexpr int kDateTimeSub = 0;
+constexpr int kValueSub = 2;
 constexpr int kMessageSub = 4;
 
 // Captions show the rows' positions.
@@ -46,26 +49,45 @@ QString OperJournal::key(const QString &dateTime, const QString &message)
     return dateTime + QChar(0x1F) + message;
 }
 
+ListRow OperJournal::actionRow(const TListAction &a, const QString &stamp)
+{
+    ListRow row;
+    row.ImageIndex = a.Code;
+    row.SubItems = {stamp, a.Category, a.Value, a.Operator, a.Message};
+    return row;
+}
+
+QString OperJournal::rowKey(const ListRow &r)
+{
+    return key(r.SubItems.value(kDateTimeSub), r.SubItems.value(kMessageSub));
+}
+
 void OperJournal::setJournal(std::vector<ListRow> rows)
 {
     numberRows(rows);
-    keys_.clear();
-    for (const ListRow &r : rows)
-        ++keys_[key(r.SubItems.value(kDateTimeSub), r.SubItems.value(kMessageSub))];
+    latest_.clear();
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) // oldest first: the newest value stays
+        latest_.insert(rowKey(*it), it->SubItems.value(kValueSub));
     ListViewOperator.setRows(std::move(rows));
+}
+
+// A real repeat says again what the journal already says last for that message in that second. An action that
+// goes back to an earlier value of the same second (1, 2, 1) is a change of its own and keeps its row.
+bool OperJournal::repeats(const QString &k, const QString &value) const
+{
+    const auto it = latest_.constFind(k);
+    return it != latest_.cend() && *it == value;
 }
 
 int OperJournal::ADDListOper(const TListAction &a)
 {
     const QString stamp = a.Date + QLatin1Char('_') + a.Time;
     const QString k = key(stamp, a.Message);
-    if (keys_.contains(k))
+    if (repeats(k, a.Value))
         return -1;
-    ListRow row;
+    latest_.insert(k, a.Value);
+    ListRow row = actionRow(a, stamp);
     row.Caption = QStringLiteral("0");
-    row.ImageIndex = a.Code;
-    row.SubItems = {stamp, a.Category, a.Value, a.Operator, a.Message};
-    ++keys_[k];
     ListViewOperator.insert(0, std::move(row));
     return 0;
 }
@@ -74,29 +96,44 @@ bool OperJournal::AddAllDelListOper()
 {
     SetLastProc("AddAllDelListOper");
     const int n = std::clamp(ListEvents.Count, 0, static_cast<int>(ListEvents.Items.size()));
-    if (n == 0)
+    const int64_t lost = ListEvents.Lost;
+    if (n == 0 && lost == 0)
         return false;
     // The new rows go on top in one piece, newest first: one copy of the journal, not one per action.
     std::vector<ListRow> added;
+    added.reserve(static_cast<size_t>(n) + 1);
     for (int i = 0; i < n; ++i) {
         const TListAction &a = ListEvents.Items[static_cast<size_t>(i)];
         const QString stamp = a.Date + QLatin1Char('_') + a.Time;
         const QString k = key(stamp, a.Message);
-        if (keys_.contains(k))
+        if (repeats(k, a.Value))
             continue;
-        ++keys_[k];
-        ListRow row;
-        row.ImageIndex = a.Code;
-        row.SubItems = {stamp, a.Category, a.Value, a.Operator, a.Message};
-        added.push_back(std::move(row));
+        latest_.insert(k, a.Value);
+        added.push_back(actionRow(a, stamp));
     }
     ClrListAction();
+    if (lost > 0)
+        added.push_back(lostNote(lost));
     if (!added.empty()) {
         // Captions are numbered when the rows are shown, saved or copied, not here: a drain costs the new rows.
         std::reverse(added.begin(), added.end());
         ListViewOperator.insertRows(0, std::move(added));
     }
     return true;
+}
+
+// The actions refused while the list was full were the newest: the note stands above the rows drained with it.
+ListRow OperJournal::lostNote(int64_t lost)
+{
+    const QDateTime now = Clock::instance().now();
+    const QString text = QStringLiteral("Очередь действий оператора переполнена: %1 действий не записано в журнал")
+                             .arg(lost);
+    emit faultRaised(QStringLiteral("EListError"), text);
+    ListRow note;
+    note.ImageIndex = kNoteIcon;
+    note.SubItems = {formatShortDate(now.date()) + QLatin1Char('_') + formatLongTime(now.time()),
+                     QStringLiteral("Система"), QString::number(lost), QString(), text};
+    return note;
 }
 
 std::vector<ListRow> OperJournal::numberedRows() const
@@ -128,21 +165,37 @@ bool OperJournal::ListOperControl(int max, int keep)
         return false;
     std::vector<ListRow> cut(rows.begin() + keep, rows.end());
     numberRows(cut);
-    ListViewBuff.setRows(std::move(cut));
+    ListViewBuff.setRows(cut);
     QString day, time;
     TimePointToFileNameArc(day, time, Clock::instance().now());
-    // Two cuts within one second must not share a file: the second would replace the first's rows.
-    const QString path =
-        FreeFileName(findPath(PathARC, QStringLiteral("List")) + QLatin1Char('/') + day + time + QStringLiteral(".lst"));
-    const QString name = QFileInfo(path).fileName();
-    // The overflow file first: when it cannot be written the rows stay in the journal for the next tick.
-    if (!writeList(ListViewBuff.items(), path))
-        return false;
+    const QString base = findPath(PathARC, QStringLiteral("List")) + QLatin1Char('/') + day + time + QStringLiteral(".lst");
+    // The overflow files first: when one cannot be written the rows stay in the journal for the next tick, and the
+    // files of this cut already written go, so that the next cut does not leave their rows twice. A file holds at
+    // most kLvfMaxCount rows: a larger cut (a burst of remote actions) fills several, the newest rows in the first.
+    QStringList written;
+    for (size_t from = 0; from < cut.size(); from += kLvfMaxCount) {
+        std::vector<ListRow> part(cut.begin() + static_cast<std::ptrdiff_t>(from),
+                                  cut.begin() + static_cast<std::ptrdiff_t>(std::min(cut.size(), from + kLvfMaxCount)));
+        numberRows(part);
+        // Two cuts within one second must not share a file: the second would replace the first's rows.
+        const QString path = FreeFileName(base);
+        if (!writeList(part, path)) {
+            for (const QString &f : written)
+                QFile::remove(f);
+            return false;
+        }
+        written << path;
+    }
+    QStringList names;
+    for (const QString &f : written)
+        names << QFileInfo(f).fileName();
     std::vector<ListRow> kept(rows.begin(), rows.begin() + keep);
     ListRow note;
     note.ImageIndex = kNoteIcon;
     note.SubItems = {QString(), QStringLiteral("Ststem"), QString(), QString(),
-                     QStringLiteral("Запись сокращена. И сохранена в файле ") + name};
+                     (names.size() == 1 ? QStringLiteral("Запись сокращена. И сохранена в файле ")
+                                        : QStringLiteral("Запись сокращена. И сохранена в файлах "))
+                         + names.join(QStringLiteral(", "))};
     kept.push_back(std::move(note));
     setJournal(std::move(kept));
     if (!save())
@@ -152,8 +205,13 @@ bool OperJournal::ListOperControl(int max, int keep)
 
 void OperJournal::tickSyn()
 {
-    if (AddAllDelListOper())
-        OperListChanged = true;
+    if (!AddAllDelListOper())
+        return;
+    OperListChanged = true;
+    // A journal longer than its file can hold is cut at once, not at the next ten-second tick: after a burst of
+    // remote actions it could not be saved until then, and it would keep growing.
+    if (ListViewOperator.count() > kLvfMaxCount)
+        ListOperControl(kMaxRows, kKeepRows);
 }
 
 void OperJournal::TimerDiskTimer()
@@ -177,10 +235,14 @@ LvfStatus OperJournal::load()
         keepUnreadFile(st);
     if (st != LvfStatus::Loaded && st != LvfStatus::Damaged)
         return st;
-    // Actions drained before the load (the one-second tick runs from the window's creation) stay on top.
+    // Actions drained before the load (the one-second tick runs from the window's creation) stay on top; a row of
+    // the file that is already there (the same file read again) is not added twice.
     std::vector<ListRow> rows = ListViewOperator.items();
+    QSet<QString> shown;
+    for (const ListRow &r : rows)
+        shown.insert(rowKey(r) + QChar(0x1F) + r.SubItems.value(kValueSub));
     for (const ListRow &r : loaded.items()) {
-        if (!keys_.contains(key(r.SubItems.value(kDateTimeSub), r.SubItems.value(kMessageSub))))
+        if (!shown.contains(rowKey(r) + QChar(0x1F) + r.SubItems.value(kValueSub)))
             rows.push_back(r);
     }
     setJournal(std::move(rows));
@@ -209,7 +271,7 @@ bool OperJournal::save() { return writeList(numberedRows(), fileName_); }
 
 void OperJournal::clear()
 {
-    keys_.clear();
+    latest_.clear();
     ListViewOperator.clear();
 }
 

@@ -32,9 +32,11 @@ public:
     int TimerDiskTag = 0;
 
     // Moves every queued action into the journal, each with its own date, time and operator, and empties the
-    // queue. True when the queue held at least one action.
+    // queue; actions the queue had to refuse are said in a note row and on the exception line. True when the queue
+    // held at least one action or refused one.
     bool AddAllDelListOper();
-    // One action as a new top row; -1 when a row of the same date, time and message exists already.
+    // One action as a new top row; -1 when it is a real repeat: the newest row of the same date, time and message
+    // has the same value.
     int ADDListOper(const TListAction &action);
     // Cuts the journal when it holds more than max rows: the overflow file is written first; only then do the
     // older rows leave the journal and a note row names the file. True when it cut.
@@ -62,12 +64,16 @@ signals:
 
 private:
     static QString key(const QString &dateTime, const QString &message);
+    static QString rowKey(const ListRow &r);
+    bool repeats(const QString &key, const QString &value) const;
+    static ListRow actionRow(const TListAction &a, const QString &stamp);
+    ListRow lostNote(int64_t lost);
     void setJournal(std::vector<ListRow> rows);
     bool writeList(const std::vector<ListRow> &rows, const QString &fileName);
     void keepUnreadFile(LvfStatus st);
 
     const QString &fileName_;
-    QHash<QString, int> keys_; // date-time and message of every row
+    QHash<QString, QString> latest_; // date-time and message of the rows -> the newest row's value
     bool loadTried_ = false;
 };
 
