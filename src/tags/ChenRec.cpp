@@ -77,7 +77,6 @@ bool latinUpperTrimmedIs(QStringView s, QStringView wanted)
     return true;
 }
 
-QString unitText(const TChenRec &c) { return c.Unit == QLatin1String("-") ? QString() : c.Unit; }
 
 long double effectiveScale(const TChenRec &c) { return c.Scale < 1 ? 1.0L : c.Scale; }
 
@@ -141,6 +140,8 @@ void discreteTexts(const QString &description, QString &off, QString &on)
 }
 
 } // namespace
+
+QString ChenUnitText(const TChenRec &c) { return c.Unit == QLatin1String("-") ? QString() : c.Unit; }
 
 bool TypeSetChen(const TChenRec &c)
 {
@@ -211,7 +212,7 @@ long double ChenRecToVal(uint16_t raw, const TChenRec &c, QString &text, QString
     SetLastProc("ChenRecToVal");
     const int v = static_cast<int16_t>(raw);
     text.clear();
-    unit = unitText(c);
+    unit = ChenUnitText(c);
     auto kindIsText = [&](QStringView t) { return latinUpperTrimmedIs(c.Kind, t); };
     const long double s = effectiveScale(c);
     long double value = (v + static_cast<long double>(c.Offset)) / s;
@@ -261,7 +262,7 @@ long double ChenRecToVal(uint16_t raw, const TChenRec &c, QString &text, QString
 long double ChenRecDWordToVal(uint32_t raw, const TChenRec &c, QString &text, QString &unit)
 {
     SetLastProc("ChenRecDWordToVal");
-    unit = unitText(c);
+    unit = ChenUnitText(c);
     text.clear();
     if (!latinUpperTrimmedIs(c.Format, u"DWORD"))
         return 0;

@@ -62,6 +62,8 @@ bool TypeDangChen(const TChenRec &c);
 bool DiscretChen(const TChenRec &c);
 bool AnalogChen(const TChenRec &c);
 
+// The unit written after a value: the channel's unit, or nothing for "-" (no unit).
+QString ChenUnitText(const TChenRec &c);
 // Conversions. text and unit are written; the value is returned.
 long double ChenRecToVal(uint16_t raw, const TChenRec &c, QString &text, QString &unit);
 long double ChenRecDWordToVal(uint32_t raw, const TChenRec &c, QString &text, QString &unit);

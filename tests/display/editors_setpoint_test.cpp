@@ -4,11 +4,15 @@
 #include "display/editors/MovParCore.h"
 #include "display/editors/MovPar_Form.h"
 #include "editors_support.h"
+#include "monitor/journal/OperJournal.h"
+#include "platform/Clock.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/KeyPad.h"
 #include "platform/widgets/NumberDisplays.h"
 
 #include <QLineEdit>
+#include <QTemporaryDir>
+#include <functional>
 #include <QPushButton>
 
 using namespace scada;
@@ -232,14 +236,99 @@ TEST_F(SetpointEditorTest, FullQueueRefusesAndKeepsThePreviousValue)
     EXPECT_EQ(ListComand.Count, 100);
     EXPECT_EQ(ListEvents.Count, 0);
     EXPECT_EQ(core.PrevText, QStringLiteral("5"));
-    // After a cancel the next showing still logs the earlier previous value.
+    // A try again in the same showing, once there is room, logs the value the showing started from.
     ClrListComand();
-    SetImageWord(0, 300, 7);
-    core.Cancel();
-    core.FormShow();
-    keys("9");
     EXPECT_EQ(core.BitBtnOKClick(), MovParCore::Outcome::Sent);
     EXPECT_EQ(ListEvents.Items[0].Message, QStringLiteral("Канал 300 (пред.:5)"));
+}
+
+// The previous value in the journal is the one the PLC held when the editor was shown, whatever became of an earlier
+// showing: a showing closed without a write leaves nothing behind for the next channel.
+TEST_F(SetpointEditorTest, PreviousValueIsTakenAtEveryShowing)
+{
+    const TChenRec first = channel("Уставка", 42, 0, 1, 0, 100); // needs access level 2
+    struct Case {
+        const char *what;
+        std::function<void()> firstShowing; // of channel 42, holding 42
+    } cases[] = {
+        {"cancelled",
+         [&] {
+             show(first, 42);
+             core.Cancel();
+         }},
+        {"refused for a low access level",
+         [&] {
+             login(1);
+             show(first, 42);
+             keys("40");
+             EXPECT_EQ(core.BitBtnOKClick(), MovParCore::Outcome::Closed);
+             login(3);
+         }},
+        {"refused for a full queue, then cancelled",
+         [&] {
+             fillQueue(100);
+             show(first, 42);
+             keys("40");
+             EXPECT_EQ(core.BitBtnOKClick(), MovParCore::Outcome::QueueFull);
+             core.Cancel();
+             ClrListComand();
+         }},
+        {"written",
+         [&] {
+             show(first, 42);
+             keys("40");
+             EXPECT_EQ(core.BitBtnOKClick(), MovParCore::Outcome::Sent);
+         }},
+    };
+    for (const Case &c : cases) {
+        ClrListComand();
+        c.firstShowing();
+        EXPECT_EQ(ListComand.Count, c.what == std::string("written") ? 1 : 0) << c.what;
+        ClrListAction();
+        show(channel("Уставка", 33, 0, 1, 0, 100), 33);
+        keys("44");
+        ASSERT_EQ(core.BitBtnOKClick(), MovParCore::Outcome::Sent) << c.what;
+        EXPECT_EQ(queued(ListComand.Count - 1), QByteArray("Call SetWordDump 0102 0021 002C ;")) << c.what;
+        ASSERT_EQ(ListEvents.Count, 1) << c.what;
+        EXPECT_EQ(ListEvents.Items[0].Message, QStringLiteral("Канал 33 (пред.:33)")) << c.what;
+        EXPECT_EQ(ListEvents.Items[0].Value, QStringLiteral("44")) << c.what;
+    }
+}
+
+// "-" is the unit of a channel without one: the value is journaled bare, not as "3-" (read as minus three), in the
+// action, the journal and its file.
+TEST_F(SetpointEditorTest, AValueIsJournaledWithItsUnitOrBare)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("LstOp.lst"));
+    struct Case {
+        const char *unit;
+        const char *value;
+    } cases[] = {{"-", "3"}, {"", "3"}, {"°C", "3°C"}, {"бар", "3бар"}};
+    OperJournal journal(file);
+    int second = 0;
+    for (const Case &c : cases) {
+        FakeClock clock(QDateTime(QDate(2024, 5, 7), QTime(9, 0, second++)));
+        ClockScope scope(clock);
+        ClrListComand();
+        TChenRec ch = channel("Уставка", 300, 0, 1, 0, 100);
+        ch.Unit = QString::fromUtf8(c.unit);
+        show(ch, 5);
+        keys("3");
+        ASSERT_EQ(core.BitBtnOKClick(), MovParCore::Outcome::Sent) << c.unit;
+        ASSERT_EQ(ListEvents.Count, 1) << c.unit;
+        EXPECT_EQ(ListEvents.Items[0].Value, QString::fromUtf8(c.value)) << c.unit;
+        journal.tickSyn();
+        EXPECT_EQ(journal.ListViewOperator.item(0).SubItems.value(2), QString::fromUtf8(c.value)) << c.unit;
+    }
+    ASSERT_TRUE(journal.save());
+    ListModel saved;
+    ASSERT_EQ(LoadListViewLVF(saved, file), LvfStatus::Loaded);
+    QStringList values;
+    for (const ListRow &r : saved.items())
+        values << r.SubItems.value(2);
+    EXPECT_EQ(values, (QStringList{QStringLiteral("3бар"), QStringLiteral("3°C"), QStringLiteral("3"),
+                                   QStringLiteral("3")}));
 }
 
 TEST_F(SetpointEditorTest, PresetFromAnotherChannel)

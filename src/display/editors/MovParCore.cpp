@@ -138,8 +138,9 @@ void MovParCore::FormShow()
     StartVal = v;
     gaugeRange();
     GaugePos = static_cast<int>(std::clamp<int64_t>(roundHalfEven(v), INT32_MIN, INT32_MAX));
-    if (PrevText.isEmpty())
-        PrevText = ValueText();
+    // The value the PLC holds now is what this showing changes: a value left by an earlier showing that was
+    // cancelled, refused or queued elsewhere is not this write's previous value.
+    PrevText = ValueText();
     if (PresetFromSrc) {
         PresetFromSrc = false;
         setValue(static_cast<int16_t>(ImageWord(ChenSrc.Plc, ChenSrc.Word)) * FineStepOfScale);
@@ -299,10 +300,10 @@ MovParCore::Outcome MovParCore::BitBtnOKClick()
         SetWordChenPC(Chen, w);
     } else if (AppendListComand(toCp1251(Edit_F), kListComandEditorLimit)) {
         AddListAction(11, QStringLiteral("Уставка"), Chen.Description + QStringLiteral(" (пред.:") + PrevText + ')',
-                      ValueText() + Chen.Unit);
+                      ValueText() + ChenUnitText(Chen));
         outcome = Outcome::Sent;
     } else {
-        // Nothing reached the PLC: nothing is logged as done, and the previous value is kept for the next try.
+        // Nothing reached the PLC: nothing is logged as done.
         ResultOK = false;
         return Outcome::QueueFull;
     }
