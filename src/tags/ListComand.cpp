@@ -4,6 +4,8 @@
 #include "platform/Diagnostics.h"
 #include "tags/StationTable.h"
 
+#include <algorithm>
+
 namespace scada {
 
 TListComand ListComand;
@@ -65,34 +67,46 @@ void ClrListComand()
 }
 
 namespace {
-void bitRoutine(int p, int w, int b, bool on)
+bool bitRoutine(int p, int w, int b, bool on)
 {
     if (!stationOk(p) || ListComand.Count > kListComandLibraryLimit)
-        return;
+        return false;
     const TRecordNet &n = PLCNet[static_cast<size_t>(p)];
-    append(toCp1251(BitCommandLine(n.SetBitDump, n.NetAddr, n.Node, w, b > 15 ? 15 : b, on)), kListComandLibraryLimit);
+    return append(toCp1251(BitCommandLine(n.SetBitDump, n.NetAddr, n.Node, w, b > 15 ? 15 : b, on)),
+                  kListComandLibraryLimit);
 }
 } // namespace
 
-void SetBitPLC(int p, int w, int b)
+bool SetBitPLC(int p, int w, int b)
 {
     SetLastProc("SetBitPLC");
-    bitRoutine(p, w, b, true);
+    return bitRoutine(p, w, b, true);
 }
 
-void ClrBitPLC(int p, int w, int b)
+bool ClrBitPLC(int p, int w, int b)
 {
     SetLastProc("ClrBitPLC");
-    bitRoutine(p, w, b, false);
+    return bitRoutine(p, w, b, false);
 }
 
-void SetWordPLC(int p, int w, uint16_t v)
+bool SetWordPLC(int p, int w, uint16_t v)
 {
     SetLastProc("SetWordPLC");
     if (!stationOk(p) || w < 0 || w >= MaxDumpWord || ListComand.Count > kListComandLibraryLimit)
-        return;
+        return false;
     const TRecordNet &n = PLCNet[static_cast<size_t>(p)];
-    append(toCp1251(WordCommandLine(n.SetWordDump, n.NetAddr, n.Node, w, v)), kListComandLibraryLimit);
+    return append(toCp1251(WordCommandLine(n.SetWordDump, n.NetAddr, n.Node, w, v)), kListComandLibraryLimit);
+}
+
+bool QueueAllOrNone(const std::function<bool()> &lines)
+{
+    // Appends and the pump's take-all run on the GUI thread alone: nothing can take a line between these two.
+    const int32_t before = ListComand.Count;
+    if (lines())
+        return true;
+    ListComand.Count = std::min(ListComand.Count, before);
+    ListComand.Index = ListComand.Count - 1;
+    return false;
 }
 
 bool AppendListComand(const QByteArray &line, int limit)

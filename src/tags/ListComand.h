@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace scada {
 
@@ -23,9 +24,14 @@ inline constexpr int kListComandLibraryLimit = 100;
 inline constexpr int kListComandEditorLimit = 100;
 
 void ClrListComand();
-void SetBitPLC(int p, int w, int b);
-void ClrBitPLC(int p, int w, int b);
-void SetWordPLC(int p, int w, uint16_t v);
+// The library routines: true when the line was queued.
+bool SetBitPLC(int p, int w, int b);
+bool ClrBitPLC(int p, int w, int b);
+bool SetWordPLC(int p, int w, uint16_t v);
+// A command of several lines is queued whole or not at all: `lines` appends them and says whether every one was
+// queued; when not, the lines it did append are taken back, so that the PLC never gets a part of the command (the
+// clock words without the bit that makes the PLC take them over). True when every line was queued.
+bool QueueAllOrNone(const std::function<bool()> &lines);
 
 // Appends a line built elsewhere (the editors) when Count is below `limit`; false when refused.
 bool AppendListComand(const QByteArray &line, int limit = kListComandEditorLimit);

@@ -1,4 +1,5 @@
 #include "platform/Clock.h"
+#include "platform/Format.h"
 #include "plc/manager/MessagePane.h"
 #include "plc/manager/PlcService.h"
 #include "support/TestSupport.h"
@@ -83,6 +84,52 @@ TEST_F(ServiceTest, RefusedWithoutAccessOrStation)
     EXPECT_FALSE(RunServiceCommand(ServiceCommand::SyncClock, 1, at, pane));
     EXPECT_FALSE(RunServiceCommand(ServiceCommand::SyncClock, -1, at, pane));
     EXPECT_EQ(ListComand.Count, 0);
+}
+
+// Each command over a list with room for it, with room for only part of its lines, and full: all of its lines are
+// queued or none, and only a queued command is said as done and journaled.
+TEST_F(ServiceTest, ACommandIsQueuedWholeOrRefusedAndSaid)
+{
+    struct Command {
+        ServiceCommand c;
+        int lines;
+        const char *name;
+    } commands[] = {
+        {ServiceCommand::SyncClock, 4, "Синхронизация часов PLC с ПК"},
+        {ServiceCommand::ResetBreaks, 2, "Сбросить счетчик прерываний подачи питания"},
+        {ServiceCommand::ResetRunningTime, 2, "Сбросить счетчик общего времени работы"},
+    };
+    struct Room {
+        const char *what;
+        int free; // lines the list still takes (the library fills it to 101)
+    } rooms[] = {{"room", 101}, {"room for just the command", -1}, {"room for part of it", -2}, {"full", 0}};
+    for (const Command &cmd : commands) {
+        for (const Room &room : rooms) {
+            ClrListComand();
+            ClrListAction();
+            pane.clear();
+            const int free = room.free > 0 ? room.free : room.free == 0 ? 0 : cmd.lines + room.free + 1;
+            for (int i = 0; i < 101 - free; ++i)
+                ASSERT_TRUE(SetWordPLC(4, 500, static_cast<uint16_t>(i)));
+            const int before = ListComand.Count;
+            const bool fits = free >= cmd.lines;
+            const QString what = QString::fromUtf8(cmd.name) + QStringLiteral(" / ") + QString::fromUtf8(room.what);
+            EXPECT_EQ(RunServiceCommand(cmd.c, 0, at, pane), fits) << what.toStdString();
+            const QList<QByteArray> lines = queued().mid(before);
+            EXPECT_EQ(lines.size(), fits ? cmd.lines : 0) << what.toStdString();
+            if (fits) {
+                EXPECT_TRUE(lines.last().startsWith("Call SetBitDump 0101 000B ")) << what.toStdString();
+            }
+            ASSERT_EQ(pane.count(), 1) << what.toStdString();
+            EXPECT_EQ(pane.lines()[0],
+                      formatDateTime(at) + QStringLiteral(" : ")
+                          + (fits ? QStringLiteral("Команда - ") + QString::fromUtf8(cmd.name) + QLatin1Char('.')
+                                   : QStringLiteral("Очередь команд заполнена: команда \"") + QString::fromUtf8(cmd.name)
+                                         + QStringLiteral("\" не выполнена.")))
+                << what.toStdString();
+            EXPECT_EQ(ListEvents.Count, fits ? 1 : 0) << what.toStdString() << ": only what was queued is journaled";
+        }
+    }
 }
 
 } // namespace

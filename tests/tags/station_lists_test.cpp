@@ -184,14 +184,16 @@ TEST_F(ListComandTest, QueuedLinesAreTheBuiltLinesInWindows1251)
 
 TEST_F(ListComandTest, RefusalsAndLimits)
 {
-    SetWordPLC(0, 2000, 1);
-    SetWordPLC(5, 1, 1);
-    SetBitPLC(-1, 1, 1);
+    EXPECT_FALSE(SetWordPLC(0, 2000, 1));
+    EXPECT_FALSE(SetWordPLC(5, 1, 1));
+    EXPECT_FALSE(SetBitPLC(-1, 1, 1));
     EXPECT_EQ(ListComand.Count, 0);
     for (int i = 0; i < 101; ++i)
-        SetWordPLC(0, i, static_cast<uint16_t>(i));
+        EXPECT_TRUE(SetWordPLC(0, i, static_cast<uint16_t>(i)));
     EXPECT_EQ(ListComand.Count, 101) << "the library keeps 101 lines";
-    SetWordPLC(0, 200, 1);
+    EXPECT_FALSE(SetWordPLC(0, 200, 1));
+    EXPECT_FALSE(SetBitPLC(0, 200, 1));
+    EXPECT_FALSE(ClrBitPLC(0, 200, 1));
     EXPECT_EQ(ListComand.Count, 101) << "the 102nd is refused";
     EXPECT_EQ(ListComand.Items[100], QByteArray("Call WrWord 0102 0064 0064 ;"));
     EXPECT_FALSE(AppendListComand("Call X ;")) << "the editors stop at 100";
@@ -203,9 +205,47 @@ TEST_F(ListComandTest, RefusalsAndLimits)
     EXPECT_FALSE(AppendListComand("Call X ;"));
 }
 
+// A command of several lines: all of them queued, or none, whatever room the list has.
+TEST_F(ListComandTest, ACommandIsQueuedWholeOrNotAtAll)
+{
+    const auto threeLines = [] {
+        return SetWordPLC(0, 8, 1) && SetWordPLC(0, 9, 2) && SetBitPLC(0, 11, 1);
+    };
+    struct Case {
+        const char *what;
+        int waiting; // lines already in the list
+        bool queued;
+    } cases[] = {
+        {"an empty list", 0, true},
+        {"room for exactly the command", 98, true},
+        {"room for part of it", 99, false},
+        {"room for one line", 100, false},
+        {"a full list", 101, false},
+    };
+    for (const Case &c : cases) {
+        ClrListComand();
+        for (int i = 0; i < c.waiting; ++i)
+            ASSERT_TRUE(SetWordPLC(0, 500, static_cast<uint16_t>(i)));
+        EXPECT_EQ(QueueAllOrNone(threeLines), c.queued) << c.what;
+        EXPECT_EQ(ListComand.Count, c.waiting + (c.queued ? 3 : 0)) << c.what;
+        EXPECT_EQ(ListComand.Index, ListComand.Count - 1) << c.what;
+        if (c.waiting > 0) {
+            EXPECT_EQ(ListComand.Items[static_cast<size_t>(c.waiting - 1)],
+                      toCp1251(WordCommandLine(QStringLiteral("WrWord"), 1, 2, 500,
+                                               static_cast<uint16_t>(c.waiting - 1))))
+                << c.what << ": the lines waiting before are untouched";
+        }
+        // The next line goes where the refused command would have started.
+        ASSERT_TRUE(AppendListComand("Call Next ;", 102)) << c.what;
+        EXPECT_EQ(ListComand.Items[static_cast<size_t>(ListComand.Count - 1)], QByteArray("Call Next ;")) << c.what;
+    }
+}
+
 class ListEventsTest : public scada::test::GlobalsFixture {};
 
-TEST_F(ListEventsTest, AppendsWithDateTimeOperatorAndEmptiesWhenFull)
+// Nothing waiting is ever dropped for a new action: a burst far beyond the old hundred is kept whole and in order,
+// and only at the bound is an action refused, and counted for the drain to say.
+TEST_F(ListEventsTest, AppendsWithDateTimeOperatorAndKeepsEveryActionUpToTheBound)
 {
     scada::test::RussianLocale ru;
     scada::FakeClock clock(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));

@@ -323,15 +323,13 @@ bool PlcManager::writeDumpWord(uint16_t value, const QString &shownBefore)
         message(stamp + QStringLiteral("Нет дампа для записи."));
         return false;
     }
-    const int before = ListComand.Count;
-    SetWordPLC(dump.slot, dump.address, value);
+    if (!SetWordPLC(dump.slot, dump.address, value)) {
+        message(stamp + QueueFullText(QStringLiteral("запись в дамп")));
+        return false;
+    }
     const QString station = dump.stationText();
     const QString addr = QString::number(dump.address);
     const QString shown = QString::number(value);
-    if (ListComand.Count == before) {
-        message(stamp + QStringLiteral("Очередь команд заполнена: запись в дамп не выполнена."));
-        return false;
-    }
     message(QStringLiteral(" Запись в дамп ") + station + QStringLiteral(" : ") + dump.writeMacro(value)
             + QStringLiteral(" : ") + addr + QStringLiteral(" <- ") + shown);
     AddListAction(kPlcActionCode, PlcActionCategory(),

@@ -33,17 +33,24 @@ PlcClockWords PlcClockWordsFor(const QDateTime &t)
 
 QString PlcActionCategory() { return QStringLiteral("PLC"); }
 
-QString ServiceCommandText(ServiceCommand c)
+QString ServiceCommandName(ServiceCommand c)
 {
     switch (c) {
     case ServiceCommand::SyncClock:
-        return QStringLiteral("Команда - Синхронизация часов PLC с ПК.");
+        return QStringLiteral("Синхронизация часов PLC с ПК");
     case ServiceCommand::ResetBreaks:
-        return QStringLiteral("Команда - Сбросить счетчик прерываний подачи питания.");
+        return QStringLiteral("Сбросить счетчик прерываний подачи питания");
     case ServiceCommand::ResetRunningTime:
-        return QStringLiteral("Команда - Сбросить счетчик общего времени работы.");
+        return QStringLiteral("Сбросить счетчик общего времени работы");
     }
     return {};
+}
+
+QString ServiceCommandText(ServiceCommand c) { return QStringLiteral("Команда - ") + ServiceCommandName(c) + QLatin1Char('.'); }
+
+QString QueueFullText(const QString &what)
+{
+    return QStringLiteral("Очередь команд заполнена: ") + what + QStringLiteral(" не выполнена.");
 }
 
 QString NoAccessText() { return QStringLiteral("Нет допуска оператора: команда PLC не выполнена."); }
@@ -61,27 +68,33 @@ bool RunServiceCommand(ServiceCommand c, int station, const QDateTime &now, Mess
         pane.add(stamp + QStringLiteral("Нет станции для команды PLC."));
         return false;
     }
+    const bool queued = QueueAllOrNone([&] {
+        switch (c) {
+        case ServiceCommand::SyncClock: {
+            const PlcClockWords w = PlcClockWordsFor(now);
+            const TChenRec &take = CJ[TCJ::Com_SetPLC];
+            // The PLC takes the clock over and clears the bit itself.
+            return SetWordPLC(slot, CJ[TCJ::Set_ClockPLC_SecMin].Word, w.secMin)
+                   && SetWordPLC(slot, CJ[TCJ::Set_ClockPLC_HorDate].Word, w.horDate)
+                   && SetWordPLC(slot, CJ[TCJ::Set_ClockPLC_MonYear].Word, w.monYear)
+                   && SetBitPLC(slot, take.Word, take.Bit);
+        }
+        case ServiceCommand::ResetBreaks:
+        case ServiceCommand::ResetRunningTime: {
+            const TChenRec &ch = CJ[c == ServiceCommand::ResetBreaks ? TCJ::Com_ResBreakPLC : TCJ::Com_ResRessursPLC];
+            return SetBitPLC(slot, ch.Word, ch.Bit) && ClrBitPLC(slot, ch.Word, ch.Bit);
+        }
+        }
+        return false;
+    });
+    if (!queued) {
+        pane.add(stamp + QueueFullText(QStringLiteral("команда \"") + ServiceCommandName(c) + QLatin1Char('"')));
+        return false;
+    }
     const QString text = ServiceCommandText(c);
     pane.add(stamp + text);
-    switch (c) {
-    case ServiceCommand::SyncClock: {
-        const PlcClockWords w = PlcClockWordsFor(now);
-        SetWordPLC(slot, CJ[TCJ::Set_ClockPLC_SecMin].Word, w.secMin);
-        SetWordPLC(slot, CJ[TCJ::Set_ClockPLC_HorDate].Word, w.horDate);
-        SetWordPLC(slot, CJ[TCJ::Set_ClockPLC_MonYear].Word, w.monYear);
-        // The PLC takes the clock over and clears the bit itself.
-        SetBitPLC(slot, CJ[TCJ::Com_SetPLC].Word, CJ[TCJ::Com_SetPLC].Bit);
-        break;
-    }
-    case ServiceCommand::ResetBreaks:
-    case ServiceCommand::ResetRunningTime: {
-        const TChenRec &ch = CJ[c == ServiceCommand::ResetBreaks ? TCJ::Com_ResBreakPLC : TCJ::Com_ResRessursPLC];
-        SetBitPLC(slot, ch.Word, ch.Bit);
-        ClrBitPLC(slot, ch.Word, ch.Bit);
-        break;
-    }
-    }
-    AddListAction(kPlcActionCode, PlcActionCategory(), text + QStringLiteral(" (") + PLCNet[static_cast<size_t>(station)].Name + QLatin1Char(')'), QString());
+    AddListAction(kPlcActionCode, PlcActionCategory(),
+                  text + QStringLiteral(" (") + PLCNet[static_cast<size_t>(station)].Name + QLatin1Char(')'), QString());
     return true;
 }
 

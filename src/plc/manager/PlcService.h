@@ -24,15 +24,18 @@ enum class ServiceCommand { SyncClock, ResetBreaks, ResetRunningTime };
 inline constexpr int kPlcActionCode = 33;
 QString PlcActionCategory(); // "PLC"
 
-// The pane line (without the leading date and time) of a command.
+// The command's name, and its pane line (without the leading date and time): "Команда - " + name + ".".
+QString ServiceCommandName(ServiceCommand c);
 QString ServiceCommandText(ServiceCommand c);
+// The pane line of a write the command list refused: "Очередь команд заполнена: " + what + " не выполнена.".
+QString QueueFullText(const QString &what);
 // The pane line shown when a command is refused for want of operator access.
 QString NoAccessText();
 
 // Runs a command for `station` (an index into PLCNet; the commands go to its image slot, its Dump). Without
-// operator access, or for a station whose slot is outside 0..4, nothing is queued, a refusal goes to the pane
-// and false is returned. Otherwise the pane line is written first, the commands are queued in order and the
-// operator action is logged.
+// operator access, for a station whose slot is outside 0..4, or when the command list has no room for all of the
+// command's lines, nothing is queued, the refusal goes to the pane, nothing is logged and false is returned.
+// Otherwise the lines are queued in order, the pane line is written and the operator action is logged.
 bool RunServiceCommand(ServiceCommand c, int station, const QDateTime &now, MessagePane &pane);
 
 } // namespace scada
