@@ -8,12 +8,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 
 namespace scada {
 
 std::array<TRecordNet, MaxPLC> PLCNet;
 std::array<TRecordPLC, MaxPLC> PLCConfig;
 int PLCNetCount = 0;
+
+namespace {
+// The image words that were ever written, per station; guarded by the image lock.
+std::array<std::bitset<MaxDumpWord>, MaxPLC> givenWords;
+} // namespace
 
 bool OperatorAccess = false;
 int OperatorLevel = -1;
@@ -66,6 +72,11 @@ void ResetStationTable()
 {
     for (auto &n : PLCNet)
         n = TRecordNet{};
+    {
+        std::lock_guard lock(ImageMutex());
+        for (auto &g : givenWords)
+            g.reset();
+    }
     for (auto &c : PLCConfig)
         c = TRecordPLC{};
     PLCNetCount = 0;
@@ -116,6 +127,12 @@ std::shared_mutex &ImageMutex()
 
 namespace {
 
+void markGiven(int p, int first, int count)
+{
+    for (int i = 0; i < count; ++i)
+        givenWords[static_cast<size_t>(p)].set(static_cast<size_t>(first + i));
+}
+
 void checkIndex(int p, int first, int count)
 {
     if (p < 0 || p >= MaxPLC || first < 0 || count < 0 || first > MaxDumpWord - count)
@@ -149,6 +166,7 @@ void SetImageWord(int p, int w, uint16_t v)
     checkIndex(p, w, 1);
     std::lock_guard lock(ImageMutex());
     store(p, w, v);
+    markGiven(p, w, 1);
 }
 
 void ReadImageWords(int p, int first, int count, uint16_t *out)
@@ -165,6 +183,7 @@ void WriteImageWords(int p, int first, int count, const uint16_t *in)
     std::lock_guard lock(ImageMutex());
     for (int i = 0; i < count; ++i)
         store(p, first + i, in[i]);
+    markGiven(p, first, count);
 }
 
 void SetImageBit(int p, int w, int bit, bool on)
@@ -172,6 +191,20 @@ void SetImageBit(int p, int w, int bit, bool on)
     checkIndex(p, w, 1);
     std::lock_guard lock(ImageMutex());
     store(p, w, SetBit(load(p, w), bit, on));
+    markGiven(p, w, 1);
+}
+
+int ReadGivenImageWords(int p, int first, int max, uint16_t *out)
+{
+    checkIndex(p, first, max);
+    std::shared_lock lock(ImageMutex());
+    const auto &given = givenWords[static_cast<size_t>(p)];
+    int n = 0;
+    while (n < max && given.test(static_cast<size_t>(first + n))) {
+        out[n] = load(p, first + n);
+        ++n;
+    }
+    return n;
 }
 
 namespace {

@@ -113,6 +113,11 @@ void ReadImageWords(int p, int first, int count, uint16_t *out);
 void WriteImageWords(int p, int first, int count, const uint16_t *in);
 // Sets or clears one bit of one word as one locked read-modify-write.
 void SetImageBit(int p, int w, int bit, bool on);
+// The words from `first` on that the image has been given (by the link, a loaded dump or a write; every write
+// above counts), up to `max` of them and up to the first word never given a value, read under one hold of the
+// lock; how many were read. An area of the PLC that the protocol does not read stays zero in the image, and is
+// not taken for data.
+int ReadGivenImageWords(int p, int first, int max, uint16_t *out);
 
 // Where channel reads take their words from: the live images (each word read atomically), or a copy of all five.
 class ImageSource {

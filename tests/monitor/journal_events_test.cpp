@@ -120,18 +120,19 @@ TEST_F(EventJournalTest, RecordsDecodedAgainstTheProject)
     });
     EXPECT_EQ(refresh(), 10);
     ASSERT_EQ(ev.ListViewEvents.count(), 6);
+    // In time order, newest on top: the record dated with month 13 and hour 24 reads as January and is the oldest.
     const QStringList expected[] = {
-        {"30", "2024.01.07_00:08:00", "", "Откл.", "Работа насоса 1 Откл."},
         {"11", "2024.05.07_09:07:00", "Уставка", " -> ( 12% )", "Уставка T2  -> ( 12% )"},
         {"11", "2024.05.07_09:06:00", "Уставка", " -> ( -1°C )", "Уставка T1  -> ( -1°C )"},
         {"32", "2024.05.07_09:05:00", "Авария", "", "Авария насоса 1 "},
         {"19", "2024.05.07_09:04:00", "Команда", " -> ( ВКЛ. )", "Пуск насоса 1  -> ( ВКЛ. )"},
         {"30", "2024.05.07_09:03:00", "", "ВКЛ.", "Работа насоса 1 ВКЛ."},
+        {"30", "2024.01.07_00:08:00", "", "Откл.", "Работа насоса 1 Откл."},
     };
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(row(i), expected[i]) << i;
     // Each row carries its channel's record with its path and node; the "-" offset became 0.
-    const auto &d = ev.ListViewEvents.item(2).Data;
+    const auto &d = ev.ListViewEvents.item(1).Data;
     ASSERT_TRUE(d);
     EXPECT_EQ(d->ServerName, QStringLiteral("P\\Группа\\Уставка T1"));
     EXPECT_EQ(d->IndexTree, 5);
@@ -155,25 +156,66 @@ TEST_F(EventJournalTest, ARefreshFindsTheRowsAlreadyShown)
     EXPECT_EQ(refresh(), 1);
 }
 
-TEST_F(EventJournalTest, ARingThatWrappedGivesEveryRecordOnce)
+// The PLC's ring is decoded in slot order; the rows stand in time order, newest on top, whether the journal already
+// held the older events (a wrap seen live) or starts empty (a restart, another station).
+TEST_F(EventJournalTest, RowsStandInTimeOrderAfterAWrapAndARestart)
 {
-    // Three slots; the fourth event overwrote slot 0, so slot order is no longer time order.
-    setArea({{2024, 5, 7, 9, 0, 3, code(1, 12, 3)},
-             {2024, 5, 7, 9, 0, 1, code(2, 12, 3)},
-             {2024, 5, 7, 9, 0, 2, code(1, 20, 3)}});
+    const auto stamps = [&] {
+        QStringList l;
+        for (const ListRow &r : ev.ListViewEvents.items())
+            l << r.SubItems.value(0).right(2);
+        return l;
+    };
+    // Three slots; the fourth and fifth events overwrote slots 0 and 1.
+    setArea({{2024, 5, 7, 9, 0, 1, code(1, 12, 3)},
+             {2024, 5, 7, 9, 0, 2, code(2, 12, 3)},
+             {2024, 5, 7, 9, 0, 3, code(1, 20, 3)}});
     refresh();
-    setArea({{2024, 5, 7, 9, 0, 3, code(1, 12, 3)},
-             {2024, 5, 7, 9, 0, 4, code(2, 12, 3)},
-             {2024, 5, 7, 9, 0, 2, code(1, 20, 3)}});
+    EXPECT_EQ(stamps(), (QStringList{"03", "02", "01"}));
+    setArea({{2024, 5, 7, 9, 0, 4, code(2, 12, 3)},
+             {2024, 5, 7, 9, 0, 5, code(1, 12, 3)},
+             {2024, 5, 7, 9, 0, 3, code(1, 20, 3)}});
     refresh();
-    QStringList stamps;
+    EXPECT_EQ(stamps(), (QStringList{"05", "04", "03", "02", "01"})) << "a wrap seen live";
+    ev.clear();
+    refresh();
+    EXPECT_EQ(stamps(), (QStringList{"05", "04", "03"})) << "the same ring read after a restart";
+    // A ring whose newest record is in its first slot, across a change of day.
+    setArea({{2024, 5, 8, 0, 0, 7, code(1, 12, 3)},
+             {2024, 5, 7, 23, 59, 58, code(2, 12, 3)},
+             {2024, 5, 7, 23, 59, 59, code(1, 20, 3)}});
+    ev.clear();
+    refresh();
+    QStringList full;
     for (const ListRow &r : ev.ListViewEvents.items())
-        stamps << r.SubItems.value(0);
-    stamps.sort();
-    EXPECT_EQ(stamps, (QStringList{"2024.05.07_09:00:01", "2024.05.07_09:00:02", "2024.05.07_09:00:03",
-                                   "2024.05.07_09:00:04"}));
+        full << r.SubItems.value(0);
+    EXPECT_EQ(full, (QStringList{"2024.05.08_00:00:07", "2024.05.07_23:59:59", "2024.05.07_23:59:58"}));
+    EXPECT_EQ(ev.ListViewEvents.item(2).Caption, QStringLiteral("2")) << "captions follow the positions";
 }
 
+// Another station chosen while a decode runs: the old area's records never reach the new journal.
+TEST_F(EventJournalTest, ClearingStopsADecodeUnderWay)
+{
+    setArea({{2024, 5, 7, 9, 3, 0, code(1, 12, 3)}, {2024, 5, 7, 9, 3, 1, code(2, 12, 3)},
+             {2024, 5, 7, 9, 3, 2, code(1, 20, 3)}});
+    ev.Key_NewListEvClick();
+    ev.Timer_EventsTimer();
+    ev.Key_NewListEvClick(); // a refresh asked meanwhile
+    ASSERT_EQ(ev.ListViewEvents.count(), 1);
+    QSignalSpy progress(&ev, &EventJournal::progressChanged);
+    ev.clear();
+    EXPECT_FALSE(ev.timerOn());
+    EXPECT_FALSE(ev.Progress_Events);
+    EXPECT_EQ(progress.count(), 1);
+    ev.Timer_EventsTimer();
+    EXPECT_EQ(ev.ListViewEvents.count(), 0);
+    EXPECT_FALSE(ev.timerOn()) << "the refresh asked for the old view is dropped too";
+    EXPECT_EQ(refresh(), 3);
+    EXPECT_EQ(ev.ListViewEvents.count(), 3);
+}
+
+// The area is checked against the image and against the words actually read into it from its start: the
+// station's word count says nothing of what the protocol reads.
 TEST_F(EventJournalTest, MalformedAreasCopyNothing)
 {
     ReportedExceptions reported;
@@ -183,25 +225,33 @@ TEST_F(EventJournalTest, MalformedAreasCopyNothing)
     const std::vector<uint16_t> good = ev.EventBuf;
     struct Case {
         const char *what;
-        int start, count, records;
+        int start, given, records;
         uint16_t signature;
         bool message;
     };
     const Case cases[] = {
-        {"no signature", kStart, 2000, 1, 0x5555, false},
-        {"start past the image", 1995, 2000, 0, ArcEventSignature, true},
-        {"negative start", -5, 2000, 0, ArcEventSignature, true},
-        {"records past the image", kStart, 2000, 199, ArcEventSignature, true},
-        {"records past the words read", kStart, 1100, 19, ArcEventSignature, true},
-        {"header past the words read", kStart, 1005, 0, ArcEventSignature, true},
+        {"no signature", kStart, 15, 1, 0x5555, false},
+        {"nothing read yet", kStart, 0, 0, 0, false},
+        {"start past the image", 1995, 5, 0, ArcEventSignature, true},
+        {"negative start", -5, 0, 0, ArcEventSignature, true},
+        {"records past the image", kStart, 1000, 199, ArcEventSignature, true},
+        {"records past the words read", kStart, 100, 19, ArcEventSignature, true},
+        {"a count far beyond the words read", kStart, 125, 300, ArcEventSignature, true},
+        {"header past the words read", kStart, 5, 0, ArcEventSignature, true},
     };
     for (const Case &c : cases) {
         faults.clear();
+        ResetStationTable(); // forgets which words were read
+        PLCNet[0].Name = QStringLiteral("PLC_1");
         PLCNet[0].StartAddr = c.start;
-        PLCNet[0].Count = c.count;
-        if (c.start >= 0 && c.start + 8 < MaxDumpWord) {
-            SetImageWord(0, c.start + 3, static_cast<uint16_t>(c.records));
-            SetImageWord(0, c.start + 8, c.signature);
+        PLCNet[0].Count = 2000; // the station's word count covers every case
+        if (c.given > 0) {
+            std::vector<uint16_t> area(static_cast<size_t>(c.given));
+            if (c.given > 3)
+                area[3] = static_cast<uint16_t>(c.records);
+            if (c.given > 8)
+                area[8] = c.signature;
+            WriteImageWords(0, c.start, c.given, area.data());
         }
         ev.Key_NewListEvClick();
         EXPECT_FALSE(ev.timerOn()) << c.what;
@@ -211,9 +261,10 @@ TEST_F(EventJournalTest, MalformedAreasCopyNothing)
     EXPECT_EQ(ev.ListViewEvents.count(), 1);
     // The largest area that fits is read.
     PLCNet[0].StartAddr = kStart;
-    PLCNet[0].Count = 2000;
-    SetImageWord(0, kStart + 3, 198);
-    SetImageWord(0, kStart + 8, ArcEventSignature);
+    std::vector<uint16_t> area(1000);
+    area[3] = 198;
+    area[8] = ArcEventSignature;
+    WriteImageWords(0, kStart, 1000, area.data());
     ev.Key_NewListEvClick();
     EXPECT_EQ(ev.EventWordCount, 1000);
 }

@@ -61,6 +61,7 @@ protected:
         while (page->events().timerOn())
             page->events().Timer_EventsTimer();
     }
+    ViewTegCore &core() { return form->core(); }
     std::unique_ptr<TViewTegForm> form;
     EventsPage *page = nullptr;
     ScriptedPromptsScope prompts;
@@ -93,6 +94,28 @@ TEST_F(EventsPageTest, StartUpReadsTheEventsAndAnEventLeadsToItsNode)
     // Another station's project empties the journal.
     emit form->core().stationSelected();
     EXPECT_EQ(m->rowCount(), 0);
+}
+
+// A double click on the station empties the journal and reads that station's events at once, without waiting for
+// the PLC to record a new event or for "Обновить".
+TEST_F(EventsPageTest, ADoubleClickOnTheStationShowsItsEventsAtOnce)
+{
+    oneEvent();
+    form->readEventList();
+    decode();
+    const QAbstractItemModel *m = page->ListViewEvents->model();
+    ASSERT_EQ(m->rowCount(), 1);
+    core().TreeViewNetDblClick(1);
+    EXPECT_TRUE(page->Progress_Events->isVisibleTo(page)) << "the refresh runs at once";
+    decode();
+    ASSERT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(m->index(0, 1).data().toString(), QStringLiteral("2024.05.07_09:03:00"));
+    // The half-second watch sees the same area head: nothing more to read.
+    core().Check_NewListEv = true;
+    page->events().watchArea();
+    page->events().watchArea();
+    decode();
+    EXPECT_EQ(m->rowCount(), 1);
 }
 
 TEST_F(EventsPageTest, JournalFilledByTheTickSavedAtStopAndLoadedAtStart)

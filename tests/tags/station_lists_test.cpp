@@ -110,6 +110,27 @@ TEST_F(StationTableTest, MultiWordReadsAreNeverTorn)
     EXPECT_THROW(ReadImageWords(0, 1999, 2, nullptr), scada::RangeError);
 }
 
+// An area is read only as far as the image was given words: what the protocol never read stays zero and is not
+// taken for data.
+TEST_F(StationTableTest, GivenWordsEndWhereTheImageWasNeverWritten)
+{
+    uint16_t out[40] = {};
+    EXPECT_EQ(ReadGivenImageWords(1, 100, 40, out), 0) << "nothing written yet";
+    const uint16_t block[5] = {1, 2, 3, 4, 5};
+    WriteImageWords(1, 100, 5, block);
+    SetImageWord(1, 105, 6);
+    SetImageBit(1, 106, 0, true);
+    SetImageWord(1, 108, 8); // beyond a gap
+    EXPECT_EQ(ReadGivenImageWords(1, 100, 40, out), 7);
+    EXPECT_EQ(std::vector<uint16_t>(out, out + 7), (std::vector<uint16_t>{1, 2, 3, 4, 5, 6, 1}));
+    EXPECT_EQ(ReadGivenImageWords(1, 102, 3, out), 3) << "at most max";
+    EXPECT_EQ(ReadGivenImageWords(1, 107, 10, out), 0);
+    EXPECT_EQ(ReadGivenImageWords(0, 100, 10, out), 0) << "per station";
+    EXPECT_THROW(ReadGivenImageWords(1, 1990, 11, out), scada::RangeError);
+    ResetStationTable();
+    EXPECT_EQ(ReadGivenImageWords(1, 100, 40, out), 0) << "a reset forgets them";
+}
+
 TEST_F(StationTableTest, PathGlobals)
 {
     SetPathGlobals(QStringLiteral("/opt/scada"));

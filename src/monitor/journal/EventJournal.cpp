@@ -166,22 +166,27 @@ bool EventJournal::copyArea(int p)
         emit faultRaised(QStringLiteral("ERangeError"), where + QStringLiteral(" лежит вне образа станции."));
         return false;
     }
-    // The words the station provides from the area's start: the area may not run past them.
-    const int provided = std::min(st.Count, MaxDumpWord) - s;
-    if (provided < ArcEventHeaderWords) {
-        emit faultRaised(QStringLiteral("ERangeError"),
-                         where + QStringLiteral(" лежит вне слов, которые станция передаёт."));
+    // Only the words the image was given count: the protocol may read less of the PLC than the station's word
+    // count says, and the zeros beyond would pass for records. One hold of the image lock: header and records agree.
+    std::vector<uint16_t> words(static_cast<size_t>(MaxDumpWord - s));
+    const int read = ReadGivenImageWords(p, s, MaxDumpWord - s, words.data());
+    if (read == 0)
+        return false; // nothing of the area read yet
+    if (read < ArcEventHeaderWords) {
+        emit faultRaised(QStringLiteral("ERangeError"), where + QStringLiteral(": прочитано слов области ") +
+                                                            QString::number(read) +
+                                                            QStringLiteral(", меньше её заголовка."));
         return false;
     }
-    std::vector<uint16_t> words(static_cast<size_t>(provided));
-    ReadImageWords(p, s, provided, words.data()); // one hold of the image lock: header and records agree
     if (words[ArcEventSignatureWord] != ArcEventSignature)
         return false;
     const int n = words[ArcEventCountWord];
     const int need = ArcEventHeaderWords + ArcEventRecordWords * n;
-    if (need > provided) {
-        emit faultRaised(QStringLiteral("ERangeError"), where + QStringLiteral(": ") + QString::number(n) +
-                                                            QStringLiteral(" записей выходят за пределы образа."));
+    if (need > read) {
+        emit faultRaised(QStringLiteral("ERangeError"),
+                         where + QStringLiteral(": ") + QString::number(n) +
+                             QStringLiteral(" записей выходят за пределы прочитанных слов (") + QString::number(read) +
+                             QStringLiteral(")."));
         return false;
     }
     words.resize(static_cast<size_t>(need));
@@ -264,7 +269,9 @@ int EventJournal::ADDEventsToEventsListIndex(int k)
         if (ListViewEvents.count() > before) {
             ListRow r = ListViewEvents.item(row);
             r.Data = rowRecord(node, core_.project.indexOf(node));
-            ListViewEvents.setItem(row, std::move(r));
+            ListViewEvents.remove(row);
+            const int at = timePosition(r.SubItems.value(0));
+            ListViewEvents.insert(at, std::move(r));
             NumberCaptions(ListViewEvents);
             added = 1;
         }
@@ -290,8 +297,28 @@ void EventJournal::watchArea()
     LastEventHead = head;
 }
 
+// The ring of the PLC is decoded in slot order, which after a wrap or a restart is not the order of time: a row
+// goes above the first row that is not newer (the stamps are "YYYY.MM.DD_hh:mm:ss", so texts compare as times).
+int EventJournal::timePosition(const QString &stamp) const
+{
+    const int n = ListViewEvents.count();
+    for (int i = 0; i < n; ++i) {
+        if (ListViewEvents.item(i).SubItems.value(0) <= stamp)
+            return i;
+    }
+    return n;
+}
+
 void EventJournal::clear()
 {
+    // A decode under way belongs to the station or view that is going: it stops with the rows.
+    pending_ = false;
+    if (Progress_Events) {
+        setTimer(false);
+        ProgressPosition = 0;
+        Progress_Events = false;
+        emit progressChanged();
+    }
     ClrListViewItemRec(ListViewEvents);
     SelectedEventItem = -1;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The PLC event journal of the real-time monitor (page "События", upper list): a refresh copies the event area of
-// the loaded project's station out of its image at once, checked against the image and the words the station
-// provides, and a 50 ms tick then decodes one record after another against the project tree, so that a long area
-// never blocks the window. GUI-free: the page binds ListViewEvents, the gauge and the timer to it.
+// the loaded project's station out of its image at once, checked against the image and the words actually read
+// into it, and a 50 ms tick then decodes one record after another against the project tree, so that a long area
+// never blocks the window. Rows stand in time order, newest on top. GUI-free: the page binds ListViewEvents, the
+// gauge and the timer to it.
 #include "monitor/journal/JournalSort.h"
 #include "tags/ListView.h"
 
@@ -71,7 +72,7 @@ public:
     int ADDEventsToEventsListIndex(int k);
     // The event-area watch of the 500 ms tick: a refresh when the area's first word changed.
     void watchArea();
-    // Another station or a reset view: the journal empties.
+    // Another station or a reset view: the journal empties and a decode under way stops.
     void clear();
 
     void ListViewEventsChange(int row);
@@ -86,6 +87,7 @@ signals:
 
 private:
     bool copyArea(int station);
+    int timePosition(const QString &stamp) const;
     void setTimer(bool on);
     void finish();
 

@@ -334,6 +334,7 @@ void ViewTegCore::TreeViewNetDblClick(int i)
     LabFullNode = Label_CaptionCh = Edit_DatCh = QStringLiteral(">");
     ImageChen = -1;
     emit textsChanged();
+    emit stationLoaded();
 }
 
 void ViewTegCore::ProjectPLCLoad(int n)

@@ -10,6 +10,7 @@
 //                      the alarm list and the alarm channel list (AllarmCount := 0);
 //   projectLoaded    - LoadProject ran on behalf of a station or the file dialog: rebuild the alarm table
 //                      (ADDListAllarms);
+//   stationLoaded    - the double-clicked station's project is loaded: show its events at once;
 //   synTicked        - inside the one-second tick (TimerSyn), after the station icons: move queued operator
 //                      actions into the journal, show the list-editing panel;
 //   dumpTicked       - inside the 500 ms tick (TimerDump), before the selected-channel line: alarms, live values;
@@ -127,6 +128,7 @@ signals:
     void stationIconsChanged();
     void stationSelected();
     void projectLoaded();
+    void stationLoaded();
     void textsChanged();     // the page's labels, grids and picture
     void scrollTo(int node); // make the node visible
     void synTicked();

@@ -163,6 +163,7 @@ void EventsPage::bind()
     connect(&core_, &ViewTegCore::synTicked, this, guarded(&core_, [this] { journal_.tickSyn(); }));
     connect(&core_, &ViewTegCore::dumpTicked, this, guarded(&core_, [this] { events_.watchArea(); }));
     connect(&core_, &ViewTegCore::stationSelected, this, guarded(&core_, [this] { events_.clear(); }));
+    connect(&core_, &ViewTegCore::stationLoaded, this, guarded(&core_, [this] { events_.Key_NewListEvClick(); }));
     connect(&core_, &ViewTegCore::textsChanged, this, guarded(&core_, this, &EventsPage::showTexts));
     connect(Check_NewListEv, &QCheckBox::toggled, this,
             guarded(Check_NewListEv, [this](bool on) { core_.Check_NewListEv = on; }));
