@@ -73,6 +73,10 @@ void Prompts::install(std::unique_ptr<Prompts> prompts)
 std::optional<QColor> Prompts::color(const QColor &, const QString &) { return std::nullopt; }
 std::optional<QFont> Prompts::font(const QFont &, const QString &) { return std::nullopt; }
 bool Prompts::printerSetup(QPrinter &) { return false; }
+Prompts::SaveChoice Prompts::saveFile(const QString &caption, const QString &dir, const QString &filter)
+{
+    return {saveFileName(caption, dir, filter), QString()};
+}
 
 int QtPrompts::message(PromptKind kind, const QString &text, const QString &caption, int buttons, int defaultButton)
 {
@@ -106,6 +110,15 @@ QString QtPrompts::openFileName(const QString &caption, const QString &dir, cons
 QString QtPrompts::saveFileName(const QString &caption, const QString &dir, const QString &filter)
 {
     return QFileDialog::getSaveFileName(nullptr, caption, dir, filter);
+}
+
+Prompts::SaveChoice QtPrompts::saveFile(const QString &caption, const QString &dir, const QString &filter)
+{
+    SaveChoice c;
+    c.file = QFileDialog::getSaveFileName(nullptr, caption, dir, filter, &c.filter);
+    if (c.file.isEmpty())
+        c.filter.clear();
+    return c;
 }
 
 QString QtPrompts::folderName(const QString &caption, const QString &dir)
@@ -183,18 +196,24 @@ std::optional<QString> ScriptedPrompts::input(const QString &caption, const QStr
 
 QString ScriptedPrompts::openFileName(const QString &caption, const QString &dir, const QString &filter)
 {
-    shown_.push_back({PromptKind::Information, QString(), caption, NoButton});
-    fileDialogs_.push_back({caption, dir, filter});
-    if (files_.empty())
-        return {};
-    const QString f = files_.front();
-    files_.pop_front();
-    return f;
+    return saveFile(caption, dir, filter).file;
 }
 
 QString ScriptedPrompts::saveFileName(const QString &caption, const QString &dir, const QString &filter)
 {
     return openFileName(caption, dir, filter);
+}
+
+Prompts::SaveChoice ScriptedPrompts::saveFile(const QString &caption, const QString &dir, const QString &filter)
+{
+    shown_.push_back({PromptKind::Information, QString(), caption, NoButton});
+    fileDialogs_.push_back({caption, dir, filter});
+    if (files_.empty())
+        return {};
+    SaveChoice c{files_.front(), fileFilters_.front()};
+    files_.pop_front();
+    fileFilters_.pop_front();
+    return c;
 }
 
 QString ScriptedPrompts::folderName(const QString &caption, const QString &dir) { return openFileName(caption, dir, {}); }

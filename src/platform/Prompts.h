@@ -38,6 +38,13 @@ public:
     // File dialogs; empty when cancelled.
     virtual QString openFileName(const QString &caption, const QString &dir, const QString &filter) = 0;
     virtual QString saveFileName(const QString &caption, const QString &dir, const QString &filter) = 0;
+    // A save dialog that also says which entry of its filter the operator chose ("HTML-документ (*.htm)"); the
+    // entry is empty when cancelled or when the dialog cannot tell.
+    struct SaveChoice {
+        QString file;
+        QString filter;
+    };
+    virtual SaveChoice saveFile(const QString &caption, const QString &dir, const QString &filter);
     // A folder dialog; empty when cancelled.
     virtual QString folderName(const QString &caption, const QString &dir) = 0;
     // Colour, font and printer set-up dialogs; nullopt or false when cancelled (the default, for runs without an
@@ -63,6 +70,7 @@ public:
     std::optional<QString> input(const QString &caption, const QString &label, const QString &value) override;
     QString openFileName(const QString &caption, const QString &dir, const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &dir, const QString &filter) override;
+    SaveChoice saveFile(const QString &caption, const QString &dir, const QString &filter) override;
     QString folderName(const QString &caption, const QString &dir) override;
     std::optional<QColor> color(const QColor &initial, const QString &caption) override;
     std::optional<QFont> font(const QFont &initial, const QString &caption) override;
@@ -101,7 +109,13 @@ public:
 
     void answer(int button) { buttons_.push_back(button); }
     void answerInput(std::optional<QString> v) { inputs_.push_back(std::move(v)); }
-    void answerFile(const QString &path) { files_.push_back(path); }
+    void answerFile(const QString &path) { answerFile(path, QString()); }
+    // A save dialog answered with `path` and the filter entry `filterEntry` chosen in it.
+    void answerFile(const QString &path, const QString &filterEntry)
+    {
+        files_.push_back(path);
+        fileFilters_.push_back(filterEntry);
+    }
     void answerColor(std::optional<QColor> c) { colors_.push_back(c); }
     void answerFont(std::optional<QFont> f) { fonts_.push_back(f); }
     void answerPrinterSetup(bool ok) { printerSetups_.push_back(ok); }
@@ -115,6 +129,7 @@ public:
     std::optional<QString> input(const QString &caption, const QString &label, const QString &value) override;
     QString openFileName(const QString &caption, const QString &dir, const QString &filter) override;
     QString saveFileName(const QString &caption, const QString &dir, const QString &filter) override;
+    SaveChoice saveFile(const QString &caption, const QString &dir, const QString &filter) override;
     QString folderName(const QString &caption, const QString &dir) override;
     std::optional<QColor> color(const QColor &initial, const QString &caption) override;
     std::optional<QFont> font(const QFont &initial, const QString &caption) override;
@@ -126,6 +141,7 @@ private:
     std::deque<int> buttons_;
     std::deque<std::optional<QString>> inputs_;
     std::deque<QString> files_;
+    std::deque<QString> fileFilters_; // beside files_, one entry per answer
     std::deque<std::optional<QColor>> colors_;
     std::deque<std::optional<QFont>> fonts_;
     std::deque<bool> printerSetups_;

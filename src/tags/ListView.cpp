@@ -500,12 +500,12 @@ bool ListViewToHTML(const ListModel &list, const QString &fileName, const QStrin
     out += QStringLiteral("</tr>") + kCrLf;
     const int subs = static_cast<int>(list.columns().size()) - 1;
     for (const ListRow &r : list.items()) {
-        if (r.SubItems.size() < subs)
-            return false;
         out += QStringLiteral("<tr>") + kCrLf + QStringLiteral("<td>") + HtmlEscape(r.Caption)
                + QStringLiteral("</td>") + kCrLf;
+        // A row with fewer sub-items than columns has empty cells, written like any empty text: one short row
+        // does not cost the export of the whole list.
         for (int k = 0; k < subs; ++k) {
-            const QString &t = r.SubItems[k];
+            const QString t = r.SubItems.value(k);
             out += t.isEmpty() ? QStringLiteral("<td>-</td>") : QStringLiteral("<td>") + HtmlEscape(t) + QStringLiteral("</td>");
         }
         out += QStringLiteral("</tr>");

@@ -164,6 +164,8 @@ QString TextExportLine(const QStringList &fields);
 bool ListViewToCSV(const ListModel &list, const QString &fileName);
 // The same with one TAB between fields.
 bool ListViewToText(const ListModel &list, const QString &fileName);
+// An HTML table: the column captions, then per row its caption and the first (columns - 1) sub-items; an empty
+// or missing sub-item is written "-".
 bool ListViewToHTML(const ListModel &list, const QString &fileName, const QString &title, bool centred);
 // grid: rows of cells, the header row included.
 bool ListViewToHTMLView(const QList<QStringList> &grid, const QString &fileName);

@@ -6,6 +6,7 @@
 #include "monitor/view/TFormOperList.h"
 #include "monitor/view/TViewTegForm.h"
 #include "monitor_support.h"
+#include "platform/Codec1251.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
 #include "plc/manager/NetConfig.h"
@@ -14,6 +15,7 @@
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -185,6 +187,57 @@ TEST_F(EventsPageTest, ViewerShowsACopySortsExportsAndOpensStoredLists)
     viewer.SpBut_OpenList->click();
     EXPECT_EQ(viewer.core().ListViewOperator.count(), 2);
     EXPECT_TRUE(prompts->texts().join(QLatin1Char('\n')).contains(QStringLiteral("ошибка сигнатуры")));
+}
+
+// The type chosen in the viewer's export dialog decides the format and the extension; "Все файлы" goes by the name.
+TEST_F(EventsPageTest, ViewerExportFollowsTheChosenType)
+{
+    AddListAction(11, QStringLiteral("Уставка"), QStringLiteral("Уставка <Т1>"), QStringLiteral("1"));
+    form->core().TimerSynTimer();
+    page->ButOpenOperList->click();
+    TFormOperList &viewer = page->viewer();
+    // A row of a stored list that lacks its last cells: written with empty cells, the rest of the list with it.
+    ListRow shortRow;
+    shortRow.Caption = QStringLiteral("9");
+    shortRow.SubItems = {QStringLiteral("01.02.2024_10:00:00"), QStringLiteral("Короткая")};
+    viewer.core().ListViewOperator.add(shortRow);
+
+    const QString text = QStringLiteral("Текстовый файл (*.txt)"), html = QStringLiteral("HTML-документ (*.htm)"),
+                  all = QStringLiteral("Все файлы (*)");
+    struct Case {
+        const char *name;
+        QString type;
+        const char *written;
+        bool isHtml;
+    } cases[] = {
+        {"a", html, "a.htm", true},          {"b.html", html, "b.html", true}, {"c.HTM", html, "c.HTM", true},
+        {"d.txt", html, "d.txt.htm", true},  {"e", text, "e.txt", false},      {"f.htm", text, "f.htm.txt", false},
+        {"g", all, "g.txt", false},          {"h.htm", all, "h.htm", true},    {"i.log", all, "i.log", false},
+        {"j", QString(), "j.txt", false},
+    };
+    for (const Case &c : cases) {
+        const QString given = dir.filePath(QStringLiteral("exp/") + QString::fromLatin1(c.name));
+        const QString written = dir.filePath(QStringLiteral("exp/") + QString::fromLatin1(c.written));
+        prompts->answerFile(given, c.type);
+        viewer.ButExportOperList->click();
+        EXPECT_EQ(prompts->fileDialogs().back().filter, OperListViewer::exportFilter());
+        ASSERT_TRUE(QFileInfo::exists(written)) << c.name;
+        if (given != written) {
+            EXPECT_FALSE(QFileInfo::exists(given)) << c.name;
+        }
+        const QString body = fromCp1251(readFile(written));
+        if (c.isHtml) {
+            EXPECT_TRUE(body.startsWith(QStringLiteral("<html>"))) << c.name;
+            EXPECT_TRUE(body.contains(QStringLiteral("<td>Уставка &lt;Т1&gt;</td>"))) << c.name;
+            EXPECT_TRUE(body.contains(QStringLiteral("<td>9</td>\r\n<td>01.02.2024_10:00:00</td><td>Короткая</td>"
+                                                     "<td>-</td><td>-</td><td>-</td></tr>")))
+                << c.name << ": " << body.toStdString();
+        } else {
+            EXPECT_TRUE(body.startsWith(QStringLiteral("0\t"))) << c.name;
+            EXPECT_TRUE(body.endsWith(QStringLiteral("9\t01.02.2024_10:00:00\tКороткая\t\t\t\r\n"))) << c.name;
+        }
+    }
+    EXPECT_TRUE(prompts->texts().filter(QStringLiteral("Экспорт не выполнен")).isEmpty());
 }
 
 TEST_F(EventsPageTest, MonitorExportsWriteWhatTheirEntriesSay)

@@ -198,12 +198,20 @@ TEST_F(ListFileTest, HtmlExportEscapesAndMarksEmptyCells)
                              "</table>\r\n</html>\r\n"));
 }
 
-TEST_F(ListFileTest, HtmlExportFailsOnShortRowAndWritesNothing)
+// A row with fewer sub-items than the columns has its missing cells written as empty ones ("-"); the rows around
+// it are written as they are.
+TEST_F(ListFileTest, HtmlExportWritesAShortRowWithEmptyCells)
 {
     ExportList list;
     list.add(row(QStringLiteral("short"), 0, {QStringLiteral("only one")}));
-    EXPECT_FALSE(ListViewToHTML(list, path("s.html"), QStringLiteral("t"), false));
-    EXPECT_FALSE(QFile::exists(path("s.html")));
+    list.add(row(QStringLiteral("none"), 0, {}));
+    list.add(row(QStringLiteral("full"), 0, {QStringLiteral("a"), QStringLiteral("b")}));
+    ASSERT_TRUE(ListViewToHTML(list, path("s.html"), QStringLiteral("t"), false));
+    const QString html = scada::fromCp1251(readFile(path("s.html")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<tr>\r\n<td>short</td>\r\n<td>only one</td><td>-</td></tr>"
+                                             "<tr>\r\n<td>none</td>\r\n<td>-</td><td>-</td></tr>"
+                                             "<tr>\r\n<td>full</td>\r\n<td>a</td><td>b</td></tr>")))
+        << html.toStdString();
 }
 
 TEST_F(ListFileTest, HtmlViewWritesEveryGridRow)

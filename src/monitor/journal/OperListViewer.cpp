@@ -25,14 +25,20 @@ void OperListViewer::ListViewOperatorColumnClick(int column)
     SortJournalList(ListViewOperator, OperSort.column, OperSort.dir);
 }
 
-bool OperListViewer::exportTo(const QString &fileName)
+QString OperListViewer::exportFilter()
+{
+    return QStringLiteral("Текстовый файл (*.txt);;HTML-документ (*.htm);;Все файлы (*)");
+}
+
+bool OperListViewer::exportTo(const QString &fileName, const QString &filterEntry)
 {
     SetCurrent("FormOperList", "ButExportOperListClick");
     if (ListViewOperator.isEmpty() || fileName.isEmpty())
         return false;
-    if (ExportJournal(ListViewOperator, fileName, kExportSubItems, Edit_nProject, false))
+    const QString file = ExportFileForType(fileName, filterEntry);
+    if (ExportJournal(ListViewOperator, file, kExportSubItems, Edit_nProject, false))
         return true;
-    Prompts::instance().warning(QStringLiteral("Экспорт не выполнен: файл не записан: ") + fileName);
+    Prompts::instance().warning(QStringLiteral("Экспорт не выполнен: файл не записан: ") + file);
     return false;
 }
 

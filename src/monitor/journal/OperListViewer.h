@@ -24,8 +24,11 @@ public:
     // ButOpenOperListClick's part here: a copy of every row of the journal, and the monitor's two texts.
     void showCopy(std::vector<ListRow> journal, const QString &project, const QString &station);
     void ListViewOperatorColumnClick(int column);
-    // ButExportOperListClick with the file the dialog gave; false (with a message) when nothing was written.
-    bool exportTo(const QString &fileName);
+    // The export dialog's filter: text, HTML, all files.
+    static QString exportFilter();
+    // ButExportOperListClick with the file and the filter entry the dialog gave: the entry decides the format and
+    // the extension (ExportFileForType). False (with a message) when nothing was written.
+    bool exportTo(const QString &fileName, const QString &filterEntry = {});
     // SpBut_OpenListClick with the file the dialog gave: a list file into the list.
     LvfStatus openList(const QString &fileName);
     // The initial folder of the open dialog: the journal's overflow folder, when the paths are set.

@@ -88,14 +88,11 @@ void TFormOperList::ButExportOperListClick()
     SetLastAction(ButExportOperList);
     if (core_.ListViewOperator.isEmpty())
         return;
-    QString file = Prompts::instance().saveFileName(
-        QStringLiteral(" Файл экспорта "), PathExe + QStringLiteral("OpList_"),
-        QStringLiteral("Текстовый файл (*.txt);;HTML-документ (*.htm);;Все файлы (*)"));
-    if (file.isEmpty())
+    const Prompts::SaveChoice c = Prompts::instance().saveFile(
+        QStringLiteral(" Файл экспорта "), PathExe + QStringLiteral("OpList_"), OperListViewer::exportFilter());
+    if (c.file.isEmpty())
         return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".txt");
-    core_.exportTo(file);
+    core_.exportTo(c.file, c.filter);
 }
 
 void TFormOperList::SpBut_OpenListClick()
