@@ -241,6 +241,26 @@ TEST_F(ManagerTest, PlcClockFromImage)
     EXPECT_EQ(v.powerDay, QStringLiteral("01"));
 }
 
+// Hours are 0..23 on both clock fields of the panel (the PLC's clock and its last power failure); a BCD hour
+// beyond shows 0.
+TEST_F(ManagerTest, PlcClockHoursAreAtMost23)
+{
+    const int horDate = CJ[TCJ::ClockPLC_HorDate].Word, powerHorDate = CJ[TCJ::PoverPLC_HorDate].Word;
+    struct Case {
+        uint16_t bcdHour;
+        int shown;
+    } cases[] = {{0x00, 0}, {0x09, 9}, {0x23, 23}, {0x24, 0}, {0x59, 0}, {0x99, 0}};
+    for (const Case &c : cases) {
+        SetImageWord(1, horDate, static_cast<uint16_t>(0x1500 | c.bcdHour));
+        SetImageWord(1, powerHorDate, static_cast<uint16_t>(0x1500 | c.bcdHour));
+        const PlcClockView v = ComputePlcClock(1);
+        EXPECT_EQ(v.hours, c.shown) << std::hex << c.bcdHour;
+        EXPECT_EQ(v.powerHours, c.shown) << std::hex << c.bcdHour;
+        EXPECT_EQ(v.day, QStringLiteral("15"));
+        EXPECT_EQ(v.powerDay, QStringLiteral("15"));
+    }
+}
+
 TEST_F(ManagerTest, StationIconsAndErrorLamp)
 {
     for (int i = 0; i < 5; ++i)

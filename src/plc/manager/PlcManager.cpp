@@ -503,7 +503,7 @@ PlcClockView ComputePlcClock(int station)
                    monYear = word(TCJ::ClockPLC_MonYear);
     v.seconds = inRange(lo(secMin), 0, 59) ? lo(secMin) : 0;
     v.minutes = inRange(hi(secMin), 0, 59) ? hi(secMin) : 0;
-    v.hours = inRange(lo(horDate), 0, 59) ? lo(horDate) : 0;
+    v.hours = inRange(lo(horDate), 0, 23) ? lo(horDate) : 0;
     v.day = inRange(hi(horDate), 1, 31) ? QString::number(hi(horDate)) : QStringLiteral("1");
     v.month = inRange(lo(monYear), 1, 12) ? QString::number(lo(monYear)) : QStringLiteral("1");
     v.year = 2000 + hi(monYear);
@@ -511,7 +511,7 @@ PlcClockView ComputePlcClock(int station)
                    pMonYear = word(TCJ::PoverPLC_MonYear);
     v.powerSeconds = inRange(lo(pSecMin), 0, 59) ? lo(pSecMin) : 0;
     v.powerMinutes = inRange(hi(pSecMin), 0, 59) ? hi(pSecMin) : 0;
-    v.powerHours = inRange(lo(pHorDate), 0, 59) ? lo(pHorDate) : 0;
+    v.powerHours = inRange(lo(pHorDate), 0, 23) ? lo(pHorDate) : 0;
     v.powerDay = inRange(hi(pHorDate), 1, 31) ? QString::number(hi(pHorDate)) : QStringLiteral("01");
     v.powerMonth = inRange(lo(pMonYear), 1, 12) ? QString::number(lo(pMonYear)) : QStringLiteral("01");
     v.breaks = DHexToInt(word(TCJ::BreakPLC));
