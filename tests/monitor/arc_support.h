@@ -82,22 +82,15 @@ protected:
         data.resetBlocks();
     }
 
-    // The word (or word pair) at archive time t as the archive holds it: the snapshot taken then; in a gap between
-    // blocks, up to one period before a block's first snapshot, that snapshot; nothing elsewhere (snapshots
-    // removed from snapshotAt stand for a damaged block).
+    // The word (or word pair) at archive time t as the archive holds it: the last snapshot taken at or before t,
+    // while t lies less than one period past it; nothing before the archive, in a gap between blocks, or where a
+    // block lost its snapshot (snapshots removed from snapshotAt stand for a damaged block).
     ArcPoint expected(qint64 t, int w, bool dword = false) const
     {
-        auto it = snapshotAt.find(t);
-        if (it == snapshotAt.end()) {
-            auto covering = blocks.upper_bound(t);
-            if (covering != blocks.begin() && std::prev(covering)->second >= t)
-                return std::nullopt; // inside a block that lost this snapshot
-            if (covering == blocks.end() || covering->first - t > kPeriod)
-                return std::nullopt;
-            it = snapshotAt.find(covering->first);
-            if (it == snapshotAt.end())
-                return std::nullopt;
-        }
+        auto it = snapshotAt.upper_bound(t);
+        if (it == snapshotAt.begin() || t - std::prev(it)->first >= kPeriod)
+            return std::nullopt;
+        --it;
         if (!dword)
             return pattern(it->second, w);
         return (uint32_t(pattern(it->second, w)) << 16) | pattern(it->second, w + 1);

@@ -97,17 +97,23 @@ TEST_F(ArcQueryTest, ChannelReadsBackEveryWrittenSnapshotAcrossMidnight)
     EXPECT_REPLY(ask("ArcCh 0 7 20 240307 235000 240308 000040"), every2 + "|");
     EXPECT_REPLY(ask("ArcCh 0 7 20 240308 000040 240307 235000"),
               "ARCH_0 7 20 32 240308 000040 " + QByteArray(32 * 4, '-') + "|");
+    // Points between snapshots take the last one before them, also where the next block lies in the next day's
+    // folder.
+    EXPECT_REPLY(ask("ArcCh 0 5 10 240307 235515 240307 235535"),
+                 "ARCH_0 5 10 2 240307 235515 " + hex4(pattern(31, 5)) + hex4(pattern(32, 5)) + "|");
+    QByteArray halves = "ARCH_0 5 5 6 240307 235500 ";
+    for (int k : {30, 30, 31, 31, 32, 32})
+        halves += hex4(pattern(k, 5));
+    EXPECT_REPLY(ask("ArcCh 0 5 5 240307 235500 240307 235530"), halves + "|");
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ArcQueryTest, ChannelHoldsExactlyNPointsWithNoDataOutsideTheArchive)
 {
     twoBlocksAcrossMidnight();
-    // 23:49:00 .. 23:49:40 lie more than one period before the first snapshot; 23:49:50, within one period
-    // of it, takes snapshot 0 as 23:50:00 does.
+    // 23:49:00 .. 23:49:50 lie before the first snapshot.
     QByteArray reply = ask("ArcCh 0 5 10 240307 234900 240307 235010");
-    EXPECT_REPLY(reply, "ARCH_0 5 10 7 240307 234900 --------------------" + hex4(pattern(0, 5)) +
-                            hex4(pattern(0, 5)) + "|");
+    EXPECT_REPLY(reply, "ARCH_0 5 10 7 240307 234900 " + QByteArray(6 * 4, '-') + hex4(pattern(0, 5)) + "|");
     // Past the last snapshot (00:00:30): no data up to the end.
     reply = ask("ArcCh 0 5 10 240308 000020 240308 000100");
     EXPECT_REPLY(reply, "ARCH_0 5 10 4 240308 000020 " + hex4(pattern(62, 5)) + hex4(pattern(63, 5)) + "--------|");
@@ -123,6 +129,62 @@ TEST_F(ArcQueryTest, ChannelHoldsExactlyNPointsWithNoDataOutsideTheArchive)
     // A word above the archived ones (StartAddr + 9 = 1009) has no data.
     EXPECT_REPLY(ask("ArcCh 0 1010 10 240307 235000 240307 235020"), "ARCH_0 1010 10 2 240307 235000 --------|");
     EXPECT_REPLY(ask("ArcChDW 0 1009 10 240307 235000 240307 235010"), "ARCHDW_0 1009 10 1 240307 235000 --------|");
+}
+
+// A snapshot stands for the period after it, never for the time before it. From 23:50:00 a full block of 32
+// snapshots (to 23:55:10) and, at a stop, a partly filled one of 5 (23:55:20 .. 23:56:00); after a gap the program
+// takes 4 more from 23:57:50 (to 23:58:20) and stops again.
+TEST_F(ArcQueryTest, ChannelGivesNoValueBeforeABlocksFirstSnapshot)
+{
+    clock.setNow(QDateTime(QDate(2024, 3, 7), QTime(23, 50, 0)));
+    addStation(0, QStringLiteral("N1"), 1000);
+    data.resetBlocks();
+    archive(37);
+    data.writePartialBlocks();
+    data.resetBlocks();
+    clock.setNow(QDateTime(QDate(2024, 3, 7), QTime(23, 57, 50)));
+    archive(4);
+    data.writePartialBlocks();
+    ASSERT_EQ(files(), (QStringList{"ARC/0_N1/240307/235510.IOM", "ARC/0_N1/240307/235600.IOM",
+                                    "ARC/0_N1/240307/235820.IOM"}));
+    const struct {
+        const char *name;
+        const char *time;
+        int snapshot; // -1: no value
+    } cases[] = {
+        {"long before the archive", "234800", -1},
+        {"one period before the first snapshot", "234950", -1},
+        {"a second before it", "234959", -1},
+        {"at the first snapshot", "235000", 0},
+        {"within its period", "235009", 0},
+        {"at a later snapshot", "235100", 6},
+        {"past a full block's last snapshot: it stands until the next block's first", "235515", 31},
+        {"at the next block's first snapshot", "235520", 32},
+        {"at the last snapshot before the stop", "235600", 36},
+        {"within its period", "235609", 36},
+        {"one period after it: the gap", "235610", -1},
+        {"in the gap", "235700", -1},
+        {"one period before the first snapshot after the gap", "235740", -1},
+        {"a second before it", "235749", -1},
+        {"at the first snapshot after the gap", "235750", 37},
+        {"within the period of the archive's last snapshot", "235825", 40},
+        {"past it", "235830", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray time = c.time;
+        const QByteArray end = QTime::fromString(QString::fromLatin1(time), QStringLiteral("HHmmss"))
+                                   .addSecs(10)
+                                   .toString(QStringLiteral("HHmmss"))
+                                   .toLatin1();
+        const QByteArray one = c.snapshot < 0 ? "----" : hex4(pattern(c.snapshot, 5));
+        const QByteArray two =
+            c.snapshot < 0 ? "--------" : hex4(pattern(c.snapshot, 1008)) + hex4(pattern(c.snapshot, 1009));
+        EXPECT_REPLY(ask("ArcCh 0 5 10 240307 " + time + " 240307 " + end),
+                     "ARCH_0 5 10 1 240307 " + time + " " + one + "|");
+        EXPECT_REPLY(ask("ArcChDW 0 1008 10 240307 " + time + " 240307 " + end),
+                     "ARCHDW_0 1008 10 1 240307 " + time + " " + two + "|");
+    }
 }
 
 TEST_F(ArcQueryTest, ChannelParameterErrors)

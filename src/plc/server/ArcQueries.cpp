@@ -279,6 +279,9 @@ public:
     QStringList diagnostics;
 
 private:
+    // The period is a block header word.
+    static constexpr qint64 kMaxPeriod = 0x10000;
+
     struct Block {
         const ArcListing::Block *file = nullptr;
         std::vector<uint16_t> words;
@@ -310,11 +313,16 @@ private:
         }
     }
 
+    // The two blocks read last are kept: a point just past a block's end takes a value from the block before
+    // the one that follows it.
     const Block &load(const ArcListing::Block &f)
     {
         if (block_.file == &f)
             return block_;
-        std::vector<uint16_t> buffer = std::move(block_.words); // one buffer for every block of the walk
+        std::swap(block_, other_);
+        if (block_.file == &f)
+            return block_;
+        std::vector<uint16_t> buffer = std::move(block_.words); // two buffers for every block of the walk
         block_ = Block{};
         block_.file = &f;
         block_.words = std::move(buffer);
@@ -344,20 +352,53 @@ private:
         return block_;
     }
 
+    // A snapshot stands for the period that follows it, never for the time before it: a point before a block's
+    // first snapshot takes the last snapshot of the block before when that lies less than one period earlier (the
+    // blocks abut), and has no value otherwise (the archive has a gap there).
     bool valueAt(qint64 t, QByteArray &out)
     {
         if (!seek(t))
-            return false;
+            return heldValue(t, out); // past the newest block's last snapshot
         const Block &b = load((*files_)[nextFile_]);
         if (!b.ok)
             return false;
-        qint64 k;
-        if (t >= b.first)
-            k = std::min<qint64>((t - b.first) / b.period, b.snapshots - 1); // irregular ticks: the last snapshot
-        else if (b.first - t <= b.period)
-            k = 0;
-        else
-            return false; // a gap before this block starts
+        if (t < b.first)
+            return heldValue(t, out);
+        // Irregular ticks: the last snapshot.
+        return snapshotValue(b, std::min<qint64>((t - b.first) / b.period, b.snapshots - 1), out);
+    }
+
+    bool heldValue(qint64 t, QByteArray &out)
+    {
+        const ArcListing::Block *f = previousFile(t);
+        if (!f || t - f->time >= kMaxPeriod)
+            return false;
+        const Block &b = load(*f);
+        if (!b.ok || t - f->time >= b.period)
+            return false;
+        return snapshotValue(b, b.snapshots - 1, out);
+    }
+
+    // The block file before the cursor's, when its last snapshot may lie within one period of t.
+    const ArcListing::Block *previousFile(qint64 t)
+    {
+        if (nextFile_ > 0)
+            return &(*files_)[nextFile_ - 1];
+        // The cursor stands at the first block of its day (or no day has been listed yet, the days before the
+        // first point being skipped): the block before lies in an earlier day.
+        const size_t before = files_ == &kNoBlocks ? nextDay_ : nextDay_ - 1;
+        for (size_t d = before; d-- > 0;) {
+            if (days_[d].time + kSecondsPerDay + kMaxPeriod <= t)
+                return nullptr;
+            const std::vector<ArcListing::Block> &files = listing_.blocks(station_, days_[d]);
+            if (!files.empty())
+                return &files.back();
+        }
+        return nullptr;
+    }
+
+    bool snapshotValue(const Block &b, qint64 k, QByteArray &out)
+    {
         const int offset = word_ - b.firstWord;
         if (offset < 0 || offset + mode_ > b.perSnapshot)
             return false; // the word is not archived
@@ -391,7 +432,7 @@ private:
     size_t nextDay_ = 0;
     const std::vector<ArcListing::Block> *files_ = &kNoBlocks;
     size_t nextFile_ = 0;
-    Block block_;
+    Block block_, other_;
     QString lastMissingDay_;
 };
 
