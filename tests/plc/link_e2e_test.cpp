@@ -489,6 +489,38 @@ TEST_F(LinkOverModem, DroppedCarrierTakesTheLinkDownAndARedialBringsItBack)
     EXPECT_EQ(modemSim.command(QStringLiteral("stats")).section(QLatin1Char(' '), 2, 3), QStringLiteral("connects 2"));
 }
 
+// A dial the modem refuses with BUSY, NO DIALTONE or NO ANSWER ends at once with its message and the hang-up, well
+// within the dial's minute, so that the next reconnection can dial again soon; the link stays down meanwhile.
+TEST_F(LinkOverModem, RefusedDialsEndAtOnce)
+{
+    const struct {
+        const char *outcome;
+        const char *message;
+    } cases[] = {
+        {"busy", "Модем занят"},
+        {"nodialtone", "Нет гудка в линии"},
+        {"noanswer", "Нет ответа"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.outcome);
+        ASSERT_EQ(modemSim.command(QStringLiteral("dial ") + QLatin1String(c.outcome)), QStringLiteral("ok"));
+        const int64_t from = clock.monotonicMs();
+        channel.ConnectChannel();
+        ASSERT_TRUE(waitForSim([&] {
+            return logHas(QString::fromUtf8(c.message)) && !channel.modem().busy() && !channel.modem().hangingUp();
+        })) << channel.log().join('\n').toStdString();
+        // On the modem's clock: the initialisation (first case only), the dial, its refusal and the hang-up's two
+        // pauses.
+        EXPECT_LT(clock.monotonicMs() - from, ModemCore::kDialLimitTicks * ModemCore::kCallTickMs / 3);
+        EXPECT_FALSE(logHas(QStringLiteral("Таймаут (1мин)")));
+        EXPECT_FALSE(pump.linkUp());
+    }
+    ASSERT_EQ(modemSim.command(QStringLiteral("dial connect")), QStringLiteral("ok"));
+    channel.ConnectChannel();
+    ASSERT_TRUE(waitForSim([&] { return pump.linkUp(); })) << channel.log().join('\n').toStdString();
+    EXPECT_EQ(modemSim.command(QStringLiteral("stats")).section(QLatin1Char(' '), 2, 3), QStringLiteral("connects 1"));
+}
+
 TEST_F(LinkOverModem, DisconnectHangsUpBeforeClosingThePort)
 {
     channel.ConnectChannel();

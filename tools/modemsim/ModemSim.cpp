@@ -302,6 +302,9 @@ void ModemSim::dial(bool pulseTestOnly)
     case DialOutcome::NoDialtone:
         say("NO DIALTONE");
         break;
+    case DialOutcome::NoAnswer:
+        say("NO ANSWER");
+        break;
     case DialOutcome::Silent:
         break;
     }
@@ -405,15 +408,20 @@ QString ModemSim::command(const QString &text)
     const QString arg = f.value(1);
     if (verb == QLatin1String("dial")) {
         static const QList<QPair<QString, DialOutcome>> outcomes = {
-            {QStringLiteral("connect"), DialOutcome::Connect},       {QStringLiteral("busy"), DialOutcome::Busy},
-            {QStringLiteral("nocarrier"), DialOutcome::NoCarrier},   {QStringLiteral("error"), DialOutcome::Error},
-            {QStringLiteral("nodialtone"), DialOutcome::NoDialtone}, {QStringLiteral("silent"), DialOutcome::Silent}};
+            {QStringLiteral("connect"), DialOutcome::Connect},
+            {QStringLiteral("busy"), DialOutcome::Busy},
+            {QStringLiteral("nocarrier"), DialOutcome::NoCarrier},
+            {QStringLiteral("error"), DialOutcome::Error},
+            {QStringLiteral("nodialtone"), DialOutcome::NoDialtone},
+            {QStringLiteral("noanswer"), DialOutcome::NoAnswer},
+            {QStringLiteral("silent"), DialOutcome::Silent},
+        };
         for (const auto &o : outcomes)
             if (o.first == arg) {
                 dialOutcome_ = o.second;
                 return QStringLiteral("ok");
             }
-        return QStringLiteral("error dial connect|busy|nocarrier|error|nodialtone|silent");
+        return QStringLiteral("error dial connect|busy|nocarrier|error|nodialtone|noanswer|silent");
     }
     if (verb == QLatin1String("line") && (arg == QLatin1String("ok") || arg == QLatin1String("nodialtone"))) {
         lineDialtone_ = arg == QLatin1String("ok");

@@ -18,7 +18,7 @@ class QTcpSocket;
 namespace modemsim {
 
 // What the next ATD gets: a connection, a refusal of the network, or nothing at all.
-enum class DialOutcome { Connect, Busy, NoCarrier, Error, NoDialtone, Silent };
+enum class DialOutcome { Connect, Busy, NoCarrier, Error, NoDialtone, NoAnswer, Silent };
 
 class ModemSim : public QObject {
     Q_OBJECT

@@ -4,15 +4,16 @@
 //
 // The program opens the printed pseudo-terminal as its serial port. In command mode the modem answers AT commands
 // (Z, E, I, S, &, V, Q, X, L, M, H, O, A, D; a dial string ending in ";" is the line test and returns to command
-// mode) with verbose result codes: OK, ERROR, NO DIALTONE, BUSY, CONNECT 9600, NO CARRIER, RING. A dial that
-// connects opens a TCP connection to the peer (plcsim's Modbus ASCII port) and carries the data both ways until
+// mode) with verbose result codes: OK, ERROR, NO DIALTONE, BUSY, NO ANSWER, CONNECT 9600, NO CARRIER, RING. A dial
+// that connects opens a TCP connection to the peer (plcsim's Modbus ASCII port) and carries the data both ways until
 // "+++" framed by the guard time, a hang-up, the peer closing or a dropped carrier.
 //
 // With --log it writes what it hears to FILE, a line each: "cmd LINE" (command mode), "data BYTES" (carried to the
 // peer), "escape +++"; control characters as \r, \n, \xHH.
 //
 // It prints "pty PATH" and "ready". Commands on standard input, one per line, each answered with one line:
-//   dial connect|busy|nocarrier|error|nodialtone|silent   what the next dials get (sticky; default connect)
+//   dial connect|busy|nocarrier|error|nodialtone|noanswer|silent
+//                                                          what the next dials get (sticky; default connect)
 //   line ok|nodialtone                                     whether the line has a dial tone (the line test)
 //   silent on|off                                          the modem says nothing at all
 //   drop                                                   the carrier is lost: NO CARRIER, back to command mode

@@ -10,6 +10,18 @@ namespace {
 // The link type entries of the two modems (the channel's type list).
 constexpr int kLineModemEntry = 1;
 constexpr int kGsmModemEntry = 2;
+
+// Result codes that end a dial (their first seven characters, as the dial machine compares them) and what the
+// log says of each. A line with no dial tone or a number that does not answer is as final as a busy one: the
+// dial ends at once instead of waiting out its minute.
+struct DialRefusal {
+    const char *code;
+    const char16_t *message;
+};
+constexpr DialRefusal kDialRefusals[] = {
+    {"NO CARR", u"Ошибка соединения"}, {"ERROR", u"Ошибка модема"}, {"BUSY", u"Модем занят"},
+    {"NO DIAL", u"Нет гудка в линии"}, {"NO ANSW", u"Нет ответа"},
+};
 } // namespace
 
 ModemCore::ModemCore(ModemPort &port) : port_(port) {}
@@ -348,12 +360,12 @@ void ModemCore::tickCall()
         DialStep = 0;
         ModemConnected = true;
         TimerConnect = true;
-    } else if (a == "NO CARR") {
-        stopDial(QStringLiteral("Ошибка соединения"));
-    } else if (a == "ERROR") {
-        stopDial(QStringLiteral("Ошибка модема"));
-    } else if (a == "BUSY") {
-        stopDial(QStringLiteral("Модем занят"));
+    } else {
+        for (const DialRefusal &r : kDialRefusals)
+            if (a == r.code) {
+                stopDial(QString::fromUtf16(r.message));
+                break;
+            }
     }
     if (DialStep >= kDialLimitTicks) {
         TimerCALL = false;
