@@ -108,6 +108,15 @@ TEST_F(CommandServerTest, GreetsAndAnswersOneLinePerRequest)
     EXPECT_EQ(ask(*c, "U9 DUMPRD 0 0 1"), "NOCOMAND");
 }
 
+// The reply to a request with a lone CR in it is one line, and the next reply is the next request's.
+TEST_F(CommandServerTest, AControlCharacterInARequestNeverSplitsItsReply)
+{
+    ASSERT_TRUE(server->ServerStart());
+    auto c = connectClient();
+    EXPECT_EQ(ask(*c, "U1 DUMPRD 0\r5 0 1"), "ERR_P1(0?5)");
+    EXPECT_EQ(ask(*c, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
+}
+
 TEST_F(CommandServerTest, RequestSplitAcrossPacketsIsOneRequest)
 {
     ASSERT_TRUE(server->ServerStart());

@@ -10,6 +10,7 @@
 #include "tags/StationTable.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <thread>
@@ -84,6 +85,25 @@ TEST_F(TranslatorTest, RepliesToEachRequestLine)
     };
     for (const LineCase &c : cases)
         EXPECT_EQ(ask(c.request), QByteArray(c.reply)) << c.request;
+}
+
+// A refused parameter is quoted with its control characters (and the one byte that is no character in Windows-1251)
+// replaced: a lone CR would split the reply line for the client.
+TEST_F(TranslatorTest, ErrorRepliesQuoteOnlyPrintableCharacters)
+{
+    const LineCase cases[] = {
+        {"U1 DUMPRD 0\r5 0 1", "ERR_P1(0?5)"},
+        {"U1 DUMPRD 0\n1 0 1", "ERR_P1(0?1)"},
+        {"U1 DUMPRD 0\t1 0 1", "ERR_P1(0?1)"},
+        {"U1 DUMPRD 0 1\x1b[2J 1", "ERR_P2(1?[2J)"},
+        {"U1 DUMPRD 0 0 1\x7f" "2", "ERR_P3(1?2)"},
+        {"U1 DUMPRD 0 0 1\x98", "ERR_P3(1?)"},
+        {"U1 DUMPRD 0 0 1\a\ax", "ERR_P3(1??X)"},
+        {"U1 DUMPRD \xC0\xE1 0 1", "ERR_P1(\xC0\xE1)"}, // letters of the code page stay
+        {"U1 DUMPRD 0 1~! 1", "ERR_P2(1~!)"},
+    };
+    for (const LineCase &c : cases)
+        EXPECT_EQ(ask(c.request), QByteArray(c.reply)) << QByteArray(c.request).toHex().constData();
 }
 
 TEST_F(TranslatorTest, DateUsesTheLocaleShortMonthWithoutItsPoint)
@@ -412,6 +432,8 @@ TEST_F(TranslatorTest, AnyLineGetsAReply)
         QByteArray reply;
         ASSERT_NO_THROW(reply = ask(line, kind)) << line.toHex().constData();
         ASSERT_FALSE(reply.isEmpty()) << line.toHex().constData();
+        ASSERT_FALSE(std::any_of(reply.cbegin(), reply.cend(), [](char c) { return (c >= 0 && c < 0x20) || c == 0x7F; }))
+            << "a control character in the reply to " << line.toHex().constData();
     }
 }
 

@@ -95,18 +95,30 @@ QByteArray dateReply(const QDateTime &now)
 }
 
 
+// A refused parameter as the error reply quotes it. Only printable characters go back: a lone CR or another
+// control character would split the reply line or act on the client's terminal.
+QByteArray quotedParam(int n, QByteArray token)
+{
+    for (char &c : token) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F || b == 0x98) // 0x98 is no character in Windows-1251
+            c = '?';
+    }
+    return "ERR_P" + QByteArray::number(n) + '(' + token + ')';
+}
+
 QByteArray dumpRead(TranslatorRequest &req)
 {
     QByteArray t1, t2, t3;
     const int p = req.intParam(&t1);
     if (p < 0 || p >= MaxPLC)
-        return "ERR_P1(" + t1 + ")";
+        return quotedParam(1, t1);
     const int first = req.intParam(&t2);
     if (first < 0 || first >= MaxDumpWord)
-        return "ERR_P2(" + t2 + ")";
+        return quotedParam(2, t2);
     const int count = req.intParam(&t3);
     if (count <= 0 || count >= MaxDumpWord - first)
-        return "ERR_P3(" + t3 + ")";
+        return quotedParam(3, t3);
     uint16_t words[MaxDumpWord];
     ReadImageWords(p, first, count, words);
     // One buffer of the reply's final size, with room for the line end the server adds.
