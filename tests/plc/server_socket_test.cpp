@@ -21,8 +21,10 @@
 #include <QTimer>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <linux/sockios.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
@@ -276,15 +278,31 @@ struct Dribbler {
     QTimer timer;
 };
 
-// At the limit a new connection closes the one whose last completed request line is oldest; connections that
-// completed none go first, the earliest opened of them. Two clients, A opened before B, then C arrives.
+// Waits for a condition without running the event loop, so that the GUI thread's work stays undone.
+template <class P>
+bool holdUntil(P pred)
+{
+    const QDeadlineTimer deadline(kWaitMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// At the limit a new connection closes the one whose last answered request of a listed client is oldest; those
+// never answered go first, the earliest opened of them. Junk lines and requests under names not on the list, or not
+// ticked, count as idle. A connection answering a request (here a LISTCOM waiting for the GUI thread, which runs no
+// events until the choice is made) is never closed; when both are, the newcomer is turned away. Two clients, A
+// opened before B, then C arrives.
 TEST_F(CommandServerTest, AtTheLimitANewConnectionEvictsTheLongestIdle)
 {
-    enum Step { AAsks, BAsks, BDribbles };
+    enum Step { AAsks, BAsks, AJunk, BJunk, AStranger, AUnticked, BDribbles, AHeld, BHeld };
     const struct {
         const char *name;
         std::vector<Step> steps;
-        char victim;
+        char victim; // 'C': the newcomer is turned away
     } cases[] = {
         {"neither asked: the earlier opened", {}, 'A'},
         {"only A asked: B completed none", {AAsks}, 'B'},
@@ -293,39 +311,71 @@ TEST_F(CommandServerTest, AtTheLimitANewConnectionEvictsTheLongestIdle)
         {"B then A asked", {BAsks, AAsks}, 'B'},
         {"A, B, A asked", {AAsks, BAsks, AAsks}, 'B'},
         {"B dribbles a line it never ends", {AAsks, BDribbles}, 'B'},
+        {"A asked, then B sent junk", {AAsks, BJunk}, 'B'},
+        {"A asked, B asked, then A sent junk", {AAsks, BAsks, AJunk}, 'A'},
+        {"B asked, then A asked under a name not on the list", {BAsks, AStranger}, 'A'},
+        {"B asked, then A asked under a name not ticked", {BAsks, AUnticked}, 'A'},
+        {"A asked; B's first request is being answered", {AAsks, BHeld}, 'A'},
+        {"B asked; A's request is being answered", {BAsks, AHeld}, 'B'},
+        {"both are answering a request: the newcomer is turned away", {AHeld, BHeld}, 'C'},
     };
+    clients.append(QStringLiteral("U2"), false);
+    translator.setHooks({[](const QByteArray &) { return QueueOffer::Queued; }, {}});
     log.setEnabled(true);
     server->setMaxConnections(2);
+    const QByteArray dump = "DMRD_0000000000011234";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(server->ServerStart());
         auto a = connectClient();
         auto b = connectClient();
         std::unique_ptr<Dribbler> dribbler;
+        std::set<QTcpSocket *> held;
         for (Step s : c.steps) {
-            QTest::qWait(20); // the steps are told apart by the time they were made
-            if (s == BDribbles) {
-                dribbler = std::make_unique<Dribbler>(*b);
-            } else {
-                EXPECT_EQ(ask(s == AAsks ? *a : *b, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
+            QTcpSocket &own = s == AAsks || s == AJunk || s == AStranger || s == AUnticked || s == AHeld ? *a : *b;
+            if (s == AHeld || s == BHeld) { // last: from here on no events run until the choice is made
+                own.write("U1 LISTCOM = CALL WR 01 ;\r\n");
+                own.flush();
+                held.insert(&own);
+                ASSERT_TRUE(holdUntil([&] { return server->waitingForGui() == int(held.size()); }));
+                continue;
             }
+            QTest::qWait(20); // the steps are told apart by the time they were made
+            if (s == BDribbles)
+                dribbler = std::make_unique<Dribbler>(own);
+            else if (s == AJunk || s == BJunk)
+                EXPECT_EQ(ask(own, "GARBAGE !!"), "NOCOMAND");
+            else if (s == AStranger)
+                EXPECT_EQ(ask(own, "U9 DUMPRD 0 0 1"), "NOCOMAND");
+            else if (s == AUnticked)
+                EXPECT_EQ(ask(own, "U2 DUMPRD 0 0 1"), "NOCOMAND");
+            else
+                EXPECT_EQ(ask(own, "U1 DUMPRD 0 0 1"), dump);
         }
-        QTest::qWait(20);
-        auto newcomer = connectClient();
-        QTcpSocket &victim = c.victim == 'A' ? *a : *b;
-        QTcpSocket &kept = c.victim == 'A' ? *b : *a;
+        if (held.empty())
+            QTest::qWait(20);
+        auto newcomer = connectClient(false);
+        const QString said = c.victim == 'C' ? QStringLiteral("Refuse: ") : QStringLiteral("Evict: ");
+        auto choices = [&] { return log.lines().filter(QStringLiteral("Evict: ")) + log.lines().filter(QStringLiteral("Refuse: ")); };
+        ASSERT_TRUE(holdUntil([&] { return !choices().isEmpty(); }));
+        QTcpSocket &victim = c.victim == 'A' ? *a : c.victim == 'B' ? *b : *newcomer;
+        EXPECT_EQ(choices().join(QLatin1Char('|')).toStdString(),
+                  (said + QStringLiteral("127.0.0.1:%1").arg(victim.localPort())).toStdString());
         EXPECT_TRUE(closedByServer(victim));
-        EXPECT_EQ(ask(*newcomer, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
-        if (!dribbler) {
-            EXPECT_EQ(ask(kept, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
+        for (QTcpSocket *h : held)
+            EXPECT_EQ(readLine(*h), "LSCM");
+        for (QTcpSocket *other : {a.get(), b.get(), newcomer.get()}) {
+            if (other == &victim || (dribbler && other == b.get()))
+                continue;
+            if (other == newcomer.get()) {
+                EXPECT_EQ(readLine(*other), toCp1251(QStringLiteral("TCP сервер")));
+            }
+            EXPECT_EQ(ask(*other, "U1 DUMPRD 0 0 1"), dump);
         }
         EXPECT_EQ(server->connectionCount(), 2);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                return server->processes().contains(QStringLiteral("клиент вытеснен (соединений: 2): 127.0.0.1"));
-            },
-            kWaitMs));
-        EXPECT_TRUE(log.lines().filter(QStringLiteral("Evict: 127.0.0.1:")).size() == 1) << log.lines().join('\n').toStdString();
+        const QString entry = c.victim == 'C' ? QStringLiteral("клиент отклонен (соединений: 2): 127.0.0.1")
+                                              : QStringLiteral("клиент вытеснен (соединений: 2): 127.0.0.1");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server->processes().contains(entry); }, kWaitMs));
         log.clear();
         ASSERT_TRUE(server->ServerStop());
     }
@@ -377,21 +427,245 @@ TEST_F(CommandServerTest, IdleAndDribblingClientsNeverKeepATalkingClientOut)
     EXPECT_LE(server->connectionCount(), kLimit);
 }
 
-// A line that has arrived counts at the limit, though its connection's thread is held up and has not taken it yet
-// (here it waits for the GUI thread, which runs no events until the newcomer is in): the client that sent it is the
-// more recently active one.
+// ---- A listed client polling while others crowd the server ---------------------------------------------------
+
+enum class Crowd { Junk, Stranger, Idle, Dribbling, Flooding, FloodingWithJunk, Everything };
+
+// Connections of one kind, several times the connection limit, on plain sockets served by a thread of their own.
+// Each is opened again as soon as the server closes it, so that every one that comes back has to evict someone; a
+// flooding one is closed and opened again by the crowd itself, as fast as it goes.
+class CrowdOnTheServer {
+public:
+    static constexpr int kLineEveryMs = 10; // ten times the poller's pace
+
+    CrowdOnTheServer(quint16 port, Crowd kind, int count) : port_(port), kind_(kind), count_(count)
+    {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~CrowdOnTheServer()
+    {
+        stop_.store(true);
+        thread_.join();
+    }
+
+private:
+    Crowd kindOf(size_t i) const
+    {
+        return kind_ == Crowd::Everything ? static_cast<Crowd>(i % static_cast<size_t>(Crowd::Everything)) : kind_;
+    }
+
+    void open(size_t i)
+    {
+        UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(port_);
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd.get(), reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0)
+            fd.reset();
+        else if (kindOf(i) == Crowd::FloodingWithJunk)
+            send(fd, "GARBAGE !!\r\n");
+        fds_[i] = std::move(fd);
+    }
+
+    static void send(const UniqueFd &fd, const QByteArray &bytes)
+    {
+        (void)::send(fd.get(), bytes.constData(), static_cast<size_t>(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
+
+    void talk(size_t i)
+    {
+        switch (kindOf(i)) {
+        case Crowd::Junk:
+            return send(fds_[i], "GARBAGE !!\r\n");
+        case Crowd::Stranger:
+            return send(fds_[i], "U9 DUMPRD 0 0 1\r\n");
+        case Crowd::Dribbling:
+            return send(fds_[i], "A");
+        case Crowd::Flooding:
+        case Crowd::FloodingWithJunk:
+            return open(i);
+        default:
+            return;
+        }
+    }
+
+    void run()
+    {
+        fds_.resize(static_cast<size_t>(count_));
+        for (size_t i = 0; i < fds_.size(); ++i)
+            open(i);
+        QElapsedTimer sinceTalk;
+        sinceTalk.start();
+        std::vector<pollfd> p(fds_.size());
+        char sink[4096];
+        while (!stop_.load()) {
+            for (size_t i = 0; i < fds_.size(); ++i)
+                p[i] = {fds_[i].get(), POLLIN, 0};
+            ::poll(p.data(), p.size(), kLineEveryMs);
+            for (size_t i = 0; i < fds_.size(); ++i) {
+                if (!fds_[i]) {
+                    open(i);
+                    continue;
+                }
+                if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                if (::recv(fds_[i].get(), sink, sizeof sink, MSG_DONTWAIT) == 0 || (p[i].revents & POLLERR))
+                    open(i);
+            }
+            if (sinceTalk.elapsed() >= kLineEveryMs) {
+                sinceTalk.restart();
+                for (size_t i = 0; i < fds_.size(); ++i)
+                    if (fds_[i])
+                        talk(i);
+            }
+        }
+    }
+
+    const quint16 port_;
+    const Crowd kind_;
+    const int count_;
+    std::vector<UniqueFd> fds_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// A listed client on a blocking socket of its own thread: one request every kPollMs, each answered or not within
+// kWaitMs; a connection the server closes is opened again for the next request.
+struct Poller {
+    static constexpr int kPollMs = 100;
+    int asked = 0, answered = 0;
+    QStringList failures;
+
+    explicit Poller(quint16 port) : port_(port) {}
+
+    // Opened and answered once before the crowd comes.
+    bool connectAndAsk()
+    {
+        fd_ = UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        const timeval limit{kWaitMs / 1000, 0};
+        ::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(port_);
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        in_.clear();
+        if (::connect(fd_.get(), reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0)
+            return false;
+        return line() == toCp1251(QStringLiteral("TCP сервер")) && ask();
+    }
+
+    bool ask()
+    {
+        static const QByteArray request = "U1 DUMPRD 0 0 1\r\n";
+        ++asked;
+        if (::send(fd_.get(), request.constData(), static_cast<size_t>(request.size()), MSG_NOSIGNAL) !=
+            request.size()) {
+            failures << QStringLiteral("request %1 not sent").arg(asked);
+            return false;
+        }
+        const QByteArray reply = line();
+        if (reply != "DMRD_0000000000011234") {
+            failures << QStringLiteral("request %1: %2").arg(asked).arg(QString::fromLatin1(reply));
+            return false;
+        }
+        ++answered;
+        return true;
+    }
+
+    void poll(int times)
+    {
+        for (int i = 0; i < times; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+            if (!ask() && !connectAndAsk())
+                failures << QStringLiteral("no connection after request %1").arg(asked);
+        }
+    }
+
+private:
+    QByteArray line()
+    {
+        for (;;) {
+            const qsizetype lf = in_.indexOf('\n');
+            if (lf >= 0) {
+                QByteArray l = in_.left(lf);
+                in_.remove(0, lf + 1);
+                if (l.endsWith('\r'))
+                    l.chop(1);
+                return l;
+            }
+            char buf[4096];
+            const ssize_t k = ::recv(fd_.get(), buf, sizeof buf, 0);
+            if (k <= 0)
+                return k == 0 ? "<closed>" : "<no reply>";
+            in_.append(buf, k);
+        }
+    }
+
+    const quint16 port_;
+    UniqueFd fd_;
+    QByteArray in_;
+};
+
+struct CrowdCase {
+    const char *name;
+    Crowd kind;
+};
+
+void PrintTo(const CrowdCase &c, std::ostream *os) { *os << c.name; }
+
+class CrowdedServer : public CommandServerTest, public ::testing::WithParamInterface<CrowdCase> {};
+
+// A listed client polling at a steady pace is answered every time, whatever else crowds the server: connections
+// that send junk or requests under a name not on the list, sit idle, dribble a line, come back as soon as they are
+// closed, or all of these at once. The pace and the idle time are those of a client polling every 5 s against the
+// default minute, scaled down.
+TEST_P(CrowdedServer, AListedPollerIsAnsweredEveryTime)
+{
+    constexpr int kLimit = 8;
+    constexpr int kPolls = 25;
+    server->setMaxConnections(kLimit);
+    server->setIdleTimeoutMs(12 * Poller::kPollMs);
+    ASSERT_TRUE(server->ServerStart());
+    Poller poller(server->listeningPort());
+    ASSERT_TRUE(poller.connectAndAsk()) << poller.failures.join('\n').toStdString();
+    {
+        CrowdOnTheServer crowd(server->listeningPort(), GetParam().kind, 3 * kLimit);
+        std::atomic<bool> done{false};
+        std::thread polling([&] {
+            poller.poll(kPolls);
+            done.store(true);
+        });
+        // The server's GUI-side work goes on meanwhile.
+        while (!done.load())
+            QTest::qWait(20);
+        polling.join();
+    }
+    EXPECT_EQ(poller.answered, poller.asked) << poller.failures.join('\n').toStdString();
+    EXPECT_EQ(poller.asked, kPolls + 1);
+    EXPECT_TRUE(server->processes().contains(QStringLiteral("клиент вытеснен (соединений: 8): 127.0.0.1")))
+        << "the crowd had to evict one another";
+    EXPECT_LE(server->connectionCount(), kLimit);
+}
+
+const CrowdCase kCrowds[] = {
+    {"Junk", Crowd::Junk},
+    {"NamesNotOnTheList", Crowd::Stranger},
+    {"Idle", Crowd::Idle},
+    {"Dribbling", Crowd::Dribbling},
+    {"Flooding", Crowd::Flooding},
+    {"FloodingWithJunk", Crowd::FloodingWithJunk},
+    {"Everything", Crowd::Everything},
+};
+
+INSTANTIATE_TEST_SUITE_P(Crowds, CrowdedServer, ::testing::ValuesIn(kCrowds),
+                         [](const ::testing::TestParamInfo<CrowdCase> &i) { return std::string(i.param.name); });
+
+// A client whose request is being answered (here it waits for the GUI thread, which runs no events until the
+// newcomer is in), with its next one waiting in the socket, is never closed at the limit: the other goes, though it
+// was answered more recently.
 TEST_F(CommandServerTest, ALineWaitingInTheSocketCountsWhenTheLimitChoosesWhomToClose)
 {
-    // Waits for a condition without running the event loop, so that the GUI thread's work stays undone.
-    auto holdUntil = [](auto pred) {
-        const QDeadlineTimer deadline(kWaitMs);
-        while (!pred()) {
-            if (deadline.hasExpired())
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    };
     auto unacknowledged = [](QTcpSocket &s) {
         int n = -1;
         ::ioctl(static_cast<int>(s.socketDescriptor()), SIOCOUTQ, &n);

@@ -106,6 +106,42 @@ TEST_F(TranslatorTest, ErrorRepliesQuoteOnlyPrintableCharacters)
         EXPECT_EQ(ask(c.request), QByteArray(c.reply)) << QByteArray(c.request).toHex().constData();
 }
 
+// What counts as a request of an admitted client (a connection's activity): the interpreter's own answer and the
+// look at a line not answered yet agree.
+TEST_F(TranslatorTest, RequestsOfAdmittedClientsAreToldApart)
+{
+    const struct {
+        const char *request;
+        bool admitted;
+    } cases[] = {
+        {"U1 DUMPRD 0 0 1", true},
+        {"u1.dumprd 0 0 1", true},
+        {"U1 FROBNICATE", true}, // an admitted client, answered NOCOMAND
+        {"U1", true},
+        {"U2 DUMPRD 0 0 1", false}, // listed, not ticked
+        {"U9 DUMPRD 0 0 1", false},
+        {"GARBAGE !!", false},
+        {"TIME", false},
+        {"quit", false},
+        {"SYS457306.DUMPRD 0 10 1", false}, // the reserved id, from outside the program
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        bool admitted = !c.admitted;
+        TranslatorCaller caller;
+        caller.kind = TranslatorCaller::Kind::Socket;
+        translator.translate(c.request, caller, &admitted);
+        EXPECT_EQ(admitted, c.admitted) << c.request;
+        EXPECT_EQ(translator.fromAdmittedClient(c.request), c.admitted) << c.request;
+    }
+    bool admitted = false;
+    translator.translate(QByteArray("U1 DUMPRD 0 0\0 5", 16), {}, &admitted);
+    EXPECT_FALSE(admitted);
+    EXPECT_FALSE(translator.fromAdmittedClient(QByteArray("U1 DUMPRD 0 0\0 5", 16)));
+    translator.translate("SYS457306.DUMPRD 0 10 1", {}, &admitted);
+    EXPECT_TRUE(admitted) << "the program's own calls";
+}
+
 TEST_F(TranslatorTest, DateUsesTheLocaleShortMonthWithoutItsPoint)
 {
     EXPECT_EQ(fromCp1251(ask("DATE")), QStringLiteral("07.мар.2024"));

@@ -6,6 +6,7 @@
 #include "plc/server/ServerLog.h"
 
 #include <QHostAddress>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -21,6 +22,8 @@ namespace {
 
 // Bytes taken from the socket at most per read.
 constexpr int kReceiveChunk = 64 * 1024;
+// A first look into the socket for a waiting line; most requests end within it.
+constexpr qsizetype kShortPeekBytes = 512;
 
 QString clientEntry(const QString &ip) { return QStringLiteral("клиент: ") + ip; }
 
@@ -118,7 +121,7 @@ void CommandServer::Connection::run()
 void CommandServer::Connection::serve()
 {
     // One reading of the clock a turn: the time limits are far coarser than a turn.
-    int64_t now = lastLineMs_ = steadyMs();
+    int64_t now = activeMs_ = steadyMs();
     static const QByteArray greeting = toCp1251(QStringLiteral("TCP сервер"));
     if (!reply(greeting))
         return;
@@ -193,51 +196,57 @@ bool CommandServer::Connection::handleLines(int64_t now)
             now = steadyMs(); // the lines before took their time
         QByteArray line = in_.mid(start, lf - start);
         start = lf + 1;
-        lineDone(now);
-        if (discarding_) {
-            discarding_ = false;
+        partialSinceMs_ = -1;
+        if (discarding_.load()) {
+            answeredUntil_.store(consumed_ + start); // before the flag: a look from outside sees one or the other
+            discarding_.store(false);
             continue;
         }
         if (line.endsWith('\r'))
             line.chop(1);
-        ok = line.size() > kMaxRequestLine ? reply(kLineTooLongReply) : handle(line);
+        if (line.size() <= kMaxRequestLine) {
+            ok = handle(line, consumed_ + start);
+        } else {
+            answeredUntil_.store(consumed_ + start);
+            ok = reply(kLineTooLongReply);
+        }
     }
-    in_.remove(0, start);
+    dropInput(start);
     if (!ok)
         return false;
     if (in_.isEmpty() || in_.contains('\n'))
         return true;
     if (partialSinceMs_ < 0)
         partialSinceMs_ = now;
-    if (discarding_) {
-        in_.clear();
+    if (discarding_.load()) {
+        dropInput(in_.size());
     } else if (in_.size() > kMaxRequestLine + 1) {
-        in_.clear();
-        discarding_ = true;
+        dropInput(in_.size());
+        discarding_.store(true);
         return reply(kLineTooLongReply);
     }
     return true;
 }
 
-void CommandServer::Connection::lineDone(int64_t now)
+void CommandServer::Connection::dropInput(qsizetype bytes)
 {
-    lastLineMs_ = now;
-    lastCompletedMs_.store(now);
-    partialSinceMs_ = -1;
+    std::lock_guard lock(socketMutex_);
+    consumed_ += bytes;
+    in_.remove(0, bytes);
 }
 
 bool CommandServer::Connection::withinTimeLimits(int64_t now)
 {
     if (stalledSinceMs_ >= 0 && now - stalledSinceMs_ > stalledMs_)
         return false; // the client is not taking its replies
-    if (now - lastLineMs_ > idleMs_ || (partialSinceMs_ >= 0 && now - partialSinceMs_ > partialMs_)) {
+    if (now - activeMs_ > idleMs_ || (partialSinceMs_ >= 0 && now - partialSinceMs_ > partialMs_)) {
         server_.translator_.log().add(QStringLiteral("Idle: ") + caller_.peer);
         return false;
     }
     return true;
 }
 
-bool CommandServer::Connection::handle(const QByteArray &line)
+bool CommandServer::Connection::handle(const QByteArray &line, int64_t lineEnd)
 {
     ServerLog &log = server_.translator_.log();
     if (line == "QUIT") {
@@ -245,9 +254,10 @@ bool CommandServer::Connection::handle(const QByteArray &line)
         log.add(QStringLiteral("QUIT"));
         return false;
     }
+    bool admitted = false;
     QByteArray answer;
     try {
-        answer = server_.translator_.translate(line, caller_);
+        answer = server_.translator_.translate(line, caller_, &admitted);
     } catch (...) {
         // A request that fails this way ends its own connection only.
         server_.reportFailure(DescribeCurrentException());
@@ -255,6 +265,13 @@ bool CommandServer::Connection::handle(const QByteArray &line)
     }
     if (stop_.load())
         return false; // dropped with the connection
+    // Answered from here on, before the client can have the reply: a client that has it is never taken for one
+    // still waiting.
+    if (admitted) {
+        activeMs_ = steadyMs();
+        lastAnsweredMs_.store(activeMs_);
+    }
+    answeredUntil_.store(lineEnd);
     if (log.enabled())
         log.add("Out: " + answer);
     return reply(std::move(answer));
@@ -273,8 +290,8 @@ bool CommandServer::Connection::waitAndReceive()
     return receive();
 }
 
-// Takes what has arrived and notes a line it completes in one step under the socket's lock, so that the server,
-// choosing whom to evict, finds a line either still in the socket or counted.
+// Takes what has arrived under the socket's lock, so that the server, choosing whom to evict, finds a request line
+// either still in the socket or in in_.
 bool CommandServer::Connection::receive()
 {
     char buf[kReceiveChunk];
@@ -283,22 +300,55 @@ bool CommandServer::Connection::receive()
     if (k <= 0)
         return k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
     in_.append(buf, k);
-    if (std::memchr(buf, '\n', static_cast<size_t>(k)))
-        lastCompletedMs_.store(steadyMs());
     return true;
 }
 
-int64_t CommandServer::Connection::lastCompletedMs(int64_t now)
+bool CommandServer::Connection::admittedRequestLine(QByteArrayView line) const
 {
-    // Within what the connection's thread takes in one read, as that is all it would have answered by now.
-    char buf[kReceiveChunk];
-    std::lock_guard lock(socketMutex_);
-    if (fd_) {
-        const ssize_t k = ::recv(fd_.get(), buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
-        if (k > 0 && std::memchr(buf, '\n', static_cast<size_t>(k)))
-            return now;
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line.size() <= kMaxRequestLine && server_.translator_.fromAdmittedClient(line);
+}
+
+bool CommandServer::Connection::admittedRequestWaiting(QByteArray &buf) const
+{
+    // The lines not answered yet, the one being answered first; while the rest of an over-long line is skipped, the
+    // first line in in_ ends it.
+    qsizetype from = std::clamp<qsizetype>(answeredUntil_.load() - consumed_, 0, in_.size());
+    bool refused = discarding_.load() && from == 0;
+    const QByteArrayView in(in_);
+    for (qsizetype lf; (lf = in_.indexOf('\n', from)) >= 0; from = lf + 1, refused = false)
+        if (!refused && admittedRequestLine(in.sliced(from, lf - from)))
+            return true;
+    // The unfinished line, ended by what waits in the socket: as far as a request line may reach, a short look
+    // first, as most requests are short.
+    const qsizetype unfinished = in_.size() - from;
+    if (!fd_ || refused || unfinished > kMaxRequestLine + 1)
+        return false;
+    const qsizetype room = kMaxRequestLine + 2 - unfinished;
+    buf.resize(room);
+    const char *lf = nullptr;
+    for (qsizetype look : {std::min(room, kShortPeekBytes), room}) {
+        const ssize_t k = ::recv(fd_.get(), buf.data(), static_cast<size_t>(look), MSG_PEEK | MSG_DONTWAIT);
+        if (k > 0)
+            lf = static_cast<const char *>(std::memchr(buf.constData(), '\n', static_cast<size_t>(k)));
+        if (lf || k < look || look == room)
+            break;
     }
-    return lastCompletedMs_.load();
+    if (!lf)
+        return false;
+    buf.truncate(lf - buf.constData());
+    buf.prepend(in.sliced(from));
+    return admittedRequestLine(buf);
+}
+
+bool CommandServer::Connection::stopUnlessAnswering(QByteArray &buffer)
+{
+    std::lock_guard lock(socketMutex_);
+    if (admittedRequestWaiting(buffer))
+        return false;
+    requestStop();
+    return true;
 }
 
 } // namespace scada

@@ -1,7 +1,7 @@
 #pragma once
 // One command-server client, served on a thread of its own: in the common case a request costs one poll, one recv
 // and one send. The thread owns its socket; other threads only raise the stop flag, put
-// lines into the outbox, look for a request line waiting in the socket and join. Input is read only while the unsent
+// lines into the outbox, look for a request waiting in its input or its socket and join. Input is read only while the unsent
 // replies stay within kMaxUnsentBytes, so neither buffer grows past a request line plus one read and the replies of
 // one line.
 #include "platform/UniqueFd.h"
@@ -34,11 +34,15 @@ public:
     // The connection counts toward the limit until it is evicted or ends; true for the one call that ends that.
     bool uncount() { return counted_.exchange(false); }
     bool counted() const { return counted_.load(); }
-    // When the last request line was completed; -1 while none has been. A line that has arrived whole counts from
-    // when it is seen, here at `now` when it still waits in the socket for this connection's thread. Any thread.
-    int64_t lastCompletedMs(int64_t now);
+    // When the last request of an admitted client was answered; -1 while none has been. Junk lines and the
+    // requests of names not on the client list leave it as it is: they count as idle. Any thread.
+    int64_t lastAnsweredMs() const { return lastAnsweredMs_.load(); }
     // When the connection was opened.
     int64_t openedMs() const { return openedMs_; }
+    // Raises the stop flag unless a request of an admitted client is being answered or waits to be, in this
+    // connection's buffer or arrived whole in its socket; whether it did. A line that arrives afterwards is
+    // dropped with the connection. Any thread; `buffer` is room to look into the socket.
+    bool stopUnlessAnswering(QByteArray &buffer);
 
 private:
     void run();
@@ -48,19 +52,31 @@ private:
     bool flush();
     bool takeOutbox();
     bool handleLines(int64_t now);
-    bool handle(const QByteArray &line);
+    // `lineEnd`: where the line ends in the stream the client sent.
+    bool handle(const QByteArray &line, int64_t lineEnd);
     bool waitAndReceive();
     bool receive();
     bool withinTimeLimits(int64_t now);
-    void lineDone(int64_t now);
+    // Takes bytes handled or skipped out of in_.
+    void dropInput(qsizetype bytes);
+    bool admittedRequestLine(QByteArrayView line) const;
+    // Whether a request of an admitted client is being answered or waits in in_ or, arrived whole, in the socket.
+    // Under socketMutex_; `buffer` is room to look into the socket.
+    bool admittedRequestWaiting(QByteArray &buffer) const;
 
     CommandServer &server_;
-    std::mutex socketMutex_; // taking input from fd_ and closing it, against lastCompletedMs()'s look into it
+    // Taking input from fd_ into in_, taking it out of in_ and closing fd_, against stopUnlessAnswering()'s look
+    // into both; guards consumed_.
+    std::mutex socketMutex_;
     UniqueFd fd_;
     QString ip_;
     QString peer_;
     const int64_t openedMs_;
-    std::atomic<int64_t> lastCompletedMs_{-1};
+    std::atomic<int64_t> lastAnsweredMs_{-1};
+    // Offsets in the stream the client sent: the end of the last line answered (or skipped), and how much of the
+    // stream has been taken out of in_. The lines of in_ past the first are still to be answered.
+    std::atomic<int64_t> answeredUntil_{0};
+    int64_t consumed_ = 0;
     std::atomic<bool> counted_{true};
     const int idleMs_;
     const int partialMs_;
@@ -72,8 +88,8 @@ private:
     QByteArrayList outbox_;
     QByteArray in_;               // received text not yet handled
     QByteArray out_;              // replies the client has not taken yet
-    bool discarding_ = false;     // skipping the rest of an over-long line
-    int64_t lastLineMs_ = 0;      // when the last request line was completed (or the connection opened)
+    std::atomic<bool> discarding_{false}; // skipping the rest of an over-long line
+    int64_t activeMs_ = 0;        // when a request of an admitted client was last answered (or the connection opened)
     int64_t partialSinceMs_ = -1; // when the unfinished line in in_ began
     int64_t stalledSinceMs_ = -1; // when out_ went over kMaxUnsentBytes
     TranslatorCaller caller_;

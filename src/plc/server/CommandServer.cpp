@@ -11,12 +11,14 @@
 
 #include <QHostAddress>
 #include <QTcpServer>
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace scada {
@@ -254,8 +256,10 @@ void CommandServer::accept(int descriptor)
     {
         std::lock_guard lock(connectionsMutex_);
         const int limit = maxConnections_.load();
-        if (live_.load() >= limit)
-            evictOneLocked(limit);
+        if (live_.load() >= limit && !evictOneLocked(limit)) {
+            refuseLocked(*c, limit);
+            return; // closed with c
+        }
         live_.fetch_add(1);
         last_ = raw;
         connections_.push_back(std::move(c));
@@ -263,32 +267,51 @@ void CommandServer::accept(int descriptor)
     raw->start();
 }
 
-// Clients that talk are served; a connection that sits idle, or dribbles a line it never ends, makes room.
-void CommandServer::evictOneLocked(int limit)
+// Clients that are answered are served; a connection that sits idle, dribbles a line it never ends, or sends
+// lines that are not requests of a listed client makes room. Those that have never had an answer go first, the
+// earliest opened of them, then the one answered longest ago.
+bool CommandServer::evictOneLocked(int limit)
 {
-    // A line that has arrived counts, though its connection's thread has not taken it up yet: a client that talks
-    // as soon as it is connected is never taken for an idle one, however late its thread runs.
-    const int64_t now = steadyMs();
-    Connection *victim = nullptr;
-    std::pair<bool, int64_t> victimIdleSince;
+    struct Candidate {
+        bool answered;
+        int64_t since;
+        Connection *c;
+    };
+    std::vector<Candidate> order;
+    order.reserve(connections_.size());
     for (const auto &c : connections_) {
         if (!c->counted() || c->finished())
             continue;
-        const int64_t t = c->lastCompletedMs(now);
-        const std::pair<bool, int64_t> idleSince(t >= 0, t >= 0 ? t : c->openedMs());
-        if (!victim || idleSince < victimIdleSince) {
-            victim = c.get();
-            victimIdleSince = idleSince;
-        }
+        const int64_t t = c->lastAnsweredMs();
+        order.push_back({t >= 0, t >= 0 ? t : c->openedMs(), c.get()});
     }
-    if (!victim || !victim->uncount())
-        return;
-    live_.fetch_sub(1);
-    victim->requestStop();
-    translator_.log().add(QStringLiteral("Evict: ") + victim->peer());
+    std::sort(order.begin(), order.end(), [](const Candidate &a, const Candidate &b) {
+        return std::tie(a.answered, a.since) < std::tie(b.answered, b.since);
+    });
+    for (const Candidate &o : order) {
+        if (!o.c->stopUnlessAnswering(peekBuffer_))
+            continue; // a request is being answered: never cut
+        if (!o.c->uncount())
+            return true; // it ended by itself meanwhile: room all the same
+        live_.fetch_sub(1);
+        noteLocked(QStringLiteral("Evict: "), QStringLiteral("клиент вытеснен"), *o.c, limit);
+        return true;
+    }
+    return false;
+}
+
+// Every connection is answering a request: the newcomer is turned away, so that the limit holds.
+void CommandServer::refuseLocked(Connection &newcomer, int limit)
+{
+    noteLocked(QStringLiteral("Refuse: "), QStringLiteral("клиент отклонен"), newcomer, limit);
+}
+
+void CommandServer::noteLocked(const QString &logWord, const QString &what, Connection &c, int limit)
+{
+    translator_.log().add(logWord + c.peer());
     // One entry per address, like the connected clients: a client that keeps coming back cannot grow the list.
-    const QString entry = QStringLiteral("клиент вытеснен (соединений: ") + QString::number(limit) +
-                          QStringLiteral("): ") + victim->ip();
+    const QString entry = what + QStringLiteral(" (соединений: ") + QString::number(limit) + QStringLiteral("): ") +
+                          c.ip();
     CommandServer *srv = this;
     gui_->post([srv, entry] {
         if (!srv->processes_.contains(entry))

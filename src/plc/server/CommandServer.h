@@ -107,10 +107,13 @@ private:
     void wakeAcceptor();
     void acceptLoop(int listenFd);
     void accept(int descriptor);
-    // At the connection limit: closes the connection whose last completed request line is oldest (one that has
-    // completed none goes first, the earliest opened of those); a line that has arrived whole counts as completed.
-    // Called with connectionsMutex_ held.
-    void evictOneLocked(int limit);
+    // At the connection limit: closes the connection whose last answered request of an admitted client is oldest
+    // (those never answered first, the earliest opened of them), never one that is answering such a request or has
+    // one waiting; false when every connection is. Called with connectionsMutex_ held, as are the two below.
+    bool evictOneLocked(int limit);
+    void refuseLocked(Connection &newcomer, int limit);
+    // The server's log and, once per address, the process list.
+    void noteLocked(const QString &logWord, const QString &what, Connection &c, int limit);
     // Takes the finished connections (or all) out of the list; they join when destroyed.
     std::vector<std::unique_ptr<Connection>> takeConnections(bool all);
     void addProcess(const QString &line);
@@ -126,8 +129,9 @@ private:
     std::thread acceptor_;
     std::atomic<bool> acceptorStop_{false};
     UniqueFd wakeFd_;
-    std::mutex connectionsMutex_; // connections_ and last_
+    std::mutex connectionsMutex_; // connections_, last_ and peekBuffer_
     std::vector<std::unique_ptr<Connection>> connections_;
+    QByteArray peekBuffer_; // where the choice of whom to evict looks into the sockets
     std::atomic<int> live_{0};
     Connection *last_ = nullptr;
 

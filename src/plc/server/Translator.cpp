@@ -94,6 +94,27 @@ QByteArray dateReply(const QDateTime &now)
     return toCp1251(twoDigits(d.day()) + sep + month + sep + QString::number(d.year()).rightJustified(4, QLatin1Char('0')));
 }
 
+// Requests that are a command word alone (any case), answered without a client name or check.
+struct WholeLineCommand {
+    const char *name;
+    QByteArray (*reply)();
+};
+const WholeLineCommand kWholeLineCommands[] = {
+    {"TIME", [] { return timeReply(Clock::instance().now()); }},
+    {"DATE", [] { return dateReply(Clock::instance().now()); }},
+    {"TICKCOUNT", [] { return QByteArray::number(static_cast<uint32_t>(Clock::instance().monotonicMs())); }},
+    {"QUIT", [] { return QByteArray("QUIT"); }},
+};
+
+// The names are ASCII: a case-insensitive comparison matches what upper-casing ASCII letters would.
+const WholeLineCommand *wholeLineCommand(QByteArrayView request)
+{
+    for (const WholeLineCommand &c : kWholeLineCommands)
+        if (request.compare(c.name, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
 
 // A refused parameter as the error reply quotes it. Only printable characters go back: a lone CR or another
 // control character would split the reply line or act on the client's terminal.
@@ -237,9 +258,21 @@ QByteArray Translator::listcom(const QByteArray &line, const QByteArray &client,
     return ran ? reply : QByteArray(kListcomStopped);
 }
 
-QByteArray Translator::translate(const QByteArray &request, const TranslatorCaller &caller)
+bool Translator::fromAdmittedClient(QByteArrayView request) const
+{
+    if (request.contains('\0') || wholeLineCommand(request))
+        return false;
+    int pos = 1;
+    QByteArray client;
+    GetUndWord(request.toByteArray(), pos, client);
+    return clients_.admittedCount(client) > 0;
+}
+
+QByteArray Translator::translate(const QByteArray &request, const TranslatorCaller &caller, bool *admittedClient)
 {
     SetLastProc("Translator");
+    if (admittedClient)
+        *admittedClient = false;
     // The readers stop at a NUL: the line would say one thing to them and another to the log.
     if (request.contains('\0'))
         return kLineNulReply;
@@ -251,15 +284,8 @@ QByteArray Translator::translate(const QByteArray &request, const TranslatorCall
     if (!reserved && logging)
         log_.add(request);
 
-    const QByteArray upper = asciiUpper(request);
-    if (upper == "TIME")
-        return timeReply(Clock::instance().now());
-    if (upper == "DATE")
-        return dateReply(Clock::instance().now());
-    if (upper == "TICKCOUNT")
-        return QByteArray::number(static_cast<uint32_t>(Clock::instance().monotonicMs()));
-    if (upper == "QUIT")
-        return "QUIT";
+    if (const WholeLineCommand *c = wholeLineCommand(request))
+        return c->reply();
 
     int admitted = clients_.admittedCount(client);
     if (reserved) {
@@ -270,7 +296,10 @@ QByteArray Translator::translate(const QByteArray &request, const TranslatorCall
         log_.add(client);
     if (admitted == 0)
         return kNoCommand;
+    if (admittedClient)
+        *admittedClient = true;
 
+    const QByteArray upper = asciiUpper(request);
     QByteArray command;
     GetUndWord(upper, pos, command);
     TranslatorRequest req(*this, caller, upper, pos);

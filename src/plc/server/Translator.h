@@ -74,8 +74,12 @@ public:
     void setDatInterval(int seconds) { datInterval_.store(seconds, std::memory_order_relaxed); }
     int datInterval() const { return datInterval_.load(std::memory_order_relaxed); }
 
-    // `Translator`.
-    QByteArray translate(const QByteArray &request, const TranslatorCaller &caller = {});
+    // `Translator`. `admitted`, when given, tells whether the request came from an admitted client (a ticked entry
+    // of the list, or the reserved id from inside the program): the requests whose answers count as a connection's
+    // activity. A whole-line command comes from none.
+    QByteArray translate(const QByteArray &request, const TranslatorCaller &caller = {}, bool *admitted = nullptr);
+    // Whether translate() would take a request line from outside the program as an admitted client's. Any thread.
+    bool fromAdmittedClient(QByteArrayView request) const;
 
     ClientList &clients() { return clients_; }
     ServerLog &log() { return log_; }
