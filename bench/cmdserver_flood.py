@@ -94,6 +94,7 @@ def read_line(s, buf, deadline):
 
 def poll(args, stop_at):
     asked = answered = dropped = timeouts = refused = 0
+    lost = []  # the numbers of the requests not answered
     s, buf = None, b""
     request = args.client.encode() + b" DUMPRD 0 0 1\r\n"
     next_at = time.monotonic()
@@ -115,13 +116,16 @@ def poll(args, stop_at):
                     break
         except TimeoutError:
             timeouts += 1
+            lost.append(asked)
             s.close()
             s = None
         except ConnectionRefusedError:
             refused += 1
+            lost.append(asked)
             s = None
         except OSError:
             dropped += 1
+            lost.append(asked)
             if s is not None:
                 s.close()
             s = None
@@ -130,7 +134,7 @@ def poll(args, stop_at):
             s = None
     if s is not None:
         s.close()
-    return asked, answered, dropped, timeouts, refused
+    return asked, answered, dropped, timeouts, refused, lost
 
 
 def main():
@@ -155,13 +159,13 @@ def main():
                                                          args.junk_every, args.flood_says, stop_at + 1, result))
     worker.start()
     time.sleep(1.0)  # the crowd is in before the first poll
-    asked, answered, dropped, timeouts, refused = poll(args, stop_at)
+    asked, answered, dropped, timeouts, refused, lost = poll(args, stop_at)
     opened, closed, lines = result.get()
     worker.join()
     share = answered / asked if asked else 0.0
-    print("poller %s every %.1f s%s: answered %d of %d (%.1f%%); dropped %d, no reply %d, refused %d"
+    print("poller %s every %.1f s%s: answered %d of %d (%.1f%%); dropped %d, no reply %d, refused %d%s"
           % (args.client, args.poll, " (a connection a request)" if args.per_request else "", answered, asked,
-             100 * share, dropped, timeouts, refused))
+             100 * share, dropped, timeouts, refused, " (requests %s)" % lost if lost else ""))
     print("crowd: %d junk + %d flood connections, %d opened, %d closed by the server, %d junk lines sent"
           % (args.junk, args.flood, opened, closed, lines))
     return 0

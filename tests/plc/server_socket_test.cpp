@@ -292,10 +292,10 @@ bool holdUntil(P pred)
 }
 
 // At the limit a new connection closes the one whose last answered request of a listed client is oldest; those
-// never answered go first, the earliest opened of them. Junk lines and requests under names not on the list, or not
-// ticked, count as idle. A connection answering a request (here a LISTCOM waiting for the GUI thread, which runs no
-// events until the choice is made) is never closed; when both are, the newcomer is turned away. Two clients, A
-// opened before B, then C arrives.
+// never answered go first, those that said something else before those that said nothing yet, the earliest opened
+// first. Junk lines and requests under names not on the list, or not ticked, count as idle. A connection answering
+// a request (here a LISTCOM waiting for the GUI thread, which runs no events until the choice is made) is never
+// closed; when both are, the newcomer is turned away. Two clients, A opened before B, then C arrives.
 TEST_F(CommandServerTest, AtTheLimitANewConnectionEvictsTheLongestIdle)
 {
     enum Step { AAsks, BAsks, AJunk, BJunk, AStranger, AUnticked, BDribbles, AHeld, BHeld };
@@ -312,6 +312,8 @@ TEST_F(CommandServerTest, AtTheLimitANewConnectionEvictsTheLongestIdle)
         {"A, B, A asked", {AAsks, BAsks, AAsks}, 'B'},
         {"B dribbles a line it never ends", {AAsks, BDribbles}, 'B'},
         {"A asked, then B sent junk", {AAsks, BJunk}, 'B'},
+        {"B sent junk, A said nothing yet", {BJunk}, 'B'},
+        {"both sent junk: the earlier opened", {BJunk, AJunk}, 'A'},
         {"A asked, B asked, then A sent junk", {AAsks, BAsks, AJunk}, 'A'},
         {"B asked, then A asked under a name not on the list", {BAsks, AStranger}, 'A'},
         {"B asked, then A asked under a name not ticked", {BAsks, AUnticked}, 'A'},
@@ -356,7 +358,9 @@ TEST_F(CommandServerTest, AtTheLimitANewConnectionEvictsTheLongestIdle)
             QTest::qWait(20);
         auto newcomer = connectClient(false);
         const QString said = c.victim == 'C' ? QStringLiteral("Refuse: ") : QStringLiteral("Evict: ");
-        auto choices = [&] { return log.lines().filter(QStringLiteral("Evict: ")) + log.lines().filter(QStringLiteral("Refuse: ")); };
+        auto choices = [&] {
+            return log.lines().filter(QStringLiteral("Evict: ")) + log.lines().filter(QStringLiteral("Refuse: "));
+        };
         ASSERT_TRUE(holdUntil([&] { return !choices().isEmpty(); }));
         QTcpSocket &victim = c.victim == 'A' ? *a : c.victim == 'B' ? *b : *newcomer;
         EXPECT_EQ(choices().join(QLatin1Char('|')).toStdString(),

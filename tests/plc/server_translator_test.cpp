@@ -468,7 +468,8 @@ TEST_F(TranslatorTest, AnyLineGetsAReply)
         QByteArray reply;
         ASSERT_NO_THROW(reply = ask(line, kind)) << line.toHex().constData();
         ASSERT_FALSE(reply.isEmpty()) << line.toHex().constData();
-        ASSERT_FALSE(std::any_of(reply.cbegin(), reply.cend(), [](char c) { return (c >= 0 && c < 0x20) || c == 0x7F; }))
+        const auto control = [](char c) { return (c >= 0 && c < 0x20) || c == 0x7F; };
+        ASSERT_FALSE(std::any_of(reply.cbegin(), reply.cend(), control))
             << "a control character in the reply to " << line.toHex().constData();
     }
 }

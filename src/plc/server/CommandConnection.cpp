@@ -270,6 +270,8 @@ bool CommandServer::Connection::handle(const QByteArray &line, int64_t lineEnd)
     if (admitted) {
         activeMs_ = steadyMs();
         lastAnsweredMs_.store(activeMs_);
+    } else {
+        saidUnlisted_.store(true);
     }
     answeredUntil_.store(lineEnd);
     if (log.enabled())
@@ -310,21 +312,27 @@ bool CommandServer::Connection::admittedRequestLine(QByteArrayView line) const
     return line.size() <= kMaxRequestLine && server_.translator_.fromAdmittedClient(line);
 }
 
-bool CommandServer::Connection::admittedRequestWaiting(QByteArray &buf) const
+CommandServer::Connection::Waiting CommandServer::Connection::waitingLocked(QByteArray &buf) const
 {
     // The lines not answered yet, the one being answered first; while the rest of an over-long line is skipped, the
     // first line in in_ ends it.
     qsizetype from = std::clamp<qsizetype>(answeredUntil_.load() - consumed_, 0, in_.size());
     bool refused = discarding_.load() && from == 0;
+    bool unlisted = false;
     const QByteArrayView in(in_);
-    for (qsizetype lf; (lf = in_.indexOf('\n', from)) >= 0; from = lf + 1, refused = false)
+    for (qsizetype lf; (lf = in_.indexOf('\n', from)) >= 0; from = lf + 1, refused = false) {
         if (!refused && admittedRequestLine(in.sliced(from, lf - from)))
-            return true;
+            return Waiting::AdmittedRequest;
+        unlisted = true;
+    }
     // The unfinished line, ended by what waits in the socket: as far as a request line may reach, a short look
     // first, as most requests are short.
     const qsizetype unfinished = in_.size() - from;
-    if (!fd_ || refused || unfinished > kMaxRequestLine + 1)
-        return false;
+    if (refused || unfinished > kMaxRequestLine + 1)
+        return Waiting::Unlisted;
+    const Waiting before = unlisted ? Waiting::Unlisted : Waiting::Nothing;
+    if (!fd_)
+        return before;
     const qsizetype room = kMaxRequestLine + 2 - unfinished;
     buf.resize(room);
     const char *lf = nullptr;
@@ -336,16 +344,22 @@ bool CommandServer::Connection::admittedRequestWaiting(QByteArray &buf) const
             break;
     }
     if (!lf)
-        return false;
+        return before;
     buf.truncate(lf - buf.constData());
     buf.prepend(in.sliced(from));
-    return admittedRequestLine(buf);
+    return admittedRequestLine(buf) ? Waiting::AdmittedRequest : Waiting::Unlisted;
+}
+
+CommandServer::Connection::Waiting CommandServer::Connection::waiting(QByteArray &buffer) const
+{
+    std::lock_guard lock(socketMutex_);
+    return waitingLocked(buffer);
 }
 
 bool CommandServer::Connection::stopUnlessAnswering(QByteArray &buffer)
 {
     std::lock_guard lock(socketMutex_);
-    if (admittedRequestWaiting(buffer))
+    if (waitingLocked(buffer) == Waiting::AdmittedRequest)
         return false;
     requestStop();
     return true;

@@ -37,11 +37,17 @@ public:
     // When the last request of an admitted client was answered; -1 while none has been. Junk lines and the
     // requests of names not on the client list leave it as it is: they count as idle. Any thread.
     int64_t lastAnsweredMs() const { return lastAnsweredMs_.load(); }
+    // Whether a line has been answered that was not an admitted client's request. Any thread.
+    bool saidUnlisted() const { return saidUnlisted_.load(); }
     // When the connection was opened.
     int64_t openedMs() const { return openedMs_; }
-    // Raises the stop flag unless a request of an admitted client is being answered or waits to be, in this
-    // connection's buffer or arrived whole in its socket; whether it did. A line that arrives afterwards is
-    // dropped with the connection. Any thread; `buffer` is room to look into the socket.
+    // What waits to be answered (or is being answered) in the connection's input, or has arrived whole in its
+    // socket: a request of an admitted client, else some other line, else nothing. Any thread; `buffer` is room to
+    // look into the socket.
+    enum class Waiting { Nothing, Unlisted, AdmittedRequest };
+    Waiting waiting(QByteArray &buffer) const;
+    // Raises the stop flag unless a request of an admitted client waits; whether it did. A line that arrives
+    // afterwards is dropped with the connection. Any thread.
     bool stopUnlessAnswering(QByteArray &buffer);
 
 private:
@@ -60,19 +66,19 @@ private:
     // Takes bytes handled or skipped out of in_.
     void dropInput(qsizetype bytes);
     bool admittedRequestLine(QByteArrayView line) const;
-    // Whether a request of an admitted client is being answered or waits in in_ or, arrived whole, in the socket.
-    // Under socketMutex_; `buffer` is room to look into the socket.
-    bool admittedRequestWaiting(QByteArray &buffer) const;
+    // waiting() under socketMutex_.
+    Waiting waitingLocked(QByteArray &buffer) const;
 
     CommandServer &server_;
     // Taking input from fd_ into in_, taking it out of in_ and closing fd_, against stopUnlessAnswering()'s look
     // into both; guards consumed_.
-    std::mutex socketMutex_;
+    mutable std::mutex socketMutex_;
     UniqueFd fd_;
     QString ip_;
     QString peer_;
     const int64_t openedMs_;
     std::atomic<int64_t> lastAnsweredMs_{-1};
+    std::atomic<bool> saidUnlisted_{false};
     // Offsets in the stream the client sent: the end of the last line answered (or skipped), and how much of the
     // stream has been taken out of in_. The lines of in_ past the first are still to be answered.
     std::atomic<int64_t> answeredUntil_{0};

@@ -268,12 +268,14 @@ void CommandServer::accept(int descriptor)
 }
 
 // Clients that are answered are served; a connection that sits idle, dribbles a line it never ends, or sends
-// lines that are not requests of a listed client makes room. Those that have never had an answer go first, the
-// earliest opened of them, then the one answered longest ago.
+// lines that are not requests of a listed client makes room. Those that have never had an answer go first: those
+// that have said something else before those that have said nothing yet (a client that has just connected may be
+// about to ask), the earliest opened first; then the one answered longest ago.
 bool CommandServer::evictOneLocked(int limit)
 {
+    enum Rank { SaidOnlyUnlisted, SaidNothing, Answered };
     struct Candidate {
-        bool answered;
+        Rank rank;
         int64_t since;
         Connection *c;
     };
@@ -283,10 +285,18 @@ bool CommandServer::evictOneLocked(int limit)
         if (!c->counted() || c->finished())
             continue;
         const int64_t t = c->lastAnsweredMs();
-        order.push_back({t >= 0, t >= 0 ? t : c->openedMs(), c.get()});
+        if (t >= 0) {
+            order.push_back({Answered, t, c.get()});
+            continue;
+        }
+        // A line not answered yet counts as said: it may be junk waiting, or a request, never to be cut.
+        using Waiting = Connection::Waiting;
+        const Waiting w = c->saidUnlisted() ? Waiting::Unlisted : c->waiting(peekBuffer_);
+        if (w != Waiting::AdmittedRequest)
+            order.push_back({w == Waiting::Unlisted ? SaidOnlyUnlisted : SaidNothing, c->openedMs(), c.get()});
     }
     std::sort(order.begin(), order.end(), [](const Candidate &a, const Candidate &b) {
-        return std::tie(a.answered, a.since) < std::tie(b.answered, b.since);
+        return std::tie(a.rank, a.since) < std::tie(b.rank, b.since);
     });
     for (const Candidate &o : order) {
         if (!o.c->stopUnlessAnswering(peekBuffer_))

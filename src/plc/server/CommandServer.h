@@ -107,9 +107,10 @@ private:
     void wakeAcceptor();
     void acceptLoop(int listenFd);
     void accept(int descriptor);
-    // At the connection limit: closes the connection whose last answered request of an admitted client is oldest
-    // (those never answered first, the earliest opened of them), never one that is answering such a request or has
-    // one waiting; false when every connection is. Called with connectionsMutex_ held, as are the two below.
+    // At the connection limit: closes the connection whose last answered request of an admitted client is oldest.
+    // Those never answered go first: those that said something other than such a request before those that said
+    // nothing yet, the earliest opened first. Never one that is answering such a request or has one waiting; false
+    // when every connection is. Called with connectionsMutex_ held, as are the two below.
     bool evictOneLocked(int limit);
     void refuseLocked(Connection &newcomer, int limit);
     // The server's log and, once per address, the process list.
