@@ -13,6 +13,8 @@
 #include "tags/StationTable.h"
 
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -160,6 +162,154 @@ TEST_F(ReportOutputTest, SeveralPagesPrintedToPdfWithTheContinuationHeader)
     EXPECT_FALSE(second.contains(QStringLiteral("Оператор:")));
     EXPECT_FALSE(page(pages).isEmpty());
     EXPECT_TRUE(page(0).contains(QStringLiteral("Теплообменник №2"))) << "the last section is printed";
+}
+
+// The report on paper narrower than its lines: each case a few lines of the report and what a page of `columns`
+// characters shows of them.
+TEST(ReportLayout, LongLinesWrapAndTablesStayInLine)
+{
+    const ReportStyle maroon{14, true, ReportColor::Maroon}, black{16, true, ReportColor::Black};
+    const std::vector<int> alarmStops{36, 46};
+    const ReportDocument alarms{{QStringLiteral("Channel\tOn\tOff"), maroon, alarmStops},
+                                {QStringLiteral("Pump 1 failure of the feed circuit\t12:00:01\t12:05:00"), maroon, alarmStops},
+                                {QStringLiteral("Pump 2\t12:10:00\t"), maroon, alarmStops}};
+    ReportDocument journal{{QStringLiteral("10:00\tON\t\tSwitched the pump on by hand\t"), maroon, {10, 16, 18}}};
+    journal[0].WrapCell = 3;
+    const QString leader = ReportCore::LeaderRow(QStringLiteral(" Setpoint one \t: 12.5 C"));
+    ReportDocument leaders{{leader, black}, {ReportCore::LeaderRow(QStringLiteral(" Set\t: ВКЛ.")), black}};
+    leaders[0].LeaderFrom = 18;
+    leaders[1].LeaderFrom = 8;
+    leaders[0].LeaderTo = leaders[1].LeaderTo = ReportCore::kLeaderColumns;
+    const struct {
+        const char *what;
+        ReportDocument doc;
+        int columns;
+        std::vector<QStringList> printed;
+    } cases[] = {
+        {"a line that fits", {{QStringLiteral("ab\tc  "), maroon}}, 20, {{QStringLiteral("ab      c")}}},
+        {"a long line, indented",
+         {{QStringLiteral("    one two three four"), maroon}},
+         12,
+         {{QStringLiteral("    one two"), QStringLiteral("    three"), QStringLiteral("    four")}}},
+        {"a word longer than the page", {{QStringLiteral("abcdefghij"), maroon}}, 4,
+         {{QStringLiteral("abcd"), QStringLiteral("efgh"), QStringLiteral("ij")}}},
+        {"a table that fits", alarms, 60,
+         {{QStringLiteral("Channel                             On        Off")},
+          {QStringLiteral("Pump 1 failure of the feed circuit  12:00:01  12:05:00")},
+          {QStringLiteral("Pump 2                              12:10:00")}}},
+        {"the channel narrowed beside the whole times", alarms, 40,
+         {{QStringLiteral("Channel               On        Off")},
+          {QStringLiteral("Pump 1 failure of     12:00:01  12:05:00"), QStringLiteral("the feed circuit")},
+          {QStringLiteral("Pump 2                12:10:00")}}},
+        {"the times below the channel", alarms, 30,
+         {{QStringLiteral("Channel"), QStringLiteral("    On        Off")},
+          {QStringLiteral("Pump 1 failure of the feed"), QStringLiteral("circuit"), QStringLiteral("    12:00:01  12:05:00")},
+          {QStringLiteral("Pump 2"), QStringLiteral("    12:10:00")}}},
+        {"each time on a line of its own", alarms, 12,
+         {{QStringLiteral("Channel"), QStringLiteral("    On"), QStringLiteral("    Off")},
+          {QStringLiteral("Pump 1"), QStringLiteral("failure of"), QStringLiteral("the feed"), QStringLiteral("circuit"),
+           QStringLiteral("    12:00:01"), QStringLiteral("    12:05:00")},
+          {QStringLiteral("Pump 2"), QStringLiteral("    12:10:00")}}},
+        {"the journal's action wraps in its column", journal, 40,
+         {{QStringLiteral("10:00     ON      Switched the pump on"), QStringLiteral("                  by hand")}}},
+        {"the journal's action below the row", journal, 24,
+         {{QStringLiteral("10:00     ON"), QStringLiteral("    Switched the pump on"), QStringLiteral("    by hand")}}},
+        {"leader rows fit", leaders, 80, {{leader}, {ReportCore::LeaderRow(QStringLiteral(" Set\t: ВКЛ."))}}},
+        {"leaders shortened, the values in one column", leaders, 50,
+         {{QStringLiteral("     Setpoint one ") + LeaderDots(18, 42) + QStringLiteral(": 12.5 C")},
+          {QStringLiteral("     Set") + LeaderDots(8, 42) + QStringLiteral(": ВКЛ.")}}},
+        {"a name longer than its room", leaders, 20,
+         {{QStringLiteral("     Setpoint one"), QStringLiteral("    ") + LeaderDots(4, 12) + QStringLiteral(": 12.5 C")},
+          {QStringLiteral("     Set") + LeaderDots(8, 12) + QStringLiteral(": ВКЛ.")}}},
+    };
+    for (const auto &c : cases) {
+        const std::vector<PrintedRow> rows = LayoutReport(c.doc, [&](const ReportStyle &) { return c.columns; });
+        ASSERT_EQ(rows.size(), c.printed.size()) << c.what;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].Lines, c.printed[i]) << c.what << ", line " << i;
+            EXPECT_EQ(rows[i].Style, c.doc[i].Style) << c.what << ": every line keeps its font size";
+        }
+    }
+}
+
+// A whole-plant report with an alarm whose text is three times as wide as the page, printed to PDF and read back
+// word by word: the body keeps its font size (a line's words as tall as the font's size makes them), no word passes
+// the page's right margin, the alarm's words are all there and its times stand whole on their lines.
+TEST_F(ReportOutputTest, ALongAlarmWrapsAndTheBodyKeepsItsSize)
+{
+    QString longAlarm = QStringLiteral("Контур №2:");
+    for (int i = 0; i < 12; ++i)
+        longAlarm += QStringLiteral(" авария датчика давления %1").arg(i);
+    alarms.SynListErrors({QStringLiteral("Контур №1: Авария {насоса} \\ 1"), longAlarm}, kReportTime.addSecs(61));
+    report.ReportOut(kReportTime, QStringLiteral("Иванов"), {&alarms, nullptr});
+    cycle.ReportRefresh = true;
+    cycle.tick();
+
+    // Laid out for pages of several widths: every line within the page at its own size, and nothing lost.
+    for (int columns : {30, 60, 90}) {
+        const std::vector<PrintedRow> rows = LayoutReport(report.Mess(), [&](const ReportStyle &) { return columns; });
+        ASSERT_EQ(rows.size(), report.Mess().size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const ReportLine &source = report.Mess()[i];
+            EXPECT_EQ(rows[i].Style, source.Style);
+            for (const QString &l : rows[i].Lines)
+                EXPECT_LE(l.size(), columns) << l.toStdString();
+            // A leader row's dots are shortened on paper: the words are what counts, without dots that end them.
+            static const QRegularExpression dots(QStringLiteral("\\.(?=[ .:]|$)"));
+            auto words = [](QString text) {
+                return text.replace(dots, QStringLiteral(" ")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            };
+            QStringList printed = words(rows[i].Lines.join(QLatin1Char(' ')));
+            QStringList written = words(ExpandTabs(source.Text, source.Tabs));
+            printed.sort();
+            written.sort();
+            EXPECT_EQ(printed, written) << columns << ": " << source.Text.toStdString();
+        }
+    }
+
+    TFormReport form;
+    form.QRRichTextMess = report.Mess();
+    form.QRLabelSystemName->setText(QStringLiteral("Холодильное оборудование"));
+    const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    TFormReport::SetupPrinter(printer);
+    ASSERT_GE(form.Print(printer), 3);
+
+    struct Word {
+        double xMax, height;
+        QString text;
+    };
+    std::vector<Word> words;
+    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    for (const QRegularExpressionMatch &m : word.globalMatch(html))
+        words.push_back({m.captured(3).toDouble(), m.captured(4).toDouble() - m.captured(2).toDouble(),
+                         m.captured(5).replace(QStringLiteral("&amp;"), QStringLiteral("&"))});
+    ASSERT_GT(words.size(), 500u);
+    const double pageWidth = 595.28, margin = 15 / 25.4 * 72;
+    for (const Word &w : words)
+        EXPECT_LE(w.xMax, pageWidth - margin + 1) << w.text.toStdString();
+
+    // The alarm rows are 14-point text of the report's fixed-pitch font, as tall as that font makes a word.
+    QFont body(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    body.setPointSizeF(14);
+    body.setBold(true);
+    const QFontMetricsF fm(body);
+    const double expected = (fm.ascent() + fm.descent()) * 72.0 / fm.fontDpi();
+    int alarmWords = 0;
+    for (const Word &w : words)
+        if (w.text == QStringLiteral("датчика")) {
+            ++alarmWords;
+            EXPECT_NEAR(w.height, expected, expected * 0.2) << "a word of the long alarm";
+        }
+    EXPECT_EQ(alarmWords, 12) << "every word of the long alarm is printed";
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    const QString activated = alarms.row(0).Activated;
+    ASSERT_FALSE(activated.isEmpty());
+    EXPECT_TRUE(text.contains(activated)) << "the activation time whole on one line: " << activated.toStdString();
 }
 
 TEST(ReportPagination, PagesTakeWhatFits)

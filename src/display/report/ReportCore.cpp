@@ -12,6 +12,8 @@ namespace {
 const QString kTab = QStringLiteral("\t");
 constexpr int kTabEvery = 8;   // columns between the stops of a line without its own
 constexpr int kColumnGap = 2;  // blanks between two columns of a table
+constexpr int kJournalHeadingText = 5; // "Событие:", the cell over the action
+constexpr int kJournalRowText = 3;     // the action: date and time, value, an empty cell, the action
 
 int widest(const QStringList &texts)
 {
@@ -170,9 +172,11 @@ void ReportCore::addJournal(const ListModel *journal)
         add(kTab + QStringLiteral("Журнал оператора пуст. "));
     } else {
         const JournalColumns c = journalColumns(*journal);
-        add(QStringLiteral("Дата\t\tВремя\t     Значение:\t\tСобытие:"), c.heading);
+        // On narrow paper the action, the text of the row, wraps; date, time and value stay whole.
+        add(QStringLiteral("Дата\t\tВремя\t     Значение:\t\tСобытие:"), c.heading, kJournalHeadingText);
         for (const ListRow &r : journal->items())
-            add(r.SubItems.value(0) + kTab + r.SubItems.value(2) + kTab + kTab + r.SubItems.value(4) + kTab, c.rows);
+            add(r.SubItems.value(0) + kTab + r.SubItems.value(2) + kTab + kTab + r.SubItems.value(4) + kTab, c.rows,
+                kJournalRowText);
     }
     add(QStringLiteral(" "));
 }
@@ -201,25 +205,35 @@ void ReportCore::ReportChannel(const TChenRec &c, const ImageSource &img, QStrin
     }
 }
 
-QString ReportCore::LeaderRow(const QString &line)
+QString LeaderDots(int from, int to)
+{
+    QString dots;
+    for (int col = from + 1; col <= to; ++col)
+        dots.append(col % 3 == 0 ? QLatin1Char('.') : QLatin1Char(' '));
+    return dots;
+}
+
+ReportLine ReportCore::leaderLine(const QString &line, const ReportStyle &style)
 {
     if (line.isEmpty() || line == QLatin1String(" "))
-        return line;
+        return ReportLine{line, style};
     const qsizetype tab = line.indexOf(QLatin1Char('\t'));
     const QString name = tab < 0 ? line : line.left(tab);
     const QString value = tab < 0 ? QString() : line.mid(tab + 1);
-    QString row = (QStringLiteral("    ") + name).left(kLeaderColumns);
-    row.reserve(kLeaderColumns + value.size());
-    for (qsizetype col = row.size() + 1; col <= kLeaderColumns; ++col)
-        row.append(col % 3 == 0 ? QLatin1Char('.') : QLatin1Char(' '));
-    return row + value;
+    const QString head = (QStringLiteral("    ") + name).left(kLeaderColumns);
+    ReportLine row{head + LeaderDots(int(head.size()), kLeaderColumns) + value, style};
+    row.LeaderFrom = int(head.size());
+    row.LeaderTo = kLeaderColumns;
+    return row;
 }
+
+QString ReportCore::LeaderRow(const QString &line) { return leaderLine(line, {}).Text; }
 
 void ReportCore::ReportWriteMemo(const QStringList &work, uint32_t rgb)
 {
     style_.Rgb = rgb;
     for (const QString &l : work)
-        add(LeaderRow(l));
+        mess_.push_back(leaderLine(l, style_));
 }
 
 void SynListEvents(const ListModel &source, ListModel &copy)

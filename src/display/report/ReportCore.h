@@ -40,11 +40,20 @@ struct ReportLine {
     // and in a line without any, every eighth column. A table's heading and rows carry stops that line up their
     // columns, on the screen, on paper and in the saved file alike.
     std::vector<int> Tabs{};
+    // Paper narrower than a table's row wraps the row: this cell (counted from 0 between the TABs) wraps in its
+    // column, the others (times, values) stay whole.
+    int WrapCell = 0;
+    // A dotted-leader row: the columns where its dots begin and where its value follows them (both 0 in any other
+    // line). Paper narrower than the row shortens the dots, so that the value stays on the name's line.
+    int LeaderFrom = 0, LeaderTo = 0;
     bool operator==(const ReportLine &) const = default;
 };
 
 // A line with its TABs expanded to blanks up to its stops (every eighth column without them).
 QString ExpandTabs(const QString &text, const std::vector<int> &tabs = {});
+// The dots of a leader row from after column `from` up to column `to` (columns counted from 1): a dot in every
+// third column, blanks between.
+QString LeaderDots(int from, int to);
 
 using ReportDocument = std::vector<ReportLine>;
 
@@ -89,7 +98,11 @@ public:
     const ReportDocument &Mess() const { return mess_; }
 
 private:
-    void add(const QString &text, std::vector<int> tabs = {}) { mess_.push_back(ReportLine{text, style_, std::move(tabs)}); }
+    static ReportLine leaderLine(const QString &line, const ReportStyle &style);
+    void add(const QString &text, std::vector<int> tabs = {}, int wrapCell = 0)
+    {
+        mess_.push_back(ReportLine{text, style_, std::move(tabs), wrapCell});
+    }
     void setStyle(int size, uint32_t rgb) { style_ = ReportStyle{size, true, rgb}; }
     void addAlarms(const AlarmListCore &alarms);
     void addJournal(const ListModel *journal);
