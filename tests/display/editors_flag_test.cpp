@@ -257,3 +257,37 @@ TEST_F(FlagEditorTest, WindowBindsAndSaysWhenTheQueueIsFull)
     EXPECT_TRUE(prompts->shown()[0].text.contains(QStringLiteral("Очередь команд заполнена")));
     EXPECT_EQ(ListEvents.Count, 0);
 }
+
+// What the title says stands in the window's body too: a headless run has no window manager to show the title.
+TEST_F(FlagEditorTest, TheBodyShowsTheChannelAndWhyItCannotBeChanged)
+{
+    struct {
+        const char *kind;
+        bool service;
+        const char *caption;
+        QColor colour;
+    } cases[] = {
+        {"Флаг", false, " Канал этого типа не может быть изменен.", Qt::red},
+        {"Команда", false, " Оператор: \"Иванов\" допуск: 3", Qt::black},
+        {"Флаг", true, " Оператор: \"Иванов\" допуск: 3", Qt::black},
+    };
+    TMovFlag_Form form;
+    for (const auto &c : cases) {
+        ServiceMode = c.service;
+        TChenRec ch = channel(c.kind, 10, 3);
+        ch.Description = QStringLiteral("Насос подпитки №2");
+        form.Chen() = ch;
+        ModalRunnerScope runner([&](QDialog &d) {
+            d.show();
+            EXPECT_TRUE(form.LabHint->isVisible());
+            EXPECT_EQ(form.LabHint->text(), QStringLiteral("Насос подпитки №2 [%1]").arg(QString::fromUtf8(c.kind)));
+            EXPECT_TRUE(form.LabCaption->isVisible());
+            EXPECT_EQ(form.LabCaption->text(), QString::fromUtf8(c.caption)) << c.kind << ' ' << c.service;
+            EXPECT_EQ(form.LabCaption->textColor(), c.colour) << c.kind << ' ' << c.service;
+            EXPECT_EQ(form.windowTitle(), QString::fromUtf8(c.caption));
+            EXPECT_EQ(form.BitBtnOK->isEnabled(), QString::fromUtf8(c.caption) != kCannotChangeCaption);
+            return int(QDialog::Rejected);
+        });
+        form.ShowModal();
+    }
+}

@@ -55,9 +55,19 @@ TMovFlag_Form::TMovFlag_Form(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint);
     setModal(true);
 
+    // The channel and what the operator may do with it stand in the window itself: a headless run has no window
+    // manager to show the title.
+    LabHint = new scada::Label(this);
+    LabHint->setObjectName(QStringLiteral("LabHint"));
+    LabHint->setGeometry(8, 2, 422, 20);
+    LabHint->setShrinkToFit(true);
+    LabCaption = new scada::Label(this);
+    LabCaption->setObjectName(QStringLiteral("LabCaption"));
+    LabCaption->setGeometry(8, 22, 422, 18);
+    LabCaption->setShrinkToFit(true);
     PanelEdit = new QWidget(this);
     PanelEdit->setObjectName(QStringLiteral("PanelEdit"));
-    PanelEdit->setGeometry(0, 0, 440, 120);
+    PanelEdit->setGeometry(0, 40, 440, 88);
     Led_On = led(PanelEdit, "Led_On", QStringLiteral("Включен (1)"), QColor(0, 220, 0), QRect(8, 8, 120, 26));
     Led_Off = led(PanelEdit, "Led_Off", QStringLiteral("Отключен (0)"), QColor(200, 200, 200), QRect(8, 8, 120, 26));
     Led_On->setActive(true);
@@ -73,13 +83,13 @@ TMovFlag_Form::TMovFlag_Form(QWidget *parent) : QDialog(parent)
                                  QStringLiteral("  Допуск оператора ниже необходимого уровня"), QRect(8, 44, 310, 20));
     cLabel_ParolEnabled = warning(PanelEdit, "cLabel_ParolEnabled", QStringLiteral("  Допуск оператора отсутствует"),
                                   QRect(8, 66, 310, 20));
-    Edit_F = scada::ReadOnlyLine(this, "Edit_F", QRect(8, 124, 422, 22));
-    BitBtnOK = button(this, "BitBtnOK", QStringLiteral("OK"), QRect(8, 152, 100, 30));
-    BitBtn5 = button(this, "BitBtn5", QStringLiteral("Отмена"), QRect(114, 152, 100, 30));
+    Edit_F = scada::ReadOnlyLine(this, "Edit_F", QRect(8, 132, 422, 22));
+    BitBtnOK = button(this, "BitBtnOK", QStringLiteral("OK"), QRect(8, 162, 100, 30));
+    BitBtn5 = button(this, "BitBtn5", QStringLiteral("Отмена"), QRect(114, 162, 100, 30));
     ServiceMode = new QCheckBox(QStringLiteral("режим отладки"), this);
     ServiceMode->setObjectName(QStringLiteral("ServiceMode"));
-    ServiceMode->setGeometry(220, 152, 125, 30);
-    SpButtonProper = button(this, "SpButtonProper", QStringLiteral("Свойства"), QRect(348, 152, 82, 30));
+    ServiceMode->setGeometry(220, 162, 125, 30);
+    SpButtonProper = button(this, "SpButtonProper", QStringLiteral("Свойства"), QRect(348, 162, 82, 30));
     Props = scada::BuildEditorProperties(this, kCollapsedHeight, 490);
     BitBtnClose = button(this, "BitBtnClose", QStringLiteral("Закрыть"), QRect(340, 494, 90, 30));
 
@@ -118,6 +128,10 @@ void TMovFlag_Form::FormShow()
     Led_Off->setVisible(!core_.PrevState);
     PanelEdit->setEnabled(core_.PanelEnabled);
     setWindowTitle(core_.Caption);
+    LabHint->setText(core_.EditHint);
+    LabCaption->setText(core_.Caption);
+    // Red when it says why the channel cannot be changed here.
+    LabCaption->setTextColor(core_.PanelEnabled ? QColor(Qt::black) : QColor(Qt::red));
     scada::FillEditorProperties(Props, core_.Chen, core_.Adr, core_.EditHint, core_.Properties, true);
     showChoice();
 }

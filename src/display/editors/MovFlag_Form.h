@@ -43,6 +43,8 @@ public:
     void SpButtonProperClick();
     void ServiceModeClick();
 
+    scada::Label *LabHint;    // the channel: its description and kind
+    scada::Label *LabCaption; // the window's caption: the operator and his level, or why the channel cannot change
     QWidget *PanelEdit;
     scada::LedRectangle *Led_On, *Led_Off, *Led_NewOn, *Led_NewOff, *Led_Modify;
     QPushButton *SpBut_ON, *SpBut_Off;
