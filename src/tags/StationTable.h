@@ -42,7 +42,7 @@ struct TStationLink {
 
 // One entry of the network configuration as the real-time monitor keeps it.
 struct TRecordPLC : TStationLink {
-    uint8_t State = 0; // link state as last shown (0 = no link)
+    uint8_t State = 0; // as the configuration file leaves it: the station properties show the exchange's LinkOK
 };
 
 // One station of the exchange.

@@ -181,7 +181,7 @@ TEST_F(StationSelection, StationGridRows)
     core.TreeViewNetChange(2);
     EXPECT_EQ(SelectedNetNode, 2);
     EXPECT_EQ(core.ValueListNet[0], QStringLiteral("ON"));
-    EXPECT_EQ(core.ValueListNet[1], QStringLiteral("No")); // the monitor's reader leaves State 0
+    EXPECT_EQ(core.ValueListNet[1], QStringLiteral("No")); // station 2 has not answered
     EXPECT_EQ(core.ValueListNet[2], QStringLiteral("S2"));
     EXPECT_EQ(core.ValueListNet[13], QStringLiteral("TimeOut"));
     EXPECT_EQ(core.ValueListNet[14], QStringLiteral("P2"));
@@ -190,6 +190,39 @@ TEST_F(StationSelection, StationGridRows)
     core.TreeViewNetChange(0);
     EXPECT_EQ(core.ValueListNet, QStringList(ViewTegCore::kValueListNetRows, QString()));
     EXPECT_TRUE(core.Edit_nProject.isEmpty());
+}
+
+// The grid shows the link as the exchange has it, at selection and on every one-second tick after it; a tick that
+// changes nothing redraws nothing.
+TEST_F(StationSelection, StationGridFollowsTheLink)
+{
+    QSignalSpy texts(&core, &ViewTegCore::textsChanged);
+    PLCNet[1].LinkOK = 1;
+    core.TreeViewNetChange(2);
+    EXPECT_EQ(core.ValueListNet[1], QStringLiteral("OK"));
+    EXPECT_EQ(core.ValueListNet[13], QString());
+    const struct {
+        uint8_t linkOk;
+        const char *status;
+        const char *shown;
+    } steps[] = {{1, "", "OK"}, {0, "TimeOut", "No"}, {0, "TimeOut", "No"}, {1, "", "OK"}};
+    for (const auto &step : steps) {
+        const QStringList before = core.ValueListNet;
+        PLCNet[1].LinkOK = step.linkOk;
+        PLCNet[1].Status = QString::fromUtf8(step.status);
+        texts.clear();
+        core.TimerSynTimer();
+        EXPECT_EQ(core.ValueListNet[1], QString::fromUtf8(step.shown)) << step.status;
+        EXPECT_EQ(core.ValueListNet[13], QString::fromUtf8(step.status));
+        EXPECT_EQ(texts.count(), before == core.ValueListNet ? 0 : 1) << step.status;
+    }
+    // Another station's link leaves the selected one's row alone; the root shows nothing.
+    PLCNet[2].LinkOK = 0;
+    core.TimerSynTimer();
+    EXPECT_EQ(core.ValueListNet[1], QStringLiteral("OK"));
+    core.TreeViewNetChange(0);
+    core.TimerSynTimer();
+    EXPECT_EQ(core.ValueListNet, QStringList(ViewTegCore::kValueListNetRows, QString()));
 }
 
 TEST_F(StationSelection, OneSecondTickSetsStationIcons)

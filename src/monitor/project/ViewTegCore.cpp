@@ -261,7 +261,7 @@ void ViewTegCore::TreeViewNetChange(int i)
     }
     const TRecordPLC &c = PLCConfig[static_cast<size_t>(k)];
     ValueListNet = {c.Enabled ? QStringLiteral("ON") : QStringLiteral("Off"),
-                    c.State ? QStringLiteral("OK") : QStringLiteral("No"),
+                    QString(),
                     r->Name,
                     r->Caption,
                     r->TypeNet,
@@ -273,11 +273,28 @@ void ViewTegCore::TreeViewNetChange(int i)
                     QString::number(r->Count),
                     r->ReadDump,
                     r->SetWordDump,
-                    PLCNet[static_cast<size_t>(k)].Status,
+                    QString(),
                     r->Project,
                     r->Protocol};
+    showLinkState();
     Edit_nProject = r->Project;
     emit textsChanged();
+}
+
+// The link's state as the exchange has it now ("Состояние соединения", "Ошибки связи"), as the PLC manager shows
+// it; the monitor's copy of the network configuration keeps no state of its own. Whether a text changed.
+bool ViewTegCore::showLinkState()
+{
+    const int k = SelectedNetNode - 1;
+    if (SelectedNetNode <= 0 || !net.record(SelectedNetNode) || k >= MaxPLC)
+        return false;
+    const TRecordNet &s = PLCNet[static_cast<size_t>(k)];
+    const QString state = s.LinkOK ? QStringLiteral("OK") : QStringLiteral("No");
+    if (ValueListNet[kLinkStateRow] == state && ValueListNet[kLinkErrorRow] == s.Status)
+        return false;
+    ValueListNet[kLinkStateRow] = state;
+    ValueListNet[kLinkErrorRow] = s.Status;
+    return true;
 }
 
 void ViewTegCore::switchProtocol(const QString &name)
@@ -403,6 +420,8 @@ void ViewTegCore::TimerSynTimer()
     }
     if (iconsChanged)
         emit stationIconsChanged();
+    if (showLinkState())
+        emit textsChanged();
     emit synTicked();
     CT_Syn = run.elapsedMs();
     emit runTimesChanged();

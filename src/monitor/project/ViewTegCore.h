@@ -47,6 +47,7 @@ public:
     static constexpr int kSynTickMs = 1000;
     static constexpr int kDumpTickMs = 500;
     static constexpr int kValueListNetRows = 16;
+    static constexpr int kLinkStateRow = 1, kLinkErrorRow = 13; // of ValueListNet, from 0
     static constexpr int kValueListChenalRows = 22;
     static constexpr int kMinLevel = 1, kMaxLevel = 99;
 
@@ -140,6 +141,7 @@ private:
     bool safeName(const QString &name, const QString &what);
     void switchProtocol(const QString &name);
     void clearChannelTexts();
+    bool showLinkState();
     void recomputeFullNode();
     void afterStationProject(const QString &stationName, int scrollNode);
 
