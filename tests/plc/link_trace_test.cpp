@@ -30,14 +30,25 @@ TEST(LinkTrace, RecordsOnlyWhenVisibleSwitchedOnAndAdmitted)
     AddListRep("Com", "no trace window: nothing happens");
 }
 
+// At its cap the trace drops its oldest lines a block at a time: never more than the cap, never fewer than the cap
+// less a block, the newest always kept.
 TEST(LinkTrace, PaneKeepsTheNewestLinesAtItsCap)
 {
-    ExchangeTrace t;
-    t.visible = t.CheckRec = true;
-    for (int i = 0; i < ExchangeTrace::kMaxLines + 5; ++i)
-        t.add("Com", QByteArray::number(i));
-    EXPECT_EQ(t.lines().size(), ExchangeTrace::kMaxLines);
-    EXPECT_EQ(t.lines().first(), QStringLiteral("5"));
+    constexpr int kCap = ExchangeTrace::kMaxLines, kBlock = ExchangeTrace::kTrimLines;
+    const struct {
+        int added, kept;
+    } cases[] = {{kCap, kCap}, {kCap + 1, kCap - kBlock + 1}, {kCap + 5, kCap - kBlock + 5},
+                 {kCap + kBlock, kCap}, {kCap + kBlock + 1, kCap - kBlock + 1}};
+    for (const auto &c : cases) {
+        ExchangeTrace t;
+        t.visible = t.CheckRec = true;
+        for (int i = 0; i < c.added; ++i)
+            t.add("Com", QByteArray::number(i));
+        EXPECT_EQ(t.lines().size(), c.kept) << c.added;
+        EXPECT_EQ(t.lines().first(), QString::number(c.added - c.kept)) << c.added;
+        EXPECT_EQ(t.lines().last(), QString::number(c.added - 1)) << c.added;
+        EXPECT_EQ(t.droppedTotal(), uint64_t(c.added - c.kept)) << c.added;
+    }
 }
 
 namespace {

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -162,6 +164,33 @@ TEST_F(LinkWindow, TraceWindowRecordsOnlyWhileShown)
         EXPECT_TRUE(trace.lines().isEmpty());
     }
     EXPECT_EQ(CurrentTrace(), nullptr);
+}
+
+// The pane holds what the trace holds while the trace drops its oldest lines at the cap, refresh after refresh, and
+// however many lines came between two refreshes.
+TEST_F(LinkWindow, TraceWindowFollowsTheTraceAtItsCap)
+{
+    ExchangeTrace trace;
+    TFormList w(trace);
+    child<QCheckBox>(w, "CheckRec")->setChecked(true);
+    w.show();
+    auto *memo = child<QPlainTextEdit>(w, "MemoList");
+    int n = 0;
+    auto add = [&](int lines) {
+        for (int i = 0; i < lines; ++i)
+            AddListRep("Com", QByteArray::number(n++));
+    };
+    for (int lines : {ExchangeTrace::kMaxLines - 3, 2, 1, 1, 500, ExchangeTrace::kTrimLines, 7,
+                      ExchangeTrace::kTrimLines + ExchangeTrace::kMaxLines}) {
+        add(lines);
+        w.refresh();
+        QTextDocument *doc = memo->document();
+        ASSERT_EQ(doc->blockCount(), trace.lines().size()) << n;
+        EXPECT_EQ(doc->firstBlock().text(), trace.lines().first()) << n;
+        EXPECT_EQ(doc->lastBlock().text(), QString::number(n - 1)) << n;
+    }
+    EXPECT_GT(trace.droppedTotal(), 0u);
+    EXPECT_FALSE(memo->document()->isUndoRedoEnabled()) << "a read-only pane keeps no undo history";
 }
 
 TEST_F(LinkWindow, ImageGridShowsTheChosenFormat)

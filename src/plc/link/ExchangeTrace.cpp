@@ -32,8 +32,10 @@ void ExchangeTrace::add(const char *kind, const QByteArray &line)
     const int k = kindIndex(kind);
     if (k < 0 || !admits[k])
         return;
-    if (lines_.size() >= kMaxLines)
-        lines_.removeFirst();
+    if (lines_.size() >= kMaxLines) {
+        lines_.remove(0, kTrimLines);
+        dropped_ += kTrimLines;
+    }
     lines_.append(fromCp1251(line));
     ++added_;
     ++serial_;

@@ -14,7 +14,10 @@ namespace scada {
 class ExchangeTrace {
 public:
     // The pane keeps at most this many lines, dropping the oldest: a trace left recording must not eat memory.
+    // They are dropped kTrimLines at a time, so that a trace at its cap does not pay for every new line with the
+    // removal of an old one (in the window's pane, the removal of its first paragraph).
     static constexpr int kMaxLines = 100000;
+    static constexpr int kTrimLines = kMaxLines / 10;
 
     // Kinds and the check boxes that admit them, in the window's order.
     enum Kind { TX, RX, StX, Com, Err, KindCount };
@@ -36,11 +39,14 @@ public:
     uint64_t serial() const { return serial_; }
     // Lines added since the given count of added lines (the window appends only those).
     uint64_t addedTotal() const { return added_; }
+    // Lines dropped from the front to keep the cap, ever (the window drops as many from its pane).
+    uint64_t droppedTotal() const { return dropped_; }
 
 private:
     QStringList lines_;
     uint64_t serial_ = 0;
     uint64_t added_ = 0;
+    uint64_t dropped_ = 0;
 };
 
 // The process-wide trace the engine writes to; nullptr while no trace window exists.

@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -39,7 +42,9 @@ TFormList::TFormList(ExchangeTrace &trace, QWidget *parent) : QWidget(parent, Qt
     MemoList = new QPlainTextEdit(this);
     MemoList->setObjectName(QStringLiteral("MemoList"));
     MemoList->setReadOnly(true);
-    MemoList->setMaximumBlockCount(ExchangeTrace::kMaxLines);
+    // The pane holds what the trace holds, trimmed as the trace is (refresh()); a read-only pane needs no undo
+    // history, which would keep every line ever shown.
+    MemoList->setUndoRedoEnabled(false);
     root->addWidget(MemoList, 1);
     auto *row = new QHBoxLayout;
     CheckRec = new QCheckBox(QStringLiteral("Запись"), this);
@@ -107,16 +112,26 @@ void TFormList::refresh()
     if (shownSerial_ == trace_.serial())
         return;
     const uint64_t added = trace_.addedTotal() - shownAdded_;
+    const uint64_t dropped = trace_.droppedTotal() - shownDropped_;
     const QStringList &lines = trace_.lines();
-    // Only new lines are appended; after a clear, or when more arrived than the pane keeps, it is rebuilt.
-    if (trace_.serial() - shownSerial_ == added && added <= uint64_t(lines.size())) {
-        for (qsizetype i = lines.size() - qsizetype(added); i < lines.size(); ++i)
-            MemoList->appendPlainText(lines[i]);
+    // The pane follows the trace: the lines the trace dropped go from its top in one edit, the new ones are added
+    // in one. After a clear, or when more arrived than the pane keeps, it is rebuilt.
+    const bool empty = MemoList->document()->isEmpty();
+    const qsizetype shown = empty ? 0 : MemoList->document()->blockCount();
+    if (trace_.serial() - shownSerial_ == added && added <= uint64_t(lines.size()) && dropped < uint64_t(shown)) {
+        if (dropped > 0) {
+            // Selected by position: stepping through the blocks one by one costs as much as the removal ten times.
+            QTextCursor top(MemoList->document());
+            top.setPosition(MemoList->document()->findBlockByNumber(int(dropped)).position(), QTextCursor::KeepAnchor);
+            top.removeSelectedText();
+        }
+        MemoList->appendPlainText(QStringList(lines.end() - qsizetype(added), lines.end()).join(QLatin1Char('\n')));
     } else {
         MemoList->setPlainText(lines.join(QLatin1Char('\n')));
     }
     shownSerial_ = trace_.serial();
     shownAdded_ = trace_.addedTotal();
+    shownDropped_ = trace_.droppedTotal();
 }
 
 // ---- Image grid ---------------------------------------------------------------------------------------------

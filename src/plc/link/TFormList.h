@@ -34,7 +34,7 @@ private:
     QPlainTextEdit *MemoList = nullptr;
     QCheckBox *CheckRec = nullptr;
     QTimer *timer_ = nullptr;
-    uint64_t shownSerial_ = 0, shownAdded_ = 0;
+    uint64_t shownSerial_ = 0, shownAdded_ = 0, shownDropped_ = 0;
 };
 
 // The image grid StringGrid_Dump with its format buttons.
