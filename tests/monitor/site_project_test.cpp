@@ -2,8 +2,10 @@
 // PLC signal with its address, kind, unit, scale and limits; every alarm named after its plant item.
 #include "monitor/alarms/AlarmTable.h"
 #include "monitor/channel/ItemChen.h"
+#include "monitor/project/ProjectGlobals.h"
 #include "monitor/project/ViewTegCore.h"
 #include "monitor_support.h"
+#include "support/InstalledSite.h"
 #include "support/OwnedProcess.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
@@ -80,6 +82,39 @@ TEST_F(SiteProject, LoadsInFull)
             return;
     }
     EXPECT_EQ(byKey.size(), tagSignals.size());
+}
+
+// Each example site, laid over the default one as its notes say, loads as the default site does: the monitor reads
+// the station's structure at start-up and a double click on the station finds the station's script.
+TEST_F(SiteProject, TheExampleSitesLoadTheirStructureAndScript)
+{
+    const struct {
+        const char *example;
+        const char *protocol;
+    } cases[] = {{"", "NETPROTOCOL"}, {"site/examples/remote-archive", "REMOTE"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.example);
+        QTemporaryDir site;
+        ASSERT_TRUE(CopySite(site.path()));
+        if (*c.example) {
+            ASSERT_TRUE(copyTree(sourcePath(QString::fromLatin1(c.example)), site.path()));
+        }
+        ResetStationTable();
+        ResetProjectGlobals();
+        SetPathGlobals(site.path());
+        LoadNetConfig(findPath(PathProject, QStringLiteral("NETCONFIG.CFG")));
+        ViewTegCore core;
+        core.FormCreate(site.path());
+        core.ProjectPLCLoad(0);
+        ASSERT_TRUE(ProjectLoaded);
+        EXPECT_GT(core.project.count(), 300);
+        ProtocolName.clear();
+        core.TreeViewNetDblClick(1);
+        EXPECT_GT(core.project.count(), 300);
+        EXPECT_EQ(ProtocolName, QString::fromLatin1(c.protocol));
+        EXPECT_TRUE(core.Memo_Log.filter(QStringLiteral("Нет файла")).isEmpty()) << core.Memo_Log.join('\n').toStdString();
+        EXPECT_TRUE(prompts->shown().empty());
+    }
 }
 
 // With the site's own name options an alarm line, and so the alarm mail, says which plant item the alarm belongs
