@@ -7,12 +7,15 @@
 //   check boxes, combo boxes and group boxes, and the tabs of tab bars;
 // - the columns of tree, table and list views: each column as wide as its widest cell and its heading, no column
 //   beyond the view's edge, and a horizontal scroll bar only where the columns together are wider than the view;
+//   in a view whose texts wrap, every column in view without scrolling and every wrapped cell whole in its row;
 // - every control that a layout places: never smaller than the least size it asks its layout for (a window made
 //   smaller than its layout's least size squeezes its controls and cuts what they show);
 // - every control wholly inside its parents and the window (a scroll area's content excepted: it scrolls);
-// - no two texts, fields or lists overlapping.
+// - no two texts, fields or lists overlapping;
+// - the keys of a plot's toolbar (painted by the plot) each whole and inside the plot.
 // A new kind of control that draws a text joins by a branch in textOf() and, when its room is not its whole
 // rectangle, in fits(); a new window joins by calling CutTexts on it after a busy refresh.
+#include "platform/plot/PlotWidget.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Leds.h"
 #include "tags/Address_Unit.h"
@@ -32,6 +35,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionViewItem>
+#include <QAbstractItemDelegate>
 #include <QTabBar>
 #include <QTableView>
 #include <QTreeView>
@@ -133,21 +138,86 @@ inline bool fits(const QWidget *w, const QString &text, QString *why)
     return true;
 }
 
+// A tree view laid out to wrap its texts (ColumnFit's wrapping column): its rows are as high as their texts.
+inline bool wrapsTexts(const QAbstractItemView *view)
+{
+    auto *tree = qobject_cast<const QTreeView *>(view);
+    return tree && tree->wordWrap() && !tree->uniformRowHeights();
+}
+
+// A cell of a view as its delegate lays it out, its text wrapped at `width`: its size.
+inline QSize wrappedCellSize(const QAbstractItemView *view, const QModelIndex &i, int width)
+{
+    QStyleOptionViewItem opt;
+    opt.initFrom(view);
+    opt.font = view->font();
+    opt.decorationSize = view->iconSize();
+    opt.features = QStyleOptionViewItem::WrapText;
+    opt.rect = QRect(0, 0, width, 1 << 16);
+    return view->itemDelegateForIndex(i)->sizeHint(opt, i);
+}
+
+// The cells of a column whose texts wrap that their rows cut: a word wider than the column, or more lines than the
+// row is high.
+inline QStringList cutWrappedCells(const QAbstractItemView *view, const QHeaderView *header, int column,
+                                   const QString &where)
+{
+    QStringList out;
+    const QAbstractItemModel *m = view->model();
+    for (int r = 0; m && r < m->rowCount(); ++r) {
+        const QModelIndex i = m->index(r, column);
+        const QSize hint = wrappedCellSize(view, i, header->sectionSize(column));
+        const QRect shown = view->visualRect(i);
+        if (hint.width() > header->sectionSize(column) || hint.height() > shown.height())
+            out << QStringLiteral("%1: row %2 column %3 needs %4x%5, has %6x%7 (\"%8\")")
+                       .arg(where).arg(r).arg(column)
+                       .arg(hint.width()).arg(hint.height()).arg(header->sectionSize(column)).arg(shown.height())
+                       .arg(i.data().toString());
+    }
+    return out;
+}
+
+// The least width a wrapping column can have: its heading, and the longest word of its cells with their icons.
+inline int leastWrappedWidth(const QAbstractItemView *view, const QHeaderView *header, int column, QString *widest)
+{
+    int least = header->isHidden() ? 0 : header->sectionSizeHint(column);
+    const QAbstractItemModel *m = view->model();
+    for (int r = 0; m && r < m->rowCount(); ++r) {
+        const QModelIndex i = m->index(r, column);
+        if (const int w = wrappedCellSize(view, i, 1).width(); w > least) {
+            least = w;
+            *widest = i.data().toString();
+        }
+    }
+    return least;
+}
+
 // The columns of a view that cut their cells or heading, that lie beyond the view's edge, and a horizontal scroll
-// bar shown although every column would fit.
+// bar shown although every column would fit. A column whose texts wrap (the view wraps words) may be narrower than
+// its longest text: its cells are checked as wrapped.
 inline QStringList cutColumns(const QAbstractItemView *view, const QHeaderView *header, const QString &where)
 {
     QStringList out;
     const int room = view->viewport()->width();
     const bool scrolls = view->horizontalScrollBar()->isVisible();
-    int wanted = 0;
+    int wanted = 0, wrapSpare = 0;
     for (int c = 0; c < header->count(); ++c) {
         if (header->isSectionHidden(c) || header->sectionSize(c) == 0)
             continue;
-        const int needed = std::max(view->sizeHintForColumn(c), header->isHidden() ? 0 : header->sectionSizeHint(c));
-        wanted += needed;
-        if (needed > header->sectionSize(c))
-            out << QStringLiteral("%1: column %2 needs %3, has %4").arg(where).arg(c).arg(needed).arg(header->sectionSize(c));
+        const int heading = header->isHidden() ? 0 : header->sectionSizeHint(c);
+        const int needed = std::max(view->sizeHintForColumn(c), heading);
+        if (wrapsTexts(view) && needed > header->sectionSize(c) && heading <= header->sectionSize(c)) {
+            // A column whose texts wrap gives up room to the others down to its longest word.
+            QString widest;
+            const int least = leastWrappedWidth(view, header, c, &widest);
+            wanted += least;
+            wrapSpare += header->sectionSize(c) - least;
+            out += cutWrappedCells(view, header, c, where);
+        } else {
+            wanted += needed;
+            if (needed > header->sectionSize(c))
+                out << QStringLiteral("%1: column %2 needs %3, has %4").arg(where).arg(c).arg(needed).arg(header->sectionSize(c));
+        }
         if (!scrolls && header->sectionViewportPosition(c) + header->sectionSize(c) > room)
             out << QStringLiteral("%1: column %2 ends beyond the view (%3 of %4)")
                        .arg(where)
@@ -155,6 +225,12 @@ inline QStringList cutColumns(const QAbstractItemView *view, const QHeaderView *
                        .arg(header->sectionViewportPosition(c) + header->sectionSize(c))
                        .arg(room);
     }
+    // A view whose texts wrap keeps every column in view (a channel's value beside its name) while its wrapping
+    // column has room to give up.
+    if (scrolls && wrapSpare > 0)
+        out << QStringLiteral("%1: it scrolls to its columns while its wrapping column could give up %2")
+                   .arg(where)
+                   .arg(wrapSpare);
     if (scrolls && wanted <= room) {
         QStringList has;
         for (int c = 0; c < header->count(); ++c)
@@ -186,6 +262,26 @@ inline QStringList cutTabs(const QTabBar *bar, const QString &where)
     for (int i = 0; i < bar->count(); ++i)
         tabs << bar->tabText(i);
     return {QStringLiteral("%1: tabs \"%2\" need %3, have %4").arg(where, tabs.join(QLatin1Char('|'))).arg(bar->sizeHint().width()).arg(bar->width())};
+}
+
+// The keys of a plot's toolbar that its last painting cut: beyond the plot's edge, or narrower than their captions.
+inline QStringList cutPlotToolbar(const PlotWidget *plot, const QString &where)
+{
+    const QRectF bar = plot->lastFrame().layout.toolbar;
+    if (bar.isEmpty())
+        return {};
+    QStringList out;
+    const auto keys = toolbarButtonRects(bar);
+    for (int i = 0; i < int(keys.size()); ++i) {
+        const QString caption = toolbarCaption(PlotToolButton(i));
+        const QRectF &k = keys[size_t(i)];
+        if (!QRectF(plot->rect()).contains(k) || plot->fontMetrics().horizontalAdvance(caption) > k.width())
+            out << QStringLiteral("%1: toolbar key \"%2\" at %3,%4 %5x%6 in a plot of %7x%8")
+                       .arg(where, caption)
+                       .arg(k.x()).arg(k.y()).arg(k.width()).arg(k.height())
+                       .arg(plot->width()).arg(plot->height());
+    }
+    return out;
 }
 
 // Whether a layout places w (in it or in one of its nested layouts).
@@ -278,6 +374,8 @@ inline QStringList CutTexts(const QWidget *root)
             out += cutListItems(l, pathOf(w, root));
         else if (auto *b = qobject_cast<const QTabBar *>(w))
             out += cutTabs(b, pathOf(w, root));
+        else if (auto *plot = qobject_cast<const PlotWidget *>(w))
+            out += cutPlotToolbar(plot, pathOf(w, root));
         // Fields and lists show texts of their own: they take part in the overlap check.
         if (qobject_cast<const QAbstractScrollArea *>(w) || qobject_cast<const QLineEdit *>(w)
             || qobject_cast<const QAbstractSpinBox *>(w)) {

@@ -18,7 +18,9 @@
 #include "monitor/archive/ArcPage.h"
 #include "monitor/archive/ArcTable.h"
 #include "monitor/view/ArcPageView.h"
+#include "monitor/view/ChenListPanel.h"
 #include "monitor/view/EventsPage.h"
+#include "monitor/view/MonitorCommands.h"
 #include "monitor/view/StructurePage.h"
 #include "monitor/view/TViewTegForm.h"
 #include "platform/ModalRunner.h"
@@ -435,6 +437,21 @@ TEST_F(ProgramWindows, TheMonitorWindowAtItsStoredAndLeastSizes)
     EXPECT_EQ(ViewTegForm->size(), QSize(1279, 932)) << "the size the site stores";
     const QStringList cut = cutTexts(ViewTegForm, {QSize(1279, 932), ViewTegForm->minimumSize()});
     EXPECT_TRUE(cut.isEmpty()) << lines(cut);
+
+    // As the window opens, every channel of the list shows its value and address beside its name, without scrolling.
+    ViewTegForm->resize(1279, 932);
+    ViewTegForm->show();
+    settle();
+    const QTreeView *list = ViewTegForm->PanelChenList->ListViewChenal;
+    ASSERT_GT(list->model()->rowCount(), 500);
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    const QHeaderView *header = list->header();
+    QString widest;
+    for (int c = 0; c < header->count(); ++c)
+        EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), list->viewport()->width())
+            << "column " << c << ", the longest word of a name: " << leastWrappedWidth(list, header, 0, &widest) << " px in "
+            << widest.toStdString();
+    ViewTegForm->hide();
 }
 
 // The PLC manager with its own ticks stopped, so that its dump grid shows the words the test gives it when it gives

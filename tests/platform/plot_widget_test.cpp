@@ -277,6 +277,33 @@ TEST(PlotWidgetTest, ToolbarZoomsAndResumes)
     EXPECT_NEAR(w.lastFrame().x.min, kT0, 1e-9);
 }
 
+// The toolbar's keys stand whole in a plot of any width (the PLC manager's plots are 500 pixels wide): a plot
+// narrower than a row of them puts them in more rows, above the data, and each is found where it is drawn.
+TEST(PlotWidgetTest, ToolbarKeysWholeAtEveryWidth)
+{
+    for (int width : {700, 660, 642, 540, 500, 300, 90}) {
+        PlotWidget w;
+        w.resize(width, 400);
+        plainPlot(w.model());
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        settle();
+        const PlotLayout &l = w.lastFrame().layout;
+        const auto buttons = toolbarButtonRects(l.toolbar);
+        ASSERT_EQ(buttons.size(), size_t(kPlotToolButtonCount));
+        EXPECT_LE(l.toolbar.bottom(), l.data.top()) << width;
+        for (int i = 0; i < kPlotToolButtonCount; ++i) {
+            const QRectF &b = buttons[size_t(i)];
+            EXPECT_TRUE(l.toolbar.contains(b)) << width << " key " << i;
+            EXPECT_TRUE(QRectF(w.rect()).contains(b)) << width << " key " << i;
+            EXPECT_LE(w.fontMetrics().horizontalAdvance(toolbarCaption(PlotToolButton(i))), b.width()) << i;
+            for (int j = 0; j < i; ++j)
+                EXPECT_FALSE(b.intersects(buttons[size_t(j)])) << width << " keys " << j << ' ' << i;
+            EXPECT_EQ(w.toolbarButtonAt(b.center()), i) << width;
+        }
+    }
+}
+
 TEST(PlotWidgetTest, BatchRepaintsOnceAndUnchangedSettersNotAtAll)
 {
     PlotWidget w;

@@ -38,7 +38,8 @@ namespace scada {
 
 namespace {
 
-QTreeView *reportStyleList(const char *name, QAbstractItemModel *model)
+// `wrapping`: the column whose texts wrap so that the others stay in view, -1 for none.
+QTreeView *reportStyleList(const char *name, QAbstractItemModel *model, int wrapping = -1)
 {
     auto *v = makeNamed<QTreeView>(name);
     v->setModel(model);
@@ -47,7 +48,10 @@ QTreeView *reportStyleList(const char *name, QAbstractItemModel *model)
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setAllColumnsShowFocus(true);
-    FitColumnsToContents(v);
+    if (wrapping >= 0)
+        FitColumnsToContents(v, wrapping);
+    else
+        FitColumnsToContents(v);
     return v;
 }
 
@@ -82,10 +86,8 @@ MonitorReport::MonitorReport(TMonitor &monitor, RefreshCycle &cycle)
 
 void MonitorReport::buildPage(QWidget *page)
 {
-    MonitorListViewAllarms = reportStyleList("MonitorListViewAllarms", &alarms_);
-    MonitorListViewAllarms->header()->resizeSection(0, 420);
-    MonitorListViewAllarms->header()->resizeSection(1, 220);
-    MonitorListViewAllarms->header()->resizeSection(2, 220);
+    // An alarm's times beside its text, whatever its length: the text wraps.
+    MonitorListViewAllarms = reportStyleList("MonitorListViewAllarms", &alarms_, 0);
     Lab_ErrCount = makeNamed<QLabel>("Lab_ErrCount", QStringLiteral("нет активных аварий"));
     BtnDelErros = reportButton("BtnDelErros", QStringLiteral("Удалить неактивные аварии"), this,
                          [this] { BtnDelErrosClick(); });

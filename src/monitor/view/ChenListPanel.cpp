@@ -40,7 +40,6 @@ ChenListView::ChenListView(ChenListCore &core, QWidget *parent) : QTreeView(pare
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);
     setRootIsDecorated(false);
-    setUniformRowHeights(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIconSize(QSize(20, 20));
@@ -91,7 +90,8 @@ ChenListPanel::ChenListPanel(ChenListCore &core, StructurePage &structure, QWidg
     proxy_ = new ListIconProxy(&ProjectTreeIcon, true, this);
     proxy_->setSourceModel(&core.list);
     ListViewChenal->setModel(proxy_);
-    FitColumnsToContents(ListViewChenal);
+    // The live value and the address stay in view beside each name; a long name wraps in its row.
+    FitColumnsToContents(ListViewChenal, 0);
     ListViewChenal->setContextMenuPolicy(Qt::CustomContextMenu);
     BitBtnADD = makeNamed<QPushButton>("BitBtnADD", QStringLiteral("в список >"));
     Add_ALL = makeNamed<QPushButton>("Add_ALL", QStringLiteral("Всю ветку >>"));

@@ -58,8 +58,9 @@ TViewTegForm::TViewTegForm(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(&core_, &ViewTegCore::dumpTicked, this,
             guarded(&core_, [this] { chenList_->tickLiveValues(PanelChenList->ListViewChenal->isVisible()); }));
     auto *row = new QHBoxLayout;
-    row->addWidget(PageControl, 3);
-    row->addWidget(PanelChenList, 1);
+    // The channel list wide enough for a name beside its value and address.
+    row->addWidget(PageControl, 5);
+    row->addWidget(PanelChenList, 3);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(2, 2, 2, 2);
     root->addLayout(row, 1);

@@ -14,7 +14,7 @@ namespace scada {
 
 namespace {
 
-constexpr qreal kToolbarHeight = 26;
+constexpr qreal kToolbarHeight = 26; // a row of the toolbar
 constexpr qreal kToolButtonWidth = 78;
 constexpr qreal kTickLength = 4;
 constexpr qreal kDataMargin = 8;
@@ -30,6 +30,19 @@ constexpr int kMaxLabelChars = 40;
 constexpr int kMaxMargin = 100;
 constexpr qreal kTitleGap = 4;        // between an axis title and its labels
 constexpr qreal kSelectorHeight = 18; // the folded column's selector
+
+// The toolbar's keys keep their width: a plot narrower than one row of them puts them in two rows (or more), so
+// that none is cut at the plot's edge.
+int toolbarButtonsPerRow(qreal width)
+{
+    return std::clamp(int((width - 2) / (kToolButtonWidth + 2)), 1, kPlotToolButtonCount);
+}
+
+int toolbarRows(qreal width)
+{
+    const int perRow = toolbarButtonsPerRow(width);
+    return (kPlotToolButtonCount + perRow - 1) / perRow;
+}
 
 int columnOf(double x, double xMin, double xMax, double scale, int columns)
 {
@@ -915,7 +928,7 @@ PlotLayout computeLayout(const QRectF &bounds, const PlotModel &m, const QFont &
     PlotLayout l;
     QRectF rest = bounds;
     if (showToolbar) {
-        l.toolbar = QRectF(rest.left(), rest.top(), rest.width(), kToolbarHeight);
+        l.toolbar = QRectF(rest.left(), rest.top(), rest.width(), kToolbarHeight * toolbarRows(rest.width()));
         rest.setTop(l.toolbar.bottom());
     }
     if (!m.title().isEmpty()) {
@@ -995,9 +1008,10 @@ PlotLayout computeLayout(const QRectF &bounds, const PlotModel &m, const QFont &
 std::vector<QRectF> toolbarButtonRects(const QRectF &toolbar)
 {
     std::vector<QRectF> out;
+    const int perRow = toolbarButtonsPerRow(toolbar.width());
     for (int i = 0; i < kPlotToolButtonCount; ++i)
-        out.emplace_back(toolbar.left() + 2 + i * (kToolButtonWidth + 2), toolbar.top() + 2, kToolButtonWidth,
-                         toolbar.height() - 4);
+        out.emplace_back(toolbar.left() + 2 + (i % perRow) * (kToolButtonWidth + 2),
+                         toolbar.top() + 2 + (i / perRow) * kToolbarHeight, kToolButtonWidth, kToolbarHeight - 4);
     return out;
 }
 

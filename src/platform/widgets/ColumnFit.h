@@ -12,4 +12,10 @@ namespace scada {
 void FitColumnsToContents(QTreeView *view);
 void FitColumnsToContents(QTableView *view);
 
+// The same, for a list whose other columns must stay in view beside a column of long texts (the channel list: its
+// names beside their live values): column `wrapping` takes the room the others leave, never less than its heading
+// and its longest word need, and its texts wrap onto more lines, each row as high as its texts. Only where even that
+// does not fit does the view scroll.
+void FitColumnsToContents(QTreeView *view, int wrapping);
+
 } // namespace scada
