@@ -11,6 +11,7 @@
 #include "plc/login/AccessSession.h"
 #include "plc/manager/PlcControl.h"
 #include "tags/StationTable.h"
+#include "platform/WindowGeometry.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -430,8 +431,7 @@ void TMonitor::BitBtnKeyClick()
         box->addLayout(keys);
         box->addWidget(board, 1);
     }
-    keyboard_->show();
-    keyboard_->raise();
+    BringToFront(keyboard_.get()); // raised only: it never takes the focus
 }
 
 void TMonitor::Key_DocClick()

@@ -162,4 +162,15 @@ QRect StoredRect(int x, int y, int width, int height)
                  std::clamp(height, -kFar, kFar));
 }
 
+void BringToFront(QWidget *window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    if (!window->testAttribute(Qt::WA_ShowWithoutActivating) && !(window->windowFlags() & Qt::WindowDoesNotAcceptFocus))
+        window->activateWindow();
+}
+
 } // namespace scada

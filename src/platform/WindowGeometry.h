@@ -50,4 +50,9 @@ QRect OpeningGeometry(QSize size, const QRect &workArea, const QRect &screen);
 // not shown, its main window's whole area counts.
 void OpenWindowsOver(const QWidget *workArea);
 
+// What a key that shows a window does: the window shown (restored when it was minimised), raised above the other
+// windows and given the keyboard focus, so that a window already open behind another one comes forward instead
+// of staying hidden. A window that never takes the focus (the on-screen keyboard) is only raised.
+void BringToFront(QWidget *window);
+
 } // namespace scada

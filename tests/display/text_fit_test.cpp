@@ -285,12 +285,7 @@ protected:
         GlobalsFixture::SetUp();
         ASSERT_TRUE(site.ok()) << site.error().toStdString();
         ASSERT_TRUE(LoadTagTables(nullptr));
-        // Nothing of another test's sockets: the link to a port nobody serves, the servers on free ports.
-        const QString plcm = QStringLiteral("System/INI/PLCM.ini");
-        site.setIni(plcm, QStringLiteral("PLC_NET"), QStringLiteral("Port"), QString::number(InstalledSite::freePort(true)));
-        site.setIni(plcm, QStringLiteral("TCP_SERVER"), QStringLiteral("PORT"), QString::number(InstalledSite::freePort()));
-        site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("PORT"), QString::number(InstalledSite::freePort()));
-        site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
+        useFreePorts(site);
         ASSERT_NO_FATAL_FAILURE(scada::test::startProgramWindows(windows, site.folder()));
         fillBusy();
     }
@@ -584,6 +579,69 @@ TEST_F(ProgramWindows, EveryWindowOpensOverThePagesAndHasACloseKeyOfItsOwn)
         settle();
         EXPECT_TRUE(!alive || !alive->isVisible()) << name << " stays after " << closeKey;
     }
+}
+
+// A key that shows a window brings it in front with the focus, also when the window was open already behind
+// another one ("Настройки" while "Проект" covers the PLC manager); the on-screen keyboard is raised but never takes
+// the focus from the field it types into.
+TEST_F(ProgramWindows, EveryKeyThatShowsAWindowBringsItToTheFront)
+{
+    TMonitor &main = windows->monitor();
+    TPLC_Form &plc = windows->plcForm();
+    // The protocol page's keys need an operator in.
+    OperatorAccess = true;
+    plc.core().tickStatus();
+    auto press = [](QWidget *parent, const char *key) {
+        auto *b = parent->findChild<QAbstractButton *>(QLatin1String(key));
+        ASSERT_NE(b, nullptr) << key;
+        b->click();
+    };
+    const struct {
+        const char *key;
+        std::function<void()> click;
+        std::function<QWidget *()> window;
+    } keys[] = {
+        {"Настройки", [&] { main.Key_PLC->click(); }, [] { return PLC_Form; }},
+        {"Проект", [&] { main.Key_Tegs->click(); }, [] { return ViewTegForm; }},
+        {"the monitor's PLC key", [] { ViewTegForm->Commands->Key_PLCClick(); }, [] { return PLC_Form; }},
+        {"Листинг", [&] { press(&plc, "Button7"); }, [] { return FormList; }},
+        {"Modbus", [&] { plc.SpBut_ModbusClick(); }, [] { return MdbForm; }},
+        {"the operator journal viewer", [] { ViewTegForm->Events->ButOpenOperListClick(); }, [] { return FormOperList; }},
+        {"the event archive viewer", [] { ViewTegForm->SpeedButton4Click(); }, [] { return ARC_Events_Form; }},
+        {"the archive table", [] { ViewTegForm->Archive->Key_ARC_TabClick(); }, [] { return ARC_View_Form; }},
+        {"the archive plot", [] { ViewTegForm->Archive->Key_ARC_PlotClick(); },
+         [] { return static_cast<QWidget *>(ViewTegForm->Archive->plotWindows().back()); }},
+        {"the report's event list", [&] { windows->report().ButOpenOperList->click(); }, [] { return ViewTegForm; }},
+        {"the parameter export", [] { ViewTegForm->PanelChenList->BtnCreateThePNU->click(); }, [] { return FormExport; }},
+        {"a trend's double click", [&] { main.Plot_Contur_DblClick(main.Plots[0]); }, [] { return PlotViewerForm; }},
+    };
+    QWidget cover;
+    cover.setObjectName(QStringLiteral("Cover"));
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.key);
+        for (int time = 0; time < 2; ++time) { // opened, then opened again while another window is in front
+            cover.setGeometry(main.geometry());
+            cover.show();
+            cover.raise();
+            cover.activateWindow();
+            settle();
+            ASSERT_EQ(QApplication::activeWindow(), &cover);
+            ASSERT_NO_FATAL_FAILURE(k.click());
+            settle();
+            QWidget *w = k.window();
+            ASSERT_NE(w, nullptr);
+            EXPECT_TRUE(w->isVisible()) << time;
+            EXPECT_EQ(QApplication::activeWindow(), w) << time;
+        }
+    }
+    main.BitBtnKey->click();
+    settle();
+    ASSERT_TRUE(main.keyboardWindow()->isVisible());
+    cover.activateWindow();
+    settle();
+    main.BitBtnKey->click();
+    settle();
+    EXPECT_EQ(QApplication::activeWindow(), &cover) << "the keyboard leaves the focus where it was";
 }
 
 } // namespace

@@ -11,13 +11,14 @@ namespace {
 constexpr int kStartMs = 30000;
 } // namespace
 
-XServer::XServer()
+XServer::XServer(QSize screen)
 {
     // -displayfd: the server picks a free display and writes its number once it listens. -noreset: the keymap a
     // test sets stays when its last client leaves (setxkbmap before the program under test connects).
     process_.start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
-                    QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                    QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                    QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     QByteArray out;
     const QDeadlineTimer deadline(kStartMs);
     while (!out.contains('\n') && process_.state() != QProcess::NotRunning && !deadline.hasExpired()) {

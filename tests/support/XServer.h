@@ -3,6 +3,7 @@
 // its own choosing, owned by the test, and the XKB requests a user's layout switch makes.
 #include "support/OwnedProcess.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -10,8 +11,8 @@ namespace scada::test {
 
 class XServer {
 public:
-    // Starts Xvfb and waits until it takes connections. ok() tells whether it did.
-    XServer();
+    // Starts Xvfb with one screen of the given size and waits until it takes connections. ok() tells whether it did.
+    explicit XServer(QSize screen = QSize(1024, 768));
     ~XServer();
     XServer(const XServer &) = delete;
     XServer &operator=(const XServer &) = delete;

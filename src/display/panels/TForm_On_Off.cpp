@@ -5,6 +5,7 @@
 #include "platform/Prompts.h"
 #include "platform/widgets/Named.h"
 #include "tags/ListEvents.h"
+#include "platform/WindowGeometry.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,8 +75,7 @@ TForm_On_Off::TForm_On_Off(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::W
 void TForm_On_Off::Ask(const TChenRec &enable)
 {
     showPanel(core_.Ask(enable));
-    show();
-    raise();
+    BringToFront(this);
 }
 
 void TForm_On_Off::showPanel(OnOffCore::Panel p)

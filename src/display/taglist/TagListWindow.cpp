@@ -3,6 +3,7 @@
 #include "display/editors/MovFlag_Form.h"
 #include "display/editors/MovPar_Form.h"
 #include "platform/Diagnostics.h"
+#include "platform/WindowGeometry.h"
 #include "platform/ExceptionLine.h"
 #include "platform/widgets/BgrColor.h"
 #include "tags/ListEvents.h"
@@ -147,9 +148,7 @@ void TagListWindow::OpenList(const QString &caption, std::span<const TChenRec> l
         ShowList(list);
         setWindowTitle(caption);
     }
-    show();
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        raise();
+    BringToFront(this);
 }
 
 void TagListWindow::OpenListAt(const QRect &panelGlobalRect, const QString &caption, std::span<const TChenRec> list,

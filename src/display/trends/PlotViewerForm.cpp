@@ -10,6 +10,7 @@
 #include "platform/plot/PlotWidget.h"
 #include "platform/widgets/Named.h"
 #include "platform/widgets/ShapeOutline.h"
+#include "platform/WindowGeometry.h"
 #include "tags/FileTools.h"
 #include "tags/StationTable.h"
 
@@ -227,8 +228,7 @@ void TPlotViewerForm::PlotCopy(const PlotModel &source)
 void TPlotViewerForm::showCopy(const PlotModel &trend)
 {
     PlotCopy(trend);
-    show();
-    raise();
+    BringToFront(this);
 }
 
 void TPlotViewerForm::XYPlotGotFocusChannel(int channel)

@@ -12,6 +12,7 @@
 #include "platform/widgets/Named.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
+#include "platform/WindowGeometry.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -267,7 +268,7 @@ void GraphPage::SpBut_GraphCreateClick()
         w->channels().add(row);
     }
     w->CreateGraph();
-    w->show();
+    BringToFront(w);
     w->SpBut_PlotSave->show();
     w->SpBut_PlotSaveARC->hide();
     w->WinSet();

@@ -12,6 +12,7 @@
 #include "platform/widgets/Named.h"
 #include "platform/widgets/SevenSegmentClock.h"
 #include "tags/ArcTools.h"
+#include "platform/WindowGeometry.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -512,8 +513,7 @@ void ArcPageView::Key_ARC_TabClick()
         return;
     TARC_View_Form &table = tableWindow();
     table.showTable(std::move(*d));
-    table.show();
-    table.raise();
+    BringToFront(&table);
 }
 
 std::vector<TGraphForm *> ArcPageView::plotWindows() const
@@ -536,7 +536,7 @@ void ArcPageView::Key_ARC_PlotClick()
     plots_.push_back(w);
     if (!ShowArcPlot(*w, core_.ListViewChenARC, *plot))
         core_.plotFormatError();
-    w->show();
+    BringToFront(w);
     showState();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/widgets/ColumnFit.h"
 #include "platform/widgets/KeyGrid.h"
 #include "platform/widgets/Named.h"
+#include "platform/WindowGeometry.h"
 
 #include <QCheckBox>
 #include <QDragEnterEvent>
@@ -249,7 +250,7 @@ void ChenListPanel::bind()
     });
     onClick(BtnCreateThePNU, [this] {
         if (exportWindow().core().BtnCreateThePNUClick(core_.list))
-            exportWindow().show();
+            BringToFront(&exportWindow());
     });
     onClick(SpBut_DopChen, [this] { SpBut_DopChenClick(); });
     onClick(SpBut_NoDopChen, [this] { SpBut_NoDopChenClick(); });

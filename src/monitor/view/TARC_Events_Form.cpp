@@ -6,6 +6,7 @@
 #include "platform/ExceptionLine.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Named.h"
+#include "platform/WindowGeometry.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -146,8 +147,7 @@ QWidget *TARC_Events_Form::buildTop()
 void TARC_Events_Form::showFor(const QStringList &stations, bool projectLoaded)
 {
     core_.showFor(stations, projectLoaded);
-    show();
-    raise();
+    BringToFront(this);
 }
 
 void TARC_Events_Form::showState()

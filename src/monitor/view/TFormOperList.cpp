@@ -6,6 +6,7 @@
 #include "platform/Prompts.h"
 #include "platform/widgets/Named.h"
 #include "tags/StationTable.h"
+#include "platform/WindowGeometry.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -79,8 +80,7 @@ void TFormOperList::showCopy(std::vector<ListRow> journal, const QString &projec
     core_.showCopy(std::move(journal), project, station);
     Edit_nProject->setText(core_.Edit_nProject);
     CBoxPLC->setText(core_.CBoxPLC);
-    show();
-    raise();
+    BringToFront(this);
 }
 
 void TFormOperList::ButExportOperListClick()

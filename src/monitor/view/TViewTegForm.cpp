@@ -309,9 +309,7 @@ void TViewTegForm::showTerminal()
 {
     setWindowTitle(QStringLiteral("Терминал"));
     Events->Key_NewListEvClick();
-    show();
-    raise();
-    activateWindow();
+    BringToFront(this);
 }
 
 void TViewTegForm::showEventPage()

@@ -407,8 +407,7 @@ void TConnectForm::toggleTerminal(const QRect &managerGeometry)
     }
     core_.SetTerminalMode(true);
     ApplyStoredGeometry(this, QPoint(10, managerGeometry.top()), QSize(managerGeometry.width() - 20, height()));
-    show();
-    raise();
+    BringToFront(this);
 }
 
 void TConnectForm::showLinkStarted() { setWindowTitle(QStringLiteral("Связь с PLC")); }

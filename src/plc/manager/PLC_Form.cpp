@@ -473,10 +473,7 @@ QWidget *TPLC_Form::buildProtocolPage()
     onKey(BitBtnTerminal, [this] { BitBtnTerminalClick(); });
     Button7 = makeNamed<QPushButton>("Button7", QStringLiteral("Листинг"));
     link->addWidget(Button7);
-    onKey(Button7, [this] {
-        listing().show();
-        listing().raise();
-    });
+    onKey(Button7, [this] { BringToFront(&listing()); });
     for (QWidget *w : std::initializer_list<QWidget *>{Button_Connect, BitBtnTerminal})
         link->addWidget(w);
     BitBtnCALL_1 = makeNamed<QPushButton>("BitBtnCALL_1", QStringLiteral("Вызов"));
@@ -487,10 +484,8 @@ QWidget *TPLC_Form::buildProtocolPage()
     linkType->addWidget(EditTypeConnect, 1);
     linkType->addWidget(EditTypeConnectMess, 2);
     onKey(BitBtnCALL_1, [this] {
-        if (connectForm_) {
-            connectForm_->show();
-            connectForm_->raise();
-        }
+        if (connectForm_)
+            BringToFront(connectForm_);
     });
     auto *phases = new QHBoxLayout;
     phases->addWidget(new QLabel(QStringLiteral("Фазы, мс:")));
@@ -659,6 +654,8 @@ void TPLC_Form::fillNetTree()
     TreeViewNet->expandAll();
     PLC_Count->setText(QString::number(PLCCount));
 }
+
+void TPLC_Form::showWindow() { BringToFront(this); }
 
 void TPLC_Form::showStationProperties()
 {

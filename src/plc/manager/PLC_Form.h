@@ -58,7 +58,7 @@ public:
     bool FormReady() const override { return core_.FormReady; }
     const QString &ConfigError() const override { return core_.ConfigError; }
     void SetHideOnClose(bool hide) override { core_.HideOnClose = hide; }
-    void showWindow() override { show(); }
+    void showWindow() override;
     void hideWindow() override { hide(); }
     void showPage(int page) override;
     void ScrollToFirstStation() override;

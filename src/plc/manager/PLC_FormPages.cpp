@@ -25,6 +25,7 @@
 #include "plc/server/CommandServerPage.h"
 #include "tags/StationTable.h"
 #include "tags/TextTools.h"
+#include "platform/WindowGeometry.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -373,8 +374,7 @@ void TPLC_Form::SpBut_ModbusClick()
     const int w = mdb_->frameGeometry().width();
     const int left = x() - w - 10;
     mdb_->move(left >= 0 ? left : x() + frameGeometry().width() + 10, y());
-    mdb_->show();
-    mdb_->raise();
+    BringToFront(mdb_);
 }
 
 void TPLC_Form::fillStationBoxes()
