@@ -372,3 +372,38 @@ TEST_F(SetpointEditorTest, WindowBinding)
     EXPECT_EQ(form.ShowModal(), QDialog::Accepted);
     EXPECT_EQ(queued(0), QByteArray("Call SetWordDump 0102 012C 0096 ;"));
 }
+
+// What the title says stands in the window's body too: a headless run has no window manager to show the title.
+TEST_F(SetpointEditorTest, TheBodyShowsTheChannelAndWhyItCannotBeChanged)
+{
+    struct {
+        const char *kind;
+        bool service;
+        const char *caption;
+        QColor colour;
+    } cases[] = {
+        {"Параметр", false, " Канал этого типа не может быть изменен.", Qt::red},
+        {"Уставка", false, " Оператор: \"Иванов\" допуск: 3", Qt::black},
+        {"Параметр", true, " Оператор: \"Иванов\" допуск: 3", Qt::black},
+    };
+    TMovPar_Form form;
+    for (const auto &c : cases) {
+        ServiceMode = c.service;
+        TChenRec ch = channel(c.kind, 300, 0, 1, 0, 100);
+        ch.Description = QStringLiteral("Задержка аварии по высокой температуре воды");
+        form.Chen() = ch;
+        ModalRunnerScope runner([&](QDialog &d) {
+            d.show();
+            EXPECT_TRUE(form.LabHint->isVisible());
+            EXPECT_TRUE(form.LabHint->text().startsWith(ch.Description)) << form.LabHint->text().toStdString();
+            EXPECT_TRUE(form.LabCaption->isVisible());
+            EXPECT_EQ(form.LabCaption->text(), QString::fromUtf8(c.caption)) << c.kind << ' ' << c.service;
+            EXPECT_EQ(form.LabCaption->textColor(), c.colour) << c.kind << ' ' << c.service;
+            EXPECT_EQ(form.windowTitle(), QString::fromUtf8(c.caption));
+            // Nothing the body shows hides another control.
+            EXPECT_LE(form.LabCaption->geometry().bottom(), form.PanelEdit->geometry().top());
+            return int(QDialog::Rejected);
+        });
+        form.ShowModal();
+    }
+}

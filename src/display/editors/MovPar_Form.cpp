@@ -39,7 +39,11 @@ TMovPar_Form::TMovPar_Form(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint);
     setModal(true);
 
-    PanelEdit = named(new QWidget(this), "PanelEdit", QRect(0, 0, 440, 150));
+    // What the title says stands in the window too (the operator and his level, or why the channel cannot be
+    // changed): a headless run has no window manager to show the title.
+    LabCaption = named(new Label(this), "LabCaption", QRect(8, 2, 422, 18));
+    LabCaption->setShrinkToFit(true);
+    PanelEdit = named(new QWidget(this), "PanelEdit", QRect(0, 20, 440, 150));
     LabHint = named(new Label(PanelEdit), "LabHint", QRect(8, 2, 422, 20));
     LabHint->setShrinkToFit(true); // a long description must not cut the limits off
     Shape11 = named(new ShapeOutline(PanelEdit), "Shape11", QRect(8, 24, 70, 24));
@@ -65,18 +69,18 @@ TMovPar_Form::TMovPar_Form(QWidget *parent) : QDialog(parent)
     BtnDel = named(new QPushButton(QStringLiteral("Del"), PanelEdit), "BtnDel", QRect(380, 24, 50, 30));
     // Both warnings may show at once (no operator in: no access and too low a level), one line each.
     cLabel_EditEnabled = named(new Label(QStringLiteral("  Допуск оператора ниже необходимого уровня"), this),
-                               "cLabel_EditEnabled", QRect(8, 150, 420, 17));
+                               "cLabel_EditEnabled", QRect(8, 170, 420, 17));
     cLabel_ParolEnabled = named(new Label(QStringLiteral("  Допуск оператора отсутствует"), this),
-                                "cLabel_ParolEnabled", QRect(8, 167, 420, 17));
+                                "cLabel_ParolEnabled", QRect(8, 187, 420, 17));
     cLabel_EditEnabled->setTextColor(Qt::red);
     cLabel_ParolEnabled->setTextColor(Qt::red);
-    Edit_F = ReadOnlyLine(this, "Edit_F", QRect(8, 186, 422, 22));
-    BitBtnOK = named(new QPushButton(QStringLiteral("OK"), this), "BitBtnOK", QRect(8, 211, 100, 28));
-    BitBtn5 = named(new QPushButton(QStringLiteral("Отмена"), this), "BitBtn5", QRect(114, 211, 100, 28));
-    ServiceMode = named(new QCheckBox(QStringLiteral("режим отладки"), this), "ServiceMode", QRect(220, 211, 125, 28));
-    SpButtonProper = named(new QPushButton(QStringLiteral("Свойства"), this), "SpButtonProper", QRect(348, 211, 82, 28));
-    Props = BuildEditorProperties(this, kCollapsedHeight, 516);
-    BitBtnClose = named(new QPushButton(QStringLiteral("Закрыть"), this), "BitBtnClose", QRect(340, 520, 90, 30));
+    Edit_F = ReadOnlyLine(this, "Edit_F", QRect(8, 206, 422, 22));
+    BitBtnOK = named(new QPushButton(QStringLiteral("OK"), this), "BitBtnOK", QRect(8, 231, 100, 28));
+    BitBtn5 = named(new QPushButton(QStringLiteral("Отмена"), this), "BitBtn5", QRect(114, 231, 100, 28));
+    ServiceMode = named(new QCheckBox(QStringLiteral("режим отладки"), this), "ServiceMode", QRect(220, 231, 125, 28));
+    SpButtonProper = named(new QPushButton(QStringLiteral("Свойства"), this), "SpButtonProper", QRect(348, 231, 82, 28));
+    Props = BuildEditorProperties(this, kCollapsedHeight, 536);
+    BitBtnClose = named(new QPushButton(QStringLiteral("Закрыть"), this), "BitBtnClose", QRect(340, 540, 90, 30));
     TimerDown.setObjectName(QStringLiteral("TimerDown"));
     TimerDown.setInterval(MovParCore::kRepeatMs);
 
@@ -150,6 +154,9 @@ void TMovPar_Form::FormShow()
     for (QPushButton *b : {BtnDel, SpBut_Plus1, SpBut_Min1, SpBut_Plus01, SpBut_Min01})
         b->setVisible(core_.KeypadVisible);
     setWindowTitle(core_.Caption);
+    LabCaption->setText(core_.Caption);
+    // Red when it says why the channel cannot be changed here.
+    LabCaption->setTextColor(core_.PanelEnabled ? QColor(Qt::black) : QColor(Qt::red));
     LabHint->setText(core_.LabHint);
     scada::FillEditorProperties(Props, core_.Chen, core_.Adr, core_.LabHint, core_.Properties, false);
     sync();

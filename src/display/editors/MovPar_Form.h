@@ -23,8 +23,8 @@ class ShapeOutline;
 class TMovPar_Form : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int kCollapsedHeight = 240;
-    static constexpr int kExpandedHeight = 555;
+    static constexpr int kCollapsedHeight = 260;
+    static constexpr int kExpandedHeight = 575;
 
     explicit TMovPar_Form(QWidget *parent = nullptr);
 
@@ -55,6 +55,7 @@ public:
     QPushButton *BtnDel, *SpBut_Plus1, *SpBut_Min1, *SpBut_Plus01, *SpBut_Min01;
     scada::ShapeOutline *Shape11, *Shape8, *ShapeMin, *Shape5, *ShapeMax, *Shape6;
     scada::Label *LabHint;
+    scada::Label *LabCaption; // the window's caption: the operator and his level, or why the channel cannot change
     QTimer TimerDown;
     QWidget *PanelEdit;
     QLineEdit *Edit_F;
