@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/FileRead.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -338,6 +340,8 @@ QString FreeFileName(const QString &path)
 namespace {
 
 const QString kAsideSuffix = QStringLiteral(".bad");
+// The largest file copied aside when the caller has not read it already: the largest a reader reads at all.
+constexpr qint64 kKeptCopyCap = qint64(1) << 30;
 
 // The copies kept beside `path` so far, in the order FreeFileName gave their names.
 QStringList keptCopies(const QString &path)
@@ -358,23 +362,27 @@ QStringList keptCopies(const QString &path)
 
 QString KeepDamagedCopy(const QString &path, const QByteArray *bytes, QString *error)
 {
-    QByteArray read;
+    FileBytes read;
     if (!bytes) {
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly)) {
-            setError(error, QStringLiteral("%1: %2").arg(path, in.errorString()));
+        read = ReadFileBytes(path, kKeptCopyCap);
+        if (!read.read()) {
+            setError(error, read.error.isEmpty() ? errnoText(path, ENOENT) : read.error);
             return {};
         }
-        read = in.readAll();
-        bytes = &read;
+        bytes = &read.bytes;
     }
     for (const QString &k : keptCopies(path)) {
-        QFile f(k);
-        if (f.size() == bytes->size() && f.open(QIODevice::ReadOnly) && f.readAll() == *bytes)
+        if (QFileInfo(k).size() != bytes->size())
+            continue;
+        if (const FileBytes kept = ReadFileBytes(k, bytes->size()); kept.read() && kept.bytes == *bytes)
             return k;
     }
+    // The copy is as private as the file it keeps.
+    AtomicWriteOptions options;
+    if (const QFileInfo original(path); original.exists())
+        options.permissions = original.permissions();
     const QString copy = FreeFileName(path + kAsideSuffix);
-    if (!writeFileAtomic(copy, *bytes, error))
+    if (!writeFileAtomic(copy, *bytes, error, options))
         return {};
     return copy;
 }

@@ -86,4 +86,76 @@ bool fitsCp1251(QStringView text)
     return ok;
 }
 
+namespace {
+
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+// Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF) with at least one character outside
+// ASCII. Windows-1251 text of Russian words never is: its lower-case letters are bytes E0..FF, which in UTF-8 lead
+// three- and four-byte forms or are not allowed at all, and two of them stand side by side in almost every word.
+bool isUtf8BeyondAscii(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *const end = p + bytes.size();
+    bool beyond = false;
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        beyond = true;
+        int more = 0;
+        unsigned char lo = 0x80, hi = 0xBF; // the allowed range of the first continuation byte
+        if (c >= 0xC2 && c <= 0xDF)
+            more = 1;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            lo = c == 0xE0 ? 0xA0 : 0x80;
+            hi = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            lo = c == 0xF0 ? 0x90 : 0x80;
+            hi = c == 0xF4 ? 0x8F : 0xBF;
+        } else
+            return false;
+        if (end - p <= more)
+            return false;
+        if (p[1] < lo || p[1] > hi)
+            return false;
+        for (int i = 2; i <= more; ++i)
+            if (p[i] < 0x80 || p[i] > 0xBF)
+                return false;
+        p += more + 1;
+    }
+    return beyond;
+}
+
+} // namespace
+
+QString decodeFileText(QByteArrayView bytes, bool *utf8)
+{
+    const bool bom = bytes.startsWith(QByteArrayView(kUtf8Bom, 3));
+    const bool isUtf8 = bom || isUtf8BeyondAscii(bytes);
+    if (utf8)
+        *utf8 = isUtf8;
+    if (!isUtf8)
+        return fromCp1251(bytes);
+    return QString::fromUtf8(bom ? bytes.sliced(3) : bytes);
+}
+
+QByteArray fileTextAsCp1251(const QByteArray &bytes, bool *utf8)
+{
+    bool isUtf8 = false;
+    const QString text = decodeFileText(bytes, &isUtf8);
+    if (utf8)
+        *utf8 = isUtf8;
+    return isUtf8 ? toCp1251(text) : bytes;
+}
+
+QString utf8FileNote(const QString &path)
+{
+    return QStringLiteral("Файл %1 записан в кодировке UTF-8, а не Windows-1251: прочитан как UTF-8.").arg(path);
+}
+
 } // namespace scada

@@ -3,25 +3,26 @@
 #include "platform/AtomicFile.h"
 #include "platform/Codec1251.h"
 
-#include <QFile>
 
 namespace scada {
 
-IniFile::IniFile(const QString &path) : path_(path)
+IniFile::IniFile(const QString &path, qint64 cap) : path_(path)
 {
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly)) {
-        IniFile parsed = fromBytes(f.readAll());
-        lines_ = std::move(parsed.lines_);
-        eol_ = parsed.eol_;
-        loaded_ = true;
+    FileBytes f = ReadFileBytes(path, cap);
+    if (f.read()) {
+        *this = fromBytes(f.bytes);
+        path_ = path;
+    } else {
+        readError_ = f.error;
     }
 }
 
 IniFile IniFile::fromBytes(const QByteArray &bytes)
 {
     IniFile ini;
-    const QString text = fromCp1251(bytes);
+    const QString text = decodeFileText(bytes, &ini.utf8_);
+    QString section;
+    int lineNo = 0;
     const qsizetype firstNl = text.indexOf(QLatin1Char('\n'));
     if (firstNl >= 0)
         ini.eol_ = (firstNl > 0 && text[firstNl - 1] == QLatin1Char('\r')) ? QStringLiteral("\r\n")
@@ -39,21 +40,49 @@ IniFile IniFile::fromBytes(const QByteArray &bytes)
             l.eol = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
             start = nl + 1;
         }
-        const QString &r = l.raw;
-        const QString t = r.trimmed();
+        ++lineNo;
+        // A line is read up to a NUL byte, as the system's INI reader of old read its C strings: a crash can leave
+        // a tail of NULs, which must not become part of a name. The line itself is kept as it was for a rewrite.
+        const qsizetype nul = l.raw.indexOf(QChar(0));
+        if (nul >= 0 && ini.nulLine_ == 0)
+            ini.nulLine_ = lineNo;
+        const QString t = (nul >= 0 ? QStringView(l.raw).left(nul) : QStringView(l.raw)).trimmed().toString();
         if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
             l.kind = Line::Section;
             l.name = t.mid(1, t.size() - 2).trimmed();
+            section = l.name;
         } else if (!t.startsWith(QLatin1Char(';')) && t.indexOf(QLatin1Char('=')) > 0) {
-            const int eq = t.indexOf(QLatin1Char('='));
+            const qsizetype eq = t.indexOf(QLatin1Char('='));
             l.kind = Line::Key;
             l.name = t.left(eq).trimmed();
             l.value = t.mid(eq + 1).trimmed();
+            if (l.value.size() > kMaxIniValueLength) {
+                l.value.truncate(kMaxIniValueLength);
+                ini.cutKeys_ << QStringLiteral("[%1] %2").arg(section, QuotedForMessage(l.name));
+            }
         }
         ini.lines_.push_back(std::move(l));
     }
     ini.loaded_ = true;
     return ini;
+}
+
+QStringList IniFile::notes() const
+{
+    QStringList out;
+    if (!readError_.isEmpty())
+        out << readError_;
+    if (utf8_)
+        out << utf8FileNote(path_);
+    if (nulLine_ > 0)
+        out << QStringLiteral("Файл %1 поврежден: в строке %2 нулевые байты, строки прочитаны до них.")
+                   .arg(path_)
+                   .arg(nulLine_);
+    for (const QString &key : cutKeys_)
+        out << QStringLiteral("Файл %1: значение %2 длиннее %3 символов, взяты первые %3.")
+                   .arg(path_, key)
+                   .arg(kMaxIniValueLength);
+    return out;
 }
 
 QByteArray IniFile::toBytes() const
@@ -63,7 +92,12 @@ QByteArray IniFile::toBytes() const
         out += l.raw;
         out += l.eol;
     }
-    return toCp1251(out);
+    // A file read as UTF-8 is written in the system's code page, unless that would lose a character of it.
+    bool fits = true;
+    QByteArray bytes = toCp1251(out, &fits);
+    if (!fits && utf8_)
+        return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+    return bytes;
 }
 
 void IniFile::forEachKey(const std::function<void(const QString &, const QString &, const QString &)> &f) const
@@ -237,6 +271,11 @@ bool IniFile::save(QString *error) const { return saveAs(path_, error); }
 
 bool IniFile::saveAs(const QString &path, QString *error) const
 {
+    if (refused() && path == path_) {
+        if (error)
+            *error = QStringLiteral("%1: файл не был прочитан, он не заменяется").arg(path);
+        return false;
+    }
     return writeFileAtomic(path, toBytes(), error);
 }
 

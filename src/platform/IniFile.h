@@ -1,6 +1,11 @@
 #pragma once
 // INI files with the rules of the system's own files: sections and keys compared without regard to case, values
 // as written (trimmed), unknown lines and the order of lines kept on rewrite, Windows-1251 on disk.
+// A file is read through the platform's reader (a regular file within its cap) and one that is there but was not
+// read is never saved over. A file written in UTF-8 is read as UTF-8; a line is taken up to a NUL byte (the tail a
+// crash can leave); a value is taken up to kMaxIniValueLength characters. notes() says each of these once.
+#include "platform/FileRead.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,14 +16,21 @@ namespace scada {
 class IniFile {
 public:
     IniFile() = default;
-    // Reads the file when it exists; a missing file gives an empty document bound to the path.
-    explicit IniFile(const QString &path);
+    // Reads the file when it exists; a missing file gives an empty document bound to the path, and so does one that
+    // could not be read (not a regular file, over `cap`, an error): that one is never saved over.
+    explicit IniFile(const QString &path, qint64 cap = kSettingsFileCap);
 
     static IniFile fromBytes(const QByteArray &bytes);
     QByteArray toBytes() const;
 
     const QString &path() const { return path_; }
     bool loaded() const { return loaded_; }
+    // Something of that name is there that was not read.
+    bool refused() const { return !readError_.isEmpty(); }
+    // What a reader says of the file, each once: why it was not read, that it was read as UTF-8, that a line held
+    // NUL bytes, which values were cut. Empty for a file read as the system writes it.
+    QStringList notes() const;
+    bool readAsUtf8() const { return utf8_; }
 
     bool sectionExists(const QString &section) const;
     bool valueExists(const QString &section, const QString &key) const;
@@ -61,6 +73,10 @@ private:
 
     QString path_;
     bool loaded_ = false;
+    QString readError_;
+    bool utf8_ = false;
+    int nulLine_ = 0;       // the first line that held a NUL byte, from 1
+    QStringList cutKeys_;   // "[section] key" of the values cut to kMaxIniValueLength
     QString eol_ = QStringLiteral("\r\n");
     std::vector<Line> lines_;
 };

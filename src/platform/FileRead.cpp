@@ -1,0 +1,151 @@
+#include "platform/FileRead.h"
+
+#include "platform/UniqueFd.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace scada {
+
+namespace {
+
+FileBytes refused(ReadStatus status, const QString &path, const QString &why)
+{
+    FileBytes r;
+    r.status = status;
+    r.error = QStringLiteral("Файл %1 не прочитан: %2.").arg(path, why);
+    return r;
+}
+
+FileBytes systemError(const QString &path, int e)
+{
+    if (e == ENOENT || e == ENOTDIR)
+        return {};
+    return refused(ReadStatus::Unreadable, path, QString::fromLocal8Bit(std::strerror(e)));
+}
+
+QString whatItIs(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("это папка");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("это именованный канал, а не файл");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("это устройство, а не файл");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("это сокет, а не файл");
+    return QStringLiteral("это не обычный файл");
+}
+
+FileBytes tooLarge(const QString &path, qint64 size, qint64 cap, bool atLeast)
+{
+    return refused(ReadStatus::TooLarge, path,
+                   QStringLiteral("%1%2 байт, допустимо не больше %3")
+                       .arg(atLeast ? QStringLiteral("больше ") : QString())
+                       .arg(atLeast ? cap : size)
+                       .arg(cap));
+}
+
+// Checked by its type and size before anything is read: a regular file of at most `cap` bytes.
+FileBytes checkStat(const QString &path, const struct stat &st, qint64 cap)
+{
+    if (!S_ISREG(st.st_mode))
+        return refused(ReadStatus::NotAFile, path, whatItIs(st.st_mode));
+    if (st.st_size > cap)
+        return tooLarge(path, st.st_size, cap, false);
+    FileBytes ok;
+    ok.status = ReadStatus::Read;
+    return ok;
+}
+
+// Qt's resources (":/...") are no files of a site; they are read through Qt, with the same cap.
+FileBytes readResource(const QString &path, qint64 cap)
+{
+    QFile f(path);
+    if (!f.exists())
+        return {};
+    if (f.size() > cap)
+        return tooLarge(path, f.size(), cap, false);
+    if (!f.open(QIODevice::ReadOnly))
+        return refused(ReadStatus::Unreadable, path, f.errorString());
+    FileBytes r;
+    r.status = ReadStatus::Read;
+    r.bytes = f.read(cap);
+    return r;
+}
+
+} // namespace
+
+FileBytes ReadFileBytes(const QString &path, qint64 cap)
+{
+    if (path.startsWith(QLatin1Char(':')))
+        return readResource(path, cap);
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (path.isEmpty() || ::stat(name.constData(), &st) != 0)
+        return systemError(path, path.isEmpty() ? ENOENT : errno);
+    if (FileBytes r = checkStat(path, st, cap); !r.read())
+        return r;
+    // Not blocking and no controlling terminal: what is opened may have been swapped for a pipe or a device since
+    // the check, which the check on the opened file then catches.
+    UniqueFd fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd)
+        return systemError(path, errno);
+    if (::fstat(fd.get(), &st) != 0)
+        return systemError(path, errno);
+    if (FileBytes r = checkStat(path, st, cap); !r.read())
+        return r;
+    // The size said is only a hint (a file of the system's own may say 0 and hold more, a file may grow): the
+    // reading itself stops one byte past the cap.
+    FileBytes r;
+    r.status = ReadStatus::Read;
+    QByteArray &out = r.bytes;
+    out.resize(qsizetype(std::min<qint64>(std::max<qint64>(st.st_size, 4096), cap + 1)));
+    qint64 got = 0;
+    for (;;) {
+        if (got == out.size()) {
+            if (got > cap)
+                return tooLarge(path, got, cap, true);
+            out.resize(qsizetype(std::min<qint64>(qint64(out.size()) * 2, cap + 1)));
+        }
+        const ssize_t n = ::read(fd.get(), out.data() + got, size_t(out.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return systemError(path, errno);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got > cap)
+        return tooLarge(path, got, cap, true);
+    out.truncate(qsizetype(got));
+    return r;
+}
+
+QString BoundedValue(const QString &value, int max, const QString &file, const QString &key, QStringList *notes)
+{
+    if (value.size() <= max)
+        return value;
+    if (notes)
+        *notes << QStringLiteral("Файл %1: значение %2 длиннее %3 символов (%4), взяты первые %3.")
+                      .arg(file, key)
+                      .arg(max)
+                      .arg(value.size());
+    return value.left(max);
+}
+
+QString QuotedForMessage(const QString &text, int max)
+{
+    if (text.size() <= max)
+        return text;
+    return text.left(max) + QStringLiteral("… (всего %1 символов)").arg(text.size());
+}
+
+} // namespace scada

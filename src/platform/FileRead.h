@@ -1,0 +1,56 @@
+#pragma once
+// Reading the files of a site. Only a regular file (links followed) is read, never a pipe, a device or a folder, and
+// only up to a cap that fits its kind, so that nothing a site holds can exhaust the memory or hold the program up.
+// A file refused is reported like one that cannot be read: the caller goes on as it does for a missing file and
+// never saves over it. Names and values taken from files are bounded where they are read.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace scada {
+
+// Caps by kind of file, each with room over the largest file of its kind that a site holds or the program writes.
+// Settings and configuration: the INI files, the network configuration and its tree, the protocol script, value
+// dumps, "Admin.sys", object notes and a graph's property, plot and window files. The largest of them, the "Plot.cfg"
+// of a graph of 100 channels, is about 150 KB; a single value of a few MiB still reads, to be bounded by its key.
+inline constexpr qint64 kSettingsFileCap = 8 << 20;
+// Projects (".pro", ".tre"), channel and object lists and list-view files (journals, the Modbus map): a project of
+// 80,000 channels is 25 MiB, a channel list of 65,535 rows (the most its format holds) about 40 MiB.
+inline constexpr qint64 kProjectFileCap = 64 << 20;
+// Pictures of objects and graph previews: a 1920 x 1080 bitmap of 16 bits a pixel is 4 MiB.
+inline constexpr qint64 kPictureFileCap = 32 << 20;
+
+enum class ReadStatus {
+    Read,
+    Missing,    // nothing of that name (a link to nothing included)
+    NotAFile,   // a folder, a pipe, a device or a socket
+    TooLarge,   // over the cap of its kind
+    Unreadable, // an error of the system (its mode, its owner, the disk)
+};
+
+struct FileBytes {
+    ReadStatus status = ReadStatus::Missing;
+    QByteArray bytes;
+    QString error; // one sentence naming the file and saying why it was not read; empty when read or missing
+    bool read() const { return status == ReadStatus::Read; }
+    // Something of that name is there and was not read: it is reported and never saved over.
+    bool refused() const { return status != ReadStatus::Read && status != ReadStatus::Missing; }
+};
+
+// The whole file, when it is a regular file of at most `cap` bytes. Never waits on a pipe or a device: the type is
+// checked before the file is opened and again on what was opened.
+FileBytes ReadFileBytes(const QString &path, qint64 cap);
+
+// Longest name taken from a file: a file or folder name, a station, client or channel name (a file name's limit).
+inline constexpr int kMaxNameLength = 255;
+// Longest caption or description shown in a tree or a list.
+inline constexpr int kMaxCaptionLength = 1024;
+// Longest value of an INI file that any reader takes; longer ones are cut where the file is parsed.
+inline constexpr int kMaxIniValueLength = 4096;
+
+// `value` cut to `max` characters. When it was longer, `notes` gets one sentence naming the file and the key.
+QString BoundedValue(const QString &value, int max, const QString &file, const QString &key, QStringList *notes);
+// A text taken from a file as a message quotes it: at most `max` characters, a longer one cut with its length said.
+QString QuotedForMessage(const QString &text, int max = 64);
+
+} // namespace scada

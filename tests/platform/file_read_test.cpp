@@ -1,0 +1,263 @@
+// The one reader of site files: only a regular file within its cap is read, never a pipe or a device, whatever a
+// link points at; text written in UTF-8 is read as UTF-8 and said; an INI file read so, or not read at all, says why
+// once and is never saved over; a file kept aside keeps its mode.
+#include "platform/AtomicFile.h"
+#include "platform/Codec1251.h"
+#include "platform/FileRead.h"
+#include "platform/IniFile.h"
+#include "support/DamagedFiles.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace scada;
+using scada::test::Damage;
+using scada::test::finishesWithin;
+using scada::test::readFile;
+using scada::test::writeFile;
+
+namespace {
+
+constexpr int kHangMs = 10000; // far above any read here; only a read that waits for ever reaches it
+constexpr qint64 kSmallCap = 64;
+
+struct ReadCase {
+    const char *what;
+    std::function<void(const QString &path, const QString &folder)> make;
+    ReadStatus status;
+    QByteArray bytes; // when read
+};
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+} // namespace
+
+TEST(FileRead, OnlyARegularFileWithinItsCapIsRead)
+{
+    const QByteArray text = "[A]\r\nx=1\r\n";
+    const ReadCase cases[] = {
+        {"a regular file", [&](const QString &p, const QString &) { writeFile(p, text); }, ReadStatus::Read, text},
+        {"0 bytes", [](const QString &p, const QString &) { writeFile(p, {}); }, ReadStatus::Read, {}},
+        {"exactly the cap", [](const QString &p, const QString &) { writeFile(p, QByteArray(kSmallCap, 'x')); },
+         ReadStatus::Read, QByteArray(kSmallCap, 'x')},
+        {"a link to a regular file",
+         [&](const QString &p, const QString &f) {
+             writeFile(f + QStringLiteral("/target"), text);
+             QFile::link(f + QStringLiteral("/target"), p);
+         },
+         ReadStatus::Read, text},
+        {"nothing", [](const QString &, const QString &) {}, ReadStatus::Missing, {}},
+        {"a link to nothing",
+         [](const QString &p, const QString &f) { QFile::link(f + QStringLiteral("/none"), p); }, ReadStatus::Missing,
+         {}},
+        {"one byte over the cap",
+         [](const QString &p, const QString &) { writeFile(p, QByteArray(kSmallCap + 1, 'x')); },
+         ReadStatus::TooLarge, {}},
+        {"a file of the system that says 0 bytes and holds more",
+         [](const QString &p, const QString &) { QFile::link(QStringLiteral("/proc/self/status"), p); },
+         ReadStatus::TooLarge, {}},
+        {"a link to /dev/zero",
+         [](const QString &p, const QString &) { QFile::link(QStringLiteral("/dev/zero"), p); }, ReadStatus::NotAFile,
+         {}},
+        {"a named pipe nobody writes",
+         [](const QString &p, const QString &) { ::mkfifo(QFile::encodeName(p).constData(), 0644); },
+         ReadStatus::NotAFile, {}},
+        {"a link to a named pipe",
+         [](const QString &p, const QString &f) {
+             ::mkfifo(QFile::encodeName(f + QStringLiteral("/pipe")).constData(), 0644);
+             QFile::link(f + QStringLiteral("/pipe"), p);
+         },
+         ReadStatus::NotAFile, {}},
+        {"a folder", [](const QString &p, const QString &) { QDir().mkpath(p); }, ReadStatus::NotAFile, {}},
+        {"a socket",
+         [](const QString &p, const QString &) {
+             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un a{};
+             a.sun_family = AF_UNIX;
+             std::strncpy(a.sun_path, QFile::encodeName(p).constData(), sizeof a.sun_path - 1);
+             ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+             ::close(s);
+         },
+         ReadStatus::NotAFile, {}},
+    };
+    for (const ReadCase &c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Options.ini"));
+        c.make(path, dir.path());
+        FileBytes r;
+        EXPECT_TRUE(finishesWithin([&] { r = ReadFileBytes(path, kSmallCap); }, kHangMs, dir.path())) << c.what;
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.error.toStdString();
+        EXPECT_EQ(r.bytes, c.bytes) << c.what;
+        EXPECT_EQ(r.refused(), !r.error.isEmpty()) << c.what;
+        if (r.refused()) {
+            EXPECT_TRUE(r.error.contains(path)) << c.what << ": the message names the file: " << r.error.toStdString();
+        }
+    }
+}
+
+TEST(FileRead, AFileItsOwnerMayNotReadIsRefused)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "modes do not stop root";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("PLCM.ini"));
+    writeFile(path, "[A]");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+    const FileBytes r = ReadFileBytes(path, kSettingsFileCap);
+    EXPECT_EQ(r.status, ReadStatus::Unreadable);
+    EXPECT_TRUE(r.error.contains(path));
+}
+
+// Text meant to be Windows-1251 that an editor of today wrote in UTF-8 is read as UTF-8; Windows-1251 text, plain
+// ASCII and bytes that are not UTF-8 stay Windows-1251.
+TEST(FileRead, TextInUtf8IsReadAsUtf8)
+{
+    const QString russian = QStringLiteral("Авария насоса №1; ёмкость");
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        QString text;
+        bool utf8;
+    } cases[] = {
+        {"Windows-1251", toCp1251(russian), russian, false},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + russian.toUtf8(), russian, true},
+        {"UTF-8 without one", russian.toUtf8(), russian, true},
+        {"a byte-order mark before ASCII", "\xEF\xBB\xBF[A]", QStringLiteral("[A]"), true},
+        {"ASCII", "[A]\r\nx=1", QStringLiteral("[A]\r\nx=1"), false},
+        {"nothing", {}, {}, false},
+        {"one Windows-1251 letter pair that happens to be UTF-8 in a word that is not",
+         toCp1251(u"Рё и ещё"), QString::fromUtf16(u"Рё и ещё"), false},
+        {"a UTF-8 form cut at the end", QByteArray("x\xD0"), fromCp1251("x\xD0"), false},
+        {"an overlong form", QByteArray("\xC0\xAF"), fromCp1251("\xC0\xAF"), false},
+        {"a surrogate", QByteArray("\xED\xA0\x80"), fromCp1251("\xED\xA0\x80"), false},
+    };
+    for (const auto &c : cases) {
+        bool utf8 = !c.utf8;
+        EXPECT_EQ(decodeFileText(c.bytes, &utf8), c.text) << c.what;
+        EXPECT_EQ(utf8, c.utf8) << c.what;
+        bool again = !c.utf8;
+        EXPECT_EQ(fileTextAsCp1251(c.bytes, &again), c.utf8 ? toCp1251(c.text) : c.bytes) << c.what;
+        EXPECT_EQ(again, c.utf8) << c.what;
+    }
+}
+
+// An INI file that is there but was not read gives the defaults, says why and is never saved over; one read with a
+// NUL tail, a value past every reader's bound or in UTF-8 gives what it holds and says that once.
+TEST(FileRead, IniFilesSayWhatTheyCouldNotReadAsWrittenAndAreNotSavedOverUnread)
+{
+    const QByteArray good = toCp1251(u"; Станции\r\n[Item_1]\r\nnName=PLC_1\r\nnCaption=Контроллер\r\n");
+    struct Expect {
+        Damage damage;
+        QString name;        // nName as read
+        QString caption;     // nCaption as read
+        const char *note;    // a word of the one note, empty when none
+        bool saveRefused;
+    };
+    const Expect cases[] = {
+        {Damage::LinkToDevZero, {}, {}, "устройство", true},
+        {Damage::Fifo, {}, {}, "именованный канал", true},
+        {Damage::OverCap, {}, {}, "допустимо", true},
+        {Damage::LongValue, QStringLiteral("PLC") + QString(kMaxIniValueLength - 3, QLatin1Char('A')),
+         QStringLiteral("Контроллер"), "длиннее", false},
+        {Damage::NulTail, QStringLiteral("PLC"), {}, "нулевые байты", false},
+        {Damage::Utf8Bom, QStringLiteral("PLC_1"), QStringLiteral("Контроллер"), "UTF-8", false},
+        {Damage::Utf8, QStringLiteral("PLC_1"), QStringLiteral("Контроллер"), "UTF-8", false},
+        {Damage::Empty, {}, {}, "", false},
+    };
+    for (const Expect &c : cases) {
+        const char *what = scada::test::damageName(c.damage);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("NETCONFIG.CFG"));
+        scada::test::writeDamaged(path, good, c.damage, "nName=PLC", kSettingsFileCap);
+        const QByteArray before = c.damage == Damage::Fifo || c.damage == Damage::LinkToDevZero ? QByteArray()
+                                                                                                  : readFile(path);
+        qint64 grewMiB = 0;
+        std::unique_ptr<IniFile> ini;
+        EXPECT_TRUE(finishesWithin([&] { ini = std::make_unique<IniFile>(path); }, kHangMs, dir.path(), &grewMiB))
+            << what;
+        EXPECT_LT(grewMiB, 64) << what;
+        EXPECT_EQ(ini->readString(QStringLiteral("Item_1"), QStringLiteral("nName")), c.name) << what;
+        EXPECT_EQ(ini->readString(QStringLiteral("Item_1"), QStringLiteral("nCaption")), c.caption) << what;
+        const QStringList notes = ini->notes();
+        if (*c.note) {
+            ASSERT_EQ(notes.size(), 1) << what << ": " << notes.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(notes[0].contains(QString::fromUtf8(c.note))) << what << ": " << notes[0].toStdString();
+            EXPECT_TRUE(notes[0].contains(path)) << what;
+            EXPECT_LT(notes[0].size(), 400) << what << ": a note never quotes what it could not take";
+        } else {
+            EXPECT_TRUE(notes.isEmpty()) << what;
+        }
+        ini->writeString(QStringLiteral("Item_1"), QStringLiteral("nEnebl"), QStringLiteral("1"));
+        QString error;
+        EXPECT_EQ(ini->save(&error), !c.saveRefused) << what << ": " << error.toStdString();
+        if (c.saveRefused) {
+            EXPECT_TRUE(error.contains(QStringLiteral("не заменяется"))) << what;
+            if (!before.isEmpty()) {
+                EXPECT_EQ(readFile(path), before) << what;
+            }
+            EXPECT_EQ(QFileInfo(path).isSymLink(), c.damage == Damage::LinkToDevZero) << what;
+        }
+    }
+}
+
+// A file read as UTF-8 is rewritten in the system's code page, unless a character of it has no place there.
+TEST(FileRead, AnIniFileReadAsUtf8IsRewrittenWithoutLosingACharacter)
+{
+    IniFile fits = IniFile::fromBytes(QStringLiteral("[Email]\r\nSubject=Авария\r\n").toUtf8());
+    EXPECT_TRUE(fits.readAsUtf8());
+    EXPECT_EQ(fits.toBytes(), toCp1251(u"[Email]\r\nSubject=Авария\r\n"));
+    IniFile wider = IniFile::fromBytes(QStringLiteral("[Email]\r\nSubject=Авария ✓\r\n").toUtf8());
+    EXPECT_EQ(wider.toBytes(), "\xEF\xBB\xBF" + QStringLiteral("[Email]\r\nSubject=Авария ✓\r\n").toUtf8());
+    EXPECT_EQ(IniFile::fromBytes(wider.toBytes()).readString(QStringLiteral("Email"), QStringLiteral("Subject")),
+              QStringLiteral("Авария ✓"));
+}
+
+TEST(FileRead, BoundedValuesAreCutOnceWithTheirFileAndKey)
+{
+    QStringList notes;
+    EXPECT_EQ(BoundedValue(QStringLiteral("PLC_1"), 255, QStringLiteral("NETCONFIG.CFG"), QStringLiteral("nName"),
+                           &notes),
+              QStringLiteral("PLC_1"));
+    EXPECT_TRUE(notes.isEmpty());
+    const QString longName(100000, QLatin1Char('A'));
+    EXPECT_EQ(BoundedValue(longName, 255, QStringLiteral("NETCONFIG.CFG"), QStringLiteral("[Item_1] nName"), &notes),
+              longName.left(255));
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].contains(QStringLiteral("NETCONFIG.CFG")) && notes[0].contains(QStringLiteral("[Item_1] nName"))
+                && notes[0].contains(QStringLiteral("100000")))
+        << notes[0].toStdString();
+    EXPECT_EQ(QuotedForMessage(QStringLiteral("short")), QStringLiteral("short"));
+    EXPECT_EQ(QuotedForMessage(longName, 4), QStringLiteral("AAAA… (всего 100000 символов)"));
+}
+
+// A damaged file copied aside is as private as the file it keeps.
+TEST(FileRead, ACopyKeptAsideKeepsTheModeOfTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("LstOp.lst"));
+    for (mode_t m : {0640u, 0600u, 0644u}) {
+        writeFile(path, "damaged " + QByteArray::number(m));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), m), 0);
+        const QString kept = KeepDamagedCopy(path);
+        ASSERT_FALSE(kept.isEmpty());
+        EXPECT_EQ(modeOf(kept), m) << std::oct << m;
+        EXPECT_EQ(readFile(kept), readFile(path));
+    }
+    // A pipe of a kept copy's name is no copy, and is not waited on.
+    ::mkfifo(QFile::encodeName(path + QStringLiteral("_3.bad")).constData(), 0644);
+    writeFile(path, "");
+    QString kept;
+    EXPECT_TRUE(finishesWithin([&] { kept = KeepDamagedCopy(path); }, kHangMs, dir.path()));
+    EXPECT_EQ(kept, dir.filePath(QStringLiteral("LstOp.lst_4.bad")));
+}
