@@ -226,16 +226,16 @@ TEST(FileRead, AnIniFileReadAsUtf8IsRewrittenWithoutLosingACharacter)
 TEST(FileRead, BoundedValuesAreCutOnceWithTheirFileAndKey)
 {
     QStringList notes;
-    EXPECT_EQ(BoundedValue(QStringLiteral("PLC_1"), 255, QStringLiteral("NETCONFIG.CFG"), QStringLiteral("nName"),
-                           &notes),
-              QStringLiteral("PLC_1"));
+    EXPECT_EQ(
+        BoundedValue(QStringLiteral("PLC_1"), 255, QStringLiteral("NETCONFIG.CFG"), QStringLiteral("nName"), &notes),
+        QStringLiteral("PLC_1"));
     EXPECT_TRUE(notes.isEmpty());
     const QString longName(100000, QLatin1Char('A'));
     EXPECT_EQ(BoundedValue(longName, 255, QStringLiteral("NETCONFIG.CFG"), QStringLiteral("[Item_1] nName"), &notes),
               longName.left(255));
     ASSERT_EQ(notes.size(), 1);
-    EXPECT_TRUE(notes[0].contains(QStringLiteral("NETCONFIG.CFG")) && notes[0].contains(QStringLiteral("[Item_1] nName"))
-                && notes[0].contains(QStringLiteral("100000")))
+    EXPECT_TRUE(notes[0].contains(QStringLiteral("NETCONFIG.CFG")) &&
+                notes[0].contains(QStringLiteral("[Item_1] nName")) && notes[0].contains(QStringLiteral("100000")))
         << notes[0].toStdString();
     EXPECT_EQ(QuotedForMessage(QStringLiteral("short")), QStringLiteral("short"));
     EXPECT_EQ(QuotedForMessage(longName, 4), QStringLiteral("AAAA… (всего 100000 символов)"));

@@ -12,6 +12,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -466,31 +467,91 @@ TEST(PlotPropertiesFileTest, RoundTrip)
     EXPECT_FALSE(back.toolbarVisible());
 }
 
-TEST(PlotPropertiesFileTest, RefusesOtherFilesAndBadValues)
+TEST(PlotPropertiesFileTest, RefusesOtherFiles)
 {
-    const QByteArray cases[] = {
-        "File Type = Plot Data\r\nChannelCount = 1\r\n",
-        "",
-        "File Type = Plot Config\r\nChannelCount = many\r\n",
-        "File Type = Plot Config\r\nChannelCount = 1\r\nChannel0.Color = red\r\n",
-        "File Type = Plot Config\r\nChannelCount = 1\r\nChannel0.Visible = maybe\r\n",
-        "File Type = Plot Config\r\nChannelCount = 2000000000\r\n",
-        "File Type = Plot Config\r\nYAxisCount = -1\r\n",
-    };
+    const QByteArray cases[] = {"File Type = Plot Data\r\nChannelCount = 1\r\n", ""};
     for (const QByteArray &bytes : cases) {
         PlotModel m;
         m.addChannel(QStringLiteral("kept"));
         m.addChannel(QStringLiteral("kept too"));
         QString error;
         EXPECT_FALSE(loadPlotPropertiesBytes(m, bytes, &error)) << bytes.constData();
-        EXPECT_TRUE(error.startsWith(QString::fromLatin1(plotfile::kLoadingProperties)));
+        EXPECT_EQ(error, QString::fromLatin1(plotfile::kLoadingProperties)
+                             + QString::fromLatin1(plotfile::kIncompatibleConfig));
         EXPECT_EQ(m.channelCount(), 2);
         EXPECT_EQ(m.channel(0).title(), "kept");
     }
+}
+
+// One bad value of each kind keeps that property's default and is said once, naming the key; every other property
+// of the file loads. A count that does not read takes the objects the file describes.
+TEST(PlotPropertiesFileTest, ABadValueKeepsItsDefaultAndTheRestLoads)
+{
     PlotModel m;
-    QString error;
-    loadPlotPropertiesBytes(m, cases[0], &error);
-    EXPECT_TRUE(error.endsWith(QString::fromLatin1(plotfile::kIncompatibleConfig)));
+    for (int i = 0; i < 2; ++i) {
+        PlotChannel &ch =
+            m.channel(m.addChannel(QStringLiteral("P%1").arg(i), Qt::green, m.addYAxis(QStringLiteral("Y%1").arg(i))));
+        ch.setMarkersVisible(true);
+        ch.setMarkerSize(7);
+        ch.setLineWidth(3);
+        ch.setVisible(false);
+        ch.setMarkerStyle(MarkerStyle::Square);
+    }
+    PlotYAxis y = m.yAxis(0);
+    y.min = 5;
+    y.span = 50;
+    y.titleFont.size = 12;
+    m.setYAxis(0, y);
+    PlotBackground bg = m.background();
+    bg.gridColor = QColor(1, 2, 3);
+    m.setBackground(bg);
+    const QByteArray good = plotPropertiesBytes(m);
+    const PlotChannelStyle ch0 = m.channel(0).style();
+    const PlotChannelStyle d;
+    const PlotYAxis dy;
+    const struct {
+        const char *line;
+        const char *bad;
+        std::function<bool(const PlotModel &)> isDefault;
+    } cases[] = {
+        {"Channel0.MarkersSize", "NaN",
+         [&](const PlotModel &p) { return p.channel(0).style().markerSize == d.markerSize; }},
+        {"Channel0.TraceLineWidth", "100000",
+         [&](const PlotModel &p) { return p.channel(0).style().lineWidth == d.lineWidth; }},
+        {"Channel0.Visible", "maybe", [&](const PlotModel &p) { return p.channel(0).visible() == d.visible; }},
+        {"Channel0.MarkersStyle", "42",
+         [&](const PlotModel &p) { return p.channel(0).style().markerStyle == d.markerStyle; }},
+        {"Channel0.Color", "red", [&](const PlotModel &p) { return p.channel(0).style().color == d.color; }},
+        {"YAxis0.Min", "NaN", [&](const PlotModel &p) { return p.yAxis(0).min == dy.min; }},
+        {"YAxis0.Span", "0", [&](const PlotModel &p) { return p.yAxis(0).span == dy.span; }},
+        {"XAxis0.Span", "Inf", [&](const PlotModel &p) { return p.xAxis().span == PlotXAxis{}.span; }},
+        {"YAxis0.TitleFont.Size", "-3",
+         [&](const PlotModel &p) { return p.yAxis(0).titleFont.size == dy.titleFont.size; }},
+        {"DataView0.GridLinesColor", "0x1000000",
+         [&](const PlotModel &p) { return p.background().gridColor == PlotBackground{}.gridColor; }},
+        {"ChannelCount", "many", [&](const PlotModel &p) { return p.channelCount() == 2; }},
+        {"YAxisCount", "2000000000", [&](const PlotModel &p) { return p.yAxisCount() == m.yAxisCount(); }},
+    };
+    for (const auto &c : cases) {
+        QByteArray bytes = good;
+        const QByteArray key = QByteArray(c.line) + " = ";
+        const qsizetype at = bytes.indexOf("\n" + key);
+        ASSERT_GE(at, 0) << c.line;
+        const qsizetype end = bytes.indexOf('\r', at + 1);
+        bytes.replace(at + 1 + key.size(), end - at - 1 - key.size(), c.bad);
+        PlotModel back;
+        QString error;
+        QStringList notes;
+        ASSERT_TRUE(loadPlotPropertiesBytes(back, bytes, &error, &notes)) << c.line << ": " << error.toStdString();
+        ASSERT_EQ(notes.size(), 1) << c.line << ": " << notes.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(notes[0].startsWith(QString::fromLatin1(plotfile::kLoadingProperties))) << notes[0].toStdString();
+        EXPECT_TRUE(notes[0].contains(QString::fromLatin1(c.line))) << notes[0].toStdString();
+        EXPECT_TRUE(c.isDefault(back)) << c.line << ": " << notes[0].toStdString();
+        ASSERT_EQ(back.channelCount(), 2) << c.line;
+        EXPECT_EQ(back.channel(1).style(), m.channel(1).style()) << c.line << ": the rest loads";
+        EXPECT_EQ(back.channel(0).title(), ch0.title) << c.line;
+        EXPECT_EQ(back.yAxis(1), m.yAxis(1)) << c.line;
+    }
 }
 
 TEST(AnnotationsFileTest, RoundTripAndWindowSectionsAfterThem)
@@ -544,9 +605,22 @@ TEST(AnnotationsFileTest, RoundTripAndWindowSectionsAfterThem)
     bad.addAnnotation(a);
     EXPECT_FALSE(loadAnnotationsBytes(bad, "[SCREEN]\r\nX=1\r\n", &error));
     EXPECT_TRUE(error.startsWith(QString::fromLatin1(plotfile::kLoadingAnnotations)));
-    EXPECT_FALSE(loadAnnotationsBytes(bad, "AnnotationCount = 1\r\nAnnotation0.Color = blue\r\n", &error));
-    EXPECT_FALSE(loadAnnotationsBytes(bad, "AnnotationCount = 999999999\r\n", &error));
     EXPECT_EQ(bad.annotationCount(), 1);
+    // A bad value keeps its default, a bad count takes the annotations the file describes; each is said.
+    QStringList notes;
+    ASSERT_TRUE(loadAnnotationsBytes(bad, "AnnotationCount = 1\r\nAnnotation0.Color = blue\r\nAnnotation0.X = 2\r\n",
+                                     &error, &notes));
+    ASSERT_EQ(bad.annotationCount(), 1);
+    EXPECT_EQ(bad.annotation(0).color, PlotAnnotation{}.color);
+    EXPECT_EQ(bad.annotation(0).x, 2);
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].contains(QStringLiteral("Annotation0.Color"))) << notes[0].toStdString();
+    notes.clear();
+    ASSERT_TRUE(loadAnnotationsBytes(bad, "AnnotationCount = 999999999\r\nAnnotation1.X = 3\r\n", &error, &notes));
+    EXPECT_EQ(bad.annotationCount(), 2);
+    EXPECT_EQ(bad.annotation(1).x, 3);
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].contains(QStringLiteral("AnnotationCount"))) << notes[0].toStdString();
 }
 
 // Damaged files of every kind: each loader either takes the file or refuses it, never crashes, and a refusal

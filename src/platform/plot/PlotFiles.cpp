@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Codec1251.h"
+#include "platform/FileRead.h"
 #include "platform/Format.h"
 #include "platform/plot/PlotModel.h"
 #include "platform/widgets/BgrColor.h"
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <limits>
 
 namespace scada {
 
@@ -31,12 +33,17 @@ constexpr int kDigits = 15;
 // More objects than any plot of the system has (a trend window holds at most 100 channels); a count beyond it
 // is a damaged file, not a reason to build millions of channels.
 constexpr int kMaxObjects = 10000;
+// Sizes past what the painter draws (plotlimit) are damage.
+using plotlimit::kMaxFontSize;
+using plotlimit::kMaxLineWidth;
+using plotlimit::kMaxMargin;
+using plotlimit::kMaxMarkerSize;
 
 // ---- text and values --------------------------------------------------------------------------------------
 
-QStringList splitLines(const QByteArray &bytes)
+QStringList splitLines(const QByteArray &bytes, bool *utf8 = nullptr)
 {
-    QString text = fromCp1251(bytes);
+    QString text = decodeFileText(bytes, utf8);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.back().isEmpty())
@@ -72,15 +79,25 @@ QString encFloat(double v)
     double back = 0;
     return readNumber(s, &back) && back == v ? s : formatGeneral(v, 17);
 }
-bool decFloat(const QString &s, double *out) { return readNumber(s, out); }
+// "NaN" and "Inf" read as numbers, but no range of a plot can be built on them.
+bool decFloat(const QString &s, double *out, bool positive = false)
+{
+    double v = 0;
+    if (!readNumber(s, &v) || !std::isfinite(v) || (positive && v <= 0))
+        return false;
+    *out = v;
+    return true;
+}
 QString encInt(int v) { return QString::number(v); }
-bool decInt(const QString &s, int *out)
+bool decInt(const QString &s, int *out, int lo = std::numeric_limits<int>::min(),
+            int hi = std::numeric_limits<int>::max())
 {
     bool ok = false;
     const int v = s.trimmed().toInt(&ok);
-    if (ok)
-        *out = v;
-    return ok;
+    if (!ok || v < lo || v > hi)
+        return false;
+    *out = v;
+    return true;
 }
 QString encBool(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
 bool decBool(const QString &s, bool *out)
@@ -165,17 +182,19 @@ Prop<T> boolP(const char *n, bool T::*m)
     return {QString::fromLatin1(n), [m](const T &t) { return encBool(t.*m); },
             [m](T &t, const QString &s) { return decBool(s, &(t.*m)); }};
 }
+// An integer within lo..hi: sizes, widths and margins beyond what the plot's dialogs offer are damage.
 template <class T>
-Prop<T> intP(const char *n, int T::*m)
+Prop<T> intP(const char *n, int T::*m, int lo = std::numeric_limits<int>::min(),
+             int hi = std::numeric_limits<int>::max())
 {
     return {QString::fromLatin1(n), [m](const T &t) { return encInt(t.*m); },
-            [m](T &t, const QString &s) { return decInt(s, &(t.*m)); }};
+            [m, lo, hi](T &t, const QString &s) { return decInt(s, &(t.*m), lo, hi); }};
 }
 template <class T>
-Prop<T> floatP(const char *n, double T::*m)
+Prop<T> floatP(const char *n, double T::*m, bool positive = false)
 {
     return {QString::fromLatin1(n), [m](const T &t) { return encFloat(t.*m); },
-            [m](T &t, const QString &s) { return decFloat(s, &(t.*m)); }};
+            [m, positive](T &t, const QString &s) { return decFloat(s, &(t.*m), positive); }};
 }
 template <class T>
 Prop<T> colorP(const char *n, QColor T::*m)
@@ -183,13 +202,14 @@ Prop<T> colorP(const char *n, QColor T::*m)
     return {QString::fromLatin1(n), [m](const T &t) { return encColor(t.*m); },
             [m](T &t, const QString &s) { return decColor(s, &(t.*m)); }};
 }
+// An enumeration of `count` values from 0.
 template <class T, class E>
-Prop<T> enumP(const char *n, E T::*m)
+Prop<T> enumP(const char *n, E T::*m, int count)
 {
     return {QString::fromLatin1(n), [m](const T &t) { return encInt(int(t.*m)); },
-            [m](T &t, const QString &s) {
+            [m, count](T &t, const QString &s) {
                 int v = 0;
-                if (!decInt(s, &v))
+                if (!decInt(s, &v, 0, count - 1))
                     return false;
                 t.*m = E(v);
                 return true;
@@ -203,13 +223,13 @@ void fontP(QList<Prop<T>> &out, const char *n, PlotFont T::*m)
     out.append({prefix + QStringLiteral("Color"), [m](const T &t) { return encColor((t.*m).color); },
                 [m](T &t, const QString &s) { return decColor(s, &(t.*m).color); }});
     out.append({prefix + QStringLiteral("Size"), [m](const T &t) { return encInt((t.*m).size); },
-                [m](T &t, const QString &s) { return decInt(s, &(t.*m).size); }});
+                [m](T &t, const QString &s) { return decInt(s, &(t.*m).size, 1, kMaxFontSize); }});
     // The style is a set: bit 0 bold, bit 1 italic.
     out.append({prefix + QStringLiteral("Style"),
                 [m](const T &t) { return encInt(((t.*m).bold ? 1 : 0) | ((t.*m).italic ? 2 : 0)); },
                 [m](T &t, const QString &s) {
                     int v = 0;
-                    if (!decInt(s, &v))
+                    if (!decInt(s, &v, 0, 3))
                         return false;
                     (t.*m).bold = v & 1;
                     (t.*m).italic = v & 2;
@@ -230,19 +250,19 @@ const QList<Prop<ChannelProps>> &channelProps()
         QList<Prop<S>> s{textP("Name", &S::name),
                          textP("Title", &S::title),
                          colorP("Color", &S::color),
-                         intP("TraceLineWidth", &S::lineWidth),
-                         enumP("TraceLineStyle", &S::lineStyle),
+                         intP("TraceLineWidth", &S::lineWidth, 0, kMaxLineWidth),
+                         enumP("TraceLineStyle", &S::lineStyle, int(Qt::DashDotDotLine) + 1),
                          boolP("Visible", &S::visible),
                          boolP("VisibleInLegend", &S::visibleInLegend),
                          boolP("MarkersVisible", &S::markersVisible),
-                         intP("MarkersSize", &S::markerSize),
-                         enumP("MarkersStyle", &S::markerStyle),
-                         intP("YAxisIndex", &S::yAxis)};
+                         intP("MarkersSize", &S::markerSize, 1, kMaxMarkerSize),
+                         enumP("MarkersStyle", &S::markerStyle, int(MarkerStyle::TriangleDown) + 1),
+                         intP("YAxisIndex", &S::yAxis, 0, kMaxObjects - 1)};
         QList<Prop<ChannelProps>> out;
         for (const Prop<S> &p : s)
             out.append({p.name, [g = p.get](const ChannelProps &c) { return g(c.style); },
                         [st = p.set](ChannelProps &c, const QString &v) { return st(c.style, v); }});
-        out.append(intP("RingBufferSize", &ChannelProps::ringBufferSize));
+        out.append(intP("RingBufferSize", &ChannelProps::ringBufferSize, 1, PointRing::kDefaultCapacity));
         return out;
     }();
     return props;
@@ -254,7 +274,7 @@ const QList<Prop<PlotXAxis>> &xAxisProps()
         using A = PlotXAxis;
         QList<Prop<A>> p{textP("Title", &A::title),       boolP("TitleVisible", &A::titleVisible),
                          boolP("Visible", &A::visible),   floatP("Min", &A::min),
-                         floatP("Span", &A::span),        boolP("Tracking", &A::tracking),
+                         floatP("Span", &A::span, true),  boolP("Tracking", &A::tracking),
                          textP("LabelFormat", &A::labelFormat), colorP("ScaleLinesColor", &A::scaleColor)};
         fontP(p, "LabelsFont", &A::labelsFont);
         return p;
@@ -271,12 +291,12 @@ const QList<Prop<PlotYAxis>> &yAxisProps()
                          boolP("TitleVisible", &A::titleVisible),
                          boolP("Visible", &A::visible),
                          floatP("Min", &A::min),
-                         floatP("Span", &A::span),
+                         floatP("Span", &A::span, true),
                          boolP("AutoScale", &A::autoScale),
                          boolP("MasterUIInput", &A::masterInput),
-                         intP("TitleMargin", &A::titleMargin),
-                         intP("LabelsMargin", &A::labelsMargin),
-                         intP("LabelsMinLength", &A::labelsMinLength),
+                         intP("TitleMargin", &A::titleMargin, 0, kMaxMargin),
+                         intP("LabelsMargin", &A::labelsMargin, 0, kMaxMargin),
+                         intP("LabelsMinLength", &A::labelsMinLength, 0, kMaxMargin),
                          colorP("ScaleLinesColor", &A::scaleColor)};
         fontP(p, "TitleFont", &A::titleFont);
         fontP(p, "LabelsFont", &A::labelsFont);
@@ -338,9 +358,15 @@ const QList<Prop<PlotAnnotation>> &annotationProps()
 {
     static const QList<Prop<PlotAnnotation>> props = [] {
         using A = PlotAnnotation;
-        return QList<Prop<A>>{enumP("Kind", &A::kind), floatP("X", &A::x),         floatP("Y", &A::y),
-                              floatP("X2", &A::x2),    floatP("Y2", &A::y2),       intP("YAxisIndex", &A::yAxis),
-                              textP("Text", &A::text), colorP("Color", &A::color), intP("FontSize", &A::fontSize),
+        return QList<Prop<A>>{enumP("Kind", &A::kind, int(A::Kind::Marker) + 1),
+                              floatP("X", &A::x),
+                              floatP("Y", &A::y),
+                              floatP("X2", &A::x2),
+                              floatP("Y2", &A::y2),
+                              intP("YAxisIndex", &A::yAxis, 0, kMaxObjects - 1),
+                              textP("Text", &A::text),
+                              colorP("Color", &A::color),
+                              intP("FontSize", &A::fontSize, 1, kMaxFontSize),
                               boolP("Visible", &A::visible)};
     }();
     return props;
@@ -367,45 +393,54 @@ QHash<QString, QString> keyValues(const QStringList &lines)
     return out;
 }
 
+// The properties the file gives the object. One bad value keeps that property's default and is said: the rest of
+// the object, and of the plot, still loads.
 template <class T>
-bool readObject(const QHash<QString, QString> &kv, const QString &prefix, const QList<Prop<T>> &props, T &obj,
-                QString *why)
+void readObject(const QHash<QString, QString> &kv, const QString &prefix, const QList<Prop<T>> &props, T &obj,
+                QStringList &notes)
 {
     for (const Prop<T> &p : props) {
         const auto it = kv.constFind((prefix + p.name).toLower());
         if (it == kv.constEnd())
             continue;
-        if (!p.set(obj, it.value())) {
-            *why = QStringLiteral("bad value of %1: \"%2\"").arg(prefix + p.name, it.value());
-            return false;
-        }
+        if (!p.set(obj, it.value()))
+            notes << QStringLiteral("bad value of %1: \"%2\", the default %3 is kept")
+                         .arg(prefix + p.name, QuotedForMessage(it.value()), p.get(obj));
     }
-    return true;
 }
 
-bool readCount(const QHash<QString, QString> &kv, const char *key, int *out, QString *why)
+// The objects of a kind the file describes ("channel" for Channel0., Channel1., ...): one past the highest number.
+int objectsDescribed(const QHash<QString, QString> &kv, const QString &kind)
+{
+    int count = 0;
+    for (auto it = kv.constBegin(); it != kv.constEnd(); ++it) {
+        const QString &key = it.key();
+        if (!key.startsWith(kind))
+            continue;
+        const qsizetype dot = key.indexOf(QLatin1Char('.'), kind.size());
+        bool ok = false;
+        const int n = dot > kind.size() ? QStringView(key).sliced(kind.size(), dot - kind.size()).toInt(&ok) : -1;
+        if (ok && n >= 0 && n < kMaxObjects)
+            count = std::max(count, n + 1);
+    }
+    return count;
+}
+
+// The count line of a kind; without one, no object. A count that does not read (or is past kMaxObjects) is said,
+// and the objects the file describes are read instead.
+int readCount(const QHash<QString, QString> &kv, const char *key, const char *kind, QStringList &notes)
 {
     const auto it = kv.constFind(QString::fromLatin1(key).toLower());
-    if (it == kv.constEnd()) {
-        *out = 0;
-        return true;
-    }
-    if (!decInt(it.value(), out) || *out < 0 || *out > kMaxObjects) {
-        *why = QStringLiteral("bad %1: \"%2\"").arg(QString::fromLatin1(key), it.value());
-        return false;
-    }
-    return true;
-}
-
-bool readFileBytes(const QString &path, QByteArray *out, QString *why)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *why = QStringLiteral("cannot open %1: %2").arg(path, f.errorString());
-        return false;
-    }
-    *out = f.readAll();
-    return true;
+    if (it == kv.constEnd())
+        return 0;
+    int n = 0;
+    if (decInt(it.value(), &n, 0, kMaxObjects))
+        return n;
+    n = objectsDescribed(kv, QString::fromLatin1(kind));
+    notes << QStringLiteral("bad %1: \"%2\", the %3 described in the file are read")
+                 .arg(QString::fromLatin1(key), QuotedForMessage(it.value()))
+                 .arg(n);
+    return n;
 }
 
 bool fail(QString *error, const char *prefix, const QString &why)
@@ -413,6 +448,36 @@ bool fail(QString *error, const char *prefix, const QString &why)
     if (error)
         *error = QString::fromLatin1(prefix) + why;
     return false;
+}
+
+// A file that did not load is kept beside it before a save replaces it: copied when it could be read, moved when not
+// (a pipe, a device, a file over its cap, one that cannot be opened). The words that say where it went.
+QString keepAside(const QString &path, const FileBytes &file)
+{
+    QString why;
+    const QString kept = file.read() ? KeepDamagedCopy(path, &file.bytes, &why) : MoveUnreadableAside(path, &why);
+    return kept.isEmpty() ? QStringLiteral("; not kept aside: ") + why : QStringLiteral("; kept as ") + kept;
+}
+
+// Reads a plot file for a loader: false, with the message, when there is nothing to load (the file kept aside when
+// something of its name is there).
+bool readPlotFile(const QString &path, qint64 cap, const char *prefix, FileBytes *file, QString *error)
+{
+    *file = ReadFileBytes(path, cap);
+    if (file->read())
+        return true;
+    if (file->status == ReadStatus::Missing)
+        return fail(error, prefix, QStringLiteral("no file %1").arg(path));
+    return fail(error, prefix, file->error + keepAside(path, *file));
+}
+
+// What a loader said of the bytes, said of the file: its name after the message's prefix.
+void notesOfFile(const QStringList &notes, const QString &path, const char *prefix, QStringList *out)
+{
+    if (!out)
+        return;
+    for (const QString &n : notes)
+        *out << QString::fromLatin1(prefix) + path + QStringLiteral(": ") + n;
 }
 
 bool writeBytes(const QString &path, const QByteArray &bytes, const char *prefix, QString *error)
@@ -801,7 +866,7 @@ bool loadTrendDataBytes(PlotModel &plot, const QByteArray &bytes, QString *error
     if (lines.atEnd())
         return true;
     const QByteArrayView first = lines.next();
-    const QString head = fromCp1251(first);
+    const QString head = decodeFileText(first);
     if (head.trimmed().compare(QLatin1String("Compact Interval"), Qt::CaseInsensitive) == 0)
         return fail(error, plotfile::kLoadingData, QStringLiteral("the compact form is not supported"));
     const char sep = head.contains(QLatin1Char('\t')) ? '\t' : ',';
@@ -825,24 +890,36 @@ bool loadTrendDataBytes(PlotModel &plot, const QByteArray &bytes, QString *error
     return true;
 }
 
-// The next save replaces a trend data file that did not load: it is kept beside it first, copied when it could be
-// read, moved when not.
-bool loadTrendData(PlotModel &plot, const QString &path, QString *error)
+// The channels a trend data file has columns for, by its header.
+static int trendDataChannels(const QByteArray &bytes)
 {
-    QByteArray bytes;
-    QString why;
-    const bool read = QFileInfo(path).isFile() && readFileBytes(path, &bytes, &why);
-    if (read && loadTrendDataBytes(plot, bytes, error))
-        return true;
-    QString keptWhy;
-    const QString kept = read ? KeepDamagedCopy(path, &bytes, &keptWhy) : MoveUnreadableAside(path, &keptWhy);
-    const QString note = kept.isEmpty() ? QStringLiteral("; not kept aside: ") + keptWhy
-                                        : QStringLiteral("; kept as ") + kept;
-    if (!read)
-        return fail(error, plotfile::kLoadingData, (why.isEmpty() ? QStringLiteral("not a file: ") + path : why) + note);
-    if (error)
-        *error += note;
-    return false;
+    const QByteArrayView head = ByteLines(bytes).next();
+    const char sep = head.contains('\t') ? '\t' : ',';
+    const int cells = int(head.count(sep)) + 1;
+    const bool sharedX = decodeFileText(head).trimmed().toUpper().startsWith(QLatin1String("(X)"));
+    return head.trimmed().isEmpty() ? 0 : sharedX ? cells - 1 : cells / 2;
+}
+
+// The next save replaces a trend data file that did not load, or that holds the points of channels the plot does not
+// have: it is kept beside it first.
+bool loadTrendData(PlotModel &plot, const QString &path, QString *error, QStringList *notes)
+{
+    FileBytes file;
+    if (!readPlotFile(path, plotfile::kTrendDataFileCap, plotfile::kLoadingData, &file, error))
+        return false;
+    if (!loadTrendDataBytes(plot, file.bytes, error)) {
+        if (error)
+            *error += keepAside(path, file);
+        return false;
+    }
+    if (const int held = trendDataChannels(file.bytes); held > plot.channelCount())
+        notesOfFile({QStringLiteral("the file holds %1 channels, the plot %2: the points of the others are not "
+                                    "loaded%3")
+                         .arg(held)
+                         .arg(plot.channelCount())
+                         .arg(keepAside(path, file))},
+                    path, plotfile::kLoadingData, notes);
+    return true;
 }
 
 // ---- properties -------------------------------------------------------------------------------------------
@@ -876,47 +953,48 @@ bool savePlotProperties(const PlotModel &plot, const QString &path, QString *err
     return writeBytes(path, plotPropertiesBytes(plot), plotfile::kSavingProperties, error);
 }
 
-bool loadPlotPropertiesBytes(PlotModel &plot, const QByteArray &bytes, QString *error)
+namespace {
+
+// The loaders of the properties and annotation files: what they say besides a failure (a bad value kept at its
+// default, text read as UTF-8) goes to `said`, without the message's prefix.
+bool loadProperties(PlotModel &plot, const QByteArray &bytes, QString *error, QStringList &said)
 {
-    const QStringList lines = splitLines(bytes);
+    bool utf8 = false;
+    const QStringList lines = splitLines(bytes, &utf8);
     const auto kv = keyValues(lines);
     if (lines.isEmpty() || kv.value(QStringLiteral("file type")).trimmed() != QLatin1String("Plot Config"))
         return fail(error, plotfile::kLoadingProperties, QString::fromLatin1(plotfile::kIncompatibleConfig));
-    QString why;
-    int channels = 0, yAxes = 0;
-    if (!readCount(kv, "ChannelCount", &channels, &why) || !readCount(kv, "YAxisCount", &yAxes, &why))
-        return fail(error, plotfile::kLoadingProperties, why);
+    if (utf8)
+        said << QStringLiteral("written in UTF-8, read as UTF-8");
+    const int channels = readCount(kv, "ChannelCount", "channel", said);
+    const int yAxes = readCount(kv, "YAxisCount", "yaxis", said);
 
-    // Built aside and taken over whole, so that a bad line changes nothing.
+    // Built aside and taken over whole.
     PlotModel fresh;
     fresh.setYAxisCount(yAxes);
     for (int i = 0; i < channels; ++i) {
         ChannelProps c;
-        if (!readObject(kv, QStringLiteral("Channel%1.").arg(i), channelProps(), c, &why))
-            return fail(error, plotfile::kLoadingProperties, why);
+        readObject(kv, QStringLiteral("Channel%1.").arg(i), channelProps(), c, said);
         PlotChannel &ch = fresh.channel(fresh.addChannel());
         ch.setStyle(c.style);
         ch.setRingBufferSize(c.ringBufferSize);
     }
     PlotXAxis x = fresh.xAxis();
-    if (!readObject(kv, QStringLiteral("XAxis0."), xAxisProps(), x, &why))
-        return fail(error, plotfile::kLoadingProperties, why);
+    readObject(kv, QStringLiteral("XAxis0."), xAxisProps(), x, said);
     fresh.setXAxis(x);
     for (int i = 0; i < yAxes; ++i) {
         PlotYAxis a;
-        if (!readObject(kv, QStringLiteral("YAxis%1.").arg(i), yAxisProps(), a, &why))
-            return fail(error, plotfile::kLoadingProperties, why);
+        readObject(kv, QStringLiteral("YAxis%1.").arg(i), yAxisProps(), a, said);
         fresh.setYAxis(i, a);
     }
     ToolBarProps tb{fresh.toolbarVisible()};
     PlotLegend legend = fresh.legend();
     TitleProps title{fresh.title(), fresh.titleFont()};
     PlotBackground bg = fresh.background();
-    if (!readObject(kv, QStringLiteral("ToolBar0."), toolBarProps(), tb, &why)
-        || !readObject(kv, QStringLiteral("Legend0."), legendProps(), legend, &why)
-        || !readObject(kv, QStringLiteral("Label0."), labelProps(), title, &why)
-        || !readObject(kv, QStringLiteral("DataView0."), dataViewProps(), bg, &why))
-        return fail(error, plotfile::kLoadingProperties, why);
+    readObject(kv, QStringLiteral("ToolBar0."), toolBarProps(), tb, said);
+    readObject(kv, QStringLiteral("Legend0."), legendProps(), legend, said);
+    readObject(kv, QStringLiteral("Label0."), labelProps(), title, said);
+    readObject(kv, QStringLiteral("DataView0."), dataViewProps(), bg, said);
     fresh.setToolbarVisible(tb.visible);
     fresh.setLegend(legend);
     fresh.setTitle(title.caption);
@@ -939,13 +1017,69 @@ bool loadPlotPropertiesBytes(PlotModel &plot, const QByteArray &bytes, QString *
     return true;
 }
 
-bool loadPlotProperties(PlotModel &plot, const QString &path, QString *error)
+bool loadAnnotationLines(PlotModel &plot, const QByteArray &bytes, QString *error, QStringList &said)
 {
-    QByteArray bytes;
-    QString why;
-    if (!readFileBytes(path, &bytes, &why))
-        return fail(error, plotfile::kLoadingProperties, why);
-    return loadPlotPropertiesBytes(plot, bytes, error);
+    bool utf8 = false;
+    const auto kv = keyValues(splitLines(bytes, &utf8));
+    if (!kv.contains(QStringLiteral("annotationcount")))
+        return fail(error, plotfile::kLoadingAnnotations, QStringLiteral("no AnnotationCount line"));
+    if (utf8)
+        said << QStringLiteral("written in UTF-8, read as UTF-8");
+    const int count = readCount(kv, "AnnotationCount", "annotation", said);
+    std::vector<PlotAnnotation> read;
+    for (int i = 0; i < count; ++i) {
+        PlotAnnotation a;
+        readObject(kv, QStringLiteral("Annotation%1.").arg(i), annotationProps(), a, said);
+        read.push_back(a);
+    }
+    plot.beginUpdate();
+    plot.clearAnnotations();
+    for (const PlotAnnotation &a : read)
+        plot.addAnnotation(a);
+    plot.endUpdate();
+    return true;
+}
+
+using BytesLoader = bool (*)(PlotModel &, const QByteArray &, QString *, QStringList &);
+
+bool loadBytesSaying(BytesLoader load, const char *prefix, PlotModel &plot, const QByteArray &bytes, QString *error,
+                     QStringList *notes)
+{
+    QStringList said;
+    const bool ok = load(plot, bytes, error, said);
+    if (notes)
+        for (const QString &n : said)
+            *notes << QString::fromLatin1(prefix) + n;
+    return ok;
+}
+
+// A file that does not load at all is kept aside, so that the next save cannot replace it.
+bool loadFileSaying(BytesLoader load, const char *prefix, PlotModel &plot, const QString &path, QString *error,
+                    QStringList *notes)
+{
+    FileBytes file;
+    if (!readPlotFile(path, kSettingsFileCap, prefix, &file, error))
+        return false;
+    QStringList said;
+    if (!load(plot, file.bytes, error, said)) {
+        if (error)
+            *error += keepAside(path, file);
+        return false;
+    }
+    notesOfFile(said, path, prefix, notes);
+    return true;
+}
+
+} // namespace
+
+bool loadPlotPropertiesBytes(PlotModel &plot, const QByteArray &bytes, QString *error, QStringList *notes)
+{
+    return loadBytesSaying(&loadProperties, plotfile::kLoadingProperties, plot, bytes, error, notes);
+}
+
+bool loadPlotProperties(PlotModel &plot, const QString &path, QString *error, QStringList *notes)
+{
+    return loadFileSaying(&loadProperties, plotfile::kLoadingProperties, plot, path, error, notes);
 }
 
 // ---- annotations ------------------------------------------------------------------------------------------
@@ -971,37 +1105,14 @@ bool saveAnnotations(const PlotModel &plot, const QString &path, QString *error)
     return writeBytes(path, annotationsBytes(plot), plotfile::kSavingAnnotations, error);
 }
 
-bool loadAnnotationsBytes(PlotModel &plot, const QByteArray &bytes, QString *error)
+bool loadAnnotationsBytes(PlotModel &plot, const QByteArray &bytes, QString *error, QStringList *notes)
 {
-    const auto kv = keyValues(splitLines(bytes));
-    QString why;
-    int count = 0;
-    if (!kv.contains(QStringLiteral("annotationcount")))
-        return fail(error, plotfile::kLoadingAnnotations, QStringLiteral("no AnnotationCount line"));
-    if (!readCount(kv, "AnnotationCount", &count, &why))
-        return fail(error, plotfile::kLoadingAnnotations, why);
-    std::vector<PlotAnnotation> read;
-    for (int i = 0; i < count; ++i) {
-        PlotAnnotation a;
-        if (!readObject(kv, QStringLiteral("Annotation%1.").arg(i), annotationProps(), a, &why))
-            return fail(error, plotfile::kLoadingAnnotations, why);
-        read.push_back(a);
-    }
-    plot.beginUpdate();
-    plot.clearAnnotations();
-    for (const PlotAnnotation &a : read)
-        plot.addAnnotation(a);
-    plot.endUpdate();
-    return true;
+    return loadBytesSaying(&loadAnnotationLines, plotfile::kLoadingAnnotations, plot, bytes, error, notes);
 }
 
-bool loadAnnotations(PlotModel &plot, const QString &path, QString *error)
+bool loadAnnotations(PlotModel &plot, const QString &path, QString *error, QStringList *notes)
 {
-    QByteArray bytes;
-    QString why;
-    if (!readFileBytes(path, &bytes, &why))
-        return fail(error, plotfile::kLoadingAnnotations, why);
-    return loadAnnotationsBytes(plot, bytes, error);
+    return loadFileSaying(&loadAnnotationLines, plotfile::kLoadingAnnotations, plot, path, error, notes);
 }
 
 } // namespace scada

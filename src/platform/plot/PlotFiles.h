@@ -1,10 +1,13 @@
 #pragma once
 // The plot's files: the trend data file (TAB-separated X and Y columns per channel), the plot properties file
 // ("File Type = Plot Config") and the annotation lines. All are Windows-1251 text with CR LF line ends, written
-// atomically. Loading checks the whole file before it changes the plot: a file that cannot be read leaves the
-// plot as it was and says why (the messages begin with the prefixes below).
+// atomically (text written in UTF-8 is read as UTF-8). Loading checks the whole file before it changes the plot: a
+// file that cannot be read leaves the plot as it was and says why (the messages begin with the prefixes below); a
+// file of that name that did not load is kept beside it (".bad"), so that no save replaces it. In the properties
+// and annotation files one bad value keeps its default and is said in `notes`; the rest of the file loads.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace scada {
 
@@ -18,6 +21,9 @@ inline constexpr char kLoadingProperties[] = "Error Loading Properties - ";
 inline constexpr char kSavingAnnotations[] = "Error Saving Annotations - ";
 inline constexpr char kLoadingAnnotations[] = "Error Loading Annotations - ";
 inline constexpr char kIncompatibleConfig[] = "Incompatible Plot Configuration File Type";
+// The largest trend data file read. The largest the program writes is a main-window trend's: 12 channels at the
+// largest ring (1,000,000 points) make about 580 MB; a day at one point a second (86,400 points) is about 35 MB.
+inline constexpr qint64 kTrendDataFileCap = qint64(1) << 30;
 } // namespace plotfile
 
 // Trend data file. Numbers are written in the general format with up to 15 significant digits and the
@@ -26,20 +32,23 @@ inline constexpr char kIncompatibleConfig[] = "Incompatible Plot Configuration F
 QByteArray trendDataBytes(const PlotModel &plot);
 bool saveTrendData(const PlotModel &plot, const QString &path, QString *error = nullptr);
 bool loadTrendDataBytes(PlotModel &plot, const QByteArray &bytes, QString *error = nullptr);
-bool loadTrendData(PlotModel &plot, const QString &path, QString *error = nullptr);
+// A file whose columns hold more channels than the plot has loads those it has, is kept aside and is said in `notes`.
+bool loadTrendData(PlotModel &plot, const QString &path, QString *error = nullptr, QStringList *notes = nullptr);
 
 // Plot properties file: channels, axes, legend, toolbar, title and background. Loading recreates the channels
 // and Y axes it counts (without points).
 QByteArray plotPropertiesBytes(const PlotModel &plot);
 bool savePlotProperties(const PlotModel &plot, const QString &path, QString *error = nullptr);
-bool loadPlotPropertiesBytes(PlotModel &plot, const QByteArray &bytes, QString *error = nullptr);
-bool loadPlotProperties(PlotModel &plot, const QString &path, QString *error = nullptr);
+bool loadPlotPropertiesBytes(PlotModel &plot, const QByteArray &bytes, QString *error = nullptr,
+                             QStringList *notes = nullptr);
+bool loadPlotProperties(PlotModel &plot, const QString &path, QString *error = nullptr, QStringList *notes = nullptr);
 
 // Annotation lines: "AnnotationCount = n", then the properties of each annotation that differ from their
 // defaults. Loading ignores every other line (the window sections stored after them in the same file).
 QByteArray annotationsBytes(const PlotModel &plot);
 bool saveAnnotations(const PlotModel &plot, const QString &path, QString *error = nullptr);
-bool loadAnnotationsBytes(PlotModel &plot, const QByteArray &bytes, QString *error = nullptr);
-bool loadAnnotations(PlotModel &plot, const QString &path, QString *error = nullptr);
+bool loadAnnotationsBytes(PlotModel &plot, const QByteArray &bytes, QString *error = nullptr,
+                          QStringList *notes = nullptr);
+bool loadAnnotations(PlotModel &plot, const QString &path, QString *error = nullptr, QStringList *notes = nullptr);
 
 } // namespace scada

@@ -15,6 +15,15 @@ namespace scada {
 
 class PlotModel;
 
+// What a plot's settings may ask of the painting: the painter keeps within these, and a plot file asking more is
+// damaged there (its value keeps its default).
+namespace plotlimit {
+inline constexpr int kMaxFontSize = 72;
+inline constexpr int kMaxLineWidth = 20;
+inline constexpr int kMaxMarkerSize = 30;
+inline constexpr int kMaxMargin = 100;
+} // namespace plotlimit
+
 enum class MarkerStyle { Circle, Square, Diamond, Cross, Plus, TriangleUp, TriangleDown };
 
 // How a channel is drawn and named; compared whole so that copying a channel's look is one step.

@@ -23,11 +23,11 @@ constexpr qreal kMinTickSpacing = 30; // pixels between value ticks
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kPadShare = 0.05;
 // Limits on what a settings file can ask of the painting (a damaged file must not stall the window).
-constexpr int kMaxFontSize = 72;
-constexpr int kMaxLineWidth = 20;
-constexpr int kMaxMarkerSize = 30;
+using plotlimit::kMaxFontSize;
+using plotlimit::kMaxLineWidth;
+using plotlimit::kMaxMarkerSize;
 constexpr int kMaxLabelChars = 40;
-constexpr int kMaxMargin = 100;
+using plotlimit::kMaxMargin;
 constexpr qreal kTitleGap = 4;        // between an axis title and its labels
 constexpr qreal kSelectorHeight = 18; // the folded column's selector
 
