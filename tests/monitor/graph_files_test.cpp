@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
+#include <sys/stat.h>
 
 using namespace scada;
 
@@ -144,6 +146,122 @@ TEST_F(GraphFilesTest, SavedGraphReopensWithTheSameData)
 
     again.add(fileChenRow(QStringLiteral("X"), QStringLiteral("0.12"))); // another number of rows: the build stops
     EXPECT_EQ(reopened.CreateGraph(again, folder, false, false), GraphCore::Build::CountMismatch);
+}
+
+namespace {
+
+// A graph of two channels with points, saved into the fixture's folder.
+void saveGraphWithPoints(ListModel &rows, const QString &folder, GraphProps &props)
+{
+    PlotModel plot;
+    GraphCore core(plot);
+    ASSERT_EQ(core.CreateGraph(rows, folder, true, false), GraphCore::Build::Built);
+    for (int i = 0; i < 5; ++i) {
+        plot.channel(0).addXY(45306.5 + i / 86400.0, 20 + i);
+        plot.channel(1).addXY(45306.5 + i / 86400.0, -i);
+    }
+    GraphSaveRequest r;
+    r.plot = &plot;
+    r.props = &props;
+    QStringList errors;
+    ASSERT_TRUE(SaveGraphFolder(r, QDateTime(QDate(2024, 2, 1), QTime(8, 30)), &errors))
+        << errors.join('\n').toStdString();
+}
+
+} // namespace
+
+// One bad value in "Plot.cfg", of each kind a value can be, keeps its default with one message naming the file and
+// the key; the rest of the graph loads, its points included, and the next save keeps them.
+TEST_F(GraphFilesTest, OneBadValueOfEachKindLoadsTheRestOfTheGraph)
+{
+    saveGraphWithPoints(rows, folder, props);
+    const QByteArray cfg = test::readFile(file(graphfile::kConfig));
+    const QByteArray dat = test::readFile(file(graphfile::kData));
+    const char *cases[][2] = {
+        {"Channel0.MarkersSize", "NaN"},       // an integer
+        {"Channel0.TraceLineWidth", "1e9"},    // an integer out of its range
+        {"YAxis1.Min", "NaN"},                 // a floating value
+        {"YAxis1.Span", "-5"},                 // a range that is none
+        {"Channel1.Visible", "yes"},           // a switch
+        {"Channel0.Color", "#FF0000"},         // a colour
+        {"Channel0.MarkersStyle", "99"},       // an enumeration
+        {"YAxis0.TitleFont.Size", "0"},        // a font's size
+        {"ChannelCount", "two"},               // a count
+    };
+    for (const auto &c : cases) {
+        QByteArray bad = cfg;
+        const QByteArray key = QByteArray("\n") + c[0] + " = ";
+        const qsizetype at = bad.indexOf(key);
+        ASSERT_GE(at, 0) << c[0];
+        bad.replace(at + key.size(), bad.indexOf('\r', at) - at - key.size(), c[1]);
+        test::writeFile(file(graphfile::kConfig), bad);
+        test::writeFile(file(graphfile::kData), dat);
+
+        PlotModel plot;
+        GraphCore core(plot);
+        QStringList errors;
+        ASSERT_EQ(core.CreateGraph(rows, folder, false, false, &errors), GraphCore::Build::Built) << c[0];
+        ASSERT_EQ(errors.size(), 1) << c[0] << ": " << errors.join('|').toStdString();
+        EXPECT_TRUE(errors[0].contains(QString::fromLatin1(c[0])) && errors[0].contains(file(graphfile::kConfig)))
+            << errors[0].toStdString();
+        ASSERT_EQ(plot.channelCount(), 2) << c[0];
+        EXPECT_EQ(plot.channel(0).count(), 5) << c[0] << ": the points load";
+        EXPECT_EQ(plot.channel(1).y(4), -4) << c[0];
+
+        GraphSaveRequest r;
+        r.plot = &plot;
+        r.props = &props;
+        ASSERT_TRUE(SaveGraphFolder(r, QDateTime(QDate(2024, 2, 2), QTime(8, 30)), &errors)) << c[0];
+        PlotModel back;
+        GraphCore reopened(back);
+        ASSERT_EQ(reopened.CreateGraph(rows, folder, false, false), GraphCore::Build::Built) << c[0];
+        EXPECT_EQ(back.channel(0).count(), 5) << c[0] << ": the save kept the points";
+    }
+    EXPECT_FALSE(QFileInfo::exists(file(graphfile::kConfig) + QStringLiteral(".bad"))) << "nothing was damaged whole";
+}
+
+// A "Plot.cfg" that cannot be taken at all (another file type, a pipe, a device, one over its cap) is copied or moved
+// aside with the points of "Plot.dat", the graph opens as a new one from its rows, and a save replaces neither.
+TEST_F(GraphFilesTest, AGraphFileThatCouldNotBeReadIsNeverSavedOver)
+{
+    saveGraphWithPoints(rows, folder, props);
+    const QByteArray dat = test::readFile(file(graphfile::kData));
+    const QString cfg = file(graphfile::kConfig);
+    const struct {
+        const char *what;
+        std::function<void()> damage;
+        bool copied; // kept as a copy (read but not taken), else moved
+    } cases[] = {
+        {"another file type", [&] { test::writeFile(cfg, "File Type = Something Else\r\n"); }, true},
+        {"a named pipe", [&] { ::mkfifo(QFile::encodeName(cfg).constData(), 0644); }, false},
+        {"a link to /dev/zero", [&] { QFile::link(QStringLiteral("/dev/zero"), cfg); }, false},
+    };
+    for (const auto &c : cases) {
+        for (const QString &f : QDir(folder).entryList({QStringLiteral("*.bad")}, QDir::AllEntries | QDir::System))
+            QFile::remove(QDir(folder).filePath(f));
+        QFile::remove(cfg);
+        c.damage();
+        test::writeFile(file(graphfile::kData), dat);
+
+        PlotModel plot;
+        GraphCore core(plot);
+        QStringList errors;
+        ASSERT_EQ(core.CreateGraph(rows, folder, false, false, &errors), GraphCore::Build::Built) << c.what;
+        EXPECT_EQ(errors.size(), 2) << c.what << ": " << errors.join('|').toStdString();
+        EXPECT_EQ(plot.channelCount(), 2) << c.what << ": a new graph from the rows";
+        EXPECT_EQ(test::readFile(file(graphfile::kData) + QStringLiteral(".bad")), dat) << c.what;
+        EXPECT_EQ(QFileInfo::exists(cfg + QStringLiteral(".bad")), true) << c.what;
+        EXPECT_EQ(QFileInfo::exists(cfg), c.copied) << c.what;
+
+        GraphSaveRequest r;
+        r.plot = &plot;
+        r.props = &props;
+        SaveGraphFolder(r, QDateTime(QDate(2024, 2, 2), QTime(8, 30)), &errors);
+        EXPECT_EQ(test::readFile(file(graphfile::kData) + QStringLiteral(".bad")), dat) << c.what;
+        if (c.copied) {
+            EXPECT_EQ(test::readFile(cfg + QStringLiteral(".bad")), QByteArray("File Type = Something Else\r\n"));
+        }
+    }
 }
 
 TEST_F(GraphFilesTest, SavingIntoAFolderThatIsGoneDoesNothing)

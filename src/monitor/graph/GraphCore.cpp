@@ -181,8 +181,9 @@ GraphCore::Build GraphCore::CreateGraph(ListModel &rows, const QString &folder, 
     plot_.clearChannels();
     plot_.setYAxisCount(0);
     chens_.clear();
-    const bool saved = QFileInfo::exists(QDir(folder).filePath(QString::fromLatin1(graphfile::kConfig)));
-    const Build b = saved ? buildSaved(rows, folder, errors) : buildNew(rows, markers);
+    const QString cfg = QDir(folder).filePath(QString::fromLatin1(graphfile::kConfig));
+    const bool saved = QFileInfo::exists(cfg) || QFileInfo(cfg).isSymLink();
+    const Build b = saved ? buildSaved(rows, folder, markers, errors) : buildNew(rows, markers);
     reported_.assign(chens_.size(), false);
     if (plot_.yAxisCount() > 0) {
         PlotYAxis a = plot_.yAxis(0);
@@ -196,9 +197,15 @@ GraphCore::Build GraphCore::CreateGraph(ListModel &rows, const QString &folder, 
     return b;
 }
 
-GraphCore::Build GraphCore::buildSaved(ListModel &rows, const QString &folder, QStringList *errors)
+GraphCore::Build GraphCore::buildSaved(ListModel &rows, const QString &folder, bool markers, QStringList *errors)
 {
-    ReloadGraphFolder(plot_, folder, nullptr, errors);
+    // Properties that could not be read (kept aside by now) leave the graph as new as a missing file does.
+    if (!ReloadGraphFolder(plot_, folder, nullptr, errors)) {
+        plot_.clearChannels();
+        plot_.setYAxisCount(0);
+        plot_.clearAnnotations();
+        return buildNew(rows, markers);
+    }
     if (plot_.channelCount() != rows.count())
         return Build::CountMismatch;
     for (int i = 0; i < rows.count(); ++i) {

@@ -73,8 +73,9 @@ public:
         FormatError,   // a row without seven sub-items: " Ошибка в формате данных !"
         CountMismatch, // the saved plot has another number of channels than the list has rows
     };
-    // CreateGraph: the plot built from the rows, from the graph folder's files when "Plot.cfg" is there (the
-    // rows' ticks then follow the channels' visibility). *errors gets the files that could not be loaded.
+    // CreateGraph: the plot built from the rows, from the graph folder's files when "Plot.cfg" is there and loads
+    // (the rows' ticks then follow the channels' visibility). *errors gets the files that could not be loaded and
+    // the values that kept their defaults.
     Build CreateGraph(ListModel &rows, const QString &folder, bool markers, bool master, QStringList *errors = nullptr);
 
     // The sampling lamp after a tick.
@@ -101,7 +102,7 @@ public:
     static QString ShortTitle(const QString &caption);
 
 private:
-    Build buildSaved(ListModel &rows, const QString &folder, QStringList *errors);
+    Build buildSaved(ListModel &rows, const QString &folder, bool markers, QStringList *errors);
     Build buildNew(ListModel &rows, bool markers);
 
     PlotModel &plot_;

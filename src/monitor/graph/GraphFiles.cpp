@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Codec1251.h"
+#include "platform/FileRead.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -74,7 +75,7 @@ QByteArray GraphProps::toBytes() const
 GraphProps GraphProps::fromBytes(const QByteArray &bytes)
 {
     GraphProps p;
-    QString text = fromCp1251(bytes);
+    QString text = decodeFileText(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     for (const QString &line : text.split(QLatin1Char('\n'))) {
         const qsizetype at = line.indexOf(QLatin1Char('='));
@@ -90,10 +91,10 @@ bool GraphProps::save(const QString &path, QString *error) const { return writeF
 
 bool GraphProps::load(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const FileBytes f = ReadFileBytes(path, kSettingsFileCap);
+    if (!f.read())
         return false;
-    *this = fromBytes(f.readAll());
+    *this = fromBytes(f.bytes);
     return true;
 }
 
@@ -202,30 +203,72 @@ bool SaveGraphFolder(const GraphSaveRequest &r, const QDateTime &now, QStringLis
     return failed.isEmpty();
 }
 
-void ReloadGraphFolder(PlotModel &plot, const QString &folder, QStringList *missing, QStringList *errors)
+namespace {
+
+bool thereIs(const QString &path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
+
+// The annotations of "Plot.ini". One that could not be read (a pipe, a device, over its cap) is moved aside, so that
+// the save writes a new one; one made by the window's placement alone holds no annotation lines: the plot then has
+// none.
+void reloadAnnotations(PlotModel &plot, const QString &path, QStringList *errors)
+{
+    const FileBytes ini = ReadFileBytes(path, kSettingsFileCap);
+    if (ini.refused()) {
+        QString why;
+        const QString aside = MoveUnreadableAside(path, &why);
+        addError(errors, QString::fromLatin1(plotfile::kLoadingAnnotations) + ini.error
+                             + (aside.isEmpty() ? QStringLiteral("; not kept aside: ") + why
+                                                : QStringLiteral("; kept as ") + aside));
+        return;
+    }
+    if (!ini.bytes.contains("AnnotationCount")) {
+        plot.clearAnnotations();
+        return;
+    }
+    QString e;
+    QStringList notes;
+    if (!loadAnnotationsBytes(plot, ini.bytes, &e, &notes))
+        addError(errors, e);
+    const qsizetype prefix = qsizetype(qstrlen(plotfile::kLoadingAnnotations));
+    for (const QString &n : notes)
+        addError(errors, n.left(prefix) + path + QStringLiteral(": ") + n.mid(prefix));
+}
+
+} // namespace
+
+bool ReloadGraphFolder(PlotModel &plot, const QString &folder, QStringList *missing, QStringList *errors)
 {
     const QString cfg = inFolder(folder, graphfile::kConfig);
     const QString dat = inFolder(folder, graphfile::kData);
     QString e;
-    if (QFileInfo::exists(cfg)) {
-        if (!loadPlotProperties(plot, cfg, &e))
+    // What the loaders say besides a failure (a bad value kept at its default) is said with the errors.
+    QStringList notes;
+    bool properties = false;
+    if (thereIs(cfg)) {
+        properties = loadPlotProperties(plot, cfg, &e, &notes);
+        if (!properties)
             addError(errors, e);
-        // "Plot.ini" made by the window's placement alone holds no annotation lines: the plot then has none.
-        QFile ini(inFolder(folder, graphfile::kIni));
-        const QByteArray bytes = ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray();
-        if (!bytes.contains("AnnotationCount"))
-            plot.clearAnnotations();
-        else if (e.clear(); !loadAnnotationsBytes(plot, bytes, &e))
-            addError(errors, e);
+        reloadAnnotations(plot, inFolder(folder, graphfile::kIni), errors);
     } else if (missing) {
         missing->append(QStringLiteral("Нет файла: ") + cfg);
     }
-    if (QFileInfo::exists(dat)) {
-        if (e.clear(); !loadTrendData(plot, dat, &e))
+    if (thereIs(cfg) && !properties && thereIs(dat)) {
+        // Without the channels the points are of no channel the plot has; a save would replace them.
+        QString why;
+        const QString kept = KeepDamagedCopy(dat, nullptr, &why);
+        addError(errors, QString::fromLatin1(plotfile::kLoadingData) + dat
+                             + QStringLiteral(": not loaded without the plot's properties")
+                             + (kept.isEmpty() ? QStringLiteral("; not kept aside: ") + why
+                                               : QStringLiteral("; kept as ") + kept));
+    } else if (thereIs(dat)) {
+        if (e.clear(); !loadTrendData(plot, dat, &e, &notes))
             addError(errors, e);
     } else if (missing) {
         missing->append(QStringLiteral("Нет файла: ") + dat);
     }
+    for (const QString &n : notes)
+        addError(errors, n);
+    return properties;
 }
 
 bool SaveArchiveGraph(const QString &base, const PlotModel &plot, GraphProps &props, const ListModel &channels,

@@ -106,8 +106,11 @@ struct GraphSaveRequest {
 bool SaveGraphFolder(const GraphSaveRequest &request, const QDateTime &now, QStringList *errors);
 
 // Reloads the plot from a graph folder: properties and annotations when "Plot.cfg" exists, then the points of
-// "Plot.dat". *missing gets "Нет файла: " + the full name of each missing file, *errors the load failures.
-void ReloadGraphFolder(PlotModel &plot, const QString &folder, QStringList *missing, QStringList *errors);
+// "Plot.dat". *missing gets "Нет файла: " + the full name of each missing file, *errors the load failures and what
+// the loaders said (a bad value kept at its default). A file that did not load is kept aside (".bad") before any
+// save can replace it; so is "Plot.dat" when "Plot.cfg" did not load, whose points are then not loaded. True when
+// the plot's properties loaded.
+bool ReloadGraphFolder(PlotModel &plot, const QString &folder, QStringList *missing, QStringList *errors);
 
 // Saves an archive graph as base + ".dat", ".ini", ".cfg", ".lst" and ".prm"; "Изменен" := now, "Каналов" := the
 // channel rows. Every file that cannot be written adds one line to *errors.
