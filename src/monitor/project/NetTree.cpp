@@ -4,7 +4,6 @@
 #include "platform/IniFile.h"
 #include "platform/Prompts.h"
 
-#include <QFileInfo>
 #include <algorithm>
 
 namespace scada {
@@ -59,13 +58,16 @@ void setIcons(TreeNode *n, int icon)
 NetLoadResult LoadMonitorNetConfig(const QString &fileName, NetTree &net)
 {
     NetLoadResult r;
-    if (!QFileInfo(fileName).isFile())
+    const IniFile ini(fileName);
+    // One that is there and could not be read is said and read as a missing one is.
+    r.log << ini.notes();
+    if (!ini.loaded())
         return r;
     r.read = true;
-    const IniFile ini(fileName);
     net.clear();
     NetHeader = ReadNetHeader(ini);
-    const TreeFileResult file = ReadTreeFile(NetTreeFileName(fileName));
+    const TreeFileResult file = ReadTreeFile(NetTreeFileName(fileName), kSettingsFileCap);
+    r.log << file.notes;
     net.nodes = BuildTree(net.tree, file.lines);
     net.records.resize(net.nodes.size());
     if (!net.nodes.empty()) {

@@ -3,6 +3,7 @@
 #include "monitor/project/MonitorText.h"
 #include "monitor/project/ProjectGlobals.h"
 #include "platform/Codec1251.h"
+#include "platform/FileRead.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 
@@ -259,6 +260,11 @@ QString ItemSectionReader::text(int key, QByteArrayView bytes)
     Last &l = last_[size_t(key)];
     if (bytes.isEmpty())
         return QString();
+    if (bytes.size() > kMaxCaptionLength) {
+        if (cut_++ == 0)
+            firstCutKey_ = QString::fromLatin1(kKeys[size_t(key)].name);
+        bytes = bytes.first(kMaxCaptionLength);
+    }
     if (bytes != l.bytes) {
         l.bytes = bytes;
         l.text = fromCp1251(bytes);

@@ -60,9 +60,14 @@ class ItemSectionReader {
 public:
     ItemSectionReader();
     void read(const std::vector<QByteArrayView> &lines, TItemRec &r);
+    // Texts are taken up to kMaxCaptionLength characters: how many were longer, and the key of the first.
+    int cutValues() const { return cut_; }
+    QString firstCutKey() const { return firstCutKey_; }
 
 private:
     QString text(int key, QByteArrayView bytes);
+    int cut_ = 0;
+    QString firstCutKey_;
 
     struct Last {
         QByteArrayView bytes;

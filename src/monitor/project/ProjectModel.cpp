@@ -6,11 +6,10 @@
 #include "monitor/project/TreeFile.h"
 #include "platform/Codec1251.h"
 #include "platform/Diagnostics.h"
+#include "platform/FileRead.h"
 #include "platform/Prompts.h"
 #include "tags/ListEvents.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 namespace scada {
 
@@ -31,12 +30,6 @@ TItemRec *ProjectModel::record(int i) const
 }
 
 namespace {
-
-QByteArray readBytes(const QString &fileName)
-{
-    QFile f(fileName);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void applyHeader(const RootProHeader &h)
 {
@@ -100,15 +93,23 @@ ProjectLoadResult ProjectModel::load(const QString &fileName, bool iconsByKind)
 {
     SetCurrent("ViewTeg", "LoadProject");
     ProjectLoadResult r;
-    if (!QFileInfo(fileName).isFile())
+    const FileBytes bytes = ReadFileBytes(fileName, kProjectFileCap);
+    if (!bytes.read()) {
+        if (bytes.refused())
+            r.notes << bytes.error;
         return r;
-    const ProjectSections file(readBytes(fileName));
+    }
+    bool utf8 = false;
+    const ProjectSections file(fileTextAsCp1251(bytes.bytes, &utf8));
+    if (utf8)
+        r.notes << utf8FileNote(fileName);
     setSelected(nullptr);
     index_.clear();
     r.header = ReadRootPro(file);
     applyHeader(r.header);
 
-    const TreeFileResult tre = ReadTreeFile(ProjectTreeFileName(fileName));
+    const TreeFileResult tre = ReadTreeFile(ProjectTreeFileName(fileName), kProjectFileCap);
+    r.notes << tre.notes;
     nodes_ = BuildTree(tree_, tre.lines);
     index_.reserve(count());
     for (int i = 0; i < count(); ++i)
@@ -136,6 +137,13 @@ ProjectLoadResult ProjectModel::load(const QString &fileName, bool iconsByKind)
             file.item(i, section);
             fillNode(nodes_[static_cast<size_t>(i)], reader, section, kinds);
         }
+        if (reader.cutValues() > 0)
+            r.notes << QStringLiteral("Файл %1: значений длиннее %2 символов: %3 (первое - %4), взяты их первые %2 "
+                                      "символов.")
+                           .arg(fileName)
+                           .arg(kMaxCaptionLength)
+                           .arg(reader.cutValues())
+                           .arg(reader.firstCutKey());
         ProjectLoaded = true;
         r.status = ProjectLoadStatus::Loaded;
     }

@@ -31,6 +31,9 @@ struct ProjectLoadResult {
     ProjectLoadStatus status = ProjectLoadStatus::Missing;
     RootProHeader header;
     QString treeError; // for the exception line
+    // For the service messages, each once: a file there that could not be read (status Missing: nothing changed),
+    // a file read as UTF-8, values and captions cut to their bounds.
+    QStringList notes;
 };
 
 class ProjectModel : public QObject {

@@ -1,8 +1,7 @@
 #include "monitor/project/TreeFile.h"
 
 #include "platform/Codec1251.h"
-
-#include <QFile>
+#include "platform/FileRead.h"
 
 namespace scada {
 
@@ -34,18 +33,36 @@ TreeFileResult ParseTreeFile(const QByteArray &bytes)
             r.errorLine = lineNo;
             return r;
         }
-        r.lines.append({static_cast<int>(depth), fromCp1251(line.sliced(depth))});
+        QByteArrayView caption = line.sliced(depth);
+        if (caption.size() > kMaxCaptionLength) {
+            caption = caption.first(kMaxCaptionLength);
+            ++r.cutCaptions;
+        }
+        r.lines.append({static_cast<int>(depth), fromCp1251(caption)});
         previous = static_cast<int>(depth);
     }
     return r;
 }
 
-TreeFileResult ReadTreeFile(const QString &path)
+TreeFileResult ReadTreeFile(const QString &path, qint64 cap)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return ParseTreeFile(f.readAll());
+    const FileBytes f = ReadFileBytes(path, cap);
+    if (!f.read()) {
+        TreeFileResult r;
+        if (f.refused())
+            r.notes << f.error;
+        return r;
+    }
+    bool utf8 = false;
+    TreeFileResult r = ParseTreeFile(fileTextAsCp1251(f.bytes, &utf8));
+    if (utf8)
+        r.notes << utf8FileNote(path);
+    if (r.cutCaptions > 0)
+        r.notes << QStringLiteral("Файл %1: названий длиннее %2 символов: %3, взяты их первые %2 символов.")
+                       .arg(path)
+                       .arg(kMaxCaptionLength)
+                       .arg(r.cutCaptions);
+    return r;
 }
 
 std::vector<TreeNode *> BuildTree(TreeModel &tree, const QList<TreeLine> &lines)

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace scada {
@@ -24,12 +25,15 @@ struct TreeFileResult {
     QList<TreeLine> lines;  // the nodes read, in file order
     QString error;          // empty when the whole file was read
     int errorLine = 0;      // 1-based line of the file that ended the reading
+    int cutCaptions = 0;    // captions longer than kMaxCaptionLength characters, taken up to it
+    QStringList notes;      // what reading the file says once: not read, read as UTF-8, captions cut
 };
 
 // Windows-1251 bytes of a tree file to its nodes.
 TreeFileResult ParseTreeFile(const QByteArray &bytes);
-// Reads a tree file; a missing file gives no nodes and no error.
-TreeFileResult ReadTreeFile(const QString &path);
+// Reads a tree file of at most `cap` bytes; a missing file gives no nodes and no error, one that could not be read
+// no nodes and a note.
+TreeFileResult ReadTreeFile(const QString &path, qint64 cap);
 
 // Clears `tree` and builds it from the lines. Returns every node in tree order (index = absolute index).
 std::vector<TreeNode *> BuildTree(TreeModel &tree, const QList<TreeLine> &lines);

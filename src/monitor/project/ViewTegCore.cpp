@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
+#include "platform/FileRead.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
@@ -88,13 +89,15 @@ void ViewTegCore::FormCreate(const QString &programFolder)
 
     const QString plcm = findPath(PathINI, QStringLiteral("PLCM.ini"));
     QString netName;
-    if (QFileInfo(plcm).isFile())
-        netName = IniFile(plcm).readString(QStringLiteral("PLC_NET"), QStringLiteral("NETCONFIG"));
+    if (const IniFile ini(plcm); ini.loaded())
+        netName = ini.readString(QStringLiteral("PLC_NET"), QStringLiteral("NETCONFIG")).left(kMaxNameLength);
     else
-        log(QStringLiteral("Файл: ") + plcm + QStringLiteral(" не найден!"));
+        log(ini.refused() ? ini.notes().join(QLatin1Char(' '))
+                          : QStringLiteral("Файл: ") + plcm + QStringLiteral(" не найден!"));
     const QString netFile = netName.isEmpty() ? PathProject + QLatin1Char('/') : findPath(PathProject, netName);
     if (netName.isEmpty() || safeName(netName, QStringLiteral("конфигурации сети"))) {
-        if (QFileInfo(netFile).isFile())
+        // A pipe or a device of that name is not read, but said.
+        if (QFileInfo::exists(netFile) && !QFileInfo(netFile).isDir())
             LoadNetConfig(netFile);
         else
             log(QStringLiteral("Файл конфигурации сети: ") + netFile + QStringLiteral(" не найден!"));
@@ -155,6 +158,8 @@ void ViewTegCore::LoadNetConfig(const QString &fileName)
 ProjectLoadResult ViewTegCore::LoadProject(const QString &fileName)
 {
     const ProjectLoadResult r = project.load(fileName, ChekTypeIcons == 1);
+    for (const QString &n : r.notes)
+        log(n);
     if (r.status == ProjectLoadStatus::Missing)
         return r;
     caption = BaseCaption + QStringLiteral("[ ") + r.header.Name + QStringLiteral(" ]");

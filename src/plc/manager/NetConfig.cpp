@@ -2,12 +2,12 @@
 
 #include "platform/Clock.h"
 #include "platform/Codec1251.h"
+#include "platform/FileRead.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "tags/StationTable.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace scada {
@@ -37,27 +37,33 @@ StationItem ReadStationItem(const IniFile &ini, int n)
     StationItem item;
     item.treeIcon = ini.readInteger(s, QStringLiteral("nImage"), 0);
     TStationLink &l = item.link;
+    // Names are bounded where they are read: a station's name names its archive folder, the others name files or
+    // are shown in lists.
+    const auto name = [&](const char *key) {
+        return BoundedValue(ini.readString(s, QString::fromLatin1(key)), kMaxNameLength, ini.path(),
+                            QStringLiteral("[%1] %2").arg(s, QString::fromLatin1(key)), &item.refusals);
+    };
     l.Index = n;
-    l.Project = ini.readString(s, QStringLiteral("nProject"));
-    l.Protocol = ini.readString(s, QStringLiteral("nProtocol"));
+    l.Project = name("nProject");
+    l.Protocol = name("nProtocol");
     l.Enabled = ini.readBool(s, QStringLiteral("nEnebl"), false);
     l.ImImage = ini.readInteger(s, QStringLiteral("nImage"), 7);
     l.ImConn = ini.readInteger(s, QStringLiteral("nImConn"), 7);
     l.ImDesc = ini.readInteger(s, QStringLiteral("nImDesc"), 7);
     l.ImErr = ini.readInteger(s, QStringLiteral("nImErr"), 7);
     l.ImStop = ini.readInteger(s, QStringLiteral("nImStop"), 7);
-    l.Name = ini.readString(s, QStringLiteral("nName"));
-    l.Caption = ini.readString(s, QStringLiteral("nCaption"));
-    l.TypeNet = ini.readString(s, QStringLiteral("nTypeNet"));
+    l.Name = name("nName");
+    l.Caption = name("nCaption");
+    l.TypeNet = name("nTypeNet");
     l.NetAddr = ini.readInteger(s, QStringLiteral("nNetAddr"), 0);
     l.Node = ini.readInteger(s, QStringLiteral("nNode"), 0);
     l.StartAddr = ini.readInteger(s, QStringLiteral("nStartAddr"), 0);
-    l.TypeDump = ini.readString(s, QStringLiteral("nTypeDump"));
+    l.TypeDump = name("nTypeDump");
     l.Dump = ini.readInteger(s, QStringLiteral("nDump"), 0);
     l.Count = ini.readInteger(s, QStringLiteral("nCount"), 0);
-    l.ReadDump = ini.readString(s, QStringLiteral("nReadDump"));
-    l.SetWordDump = ini.readString(s, QStringLiteral("nSetWordDump"));
-    l.SetBitDump = ini.readString(s, QStringLiteral("nSetBitDump"));
+    l.ReadDump = name("nReadDump");
+    l.SetWordDump = name("nSetWordDump");
+    l.SetBitDump = name("nSetBitDump");
 
     // Names from configuration never leave their folder, whether or not what they name exists yet.
     const QString station = QStringLiteral("Станция %1").arg(n);
@@ -83,25 +89,34 @@ QString NetTreeFileName(const QString &configFileName)
 
 namespace {
 
-QList<NetTreeNode> readTree(const QString &path)
+QList<NetTreeNode> readTree(const QString &path, QStringList &notes)
 {
     QList<NetTreeNode> nodes;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const FileBytes f = ReadFileBytes(path, kSettingsFileCap);
+    if (!f.read()) {
+        if (f.refused())
+            notes << f.error;
         return nodes;
+    }
+    bool utf8 = false;
+    const QString text = decodeFileText(f.bytes, &utf8);
+    if (utf8)
+        notes << utf8FileNote(path);
     QList<int> parents;  // parent of each node, -1 for a top-level node
     QList<int> children; // children counted so far, per node
     int topLevel = 0;
-    for (QByteArray line : f.readAll().split('\n')) {
-        if (line.endsWith('\r'))
+    int cut = 0;
+    for (QStringView line : QStringTokenizer(text, u'\n')) {
+        if (line.endsWith(u'\r'))
             line.chop(1);
         if (line.trimmed().isEmpty())
             continue;
         int depth = 0;
-        while (depth < line.size() && (line[depth] == ' ' || line[depth] == '\t'))
+        while (depth < line.size() && (line[depth] == u' ' || line[depth] == u'\t'))
             ++depth;
         NetTreeNode n;
-        n.caption = fromCp1251(line.mid(depth));
+        n.caption = line.mid(depth, kMaxCaptionLength).toString();
+        cut += line.size() - depth > kMaxCaptionLength ? 1 : 0;
         n.depth = depth;
         // The parent is the nearest earlier node of smaller depth.
         int parent = static_cast<int>(nodes.size()) - 1;
@@ -112,6 +127,11 @@ QList<NetTreeNode> readTree(const QString &path)
         parents.append(parent);
         children.append(0);
     }
+    if (cut > 0)
+        notes << QStringLiteral("Файл %1: названий длиннее %2 символов: %3, взяты их первые %2 символов.")
+                     .arg(path)
+                     .arg(kMaxCaptionLength)
+                     .arg(cut);
     return nodes;
 }
 
@@ -143,10 +163,14 @@ NetConfigResult LoadNetConfig(const QString &fileName)
         return r;
     }
     const IniFile ini(fileName);
+    // One that is there and could not be read is said and leaves the table as a missing one does.
+    r.messages << ini.notes();
+    if (ini.refused())
+        return r;
     r.read = true;
     PLCNetHeader = ReadNetHeader(ini);
 
-    r.tree = readTree(NetTreeFileName(fileName));
+    r.tree = readTree(NetTreeFileName(fileName), r.messages);
     if (!r.tree.isEmpty())
         r.tree[0].icon = PLCNetHeader.ImageIndex;
     const int stationNodes = std::max<int>(0, static_cast<int>(r.tree.size()) - 1);

@@ -1,10 +1,12 @@
 #include "plc/settings/PlcSettings.h"
 
+#include "platform/FileRead.h"
 #include "platform/IniFile.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
-#include <QFileInfo>
+
+#include <functional>
 
 namespace scada {
 
@@ -30,6 +32,19 @@ int bounded(int v, int lo, int hi, const char *key, SettingsReadResult &r)
     return b;
 }
 
+// Longest address text ([TCP_SERVER] IP): an IPv6 address with a zone fits; the server refuses what is no address.
+constexpr int kMaxAddressText = 64;
+// Longest port text ([TCP_SERVER] PORT): a number, with room for blanks around it.
+constexpr int kMaxPortText = 16;
+
+// A text value bounded where it is read: names to a file name's length, addresses and numbers to their syntax's.
+QString bounded(const IniFile &ini, const QString &section, const QString &key, const QString &def, int max,
+                SettingsReadResult &r)
+{
+    return BoundedValue(ini.readString(section, key, def), max, ini.path(),
+                        QStringLiteral("[%1] %2").arg(section, key), &r.messages);
+}
+
 // CLIENTSCOUNT above 0 replaces the layout's list by the named entries, at most kMaxClientEntries of them.
 void readClients(const IniFile &ini, PlcmSettings &s, SettingsReadResult &r)
 {
@@ -41,7 +56,7 @@ void readClients(const IniFile &ini, PlcmSettings &s, SettingsReadResult &r)
     s.clientsRead = true;
     s.clients.clear();
     for (int i = 0; i < read; ++i) {
-        const QString name = ini.readString(tcp, QStringLiteral("CLIENT_%1").arg(i));
+        const QString name = bounded(ini, tcp, QStringLiteral("CLIENT_%1").arg(i), QString(), kMaxNameLength, r);
         if (!name.isEmpty())
             s.clients.append({name, ini.readBool(tcp, QStringLiteral("CLEN_%1").arg(i), false)});
     }
@@ -67,30 +82,42 @@ void setPlotGlobals(const OptionsSettings &o)
     PlotSaveActive = o.plotSaveActive;
 }
 
+// The file as read, or nothing: a file that is there and could not be read (not a regular file, over its cap)
+// is said and read as a missing one is.
+SettingsReadResult readSettingsFile(const IniFile &ini, const std::function<SettingsReadResult(const IniFile &)> &read)
+{
+    SettingsReadResult r;
+    if (ini.refused()) {
+        r.messages << ini.notes();
+        return r;
+    }
+    r = read(ini);
+    r.messages = QStringList{opened(ini.path())} + ini.notes() + r.messages;
+    return r;
+}
+
 } // namespace
 
 void LoadPlotSettings(const QString &path)
 {
-    if (!QFileInfo::exists(path))
+    const IniFile ini(path);
+    if (!ini.loaded())
         return;
     OptionsSettings o;
-    readPlotSection(IniFile(path), o);
+    readPlotSection(ini, o);
     setPlotGlobals(o);
 }
 
 SettingsReadResult ReadOptionsIni(const QString &path, OptionsSettings &o)
 {
-    SettingsReadResult r;
-    if (!QFileInfo::exists(path)) {
+    const IniFile ini(path);
+    if (!ini.loaded() && !ini.refused()) {
         AddListAction(34, QStringLiteral("Файл"),
                       QStringLiteral(" Файл: ") + path + QStringLiteral(" Не найден! конфигурация системы невозможна !"),
                       QString());
-        return r;
+        return {};
     }
-    const IniFile ini(path);
-    r = ReadOptions(ini, o);
-    r.messages.prepend(opened(path));
-    return r;
+    return readSettingsFile(ini, [&](const IniFile &i) { return ReadOptions(i, o); });
 }
 
 SettingsReadResult ReadOptions(const IniFile &ini, OptionsSettings &o)
@@ -129,15 +156,10 @@ SettingsReadResult ReadOptions(const IniFile &ini, OptionsSettings &o)
 
 SettingsReadResult ReadPlcmIni(const QString &path, PlcmSettings &s)
 {
-    SettingsReadResult r;
-    if (!QFileInfo::exists(path)) {
-        r.messages << notFound(path);
-        return r;
-    }
     const IniFile ini(path);
-    r = ReadPlcm(ini, s);
-    r.messages.prepend(opened(path));
-    return r;
+    if (!ini.loaded() && !ini.refused())
+        return {false, {notFound(path)}};
+    return readSettingsFile(ini, [&](const IniFile &i) { return ReadPlcm(i, s); });
 }
 
 SettingsReadResult ReadPlcm(const IniFile &ini, PlcmSettings &s)
@@ -152,13 +174,13 @@ SettingsReadResult ReadPlcm(const IniFile &ini, PlcmSettings &s)
     s.top = ini.readInteger(main, QStringLiteral("TOP"), 90);
     s.visible = ini.readBool(main, QStringLiteral("VISIBLE"), true);
     s.page = ini.readInteger(main, QStringLiteral("PAGE"), 0);
-    s.netConfig = ini.readString(net, QStringLiteral("NETCONFIG"), QStringLiteral("NETCONFIG.CFG"));
+    s.netConfig = bounded(ini, net, QStringLiteral("NETCONFIG"), QStringLiteral("NETCONFIG.CFG"), kMaxNameLength, r);
     s.connectEnable = ini.readBool(net, QStringLiteral("CONNECTENABLE"), false);
-    s.comPort = ini.readString(QStringLiteral("ComPort"), QStringLiteral("Port"));
+    s.comPort = bounded(ini, QStringLiteral("ComPort"), QStringLiteral("Port"), QString(), kMaxNameLength, r);
 
     s.tcpConnectEnable = ini.readBool(tcp, QStringLiteral("CONNECTENABLE"), false);
-    s.tcpPort = ini.readString(tcp, QStringLiteral("PORT"), QStringLiteral("0"));
-    s.tcpIp = ini.readString(tcp, QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
+    s.tcpPort = bounded(ini, tcp, QStringLiteral("PORT"), QStringLiteral("0"), kMaxPortText, r);
+    s.tcpIp = bounded(ini, tcp, QStringLiteral("IP"), QStringLiteral("127.0.0.1"), kMaxAddressText, r);
     s.tcpMaxConnections = bounded(ini.readInteger(tcp, QStringLiteral("MAXCONNECTIONS"), kTcpMaxConnections), 1,
                                   kTcpMaxConnectionsLimit, "[TCP_SERVER] MAXCONNECTIONS", r);
     s.tcpIdleSeconds = bounded(ini.readInteger(tcp, QStringLiteral("IDLETIMEOUT"), kTcpIdleSeconds), 1,
@@ -166,14 +188,15 @@ SettingsReadResult ReadPlcm(const IniFile &ini, PlcmSettings &s)
     readClients(ini, s, r);
 
     s.mdbConnectEnable = ini.readBool(mdb, QStringLiteral("CONNECTENABLE"), false);
-    s.mdbPort = ini.readString(mdb, QStringLiteral("PORT"), QStringLiteral("502"));
-    s.mdbIp = ini.readString(mdb, QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
-    s.mdbMapFile = ini.readString(mdb, QStringLiteral("PNUSDB"), QStringLiteral("TubPNU.sdb"));
+    s.mdbPort = bounded(ini, mdb, QStringLiteral("PORT"), QStringLiteral("502"), kMaxPortText, r);
+    s.mdbIp = bounded(ini, mdb, QStringLiteral("IP"), QStringLiteral("127.0.0.1"), kMaxAddressText, r);
+    s.mdbMapFile = bounded(ini, mdb, QStringLiteral("PNUSDB"), QStringLiteral("TubPNU.sdb"), kMaxNameLength, r);
     s.mdbStartServer = ini.readBool(mdb, QStringLiteral("STARTSERVER"), false);
     s.mdbCheckIndicators = ini.readBool(mdb, QStringLiteral("CheckIndicators"), false);
     s.mdbWriteEnabled = ini.readBool(mdb, QStringLiteral("CheckWrieReg"), false);
 
-    s.protocolFile = ini.readString(prot, QStringLiteral("NETPROTOCOL"), QStringLiteral("NETPROTOCOL.PRT"));
+    s.protocolFile =
+        bounded(ini, prot, QStringLiteral("NETPROTOCOL"), QStringLiteral("NETPROTOCOL.PRT"), kMaxNameLength, r);
     s.step = ini.readBool(prot, QStringLiteral("STEP"), false);
     s.cycle = ini.readBool(prot, QStringLiteral("CIKLE"), false);
     s.turbo = ini.readBool(prot, QStringLiteral("TURBO"), false);
@@ -188,12 +211,12 @@ SettingsReadResult ReadPlcm(const IniFile &ini, PlcmSettings &s)
 
 SettingsReadResult ReadPlcNetLink(const QString &path, PlcNetLinkSettings &l)
 {
-    SettingsReadResult r;
-    if (!QFileInfo::exists(path)) {
-        r.messages << notFound(path);
-        return r;
-    }
-    return ReadPlcNetLink(IniFile(path), l);
+    const IniFile ini(path);
+    if (ini.refused())
+        return {false, ini.notes()};
+    if (!ini.loaded())
+        return {false, {notFound(path)}};
+    return ReadPlcNetLink(ini, l);
 }
 
 SettingsReadResult ReadPlcNetLink(const IniFile &ini, PlcNetLinkSettings &l)
@@ -204,7 +227,7 @@ SettingsReadResult ReadPlcNetLink(const IniFile &ini, PlcNetLinkSettings &l)
     l.connectEnable = ini.readBool(net, QStringLiteral("CONNECTENABLE"), false);
     l.typeConnect = ini.readInteger(net, QStringLiteral("TYPECONNECT"), -1);
     l.connectRestart = ini.readBool(net, QStringLiteral("CONNECTRESTART"), false);
-    l.netConfig = ini.readString(net, QStringLiteral("NETCONFIG"), QStringLiteral("NETCONFIG.CFG"));
+    l.netConfig = bounded(ini, net, QStringLiteral("NETCONFIG"), QStringLiteral("NETCONFIG.CFG"), kMaxNameLength, r);
     l.port = ini.readInteger(net, QStringLiteral("Port"), 0);
     l.hostA = ini.readInteger(net, QStringLiteral("UDPH_A"), 0);
     l.hostB = ini.readInteger(net, QStringLiteral("UDPH_B"), 0);
