@@ -1,8 +1,10 @@
 #include "platform/FileRead.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/UniqueFd.h"
 
 #include <QFile>
+#include <QImage>
 
 #include <algorithm>
 #include <cerrno>
@@ -127,6 +129,29 @@ FileBytes ReadFileBytes(const QString &path, qint64 cap)
         return tooLarge(path, got, cap, true);
     out.truncate(qsizetype(got));
     return r;
+}
+
+QString MoveAsideOverCap(const QString &path, qint64 cap, QString *error)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= cap)
+        return {};
+    return MoveUnreadableAside(path, error);
+}
+
+bool ReadPictureFile(const QString &path, QImage &out, QString *error)
+{
+    const FileBytes f = ReadFileBytes(path, kPictureFileCap);
+    QImage picture;
+    if (f.read() && picture.loadFromData(f.bytes)) {
+        out = picture;
+        return true;
+    }
+    if (error)
+        *error = f.read() ? QStringLiteral("Файл %1 не является изображением.").arg(path)
+                 : f.refused() ? f.error
+                               : QStringLiteral("Файл %1 не найден.").arg(path);
+    return false;
 }
 
 QString BoundedValue(const QString &value, int max, const QString &file, const QString &key, QStringList *notes)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QImage;
+
 namespace scada {
 
 // Caps by kind of file, each with room over the largest file of its kind that a site holds or the program writes.
@@ -40,6 +42,15 @@ struct FileBytes {
 // The whole file, when it is a regular file of at most `cap` bytes. Never waits on a pipe or a device: the type is
 // checked before the file is opened and again on what was opened.
 FileBytes ReadFileBytes(const QString &path, qint64 cap);
+
+// Before a save replaces `path`: a regular file there over `cap`, which its readers refused, is moved aside first
+// (".bad"), so that the save loses nothing (a pipe, a device or a folder the save itself refuses). The new name, or
+// empty when nothing moved; *error when it had to move and could not.
+QString MoveAsideOverCap(const QString &path, qint64 cap, QString *error = nullptr);
+
+// A picture file (BMP, PNG, JPEG) read as the other files are, within kPictureFileCap. False, with the reason, when
+// there is none, it could not be read or it is no picture; `out` is then unchanged.
+bool ReadPictureFile(const QString &path, QImage &out, QString *error = nullptr);
 
 // Longest name taken from a file: a file or folder name, a station, client or channel name (a file name's limit).
 inline constexpr int kMaxNameLength = 255;

@@ -67,6 +67,13 @@ IniFile IniFile::fromBytes(const QByteArray &bytes)
     return ini;
 }
 
+IniFile IniFile::fromBytes(const QByteArray &bytes, const QString &path)
+{
+    IniFile ini = fromBytes(bytes);
+    ini.path_ = path;
+    return ini;
+}
+
 QStringList IniFile::notes() const
 {
     QStringList out;

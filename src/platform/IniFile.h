@@ -21,6 +21,8 @@ public:
     explicit IniFile(const QString &path, qint64 cap = kSettingsFileCap);
 
     static IniFile fromBytes(const QByteArray &bytes);
+    // The same for bytes read from `path` by the caller: notes() names that file.
+    static IniFile fromBytes(const QByteArray &bytes, const QString &path);
     QByteArray toBytes() const;
 
     const QString &path() const { return path_; }

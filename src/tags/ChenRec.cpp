@@ -185,6 +185,16 @@ bool TypeDangChen(const TChenRec &c)
     return kindIs(c, {u"ПРЕДУПРЕЖДЕНИЕ", u"DANG"});
 }
 
+bool KnownChenKind(const QString &kind)
+{
+    TChenRec c;
+    c.Kind = kind;
+    const bool known = DiscretChen(c) || AnalogChen(c) || TypeDangChen(c)
+                       || kindIs(c, {u"BCD", u"HEX", u"ПРОЦЕНТ ОТ 4000", u"ПРОЦЕНТ ОТ FFFFH", u"ПРЯМОЕ ЗНАЧЕНИЕ"});
+    SetLastProc("KnownChenKind");
+    return known;
+}
+
 bool DiscretChen(const TChenRec &c)
 {
     SetLastProc("DiscretChen");

@@ -58,6 +58,10 @@ bool TypeFlgChen(const TChenRec &c);
 bool TypeTempChen(const TChenRec &c);
 bool TypePrmChen(const TChenRec &c);
 bool TypeErrChen(const TChenRec &c);
+// Whether a kind text is one of the vocabulary the kind tests and the conversion name (any case, blanks around).
+// A kind from a file that is none of them (a misspelling, text in the wrong code page) is said when the file is read
+// and its channel shows no value.
+bool KnownChenKind(const QString &kind);
 bool TypeDangChen(const TChenRec &c);
 bool DiscretChen(const TChenRec &c);
 bool AnalogChen(const TChenRec &c);

@@ -9,7 +9,9 @@
 #include "platform/AtomicFile.h"
 #include "platform/Diagnostics.h"
 #include "platform/Errors.h"
+#include "platform/FileRead.h"
 #include "platform/Prompts.h"
+#include "tags/ChenRec.h"
 #include "tags/StationTable.h"
 #include "tags/TextTools.h"
 
@@ -105,7 +107,10 @@ LiveTexts ChenListLiveTexts(TItemRec &r)
     LiveTexts t{QStringLiteral("***"), ChenListAddress(s, w, b, r.DiscretOK)};
     QString unit;
     const bool station = s >= 0 && s < MaxPLC;
-    if (station && ChenAddrValid(w, b, r.DiscretOK)) {
+    // A kind that is none of the vocabulary (said when the list was read) shows no value: read as a word, an alarm
+    // whose kind was garbled would show the whole word of its bit.
+    const bool kind = r.TypeCh.isEmpty() || KnownChenKind(r.TypeCh);
+    if (station && kind && ChenAddrValid(w, b, r.DiscretOK)) {
         TChenRec c = NilChen;
         ItemRecToChenRec(r, c);
         if (r.Format.trimmed().toUpper() == QLatin1String("DWORD")) {
@@ -361,13 +366,17 @@ void ChenListCore::tickLiveValues(bool showing)
 
 // ---- Files ----------------------------------------------------------------------------------------------------
 
+void ChenListCore::say(const QString &text) { core_.log(text); }
+
 bool ChenListCore::OpenList(const QString &fileName, bool ask_)
 {
     SetCurrent("ViewTeg", "OpenList");
-    QFile f(fileName);
-    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    // One that is there and cannot be read is said and read as a missing one: an empty list.
+    const FileBytes f = ReadFileBytes(fileName, kProjectFileCap);
+    if (f.refused())
+        core_.log(f.error);
     ListFileHeader h;
-    std::vector<TItemRec> rows = ParseChenList(bytes, h);
+    std::vector<TItemRec> rows = ParseChenList(f.bytes, h, fileName);
     if (ask_) {
         if (h.ItemsCount < 1) {
             Prompts::instance().warning(QStringLiteral("  Список пуст.  "));
@@ -383,6 +392,8 @@ bool ChenListCore::OpenList(const QString &fileName, bool ask_)
     }
     if (const QString shortfall = ShortfallText(fileName, h, ListKind::Channels); !shortfall.isEmpty())
         core_.log(shortfall);
+    for (const QString &n : h.notes)
+        core_.log(n);
     Label_List_Name = QFileInfo(fileName).fileName() + QStringLiteral(" [") + h.Caption + QLatin1Char(']');
     LiveRefresh = false;
     std::vector<ListRow> out;
@@ -401,7 +412,8 @@ bool ChenListCore::OpenList(const QString &fileName, bool ask_)
     LiveRefresh = true;
     Label_MessList = false;
     emit textsChanged();
-    return true;
+    // Without the questions a list without rows still empties the user list; the caller says so.
+    return ask_ || !list.isEmpty();
 }
 
 void ChenListCore::SaveList(const QString &fileName)
@@ -412,6 +424,12 @@ void ChenListCore::SaveList(const QString &fileName)
     for (const ListRow &r : list.items())
         rows.push_back(r.Data ? *r.Data : TItemRec{});
     QString error;
+    // A list file there that was too large to read is kept, not replaced.
+    if (const QString aside = MoveAsideOverCap(fileName, kProjectFileCap, &error); !aside.isEmpty())
+        core_.log(QStringLiteral("Файл списка каналов %1 не читался (слишком велик), он сохранен как %2.")
+                      .arg(fileName, aside));
+    else if (!error.isEmpty())
+        throw FileError((QStringLiteral("Файл списка каналов ") + fileName + QStringLiteral(" не записан: ") + error).toStdString());
     if (!writeFileAtomic(fileName, EncodeChenList(ProjectName, ProjectIPRO, rows), &error))
         throw FileError((QStringLiteral("Файл списка каналов ") + fileName + QStringLiteral(" не записан: ") + error).toStdString());
 }

@@ -78,7 +78,10 @@ public:
     void tickLiveValues(bool showing);
 
     // ---- Files, order, checks ----
-    // OpenList: false when nothing was loaded (an empty list, or a question answered No).
+    // OpenList: false when nothing was loaded (an empty list, or a question answered No). A file that is there and
+    // cannot be read, and what reading it says (text read as UTF-8, kinds not recognised), go to the service
+    // messages. Without the questions (`ask` false, an object's linked list) a file without rows still empties the
+    // list, and the result says so.
     bool OpenList(const QString &fileName, bool ask);
     // SaveList: the list written (atomically); throws FileError when it cannot be.
     void SaveList(const QString &fileName);
@@ -99,6 +102,8 @@ public:
     void markChanged();
     // Empties the list, releasing every row's record; `mark`: as a change of the list (markChanged).
     void clearList(bool mark = true);
+    // A line of the monitor's service messages.
+    void say(const QString &text);
 
 signals:
     void textsChanged();

@@ -2,7 +2,9 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Codec1251.h"
+#include "platform/FileRead.h"
 #include "platform/IniFile.h"
+#include "tags/ChenRec.h"
 #include "tags/TextTools.h"
 
 #include <QFile>
@@ -26,15 +28,18 @@ QString b(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
 // as it does for the system's INI reader.
 class Sections {
 public:
-    explicit Sections(const QByteArray &bytes)
+    Sections(const QByteArray &bytes, const QString &fileName)
     {
-        IniFile::fromBytes(bytes).forEachKey([this](const QString &s, const QString &k, const QString &v) {
+        const IniFile ini = IniFile::fromBytes(bytes, fileName);
+        ini.forEachKey([this](const QString &s, const QString &k, const QString &v) {
             auto &keys = map_[s.toLower()];
             const QString key = k.toLower();
             if (!keys.contains(key))
                 keys.insert(key, v);
         });
+        notes = ini.notes();
     }
+    QStringList notes;
 
     bool has(const QString &section) const { return map_.contains(section.toLower()); }
     QString str(const QString &section, const QString &key, const QString &def = {}) const
@@ -91,6 +96,7 @@ ListFileHeader readHeader(const Sections &f, QStringList &rows)
     rows = f.itemSections();
     h.Readable = int(std::clamp<qsizetype>(std::min<qsizetype>(h.ItemsCount, rows.size()), 0, kMaxListItems));
     rows = rows.mid(0, h.Readable);
+    h.notes = f.notes;
     return h;
 }
 
@@ -205,15 +211,30 @@ QByteArray EncodeChenList(const QString &caption, int ipro, const std::vector<TI
     return toCp1251(t);
 }
 
-std::vector<TItemRec> ParseChenList(const QByteArray &bytes, ListFileHeader &header)
+std::vector<TItemRec> ParseChenList(const QByteArray &bytes, ListFileHeader &header, const QString &fileName)
 {
-    const Sections f(bytes);
+    const Sections f(bytes, fileName);
     QStringList sections;
     header = readHeader(f, sections);
     std::vector<TItemRec> rows;
     rows.reserve(size_t(sections.size()));
-    for (const QString &s : sections)
+    QStringList unknown;
+    int unknownRows = 0;
+    for (const QString &s : sections) {
         rows.push_back(readChen(f, s));
+        const QString &kind = rows.back().TypeCh;
+        if (rows.back().ChenOK && !kind.isEmpty() && !KnownChenKind(kind)) {
+            ++unknownRows;
+            if (unknown.size() < 3 && !unknown.contains(kind))
+                unknown << QuotedForMessage(kind, 32);
+        }
+    }
+    if (unknownRows > 0)
+        header.notes << QStringLiteral("Список каналов %1: вид канала не распознан у %2 каналов (\"%3\"), их значения "
+                                       "не показываются.")
+                            .arg(fileName)
+                            .arg(unknownRows)
+                            .arg(unknown.join(QStringLiteral("\", \"")));
     return rows;
 }
 
@@ -232,9 +253,9 @@ QByteArray EncodeObjList(const QString &caption, int ipro, const std::vector<Obj
     return toCp1251(t);
 }
 
-std::vector<ObjectRow> ParseObjList(const QByteArray &bytes, ListFileHeader &header)
+std::vector<ObjectRow> ParseObjList(const QByteArray &bytes, ListFileHeader &header, const QString &fileName)
 {
-    const Sections f(bytes);
+    const Sections f(bytes, fileName);
     QStringList sections;
     header = readHeader(f, sections);
     std::vector<ObjectRow> rows;

@@ -18,6 +18,9 @@ struct ListFileHeader {
     int IPRO = 0;
     int ItemsCount = 0; // as the file claims it
     int Readable = 0;   // rows actually read: ItemsCount bounded by the sections present and by kMaxListItems
+    // What reading says once, naming the file when the reader was given its name: text read as UTF-8, a NUL tail,
+    // values cut, channel kinds that are none of the vocabulary.
+    QStringList notes;
 };
 
 enum class ListKind { Channels, Objects };
@@ -29,7 +32,7 @@ QString ShortfallText(const QString &fileName, const ListFileHeader &header, Lis
 QByteArray EncodeChenList(const QString &caption, int ipro, const std::vector<TItemRec> &rows);
 // Rows in file order; Ins and Mul are the read IntIns and IntMul in decimal, AdrWord and AdrBit parsed from
 // AdrDampPLC.
-std::vector<TItemRec> ParseChenList(const QByteArray &bytes, ListFileHeader &header);
+std::vector<TItemRec> ParseChenList(const QByteArray &bytes, ListFileHeader &header, const QString &fileName = {});
 
 // ---- Object lists ----
 
@@ -39,7 +42,7 @@ struct ObjectRow {
     bool operator==(const ObjectRow &) const = default;
 };
 QByteArray EncodeObjList(const QString &caption, int ipro, const std::vector<ObjectRow> &rows);
-std::vector<ObjectRow> ParseObjList(const QByteArray &bytes, ListFileHeader &header);
+std::vector<ObjectRow> ParseObjList(const QByteArray &bytes, ListFileHeader &header, const QString &fileName = {});
 
 // ---- Saving with a backup ----
 

@@ -6,6 +6,7 @@
 #include "platform/Codec1251.h"
 #include "platform/Diagnostics.h"
 #include "platform/Errors.h"
+#include "platform/FileRead.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
 #include "tags/StationTable.h"
@@ -108,20 +109,34 @@ void ObjectsCore::ListObjetsSelect(int row)
     const bool files = isPlainFileName(x);
     MemoObj.clear();
     const QString memo = objectFile(x, kMemo);
-    QFile m(memo);
-    if (files && m.open(QIODevice::ReadOnly))
-        MemoObj = fromCp1251(m.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    if (const FileBytes m = files ? ReadFileBytes(memo, kSettingsFileCap) : FileBytes{}; m.read()) {
+        bool utf8 = false;
+        MemoObj = decodeFileText(m.bytes, &utf8).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+        if (utf8)
+            chen_.say(utf8FileNote(memo));
+    } else if (m.refused()) {
+        chen_.say(m.error);
+    }
     if (!MemoObj.isEmpty() && MemoObj.last().isEmpty())
         MemoObj.removeLast();
-    QImage pic;
-    if (files && QFileInfo::exists(objectFile(x, kImage)) && pic.load(objectFile(x, kImage)))
-        ImageObj = pic;
-    else if (pic.load(PathObjects + QStringLiteral("/NilImage.bmp")))
-        ImageObj = pic;
+    // A picture that is there and cannot be shown is said; the fallback picture is shown instead.
+    const QString image = objectFile(x, kImage);
+    QString why;
+    if (!(files && ReadPictureFile(image, ImageObj, &why))) {
+        if (files && QFileInfo::exists(image))
+            chen_.say(why);
+        ReadPictureFile(PathObjects + QStringLiteral("/NilImage.bmp"), ImageObj);
+    }
     const QString list = objectFile(x, kList);
-    if (files && QFileInfo::exists(list)) {
-        chen_.OpenList(list, false);
-        chen_.Label_List_Name = EditObjectSelectCaption;
+    if (files && (QFileInfo::exists(list) || QFileInfo(list).isSymLink())) {
+        if (chen_.OpenList(list, false)) {
+            chen_.Label_List_Name = EditObjectSelectCaption;
+        } else {
+            // An empty or unreadable list file links no list: the user list is empty, and that is said.
+            chen_.Label_List_Name = kNoList;
+            chen_.say(QStringLiteral("Связанный список каналов объекта %1 (%2) пуст: список каналов очищен.")
+                          .arg(x, list));
+        }
     } else {
         chen_.clearList(false);
         chen_.Label_List_Name = kNoList;
@@ -339,8 +354,8 @@ void ObjectsCore::ImageObjDblClick(int row)
     if (name.isEmpty())
         return;
     QImage pic;
-    if (!pic.load(name)) {
-        warn(QStringLiteral("Файл ") + name + QStringLiteral(" не является изображением."));
+    if (QString why; !ReadPictureFile(name, pic, &why)) {
+        warn(why);
         return;
     }
     ImageObj = pic;
@@ -402,10 +417,14 @@ void ObjectsCore::SpBut_ListCh_Obj_CancelClick()
 bool ObjectsCore::OpenListObj(const QString &fileName)
 {
     SetCurrent("ViewTeg", "OpenListObj");
-    QFile f(fileName);
-    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    // One that is there and cannot be read is said, and read as a missing one: an empty list.
+    const FileBytes bytes = ReadFileBytes(fileName, kProjectFileCap);
     ListFileHeader h;
-    const std::vector<ObjectRow> rows = ParseObjList(bytes, h);
+    const std::vector<ObjectRow> rows = ParseObjList(bytes.bytes, h, fileName);
+    if (bytes.refused())
+        chen_.say(bytes.error);
+    for (const QString &n : h.notes)
+        chen_.say(n);
     if (h.ItemsCount < 1) {
         warn(QStringLiteral("  Список пуст.  "));
         return false;

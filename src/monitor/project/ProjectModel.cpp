@@ -8,6 +8,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/FileRead.h"
 #include "platform/Prompts.h"
+#include "tags/ChenRec.h"
 #include "tags/ListEvents.h"
 
 
@@ -54,6 +55,7 @@ public:
             unit_ = r.ValType;
             stored_ = r.ImagIndex;
             discrete_ = D_Chen(kind_);
+            knownKind_ = kind_.isEmpty() || KnownChenKind(kind_);
             if (iconsByKind_)
                 icon_ = ImIndexChenTree(kind_, unit_, stored_);
             known_ = true;
@@ -61,7 +63,14 @@ public:
         r.DiscretOK = discrete_;
         if (iconsByKind_)
             r.ImagIndex = r.StatIndex = r.SelIndex = icon_;
+        if (r.ChenOK && !knownKind_) {
+            ++unknownChannels;
+            if (unknownKinds.size() < 3 && !unknownKinds.contains(kind_))
+                unknownKinds << kind_;
+        }
     }
+    int unknownChannels = 0;
+    QStringList unknownKinds; // the first few
 
 private:
     const bool iconsByKind_;
@@ -69,6 +78,7 @@ private:
     QString kind_, unit_;
     int stored_ = 0;
     bool discrete_ = false;
+    bool knownKind_ = true;
     int icon_ = 0;
 };
 
@@ -136,6 +146,16 @@ ProjectLoadResult ProjectModel::load(const QString &fileName, bool iconsByKind)
         for (int i = 1; i < count(); ++i) {
             file.item(i, section);
             fillNode(nodes_[static_cast<size_t>(i)], reader, section, kinds);
+        }
+        if (kinds.unknownChannels > 0) {
+            QStringList quoted;
+            for (const QString &k : kinds.unknownKinds)
+                quoted << QuotedForMessage(k, 32);
+            r.notes << QStringLiteral("Файл %1: вид канала не распознан у %2 каналов (\"%3\"), их значения не "
+                                      "показываются.")
+                           .arg(fileName)
+                           .arg(kinds.unknownChannels)
+                           .arg(quoted.join(QStringLiteral("\", \"")));
         }
         if (reader.cutValues() > 0)
             r.notes << QStringLiteral("Файл %1: значений длиннее %2 символов: %3 (первое - %4), взяты их первые %2 "

@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
 #include "plc/manager/PlcControl.h"
+#include "tags/ChenRec.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
@@ -467,8 +468,9 @@ ChannelLine SelectedChannelLine(const TItemRec *r, int absIndex)
     const int s = r->PLCN, w = r->AdrWord, b = r->AdrBit;
     const bool discrete = D_Chen(r->TypeCh);
     const QString at = QStringLiteral("PLC[ %1 ].%2").arg(s).arg(w);
-    if (s < 0 || s >= MaxPLC || !ChenAddrValid(w, b, discrete)) {
-        // An address the image cannot answer shows no value and never reads a word outside it.
+    if (s < 0 || s >= MaxPLC || !ChenAddrValid(w, b, discrete) || (!r->TypeCh.isEmpty() && !KnownChenKind(r->TypeCh))) {
+        // An address the image cannot answer shows no value and never reads a word outside it; nor does a kind
+        // that is none of the vocabulary (said when the project was read), which would show a word for a bit.
         line.value = QStringLiteral("***");
         line.address = at + (discrete ? QStringLiteral(".%1").arg(b) : QString()) + QStringLiteral(" : ***");
         return line;
