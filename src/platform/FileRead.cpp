@@ -21,6 +21,7 @@ FileBytes refused(ReadStatus status, const QString &path, const QString &why)
 {
     FileBytes r;
     r.status = status;
+    r.reason = why;
     r.error = QStringLiteral("Файл %1 не прочитан: %2.").arg(path, why);
     return r;
 }

@@ -33,7 +33,8 @@ enum class ReadStatus {
 struct FileBytes {
     ReadStatus status = ReadStatus::Missing;
     QByteArray bytes;
-    QString error; // one sentence naming the file and saying why it was not read; empty when read or missing
+    QString error;  // one sentence naming the file and saying why it was not read; empty when read or missing
+    QString reason; // the same without the file's name ("это именованный канал, а не файл")
     bool read() const { return status == ReadStatus::Read; }
     // Something of that name is there and was not read: it is reported and never saved over.
     bool refused() const { return status != ReadStatus::Read && status != ReadStatus::Missing; }

@@ -2,6 +2,7 @@
 
 #include "platform/Diagnostics.h"
 #include "platform/Errors.h"
+#include "platform/FileRead.h"
 #include "tags/StationTable.h"
 
 #include <QFile>
@@ -295,12 +296,12 @@ bool parseFile(const QString &path, Tables &out, QString *error)
             *error = QStringLiteral("Таблицы каналов \"%1\": %2").arg(path, text);
         return false;
     };
-    QFile file(path);
-    if (!file.exists())
+    const FileBytes file = ReadFileBytes(path, kProjectFileCap);
+    if (file.status == ReadStatus::Missing)
         return refuse(QStringLiteral("файл не найден"));
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(QStringLiteral("файл не открывается: %1").arg(file.errorString()));
-    const QByteArray bytes = file.readAll();
+    if (!file.read())
+        return refuse(file.error);
+    const QByteArray &bytes = file.bytes;
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(bytes);
     if (utf8.hasError())

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace scada {
@@ -172,9 +173,15 @@ bool DumpCopy(std::span<uint16_t> block, int bufferWords, int &usedLength, int L
 namespace {
 
 // One open and one read: a block is read straight into W, without asking its size first (a read past the end
-// of a regular file stops at its end). A file with fewer than 9 bytes of words leaves W as it was.
+// of a regular file stops at its end). A file with fewer than 9 bytes of words leaves W as it was. Only a regular
+// file is read: the file is opened without waiting, so that a pipe or a device of a block's name is refused at once.
 int readArcWords(int fd, std::span<uint16_t> W)
 {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -2;
+    }
     uint16_t keep[4] = {};
     const size_t kept = std::min<size_t>(W.size(), 4);
     std::copy_n(W.begin(), kept, keep);
@@ -197,7 +204,7 @@ int readArcWords(int fd, std::span<uint16_t> W)
 int LoadARCFileAt(const QByteArray &nativePath, std::span<uint16_t> W)
 {
     SetLastProc("LoadARCFile");
-    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     const int k = fd < 0 ? (errno == ENOENT ? -1 : -2) : readArcWords(fd, W);
     SetLastProc("LoadARCFileFor");
     return k;
@@ -207,13 +214,14 @@ int LoadARCFileStored(const QString &name, std::span<uint16_t> W)
 {
     SetLastProc("LoadARCFile");
     // The name as given opens at once in the usual case; the lookup without regard to case only when it does not.
-    int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         const QString path = resolveArchivePath(name);
         const QFileInfo fi(path);
         if (!fi.exists())
             return -1;
-        fd = fi.isDir() ? -1 : ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        fd = fi.isDir() ? -1
+                        : ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0)
             return -2;
     }

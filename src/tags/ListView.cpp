@@ -4,6 +4,7 @@
 #include "platform/Codec1251.h"
 #include "platform/Diagnostics.h"
 #include "platform/Errors.h"
+#include "platform/FileRead.h"
 #include "platform/Prompts.h"
 #include "tags/StationTable.h"
 
@@ -368,19 +369,14 @@ bool SaveListViewLVF(const ListModel &list, const QString &fileName, QString *er
 LvfStatus LoadListViewLVF(ListModel &list, const QString &fileName)
 {
     SetLastProc("LoadListViewLVF");
-    QFile f(fileName);
-    const QFileInfo info(fileName);
-    if (!info.exists() && !info.isSymLink())
-        return LvfStatus::Missing;
-    // A folder or a device of that name is no list file that could be read.
-    if (!info.isFile() || !f.open(QIODevice::ReadOnly))
+    // A folder, a pipe or a device of that name is no list file that could be read, nor is one over the cap.
+    const FileBytes f = ReadFileBytes(fileName, kProjectFileCap);
+    if (f.status == ReadStatus::Missing)
+        return QFileInfo(fileName).isSymLink() ? LvfStatus::Unreadable : LvfStatus::Missing;
+    if (!f.read())
         return LvfStatus::Unreadable;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return LvfStatus::Unreadable;
-    f.close();
     std::vector<ListRow> rows;
-    const LvfStatus st = ParseLVF(bytes, rows);
+    const LvfStatus st = ParseLVF(f.bytes, rows);
     if (st == LvfStatus::BadSignature) {
         showListFileMessage(fileName, QStringLiteral(" - ошибка сигнатуры!"));
         return st;

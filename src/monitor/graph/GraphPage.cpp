@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
+#include "platform/FileRead.h"
 #include "platform/ModalRunner.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/ColumnFit.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -203,7 +205,10 @@ void GraphPage::sync()
         ValueGraphList->setItem(r, 1, new QTableWidgetItem(value));
         ++r;
     }
-    const QPixmap preview = core_.Preview.isEmpty() ? QPixmap() : QPixmap(core_.Preview);
+    QImage picture; // "Plot.jpg" as the other files are read: a pipe or a device of its name is not waited on
+    if (!core_.Preview.isEmpty())
+        ReadPictureFile(core_.Preview, picture);
+    const QPixmap preview = QPixmap::fromImage(picture);
     ImageGrph->setPixmap(preview);
     ImageGrph->setVisible(!preview.isNull());
     selectRowInView(core_.Selected);

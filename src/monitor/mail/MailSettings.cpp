@@ -3,6 +3,7 @@
 #include "monitor/mail/MailMessage.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codec1251.h"
+#include "platform/FileRead.h"
 #include "platform/IniFile.h"
 
 #include <QFile>
@@ -38,28 +39,17 @@ bool looksBinary(const QByteArray &bytes)
 MailIniRead readMailIni(const QString &path)
 {
     MailIniRead r;
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    // Through the platform's reader: a pipe or a device of its name is never waited on.
+    const FileBytes f = ReadFileBytes(path, kMaxMailIniBytes);
+    if (f.status == ReadStatus::Missing && !QFileInfo(path).isSymLink())
         return r;
     r.state = MailIniRead::Unreadable;
-    if (!info.isFile()) {
-        r.why = QStringLiteral("не является файлом");
+    if (!f.read()) {
+        const bool notAFile = f.status == ReadStatus::Missing || f.status == ReadStatus::NotAFile;
+        r.why = notAFile ? QStringLiteral("не является файлом") : f.reason;
         return r;
     }
-    if (info.size() > kMaxMailIniBytes) {
-        r.why = QStringLiteral("размер %1 байт, допустимо до %2").arg(info.size()).arg(kMaxMailIniBytes);
-        return r;
-    }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        r.why = f.errorString();
-        return r;
-    }
-    r.bytes = f.read(kMaxMailIniBytes + 1);
-    if (r.bytes.size() > kMaxMailIniBytes) {
-        r.why = QStringLiteral("размер больше %1 байт").arg(kMaxMailIniBytes);
-        return r;
-    }
+    r.bytes = f.bytes;
     r.state = r.bytes.trimmed().isEmpty() ? MailIniRead::Empty
               : looksBinary(r.bytes)      ? MailIniRead::NotText
                                           : MailIniRead::Text;
@@ -156,6 +146,8 @@ MailSettingsLoad LoadMailSettings(const QString &path)
     const MailIniRead file = readMailIni(path);
     const IniFile ini = file.state == MailIniRead::Text ? IniFile::fromBytes(file.bytes) : IniFile();
     r.warning = fileProblem(file, ini);
+    if (ini.readAsUtf8())
+        addWarning(r.warning, utf8FileNote(path));
     s.MailServerName = ini.readString(kSmtp, QStringLiteral("ServerName"), s.MailServerName);
     const QString port = ini.readString(kSmtp, QStringLiteral("ServerPort"), QString::number(kDefaultSmtpPort));
     if (!ParsePort(port, &s.MailServerPort))

@@ -1,5 +1,6 @@
 #include "plc/engine/ProtocolEngine.h"
 
+#include "platform/FileRead.h"
 #include "platform/Clock.h"
 #include "platform/Codec1251.h"
 #include "platform/Diagnostics.h"
@@ -114,13 +115,15 @@ void ProtocolEngine::setScript(ProtocolScript script)
 
 bool ProtocolEngine::loadScriptFile(const QString &path, QString &message)
 {
-    QFile f(path);
-    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) {
-        message = QStringLiteral("Файл: ") + path + QStringLiteral(" не найден!");
+    const FileBytes f = ReadFileBytes(path, kSettingsFileCap);
+    if (!f.read()) {
+        message = f.refused() ? f.error : QStringLiteral("Файл: ") + path + QStringLiteral(" не найден!");
         return false;
     }
-    setScript(ProtocolScript::fromText(f.readAll()));
-    message = QStringLiteral("протокол: ") + path;
+    // The script's lines are Windows-1251 bytes, as the frames and the peers take them.
+    bool utf8 = false;
+    setScript(ProtocolScript::fromText(fileTextAsCp1251(f.bytes, &utf8)));
+    message = QStringLiteral("протокол: ") + path + (utf8 ? QLatin1Char('\n') + utf8FileNote(path) : QString());
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "plc/login/OperatorList.h"
 #include "tags/TextTools.h"
 
+#include "platform/FileRead.h"
 #include "platform/AtomicFile.h"
 #include "platform/Codec1251.h"
 #include "platform/Paths.h"
@@ -149,15 +150,15 @@ AdminLoadResult OperatorList::load(const QString &path)
 {
     rows_.clear();
     AdminLoadResult r;
-    QFile f(path);
-    if (!f.exists())
+    const FileBytes f = ReadFileBytes(path, kSettingsFileCap);
+    if (f.status == ReadStatus::Missing)
         return r;
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!f.read()) {
         r.status = AdminLoadResult::Status::Unreadable;
-        r.error = f.errorString();
+        r.error = f.error;
         return r;
     }
-    return loadBytes(f.readAll());
+    return loadBytes(f.bytes);
 }
 
 AdminLoadResult OperatorList::loadBytes(const QByteArray &bytes)

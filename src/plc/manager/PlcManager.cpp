@@ -112,7 +112,7 @@ void PlcManager::create(const QString &programFolder, QSize screen)
     } else if (QFileInfo::exists(prot)) {
         QString msg;
         engine.loadScriptFile(prot, msg);
-        message(QStringLiteral("протокол: ") + prot);
+        MemoMessage.addAll(msg.split(QLatin1Char('\n')));
     } else {
         message(QStringLiteral("Файл: ") + prot + QStringLiteral(" не найден!"));
     }

@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Codec1251.h"
 #include "platform/Diagnostics.h"
+#include "platform/FileRead.h"
 #include "platform/IniFile.h"
 #include "platform/Prompts.h"
 #include "plc/manager/MessagePane.h"
@@ -101,11 +102,12 @@ QByteArray DumpFileBytes(const QString &caption, const QString &netConfig, int s
 DumpFile ReadDumpFile(const QString &path)
 {
     DumpFile f;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A pipe, a device or a file over the cap is no dump that could be read.
+    const FileBytes file = ReadFileBytes(path, kSettingsFileCap);
+    if (!file.read())
         return f;
     f.read = true;
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = file.bytes;
     const IniFile ini = IniFile::fromBytes(bytes);
     DumpHeader &h = f.header;
     h.Type = ini.readString(kRoot, QStringLiteral("Type"));
@@ -124,7 +126,7 @@ DumpFile ReadDumpFile(const QString &path)
         bool ok = true;
         f.words[static_cast<size_t>(w)] = dumpValue(*it, ok);
         if (!ok && f.badValue.isEmpty())
-            f.badValue = it.key() + QLatin1Char('=') + *it;
+            f.badValue = it.key() + QLatin1Char('=') + QuotedForMessage(*it);
     }
     return f;
 }
