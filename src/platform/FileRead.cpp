@@ -155,18 +155,6 @@ bool ReadPictureFile(const QString &path, QImage &out, QString *error)
     return false;
 }
 
-QString BoundedValue(const QString &value, int max, const QString &file, const QString &key, QStringList *notes)
-{
-    if (value.size() <= max)
-        return value;
-    if (notes)
-        *notes << QStringLiteral("Файл %1: значение %2 длиннее %3 символов (%4), взяты первые %3.")
-                      .arg(file, key)
-                      .arg(max)
-                      .arg(value.size());
-    return value.left(max);
-}
-
 QString QuotedForMessage(const QString &text, int max)
 {
     if (text.size() <= max)

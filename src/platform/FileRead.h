@@ -60,8 +60,6 @@ inline constexpr int kMaxCaptionLength = 1024;
 // Longest value of an INI file that any reader takes; longer ones are cut where the file is parsed.
 inline constexpr int kMaxIniValueLength = 4096;
 
-// `value` cut to `max` characters. When it was longer, `notes` gets one sentence naming the file and the key.
-QString BoundedValue(const QString &value, int max, const QString &file, const QString &key, QStringList *notes);
 // A text taken from a file as a message quotes it: at most `max` characters, a longer one cut with its length said.
 QString QuotedForMessage(const QString &text, int max = 64);
 

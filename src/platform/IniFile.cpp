@@ -3,6 +3,9 @@
 #include "platform/AtomicFile.h"
 #include "platform/Codec1251.h"
 
+#include <algorithm>
+#include <limits>
+
 
 namespace scada {
 
@@ -57,8 +60,9 @@ IniFile IniFile::fromBytes(const QByteArray &bytes)
             l.name = t.left(eq).trimmed();
             l.value = t.mid(eq + 1).trimmed();
             if (l.value.size() > kMaxIniValueLength) {
+                l.fullLength = int(std::min<qsizetype>(l.value.size(), std::numeric_limits<int>::max()));
                 l.value.truncate(kMaxIniValueLength);
-                ini.cutKeys_ << QStringLiteral("[%1] %2").arg(section, QuotedForMessage(l.name));
+                ini.cutLines_.push_back(ini.lines_.size());
             }
         }
         ini.lines_.push_back(std::move(l));
@@ -85,11 +89,41 @@ QStringList IniFile::notes() const
         out << QStringLiteral("Файл %1 поврежден: в строке %2 нулевые байты, строки прочитаны до них.")
                    .arg(path_)
                    .arg(nulLine_);
-    for (const QString &key : cutKeys_)
-        out << QStringLiteral("Файл %1: значение %2 длиннее %3 символов, взяты первые %3.")
-                   .arg(path_, key)
-                   .arg(kMaxIniValueLength);
+    for (size_t at : cutLines_)
+        out << cutText(at, kMaxIniValueLength);
     return out;
+}
+
+QString IniFile::cutText(size_t line, int max) const
+{
+    QString section;
+    for (size_t i = line; i-- > 0;)
+        if (lines_[i].kind == Line::Section) {
+            section = lines_[i].name;
+            break;
+        }
+    const Line &l = lines_[line];
+    return QStringLiteral("Файл %1: значение [%2] %3 длиннее %4 символов (%5), взяты первые %4.")
+        .arg(path_, QuotedForMessage(section), QuotedForMessage(l.name))
+        .arg(max)
+        .arg(l.fullLength > 0 ? l.fullLength : int(l.value.size()));
+}
+
+QString IniFile::readBounded(const QString &section, const QString &key, const QString &def, int max,
+                             QStringList *notes) const
+{
+    const int k = findKey(findSection(section), key);
+    if (k < 0)
+        return def.left(max);
+    const Line &l = lines_[size_t(k)];
+    if (l.fullLength == 0 && l.value.size() <= max)
+        return l.value;
+    if (l.value.size() > max || l.fullLength > max) {
+        if (notes)
+            *notes << cutText(size_t(k), max);
+        cutLines_.erase(std::remove(cutLines_.begin(), cutLines_.end(), size_t(k)), cutLines_.end());
+    }
+    return l.value.left(max);
 }
 
 QByteArray IniFile::toBytes() const
@@ -243,6 +277,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
 
 void IniFile::insertLine(size_t at, Line line)
 {
+    cutLines_.clear(); // what the load said is said; the lines move
     // A last line without a terminator gets one when something follows it.
     if (at > 0 && lines_[at - 1].eol.isEmpty())
         lines_[at - 1].eol = eol_;
@@ -262,6 +297,7 @@ void IniFile::writeBool(const QString &section, const QString &key, bool value)
 
 void IniFile::eraseSection(const QString &section)
 {
+    cutLines_.clear();
     const int s = findSection(section);
     if (s >= 0)
         lines_.erase(lines_.begin() + s, lines_.begin() + sectionEnd(s));
@@ -269,6 +305,7 @@ void IniFile::eraseSection(const QString &section)
 
 void IniFile::deleteKey(const QString &section, const QString &key)
 {
+    cutLines_.clear();
     const int k = findKey(findSection(section), key);
     if (k >= 0)
         lines_.erase(lines_.begin() + k);

@@ -40,6 +40,10 @@ public:
     QStringList keys(const QString &section) const;
 
     QString readString(const QString &section, const QString &key, const QString &def = {}) const;
+    // A name or text bounded where it is read: the value cut to `max` characters. When it was longer, *notes gets
+    // one sentence naming the file, section and key (and notes() no longer says it was cut).
+    QString readBounded(const QString &section, const QString &key, const QString &def, int max,
+                        QStringList *notes) const;
     // Every key line in file order with its section (as written; empty before the first section): one pass over
     // the file, for readers of files with thousands of sections.
     void forEachKey(const std::function<void(const QString &section, const QString &key, const QString &value)> &f) const;
@@ -67,8 +71,10 @@ private:
         QString name;  // section or key as first written
         QString value; // keys only, trimmed
         QString eol;   // the line's own terminator, so that a rewrite keeps mixed or missing line ends
+        int fullLength = 0; // keys only: the value's length as written, when it was cut to kMaxIniValueLength
     };
     void insertLine(size_t at, Line line);
+    QString cutText(size_t line, int max) const;
     int findSection(const QString &section) const;
     int findKey(int sectionLine, const QString &key) const;
     int sectionEnd(int sectionLine) const;
@@ -78,7 +84,8 @@ private:
     QString readError_;
     bool utf8_ = false;
     int nulLine_ = 0;       // the first line that held a NUL byte, from 1
-    QStringList cutKeys_;   // "[section] key" of the values cut to kMaxIniValueLength
+    // The lines of values cut to kMaxIniValueLength that no reader has said yet.
+    mutable std::vector<size_t> cutLines_;
     QString eol_ = QStringLiteral("\r\n");
     std::vector<Line> lines_;
 };

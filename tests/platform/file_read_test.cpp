@@ -223,22 +223,33 @@ TEST(FileRead, AnIniFileReadAsUtf8IsRewrittenWithoutLosingACharacter)
               QStringLiteral("Авария ✓"));
 }
 
-TEST(FileRead, BoundedValuesAreCutOnceWithTheirFileAndKey)
+// A name read bounded is cut once, and said once, with its file, section, key and length as written: a value the
+// file's parsing already cut to the INI bound is not said twice.
+TEST(FileRead, BoundedValuesAreCutAndSaidOnceWithTheirFileAndKey)
 {
+    const QString huge(100000, QLatin1Char('A'));
+    const IniFile ini = IniFile::fromBytes("[Item_1]\r\nnName=" + huge.toLatin1() + "\r\nnCaption=" + QByteArray(300, 'C')
+                                               + "\r\nnProject=PLC_1\r\nOther=" + huge.toLatin1() + "\r\n",
+                                           QStringLiteral("NETCONFIG.CFG"));
+    const QString s = QStringLiteral("Item_1");
+    ASSERT_EQ(ini.notes().size(), 2) << "two values past the INI bound";
     QStringList notes;
-    EXPECT_EQ(
-        BoundedValue(QStringLiteral("PLC_1"), 255, QStringLiteral("NETCONFIG.CFG"), QStringLiteral("nName"), &notes),
-        QStringLiteral("PLC_1"));
+    EXPECT_EQ(ini.readBounded(s, QStringLiteral("nProject"), {}, kMaxNameLength, &notes), QStringLiteral("PLC_1"));
+    EXPECT_EQ(ini.readBounded(s, QStringLiteral("nMissing"), QStringLiteral("x"), kMaxNameLength, &notes),
+              QStringLiteral("x"));
     EXPECT_TRUE(notes.isEmpty());
-    const QString longName(100000, QLatin1Char('A'));
-    EXPECT_EQ(BoundedValue(longName, 255, QStringLiteral("NETCONFIG.CFG"), QStringLiteral("[Item_1] nName"), &notes),
-              longName.left(255));
-    ASSERT_EQ(notes.size(), 1);
-    EXPECT_TRUE(notes[0].contains(QStringLiteral("NETCONFIG.CFG")) &&
-                notes[0].contains(QStringLiteral("[Item_1] nName")) && notes[0].contains(QStringLiteral("100000")))
-        << notes[0].toStdString();
+    EXPECT_EQ(ini.readBounded(s, QStringLiteral("nName"), {}, kMaxNameLength, &notes), huge.left(kMaxNameLength));
+    EXPECT_EQ(ini.readBounded(s, QStringLiteral("nCaption"), {}, kMaxNameLength, &notes),
+              QString(kMaxNameLength, QLatin1Char('C')));
+    ASSERT_EQ(notes.size(), 2);
+    EXPECT_EQ(notes[0], QStringLiteral("Файл NETCONFIG.CFG: значение [Item_1] nName длиннее 255 символов (100000), "
+                                       "взяты первые 255."));
+    EXPECT_TRUE(notes[1].contains(QStringLiteral("nCaption")) && notes[1].contains(QStringLiteral("(300)")));
+    const QStringList left = ini.notes();
+    ASSERT_EQ(left.size(), 1) << "nName is said by its reader only";
+    EXPECT_TRUE(left[0].contains(QStringLiteral("Other")) && left[0].contains(QStringLiteral("4096"))) << left[0].toStdString();
     EXPECT_EQ(QuotedForMessage(QStringLiteral("short")), QStringLiteral("short"));
-    EXPECT_EQ(QuotedForMessage(longName, 4), QStringLiteral("AAAA… (всего 100000 символов)"));
+    EXPECT_EQ(QuotedForMessage(huge, 4), QStringLiteral("AAAA… (всего 100000 символов)"));
 }
 
 // A damaged file copied aside is as private as the file it keeps.

@@ -55,14 +55,10 @@ void setIcons(TreeNode *n, int icon)
 
 } // namespace
 
-NetLoadResult LoadMonitorNetConfig(const QString &fileName, NetTree &net)
+namespace {
+
+void loadStations(const IniFile &ini, const QString &fileName, NetTree &net, NetLoadResult &r)
 {
-    NetLoadResult r;
-    const IniFile ini(fileName);
-    // One that is there and could not be read is said and read as a missing one is.
-    r.log << ini.notes();
-    if (!ini.loaded())
-        return r;
     r.read = true;
     net.clear();
     NetHeader = ReadNetHeader(ini);
@@ -77,16 +73,16 @@ NetLoadResult LoadMonitorNetConfig(const QString &fileName, NetTree &net)
     }
     if (!file.error.isEmpty()) {
         r.treeError = file.error;
-        return r;
+        return;
     }
     const int stations = std::max(0, net.count() - 1);
     if (NetHeader.ItemsCount != stations) {
         r.warnings << QString::fromUtf8(kProjectDataError);
         Prompts::instance().warning(r.warnings.last());
-        return r;
+        return;
     }
     if (NetHeader.ItemsCount <= 0)
-        return r;
+        return;
     net.records[0] = std::make_unique<TRecordNet>();
     // The station table has five places: the first five stations load, the others are named once.
     const int loadable = std::min(stations, MaxPLC);
@@ -112,6 +108,20 @@ NetLoadResult LoadMonitorNetConfig(const QString &fileName, NetTree &net)
         if (!p.Name.isEmpty())
             node->Text = p.Name;
     }
+}
+
+} // namespace
+
+
+NetLoadResult LoadMonitorNetConfig(const QString &fileName, NetTree &net)
+{
+    NetLoadResult r;
+    // One that is there and could not be read is said and read as a missing one is; what a read file itself says
+    // (read as UTF-8, a NUL tail, values cut) comes after what its stations say.
+    const IniFile ini(fileName);
+    if (ini.loaded())
+        loadStations(ini, fileName, net, r);
+    r.log << ini.notes();
     return r;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "tags/StationTable.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace scada {
@@ -40,8 +41,7 @@ StationItem ReadStationItem(const IniFile &ini, int n)
     // Names are bounded where they are read: a station's name names its archive folder, the others name files or
     // are shown in lists.
     const auto name = [&](const char *key) {
-        return BoundedValue(ini.readString(s, QString::fromLatin1(key)), kMaxNameLength, ini.path(),
-                            QStringLiteral("[%1] %2").arg(s, QString::fromLatin1(key)), &item.refusals);
+        return ini.readBounded(s, QString::fromLatin1(key), QString(), kMaxNameLength, &item.refusals);
     };
     l.Index = n;
     l.Project = name("nProject");
@@ -73,9 +73,10 @@ StationItem ReadStationItem(const IniFile &ini, int n)
         item.refusals << station + QStringLiteral(": ") + refusedFileNameText(what, *name);
         name->clear();
     }
-    item.nameIsFolder = isPlainFileName(l.Name);
+    // The archive folder is the slot's number, "_" and the name: the whole must fit a file name.
+    item.nameIsFolder = isPlainFileName(l.Name) && QFile::encodeName(l.Name).size() <= kMaxNameLength - 2;
     if (!item.nameIsFolder && !l.Name.isEmpty())
-        item.refusals << station + QStringLiteral(": имя \"") + l.Name
+        item.refusals << station + QStringLiteral(": имя \"") + QuotedForMessage(l.Name)
                              + QStringLiteral("\" не может быть именем папки, архива у станции нет");
     return item;
 }
@@ -154,6 +155,12 @@ QString refusal(const TStationLink &s)
 
 } // namespace
 
+namespace {
+
+void loadStations(const IniFile &ini, const QString &fileName, NetConfigResult &r);
+
+} // namespace
+
 NetConfigResult LoadNetConfig(const QString &fileName)
 {
     NetConfigResult r;
@@ -162,11 +169,19 @@ NetConfigResult LoadNetConfig(const QString &fileName)
                           + QStringLiteral("не найден.");
         return r;
     }
+    // One that is there and could not be read is said and leaves the table as a missing one does; what a read
+    // file itself says (read as UTF-8, a NUL tail, values cut) comes after what its stations say.
     const IniFile ini(fileName);
-    // One that is there and could not be read is said and leaves the table as a missing one does.
+    if (!ini.refused())
+        loadStations(ini, fileName, r);
     r.messages << ini.notes();
-    if (ini.refused())
-        return r;
+    return r;
+}
+
+namespace {
+
+void loadStations(const IniFile &ini, const QString &fileName, NetConfigResult &r)
+{
     r.read = true;
     PLCNetHeader = ReadNetHeader(ini);
 
@@ -176,10 +191,10 @@ NetConfigResult LoadNetConfig(const QString &fileName)
     const int stationNodes = std::max<int>(0, static_cast<int>(r.tree.size()) - 1);
     if (PLCNetHeader.ItemsCount < stationNodes) {
         r.warnings << QStringLiteral(" Ошибка данных в файле конфигурации сети! (ItemsCount < TreeViewNet)");
-        return r;
+        return;
     }
     if (PLCNetHeader.ItemsCount <= 0)
-        return r;
+        return;
 
     const int loadable = std::min(stationNodes, MaxPLC);
     for (int n = MaxPLC + 1; n <= stationNodes; ++n)
@@ -212,11 +227,12 @@ NetConfigResult LoadNetConfig(const QString &fileName)
         if (s.Dump > MaxPLC - 1) {
             r.configError = QStringLiteral("Значение дампа в списке PLC превышает ") + QString::number(MaxPLC - 1);
             r.messages << r.configError;
-            return r;
+            return;
         }
         r.stationNames << s.Name;
     }
-    return r;
 }
+
+} // namespace
 
 } // namespace scada

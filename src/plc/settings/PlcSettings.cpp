@@ -41,8 +41,7 @@ constexpr int kMaxPortText = 16;
 QString bounded(const IniFile &ini, const QString &section, const QString &key, const QString &def, int max,
                 SettingsReadResult &r)
 {
-    return BoundedValue(ini.readString(section, key, def), max, ini.path(),
-                        QStringLiteral("[%1] %2").arg(section, key), &r.messages);
+    return ini.readBounded(section, key, def, max, &r.messages);
 }
 
 // CLIENTSCOUNT above 0 replaces the layout's list by the named entries, at most kMaxClientEntries of them.
