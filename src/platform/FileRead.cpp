@@ -132,6 +132,23 @@ FileBytes ReadFileBytes(const QString &path, qint64 cap)
     return r;
 }
 
+QString EmptyFileNote(const QString &path)
+{
+    return QStringLiteral("Файл %1 пуст (0 байт).").arg(path);
+}
+
+QString DropNulTail(QByteArray &bytes, const QString &path)
+{
+    qsizetype end = bytes.size();
+    while (end > 0 && bytes[end - 1] == '\0')
+        --end;
+    const qsizetype dropped = bytes.size() - end;
+    if (dropped == 0)
+        return {};
+    bytes.truncate(end);
+    return QStringLiteral("Файл %1 поврежден: в его конце %2 нулевых байт, они пропущены.").arg(path).arg(dropped);
+}
+
 QString MoveAsideOverCap(const QString &path, qint64 cap, QString *error)
 {
     struct stat st {};

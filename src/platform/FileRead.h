@@ -44,6 +44,13 @@ struct FileBytes {
 // checked before the file is opened and again on what was opened.
 FileBytes ReadFileBytes(const QString &path, qint64 cap);
 
+// What a reader says of a file of 0 bytes (a save cut short by a crash leaves one): its keys take their defaults.
+QString EmptyFileNote(const QString &path);
+
+// A text file's tail of NUL bytes, as a crash can leave in place of its last writes, is no text: it is dropped, and
+// the note that says so (empty when there was none) names the file.
+QString DropNulTail(QByteArray &bytes, const QString &path);
+
 // Before a save replaces `path`: a regular file there over `cap`, which its readers refused, is moved aside first
 // (".bad"), so that the save loses nothing (a pipe, a device or a folder the save itself refuses). The new name, or
 // empty when nothing moved; *error when it had to move and could not.

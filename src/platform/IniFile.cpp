@@ -15,6 +15,7 @@ IniFile::IniFile(const QString &path, qint64 cap) : path_(path)
     if (f.read()) {
         *this = fromBytes(f.bytes);
         path_ = path;
+        empty_ = f.bytes.isEmpty();
     } else {
         readError_ = f.error;
     }
@@ -83,6 +84,8 @@ QStringList IniFile::notes() const
     QStringList out;
     if (!readError_.isEmpty())
         out << readError_;
+    if (empty_)
+        out << EmptyFileNote(path_);
     if (utf8_)
         out << utf8FileNote(path_);
     if (nulLine_ > 0)

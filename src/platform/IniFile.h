@@ -84,6 +84,7 @@ private:
     QString readError_;
     bool utf8_ = false;
     int nulLine_ = 0;       // the first line that held a NUL byte, from 1
+    bool empty_ = false;    // read from a file of 0 bytes
     // The lines of values cut to kMaxIniValueLength that no reader has said yet.
     mutable std::vector<size_t> cutLines_;
     QString eol_ = QStringLiteral("\r\n");

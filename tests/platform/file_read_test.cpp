@@ -173,7 +173,7 @@ TEST(FileRead, IniFilesSayWhatTheyCouldNotReadAsWrittenAndAreNotSavedOverUnread)
         {Damage::NulTail, QStringLiteral("PLC"), {}, "нулевые байты", false},
         {Damage::Utf8Bom, QStringLiteral("PLC_1"), QStringLiteral("Контроллер"), "UTF-8", false},
         {Damage::Utf8, QStringLiteral("PLC_1"), QStringLiteral("Контроллер"), "UTF-8", false},
-        {Damage::Empty, {}, {}, "", false},
+        {Damage::Empty, {}, {}, "пуст", false},
     };
     for (const Expect &c : cases) {
         const char *what = scada::test::damageName(c.damage);

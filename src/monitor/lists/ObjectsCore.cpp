@@ -109,7 +109,9 @@ void ObjectsCore::ListObjetsSelect(int row)
     const bool files = isPlainFileName(x);
     MemoObj.clear();
     const QString memo = objectFile(x, kMemo);
-    if (const FileBytes m = files ? ReadFileBytes(memo, kSettingsFileCap) : FileBytes{}; m.read()) {
+    if (FileBytes m = files ? ReadFileBytes(memo, kSettingsFileCap) : FileBytes{}; m.read()) {
+        if (const QString nul = DropNulTail(m.bytes, memo); !nul.isEmpty())
+            chen_.say(nul);
         bool utf8 = false;
         MemoObj = decodeFileText(m.bytes, &utf8).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
         if (utf8)

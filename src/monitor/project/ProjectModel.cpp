@@ -103,12 +103,16 @@ ProjectLoadResult ProjectModel::load(const QString &fileName, bool iconsByKind)
 {
     SetCurrent("ViewTeg", "LoadProject");
     ProjectLoadResult r;
-    const FileBytes bytes = ReadFileBytes(fileName, kProjectFileCap);
+    FileBytes bytes = ReadFileBytes(fileName, kProjectFileCap);
     if (!bytes.read()) {
         if (bytes.refused())
             r.notes << bytes.error;
         return r;
     }
+    if (const QString nul = DropNulTail(bytes.bytes, fileName); !nul.isEmpty())
+        r.notes << nul;
+    else if (bytes.bytes.isEmpty())
+        r.notes << EmptyFileNote(fileName);
     bool utf8 = false;
     const ProjectSections file(fileTextAsCp1251(bytes.bytes, &utf8));
     if (utf8)

@@ -46,15 +46,20 @@ TreeFileResult ParseTreeFile(const QByteArray &bytes)
 
 TreeFileResult ReadTreeFile(const QString &path, qint64 cap)
 {
-    const FileBytes f = ReadFileBytes(path, cap);
+    FileBytes f = ReadFileBytes(path, cap);
     if (!f.read()) {
         TreeFileResult r;
         if (f.refused())
             r.notes << f.error;
         return r;
     }
+    const QString nul = DropNulTail(f.bytes, path);
     bool utf8 = false;
     TreeFileResult r = ParseTreeFile(fileTextAsCp1251(f.bytes, &utf8));
+    if (f.bytes.isEmpty() && nul.isEmpty())
+        r.notes << EmptyFileNote(path);
+    if (!nul.isEmpty())
+        r.notes << nul;
     if (utf8)
         r.notes << utf8FileNote(path);
     if (r.cutCaptions > 0)

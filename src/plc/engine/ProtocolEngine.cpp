@@ -115,15 +115,17 @@ void ProtocolEngine::setScript(ProtocolScript script)
 
 bool ProtocolEngine::loadScriptFile(const QString &path, QString &message)
 {
-    const FileBytes f = ReadFileBytes(path, kSettingsFileCap);
+    FileBytes f = ReadFileBytes(path, kSettingsFileCap);
     if (!f.read()) {
         message = f.refused() ? f.error : QStringLiteral("Файл: ") + path + QStringLiteral(" не найден!");
         return false;
     }
+    const QString nul = DropNulTail(f.bytes, path);
     // The script's lines are Windows-1251 bytes, as the frames and the peers take them.
     bool utf8 = false;
     setScript(ProtocolScript::fromText(fileTextAsCp1251(f.bytes, &utf8)));
-    message = QStringLiteral("протокол: ") + path + (utf8 ? QLatin1Char('\n') + utf8FileNote(path) : QString());
+    message = QStringLiteral("протокол: ") + path + (utf8 ? QLatin1Char('\n') + utf8FileNote(path) : QString())
+              + (nul.isEmpty() ? QString() : QLatin1Char('\n') + nul);
     return true;
 }
 

@@ -93,12 +93,14 @@ namespace {
 QList<NetTreeNode> readTree(const QString &path, QStringList &notes)
 {
     QList<NetTreeNode> nodes;
-    const FileBytes f = ReadFileBytes(path, kSettingsFileCap);
+    FileBytes f = ReadFileBytes(path, kSettingsFileCap);
     if (!f.read()) {
         if (f.refused())
             notes << f.error;
         return nodes;
     }
+    if (const QString nul = DropNulTail(f.bytes, path); !nul.isEmpty())
+        notes << nul;
     bool utf8 = false;
     const QString text = decodeFileText(f.bytes, &utf8);
     if (utf8)
