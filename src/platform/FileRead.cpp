@@ -174,9 +174,13 @@ bool ReadPictureFile(const QString &path, QImage &out, QString *error)
 
 QString QuotedForMessage(const QString &text, int max)
 {
+    QString shown = text.left(max);
+    for (QChar &c : shown)
+        if (c.isNull())
+            c = QLatin1Char('?');
     if (text.size() <= max)
-        return text;
-    return text.left(max) + QStringLiteral("… (всего %1 символов)").arg(text.size());
+        return shown;
+    return shown + QStringLiteral("… (всего %1 символов)").arg(text.size());
 }
 
 } // namespace scada

@@ -67,7 +67,8 @@ inline constexpr int kMaxCaptionLength = 1024;
 // Longest value of an INI file that any reader takes; longer ones are cut where the file is parsed.
 inline constexpr int kMaxIniValueLength = 4096;
 
-// A text taken from a file as a message quotes it: at most `max` characters, a longer one cut with its length said.
+// A text taken from a file as a message quotes it: at most `max` characters, a longer one cut with its length said,
+// a NUL (of a NUL tail) shown as "?".
 QString QuotedForMessage(const QString &text, int max = 64);
 
 } // namespace scada

@@ -254,6 +254,7 @@ public:
             s = scada::fromCp1251(zero < 0 ? bytes : bytes.first(zero));
         });
     }
+    bool atEnd() const { return pos_ == b_.size(); }
 
 private:
     template <typename F> bool take(qsizetype n, F f)
@@ -326,7 +327,9 @@ LvfStatus ParseLVF(const QByteArray &bytes, std::vector<ListRow> &rows)
             return LvfStatus::Damaged;
         rows.push_back(std::move(row));
     }
-    return LvfStatus::Loaded;
+    // Bytes after the last row (a NUL tail a crash left, text run into the file) are not what the writer wrote: the
+    // rows load, and the file is kept aside before the next save, as any damaged one is.
+    return in.atEnd() ? LvfStatus::Loaded : LvfStatus::Damaged;
 }
 
 bool EncodeLVF(const std::vector<ListRow> &rows, QByteArray &bytes, QString *error)

@@ -86,12 +86,11 @@ void writeDamaged(const QString &path, const QByteArray &good, Damage d, const Q
         ::mkfifo(p.constData(), 0644);
         return;
     case Damage::OverCap: {
-        QByteArray big;
-        big.reserve(qsizetype(cap) + 1);
-        while (big.size() <= cap)
-            big += good.isEmpty() ? QByteArray(4096, 'x') : good;
-        big.truncate(qsizetype(cap) + 1);
-        writeFile(path, big);
+        // Sparse: a cap of a GiB costs no disk. The readers refuse by the size before they read.
+        writeFile(path, good);
+        QFile f(path);
+        if (f.open(QIODevice::ReadWrite))
+            f.resize(cap + 1);
         return;
     }
     case Damage::LongValue: {

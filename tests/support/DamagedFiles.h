@@ -10,7 +10,7 @@ namespace scada::test {
 enum class Damage {
     LinkToDevZero, // a link to a device that never ends
     Fifo,          // a named pipe that nobody writes
-    OverCap,       // a regular file one byte over its kind's cap, made of lines of the file repeated
+    OverCap,       // a regular file one byte over its kind's cap: the file, then a hole up to that size
     LongValue,     // the file with one value (the text after `key`) made 4 MiB long
     NulTail,       // the file cut after `key` and its first value characters, then 4 MiB of NUL bytes
     Utf8Bom,       // the file in UTF-8 with a byte-order mark

@@ -141,6 +141,9 @@ QString encText(const QString &s)
 }
 bool decText(const QString &s, QString *out)
 {
+    // A title or a caption; a text past any of them is damage, which would hold the legend's painting up.
+    if (s.size() > kMaxCaptionLength)
+        return false;
     QString r;
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QStringView rest = QStringView(s).mid(i, 3);
@@ -404,7 +407,7 @@ void readObject(const QHash<QString, QString> &kv, const QString &prefix, const 
         if (it == kv.constEnd())
             continue;
         if (!p.set(obj, it.value()))
-            notes << QStringLiteral("bad value of %1: \"%2\", the default %3 is kept")
+            notes << QStringLiteral("bad value of %1: \"%2\", the default \"%3\" is kept")
                          .arg(prefix + p.name, QuotedForMessage(it.value()), p.get(obj));
     }
 }
@@ -461,11 +464,16 @@ QString keepAside(const QString &path, const FileBytes &file)
 
 // Reads a plot file for a loader: false, with the message, when there is nothing to load (the file kept aside when
 // something of its name is there).
-bool readPlotFile(const QString &path, qint64 cap, const char *prefix, FileBytes *file, QString *error)
+bool readPlotFile(const QString &path, qint64 cap, const char *prefix, FileBytes *file, QString *error,
+                  QStringList *notes)
 {
     *file = ReadFileBytes(path, cap);
-    if (file->read())
+    if (file->read()) {
+        // A crash's tail of NULs is dropped: what was written before it loads.
+        if (const QString nul = DropNulTail(file->bytes, path); !nul.isEmpty() && notes)
+            *notes << QString::fromLatin1(prefix) + nul;
         return true;
+    }
     if (file->status == ReadStatus::Missing)
         return fail(error, prefix, QStringLiteral("no file %1").arg(path));
     return fail(error, prefix, file->error + keepAside(path, *file));
@@ -905,7 +913,7 @@ static int trendDataChannels(const QByteArray &bytes)
 bool loadTrendData(PlotModel &plot, const QString &path, QString *error, QStringList *notes)
 {
     FileBytes file;
-    if (!readPlotFile(path, plotfile::kTrendDataFileCap, plotfile::kLoadingData, &file, error))
+    if (!readPlotFile(path, plotfile::kTrendDataFileCap, plotfile::kLoadingData, &file, error, notes))
         return false;
     if (!loadTrendDataBytes(plot, file.bytes, error)) {
         if (error)
@@ -1058,7 +1066,7 @@ bool loadFileSaying(BytesLoader load, const char *prefix, PlotModel &plot, const
                     QStringList *notes)
 {
     FileBytes file;
-    if (!readPlotFile(path, kSettingsFileCap, prefix, &file, error))
+    if (!readPlotFile(path, kSettingsFileCap, prefix, &file, error, notes))
         return false;
     QStringList said;
     if (!load(plot, file.bytes, error, said)) {
