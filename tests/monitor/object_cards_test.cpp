@@ -1,6 +1,7 @@
 // Object cards on real files in a temporary objects folder: the validation messages, index texts that would leave
 // the folder, the linked channel list, the save question while editing, deleted rows, and the object list file.
 #include "lists_support.h"
+#include "monitor/lists/ListFiles.h"
 #include "monitor/lists/ObjectsCore.h"
 #include "tags/StationTable.h"
 
@@ -224,4 +225,70 @@ TEST_F(ObjectCards, ObjectListFileWithBackupAndLyingCount)
     EXPECT_FALSE(objects.OpenListObj(ols));
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("  Список пуст.  ")});
     EXPECT_EQ(objects.ListViewObjets.count(), 2);
+}
+
+// A linked list file of 0 bytes links no list: the user list is empty, the card says "Нет связанного списка" and the
+// service messages say why the list went.
+TEST_F(ObjectCards, AnEmptyLinkedListFileIsSaid)
+{
+    add(QStringLiteral("P1"));
+    chen.BitBtnADD_Click(2);
+    writeFile(file(QStringLiteral("P1_list.lst")), QByteArray());
+    core.Memo_Log.clear();
+    objects.ListObjetsSelect(0);
+    EXPECT_EQ(chen.list.count(), 0);
+    EXPECT_EQ(chen.Label_List_Name, ObjectsCore::kNoList);
+    ASSERT_EQ(core.Memo_Log.size(), 1) << core.Memo_Log.join('|').toStdString();
+    EXPECT_TRUE(core.Memo_Log[0].contains(file(QStringLiteral("P1_list.lst")))) << core.Memo_Log[0].toStdString();
+    EXPECT_TRUE(core.Memo_Log[0].contains(QStringLiteral("пуст"))) << core.Memo_Log[0].toStdString();
+}
+
+// A linked list and a note written in UTF-8 read as written, said once each: the alarm channel at word 25 shows its
+// state at bit 0, never the whole word; a kind that is none of the vocabulary (a list converted twice) is said and
+// shows no value.
+TEST_F(ObjectCards, ListsAndNotesInUtf8ReadAsWrittenAndGarbledKindsShowNoValue)
+{
+    add(QStringLiteral("P1"));
+    TItemRec alarm;
+    alarm.Name = QStringLiteral("FL_Pump");
+    alarm.Hint = QStringLiteral("Авария насоса");
+    alarm.ChenOK = true;
+    alarm.TypeCh = QStringLiteral("Авария");
+    alarm.AdrDampPLC = QStringLiteral("25.00");
+    TItemRec garbled = alarm;
+    garbled.Name = QStringLiteral("FL_Other");
+    garbled.TypeCh = fromCp1251(QStringLiteral("Авария").toUtf8()); // "РђРІР°СЂРёСЏ"
+    SetImageWord(0, 25, 178); // bit 0 clear: no alarm
+    const struct {
+        const char *what;
+        QByteArray list;
+        QByteArray memo;
+        QStringList notes; // words of the notes, one each
+        QString value;     // the first row's value
+    } cases[] = {
+        {"Windows-1251", EncodeChenList(QStringLiteral("PLC_1"), 7, {alarm}), toCp1251(u"Пуск насоса"), {}, QStringLiteral("нет")},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + fromCp1251(EncodeChenList(QStringLiteral("PLC_1"), 7, {alarm})).toUtf8(),
+         QStringLiteral("Пуск насоса").toUtf8(), {QStringLiteral("UTF-8"), QStringLiteral("UTF-8")}, QStringLiteral("нет")},
+        {"UTF-8", fromCp1251(EncodeChenList(QStringLiteral("PLC_1"), 7, {alarm})).toUtf8(),
+         QStringLiteral("Пуск насоса").toUtf8(), {QStringLiteral("UTF-8"), QStringLiteral("UTF-8")}, QStringLiteral("нет")},
+        {"a garbled kind", EncodeChenList(QStringLiteral("PLC_1"), 7, {garbled}), toCp1251(u"Пуск насоса"),
+         {QStringLiteral("не распознан")}, QStringLiteral("***")},
+    };
+    for (const auto &c : cases) {
+        writeFile(file(QStringLiteral("P1_list.lst")), c.list);
+        writeFile(file(QStringLiteral("P1_memo.txt")), c.memo);
+        core.Memo_Log.clear();
+        objects.ListObjetsSelect(0);
+        EXPECT_EQ(objects.MemoObj, QStringList{QStringLiteral("Пуск насоса")}) << c.what;
+        ASSERT_EQ(chen.list.count(), 1) << c.what;
+        EXPECT_EQ(chen.list.item(0).Caption, QStringLiteral("Авария насоса")) << c.what;
+        chen.tickLiveValues(true);
+        EXPECT_EQ(chen.list.item(0).SubItems.value(ChenValue).trimmed(), c.value) << c.what;
+        if (c.value != QStringLiteral("***")) {
+            EXPECT_EQ(chen.list.item(0).SubItems.value(ChenAddress), QStringLiteral("PLC[ 0 ].25.0")) << c.what;
+        }
+        ASSERT_EQ(core.Memo_Log.size(), c.notes.size()) << c.what << ": " << core.Memo_Log.join('|').toStdString();
+        for (int i = 0; i < c.notes.size(); ++i)
+            EXPECT_TRUE(core.Memo_Log[i].contains(c.notes[i])) << c.what << ": " << core.Memo_Log[i].toStdString();
+    }
 }
