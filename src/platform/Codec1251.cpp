@@ -131,26 +131,33 @@ bool isUtf8BeyondAscii(QByteArrayView bytes)
     return beyond;
 }
 
+bool writtenInUtf8(QByteArrayView bytes)
+{
+    return bytes.startsWith(QByteArrayView(kUtf8Bom, 3)) || isUtf8BeyondAscii(bytes);
+}
+
+QString fromUtf8File(QByteArrayView bytes)
+{
+    return QString::fromUtf8(bytes.startsWith(QByteArrayView(kUtf8Bom, 3)) ? bytes.sliced(3) : bytes);
+}
+
 } // namespace
 
 QString decodeFileText(QByteArrayView bytes, bool *utf8)
 {
-    const bool bom = bytes.startsWith(QByteArrayView(kUtf8Bom, 3));
-    const bool isUtf8 = bom || isUtf8BeyondAscii(bytes);
+    const bool isUtf8 = writtenInUtf8(bytes);
     if (utf8)
         *utf8 = isUtf8;
-    if (!isUtf8)
-        return fromCp1251(bytes);
-    return QString::fromUtf8(bom ? bytes.sliced(3) : bytes);
+    return isUtf8 ? fromUtf8File(bytes) : fromCp1251(bytes);
 }
 
 QByteArray fileTextAsCp1251(const QByteArray &bytes, bool *utf8)
 {
-    bool isUtf8 = false;
-    const QString text = decodeFileText(bytes, &isUtf8);
+    // Text in the system's code page is taken as it is: a project of tens of MiB is not decoded for nothing.
+    const bool isUtf8 = writtenInUtf8(bytes);
     if (utf8)
         *utf8 = isUtf8;
-    return isUtf8 ? toCp1251(text) : bytes;
+    return isUtf8 ? toCp1251(fromUtf8File(bytes)) : bytes;
 }
 
 QString utf8FileNote(const QString &path)

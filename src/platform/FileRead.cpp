@@ -109,7 +109,9 @@ FileBytes ReadFileBytes(const QString &path, qint64 cap)
     FileBytes r;
     r.status = ReadStatus::Read;
     QByteArray &out = r.bytes;
-    out.resize(qsizetype(std::min<qint64>(std::max<qint64>(st.st_size, 4096), cap + 1)));
+    // One byte past the size said: a file of that size reads in one piece and meets its end without the buffer
+    // growing (a copy of tens of MiB).
+    out.resize(qsizetype(std::min<qint64>(std::max<qint64>(st.st_size + 1, 4096), cap + 1)));
     qint64 got = 0;
     for (;;) {
         if (got == out.size()) {
