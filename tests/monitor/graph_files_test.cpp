@@ -4,6 +4,7 @@
 #include "monitor/graph/GraphCore.h"
 #include "monitor/graph/GraphFiles.h"
 #include "platform/Codec1251.h"
+#include "platform/FileRead.h"
 #include "platform/IniFile.h"
 #include "platform/plot/PlotModel.h"
 #include "platform/plot/PlotWidget.h"
@@ -66,6 +67,9 @@ TEST_F(GraphFilesTest, PropertyListLinesInTheOrderFirstSet)
     EXPECT_EQ(back.value(QStringLiteral("Название")), QStringLiteral("c=d")) << "split at the first \"=\"";
     EXPECT_EQ(back.items().front().first, QStringLiteral("Название"));
     EXPECT_EQ(GraphProps::fromBytes("A=1\nB=\r\n\r\n").count(), 2);
+    // A name of megabytes (a damaged file) is taken up to a caption's length: the graph list shows it.
+    EXPECT_EQ(GraphProps::fromBytes("A=" + QByteArray(4 << 20, 'x')).value(QStringLiteral("A")).size(),
+              kMaxCaptionLength);
 }
 
 TEST_F(GraphFilesTest, FolderNamesStayInsideTheGraphFolder)

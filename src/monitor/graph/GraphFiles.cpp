@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace scada {
 
 namespace {
@@ -77,12 +79,14 @@ GraphProps GraphProps::fromBytes(const QByteArray &bytes)
     GraphProps p;
     QString text = decodeFileText(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    // Keys and values name and describe the graph in the graph list: each is taken up to a caption's length, so that
+    // a damaged file cannot hold the list's layout up.
     for (const QString &line : text.split(QLatin1Char('\n'))) {
         const qsizetype at = line.indexOf(QLatin1Char('='));
         if (at > 0)
-            p.set(line.left(at), line.mid(at + 1));
+            p.set(line.left(std::min<qsizetype>(at, kMaxCaptionLength)), line.mid(at + 1, kMaxCaptionLength));
         else if (!line.trimmed().isEmpty())
-            p.set(line, QString());
+            p.set(line.left(kMaxCaptionLength), QString());
     }
     return p;
 }
