@@ -146,3 +146,30 @@ TEST_F(GraphViewer, AsksForTheFolderInRussian)
     QMessageBox box(QMessageBox::Warning, QString(), QString(), QMessageBox::Cancel);
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel"));
 }
+
+// The program's X server has no window manager: the viewer's window closes by a key of its own, which ends it.
+TEST_F(GraphViewer, ClosesByItsOwnKey)
+{
+    const QString folder = saveGraph();
+    bool clicked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (clicked || w->objectName() != QLatin1String("GraphViewer") || !w->isVisible())
+                continue;
+            auto *close = w->findChild<QPushButton *>(QStringLiteral("BitBtnClose"));
+            ASSERT_NE(close, nullptr);
+            EXPECT_EQ(close->text(), QStringLiteral("Закрыть"));
+            EXPECT_TRUE(close->isVisible());
+            // The key lies within the window, below the plot.
+            EXPECT_TRUE(w->rect().contains(close->geometry()));
+            clicked = true;
+            close->click();
+        }
+    });
+    poll.start(20);
+    QTimer::singleShot(30000, &poll, [] { QApplication::quit(); }); // a viewer that never shows ends the test
+    EXPECT_EQ(GraphViewerMain({folder}, dir.path()), 0);
+    poll.stop();
+    EXPECT_TRUE(clicked) << "no viewer window";
+}

@@ -9,7 +9,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QTextStream>
+#include <QVBoxLayout>
 
 namespace scada {
 
@@ -58,18 +61,32 @@ int GraphViewerMain(QStringList args, const QString &programFolder)
         QTextStream(stderr) << "graph-viewer: no graph folder\n";
         return 2;
     }
-    PlotWidget plot;
-    const Loaded l = load(plot, folder);
+    // The plot with a close key of its own under it: the program's X server has no window manager to close it.
+    QWidget window;
+    window.setObjectName(QStringLiteral("GraphViewer"));
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 4);
+    auto *plot = new PlotWidget(&window);
+    column->addWidget(plot, 1);
+    auto *keys = new QHBoxLayout;
+    keys->addStretch(1);
+    auto *close = new QPushButton(QStringLiteral("Закрыть"), &window);
+    close->setObjectName(QStringLiteral("BitBtnClose"));
+    keys->addWidget(close);
+    keys->addSpacing(4);
+    column->addLayout(keys);
+    QObject::connect(close, &QPushButton::clicked, &window, &QWidget::close);
+    const Loaded l = load(*plot, folder);
     if (check) {
         QTextStream out(stdout);
-        out << "title: " << l.title << "\nchannels: " << plot.model().channelCount() << "\n";
+        out << "title: " << l.title << "\nchannels: " << plot->model().channelCount() << "\n";
         for (const QString &p : l.problems)
             out << "problem: " << p << "\n";
         return l.problems.isEmpty() ? 0 : 1;
     }
-    plot.setWindowTitle(QStringLiteral("График: ") + l.title);
-    plot.resize(1279, 932);
-    plot.show();
+    window.setWindowTitle(QStringLiteral("График: ") + l.title);
+    window.resize(1279, 932);
+    window.show();
     if (!l.problems.isEmpty())
         Prompts::instance().warning(l.problems.join(QLatin1Char('\n')), QStringLiteral("График"));
     return QApplication::exec();
