@@ -141,7 +141,9 @@ void discreteTexts(const QString &description, QString &off, QString &on)
 
 } // namespace
 
-QString ChenUnitText(const TChenRec &c) { return c.Unit == QLatin1String("-") ? QString() : c.Unit; }
+QString UnitText(const QString &unit) { return unit == QLatin1String("-") ? QString() : unit; }
+
+QString ChenUnitText(const TChenRec &c) { return UnitText(c.Unit); }
 
 bool TypeSetChen(const TChenRec &c)
 {

@@ -66,7 +66,9 @@ bool TypeDangChen(const TChenRec &c);
 bool DiscretChen(const TChenRec &c);
 bool AnalogChen(const TChenRec &c);
 
-// The unit written after a value: the channel's unit, or nothing for "-" (no unit).
+// The unit written after a value: the unit as given, or nothing for "-" (no unit).
+QString UnitText(const QString &unit);
+// The channel's unit written after its value.
 QString ChenUnitText(const TChenRec &c);
 // Conversions. text and unit are written; the value is returned.
 long double ChenRecToVal(uint16_t raw, const TChenRec &c, QString &text, QString &unit);

@@ -7,6 +7,7 @@
 #include "platform/OleDate.h"
 #include "platform/plot/PlotFiles.h"
 #include "platform/plot/PlotModel.h"
+#include "tags/ChenRec.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 #include "tags/TextTools.h"
@@ -104,7 +105,7 @@ bool ChenPlotBit(const TChenPlot &c)
 
 long double ChenPlotToVal(uint16_t raw, const TChenPlot &c, QString &valueText, QString &unitText)
 {
-    unitText = c.Unit == QLatin1String("-") ? QString() : c.Unit;
+    unitText = UnitText(c.Unit);
     const int coef = std::max(1, c.Coef);
     const auto bitValue = [&](const char16_t *onText) {
         unitText.clear();
@@ -143,8 +144,7 @@ QString ChenPlotScaleUnit(const TChenPlot &c)
     const ChenPlotKind k = ChenPlotKindOf(c.Typ);
     if (k == ChenPlotKind::Alarm || k == ChenPlotKind::Discrete)
         return QStringLiteral("0/1");
-    const QString unit = c.Unit.trimmed();
-    return unit == QLatin1String("-") ? QString() : unit;
+    return UnitText(c.Unit.trimmed());
 }
 
 void ApplyChannelUnits(PlotModel &plot, const ListModel &rows)
