@@ -261,15 +261,10 @@ TEST_F(FlagEditorTest, WindowBindsAndSaysWhenTheQueueIsFull)
 // What the title says stands in the window's body too: a headless run has no window manager to show the title.
 TEST_F(FlagEditorTest, TheBodyShowsTheChannelAndWhyItCannotBeChanged)
 {
-    struct {
-        const char *kind;
-        bool service;
-        const char *caption;
-        QColor colour;
-    } cases[] = {
-        {"Флаг", false, " Канал этого типа не может быть изменен.", Qt::red},
-        {"Команда", false, " Оператор: \"Иванов\" допуск: 3", Qt::black},
-        {"Флаг", true, " Оператор: \"Иванов\" допуск: 3", Qt::black},
+    const EditorBodyCase cases[] = {
+        {"Флаг", false, kCannotChangeText, Qt::red},
+        {"Команда", false, kOperatorCaption, Qt::black},
+        {"Флаг", true, kOperatorCaption, Qt::black},
     };
     TMovFlag_Form form;
     for (const auto &c : cases) {
@@ -281,10 +276,7 @@ TEST_F(FlagEditorTest, TheBodyShowsTheChannelAndWhyItCannotBeChanged)
             d.show();
             EXPECT_TRUE(form.LabHint->isVisible());
             EXPECT_EQ(form.LabHint->text(), QStringLiteral("Насос подпитки №2 [%1]").arg(QString::fromUtf8(c.kind)));
-            EXPECT_TRUE(form.LabCaption->isVisible());
-            EXPECT_EQ(form.LabCaption->text(), QString::fromUtf8(c.caption)) << c.kind << ' ' << c.service;
-            EXPECT_EQ(form.LabCaption->textColor(), c.colour) << c.kind << ' ' << c.service;
-            EXPECT_EQ(form.windowTitle(), QString::fromUtf8(c.caption));
+            ExpectCaptionInBody(form, *form.LabCaption, c);
             EXPECT_EQ(form.BitBtnOK->isEnabled(), QString::fromUtf8(c.caption) != kCannotChangeCaption);
             return int(QDialog::Rejected);
         });

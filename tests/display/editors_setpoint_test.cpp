@@ -376,15 +376,10 @@ TEST_F(SetpointEditorTest, WindowBinding)
 // What the title says stands in the window's body too: a headless run has no window manager to show the title.
 TEST_F(SetpointEditorTest, TheBodyShowsTheChannelAndWhyItCannotBeChanged)
 {
-    struct {
-        const char *kind;
-        bool service;
-        const char *caption;
-        QColor colour;
-    } cases[] = {
-        {"Параметр", false, " Канал этого типа не может быть изменен.", Qt::red},
-        {"Уставка", false, " Оператор: \"Иванов\" допуск: 3", Qt::black},
-        {"Параметр", true, " Оператор: \"Иванов\" допуск: 3", Qt::black},
+    const EditorBodyCase cases[] = {
+        {"Параметр", false, kCannotChangeText, Qt::red},
+        {"Уставка", false, kOperatorCaption, Qt::black},
+        {"Параметр", true, kOperatorCaption, Qt::black},
     };
     TMovPar_Form form;
     for (const auto &c : cases) {
@@ -396,11 +391,8 @@ TEST_F(SetpointEditorTest, TheBodyShowsTheChannelAndWhyItCannotBeChanged)
             d.show();
             EXPECT_TRUE(form.LabHint->isVisible());
             EXPECT_TRUE(form.LabHint->text().startsWith(ch.Description)) << form.LabHint->text().toStdString();
-            EXPECT_TRUE(form.LabCaption->isVisible());
-            EXPECT_EQ(form.LabCaption->text(), QString::fromUtf8(c.caption)) << c.kind << ' ' << c.service;
-            EXPECT_EQ(form.LabCaption->textColor(), c.colour) << c.kind << ' ' << c.service;
-            EXPECT_EQ(form.windowTitle(), QString::fromUtf8(c.caption));
-            // Nothing the body shows hides another control.
+            ExpectCaptionInBody(form, *form.LabCaption, c);
+            // The caption takes a line of its own above the controls.
             EXPECT_LE(form.LabCaption->geometry().bottom(), form.PanelEdit->geometry().top());
             return int(QDialog::Rejected);
         });

@@ -6,6 +6,11 @@
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
+#include "platform/widgets/Label.h"
+
+#include <QColor>
+#include <QDialog>
+
 namespace scada::test {
 
 inline TChenRec channel(const char *kind, int word, int bit = 0, long double scale = 1, int min = 0, int max = 0)
@@ -54,5 +59,24 @@ protected:
     }
     static QByteArray queued(int i) { return ListComand.Items[static_cast<size_t>(i)]; }
 };
+
+// What an editor's title says stands in its body too (a headless run has no window manager to show the title): the
+// caption, red when it says why the channel cannot be changed, for a channel kind in and out of service mode.
+struct EditorBodyCase {
+    const char *kind;
+    bool service;
+    const char *caption;
+    QColor colour;
+};
+inline const char *const kOperatorCaption = " Оператор: \"Иванов\" допуск: 3";
+inline const char *const kCannotChangeText = " Канал этого типа не может быть изменен.";
+
+inline void ExpectCaptionInBody(const QDialog &form, const Label &caption, const EditorBodyCase &c)
+{
+    EXPECT_TRUE(caption.isVisible());
+    EXPECT_EQ(caption.text(), QString::fromUtf8(c.caption)) << c.kind << ' ' << c.service;
+    EXPECT_EQ(caption.textColor(), c.colour) << c.kind << ' ' << c.service;
+    EXPECT_EQ(form.windowTitle(), QString::fromUtf8(c.caption));
+}
 
 } // namespace scada::test
