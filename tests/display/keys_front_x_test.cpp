@@ -66,15 +66,7 @@ TEST(KeysFrontXParent, SettingsComesInFrontOfTheProject)
 {
     XServer x(QSize(1920, 1080));
     ASSERT_TRUE(x.ok()) << x.error().toStdString();
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("DISPLAY"), x.display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    auto child = startChildTest(QStringLiteral("KeysFrontX.Child"), env);
-    ASSERT_TRUE(child->waitForFinished(120000));
-    const QByteArray out = child->readAllStandardOutput() + child->readAllStandardError();
-    EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child->exitCode(), 0) << out.constData();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+    EXPECT_TRUE(childTestPasses(QStringLiteral("KeysFrontX.Child"), x.clientEnvironment()));
 }
 
 } // namespace

@@ -61,18 +61,11 @@ TEST(NewGraphDialogX, FollowsTheServersActiveLayout)
     QString error;
     ASSERT_TRUE(SetXkbMap(x.display(), {QStringLiteral("-layout"), QStringLiteral("us,ru")}, &error))
         << error.toStdString();
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("DISPLAY"), x.display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcessEnvironment env = x.clientEnvironment();
     // The system locale says Russian while the layout is English.
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
-    auto child = startChildTest(QStringLiteral("NewGraphDialogX.Child"), env);
-    ASSERT_TRUE(child->waitForFinished(120000));
-    const QByteArray out = child->readAllStandardOutput() + child->readAllStandardError();
-    EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child->exitCode(), 0) << out.constData();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+    EXPECT_TRUE(childTestPasses(QStringLiteral("NewGraphDialogX.Child"), env));
 }
 
 } // namespace

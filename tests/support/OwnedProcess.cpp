@@ -54,6 +54,18 @@ std::unique_ptr<OwnedProcess> startChildTest(const QString &test, const QProcess
     return p;
 }
 
+::testing::AssertionResult childTestPasses(const QString &test, const QProcessEnvironment &env)
+{
+    auto child = startChildTest(test, env);
+    if (!child->waitForFinished(120000))
+        return ::testing::AssertionFailure() << "the child test " << test.toStdString() << " did not end";
+    const QByteArray out = child->readAllStandardOutput() + child->readAllStandardError();
+    if (child->exitStatus() != QProcess::NormalExit || child->exitCode() != 0 || !out.contains("[  PASSED  ] 1 test"))
+        return ::testing::AssertionFailure() << "the child test " << test.toStdString() << " failed:\n"
+                                             << out.constData();
+    return ::testing::AssertionSuccess();
+}
+
 bool isChildTest()
 {
     const QString name = currentTestName();

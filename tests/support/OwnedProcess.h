@@ -5,6 +5,7 @@
 // that started the child ends, so tests start their processes from the thread that runs the test.
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <gtest/gtest.h>
 #include <memory>
 #include <sys/types.h>
 
@@ -28,5 +29,7 @@ pid_t forkOwned();
 // there (isChildTest), and skips itself in the ordinary run.
 std::unique_ptr<OwnedProcess> startChildTest(const QString &test, const QProcessEnvironment &env = {});
 bool isChildTest();
+// Runs a child test to its end (two minutes at most) and says whether it ran and passed; its output when it did not.
+::testing::AssertionResult childTestPasses(const QString &test, const QProcessEnvironment &env = {});
 
 } // namespace scada::test

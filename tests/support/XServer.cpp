@@ -45,6 +45,14 @@ XServer::~XServer()
     }
 }
 
+QProcessEnvironment XServer::clientEnvironment() const
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return env;
+}
+
 bool SetXkbMap(const QString &display, const QStringList &args, QString *error)
 {
     OwnedProcess p;

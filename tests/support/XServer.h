@@ -20,6 +20,8 @@ public:
     bool ok() const { return !display_.isEmpty(); }
     QString error() const { return error_; }
     QString display() const { return display_; } // ":N"
+    // What a program needs in its environment to show its windows here rather than offscreen.
+    QProcessEnvironment clientEnvironment() const;
 
 private:
     OwnedProcess process_;
