@@ -105,11 +105,9 @@ TChenRec channel(int word)
 // One load run to its end with the ticks back to back; returns the ticks.
 int runLoad(ArcClient &client, const std::vector<TChenRec> &channels, int days, int blockSize)
 {
-    client.ArcChenList = channels;
-    client.period.start = ArcSeconds(kStart);
-    client.period.end = client.period.start + static_cast<qint64>(days) * 86400;
-    client.period.interval = kPeriod;
-    client.ArcBlockSize = blockSize;
+    client.setChannels(channels);
+    client.setPeriod(ArcSeconds(kStart), ArcSeconds(kStart) + static_cast<qint64>(days) * 86400, kPeriod);
+    client.setBlockSize(blockSize);
     client.startLoadJob();
     int ticks = 0;
     while (client.timerOn()) {
@@ -122,11 +120,9 @@ int runLoad(ArcClient &client, const std::vector<TChenRec> &channels, int days, 
 // The load driven as the archive page drives it: a timer at the client's interval, until the client stops it.
 int runLoadInEventLoop(ArcClient &client, const std::vector<TChenRec> &channels, int days, int blockSize)
 {
-    client.ArcChenList = channels;
-    client.period.start = ArcSeconds(kStart);
-    client.period.end = client.period.start + static_cast<qint64>(days) * 86400;
-    client.period.interval = kPeriod;
-    client.ArcBlockSize = blockSize;
+    client.setChannels(channels);
+    client.setPeriod(ArcSeconds(kStart), ArcSeconds(kStart) + static_cast<qint64>(days) * 86400, kPeriod);
+    client.setBlockSize(blockSize);
     QEventLoop loop;
     QTimer timer;
     int ticks = 0;
@@ -151,7 +147,7 @@ void BM_ArcDay_OneChannel_TableAndPlot(benchmark::State &state)
     for (auto _ : state) {
         ArcClient client(a.link);
         ticks = runLoad(client, {channel(36)}, 1, blockSize);
-        ArcTableData d{client.table, client.ArcChenList, client.table->asked(), {}, {}};
+        ArcTableData d{client.table(), client.channels(), client.table()->asked(), {}, {}};
         ArcTableModel model;
         model.setData(d);
         // The table's first screen, as the view asks for it.
@@ -167,7 +163,7 @@ void BM_ArcDay_OneChannel_TableAndPlot(benchmark::State &state)
             AddArcPlotPoints(pm.channel(i), ch);
         }
         pm.endUpdate();
-        if (client.table->filled(0) != 8640)
+        if (client.table()->filled(0) != 8640)
             state.SkipWithError("the day was not loaded whole");
     }
     state.counters["ticks"] = ticks;
@@ -181,7 +177,7 @@ void BM_ArcDay_OneChannel_EventLoop(benchmark::State &state)
     for (auto _ : state) {
         ArcClient client(a.link);
         runLoadInEventLoop(client, {channel(36)}, 1, static_cast<int>(state.range(0)));
-        if (client.table->filled(0) != 8640)
+        if (client.table()->filled(0) != 8640)
             state.SkipWithError("the day was not loaded whole");
     }
 }
@@ -203,7 +199,7 @@ void BM_ArcWeek_TwelveChannels_Client(benchmark::State &state)
     for (auto _ : state) {
         ArcClient client(a.link);
         ticks = runLoad(client, twelve(), 7, blockSize);
-        if (client.table->filled(11) != 60480)
+        if (client.table()->filled(11) != 60480)
             state.SkipWithError("the week was not loaded whole");
     }
     state.counters["ticks"] = ticks;
@@ -219,7 +215,7 @@ void BM_ArcWeek_TwelveChannels_Client_EventLoop(benchmark::State &state)
     for (auto _ : state) {
         ArcClient client(a.link);
         ticks = runLoadInEventLoop(client, twelve(), 7, blockSize);
-        if (client.table->filled(11) != 60480)
+        if (client.table()->filled(11) != 60480)
             state.SkipWithError("the week was not loaded whole");
     }
     state.counters["ticks"] = ticks;

@@ -176,21 +176,19 @@ TEST_F(MonitorPagesOnSite, ArchivePageLoadsTheArchivedWordsAndTheViewerListsTheD
     windows->plcForm().core().writePartialArchive();
     ArcPageView &page = *ViewTegForm->Archive;
     page.But_ChARC->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.core().client.timerOn(); }, 20000));
-    ArcPeriod &p = page.core().client.period;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.core().client().timerOn(); }, 20000));
+    const ArcPeriod &p = page.core().client().period();
     ASSERT_GT(p.first, 0) << page.Label_StartArc->text().toStdString();
-    p.start = p.first;
-    p.end = p.last;
-    p.interval = 1;
+    page.core().client().setPeriod(p.first, p.last, 1);
     page.SpButtARCLoad->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.core().client.timerOn(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.core().client().timerOn(); }, 20000));
     page.Key_ARC_Tab->click();
     const QAbstractItemModel *m = page.tableWindow().StGrid_ARC->model();
     ASSERT_EQ(m->rowCount(), 1);
     const int points = m->columnCount() - 2;
     ASSERT_GE(points, 3);
     // The first point stands at the archive's first snapshot, and every snapshot shows a value of the plant.
-    EXPECT_EQ(page.core().client.table->origin(), p.first);
+    EXPECT_EQ(page.core().client().table()->origin(), p.first);
     int filled = 0;
     for (int j = 0; j < points; ++j) {
         const QString v = m->index(0, j + 2).data().toString();

@@ -36,6 +36,7 @@
 #include "monitor/view/TFormExport.h"
 #include "monitor/view/TFormOperList.h"
 #include "platform/WindowGeometry.h"
+#include "platform/Clock.h"
 #include "plc/link/ConnectCore.h"
 #include "plc/link/TConnectForm.h"
 #include "plc/link/ExchangeTrace.h"
@@ -278,6 +279,60 @@ void forEachPage(QWidget *root, const QString &where, const std::function<void(c
         }
 }
 
+// A station's archive of 90 days (the last ending 2026-12-13 23:59:59), one block a day, as the interpreter
+// answers for it on the local route: every point of a block has its value but the archive's very last one, and
+// the blocks of `silentWord` that reach the archive's end get no answer.
+class FoundArchive final : public ArcLink {
+public:
+    static constexpr int kDays = 90;
+    int silentWord = -1;
+
+    QByteArray translate(const QByteArray &line, ArcListing *) override
+    {
+        const QList<QByteArray> t = line.mid(line.indexOf('.') + 1).split(' ');
+        const QByteArray kind = t.value(0);
+        if (kind == "ArcLeng")
+            return "ARLG_0 10 " + names(first()) + ' ' + names(last()) + '|';
+        if (kind == "ArcF_D") {
+            QByteArray reply = "ARFD_" + QByteArray::number(kDays, 16).rightJustified(4, '0') + '|';
+            for (int d = 0; d < kDays; ++d)
+                reply += names(first() + qint64(d) * ArcPeriod::kSecondsPerDay).left(6) + '|';
+            return reply;
+        }
+        if (kind == "ArcFileCount")
+            return "FILC_0001|";
+        if (kind != "ArcCh" || t.size() < 8)
+            return {};
+        const int interval = t[3].toInt();
+        const qint64 from = seconds(t[4], t[5]), to = seconds(t[6], t[7]);
+        if (t[2].toInt() == silentWord && to >= last())
+            return {};
+        QByteArray reply = "ARCH_0 " + t[2] + ' ' + t[3] + ' ' + QByteArray::number((to - from) / interval) + ' ' +
+                           t[4] + ' ' + t[5] + '|';
+        for (qint64 at = from; at < to; at += interval)
+            reply += at + interval >= last() ? "----" : "FFFF";
+        return reply;
+    }
+    bool queueLine(const QByteArray &) override { return false; }
+    QByteArray transReply() const override { return {}; }
+    void clearTransReply() override {}
+    QString firstClient() const override { return QStringLiteral("MONITOR1"); }
+
+private:
+    static qint64 last() { return ArcSeconds(QDateTime(QDate(2026, 12, 13), QTime(23, 59, 59))); }
+    static qint64 first() { return last() - kDays * qint64(ArcPeriod::kSecondsPerDay); }
+    static QByteArray names(qint64 at)
+    {
+        QString folder, file;
+        TimePointToFileNameArc(folder, file, ArcSecondsToTime(at));
+        return folder.toLatin1() + ' ' + file.toLatin1();
+    }
+    static qint64 seconds(const QByteArray &folder, const QByteArray &file)
+    {
+        return ArcSeconds(FileNameArcToTimePoint(QString::fromLatin1(folder), QString::fromLatin1(file)));
+    }
+};
+
 class ProgramWindows : public GlobalsFixture {
 protected:
     void SetUp() override
@@ -323,7 +378,6 @@ protected:
         ListModel &channels = core.ListViewChenal;
         for (int row = 0; row < 5 && row < channels.count(); ++row)
             channels.setChecked(row, true);
-        ViewTegForm->Archive->But_ChARCClick();
         showArchiveFound();
         core.TimerSynTimer();
         core.TimerDumpTimer();
@@ -334,37 +388,40 @@ protected:
         ASSERT_EQ(ViewTegForm->Structure->ValueListChenal->item(2, 1)->text(), text);
     }
 
-    // The archive page as after a search that found 90 days of archive, with the 7-day preset and a load done: all
-    // its panels shown.
+    // The archive page as after a search that found 90 days of archive, with the 7-day preset, a load that timed
+    // out on its last block and a second search stopped at its first request: all its panels shown, the load key
+    // among them.
     static void showArchiveFound()
     {
-        ArcPage &page = ViewTegForm->Archive->core();
-        ArcClient &arc = page.client;
+        static FoundArchive found;
+        ViewTegForm->attachArcLink(&found);
+        ArcPageView &view = *ViewTegForm->Archive;
+        ArcPage &page = view.core();
+        ArcClient &arc = page.client();
+        FakeClock clock;
+        ClockScope scope(clock);
+        const auto run = [&](int ticks) {
+            for (int i = 0; i < ticks && arc.timerOn(); ++i) {
+                clock.advanceMs(ArcClient::kTickMs);
+                arc.tick();
+            }
+        };
+        view.But_ChARCClick();
+        run(100);
+        page.But_Info_ARCClick();
+        run(1000);
+        ASSERT_EQ(arc.view().Lab_Files, QStringLiteral("90"));
+        found.silentWord = arc.channels().back().Word;
+        view.SpButtARCLoadClick();
+        run(10000);
+        ASSERT_EQ(arc.view().LabErrARC, ArcLoadError(QStringLiteral("TimeOut")));
+        page.But_Info_ARCClick();
+        run(1);
+        view.ArcAbortCikleClick();
         arc.stopTimer();
-        const qint64 last = ArcSeconds(QDateTime(QDate(2026, 12, 13), QTime(23, 59, 59)));
-        arc.period.first = last - 90 * qint64(ArcPeriod::kSecondsPerDay);
-        arc.period.last = arc.period.end = last;
-        arc.period.start = arc.period.first;
-        arc.period.applyPreset(ArcPeriod::kSevenDays);
-        arc.ui.PanelPeriod = arc.ui.PanelDAT = arc.ui.Plot_Time = arc.ui.Panel_Progress = true;
-        arc.ui.Label_StartArc = formatArcTime(arc.period.first);
-        arc.ui.Label_EndArc = formatArcTime(arc.period.last);
-        arc.ui.Lab_Folders = arc.ui.Lab_Files = arc.ui.Lab_DeysARC = QStringLiteral("90");
-        arc.ui.LabErrARC = QStringLiteral("Загружено точек: 50400");
-        arc.IndicacionParARC();
-        // A load of 20 points a channel, the last one missing.
-        constexpr int kPoints = 20;
-        auto table = std::make_shared<ArcValueTable>();
-        table->reset(arc.ArcChenCount(), kPoints, arc.period.start, arc.period.interval);
-        for (int c = 0; c < arc.ArcChenCount(); ++c) {
-            table->place(c, arc.period.start, std::vector<ArcPoint>(kPoints - 1, ArcPoint(65535)));
-            table->markAsked(c, 0, kPoints);
-        }
-        arc.table = table;
-        emit page.changed();
+        const ArcClient::View shown = arc.view();
+        ASSERT_TRUE(shown.PanelPeriod && shown.PanelDAT && shown.Plot_Time && shown.Panel_Progress && shown.SpButtARCLoad);
     }
-
-    static QString formatArcTime(qint64 s) { return ArcSecondsToTime(s).toString(QStringLiteral("yyyyг. MMMM dd - hh:mm:ss")); }
 
     // The window on every page, at each of the sizes.
     static QStringList cutTexts(QWidget *w, const QList<QSize> &sizes)

@@ -30,12 +30,12 @@ protected:
     // Every slot of every channel against the archive.
     void expectTable(const ArcClient &c)
     {
-        const ArcValueTable &t = *c.table;
-        ASSERT_EQ(t.points(), c.plan.pointCount);
-        EXPECT_EQ(t.asked(), c.plan.pointCount);
+        const ArcValueTable &t = *c.table();
+        ASSERT_EQ(t.points(), c.plan().pointCount);
+        EXPECT_EQ(t.asked(), c.plan().pointCount);
         int mismatches = 0;
         for (int k = 0; k < c.ArcChenCount(); ++k) {
-            const TChenRec &ch = c.ArcChenList[static_cast<size_t>(k)];
+            const TChenRec &ch = c.channels()[static_cast<size_t>(k)];
             const bool dword = ch.Format == QLatin1String("DWORD");
             for (int j = 0; j < t.points() && mismatches < 5; ++j) {
                 const qint64 time = t.timeOf(j);
@@ -65,15 +65,15 @@ TEST_F(ArcClientTest, EveryValueLandsAtItsTimeAcrossBlocksMidnightAndAMissingDay
     for (const Case c : {Case{60, 200}, Case{10, 1000}, Case{30, 100}}) {
         SCOPED_TRACE(c.interval);
         ASSERT_GT(load(client, {channel(5), channel(108, true)}, start, end, c.interval, c.blockSize), 0);
-        EXPECT_EQ(client.ui.LabErrARC, QString());
-        EXPECT_TRUE(client.ui.PanelDAT);
-        EXPECT_EQ(client.staleReplies, 0);
+        EXPECT_EQ(client.view().LabErrARC, QString());
+        EXPECT_TRUE(client.view().PanelDAT);
+        EXPECT_EQ(client.staleReplies(), 0);
         expectTable(client);
     }
     // The day without a folder is a run of points without data; the days around it are whole.
-    EXPECT_EQ(client.table->value(0, (arcAt(2024, 3, 9, 12) - start) / 30), std::nullopt);
-    EXPECT_NE(client.table->value(0, (arcAt(2024, 3, 8, 0, 0, 0) - start) / 30), std::nullopt);
-    EXPECT_NE(client.table->value(0, (arcAt(2024, 3, 10, 0, 30) - start) / 30), std::nullopt);
+    EXPECT_EQ(client.table()->value(0, (arcAt(2024, 3, 9, 12) - start) / 30), std::nullopt);
+    EXPECT_NE(client.table()->value(0, (arcAt(2024, 3, 8, 0, 0, 0) - start) / 30), std::nullopt);
+    EXPECT_NE(client.table()->value(0, (arcAt(2024, 3, 10, 0, 30) - start) / 30), std::nullopt);
 }
 
 TEST_F(ArcClientTest, ADamagedBlockCostsOnlyItsOwnPoints)
@@ -103,9 +103,9 @@ TEST_F(ArcClientTest, ADamagedBlockCostsOnlyItsOwnPoints)
     }
 
     ASSERT_GT(load(client, {channel(5)}, arcAt(2024, 3, 7, 22), arcAt(2024, 3, 8, 1), 10, 500), 0);
-    EXPECT_EQ(client.ui.LabErrARC, QString()) << "the load runs to its end";
+    EXPECT_EQ(client.view().LabErrARC, QString()) << "the load runs to its end";
     expectTable(client);
-    EXPECT_EQ(client.table->filled(0), static_cast<int>(snapshotAt.size()));
+    EXPECT_EQ(client.table()->filled(0), static_cast<int>(snapshotAt.size()));
 }
 
 TEST_F(ArcClientTest, LengthJobEndsInThreeTicksAndSizeJobCountsTheChosenStation)
@@ -119,12 +119,12 @@ TEST_F(ArcClientTest, LengthJobEndsInThreeTicksAndSizeJobCountsTheChosenStation)
         ++ticks;
     }
     EXPECT_EQ(ticks, 3);
-    EXPECT_EQ(client.period.first, arcAt(2024, 3, 7, 22));
-    EXPECT_EQ(client.period.last, arcAt(2024, 3, 10, 0, 59, 50));
-    EXPECT_EQ(client.ui.Label_StartArc, formatMonthDateTime(QDateTime(QDate(2024, 3, 7), QTime(22, 0))));
-    EXPECT_TRUE(client.ui.Label_StartArc.startsWith(QStringLiteral("2024г. Март 07"))) << client.ui.Label_StartArc.toStdString();
-    EXPECT_EQ(client.period.start, client.period.first) << "an archive shorter than 7 days keeps its start";
-    EXPECT_EQ(client.plan.pointCount, (client.period.last - client.period.first) / client.period.interval);
+    EXPECT_EQ(client.period().first, arcAt(2024, 3, 7, 22));
+    EXPECT_EQ(client.period().last, arcAt(2024, 3, 10, 0, 59, 50));
+    EXPECT_EQ(client.view().Label_StartArc, formatMonthDateTime(QDateTime(QDate(2024, 3, 7), QTime(22, 0))));
+    EXPECT_TRUE(client.view().Label_StartArc.startsWith(QStringLiteral("2024г. Март 07"))) << client.view().Label_StartArc.toStdString();
+    EXPECT_EQ(client.period().start, client.period().first) << "an archive shorter than 7 days keeps its start";
+    EXPECT_EQ(client.plan().pointCount, (client.period().last - client.period().first) / client.period().interval);
 
     // A second station with an archive of its own; an empty day folder counts 0 files.
     addStation(1, QStringLiteral("N2"), kStartAddr, 2000);
@@ -132,17 +132,17 @@ TEST_F(ArcClientTest, LengthJobEndsInThreeTicksAndSizeJobCountsTheChosenStation)
     test::writeFile(PLCNet[1].ArcName + QStringLiteral("/240302/120000.IOM"), test::readFile(
         PLCNet[0].ArcName + QStringLiteral("/240310/005950.IOM")));
     for (int st : {0, 1}) {
-        client.station = st;
+        client.setStation(st);
         client.startSizeJob();
         for (ticks = 0; client.timerOn() && ticks < 100; ++ticks)
             client.tick();
         EXPECT_FALSE(client.timerOn());
-        EXPECT_EQ(client.ui.EditErrARC, QString());
+        EXPECT_EQ(client.view().EditErrARC, QString());
     }
-    EXPECT_EQ(client.ui.Lab_Folders, QStringLiteral("2"));
-    EXPECT_EQ(client.ui.Lab_Files, QStringLiteral("1"));
-    ASSERT_EQ(client.ListFolders.size(), 2u);
-    EXPECT_EQ(client.ListFolders[0], std::pair(QStringLiteral("240301"), QStringLiteral("0")));
+    EXPECT_EQ(client.view().Lab_Folders, QStringLiteral("2"));
+    EXPECT_EQ(client.view().Lab_Files, QStringLiteral("1"));
+    ASSERT_EQ(client.folders().size(), 2u);
+    EXPECT_EQ(client.folders()[0], std::pair(QStringLiteral("240301"), QStringLiteral("0")));
 }
 
 TEST_F(ArcClientTest, AStationWithoutArchiveIsNotFound)
@@ -151,9 +151,9 @@ TEST_F(ArcClientTest, AStationWithoutArchiveIsNotFound)
     for (int i = 0; i < 10 && client.timerOn(); ++i)
         client.tick();
     EXPECT_FALSE(client.timerOn());
-    EXPECT_EQ(client.ui.Label_StartArc, QStringLiteral("Архив не найден"));
-    EXPECT_EQ(client.ui.EditErrARC, QStringLiteral("Err: (StopDateARC <=0)"));
-    EXPECT_FALSE(client.ui.PanelPeriod);
+    EXPECT_EQ(client.view().Label_StartArc, QStringLiteral("Архив не найден"));
+    EXPECT_EQ(client.view().EditErrARC, QStringLiteral("Err: (StopDateARC <=0)"));
+    EXPECT_FALSE(client.view().PanelPeriod);
 }
 
 TEST_F(ArcClientTest, StopFinishesTheBlockInHandAndOffersWhatWasLoaded)
@@ -167,26 +167,26 @@ TEST_F(ArcClientTest, StopFinishesTheBlockInHandAndOffersWhatWasLoaded)
                                client.stop(); // block 3 of channel 0 in hand
                        });
     ASSERT_GT(t, 0);
-    EXPECT_TRUE(client.ui.PanelDAT);
-    EXPECT_EQ(client.ArcChenIndex, 0) << "no further channel";
-    EXPECT_EQ(client.table->asked(), 300);
+    EXPECT_TRUE(client.view().PanelDAT);
+    EXPECT_EQ(client.channelIndex(), 0) << "no further channel";
+    EXPECT_EQ(client.table()->asked(), 300);
     for (int j = 0; j < 300; ++j)
-        ASSERT_EQ(client.table->value(0, j), expected(client.table->timeOf(j), 5)) << j;
-    EXPECT_EQ(client.table->filled(1), 0);
+        ASSERT_EQ(client.table()->value(0, j), expected(client.table()->timeOf(j), 5)) << j;
+    EXPECT_EQ(client.table()->filled(1), 0);
 }
 
 TEST_F(ArcClientTest, WithoutAnswerTheLoadEndsByTimeOutAndOffersItsData)
 {
     // The remote route with an engine that never runs: the line waits in its queue and no answer comes.
-    client.request.route = ArcRoute::Remote;
+    client.setRoute(ArcRoute::Remote);
     const int ticks = load(client, {channel(5)}, arcAt(2024, 3, 7, 22), arcAt(2024, 3, 7, 23), 60, 200, 1000,
                            [&] { clock.advanceMs(ArcClient::kTickMs); });
     const int waitTicks = ArcClient::kReplyWaitMs / ArcClient::kTickMs;
     ASSERT_GT(ticks, waitTicks);
     EXPECT_LE(ticks, waitTicks + 5);
-    EXPECT_EQ(client.ui.LabErrARC, QStringLiteral("Ошибка чтения архива : TimeOut"));
-    EXPECT_TRUE(client.ui.PanelDAT);
-    EXPECT_TRUE(client.ui.EditErrARC.contains(QStringLiteral("Err: TimeOut (>15s)")));
+    EXPECT_EQ(client.view().LabErrARC, QStringLiteral("Ошибка чтения архива : TimeOut"));
+    EXPECT_TRUE(client.view().PanelDAT);
+    EXPECT_TRUE(client.view().EditErrARC.contains(QStringLiteral("Err: TimeOut (>15s)")));
     ASSERT_EQ(engine.DListComandBox().size(), 1);
     EXPECT_EQ(engine.DListComandBox()[0], QByteArray("CallST TransBuffer ArcCh 0 5 60 240307 220000 240307 230000 "));
 }
@@ -206,22 +206,20 @@ TEST_F(ArcClientTest, ALocalAnswerWithoutItsTagTimesOutAfterItsTimeNotItsTicks)
         QString error, labErr;
     };
     const Case cases[] = {
-        {"length", [&] { client.station = 9; client.startLengthJob(); }, ArcClient::kLengthWaitMs,
+        {"length", [&] { client.setStation(9); client.startLengthJob(); }, ArcClient::kLengthWaitMs,
          QStringLiteral("Err: TimeOut (>10s)"), QString()},
         {"load",
          [&] {
-             client.station = 0;
-             client.ArcChenList = {elsewhere};
-             client.period.start = arcAt(2024, 3, 7, 22);
-             client.period.end = arcAt(2024, 3, 7, 23);
-             client.period.interval = 10;
+             client.setStation(0);
+             client.setChannels({elsewhere});
+             client.setPeriod(arcAt(2024, 3, 7, 22), arcAt(2024, 3, 7, 23), 10);
              ASSERT_TRUE(client.startLoadJob());
          },
          ArcClient::kReplyWaitMs, QStringLiteral("Err: TimeOut (>15s)"), ArcLoadError(QStringLiteral("TimeOut"))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.job);
-        client.request.route = ArcRoute::Local;
+        client.setRoute(ArcRoute::Local);
         c.start();
         EXPECT_EQ(client.timerIntervalMs(), ArcClient::kLocalTickMs);
         for (int i = 0; i < 1000; ++i)
@@ -235,15 +233,15 @@ TEST_F(ArcClientTest, ALocalAnswerWithoutItsTagTimesOutAfterItsTimeNotItsTicks)
         for (int i = 0; i < 5 && client.timerOn(); ++i)
             client.tick();
         EXPECT_FALSE(client.timerOn());
-        EXPECT_TRUE(client.ui.EditErrARC.contains(c.error)) << client.ui.EditErrARC.toStdString();
-        EXPECT_EQ(client.ui.LabErrARC, c.labErr);
+        EXPECT_TRUE(client.view().EditErrARC.contains(c.error)) << client.view().EditErrARC.toStdString();
+        EXPECT_EQ(client.view().LabErrARC, c.labErr);
     }
 }
 
 TEST_F(ArcClientTest, ZeroIntervalAsksForOne)
 {
     ScriptedPromptsScope prompts;
-    client.period.interval = 0;
+    client.setPeriod(client.period().start, client.period().end, 0);
     EXPECT_FALSE(client.startLoadJob());
     EXPECT_FALSE(client.timerOn());
     ASSERT_EQ(prompts->texts(), QStringList{QStringLiteral(" Укажите интервал между записями.  ")});

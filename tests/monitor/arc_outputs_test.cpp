@@ -50,9 +50,9 @@ protected:
 
     void runClient(int limit = 100000)
     {
-        for (int i = 0; i < limit && page.client.timerOn(); ++i)
-            page.client.tick();
-        ASSERT_FALSE(page.client.timerOn());
+        for (int i = 0; i < limit && page.client().timerOn(); ++i)
+            page.client().tick();
+        ASSERT_FALSE(page.client().timerOn());
     }
 
     ArcPage page{link};
@@ -67,40 +67,40 @@ TEST_F(ArcOutputsTest, ChannelChoiceTakesTheTickedRowsAndAsksForTheArchiveLength
     user.add(outputsUserRow(5, false));
     page.But_ChARCClick(user);
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral(" Список не содержит отмеченных каналов  ")});
-    EXPECT_FALSE(page.client.timerOn());
+    EXPECT_FALSE(page.client().timerOn());
 
     prompts->clear();
     for (int i = 0; i < 51; ++i)
         user.add(outputsUserRow(i, true));
     page.But_ChARCClick(user);
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral(" Список должен содержать не более 50 каналов  ")});
-    EXPECT_EQ(page.client.ArcChenCount(), 0);
+    EXPECT_EQ(page.client().ArcChenCount(), 0);
 
     user.clear();
     user.add(outputsUserRow(5, true));
     user.add(outputsUserRow(6, false));
     user.add(outputsUserRow(108, true, QStringLiteral("DWORD")));
     page.But_ChARCClick(user);
-    ASSERT_EQ(page.client.ArcChenCount(), 2);
-    EXPECT_EQ(page.client.ArcChenList[1].Word, 108);
-    EXPECT_EQ(page.client.ArcChenList[1].Format, QStringLiteral("DWORD"));
-    ASSERT_EQ(page.ListViewChenARC.count(), 2);
-    EXPECT_EQ(page.ListViewChenARC.item(1).SubItems,
+    ASSERT_EQ(page.client().ArcChenCount(), 2);
+    EXPECT_EQ(page.client().channels()[1].Word, 108);
+    EXPECT_EQ(page.client().channels()[1].Format, QStringLiteral("DWORD"));
+    ASSERT_EQ(page.channelList().count(), 2);
+    EXPECT_EQ(page.channelList().item(1).SubItems,
               (QStringList{"PLC[ 0 ].108", "Word (DWORD)", "бар", "0", "100", "0", "1"}));
-    EXPECT_EQ(page.Lab_CountChen, QStringLiteral("2"));
-    EXPECT_TRUE(page.PanelARC);
-    EXPECT_FALSE(page.But_ChARC);
-    EXPECT_EQ(page.client.period.interval, 60) << "raised to one minute";
-    EXPECT_TRUE(page.client.timerOn()) << "the length job";
+    EXPECT_EQ(page.view().Lab_CountChen, QStringLiteral("2"));
+    EXPECT_TRUE(page.view().PanelARC);
+    EXPECT_FALSE(page.view().But_ChARC);
+    EXPECT_EQ(page.client().period().interval, 60) << "raised to one minute";
+    EXPECT_TRUE(page.client().timerOn()) << "the length job";
     runClient();
-    EXPECT_EQ(page.client.period.first, arcAt(2024, 3, 7, 22));
-    EXPECT_TRUE(page.client.ui.SpButtARCLoad);
+    EXPECT_EQ(page.client().period().first, arcAt(2024, 3, 7, 22));
+    EXPECT_TRUE(page.client().view().SpButtARCLoad);
 
     page.But_ChARC_EscClick(600);
-    EXPECT_EQ(page.client.ArcChenCount(), 0);
-    EXPECT_FALSE(page.PanelARC);
-    EXPECT_EQ(page.client.ui.Label_StartArc, QStringLiteral("Отсутствует"));
-    EXPECT_EQ(page.channelPanelHeight, 600 - ArcPage::kPanelHeightMargin);
+    EXPECT_EQ(page.client().ArcChenCount(), 0);
+    EXPECT_FALSE(page.view().PanelARC);
+    EXPECT_EQ(page.client().view().Label_StartArc, QStringLiteral("Отсутствует"));
+    EXPECT_EQ(page.view().channelPanelHeight, 600 - ArcPage::kPanelHeightMargin);
 }
 
 TEST_F(ArcOutputsTest, TableServesEveryCellOnDemandInBothViewsAndExports)
@@ -111,10 +111,8 @@ TEST_F(ArcOutputsTest, TableServesEveryCellOnDemandInBothViewsAndExports)
     user.add(outputsUserRow(108, true, QStringLiteral("DWORD")));
     page.But_ChARCClick(user);
     runClient();
-    page.client.period.start = arcAt(2024, 3, 7, 21, 59, 0);
-    page.client.period.end = arcAt(2024, 3, 7, 22, 5, 0);
-    page.client.period.interval = 60;
-    ASSERT_TRUE(page.client.startLoadJob());
+    page.client().setPeriod(arcAt(2024, 3, 7, 21, 59, 0), arcAt(2024, 3, 7, 22, 5, 0), 60);
+    ASSERT_TRUE(page.client().startLoadJob());
     runClient();
 
     const auto out = page.tableOutput(QStringLiteral("PLC_1.pro"));

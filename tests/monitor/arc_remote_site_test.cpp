@@ -115,16 +115,14 @@ protected:
 
     std::shared_ptr<const ArcValueTable> load(ArcClient &client, ArcRoute route)
     {
-        client.request.route = route;
-        client.ArcChenList = {test::arcChannel(36), test::arcChannel(1008, true)};
-        client.period.start = ArcSeconds(kFrom);
-        client.period.end = client.period.start + 3 * 3600;
-        client.period.interval = 10;
-        client.ArcBlockSize = 200;
+        client.setRoute(route);
+        client.setChannels({test::arcChannel(36), test::arcChannel(1008, true)});
+        client.setPeriod(ArcSeconds(kFrom), ArcSeconds(kFrom) + 3 * 3600, 10);
+        client.setBlockSize(200);
         EXPECT_TRUE(client.startLoadJob());
-        EXPECT_TRUE(run(client, 60000)) << client.ui.EditErrARC.toStdString();
-        EXPECT_EQ(client.ui.LabErrARC, QString());
-        return client.table;
+        EXPECT_TRUE(run(client, 60000)) << client.view().EditErrARC.toStdString();
+        EXPECT_EQ(client.view().LabErrARC, QString());
+        return client.table();
     }
 
     InstalledSite b;

@@ -26,12 +26,10 @@ protected:
 
     void prepare(const std::vector<TChenRec> &channels, qint64 from, qint64 to, int interval, int blockSize)
     {
-        client.request.route = ArcRoute::Remote;
-        client.ArcChenList = channels;
-        client.period.start = from;
-        client.period.end = to;
-        client.period.interval = interval;
-        client.ArcBlockSize = blockSize;
+        client.setRoute(ArcRoute::Remote);
+        client.setChannels(channels);
+        client.setPeriod(from, to, interval);
+        client.setBlockSize(blockSize);
     }
 
     int remoteLoad(const std::vector<TChenRec> &channels, qint64 from, qint64 to, int interval, int blockSize)
@@ -48,7 +46,7 @@ protected:
     {
         ArcClient local(link);
         EXPECT_GT(load(local, channels, start, end, interval, blockSize), 0);
-        return local.table;
+        return local.table();
     }
 
     static void expectSameTable(const ArcValueTable &a, const ArcValueTable &b, int channels)
@@ -72,10 +70,10 @@ TEST_F(ArcRemoteTest, TheRemoteRouteGivesTheSameTableAsTheLocalOne)
     const std::vector<TChenRec> channels{channel(5), channel(108, true)};
     const auto local = localLoad(channels, start, end, 10, 200);
     ASSERT_GT(remoteLoad(channels, start, end, 10, 200), 0);
-    EXPECT_EQ(client.ui.LabErrARC, QString());
-    EXPECT_EQ(client.staleReplies, 0);
-    expectSameTable(*client.table, *local, 2);
-    EXPECT_EQ(client.table->filled(0), 1080);
+    EXPECT_EQ(client.view().LabErrARC, QString());
+    EXPECT_EQ(client.staleReplies(), 0);
+    expectSameTable(*client.table(), *local, 2);
+    EXPECT_EQ(client.table()->filled(0), 1080);
     // The image words the script reads over the same link arrived too.
     EXPECT_EQ(ImageWord(0, kStartAddr + 9), pattern(snapshots - 1, kStartAddr + 9));
 }
@@ -95,9 +93,9 @@ TEST_F(ArcRemoteTest, ALateAnswerToAnEarlierRequestIsNeverPlaced)
         return out;
     };
     ASSERT_GT(remoteLoad(channels, start, end, 10, 200), 0);
-    EXPECT_EQ(client.staleReplies, 1);
-    EXPECT_EQ(client.ui.LabErrARC, QString());
-    expectSameTable(*client.table, *local, 1);
+    EXPECT_EQ(client.staleReplies(), 1);
+    EXPECT_EQ(client.view().LabErrARC, QString());
+    expectSameTable(*client.table(), *local, 1);
 }
 
 TEST_F(ArcRemoteTest, ACutReplyKeepsItsFirstPointsAndTheLoadGoesOn)
@@ -115,10 +113,10 @@ TEST_F(ArcRemoteTest, ACutReplyKeepsItsFirstPointsAndTheLoadGoesOn)
         return a.left(values + 100 * 4) + "|";
     };
     ASSERT_GT(remoteLoad({channel(5)}, start, end, 10, 200), 0);
-    EXPECT_EQ(client.ui.LabErrARC, QString());
-    for (int j = 0; j < client.table->points(); ++j) {
+    EXPECT_EQ(client.view().LabErrARC, QString());
+    for (int j = 0; j < client.table()->points(); ++j) {
         const bool cut = j >= 300 && j < 400;
-        ASSERT_EQ(client.table->value(0, j), cut ? std::nullopt : expected(client.table->timeOf(j), 5)) << j;
+        ASSERT_EQ(client.table()->value(0, j), cut ? std::nullopt : expected(client.table()->timeOf(j), 5)) << j;
     }
 }
 
@@ -134,15 +132,15 @@ TEST_F(ArcRemoteTest, ALineTheFullQueueRefusesIsSentOnceThereIsRoom)
     ASSERT_TRUE(client.startLoadJob());
     for (int i = 0; i < 3; ++i)
         client.tick();
-    EXPECT_TRUE(client.request.waitingForQueue());
-    EXPECT_EQ(client.ui.EditErrARC, ArcQueueNote());
-    EXPECT_GE(client.request.refusals, 2);
+    EXPECT_TRUE(client.request().waitingForQueue());
+    EXPECT_EQ(client.view().EditErrARC, ArcQueueNote());
+    EXPECT_GE(client.request().refusals, 2);
 
     engine.startCycleTurbo(); // the queue drains; the same job goes on
     ASSERT_GT(runRemote(), 0);
-    EXPECT_EQ(client.ui.LabErrARC, QString());
+    EXPECT_EQ(client.view().LabErrARC, QString());
     for (int j = 0; j < 10; ++j)
-        EXPECT_EQ(client.table->value(0, j), expected(start + 60 * j, 5)) << j;
+        EXPECT_EQ(client.table()->value(0, j), expected(start + 60 * j, 5)) << j;
 }
 
 } // namespace

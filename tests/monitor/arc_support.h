@@ -103,11 +103,9 @@ protected:
     int load(ArcClient &client, const std::vector<TChenRec> &channels, qint64 start, qint64 end, int interval,
              int blockSize, int maxTicks = 200000, const std::function<void()> &between = {})
     {
-        client.ArcChenList = channels;
-        client.period.start = start;
-        client.period.end = end;
-        client.period.interval = interval;
-        client.ArcBlockSize = blockSize;
+        client.setChannels(channels);
+        client.setPeriod(start, end, interval);
+        client.setBlockSize(blockSize);
         if (!client.startLoadJob())
             return -1;
         int ticks = 0;

@@ -61,7 +61,7 @@ protected:
     }
     void waitIdle()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.core().client.timerOn(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.core().client().timerOn(); }, 20000));
     }
 
     QString project = QStringLiteral("PLC_1.pro");
@@ -89,10 +89,7 @@ TEST_F(ArcPageWindow, LoadRunByThePageTimerShowsEveryValueAtItsTimeInTheTableAnd
     EXPECT_FALSE(page.PanelPeriod->isHidden());
     EXPECT_EQ(page.Plot_Time->model().channel(0).count(), 2) << "the archive bar shows the extent";
 
-    auto &period = page.core().client.period;
-    period.start = arcAt(2024, 3, 7, 22, 0, 0);
-    period.end = arcAt(2024, 3, 7, 22, 9, 0);
-    period.interval = 60;
+    page.core().client().setPeriod(arcAt(2024, 3, 7, 22, 0, 0), arcAt(2024, 3, 7, 22, 9, 0), 60);
     page.SpButtARCLoad->click();
     waitIdle();
     EXPECT_FALSE(page.PanelDAT->isHidden());

@@ -41,7 +41,16 @@ QString wholeDays(qint64 seconds)
 
 QString ArcLoadError(const QString &what) { return QStringLiteral("Ошибка чтения архива : ") + what; }
 
-ArcClient::ArcClient(ArcLink &link, QObject *parent) : QObject(parent), request(link) {}
+ArcClient::ArcClient(ArcLink &link, QObject *parent) : QObject(parent), request_(link) {}
+
+ArcClient::View ArcClient::view() const
+{
+    View v = view_;
+    v.Edit_mess_ARC = QString::fromLatin1(request_.Edit_mess_ARC);
+    v.Edit_Info_ARC = QString::fromLatin1(request_.Edit_Info_ARC.left(200));
+    v.period = period_;
+    return v;
+}
 
 void ArcClient::setTimer(bool on)
 {
@@ -58,41 +67,125 @@ void ArcClient::restartWait() { waitFromMs_ = Clock::instance().monotonicMs(); }
 
 double ArcClient::elapsedSeconds() const { return (Clock::instance().monotonicMs() - jobStartMs_) / 1000.0; }
 
+namespace {
+
+bool readingStep(ArcClient::Step s)
+{
+    using Step = ArcClient::Step;
+    return s == Step::ReadLength || s == Step::ReadFolders || s == Step::ReadFileCount || s == Step::ReadBlock;
+}
+
+// A machine's table lists its states in the order of their enum, so that a state finds its row by its value.
+template <class Row, size_t N>
+constexpr bool inStateOrder(const Row (&rows)[N])
+{
+    for (size_t i = 0; i < N; ++i)
+        if (static_cast<size_t>(rows[i].state) != i)
+            return false;
+    return true;
+}
+
+} // namespace
+
 // A tick that stayed in its reading step without sending anything found no answer: on the local route that answer
 // will not come by itself, so the ticks slow to the remote pace until the time-out or the next request.
-void ArcClient::pace(int stepBefore, qint64 waitBefore)
+void ArcClient::pace(Step stepBefore, qint64 waitBefore)
 {
-    const bool reading = ArcStep == StepReadLength || ArcStep == StepReadFolders || ArcStep == StepReadFileCount ||
-                         ArcStep == StepReadBlock;
     const int before = timerIntervalMs();
-    waiting_ = timerOn_ && reading && ArcStep == stepBefore && waitFromMs_ == waitBefore;
+    waiting_ = timerOn_ && readingStep(step_) && step_ == stepBefore && waitFromMs_ == waitBefore;
     if (timerOn_ && timerIntervalMs() != before)
         emit timerSwitched(true);
 }
 
 int ArcClient::effectiveBlockSize() const
 {
-    if (request.route != ArcRoute::Remote)
-        return ArcBlockSize;
-    const bool dword = std::any_of(ArcChenList.begin(), ArcChenList.end(), [](const TChenRec &c) {
+    if (request_.route != ArcRoute::Remote)
+        return ArcBlockSize_;
+    const bool dword = std::any_of(ArcChenList_.begin(), ArcChenList_.end(), [](const TChenRec &c) {
         return c.Format.trimmed().toUpper() == QLatin1String("DWORD");
     });
-    return std::min(ArcBlockSize, dword ? kRemoteBlockPoints32 : kRemoteBlockPoints16);
+    return std::min(ArcBlockSize_, dword ? kRemoteBlockPoints32 : kRemoteBlockPoints16);
 }
+
+// ---- Settings and the page's actions ---------------------------------------------------------------------------
+
+void ArcClient::setRoute(ArcRoute route) { request_.route = route; }
+
+void ArcClient::setPeriod(qint64 start, qint64 end, int interval)
+{
+    period_.start = start;
+    period_.end = end;
+    period_.interval = interval;
+}
+
+// The search under way: the interval at least a minute, the gauges from the start, the search key off.
+void ArcClient::showSearch()
+{
+    period_.raiseIntervalToMinute();
+    view_.Progress_Info_Chen = 1;
+    view_.Progress_Info_ARC = 0;
+    view_.Progress_Info_Blok = 0;
+    view_.Panel_Progress = true;
+    view_.But_Info_ARC = false;
+}
+
+void ArcClient::chooseChannels(std::vector<TChenRec> channels)
+{
+    ArcChenList_ = std::move(channels);
+    view_.Progress_Info_ChenMax = ArcChenCount();
+    view_.Progress_Info_BlokMax = plan_.blockCount;
+    showSearch();
+    view_.PanelPeriod = true;
+    view_.EditErrARC = QStringLiteral(">");
+    startLengthJob();
+}
+
+void ArcClient::dropChannels()
+{
+    ArcChenList_.clear();
+    view_.PanelPeriod = false;
+    view_.PanelDAT = false;
+    view_.Label_StartArc = QStringLiteral("Отсутствует");
+    view_.Label_EndArc = QStringLiteral(">");
+    period_.clearExtent();
+}
+
+void ArcClient::searchSize()
+{
+    restartWait();
+    showSearch();
+    view_.SpButtARCLoad = false;
+    view_.EditErrARC = QStringLiteral(">");
+    startSizeJob();
+}
+
+bool ArcClient::applyPreset(int preset) { return period_.applyPreset(preset); }
+
+void ArcClient::spin(ArcPeriod::Field field, ArcPeriod::Unit unit, bool up) { period_.spin(field, unit, up); }
+
+void ArcClient::calendarStart(qint64 date, int timeOfDay) { period_.calendarStart(date, timeOfDay); }
+
+void ArcClient::calendarEnd(qint64 date, int timeOfDay) { period_.calendarEnd(date, timeOfDay); }
+
+void ArcClient::clearOutputError() { view_.LabErrARC.clear(); }
+
+void ArcClient::showFormatError() { view_.LabErrARC = QStringLiteral("Ошибка в формате данных"); }
+
+// ---- Jobs --------------------------------------------------------------------------------------------------------
 
 void ArcClient::startLengthJob()
 {
-    request.keepListing(false);
-    ArcJob = JobLength;
+    request_.keepListing(false);
+    job_ = Job::Length;
     setTimer(true);
     emit changed();
 }
 
 void ArcClient::startSizeJob()
 {
-    request.keepListing(false);
+    request_.keepListing(false);
     jobStartMs_ = Clock::instance().monotonicMs();
-    ArcJob = JobSize;
+    job_ = Job::Size;
     setTimer(true);
     emit changed();
 }
@@ -100,32 +193,32 @@ void ArcClient::startSizeJob()
 bool ArcClient::startLoadJob()
 {
     SetCurrent("ViewTeg", "SpButtARCLoadClick");
-    if (period.interval <= 0) {
+    if (period_.interval <= 0) {
         Prompts::instance().message(PromptKind::Warning, QStringLiteral(" Укажите интервал между записями.  "), {},
                                     Ok | Cancel);
         return false;
     }
-    ui.PanelDAT = false;
-    ui.SpButtARCLoad = false;
-    ui.ArcAbortCikle = true;
-    ui.Progress_Info_ARC = 0;
-    ui.Progress_Info_Chen = 1;
-    ui.Progress_Info_Blok = 0;
-    ui.Panel_Progress = true;
-    ui.But_Info_ARC = false;
+    view_.PanelDAT = false;
+    view_.SpButtARCLoad = false;
+    view_.ArcAbortCikle = true;
+    view_.Progress_Info_ARC = 0;
+    view_.Progress_Info_Chen = 1;
+    view_.Progress_Info_Blok = 0;
+    view_.Panel_Progress = true;
+    view_.But_Info_ARC = false;
     jobStartMs_ = Clock::instance().monotonicMs();
     lastShownPosition_ = -1;
-    ArcBlockIndex = 0;
-    ArcRunning = true;
-    ArcPointsRead = 0;
-    ArcChenIndex = 0;
-    ArcFirstRecTime = -500;
+    ArcBlockIndex_ = 0;
+    running_ = true;
+    ArcPointsRead_ = 0;
+    ArcChenIndex_ = 0;
+    ArcFirstRecTime_ = -500;
     IndicacionParARC();
-    table = std::make_shared<ArcValueTable>();
-    table->reset(ArcChenCount(), plan.pointCount, plan.start, plan.interval);
+    table_ = std::make_shared<ArcValueTable>();
+    table_->reset(ArcChenCount(), plan_.pointCount, plan_.start, plan_.interval);
     // Every block request of the load finds the day folders as the first one listed them.
-    request.keepListing(true);
-    ArcJob = JobLoad;
+    request_.keepListing(true);
+    job_ = Job::Load;
     setTimer(true);
     emit changed();
     return true;
@@ -134,8 +227,8 @@ bool ArcClient::startLoadJob()
 void ArcClient::stop()
 {
     SetCurrent("ViewTeg", "ArcAbortCikleClick");
-    ArcRunning = false;
-    ui.SpButtARCLoad = true;
+    running_ = false;
+    view_.SpButtARCLoad = true;
     emit changed();
 }
 
@@ -146,97 +239,132 @@ void ArcClient::tick()
         return;
     const RunTime run;
     SetCurrent("ViewTeg", "Timer_Info_ARC");
-    const int stepBefore = ArcStep;
+    const Step stepBefore = step_;
     const qint64 waitBefore = waitFromMs_;
     if (runJob() && runStep())
         commonTail();
     pace(stepBefore, waitBefore);
-    ui.CT_ARC = run.elapsedMs();
+    view_.CT_ARC = run.elapsedMs();
     emit changed();
 }
 
-// The job switch; false when the tick ends here.
+// ---- The job machine -------------------------------------------------------------------------------------------
+
+// The job's state runs; false when the tick ends here.
 bool ArcClient::runJob()
 {
-    switch (ArcJob) {
-    case JobNone:
-        break;
-    case JobLength:
-    case JobSize:
-        ArcStep = StepSendLength;
+    struct Row {
+        Job state;
+        bool (ArcClient::*run)();
+    };
+    static constexpr Row kJobs[] = {
+        {Job::None, &ArcClient::idle},
+        {Job::Length, &ArcClient::beginLength},
+        {Job::LengthWait, &ArcClient::awaitLength},
+        {Job::Size, &ArcClient::beginLength},
+        {Job::SizeLength, &ArcClient::awaitSizeLength},
+        {Job::SizeFolders, &ArcClient::awaitFolders},
+        {Job::SizeFiles, &ArcClient::awaitFileCounts},
+        {Job::Load, &ArcClient::beginLoad},
+        {Job::LoadWait, &ArcClient::awaitBlocks},
+    };
+    static_assert(inStateOrder(kJobs));
+    return (this->*kJobs[static_cast<size_t>(job_)].run)();
+}
+
+bool ArcClient::idle() { return true; }
+
+// The length and size jobs both begin with the length request.
+bool ArcClient::beginLength()
+{
+    const bool lengthJob = job_ == Job::Length;
+    step_ = Step::SendLength;
+    restartWait();
+    running_ = true;
+    view_.ProgressBarMax = lengthJob ? 10 : 100;
+    job_ = lengthJob ? Job::LengthWait : Job::SizeLength;
+    return true;
+}
+
+bool ArcClient::awaitLength()
+{
+    if (step_ == Step::Done) {
+        view_.LabErrARC.clear();
+        job_ = Job::None;
+        step_ = Step::Stop;
+        endOfJob(false);
+    }
+    return true;
+}
+
+bool ArcClient::awaitSizeLength()
+{
+    if (step_ == Step::Done) {
         restartWait();
-        ArcRunning = true;
-        ui.ProgressBarMax = ArcJob == JobLength ? 10 : 100;
-        ArcJob = ArcJob == JobLength ? JobLengthWait : JobSizeLength;
-        break;
-    case JobLengthWait:
-        if (ArcStep == StepDone) {
-            ui.LabErrARC.clear();
-            ArcJob = JobNone;
-            ArcStep = StepStop;
-            endOfJob(false);
-        }
-        break;
-    case JobSizeLength:
-        if (ArcStep == StepDone) {
-            restartWait();
-            ArcStep = StepSendFolders;
-            ArcJob = JobSizeFolders;
-        }
-        break;
-    case JobSizeFolders:
-        if (ArcStep == StepDone) {
-            if (ListFolders.empty()) {
-                ui.Lab_Files = QStringLiteral("0"); // an archive without day folders has size 0
-                ArcJob = JobNone;
-                ArcStep = StepStop;
-            } else {
-                restartWait();
-                ArcStep = StepFirstFileCount;
-                ArcJob = JobSizeFiles;
-                ArcFileTotal = 0;
-                ui.ProgressBarMax = ArcFolderCount;
-            }
-        }
-        break;
-    case JobSizeFiles:
-        if (ArcStep == StepDone) {
-            ui.Lab_Files = QString::number(ArcFileTotal);
-            ui.LabErrARC.clear();
-            ArcJob = JobNone;
-            ArcStep = StepStop;
-            endOfJob(true);
-        }
-        break;
-    case JobLoad:
-        ArcStep = StepSendBlock;
+        step_ = Step::SendFolders;
+        job_ = Job::SizeFolders;
+    }
+    return true;
+}
+
+bool ArcClient::awaitFolders()
+{
+    if (step_ != Step::Done)
+        return true;
+    if (ListFolders_.empty()) {
+        view_.Lab_Files = QStringLiteral("0"); // an archive without day folders has size 0
+        job_ = Job::None;
+        step_ = Step::Stop;
+    } else {
         restartWait();
-        ArcRunning = true;
-        ui.ProgressBarMax = plan.blockCount * ArcChenCount();
-        ArcBlockStart = period.start;
-        ArcBlockEnd = period.end;
-        ArcJob = JobLoadWait;
-        break;
-    case JobLoadWait:
-        if (ArcStep == StepStop && ArcLastStep == StepTimeOut) {
-            ArcJob = JobNone;
-            ui.PanelDAT = true;
-            ui.Key_ARC_Tab = plan.pointCount <= kMaxTablePoints;
-            ui.LabErrARC = ArcLoadError(QStringLiteral("TimeOut"));
-            return false;
-        }
-        if (ArcStep == StepStop)
-            ui.LabErrARC = ArcLoadError(QStringLiteral("Stop"));
-        if (ArcStep == StepDone) {
-            ArcJob = JobNone;
-            ArcStep = StepStop;
-            ui.PanelDAT = true;
-            ui.Key_ARC_Tab = plan.pointCount <= kMaxTablePoints;
-        }
-        break;
-    default:
-        ArcJob = JobNone;
-        break;
+        step_ = Step::FirstFileCount;
+        job_ = Job::SizeFiles;
+        ArcFileTotal_ = 0;
+        view_.ProgressBarMax = ArcFolderCount_;
+    }
+    return true;
+}
+
+bool ArcClient::awaitFileCounts()
+{
+    if (step_ == Step::Done) {
+        view_.Lab_Files = QString::number(ArcFileTotal_);
+        view_.LabErrARC.clear();
+        job_ = Job::None;
+        step_ = Step::Stop;
+        endOfJob(true);
+    }
+    return true;
+}
+
+bool ArcClient::beginLoad()
+{
+    step_ = Step::SendBlock;
+    restartWait();
+    running_ = true;
+    view_.ProgressBarMax = plan_.blockCount * ArcChenCount();
+    ArcBlockStart_ = period_.start;
+    ArcBlockEnd_ = period_.end;
+    job_ = Job::LoadWait;
+    return true;
+}
+
+bool ArcClient::awaitBlocks()
+{
+    if (step_ == Step::Stop && lastStep_ == Step::TimeOut) {
+        job_ = Job::None;
+        view_.PanelDAT = true;
+        view_.Key_ARC_Tab = plan_.pointCount <= kMaxTablePoints;
+        view_.LabErrARC = ArcLoadError(QStringLiteral("TimeOut"));
+        return false;
+    }
+    if (step_ == Step::Stop)
+        view_.LabErrARC = ArcLoadError(QStringLiteral("Stop"));
+    if (step_ == Step::Done) {
+        job_ = Job::None;
+        step_ = Step::Stop;
+        view_.PanelDAT = true;
+        view_.Key_ARC_Tab = plan_.pointCount <= kMaxTablePoints;
     }
     return true;
 }
@@ -245,75 +373,84 @@ bool ArcClient::runJob()
 // output when the plan allows it.
 void ArcClient::endOfJob(bool sizeJob)
 {
-    ui.SpButtARCLoad = true;
-    period.applyPreset(ArcPeriod::kSevenDays);
+    view_.SpButtARCLoad = true;
+    period_.applyPreset(ArcPeriod::kSevenDays);
     IndicacionParARC();
     if (sizeJob)
-        ui.Key_ARC_Tab = plan.pointCount <= kMaxTablePoints;
+        view_.Key_ARC_Tab = plan_.pointCount <= kMaxTablePoints;
 }
 
-// The step switch; false when the tick ends here.
+// ---- The step machine ------------------------------------------------------------------------------------------
+
+// The step's state runs; false when the tick ends here. A step that does something is first recorded as the last
+// one (ArcLastStep), by which a stop after a time-out is told from one after the operator's stop.
 bool ArcClient::runStep()
 {
-    auto mark = [this](int step) { ArcLastStep = step; };
-    switch (ArcStep) {
-    case StepSendLength:
-        mark(ArcStep);
-        sendRequest(ArcLengRequest(station));
-        ArcStep = StepReadLength;
-        restartWait();
-        break;
-    case StepReadLength:
-        mark(ArcStep);
-        return readLength();
-    case StepSendFolders:
-        mark(ArcStep);
-        sendRequest(ArcFoldersRequest(station));
-        ArcStep = StepReadFolders;
-        restartWait();
-        break;
-    case StepReadFolders:
-        mark(ArcStep);
-        return readFolders();
-    case StepFirstFileCount:
-        mark(ArcStep);
-        folderIndex = 0;
-        sendFileCount();
-        ArcStep = StepReadFileCount;
-        break;
-    case StepReadFileCount:
-        mark(ArcStep);
-        return readFileCount();
-    case StepSendBlock:
-        mark(ArcStep);
-        sendBlock();
-        break;
-    case StepReadBlock:
-        mark(ArcStep);
-        readBlock();
-        break;
-    case StepNextBlock:
-        mark(ArcStep);
-        nextBlock();
-        break;
-    case StepDone:
-        break;
-    case StepTimeOut:
-        mark(ArcStep);
-        ArcStep = StepStop;
-        break;
-    case StepStop:
-        setTimer(false);
-        request.keepListing(false);
-        ui.But_Info_ARC = true;
-        ui.Panel_Progress = false;
-        ui.SpButtARCLoad = true;
-        ui.ArcAbortCikle = false;
-        break;
-    default:
-        ArcStep = StepIdle;
-        break;
-    }
+    struct Row {
+        Step state;
+        bool (ArcClient::*run)();
+        bool recorded;
+    };
+    static constexpr Row kSteps[] = {
+        {Step::Idle, &ArcClient::idle, false},
+        {Step::SendLength, &ArcClient::sendLength, true},
+        {Step::ReadLength, &ArcClient::readLength, true},
+        {Step::SendFolders, &ArcClient::sendFolders, true},
+        {Step::ReadFolders, &ArcClient::readFolders, true},
+        {Step::FirstFileCount, &ArcClient::firstFileCount, true},
+        {Step::ReadFileCount, &ArcClient::readFileCount, true},
+        {Step::SendBlock, &ArcClient::sendBlock, true},
+        {Step::ReadBlock, &ArcClient::readBlock, true},
+        {Step::NextBlock, &ArcClient::nextBlock, true},
+        {Step::Done, &ArcClient::idle, false},
+        {Step::TimeOut, &ArcClient::timedOut, true},
+        {Step::Stop, &ArcClient::stopJob, false},
+    };
+    static_assert(inStateOrder(kSteps));
+    const Row &row = kSteps[static_cast<size_t>(step_)];
+    if (row.recorded)
+        lastStep_ = step_;
+    return (this->*row.run)();
+}
+
+bool ArcClient::sendLength()
+{
+    sendRequest(ArcLengRequest(station_));
+    step_ = Step::ReadLength;
+    restartWait();
+    return true;
+}
+
+bool ArcClient::sendFolders()
+{
+    sendRequest(ArcFoldersRequest(station_));
+    step_ = Step::ReadFolders;
+    restartWait();
+    return true;
+}
+
+bool ArcClient::firstFileCount()
+{
+    folderIndex_ = 0;
+    sendFileCount();
+    step_ = Step::ReadFileCount;
+    return true;
+}
+
+bool ArcClient::timedOut()
+{
+    step_ = Step::Stop;
+    return true;
+}
+
+bool ArcClient::stopJob()
+{
+    setTimer(false);
+    request_.keepListing(false);
+    view_.But_Info_ARC = true;
+    view_.Panel_Progress = false;
+    view_.SpButtARCLoad = true;
+    view_.ArcAbortCikle = false;
     return true;
 }
 
@@ -321,8 +458,8 @@ void ArcClient::commonTail()
 {
     if (ArcWaitMs() > kReplyWaitMs) {
         restartWait();
-        ArcStep = StepTimeOut;
-        ui.EditErrARC += QStringLiteral("Err: TimeOut (>15s)");
+        step_ = Step::TimeOut;
+        view_.EditErrARC += QStringLiteral("Err: TimeOut (>15s)");
     }
     progressDisplay();
 }
@@ -330,25 +467,25 @@ void ArcClient::commonTail()
 void ArcClient::progressDisplay()
 {
     int position = 0;
-    if (ArcJob == JobLoadWait)
-        position = (ui.Progress_Info_Chen - 1) * plan.blockCount + ArcBlockIndex;
-    else if (ArcJob == JobSizeFiles)
-        position = folderIndex + 1;
-    ui.ProgressBar = std::clamp(position, 0, std::max(ui.ProgressBarMax, 0));
-    ui.Progress_Info_BlokMax = plan.blockCount;
-    ui.Progress_Info_Blok = ArcBlockIndex;
+    if (job_ == Job::LoadWait)
+        position = (view_.Progress_Info_Chen - 1) * plan_.blockCount + ArcBlockIndex_;
+    else if (job_ == Job::SizeFiles)
+        position = folderIndex_ + 1;
+    view_.ProgressBar = std::clamp(position, 0, std::max(view_.ProgressBarMax, 0));
+    view_.Progress_Info_BlokMax = plan_.blockCount;
+    view_.Progress_Info_Blok = ArcBlockIndex_;
     if (position > 0) {
         const double perUnit = elapsedSeconds() / position;
-        const double remaining = ui.ProgressBarMax * perUnit - position * perUnit;
+        const double remaining = view_.ProgressBarMax * perUnit - position * perUnit;
         if (position != lastShownPosition_) {
             lastShownPosition_ = position;
             const int ms = static_cast<int>(std::clamp(remaining, 0.0, 86399.0) * 1000);
-            ui.Lab_Defr = formatLongTime(QTime::fromMSecsSinceStartOfDay(ms));
+            view_.Lab_Defr = formatLongTime(QTime::fromMSecsSinceStartOfDay(ms));
         }
     }
-    if (++ui.Progress_Info_ARC > kActivityMax) {
-        ui.Progress_Info_ARC = 0;
-        ui.Progress_Info_ARC_swapped = !ui.Progress_Info_ARC_swapped;
+    if (++view_.Progress_Info_ARC > kActivityMax) {
+        view_.Progress_Info_ARC = 0;
+        view_.Progress_Info_ARC_swapped = !view_.Progress_Info_ARC_swapped;
     }
 }
 
@@ -356,14 +493,14 @@ void ArcClient::progressDisplay()
 // False while it waits for the queue.
 bool ArcClient::readingStepReady()
 {
-    ui.EditErrARC.clear();
-    if (!request.waitingForQueue())
+    view_.EditErrARC.clear();
+    if (!request_.waitingForQueue())
         return true;
-    if (request.retry()) {
+    if (request_.retry()) {
         restartWait();
         return false; // sent now: its answer comes on a later tick
     }
-    ui.EditErrARC = ArcQueueNote();
+    view_.EditErrARC = ArcQueueNote();
     return false;
 }
 
@@ -371,65 +508,62 @@ void ArcClient::sendRequest(const QByteArray &text)
 {
     lastRequest_ = text;
     staleResends_ = 0;
-    request.send(text);
+    request_.send(text);
 }
 
 // An answer to another request took the reply field: it is not used. Over the PLC link it took the place of this
 // request's answer, which the script no longer waits for, so the request is asked again (a few times at most).
 void ArcClient::stale()
 {
-    ++staleReplies;
-    ui.EditErrARC = QStringLiteral("Ответ на другой запрос пропущен");
-    if (request.route == ArcRoute::Remote && staleResends_ < kMaxStaleResends) {
+    ++staleReplies_;
+    view_.EditErrARC = QStringLiteral("Ответ на другой запрос пропущен");
+    if (request_.route == ArcRoute::Remote && staleResends_ < kMaxStaleResends) {
         ++staleResends_;
-        request.send(lastRequest_);
+        request_.send(lastRequest_);
     }
 }
-
-// The bar's channels follow archiveBar(), which is empty without an extent.
-void ArcClient::clearBar() { period.first = period.last = 0; }
 
 bool ArcClient::readLength()
 {
     if (readingStepReady()) {
-        const ArcLengthReply r = DecodeArcLength(request.read(), station);
+        const ArcLengthReply r = DecodeArcLength(request_.read(), station_);
         if (r.status == ArcReplyStatus::Stale)
             stale();
         if (r.status == ArcReplyStatus::Accepted) {
-            period.first = r.first;
+            period_.first = r.first;
             if (r.first <= 0) {
-                ArcStep = StepStop;
-                ui.PanelPeriod = false;
-                ui.Plot_Time = false;
-                ui.Label_StartArc = QStringLiteral("Архив не найден");
-                ui.Label_EndArc = QStringLiteral(">");
-                ui.EditErrARC = QStringLiteral("Err: (StopDateARC <=0)");
+                step_ = Step::Stop;
+                view_.PanelPeriod = false;
+                view_.Plot_Time = false;
+                view_.Label_StartArc = QStringLiteral("Архив не найден");
+                view_.Label_EndArc = QStringLiteral(">");
+                view_.EditErrARC = QStringLiteral("Err: (StopDateARC <=0)");
                 return false;
             }
-            ui.Label_StartArc = dateText(r.first);
-            period.last = r.last;
+            view_.Label_StartArc = dateText(r.first);
+            period_.last = r.last;
             if (r.last <= 0) {
-                ArcStep = StepStop;
-                ui.PanelPeriod = false;
-                ui.Label_EndArc = QStringLiteral(">");
-                ui.EditErrARC = QStringLiteral("Err: (StopDateARC <=0)");
+                step_ = Step::Stop;
+                view_.PanelPeriod = false;
+                view_.Label_EndArc = QStringLiteral(">");
+                view_.EditErrARC = QStringLiteral("Err: (StopDateARC <=0)");
                 return false;
             }
-            ui.Label_EndArc = dateText(r.last);
-            period.start = r.first;
-            period.end = r.last;
-            ui.Plot_Time = true;
+            view_.Label_EndArc = dateText(r.last);
+            period_.start = r.first;
+            period_.end = r.last;
+            view_.Plot_Time = true;
             IndicacionParARC();
-            ArcStep = StepDone;
+            step_ = Step::Done;
             return true;
         }
     }
     if (ArcWaitMs() > kLengthWaitMs) {
-        ui.Label_StartArc = QStringLiteral("Отсутствует");
-        ui.Label_EndArc = QStringLiteral(">");
-        clearBar();
-        ArcStep = StepStop;
-        ui.EditErrARC = QStringLiteral("Err: TimeOut (>10s)");
+        view_.Label_StartArc = QStringLiteral("Отсутствует");
+        view_.Label_EndArc = QStringLiteral(">");
+        period_.clearExtent();
+        step_ = Step::Stop;
+        view_.EditErrARC = QStringLiteral("Err: TimeOut (>10s)");
     }
     return true;
 }
@@ -438,26 +572,26 @@ bool ArcClient::readFolders()
 {
     if (!readingStepReady())
         return true;
-    const ArcFolderReply r = DecodeArcFolders(request.read());
+    const ArcFolderReply r = DecodeArcFolders(request_.read());
     if (r.status == ArcReplyStatus::Rejected) {
-        ArcStep = StepStop;
-        ui.EditErrARC = r.error;
+        step_ = Step::Stop;
+        view_.EditErrARC = r.error;
         return false;
     }
     if (r.status != ArcReplyStatus::Accepted)
         return true;
-    ArcFolderCount = r.count;
-    ui.Lab_Folders = QString::number(r.count);
-    ListFolders.clear();
+    ArcFolderCount_ = r.count;
+    view_.Lab_Folders = QString::number(r.count);
+    ListFolders_.clear();
     for (const QString &f : r.folders)
-        ListFolders.emplace_back(f, QString());
-    ArcStep = StepDone;
+        ListFolders_.emplace_back(f, QString());
+    step_ = Step::Done;
     return true;
 }
 
 void ArcClient::sendFileCount()
 {
-    sendRequest(ArcFileCountRequest(station, ListFolders[static_cast<size_t>(folderIndex)].first));
+    sendRequest(ArcFileCountRequest(station_, ListFolders_[static_cast<size_t>(folderIndex_)].first));
     restartWait();
 }
 
@@ -465,138 +599,134 @@ bool ArcClient::readFileCount()
 {
     if (!readingStepReady())
         return true;
-    const ArcFileCountReply r = DecodeArcFileCount(request.read());
+    const ArcFileCountReply r = DecodeArcFileCount(request_.read());
     if (r.status == ArcReplyStatus::Rejected) {
-        ArcStep = StepStop;
-        ui.EditErrARC = r.error;
+        step_ = Step::Stop;
+        view_.EditErrARC = r.error;
         return false;
     }
     if (r.status != ArcReplyStatus::Accepted)
         return true;
     // An empty day folder counts 0 files; the size job goes on.
-    ArcFileTotal += r.files;
-    ListFolders[static_cast<size_t>(folderIndex)].second = QString::number(r.files);
-    if (folderIndex + 1 < static_cast<int>(ListFolders.size()) && ArcRunning) {
-        ++folderIndex;
+    ArcFileTotal_ += r.files;
+    ListFolders_[static_cast<size_t>(folderIndex_)].second = QString::number(r.files);
+    if (folderIndex_ + 1 < static_cast<int>(ListFolders_.size()) && running_) {
+        ++folderIndex_;
         sendFileCount();
     } else {
-        ArcStep = StepDone;
+        step_ = Step::Done;
     }
     return true;
 }
 
-void ArcClient::sendBlock()
+bool ArcClient::sendBlock()
 {
-    const TChenRec &c = ArcChenList[static_cast<size_t>(ArcChenIndex)];
-    const int b = ArcBlockIndex;
+    const TChenRec &c = ArcChenList_[static_cast<size_t>(ArcChenIndex_)];
+    const int b = ArcBlockIndex_;
     inFlight_.station = c.Plc;
     inFlight_.word = c.Word;
     inFlight_.interval = ArcIntervalSec();
-    inFlight_.start = plan.blockStart(b);
-    inFlight_.end = plan.blockEnd(b);
+    inFlight_.start = plan_.blockStart(b);
+    inFlight_.end = plan_.blockEnd(b);
     inFlight_.dword = c.Format.trimmed().toUpper() == QLatin1String("DWORD");
-    ArcBlockStart = inFlight_.start;
-    ArcBlockEnd = inFlight_.end;
-    ++ArcBlockIndex;
+    ArcBlockStart_ = inFlight_.start;
+    ArcBlockEnd_ = inFlight_.end;
+    ++ArcBlockIndex_;
     restartWait();
-    if (ArcBlockStart >= ArcBlockEnd) {
-        ui.EditErrARC = QStringLiteral("Error Send (TimeStart >= TimeStop)");
-        ArcStep = StepNextBlock;
-        return;
+    if (ArcBlockStart_ >= ArcBlockEnd_) {
+        view_.EditErrARC = QStringLiteral("Error Send (TimeStart >= TimeStop)");
+        step_ = Step::NextBlock;
+        return true;
     }
     sendRequest(inFlight_.text());
-    ArcStep = StepReadBlock;
+    step_ = Step::ReadBlock;
+    return true;
 }
 
-void ArcClient::readBlock()
+bool ArcClient::readBlock()
 {
     if (!readingStepReady())
-        return;
-    const ArcBlockReply r = DecodeArcBlock(request.read(), inFlight_);
-    const int firstSlot = ArcBlockIndex > 0 ? (ArcBlockIndex - 1) * plan.blockSize : 0;
+        return true;
+    const ArcBlockReply r = DecodeArcBlock(request_.read(), inFlight_);
+    const int firstSlot = ArcBlockIndex_ > 0 ? (ArcBlockIndex_ - 1) * plan_.blockSize : 0;
     switch (r.status) {
     case ArcReplyStatus::None:
-        return;
+        return true;
     case ArcReplyStatus::Stale:
         stale();
-        return;
+        return true;
     case ArcReplyStatus::Rejected:
         // The block's slots stay without data.
-        ui.EditErrARC = r.error;
+        view_.EditErrARC = r.error;
         break;
     case ArcReplyStatus::Accepted:
-        ArcReplyInterval = r.interval;
-        if (ArcFirstRecTime == -500)
-            ArcFirstRecTime = r.start;
-        table->place(ArcChenIndex, r.start, r.points);
-        ArcPointsRead += static_cast<int>(r.points.size());
+        ArcReplyInterval_ = r.interval;
+        if (ArcFirstRecTime_ == -500)
+            ArcFirstRecTime_ = r.start;
+        table_->place(ArcChenIndex_, r.start, r.points);
+        ArcPointsRead_ += static_cast<int>(r.points.size());
         if (!r.complete)
-            ui.EditErrARC = QStringLiteral("Err: ответ неполон: %1 из %2").arg(r.points.size()).arg(r.count);
+            view_.EditErrARC = QStringLiteral("Err: ответ неполон: %1 из %2").arg(r.points.size()).arg(r.count);
         break;
     }
-    table->markAsked(ArcChenIndex, firstSlot, plan.blockPoints(ArcBlockIndex - 1));
-    ArcStep = StepNextBlock;
+    table_->markAsked(ArcChenIndex_, firstSlot, plan_.blockPoints(ArcBlockIndex_ - 1));
+    step_ = Step::NextBlock;
+    return true;
 }
 
-void ArcClient::nextBlock()
+bool ArcClient::nextBlock()
 {
-    if (ArcBlockIndex < plan.blockCount && ArcRunning) {
-        ArcStep = StepSendBlock;
-    } else if (ArcChenIndex < ArcChenCount() - 1 && ArcRunning) {
-        ++ArcChenIndex;
-        ArcBlockIndex = 0;
-        ArcPointsRead = 0;
-        ArcBlockStart = period.start;
-        ArcBlockEnd = period.end;
-        ++ui.Progress_Info_Chen;
-        ArcStep = StepSendBlock;
+    if (ArcBlockIndex_ < plan_.blockCount && running_) {
+        step_ = Step::SendBlock;
+    } else if (ArcChenIndex_ < ArcChenCount() - 1 && running_) {
+        ++ArcChenIndex_;
+        ArcBlockIndex_ = 0;
+        ArcPointsRead_ = 0;
+        ArcBlockStart_ = period_.start;
+        ArcBlockEnd_ = period_.end;
+        ++view_.Progress_Info_Chen;
+        step_ = Step::SendBlock;
     } else {
-        ArcStep = StepDone;
+        step_ = Step::Done;
     }
+    return true;
 }
 
 void ArcClient::IndicacionParARC()
 {
     SetLastProc("IndicacionParARC");
-    plan = MakeArcPlan(period.start, period.end, ArcIntervalSec(), effectiveBlockSize());
-    ui.LabelPointCount = QString::number(plan.pointCount);
-    ui.LabelPointCountColor = plan.pointCount > kRedPoints      ? 0xFF0000
-                              : plan.pointCount > kPurplePoints ? 0x800080
-                                                                : 0x000000;
-    ui.LabelBlocksCount = QString::number(plan.blockCount);
-    ui.LabSetBloks = QString::number(ArcBlockSize);
-    ui.SpButtARCLoadEnabled = plan.pointCount < kMaxLoadPoints;
-    ui.Label_Start = dateText(period.start);
-    ui.Label_End = dateText(period.end);
-    ui.Lab_DeysARC = wholeDays(period.last - period.first);
-    ui.Lab_Deys = wholeDays(period.end - period.start);
+    plan_ = MakeArcPlan(period_.start, period_.end, ArcIntervalSec(), effectiveBlockSize());
+    view_.LabelPointCount = QString::number(plan_.pointCount);
+    view_.LabelPointCountColor = plan_.pointCount > kRedPoints      ? 0xFF0000
+                                 : plan_.pointCount > kPurplePoints ? 0x800080
+                                                                    : 0x000000;
+    view_.LabelBlocksCount = QString::number(plan_.blockCount);
+    view_.LabSetBloks = QString::number(ArcBlockSize_);
+    view_.SpButtARCLoadEnabled = plan_.pointCount < kMaxLoadPoints;
+    view_.Label_Start = dateText(period_.start);
+    view_.Label_End = dateText(period_.end);
+    view_.Lab_DeysARC = wholeDays(period_.last - period_.first);
+    view_.Lab_Deys = wholeDays(period_.end - period_.start);
     if (ArcChenCount() > 0)
-        ui.LabelALLPointCount = QString::number(static_cast<qint64>(ArcChenCount()) * plan.pointCount);
-    ui.Progress_Info_ChenMax = std::max(ArcChenCount(), 1);
-    ui.Progress_Info_BlokMax = plan.blockCount;
+        view_.LabelALLPointCount = QString::number(static_cast<qint64>(ArcChenCount()) * plan_.pointCount);
+    view_.Progress_Info_ChenMax = std::max(ArcChenCount(), 1);
+    view_.Progress_Info_BlokMax = plan_.blockCount;
 }
 
 void ArcClient::blockSizeUp()
 {
-    if (ArcBlockSize < kMaxBlockSize)
-        ArcBlockSize += kBlockSizeStep;
+    if (ArcBlockSize_ < kMaxBlockSize)
+        ArcBlockSize_ += kBlockSizeStep;
     IndicacionParARC();
     emit changed();
 }
 
 void ArcClient::blockSizeDown()
 {
-    if (ArcBlockSize >= kMinBlockSize + kBlockSizeStep)
-        ArcBlockSize -= kBlockSizeStep;
+    if (ArcBlockSize_ >= kMinBlockSize + kBlockSizeStep)
+        ArcBlockSize_ -= kBlockSizeStep;
     IndicacionParARC();
     emit changed();
-}
-
-std::vector<std::vector<qint64>> ArcClient::archiveBar() const
-{
-    if (period.first <= 0 || period.last <= 0)
-        return {{}, {}, {}};
-    return {{period.first, period.last}, {period.start}, {period.end}};
 }
 
 } // namespace scada

@@ -9,11 +9,18 @@
 
 namespace scada {
 
-ArcPage::ArcPage(ArcLink &link, QObject *parent) : QObject(parent), client(link)
+ArcPage::ArcPage(ArcLink &link, QObject *parent) : QObject(parent), client_(link)
 {
-    ListViewChenARC.setColumns(ListViewChenARCColumns());
-    ListViewChenARC.setCheckable(true);
-    connect(&client, &ArcClient::changed, this, &ArcPage::changed);
+    ListViewChenARC_.setColumns(ListViewChenARCColumns());
+    ListViewChenARC_.setCheckable(true);
+    connect(&client_, &ArcClient::changed, this, &ArcPage::changed);
+}
+
+ArcPage::View ArcPage::view() const
+{
+    View v = view_;
+    v.client = client_.view();
+    return v;
 }
 
 QStringList ArcPage::ListViewChenARCColumns()
@@ -27,25 +34,26 @@ QStringList ArcPage::ComboBoxARCItems()
     return {QStringLiteral("Локальный (на диске)"), QStringLiteral("Удаленный (на сервере)")};
 }
 
+void ArcPage::chooseStation(int index)
+{
+    view_.ComBoxPLC_Dat_ARCIndex = index;
+    const int station = std::max(index, 0);
+    client_.setStation(station);
+    stationText_ = view_.ComBoxPLC_Dat_ARC.value(station);
+}
+
 void ArcPage::setStations(const QStringList &stations)
 {
-    ComBoxPLC_Dat_ARC = stations;
-    ComBoxPLC_Dat_ARCIndex = stations.isEmpty() ? -1 : 0;
-    client.station = std::max(ComBoxPLC_Dat_ARCIndex, 0);
-    client.stationText = stations.value(client.station);
+    view_.ComBoxPLC_Dat_ARC = stations;
+    chooseStation(stations.isEmpty() ? -1 : 0);
     emit changed();
 }
 
-void ArcPage::raiseIntervalAndShow()
+// The page's part of a search: its cancel key and the caption naming the station.
+void ArcPage::showSearch()
 {
-    client.period.raiseIntervalToMinute();
-    But_ChARC_Esc = true;
-    client.ui.Progress_Info_Chen = 1;
-    client.ui.Progress_Info_ARC = 0;
-    client.ui.Progress_Info_Blok = 0;
-    client.ui.Panel_Progress = true;
-    client.ui.But_Info_ARC = false;
-    Label_Info_ARC = QStringLiteral("Состояние архива данных для ") + client.stationText;
+    view_.But_ChARC_Esc = true;
+    view_.Label_Info_ARC = QStringLiteral("Состояние архива данных для ") + stationText_;
 }
 
 void ArcPage::But_ChARCClick(const ListModel &ListViewChenal)
@@ -57,9 +65,9 @@ void ArcPage::But_ChARCClick(const ListModel &ListViewChenal)
     if (checked == 0) {
         Prompts::instance().message(PromptKind::Warning, QStringLiteral(" Список не содержит отмеченных каналов  "), {},
                                     Ok | Cancel);
-        client.ArcChenList.clear();
-        Lab_CountChen = QStringLiteral("0");
-        ListViewChenARC.clear();
+        client_.setChannels({});
+        view_.Lab_CountChen = QStringLiteral("0");
+        ListViewChenARC_.clear();
         emit changed();
         return;
     }
@@ -68,58 +76,49 @@ void ArcPage::But_ChARCClick(const ListModel &ListViewChenal)
                                     {}, Ok | Cancel);
         return;
     }
-    ListViewChenARC.clear();
-    client.ArcChenList.clear();
+    ListViewChenARC_.clear();
+    std::vector<TChenRec> channels;
     for (int i = 0; i < ListViewChenal.count(); ++i) {
         const ListRow &r = ListViewChenal.item(i);
         if (!r.Checked)
             continue;
-        MOVChenGr(ListViewChenARC, ListViewChenal, i);
+        MOVChenGr(ListViewChenARC_, ListViewChenal, i);
         TChenRec c = NilChen;
         ListItemToChenRec(r, c);
-        client.ArcChenList.push_back(c);
+        channels.push_back(c);
     }
-    Lab_CountChen = QString::number(client.ArcChenCount());
-    PanelARC = true;
-    But_ChARC = false;
-    LabelChCount = true;
-    SpButtOpenGraph = false;
-    channelPanelHeight = kChosenPanelHeight;
-    client.ui.Progress_Info_ChenMax = client.ArcChenCount();
-    client.ui.Progress_Info_BlokMax = client.plan.blockCount;
-    raiseIntervalAndShow();
-    Label_Arc_1 = QStringLiteral("Для выбора другой группы каналов - нажмите \"Отмена\".");
-    client.ui.PanelPeriod = true;
-    client.ui.EditErrARC = QStringLiteral(">");
-    client.startLengthJob();
+    view_.Lab_CountChen = QString::number(channels.size());
+    view_.PanelARC = true;
+    view_.But_ChARC = false;
+    view_.LabelChCount = true;
+    view_.SpButtOpenGraph = false;
+    view_.channelPanelHeight = kChosenPanelHeight;
+    showSearch();
+    view_.Label_Arc_1 = QStringLiteral("Для выбора другой группы каналов - нажмите \"Отмена\".");
+    client_.chooseChannels(std::move(channels));
 }
 
 void ArcPage::But_ChARC_EscClick(int inspectorHeight)
 {
     SetCurrent("ViewTeg", "But_ChARC_EscClick");
-    client.ArcChenList.clear();
-    ListViewChenARC.clear();
-    Lab_CountChen = QStringLiteral("0");
-    client.ui.PanelPeriod = false;
-    client.ui.PanelDAT = false;
-    client.ui.Label_StartArc = QStringLiteral("Отсутствует");
-    client.ui.Label_EndArc = QStringLiteral(">");
-    client.period.first = client.period.last = 0;
-    PanelARC = false;
-    But_ChARC = true;
-    But_ChARC_Esc = false;
-    SpButtOpenGraph = true;
-    channelPanelHeight = inspectorHeight - kPanelHeightMargin;
-    Label_Arc_1 = QStringLiteral("Укажите канал или группу каналов в списке.");
+    client_.dropChannels();
+    ListViewChenARC_.clear();
+    view_.Lab_CountChen = QStringLiteral("0");
+    view_.PanelARC = false;
+    view_.But_ChARC = true;
+    view_.But_ChARC_Esc = false;
+    view_.SpButtOpenGraph = true;
+    view_.channelPanelHeight = inspectorHeight - kPanelHeightMargin;
+    view_.Label_Arc_1 = QStringLiteral("Укажите канал или группу каналов в списке.");
     emit changed();
 }
 
 void ArcPage::_ComboBoxARCChange(int item)
 {
     SetCurrent("ViewTeg", "_ComboBoxARCChange");
-    ComboBoxARC = item == 1 ? 1 : 0;
-    client.request.route = ComboBoxARC == 1 ? ArcRoute::Remote : ArcRoute::Local;
-    if (PanelARC)
+    view_.ComboBoxARC = item == 1 ? 1 : 0;
+    client_.setRoute(view_.ComboBoxARC == 1 ? ArcRoute::Remote : ArcRoute::Local);
+    if (view_.PanelARC)
         But_Info_ARCClick();
     else
         emit changed();
@@ -127,73 +126,80 @@ void ArcPage::_ComboBoxARCChange(int item)
 
 void ArcPage::ComBoxPLC_Dat_ARCChange(int index, const ListModel &ListViewChenal)
 {
-    if (index < 0 || index >= ComBoxPLC_Dat_ARC.size())
+    if (index < 0 || index >= view_.ComBoxPLC_Dat_ARC.size())
         return;
-    ComBoxPLC_Dat_ARCIndex = index;
-    client.station = index;
-    client.stationText = ComBoxPLC_Dat_ARC[index];
+    chooseStation(index);
     But_ChARCClick(ListViewChenal);
 }
 
 void ArcPage::But_Info_ARCClick()
 {
     SetCurrent("ViewTeg", "But_Info_ARCClick");
-    client.restartWait();
-    raiseIntervalAndShow();
-    client.ui.SpButtARCLoad = false;
-    client.ui.EditErrARC = QStringLiteral(">");
-    client.startSizeJob();
+    showSearch();
+    client_.searchSize();
 }
 
 void ArcPage::presetClick(int preset)
 {
     SetCurrent("ViewTeg", "SpBut_DeyClick");
-    if (client.period.applyPreset(preset))
+    if (client_.applyPreset(preset))
         IndicacionLongARC();
 }
 
 void ArcPage::spinClick(ArcPeriod::Field field, ArcPeriod::Unit unit, bool up)
 {
     SetCurrent("ViewTeg", "SpinButtClick");
-    client.period.spin(field, unit, up);
+    client_.spin(field, unit, up);
     IndicacionLongARC();
 }
 
 void ArcPage::CalendarStartClick(const QDate &date, int timeOfDay)
 {
     SetCurrent("ViewTeg", "CalendarStartClick");
-    client.period.calendarStart(ArcSeconds(QDateTime(date, QTime(0, 0))), timeOfDay);
+    client_.calendarStart(ArcSeconds(QDateTime(date, QTime(0, 0))), timeOfDay);
     IndicacionLongARC();
 }
 
 void ArcPage::CalendarEndClick(const QDate &date, int timeOfDay)
 {
     SetCurrent("ViewTeg", "CalendarEndClick");
-    client.period.calendarEnd(ArcSeconds(QDateTime(date, QTime(0, 0))), timeOfDay);
+    client_.calendarEnd(ArcSeconds(QDateTime(date, QTime(0, 0))), timeOfDay);
     IndicacionLongARC();
+}
+
+void ArcPage::SpBut_DopARCClick()
+{
+    view_.Panel_DopARC = true;
+    emit changed();
+}
+
+void ArcPage::SpBut_noDopARCClick()
+{
+    view_.Panel_DopARC = false;
+    emit changed();
 }
 
 void ArcPage::IndicacionLongARC()
 {
     SetLastProc("IndicacionValueChange");
-    client.IndicacionParARC();
+    client_.IndicacionParARC();
     emit changed();
 }
 
 std::optional<ArcTableData> ArcPage::tableOutput(const QString &projectName) const
 {
     SetCurrent("ViewTeg", "Key_ARC_TabClick");
-    if (client.ArcIntervalSec() < 1)
+    if (client_.ArcIntervalSec() < 1)
         return std::nullopt;
     ArcTableData d;
-    d.table = client.table;
-    d.channels = client.ArcChenList;
-    d.points = client.table->asked();
-    const int n = client.ArcChenCount();
-    d.LabelCaptionForm = ComboBoxARCItems().value(ComboBoxARC) + QStringLiteral(" ( ") + projectName +
+    d.table = client_.table();
+    d.channels = client_.channels();
+    d.points = d.table->asked();
+    const int n = client_.ArcChenCount();
+    d.LabelCaptionForm = ComboBoxARCItems().value(view_.ComboBoxARC) + QStringLiteral(" ( ") + projectName +
                          QStringLiteral(" ) ") + QStringLiteral(" c ") +
-                         formatMonthDateTime(ArcSecondsToTime(client.table->origin())) + QStringLiteral(", интервал: ") +
-                         QString::number(client.ArcIntervalSec()) + QStringLiteral(" сек.");
+                         formatMonthDateTime(ArcSecondsToTime(d.table->origin())) + QStringLiteral(", интервал: ") +
+                         QString::number(client_.ArcIntervalSec()) + QStringLiteral(" сек.");
     d.LabelParForm = QStringLiteral("Каналов : ") + QString::number(n) + QStringLiteral(", точек : ") +
                      QString::number(d.points) + QStringLiteral(", всего точек: ") +
                      QString::number(static_cast<qint64>(d.points) * n);
@@ -203,17 +209,17 @@ std::optional<ArcTableData> ArcPage::tableOutput(const QString &projectName) con
 std::optional<ArcPlotData> ArcPage::plotOutput(const QString &projectName)
 {
     SetCurrent("ViewTeg", "Key_ARC_PlotClick");
-    client.ui.LabErrARC.clear();
+    client_.clearOutputError();
     const auto d = tableOutput(projectName);
     if (!d || d->points < 1)
         return std::nullopt;
-    return BuildArcPlot(*d, ComboBoxARCItems().value(ComboBoxARC), projectName, client.ArcIntervalSec());
+    return BuildArcPlot(*d, ComboBoxARCItems().value(view_.ComboBoxARC), projectName, client_.ArcIntervalSec());
 }
 
 void ArcPage::plotFormatError()
 {
     Prompts::instance().error(QStringLiteral(" Ошибка в формате данных !"));
-    client.ui.LabErrARC = QStringLiteral("Ошибка в формате данных");
+    client_.showFormatError();
     emit changed();
 }
 

@@ -73,4 +73,11 @@ void ArcPeriod::calendarEnd(qint64 date, int timeOfDay)
 
 void ArcPeriod::raiseIntervalToMinute() { interval = std::max(interval, 60); }
 
+std::vector<std::vector<qint64>> ArcPeriod::archiveBar() const
+{
+    if (first <= 0 || last <= 0)
+        return {{}, {}, {}};
+    return {{first, last}, {start}, {end}};
+}
+
 } // namespace scada

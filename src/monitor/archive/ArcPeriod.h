@@ -3,6 +3,7 @@
 // chosen start and end, the interval between points, the presets and the spin and calendar rules. Times are
 // archive seconds (ArcSeconds); intervals whole seconds.
 #include <QtGlobal>
+#include <vector>
 
 namespace scada {
 
@@ -37,6 +38,14 @@ public:
     void calendarEnd(qint64 date, int timeOfDay);
     // An interval below one minute becomes one minute (a channel choice, a search).
     void raiseIntervalToMinute();
+
+    // No archive found: no extent, and an empty archive bar.
+    void clearExtent() { first = last = 0; }
+    // The archive bar Plot_Time: channel 0 the archive's extent, channel 1 the start, channel 2 the end; empty
+    // channels without an extent.
+    std::vector<std::vector<qint64>> archiveBar() const;
+
+    bool operator==(const ArcPeriod &) const = default;
 };
 
 } // namespace scada

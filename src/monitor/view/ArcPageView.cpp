@@ -90,14 +90,15 @@ ArcPageView::ArcPageView(ArcLink &link, const QString &projectName, QWidget *par
     root->addWidget(buildChannelPanel(), 1);
     root->addWidget(scroll, 2);
 
+    ArcClient &client = core_.client();
     connect(&core_, &ArcPage::changed, this, guarded(&core_, this, &ArcPageView::showState));
-    connect(&core_.client, &ArcClient::timerSwitched, this, guarded(&core_.client, [this](bool on) {
+    connect(&client, &ArcClient::timerSwitched, this, guarded(&client, [this](bool on) {
         if (on)
-            Timer_Info_ARC.start(core_.client.timerIntervalMs());
+            Timer_Info_ARC.start(core_.client().timerIntervalMs());
         else
             Timer_Info_ARC.stop();
     }));
-    connect(&Timer_Info_ARC, &QTimer::timeout, this, guarded(&Timer_Info_ARC, [this] { core_.client.tick(); }));
+    connect(&Timer_Info_ARC, &QTimer::timeout, this, guarded(&Timer_Info_ARC, [this] { core_.client().tick(); }));
     showState();
 }
 
@@ -134,13 +135,14 @@ QWidget *ArcPageView::buildChannelPanel()
     Lab_CountChen = makeNamed<QLabel>("Lab_CountChen");
     ListViewChenARC = makeNamed<QTreeView>("ListViewChenARC");
     ListViewChenARC->setRootIsDecorated(false);
-    ListViewChenARC->setModel(&core_.ListViewChenARC);
+    ListViewChenARC->setModel(&core_.channelList());
     FitColumnsToContents(ListViewChenARC);
     ComboBoxARC = makeNamed<QComboBox>("ComboBoxARC");
     ComboBoxARC->addItems(ArcPage::ComboBoxARCItems());
     ComboBoxARC->setToolTip(QStringLiteral(" Выбор архива "));
     connect(ComboBoxARC, &QComboBox::activated, this, guarded(ComboBoxARC, [this](int item) {
         SetLastAction(ComboBoxARC);
+        operatorMoved();
         core_._ComboBoxARCChange(item);
     }));
     auto *keys = new QHBoxLayout;
@@ -166,6 +168,7 @@ QWidget *ArcPageView::buildArchivePanel()
     ComBoxPLC_Dat_ARC = makeNamed<QComboBox>("ComBoxPLC_Dat_ARC");
     connect(ComBoxPLC_Dat_ARC, &QComboBox::activated, this, guarded(ComBoxPLC_Dat_ARC, [this](int index) {
         SetLastAction(ComBoxPLC_Dat_ARC);
+        operatorMoved();
         core_.ComBoxPLC_Dat_ARCChange(index, userList_ ? *userList_ : emptyList());
     }));
     But_Info_ARC = makeNamed<QPushButton>("But_Info_ARC", QStringLiteral("Поиск"));
@@ -197,9 +200,9 @@ QWidget *ArcPageView::buildArchivePanel()
     Button8->hide();
     Button9->hide();
     connect(Button8, &QPushButton::clicked, this,
-            guarded(Button8, [this] { core_.client.blockSizeUp(); showState(); }));
+            guarded(Button8, [this] { core_.client().blockSizeUp(); showState(); }));
     connect(Button9, &QPushButton::clicked, this,
-            guarded(Button9, [this] { core_.client.blockSizeDown(); showState(); }));
+            guarded(Button9, [this] { core_.client().blockSizeDown(); showState(); }));
 
     Panel_Progress = makeNamed<QWidget>("Panel_Progress");
     Progress_Info_Chen = makeNamed<QProgressBar>("Progress_Info_Chen");
@@ -297,10 +300,12 @@ QWidget *ArcPageView::buildPeriodPanel()
     }
     connect(CalendarStart, &QCalendarWidget::clicked, this, guarded(CalendarStart, [this](const QDate &d) {
         SetLastAction(CalendarStart);
+        operatorMoved();
         core_.CalendarStartClick(d, int(ClockStart->seconds() % ArcPeriod::kSecondsPerDay));
     }));
     connect(CalendarEnd, &QCalendarWidget::clicked, this, guarded(CalendarEnd, [this](const QDate &d) {
         SetLastAction(CalendarEnd);
+        operatorMoved();
         core_.CalendarEndClick(d, int(ClockEnd->seconds() % ArcPeriod::kSecondsPerDay));
     }));
     auto *bounds = new QGridLayout;
@@ -387,13 +392,7 @@ QWidget *ArcPageView::buildExchangePanel()
     return box;
 }
 
-void ArcPageView::setStations(const QStringList &stations)
-{
-    core_.setStations(stations);
-    ComBoxPLC_Dat_ARC->clear();
-    ComBoxPLC_Dat_ARC->addItems(stations);
-    ComBoxPLC_Dat_ARC->setCurrentIndex(core_.ComBoxPLC_Dat_ARCIndex);
-}
+void ArcPageView::setStations(const QStringList &stations) { core_.setStations(stations); }
 
 // ---- State -------------------------------------------------------------------------------------------------------
 
@@ -402,19 +401,30 @@ void ArcPageView::showState()
     if (showing_)
         return;
     showing_ = true;
-    const ArcControls &u = core_.client.ui;
-    setText(Label_Arc_1, core_.Label_Arc_1);
-    setText(Lab_CountChen, core_.Lab_CountChen);
-    But_ChARC->setEnabled(core_.But_ChARC);
-    But_ChARC_Esc->setEnabled(core_.But_ChARC_Esc);
-    LabelChCount->setVisible(core_.LabelChCount);
-    Lab_CountChen->setVisible(core_.LabelChCount);
-    if (ComboBoxARC->currentIndex() != core_.ComboBoxARC)
-        ComboBoxARC->setCurrentIndex(core_.ComboBoxARC);
-    if (ComBoxPLC_Dat_ARC->currentIndex() != core_.ComBoxPLC_Dat_ARCIndex)
-        ComBoxPLC_Dat_ARC->setCurrentIndex(core_.ComBoxPLC_Dat_ARCIndex);
-    PanelARC->setVisible(core_.PanelARC);
-    setText(Label_Info_ARC, core_.Label_Info_ARC);
+    apply(core_.view());
+    showing_ = false;
+}
+
+// A box or calendar the operator moved may no longer show the page's state, though the state did not change: the
+// next view is applied whole, which puts it back where the page has it.
+void ArcPageView::operatorMoved() { shownValid_ = false; }
+
+void ArcPageView::apply(const ArcPage::View &v)
+{
+    if (shownValid_ && v == shown_)
+        return;
+    const ArcClient::View &u = v.client;
+    setText(Label_Arc_1, v.Label_Arc_1);
+    setText(Lab_CountChen, v.Lab_CountChen);
+    But_ChARC->setEnabled(v.But_ChARC);
+    But_ChARC_Esc->setEnabled(v.But_ChARC_Esc);
+    LabelChCount->setVisible(v.LabelChCount);
+    Lab_CountChen->setVisible(v.LabelChCount);
+    if (ComboBoxARC->currentIndex() != v.ComboBoxARC)
+        ComboBoxARC->setCurrentIndex(v.ComboBoxARC);
+    showStations(v);
+    PanelARC->setVisible(v.PanelARC);
+    setText(Label_Info_ARC, v.Label_Info_ARC);
     setText(Label_StartArc, u.Label_StartArc);
     setText(Label_EndArc, u.Label_EndArc);
     But_Info_ARC->setEnabled(u.But_Info_ARC);
@@ -435,22 +445,37 @@ void ArcPageView::showState()
     PanelDAT->setVisible(u.PanelDAT);
     Key_ARC_Tab->setEnabled(u.Key_ARC_Tab);
     setText(LabErrARC, u.LabErrARC);
-    Panel_DopARC->setVisible(core_.Panel_DopARC);
-    SpBut_DopARC->setVisible(!core_.Panel_DopARC);
-    SpBut_noDopARC->setVisible(core_.Panel_DopARC);
-    setText(Edit_mess_ARC, QString::fromLatin1(core_.client.request.Edit_mess_ARC));
-    setText(Edit_Info_ARC, QString::fromLatin1(core_.client.request.Edit_Info_ARC.left(200)));
+    Panel_DopARC->setVisible(v.Panel_DopARC);
+    SpBut_DopARC->setVisible(!v.Panel_DopARC);
+    SpBut_noDopARC->setVisible(v.Panel_DopARC);
+    setText(Edit_mess_ARC, u.Edit_mess_ARC);
+    setText(Edit_Info_ARC, u.Edit_Info_ARC);
     setText(EditErrARC, u.EditErrARC);
     setText(CT_ARC, RunTimeText(u.CT_ARC));
-    showPeriod();
-    showBar();
-    showing_ = false;
+    showPeriod(u);
+    if (!shownValid_ || u.period != shown_.client.period)
+        showBar(u.period);
+    shown_ = v;
+    shownValid_ = true;
 }
 
-void ArcPageView::showPeriod()
+// The station box: its items refilled when the stations differ, then the chosen one.
+void ArcPageView::showStations(const ArcPage::View &v)
 {
-    const ArcPeriod &p = core_.client.period;
-    const ArcControls &u = core_.client.ui;
+    QStringList shown;
+    for (int i = 0; i < ComBoxPLC_Dat_ARC->count(); ++i)
+        shown << ComBoxPLC_Dat_ARC->itemText(i);
+    if (shown != v.ComBoxPLC_Dat_ARC) {
+        ComBoxPLC_Dat_ARC->clear();
+        ComBoxPLC_Dat_ARC->addItems(v.ComBoxPLC_Dat_ARC);
+    }
+    if (ComBoxPLC_Dat_ARC->currentIndex() != v.ComBoxPLC_Dat_ARCIndex)
+        ComBoxPLC_Dat_ARC->setCurrentIndex(v.ComBoxPLC_Dat_ARCIndex);
+}
+
+void ArcPageView::showPeriod(const ArcClient::View &u)
+{
+    const ArcPeriod &p = u.period;
     if (p.start > 0) {
         CalendarStart->setSelectedDate(ArcSecondsToTime(p.start).date());
         ClockStart->setSeconds(p.start % ArcPeriod::kSecondsPerDay);
@@ -465,16 +490,17 @@ void ArcPageView::showPeriod()
     setText(Label_End, u.Label_End);
     setText(Lab_Deys, u.Lab_Deys);
     setText(LabelPointCount, u.LabelPointCount);
-    LabelPointCount->setStyleSheet(colorSheet(u.LabelPointCountColor));
+    if (const QString sheet = colorSheet(u.LabelPointCountColor); LabelPointCount->styleSheet() != sheet)
+        LabelPointCount->setStyleSheet(sheet);
     setText(LabelBlocksCount, u.LabelBlocksCount);
     setText(LabSetBloks, u.LabSetBloks);
     setText(LabelALLPointCount, u.LabelALLPointCount);
 }
 
 // IndicacionLongARC's picture: the archive's extent, the start and the end on one time axis.
-void ArcPageView::showBar()
+void ArcPageView::showBar(const ArcPeriod &period)
 {
-    const auto bar = core_.client.archiveBar();
+    const auto bar = period.archiveBar();
     PlotModel &m = Plot_Time->model();
     Plot_Time->beginUpdate();
     for (int k = 0; k < m.channelCount(); ++k) {
@@ -495,14 +521,14 @@ void ArcPageView::But_ChARC_EscClick() { core_.But_ChARC_EscClick(height()); }
 void ArcPageView::SpButtARCLoadClick()
 {
     SetCurrent("ViewTeg", "SpButtARCLoadClick");
-    core_.client.startLoadJob();
+    core_.client().startLoadJob();
     showState();
 }
 
 void ArcPageView::ArcAbortCikleClick()
 {
     SetCurrent("ViewTeg", "ArcAbortCikleClick");
-    core_.client.stop();
+    core_.client().stop();
     showState();
 }
 
@@ -534,7 +560,7 @@ void ArcPageView::Key_ARC_PlotClick()
     }
     auto *w = new TGraphForm;
     plots_.push_back(w);
-    if (!ShowArcPlot(*w, core_.ListViewChenARC, *plot))
+    if (!ShowArcPlot(*w, core_.channelList(), *plot))
         core_.plotFormatError();
     BringToFront(w);
     showState();

@@ -82,8 +82,11 @@ private:
     QWidget *buildExchangePanel();
     QPushButton *button(const char *name, const QString &caption, void (ArcPageView::*click)());
     void showState();
-    void showPeriod();
-    void showBar();
+    void operatorMoved();
+    void apply(const ArcPage::View &v);
+    void showStations(const ArcPage::View &v);
+    void showPeriod(const ArcClient::View &u);
+    void showBar(const ArcPeriod &period);
 
     const QString &projectName_;
     ArcPage core_;
@@ -91,6 +94,8 @@ private:
     HandedWindow<TARC_View_Form> table_;
     std::vector<QPointer<TGraphForm>> plots_;
     bool showing_ = false;
+    ArcPage::View shown_;     // what the controls show
+    bool shownValid_ = false; // false: the next view is applied whole
 };
 
 // An archive plot in a trend window: the window's archive panel, its name and properties, the archive channel rows

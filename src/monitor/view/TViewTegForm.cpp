@@ -301,7 +301,7 @@ void TViewTegForm::loadPlacement(const QString &windowIni)
         core_.OperListFile = PathARC + QStringLiteral("/LST/LstOp.lst");
 }
 
-void TViewTegForm::stopArchiveClient() { Archive->core().client.stopTimer(); }
+void TViewTegForm::stopArchiveClient() { Archive->core().client().stopTimer(); }
 
 void TViewTegForm::showFirstPage() { PageControl->setCurrentIndex(PageStructure); }
 
