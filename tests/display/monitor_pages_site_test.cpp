@@ -208,7 +208,7 @@ TEST_F(MonitorPagesOnSite, ArchivePageLoadsTheArchivedWordsAndTheViewerListsTheD
     viewer.But_Info_ARC->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.core().infoTimerOn(); }, 10000));
     const QString today = day.toString(QStringLiteral("yyMMdd"));
-    EXPECT_TRUE(viewer.core().ListFileArc.contains(today)) << viewer.core().ListFileArc.join(' ').toStdString();
+    EXPECT_TRUE(viewer.core().dayNames().contains(today)) << viewer.core().dayNames().join(' ').toStdString();
     EXPECT_FALSE(viewer.PanelLoad->isHidden());
 }
 

@@ -369,7 +369,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             AddListAction(19, QStringLiteral("Команда"), text + QStringLiteral(" (пред.:ВКЛ.)"), QStringLiteral("Откл."));
             for (ListModel *events : {&ViewTegForm->Events->events().ListViewEvents,
-                                      &ViewTegForm->eventArchive().core().ListViewEventsARC})
+                                      &ViewTegForm->eventArchive().core().events()})
                 AddListViewItemUnique(*events, 30, QStringLiteral("2026.12.13"), QStringLiteral("07:00:4%1").arg(i),
                                       QStringLiteral("Авария"), QStringLiteral("ВКЛ."), text + QStringLiteral(" ВКЛ."));
         }

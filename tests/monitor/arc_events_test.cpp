@@ -23,7 +23,7 @@ protected:
     {
         ArcEventsFixture::SetUp();
         clients.append(QStringLiteral("MONITOR1"), true);
-        core.project = &project;
+        core.setProject(&project);
         core.showFor({QStringLiteral("N1")}, true);
     }
 
@@ -48,15 +48,15 @@ protected:
 
     QStringList row(int i) const
     {
-        const ListRow &r = core.ListViewEventsARC.item(i);
+        const ListRow &r = core.events().item(i);
         return QStringList{r.Caption} + r.SubItems;
     }
 
     // The row whose event text is `text`.
     int find(const QString &text) const
     {
-        for (int i = 0; i < core.ListViewEventsARC.count(); ++i)
-            if (core.ListViewEventsARC.item(i).SubItems.value(3).startsWith(text))
+        for (int i = 0; i < core.events().count(); ++i)
+            if (core.events().item(i).SubItems.value(3).startsWith(text))
                 return i;
         return -1;
     }
@@ -80,20 +80,20 @@ TEST_F(ArcEventsTest, DaysAreListedLoadedAndDecoded)
     writeDay(QDate(2024, 3, 8));
 
     listDays();
-    EXPECT_EQ(core.ListFileArc, (QStringList{"240307", "240308"}));
-    EXPECT_EQ(core.CheckListFileArc,
+    EXPECT_EQ(core.dayNames(), (QStringList{"240307", "240308"}));
+    EXPECT_EQ(core.view().CheckListFileArc,
               (QStringList{formatMonthDate(QDate(2024, 3, 7)), formatMonthDate(QDate(2024, 3, 8))}));
-    EXPECT_EQ(core.Label_StartArc, QStringLiteral("2024г. Март 07"));
-    EXPECT_TRUE(core.PanelLoad);
-    EXPECT_TRUE(core.But_Info_ARC);
+    EXPECT_EQ(core.view().Label_StartArc, QStringLiteral("2024г. Март 07"));
+    EXPECT_TRUE(core.view().PanelLoad);
+    EXPECT_TRUE(core.view().But_Info_ARC);
 
     loadDays({0, 1});
     // Five events of the 7th (an empty record and an unknown channel give none), counted again on the 8th where
     // they stand a second time, and one new.
-    EXPECT_EQ(core.ArcEvTotal, 11);
-    EXPECT_EQ(core.ListViewEventsARC.count(), 6);
-    EXPECT_EQ(core.Label_ErrArcLoad, QStringLiteral("Всего загружено событий: 11"));
-    EXPECT_EQ(core.Edit_In, QByteArray("ArcEv 0 240308"));
+    EXPECT_EQ(core.loadedEvents(), 11);
+    EXPECT_EQ(core.events().count(), 6);
+    EXPECT_EQ(core.view().Label_ErrArcLoad, QStringLiteral("Всего загружено событий: 11"));
+    EXPECT_EQ(core.lastDayRequest(), QByteArray("ArcEv 0 240308"));
 
     struct Expect {
         const char *event;
@@ -113,7 +113,7 @@ TEST_F(ArcEventsTest, DaysAreListedLoadedAndDecoded)
     for (const Expect &e : rows) {
         const int i = find(QString::fromUtf8(e.event));
         ASSERT_GE(i, 0) << e.event;
-        const ListRow &r = core.ListViewEventsARC.item(i);
+        const ListRow &r = core.events().item(i);
         EXPECT_EQ(r.Caption, QString::number(i)) << "the caption is the row's position";
         EXPECT_EQ(r.SubItems.value(0), QString::fromUtf8(e.dateTime)) << e.event;
         EXPECT_EQ(r.SubItems.value(1), QString::fromUtf8(e.kind)) << e.event;
@@ -121,7 +121,7 @@ TEST_F(ArcEventsTest, DaysAreListedLoadedAndDecoded)
         EXPECT_EQ(r.ImageIndex, e.icon) << e.event;
         ASSERT_TRUE(r.Data) << e.event;
     }
-    EXPECT_EQ(core.ListViewEventsARC.item(find(QStringLiteral("Уставка T1"))).Data->IntMul, 10);
+    EXPECT_EQ(core.events().item(find(QStringLiteral("Уставка T1"))).Data->IntMul, 10);
 }
 
 TEST_F(ArcEventsTest, ADamagedDayStopsTheLoadAndNamesTheDay)
@@ -140,19 +140,19 @@ TEST_F(ArcEventsTest, ADamagedDayStopsTheLoadAndNamesTheDay)
         writeDay(QDate(2024, 3, 8));
         listDays();
         loadDays({0, 1});
-        EXPECT_EQ(core.Label_ErrArcLoad, QStringLiteral("ошибка данных"));
-        EXPECT_TRUE(core.EditErrVisible);
-        EXPECT_EQ(core.EditErr, QStringLiteral("Файл архива поврежден для: ") + core.CheckListFileArc.value(1));
-        EXPECT_EQ(core.ListViewEventsARC.count(), 5) << "the good day stays";
-        EXPECT_TRUE(core.But_Load_ARC);
+        EXPECT_EQ(core.view().Label_ErrArcLoad, QStringLiteral("ошибка данных"));
+        EXPECT_TRUE(core.view().EditErrVisible);
+        EXPECT_EQ(core.view().EditErr, QStringLiteral("Файл архива поврежден для: ") + core.view().CheckListFileArc.value(1));
+        EXPECT_EQ(core.events().count(), 5) << "the good day stays";
+        EXPECT_TRUE(core.view().But_Load_ARC);
     }
 }
 
 TEST_F(ArcEventsTest, EmptyLogsAndMissingClients)
 {
     listDays();
-    EXPECT_EQ(core.Label_StartArc, QStringLiteral("Архив пуст"));
-    EXPECT_FALSE(core.PanelLoad);
+    EXPECT_EQ(core.view().Label_StartArc, QStringLiteral("Архив пуст"));
+    EXPECT_FALSE(core.view().PanelLoad);
 
     // The local route reads as the first client of the command server's list: without one, no data and a
     // message saying why.
@@ -162,7 +162,7 @@ TEST_F(ArcEventsTest, EmptyLogsAndMissingClients)
     writeDay(QDate(2024, 3, 7));
     core.But_Info_ARCClick();
     EXPECT_FALSE(core.infoTimerOn());
-    EXPECT_EQ(core.Label_StartArc, QStringLiteral("нет данных"));
+    EXPECT_EQ(core.view().Label_StartArc, QStringLiteral("нет данных"));
     ASSERT_EQ(prompts->shown().size(), 1u);
     EXPECT_TRUE(prompts->shown()[0].text.contains(QStringLiteral("Список клиентов командного сервера пуст")));
 
@@ -173,7 +173,7 @@ TEST_F(ArcEventsTest, EmptyLogsAndMissingClients)
     for (; ticks < 100 && core.infoTimerOn(); ++ticks)
         core.tickInfo();
     EXPECT_EQ(ticks, ArcEventsCore::kLocalWaitTicks + 1);
-    EXPECT_EQ(core.Label_StartArc, QStringLiteral("нет данных"));
+    EXPECT_EQ(core.view().Label_StartArc, QStringLiteral("нет данных"));
 }
 
 TEST_F(ArcEventsTest, SortingAndColours)
@@ -182,23 +182,23 @@ TEST_F(ArcEventsTest, SortingAndColours)
     writeDay(QDate(2024, 3, 7));
     listDays();
     loadDays({0});
-    ASSERT_EQ(core.ListViewEventsARC.count(), 5);
+    ASSERT_EQ(core.events().count(), 5);
     core.ListViewEventsARCColumnClick(2); // "Тип"
-    EXPECT_EQ(core.ArcEvSortDir, 1);
+    EXPECT_EQ(core.sortDirection(), 1);
     QStringList kinds;
-    for (const ListRow &r : core.ListViewEventsARC.items())
+    for (const ListRow &r : core.events().items())
         kinds << r.SubItems.value(1);
     EXPECT_TRUE(std::is_sorted(kinds.begin(), kinds.end(),
                                [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; }));
     core.ListViewEventsARCColumnClick(2);
-    EXPECT_EQ(core.ArcEvSortDir, -1) << "the same column twice sorts descending";
+    EXPECT_EQ(core.sortDirection(), -1) << "the same column twice sorts descending";
     QStringList down;
-    for (const ListRow &r : core.ListViewEventsARC.items())
+    for (const ListRow &r : core.events().items())
         down << r.SubItems.value(1);
     std::reverse(kinds.begin(), kinds.end());
     EXPECT_EQ(down, kinds);
-    for (int i = 0; i < core.ListViewEventsARC.count(); ++i)
-        EXPECT_EQ(core.ListViewEventsARC.item(i).Caption, QString::number(i));
+    for (int i = 0; i < core.events().count(); ++i)
+        EXPECT_EQ(core.events().item(i).Caption, QString::number(i));
 
     EXPECT_EQ(ArcEventRowColor(kArcEvIconSetpoint), QColor(250, 250, 255));
     EXPECT_EQ(ArcEventRowColor(kArcEvIconCommand), QColor(255, 255, 245));
@@ -241,7 +241,7 @@ TEST_F(ArcEventsTest, TheRemoteRouteLoadsTheSameRows)
     writeDay(QDate(2024, 3, 8));
     listDays();
     loadDays({0, 1});
-    const std::vector<ListRow> local = core.ListViewEventsARC.items();
+    const std::vector<ListRow> local = core.events().items();
     ASSERT_EQ(local.size(), 10u);
 
     test::ArcFarEnd far(engine, translator);
@@ -260,7 +260,7 @@ TEST_F(ArcEventsTest, TheRemoteRouteLoadsTheSameRows)
         far.run100ms(clock);
         core.tickInfo();
     }
-    ASSERT_EQ(core.ListFileArc, (QStringList{"240307", "240308"}));
+    ASSERT_EQ(core.dayNames(), (QStringList{"240307", "240308"}));
     core.setDayChecked(0, true);
     core.setDayChecked(1, true);
     core.But_Load_ARCClick();
@@ -269,12 +269,12 @@ TEST_F(ArcEventsTest, TheRemoteRouteLoadsTheSameRows)
         core.tickLoad();
     }
     ASSERT_FALSE(core.loadTimerOn());
-    EXPECT_EQ(core.staleReplies, 1);
-    EXPECT_EQ(core.Label_ErrArcLoad, QStringLiteral("Всего загружено событий: 10"));
-    ASSERT_EQ(core.ListViewEventsARC.count(), 10);
+    EXPECT_EQ(core.staleReplies(), 1);
+    EXPECT_EQ(core.view().Label_ErrArcLoad, QStringLiteral("Всего загружено событий: 10"));
+    ASSERT_EQ(core.events().count(), 10);
     for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(core.ListViewEventsARC.item(i).SubItems, local[static_cast<size_t>(i)].SubItems) << i;
-        EXPECT_EQ(core.ListViewEventsARC.item(i).ImageIndex, local[static_cast<size_t>(i)].ImageIndex) << i;
+        EXPECT_EQ(core.events().item(i).SubItems, local[static_cast<size_t>(i)].SubItems) << i;
+        EXPECT_EQ(core.events().item(i).ImageIndex, local[static_cast<size_t>(i)].ImageIndex) << i;
     }
 }
 

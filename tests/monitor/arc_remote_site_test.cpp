@@ -182,7 +182,7 @@ TEST_F(ArcRemoteSite, TheSameLoadOverBothRoutesGivesTheSameTableAndEvents)
     std::vector<ListRow> rows[2];
     for (int route : {0, 1}) {
         ArcEventsCore events(link);
-        events.project = &project;
+        events.setProject(&project);
         events.showFor({QStringLiteral("PLC_1")}, true);
         events.setRoute(route);
         QTimer info, load;
@@ -192,13 +192,13 @@ TEST_F(ArcRemoteSite, TheSameLoadOverBothRoutesGivesTheSameTableAndEvents)
         load.start(ArcEventsCore::kTickMs);
         events.But_Info_ARCClick();
         ASSERT_TRUE(waitFor([&] { return !events.infoTimerOn(); }, 20000));
-        ASSERT_EQ(events.ListFileArc, (QStringList{"240307", "240308"})) << route;
+        ASSERT_EQ(events.dayNames(), (QStringList{"240307", "240308"})) << route;
         events.setDayChecked(0, true);
         events.setDayChecked(1, true);
         events.But_Load_ARCClick();
         ASSERT_TRUE(waitFor([&] { return !events.loadTimerOn(); }, 40000));
-        EXPECT_EQ(events.Label_ErrArcLoad, QStringLiteral("Всего загружено событий: 2")) << route;
-        rows[route] = events.ListViewEventsARC.items();
+        EXPECT_EQ(events.view().Label_ErrArcLoad, QStringLiteral("Всего загружено событий: 2")) << route;
+        rows[route] = events.events().items();
     }
     ASSERT_EQ(rows[0].size(), 2u);
     for (size_t i = 0; i < 2; ++i)

@@ -148,7 +148,7 @@ protected:
     {
         ArcEventsFixture::SetUp();
         clients.append(QStringLiteral("MONITOR1"), true);
-        form.core().project = &project;
+        form.core().setProject(&project);
     }
 
     ClientList clients;

@@ -204,7 +204,7 @@ TEST_F(MonitorPages, ArchivePageAndEventArchiveViewerTakeTheConfiguredStations)
     EXPECT_TRUE(form->eventArchive().isVisible());
     EXPECT_EQ(form->eventArchive().ComBoxPLC_Dat_ARC->itemText(0), PLCNet[0].Name);
     EXPECT_FALSE(form->eventArchive().Label_MessPro->isHidden()) << "no project loaded yet";
-    EXPECT_EQ(form->eventArchive().core().project, &form->core().project.tree());
+    EXPECT_EQ(form->eventArchive().core().project(), &form->core().project.tree());
 }
 
 // The hidden keys of an earlier archive plot pass the enabled state between them and the graph page's open key.

@@ -60,7 +60,7 @@ bool ArcEventAreaValid(const std::vector<uint16_t> &words)
     return ArcEventHeaderWords + ArcEventRecordWords * n <= static_cast<qint64>(words.size());
 }
 
-int ADDEventsToEventsList(TreeModel &project, const std::vector<uint16_t> &words, ListModel &list)
+int ADDEventsToEventsList(const TreeModel &project, const std::vector<uint16_t> &words, ListModel &list)
 {
     SetLastProc("ADDEventsToEventsList");
     TreeNode *first = project.first();
@@ -110,9 +110,9 @@ QColor ArcEventRowColor(int icon)
     }
 }
 
-ArcEventsCore::ArcEventsCore(ArcLink &link, QObject *parent) : QObject(parent), request(link)
+ArcEventsCore::ArcEventsCore(ArcLink &link, QObject *parent) : QObject(parent), request_(link)
 {
-    ListViewEventsARC.setColumns(ListViewEventsARCColumns());
+    ListViewEventsARC_.setColumns(ListViewEventsARCColumns());
 }
 
 QStringList ArcEventsCore::ComboBoxARCItems()
@@ -130,36 +130,36 @@ void ArcEventsCore::showFor(const QStringList &stations, bool projectLoaded)
 {
     SetCurrent("ViewTeg", "SpeedButton4Click");
     if (!stations.isEmpty()) {
-        ComBoxPLC_Dat_ARC = stations;
-        ComBoxPLC_Dat_ARCIndex = 0;
+        view_.ComBoxPLC_Dat_ARC = stations;
+        view_.ComBoxPLC_Dat_ARCIndex = 0;
     }
-    Label_MessPro = !projectLoaded;
+    view_.Label_MessPro = !projectLoaded;
     emit changed();
 }
 
 void ArcEventsCore::setRoute(int item)
 {
-    ComboBoxARC = item == 1 ? 1 : 0;
-    request.route = ComboBoxARC == 1 ? ArcRoute::Remote : ArcRoute::Local;
+    view_.ComboBoxARC = item == 1 ? 1 : 0;
+    request_.route = view_.ComboBoxARC == 1 ? ArcRoute::Remote : ArcRoute::Local;
     emit changed();
 }
 
 void ArcEventsCore::setStation(int index)
 {
-    if (index >= 0 && index < ComBoxPLC_Dat_ARC.size())
-        ComBoxPLC_Dat_ARCIndex = index;
+    if (index >= 0 && index < view_.ComBoxPLC_Dat_ARC.size())
+        view_.ComBoxPLC_Dat_ARCIndex = index;
     emit changed();
 }
 
 void ArcEventsCore::setDayChecked(int day, bool on)
 {
-    if (day >= 0 && day < CheckListFileArcChecked.size())
-        CheckListFileArcChecked[day] = on;
+    if (day >= 0 && day < view_.CheckListFileArcChecked.size())
+        view_.CheckListFileArcChecked[day] = on;
 }
 
 int ArcEventsCore::waitLimit() const
 {
-    return request.route == ArcRoute::Remote ? kRemoteWaitTicks : kLocalWaitTicks;
+    return request_.route == ArcRoute::Remote ? kRemoteWaitTicks : kLocalWaitTicks;
 }
 
 void ArcEventsCore::setInfoTimer(bool on)
@@ -182,10 +182,10 @@ void ArcEventsCore::setLoadTimer(bool on)
 // for. True (with the message) when that is so.
 bool ArcEventsCore::localClientMissing()
 {
-    if (request.route != ArcRoute::Local)
+    if (request_.route != ArcRoute::Local)
         return false;
-    request.localClient = toCp1251(request.link().firstClient());
-    if (!request.localClient.isEmpty())
+    request_.localClient = toCp1251(request_.link().firstClient());
+    if (!request_.localClient.isEmpty())
         return false;
     Prompts::instance().warning(
         QStringLiteral("Список клиентов командного сервера пуст: локальный архив событий читается от имени его "
@@ -193,39 +193,45 @@ bool ArcEventsCore::localClientMissing()
     return true;
 }
 
+// The day list emptied.
+void ArcEventsCore::clearDays()
+{
+    view_.CheckListFileArc.clear();
+    view_.CheckListFileArcChecked.clear();
+    ListFileArc_.clear();
+}
+
 void ArcEventsCore::But_Info_ARCClick()
 {
     SetCurrent("ARC_Events", "But_Info_ARCClick");
     if (localClientMissing()) {
-        Label_StartArc = QStringLiteral("нет данных");
-        Label_EndArc = QStringLiteral(">");
-        CheckListFileArc.clear();
-        CheckListFileArcChecked.clear();
-        ListFileArc.clear();
-        PanelLoad = false;
+        view_.Label_StartArc = QStringLiteral("нет данных");
+        view_.Label_EndArc = QStringLiteral(">");
+        clearDays();
+        view_.PanelLoad = false;
         emit changed();
         return;
     }
     setInfoTimer(true);
-    But_Info_ARC = false;
-    ArcEvWaitTicks = 0;
-    Progress_Info_ARC_visible = true;
-    Progress_Info_ARC = 1;
-    request.send(ArcEventDaysRequest(ComBoxPLC_Dat_ARCIndex));
+    view_.But_Info_ARC = false;
+    ArcEvWaitTicks_ = 0;
+    view_.Progress_Info_ARC_visible = true;
+    view_.Progress_Info_ARC = 1;
+    request_.send(ArcEventDaysRequest(view_.ComBoxPLC_Dat_ARCIndex));
     emit changed();
 }
 
 void ArcEventsCore::endInfo()
 {
     setInfoTimer(false);
-    But_Info_ARC = true;
-    Progress_Info_ARC_visible = false;
+    view_.But_Info_ARC = true;
+    view_.Progress_Info_ARC_visible = false;
 }
 
 void ArcEventsCore::stepProgress()
 {
-    if (++Progress_Info_ARC > kProgressMax)
-        Progress_Info_ARC = 0;
+    if (++view_.Progress_Info_ARC > kProgressMax)
+        view_.Progress_Info_ARC = 0;
 }
 
 void ArcEventsCore::tickInfo()
@@ -233,39 +239,36 @@ void ArcEventsCore::tickInfo()
     SetCurrent("ARC_Events", "Timer_Info_ARCTimer");
     if (!infoTimer_)
         return;
-    request.retry();
-    const ArcEventDaysReply r = DecodeArcEventDays(request.read());
+    request_.retry();
+    const ArcEventDaysReply r = DecodeArcEventDays(request_.read());
     if (r.status != ArcReplyStatus::Accepted) {
-        ++ArcEvWaitTicks;
+        ++ArcEvWaitTicks_;
     } else {
-        CheckListFileArc.clear();
-        CheckListFileArcChecked.clear();
-        ListFileArc.clear();
+        clearDays();
         if (r.days.isEmpty()) {
-            Label_StartArc = QStringLiteral("Архив пуст");
-            PanelLoad = false;
+            view_.Label_StartArc = QStringLiteral("Архив пуст");
+            view_.PanelLoad = false;
         }
         for (const QString &day : r.days) {
-            CheckListFileArc.append(formatMonthDate(FileNameArcToTimePoint(day, QStringLiteral("000000")).date()));
-            CheckListFileArcChecked.append(false);
-            ListFileArc.append(day);
+            view_.CheckListFileArc.append(
+                formatMonthDate(FileNameArcToTimePoint(day, QStringLiteral("000000")).date()));
+            view_.CheckListFileArcChecked.append(false);
+            ListFileArc_.append(day);
         }
-        if (!CheckListFileArc.isEmpty()) {
-            Label_StartArc = CheckListFileArc.first();
-            Label_EndArc = CheckListFileArc.last();
-            PanelLoad = true;
+        if (!view_.CheckListFileArc.isEmpty()) {
+            view_.Label_StartArc = view_.CheckListFileArc.first();
+            view_.Label_EndArc = view_.CheckListFileArc.last();
+            view_.PanelLoad = true;
         }
         endInfo();
     }
-    if (ArcEvWaitTicks > waitLimit()) {
-        ArcEvWaitTicks = 0;
+    if (ArcEvWaitTicks_ > waitLimit()) {
+        ArcEvWaitTicks_ = 0;
         endInfo();
-        Label_StartArc = QStringLiteral("нет данных");
-        Label_EndArc = QStringLiteral(">");
-        CheckListFileArc.clear();
-        CheckListFileArcChecked.clear();
-        ListFileArc.clear();
-        PanelLoad = false;
+        view_.Label_StartArc = QStringLiteral("нет данных");
+        view_.Label_EndArc = QStringLiteral(">");
+        clearDays();
+        view_.PanelLoad = false;
     }
     stepProgress();
     emit changed();
@@ -274,15 +277,15 @@ void ArcEventsCore::tickInfo()
 // Requests the first checked day at or after `from`; false when there is none.
 bool ArcEventsCore::requestDay(int from)
 {
-    for (int i = std::max(from, 0); i < CheckListFileArc.size(); ++i) {
-        if (!CheckListFileArcChecked.value(i))
+    for (int i = std::max(from, 0); i < view_.CheckListFileArc.size(); ++i) {
+        if (!view_.CheckListFileArcChecked.value(i))
             continue;
-        ArcEvDayIndex = i;
-        Edit_In = ArcEventDayRequest(ComBoxPLC_Dat_ARCIndex, ListFileArc.value(i));
+        ArcEvDayIndex_ = i;
+        Edit_In_ = ArcEventDayRequest(view_.ComBoxPLC_Dat_ARCIndex, ListFileArc_.value(i));
         staleResends_ = 0;
-        request.send(Edit_In);
-        ArcEvWaitTicks = 0;
-        Progress_Info_ARC = 1;
+        request_.send(Edit_In_);
+        ArcEvWaitTicks_ = 0;
+        view_.Progress_Info_ARC = 1;
         return true;
     }
     return false;
@@ -291,41 +294,41 @@ bool ArcEventsCore::requestDay(int from)
 void ArcEventsCore::But_Load_ARCClick()
 {
     SetCurrent("ARC_Events", "But_Load_ARCClick");
-    if (CheckListFileArc.isEmpty())
+    if (view_.CheckListFileArc.isEmpty())
         return;
     if (localClientMissing()) {
-        Label_ErrArcLoad = QStringLiteral("нет данных");
+        view_.Label_ErrArcLoad = QStringLiteral("нет данных");
         emit changed();
         return;
     }
-    ListViewEventsARC.clear();
+    ListViewEventsARC_.clear();
     if (!requestDay(0))
         return;
     setLoadTimer(true);
-    But_Load_ARC = false;
-    Progress_Info_ARC_visible = true;
-    EditErrVisible = false;
-    ArcEvLoadError = false;
-    Label_ErrArcLoad = QStringLiteral(">");
-    ArcEvTotal = 0;
+    view_.But_Load_ARC = false;
+    view_.Progress_Info_ARC_visible = true;
+    view_.EditErrVisible = false;
+    ArcEvLoadError_ = false;
+    view_.Label_ErrArcLoad = QStringLiteral(">");
+    ArcEvTotal_ = 0;
     emit changed();
 }
 
 void ArcEventsCore::endLoad()
 {
     setLoadTimer(false);
-    But_Load_ARC = true;
-    Progress_Info_ARC_visible = false;
+    view_.But_Load_ARC = true;
+    view_.Progress_Info_ARC_visible = false;
 }
 
 void ArcEventsCore::numberRows()
 {
-    for (int i = 0; i < ListViewEventsARC.count(); ++i) {
+    for (int i = 0; i < ListViewEventsARC_.count(); ++i) {
         const QString caption = QString::number(i);
-        if (ListViewEventsARC.item(i).Caption != caption) {
-            ListRow r = ListViewEventsARC.item(i);
+        if (ListViewEventsARC_.item(i).Caption != caption) {
+            ListRow r = ListViewEventsARC_.item(i);
             r.Caption = caption;
-            ListViewEventsARC.setItem(i, std::move(r));
+            ListViewEventsARC_.setItem(i, std::move(r));
         }
     }
 }
@@ -333,33 +336,33 @@ void ArcEventsCore::numberRows()
 // The reply of the day in hand: false while there is none yet (or only an answer to another request).
 bool ArcEventsCore::decodeDay()
 {
-    request.retry();
-    const ArcEventDayReply r = DecodeArcEventDay(request.read(), ComBoxPLC_Dat_ARCIndex,
-                                                 ListFileArc.value(ArcEvDayIndex),
-                                                 static_cast<int>(ComBoxPLC_Dat_ARC.size()));
+    request_.retry();
+    const ArcEventDayReply r = DecodeArcEventDay(request_.read(), view_.ComBoxPLC_Dat_ARCIndex,
+                                                 ListFileArc_.value(ArcEvDayIndex_),
+                                                 static_cast<int>(view_.ComBoxPLC_Dat_ARC.size()));
     if (r.status == ArcReplyStatus::Stale) {
         // Another request's answer took this one's place over the link: asked again, a few times at most.
-        ++staleReplies;
-        if (request.route == ArcRoute::Remote && staleResends_ < kMaxStaleResends) {
+        ++staleReplies_;
+        if (request_.route == ArcRoute::Remote && staleResends_ < kMaxStaleResends) {
             ++staleResends_;
-            request.send(Edit_In);
+            request_.send(Edit_In_);
         }
     }
     if (r.status == ArcReplyStatus::None || r.status == ArcReplyStatus::Stale)
         return false;
     if (r.status == ArcReplyStatus::Rejected) {
-        EditErr = r.error;
-        ArcEvLoadError = true;
+        view_.EditErr = r.error;
+        ArcEvLoadError_ = true;
         return true;
     }
     // A day whose signature or record count does not fit the words it holds is damaged: nothing of it is taken.
     if (!ArcEventAreaValid(r.words)) {
-        EditErr = QStringLiteral("Файл архива поврежден");
-        ArcEvLoadError = true;
+        view_.EditErr = QStringLiteral("Файл архива поврежден");
+        ArcEvLoadError_ = true;
         return true;
     }
-    if (project)
-        ArcEvTotal += ADDEventsToEventsList(*project, r.words, ListViewEventsARC);
+    if (project_)
+        ArcEvTotal_ += ADDEventsToEventsList(*project_, r.words, ListViewEventsARC_);
     numberRows();
     return true;
 }
@@ -369,59 +372,59 @@ void ArcEventsCore::tickLoad()
     SetCurrent("ARC_Events", "Timer_Load_ARCTimer");
     if (!loadTimer_)
         return;
-    if (ArcEvLoadError) {
+    if (ArcEvLoadError_) {
         endLoad();
-        Label_ErrArcLoad = QStringLiteral("ошибка данных");
-        EditErr += QStringLiteral(" для: ") + CheckListFileArc.value(ArcEvDayIndex);
-        EditErrVisible = true;
+        view_.Label_ErrArcLoad = QStringLiteral("ошибка данных");
+        view_.EditErr += QStringLiteral(" для: ") + view_.CheckListFileArc.value(ArcEvDayIndex_);
+        view_.EditErrVisible = true;
         emit changed();
         return;
     }
-    EditErr.clear();
+    view_.EditErr.clear();
     if (decodeDay()) {
-        if (ArcEvLoadError) {
+        if (ArcEvLoadError_) {
             emit changed();
             return;
         }
-        if (requestDay(ArcEvDayIndex + 1)) {
+        if (requestDay(ArcEvDayIndex_ + 1)) {
             emit changed();
             return;
         }
         endLoad();
     } else {
-        ++ArcEvWaitTicks;
+        ++ArcEvWaitTicks_;
     }
-    if (ArcEvWaitTicks > waitLimit()) {
-        ArcEvWaitTicks = 0;
+    if (ArcEvWaitTicks_ > waitLimit()) {
+        ArcEvWaitTicks_ = 0;
         endLoad();
-        Label_ErrArcLoad = QStringLiteral("нет данных");
+        view_.Label_ErrArcLoad = QStringLiteral("нет данных");
     }
     stepProgress();
     // The running total, until an error takes the label: a load whose first tick found no answer yet (a remote
     // day on its way) still ends showing all it loaded.
     const QString total = QStringLiteral("Всего загружено событий: ");
-    if (Label_ErrArcLoad == QLatin1String(">") || Label_ErrArcLoad.startsWith(total))
-        Label_ErrArcLoad = total + QString::number(ArcEvTotal);
+    if (view_.Label_ErrArcLoad == QLatin1String(">") || view_.Label_ErrArcLoad.startsWith(total))
+        view_.Label_ErrArcLoad = total + QString::number(ArcEvTotal_);
     emit changed();
 }
 
 void ArcEventsCore::ListViewEventsARCColumnClick(int column)
 {
     SetCurrent("ARC_Events", "ListViewEventsARCColumnClick");
-    if (column == ArcEvSortColumn) {
-        ArcEvSortDir = -ArcEvSortDir;
+    if (column == ArcEvSortColumn_) {
+        ArcEvSortDir_ = -ArcEvSortDir_;
     } else {
-        ArcEvSortColumn = column;
-        ArcEvSortDir = 1;
+        ArcEvSortColumn_ = column;
+        ArcEvSortDir_ = 1;
     }
-    std::vector<ListRow> rows = ListViewEventsARC.items();
+    std::vector<ListRow> rows = ListViewEventsARC_.items();
     // A row without the clicked column compares as an empty text.
     auto key = [column](const ListRow &r) { return column == 0 ? r.Caption : r.SubItems.value(column - 1); };
-    const int dir = ArcEvSortDir;
+    const int dir = ArcEvSortDir_;
     std::stable_sort(rows.begin(), rows.end(), [&](const ListRow &a, const ListRow &b) {
         return dir * QString::compare(key(a), key(b), Qt::CaseInsensitive) < 0;
     });
-    ListViewEventsARC.setRows(std::move(rows));
+    ListViewEventsARC_.setRows(std::move(rows));
     numberRows();
     emit changed();
 }
@@ -429,14 +432,14 @@ void ArcEventsCore::ListViewEventsARCColumnClick(int column)
 QString ArcEventsCore::exportList(const QString &fileName)
 {
     SetCurrent("ARC_Events", "ButExportListClick");
-    if (ListViewEventsARC.isEmpty() || fileName.isEmpty())
+    if (ListViewEventsARC_.isEmpty() || fileName.isEmpty())
         return {};
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     bool ok = false;
     if (suffix == QLatin1String("htm") || suffix == QLatin1String("html")) {
-        ok = ListViewToHTML(ListViewEventsARC, fileName, caption(), false);
+        ok = ListViewToHTML(ListViewEventsARC_, fileName, caption(), false);
     } else {
-        ok = WriteExportText(fileName, JournalLines(ListViewEventsARC, 4));
+        ok = WriteExportText(fileName, JournalLines(ListViewEventsARC_, 4));
     }
     if (!ok) {
         Prompts::instance().warning(QStringLiteral("Экспорт не выполнен: файл не записан: ") + fileName);

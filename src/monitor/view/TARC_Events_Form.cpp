@@ -53,7 +53,7 @@ TARC_Events_Form::TARC_Events_Form(ArcLink &link, QWidget *parent) : QWidget(par
     setObjectName(QStringLiteral("ARC_Events_Form"));
     setWindowTitle(ArcEventsCore::caption());
     resize(1200, 700);
-    colors_.setSourceModel(&core_.ListViewEventsARC);
+    colors_.setSourceModel(&core_.events());
     ListViewEventsARC = MakeListView("ListViewEventsARC", &colors_);
     ListViewEventsARC->header()->setSectionsClickable(true);
     QHeaderView *header = ListViewEventsARC->header();
@@ -150,53 +150,60 @@ void TARC_Events_Form::showFor(const QStringList &stations, bool projectLoaded)
     BringToFront(this);
 }
 
-void TARC_Events_Form::showState()
+void TARC_Events_Form::showState() { apply(core_.view()); }
+
+void TARC_Events_Form::apply(const ArcEventsCore::View &v)
 {
-    if (ComboBoxARC->currentIndex() != core_.ComboBoxARC)
-        ComboBoxARC->setCurrentIndex(core_.ComboBoxARC);
+    if (shownValid_ && v == shown_)
+        return;
+    if (ComboBoxARC->currentIndex() != v.ComboBoxARC)
+        ComboBoxARC->setCurrentIndex(v.ComboBoxARC);
     QStringList shown;
     for (int i = 0; i < ComBoxPLC_Dat_ARC->count(); ++i)
         shown << ComBoxPLC_Dat_ARC->itemText(i);
-    if (shown != core_.ComBoxPLC_Dat_ARC) {
+    if (shown != v.ComBoxPLC_Dat_ARC) {
         ComBoxPLC_Dat_ARC->clear();
-        ComBoxPLC_Dat_ARC->addItems(core_.ComBoxPLC_Dat_ARC);
+        ComBoxPLC_Dat_ARC->addItems(v.ComBoxPLC_Dat_ARC);
     }
-    if (ComBoxPLC_Dat_ARC->currentIndex() != core_.ComBoxPLC_Dat_ARCIndex)
-        ComBoxPLC_Dat_ARC->setCurrentIndex(core_.ComBoxPLC_Dat_ARCIndex);
-    setChangedText(Label_StartArc, core_.Label_StartArc);
-    setChangedText(Label_EndArc, core_.Label_EndArc);
-    setChangedText(Label_ErrArcLoad, core_.Label_ErrArcLoad);
-    setChangedText(EditErr, core_.EditErr);
-    EditErr->setVisible(core_.EditErrVisible);
-    PanelLoad->setVisible(core_.PanelLoad);
-    Label_MessPro->setVisible(core_.Label_MessPro);
-    But_Info_ARC->setEnabled(core_.But_Info_ARC);
-    But_Load_ARC->setEnabled(core_.But_Load_ARC);
-    Progress_Info_ARC->setVisible(core_.Progress_Info_ARC_visible);
-    Progress_Info_ARC->setValue(std::clamp(core_.Progress_Info_ARC, 0, ArcEventsCore::kProgressMax));
-    showDays();
+    if (ComBoxPLC_Dat_ARC->currentIndex() != v.ComBoxPLC_Dat_ARCIndex)
+        ComBoxPLC_Dat_ARC->setCurrentIndex(v.ComBoxPLC_Dat_ARCIndex);
+    setChangedText(Label_StartArc, v.Label_StartArc);
+    setChangedText(Label_EndArc, v.Label_EndArc);
+    setChangedText(Label_ErrArcLoad, v.Label_ErrArcLoad);
+    setChangedText(EditErr, v.EditErr);
+    EditErr->setVisible(v.EditErrVisible);
+    PanelLoad->setVisible(v.PanelLoad);
+    Label_MessPro->setVisible(v.Label_MessPro);
+    But_Info_ARC->setEnabled(v.But_Info_ARC);
+    But_Load_ARC->setEnabled(v.But_Load_ARC);
+    Progress_Info_ARC->setVisible(v.Progress_Info_ARC_visible);
+    Progress_Info_ARC->setValue(std::clamp(v.Progress_Info_ARC, 0, ArcEventsCore::kProgressMax));
+    showDays(v);
+    shown_ = v;
+    shownValid_ = true;
 }
 
-void TARC_Events_Form::showDays()
+// The day list refilled when its texts differ; the operator's ticks stay in the list between refills.
+void TARC_Events_Form::showDays(const ArcEventsCore::View &v)
 {
-    bool same = CheckListFileArc->count() == core_.CheckListFileArc.size();
+    bool same = CheckListFileArc->count() == v.CheckListFileArc.size();
     for (int i = 0; same && i < CheckListFileArc->count(); ++i)
-        same = CheckListFileArc->item(i)->text() == core_.CheckListFileArc[i];
+        same = CheckListFileArc->item(i)->text() == v.CheckListFileArc[i];
     if (same)
         return;
     filling_ = true;
     CheckListFileArc->clear();
-    for (int i = 0; i < core_.CheckListFileArc.size(); ++i) {
-        auto *item = new QListWidgetItem(core_.CheckListFileArc[i], CheckListFileArc);
+    for (int i = 0; i < v.CheckListFileArc.size(); ++i) {
+        auto *item = new QListWidgetItem(v.CheckListFileArc[i], CheckListFileArc);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(core_.CheckListFileArcChecked.value(i) ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(v.CheckListFileArcChecked.value(i) ? Qt::Checked : Qt::Unchecked);
     }
     filling_ = false;
 }
 
 QString TARC_Events_Form::ButExportListClick()
 {
-    if (core_.ListViewEventsARC.isEmpty())
+    if (core_.events().isEmpty())
         return {};
     const QString file = Prompts::instance().saveFileName(
         QStringLiteral(" Файл экспорта "), QStringLiteral("List_.txt"),

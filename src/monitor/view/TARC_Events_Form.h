@@ -47,7 +47,8 @@ signals:
 private:
     QWidget *buildTop();
     void showState();
-    void showDays();
+    void apply(const ArcEventsCore::View &v);
+    void showDays(const ArcEventsCore::View &v);
 
     // The rows' background by their icons.
     class Colors : public QIdentityProxyModel {
@@ -59,6 +60,8 @@ private:
     ArcEventsCore core_;
     Colors colors_;
     bool filling_ = false;
+    ArcEventsCore::View shown_; // what the controls show
+    bool shownValid_ = false;   // false: the next view is applied whole
 };
 
 // The window instance, created once by the program entry (nullptr before that and in tests that do not create it).

@@ -135,7 +135,7 @@ void TViewTegForm::attachEventArchive(TARC_Events_Form *w)
 
 void TViewTegForm::wireEventArchive(TARC_Events_Form &w)
 {
-    w.core().project = &core_.project.tree();
+    w.core().setProject(&core_.project.tree());
     connect(&w, &TARC_Events_Form::logLine, &core_, guarded(&w, &core_, &ViewTegCore::log));
 }
 
