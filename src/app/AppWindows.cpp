@@ -191,7 +191,7 @@ void AppWindows::create()
 void AppWindows::createMonitor(TPLC_Form &plc, ExchangeControl *exchange)
 {
     TViewTegForm *viewTeg = make(viewTeg_, ViewTegForm);
-    viewTeg->core().exchange = exchange;
+    viewTeg->core().setExchange(exchange);
     arcLink_ = std::make_unique<PlcArcLink>(plc.core().translator, plc.core().engine);
     viewTeg->attachArcLink(arcLink_.get());
     if (auto *app = qobject_cast<ScadaApplication *>(QCoreApplication::instance()))

@@ -83,7 +83,7 @@ protected:
 TEST_F(JournalsOnSite, ASetpointIsJournaledWithItsOperatorThePlantsEventsAreListedAndTheJournalSurvivesARestart)
 {
     startProgram();
-    EXPECT_TRUE(ViewTegForm->core().Check_NewListEv) << "automatic refresh switched on by Window.ini";
+    EXPECT_TRUE(ViewTegForm->core().view().Check_NewListEv) << "automatic refresh switched on by Window.ini";
 
     // The operator changes the setpoint through the tag list; the access period ends before the next drain.
     OperatorAccess = true;

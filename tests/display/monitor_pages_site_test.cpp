@@ -111,7 +111,7 @@ TEST_F(MonitorPagesOnSite, AnAlarmOfThePlantIsListedWithItsTimesAndMailed)
     startProgram();
     const AlarmTable &alarms = ViewTegForm->Alarms->table();
     ASSERT_GT(alarms.AllarmCount(), 0);
-    EXPECT_TRUE(ViewTegForm->core().CheckBoxMail) << "switched on by Window.ini";
+    EXPECT_TRUE(ViewTegForm->core().view().CheckBoxMail) << "switched on by Window.ini";
 
     // An alarm that came and went: one row with both times.
     ASSERT_TRUE(QTest::qWaitFor(

@@ -357,7 +357,7 @@ protected:
     {
         busyImage(13, true);
         ViewTegCore &core = ViewTegForm->core();
-        const ProjectModel &project = core.project;
+        const ProjectModel &project = core.project();
         int longest = 0;
         for (int i = 1; i < project.count(); ++i) {
             if (project.node(i)->level() == 1)
@@ -375,7 +375,7 @@ protected:
         }
         core.TreeViewNetChange(1);
         core.TreeViewProjectChange(longest);
-        ListModel &channels = core.ListViewChenal;
+        ListModel &channels = ViewTegForm->chenList().list;
         for (int row = 0; row < 5 && row < channels.count(); ++row)
             channels.setChecked(row, true);
         showArchiveFound();

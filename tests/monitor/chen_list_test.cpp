@@ -87,7 +87,7 @@ TEST_F(ChenList, EditorsGetTheConvertedChannel)
     EXPECT_TRUE(editors.calls[2].flag);
     EXPECT_EQ(editors.calls[2].chen.Word, 407);
     EXPECT_EQ(editors.calls[2].chen.Bit, 3);
-    EXPECT_EQ(core.CurChen.Name, QStringLiteral("FL"));
+    EXPECT_EQ(core.currentChannel().Name, QStringLiteral("FL"));
 }
 
 TEST_F(ChenList, EditorLimits)
@@ -273,7 +273,7 @@ TEST_F(ChenList, ListFileWithAGapInItsSectionNumbersLoadsWhatItHolds)
         names << r.Data->Name;
     EXPECT_EQ(names, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("D"), QStringLiteral("E")}));
     EXPECT_EQ(chen.list.item(3).Caption, QStringLiteral("Е"));
-    EXPECT_EQ(core.Memo_Log.filter(QStringLiteral("заявленных")),
+    EXPECT_EQ(core.logLines().filter(QStringLiteral("заявленных")),
               QStringList{QStringLiteral("Файл списка каналов: ") + file + QStringLiteral(" содержит 4 из 5 заявленных каналов.")});
 
     // A count below the sections present reads that many, in number order.
@@ -282,7 +282,7 @@ TEST_F(ChenList, ListFileWithAGapInItsSectionNumbersLoadsWhatItHolds)
     ASSERT_TRUE(chen.OpenList(write(QStringLiteral("two.lst"), two), true));
     ASSERT_EQ(chen.list.count(), 2);
     EXPECT_EQ(chen.list.item(1).Data->Name, QStringLiteral("B"));
-    EXPECT_EQ(core.Memo_Log.filter(QStringLiteral("заявленных")).size(), 1);
+    EXPECT_EQ(core.logLines().filter(QStringLiteral("заявленных")).size(), 1);
 }
 
 TEST_F(ChenList, AListOfAnotherProjectAsks)

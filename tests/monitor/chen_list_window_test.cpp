@@ -42,7 +42,7 @@ protected:
     }
     int firstChannel(bool discrete)
     {
-        const ProjectModel &m = form->core().project;
+        const ProjectModel &m = form->core().project();
         for (int i = 2; i < m.count(); ++i)
             if (m.record(i) && m.record(i)->ChenOK && m.record(i)->DiscretOK == discrete)
                 return i;
@@ -123,7 +123,7 @@ TEST_F(ChenListWindow, EnterInTheTreeAndClicksOnThePicturesOpenTheEditor)
     QTest::mouseClick(p->ImageChenList, Qt::LeftButton);
     ASSERT_EQ(editors.calls.size(), 3u);
     for (const auto &call : editors.calls)
-        EXPECT_EQ(call.chen.Name, form->core().project.record(node)->Name);
+        EXPECT_EQ(call.chen.Name, form->core().project().record(node)->Name);
 }
 
 // The structure page may go before the channel list that watches its tree and picture (the window's own order of

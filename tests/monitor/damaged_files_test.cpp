@@ -108,7 +108,7 @@ protected:
                      [this](const QString &p) {
                          write(QStringLiteral("P3.tre"), {QStringLiteral("P3"), QStringLiteral("\tFL")});
                          const ProjectLoadResult r = core.LoadProject(p);
-                         const TItemRec *rec = core.project.record(1);
+                         const TItemRec *rec = core.project().record(1);
                          return Outcome{r.notes + prompts->texts(), r.status == ProjectLoadStatus::Missing,
                                         rec ? rec->Hint : QString()};
                      },
@@ -122,7 +122,7 @@ protected:
                                             QStringLiteral("P1")};
                          objects.ListViewObjets.setRows({object});
                          objects.ListObjetsSelect(0);
-                         return Outcome{core.Memo_Log + prompts->texts(), chen.list.isEmpty(),
+                         return Outcome{core.logLines() + prompts->texts(), chen.list.isEmpty(),
                                         chen.list.isEmpty() ? QString() : chen.list.item(0).Caption};
                      },
                      [this](const QString &p) {
@@ -136,7 +136,7 @@ protected:
                      [this](const QString &p) {
                          objects.ListViewObjets.clear();
                          objects.OpenListObj(p);
-                         return Outcome{core.Memo_Log + prompts->texts(), objects.ListViewObjets.isEmpty(),
+                         return Outcome{core.logLines() + prompts->texts(), objects.ListViewObjets.isEmpty(),
                                         objects.ListViewObjets.isEmpty()
                                             ? QString()
                                             : objects.ListViewObjets.item(0).SubItems.value(ObjName)};
@@ -261,7 +261,7 @@ TEST_F(DamagedSiteFiles, EveryKindSaysWhatItFoundGoesOnAndSavesOverNothing)
                                                                        QDir::AllEntries | QDir::System | QDir::Hidden))
                 QFile::remove(QDir(fi.absolutePath()).filePath(n));
             writeDamaged(path, k.good, d, k.key, k.cap);
-            core.Memo_Log.clear();
+            core.clearLog();
             prompts->clear();
 
             Outcome o;

@@ -41,7 +41,7 @@ protected:
             tree << QStringLiteral("\t\t") + QString::fromUtf8(n);
         write(QStringLiteral("P.tre"), tree);
         ASSERT_EQ(core.LoadProject(dir.filePath(QStringLiteral("P.pro"))).status, ProjectLoadStatus::Loaded);
-        core.DumpIndex = 0;
+        ASSERT_EQ(core.dumpIndex(), 0); // the project reads station 0
         PLCNet[0].Name = QStringLiteral("PLC_1");
         PLCNet[0].StartAddr = kStart;
         PLCNet[0].Count = 2000;
@@ -291,7 +291,7 @@ TEST_F(EventJournalTest, TheWatchRefreshesWhenTheAreaHeadChanges)
     SetImageWord(0, kStart, 1);
     ev.watchArea();
     EXPECT_FALSE(ev.timerOn()); // automatic refresh is off
-    core.Check_NewListEv = true;
+    core.setEventsAutoRefresh(true);
     ev.watchArea();
     EXPECT_TRUE(ev.timerOn());
     ev.Timer_EventsTimer();
@@ -305,7 +305,7 @@ TEST_F(EventJournalTest, SelectingARowNamesItsNode)
     refresh();
     EXPECT_EQ(ev.nodeToShow(), -1);
     ev.ListViewEventsChange(0);
-    EXPECT_EQ(core.LabFullNode, QStringLiteral("P\\Группа\\Работа насоса 1 "));
+    EXPECT_EQ(core.view().LabFullNode, QStringLiteral("P\\Группа\\Работа насоса 1 "));
     EXPECT_EQ(ev.nodeToShow(), 4);
     ev.clear();
     EXPECT_EQ(ev.ListViewEvents.count(), 0);

@@ -90,8 +90,8 @@ TEST_F(EventsPageTest, StartUpReadsTheEventsAndAnEventLeadsToItsNode)
     page->ListViewEvents->setCurrentIndex(m->index(0, 1));
     page->ListViewEventsDblClick();
     EXPECT_EQ(form->PageControl->currentIndex(), TViewTegForm::PageStructure);
-    ASSERT_TRUE(form->core().project.selectedRecord());
-    EXPECT_EQ(form->core().project.selectedRecord()->Name, QStringLiteral("FL_AlarmPLC"));
+    ASSERT_TRUE(form->core().project().selectedRecord());
+    EXPECT_EQ(form->core().project().selectedRecord()->Name, QStringLiteral("FL_AlarmPLC"));
 
     // Another station's project empties the journal.
     emit form->core().stationSelected();
@@ -113,7 +113,7 @@ TEST_F(EventsPageTest, ADoubleClickOnTheStationShowsItsEventsAtOnce)
     ASSERT_EQ(m->rowCount(), 1);
     EXPECT_EQ(m->index(0, 1).data().toString(), QStringLiteral("2024.05.07_09:03:00"));
     // The half-second watch sees the same area head: nothing more to read.
-    core().Check_NewListEv = true;
+    core().setEventsAutoRefresh(true);
     page->events().watchArea();
     page->events().watchArea();
     decode();
@@ -132,7 +132,7 @@ TEST_F(EventsPageTest, JournalFilledByTheTickSavedAtStopAndLoadedAtStart)
     EXPECT_FALSE(m->index(0, 0).data(Qt::DecorationRole).isNull());
     AddListAction(52, QStringLiteral("Команда"), QStringLiteral("Насос 1"), QStringLiteral("ВКЛ."));
     form->saveJournals(); // the last action is drained by the stop
-    const QString file = form->core().OperListFile;
+    const QString file = form->core().operListFile();
     EXPECT_TRUE(file.startsWith(PathARC));
 
     form.reset();
@@ -155,7 +155,7 @@ TEST_F(EventsPageTest, ViewerShowsACopySortsExportsAndOpensStoredLists)
     EXPECT_TRUE(viewer.isVisible());
     EXPECT_EQ(viewer.windowTitle(), QStringLiteral("Список действий Оператора"));
     EXPECT_EQ(page->LabNamePLC->text(), QStringLiteral("Список событий для: PLC_1"));
-    EXPECT_EQ(viewer.CBoxPLC->text(), form->core().CBoxPLC);
+    EXPECT_EQ(viewer.CBoxPLC->text(), form->core().stationName());
     ASSERT_EQ(viewer.core().ListViewOperator.count(), 2);
 
     // Sorting the copy leaves the journal as it is.
@@ -178,7 +178,7 @@ TEST_F(EventsPageTest, ViewerShowsACopySortsExportsAndOpensStoredLists)
 
     // A stored journal opened in the viewer; a file that is not a list file keeps the rows.
     ASSERT_TRUE(page->journal().save());
-    prompts->answerFile(form->core().OperListFile);
+    prompts->answerFile(form->core().operListFile());
     page->journal().clear();
     viewer.SpBut_OpenList->click();
     EXPECT_EQ(viewer.core().ListViewOperator.count(), 2);
@@ -250,7 +250,7 @@ TEST_F(EventsPageTest, MonitorExportsWriteWhatTheirEntriesSay)
     const QString all = dir.filePath(QStringLiteral("OpList_.dat"));
     page->exportOperList(all);
     EXPECT_EQ(readFile(all), readFile(csv));
-    EXPECT_TRUE(form->core().Memo_Log.last().startsWith(QStringLiteral("Экспорт списка действий оператора: ")));
+    EXPECT_TRUE(form->core().logLines().last().startsWith(QStringLiteral("Экспорт списка действий оператора: ")));
 
     oneEvent();
     page->Key_NewListEvClick();

@@ -234,13 +234,13 @@ TEST_F(ObjectCards, AnEmptyLinkedListFileIsSaid)
     add(QStringLiteral("P1"));
     chen.BitBtnADD_Click(2);
     writeFile(file(QStringLiteral("P1_list.lst")), QByteArray());
-    core.Memo_Log.clear();
+    core.clearLog();
     objects.ListObjetsSelect(0);
     EXPECT_EQ(chen.list.count(), 0);
     EXPECT_EQ(chen.Label_List_Name, ObjectsCore::kNoList);
-    ASSERT_EQ(core.Memo_Log.size(), 1) << core.Memo_Log.join('|').toStdString();
-    EXPECT_TRUE(core.Memo_Log[0].contains(file(QStringLiteral("P1_list.lst")))) << core.Memo_Log[0].toStdString();
-    EXPECT_TRUE(core.Memo_Log[0].contains(QStringLiteral("пуст"))) << core.Memo_Log[0].toStdString();
+    ASSERT_EQ(core.logLines().size(), 1) << core.logLines().join('|').toStdString();
+    EXPECT_TRUE(core.logLines()[0].contains(file(QStringLiteral("P1_list.lst")))) << core.logLines()[0].toStdString();
+    EXPECT_TRUE(core.logLines()[0].contains(QStringLiteral("пуст"))) << core.logLines()[0].toStdString();
 }
 
 // A linked list and a note written in UTF-8 read as written, said once each: the alarm channel at word 25 shows its
@@ -277,7 +277,7 @@ TEST_F(ObjectCards, ListsAndNotesInUtf8ReadAsWrittenAndGarbledKindsShowNoValue)
     for (const auto &c : cases) {
         writeFile(file(QStringLiteral("P1_list.lst")), c.list);
         writeFile(file(QStringLiteral("P1_memo.txt")), c.memo);
-        core.Memo_Log.clear();
+        core.clearLog();
         objects.ListObjetsSelect(0);
         EXPECT_EQ(objects.MemoObj, QStringList{QStringLiteral("Пуск насоса")}) << c.what;
         ASSERT_EQ(chen.list.count(), 1) << c.what;
@@ -287,8 +287,8 @@ TEST_F(ObjectCards, ListsAndNotesInUtf8ReadAsWrittenAndGarbledKindsShowNoValue)
         if (c.value != QStringLiteral("***")) {
             EXPECT_EQ(chen.list.item(0).SubItems.value(ChenAddress), QStringLiteral("PLC[ 0 ].25.0")) << c.what;
         }
-        ASSERT_EQ(core.Memo_Log.size(), c.notes.size()) << c.what << ": " << core.Memo_Log.join('|').toStdString();
+        ASSERT_EQ(core.logLines().size(), c.notes.size()) << c.what << ": " << core.logLines().join('|').toStdString();
         for (int i = 0; i < c.notes.size(); ++i)
-            EXPECT_TRUE(core.Memo_Log[i].contains(c.notes[i])) << c.what << ": " << core.Memo_Log[i].toStdString();
+            EXPECT_TRUE(core.logLines()[i].contains(c.notes[i])) << c.what << ": " << core.logLines()[i].toStdString();
     }
 }

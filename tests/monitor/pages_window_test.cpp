@@ -81,7 +81,7 @@ TEST_F(MonitorPages, AlarmPageListsAnAlarmWithItsStartAndEndTimesAndMailsIt)
     const TChenRec &c = alarms().AllarmList().front().chen;
     const uint16_t clear = ImageWord(c.Plc, c.Word) & ~uint16_t(1u << c.Bit);
     // The mail switch comes from the window's field, which the placement file sets.
-    form->core().CheckBoxMail = true;
+    form->core().setMailSwitch(true);
     SetImageWord(c.Plc, c.Word, clear | uint16_t(1u << c.Bit));
     form->core().TimerDumpTimer();
     ASSERT_GE(rows().count(), 1);
@@ -129,8 +129,8 @@ TEST_F(MonitorPages, AlarmPageButtonsReachTheNotifierWindowTheResetAndTheMailSwi
     EXPECT_TRUE(AlarmReset) << "the main window's refresh cycle resets the alarms";
 
     form->Alarms->CheckBoxMail->setChecked(true);
-    EXPECT_TRUE(form->core().CheckBoxMail);
-    form->core().CheckBoxMail = false; // as the placement file sets it
+    EXPECT_TRUE(form->core().view().CheckBoxMail);
+    form->core().setMailSwitch(false); // as the placement file sets it
     form->core().TimerDumpTimer();
     EXPECT_FALSE(form->Alarms->CheckBoxMail->isChecked());
     EXPECT_TRUE(form->Alarms->CheckBox1->isHidden() || !form->Alarms->CheckBox1->isEnabled());
@@ -149,7 +149,7 @@ TEST_F(MonitorPages, DoubleClickOnAnAlarmShowsItsNodeOnTheStructurePage)
     EXPECT_FALSE(form->Alarms->LabFullNode->text().isEmpty());
     form->Alarms->ListViewAllarmsDblClick();
     EXPECT_EQ(form->PageControl->currentIndex(), int(TViewTegForm::PageStructure));
-    EXPECT_EQ(form->core().project.indexOf(form->core().project.selectedChannel()), c.Id2);
+    EXPECT_EQ(form->core().project().indexOf(form->core().project().selectedChannel()), c.Id2);
 }
 
 TEST_F(MonitorPages, StationSelectionEmptiesTheAlarmLists)
@@ -204,7 +204,7 @@ TEST_F(MonitorPages, ArchivePageAndEventArchiveViewerTakeTheConfiguredStations)
     EXPECT_TRUE(form->eventArchive().isVisible());
     EXPECT_EQ(form->eventArchive().ComBoxPLC_Dat_ARC->itemText(0), PLCNet[0].Name);
     EXPECT_FALSE(form->eventArchive().Label_MessPro->isHidden()) << "no project loaded yet";
-    EXPECT_EQ(form->eventArchive().core().project(), &form->core().project.tree());
+    EXPECT_EQ(form->eventArchive().core().project(), &form->core().project().tree());
 }
 
 // The hidden keys of an earlier archive plot pass the enabled state between them and the graph page's open key.

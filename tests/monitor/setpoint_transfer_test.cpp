@@ -14,7 +14,7 @@ class Transfer : public ListsFixture {
 protected:
     TransferPlan plan(int node, bool focused = true)
     {
-        return PlanSetpointTransfer(core.project.nodes(), chen.list, node, focused);
+        return PlanSetpointTransfer(core.project().nodes(), chen.list, node, focused);
     }
 };
 
@@ -23,7 +23,7 @@ protected:
 TEST_F(Transfer, RefusalsInTheirOrder)
 {
     ViewTegCore empty;
-    EXPECT_EQ(PlanSetpointTransfer(empty.project.nodes(), chen.list, 1, true).refusal, 1);
+    EXPECT_EQ(PlanSetpointTransfer(empty.project().nodes(), chen.list, 1, true).refusal, 1);
     EXPECT_EQ(plan(5).refusal, 2);
     chen.BitBtnADD_Click(3); // a flag, checked
     chen.SpBut_ChekClick();

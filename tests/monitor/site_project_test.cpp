@@ -42,9 +42,9 @@ TEST_F(SiteProject, LoadsInFull)
 {
     ViewTegCore core;
     core.FormCreate(dir.path());
-    EXPECT_TRUE(core.Memo_Log.isEmpty()) << core.Memo_Log.join(QLatin1Char('\n')).toStdString();
-    ASSERT_EQ(core.net.count(), 2);
-    EXPECT_EQ(core.net.nodes[1]->Text, QStringLiteral("PLC_1"));
+    EXPECT_TRUE(core.logLines().isEmpty()) << core.logLines().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(core.net().count(), 2);
+    EXPECT_EQ(core.net().nodes[1]->Text, QStringLiteral("PLC_1"));
     core.ProjectPLCLoad(0);
     ASSERT_TRUE(ProjectLoaded);
     EXPECT_EQ(ProjectName, QStringLiteral("PLC_1"));
@@ -56,8 +56,8 @@ TEST_F(SiteProject, LoadsInFull)
         return QStringLiteral("%1|%2|%3|%4").arg(kind).arg(id).arg(word).arg(bit);
     };
     QHash<QString, const TItemRec *> byKey;
-    for (int i = 1; i < core.project.count(); ++i) {
-        const TItemRec *r = core.project.record(i);
+    for (int i = 1; i < core.project().count(); ++i) {
+        const TItemRec *r = core.project().record(i);
         ASSERT_NE(r, nullptr) << i;
         if (r->ChenOK)
             byKey.insert(key(r->TypeCh, r->Index, r->AdrWord, r->AdrBit), r);
@@ -107,12 +107,12 @@ TEST_F(SiteProject, TheExampleSitesLoadTheirStructureAndScript)
         core.FormCreate(site.path());
         core.ProjectPLCLoad(0);
         ASSERT_TRUE(ProjectLoaded);
-        EXPECT_GT(core.project.count(), 300);
+        EXPECT_GT(core.project().count(), 300);
         ProtocolName.clear();
         core.TreeViewNetDblClick(1);
-        EXPECT_GT(core.project.count(), 300);
+        EXPECT_GT(core.project().count(), 300);
         EXPECT_EQ(ProtocolName, QString::fromLatin1(c.protocol));
-        EXPECT_TRUE(core.Memo_Log.filter(QStringLiteral("Нет файла")).isEmpty()) << core.Memo_Log.join('\n').toStdString();
+        EXPECT_TRUE(core.logLines().filter(QStringLiteral("Нет файла")).isEmpty()) << core.logLines().join('\n').toStdString();
         EXPECT_TRUE(prompts->shown().empty());
     }
 }
@@ -129,7 +129,7 @@ TEST_F(SiteProject, EveryAlarmNamesItsPlantItem)
     ASSERT_TRUE(ProjectLoaded);
 
     AlarmProject project;
-    project.nodes = core.project.nodes();
+    project.nodes = core.project().nodes();
     const DisplayNameOptions names = core.displayNameOptions();
     project.displayName = [names](const TreeNode &n) { return NodeDisplayName(&n, names); };
     AlarmTable table;

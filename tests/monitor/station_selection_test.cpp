@@ -35,13 +35,13 @@ protected:
         write(QStringLiteral("NET.CFG"), ini);
         write(QStringLiteral("NET.tre"), {QStringLiteral("Сеть"), QStringLiteral("\ta"), QStringLiteral("\tb"),
                                           QStringLiteral("\tc"), QStringLiteral("\td")});
-        core.exchange = &plc;
+        core.setExchange(&plc);
         QObject::connect(&plc, &PlcManager::protocolSwitched, &plc, [this](const QString &label) { shownProtocol = label; });
         core.LoadNetConfig(dir.filePath(QStringLiteral("NET.CFG")));
         // Station 4's protocol leaves the project folder: the reader refuses it once, at loading.
-        EXPECT_EQ(core.Memo_Log, QStringList{QStringLiteral("Станция 4: ")
+        EXPECT_EQ(core.logLines(), QStringList{QStringLiteral("Станция 4: ")
                                              + refusedFileNameText(QStringLiteral("протокола"), QStringLiteral("../A"))});
-        core.Memo_Log.clear();
+        core.clearLog();
         // The PLC manager fills the station table from the same file.
         for (int i = 0; i < 4; ++i) {
             PLCNet[static_cast<size_t>(i)].Project = PLCConfig[static_cast<size_t>(i)].Project;
@@ -72,19 +72,19 @@ TEST_F(StationSelection, DoubleClickSwitchesTheEnginesScriptAndTheProject)
 {
     QSignalSpy selected(&core, &ViewTegCore::stationSelected);
     QSignalSpy loaded(&core, &ViewTegCore::projectLoaded);
-    core.BaseCaption = QStringLiteral("Monitor ");
+    core.setBaseCaption(QStringLiteral("Monitor "));
     core.TreeViewNetDblClick(1);
     EXPECT_EQ(scriptLabel(2), QByteArray("ALPHA"));
     EXPECT_TRUE(engine.running());
     EXPECT_EQ(shownProtocol, QStringLiteral("A.prt"));
     EXPECT_EQ(ProtocolName, QStringLiteral("A"));
-    EXPECT_EQ(core.ProtocolFile, QStringLiteral("A"));
+    EXPECT_EQ(core.protocolFile(), QStringLiteral("A"));
     EXPECT_EQ(ProjectName, QStringLiteral("Проект 1"));
-    EXPECT_EQ(core.caption, QStringLiteral("Monitor [ Проект 1 ]"));
-    EXPECT_EQ(core.DumpIndex, 3);
-    EXPECT_EQ(core.CBoxPLC, QStringLiteral("S1"));
-    EXPECT_EQ(core.LabNamePLC, QStringLiteral("Список событий для: S1"));
-    EXPECT_EQ(core.LabFullNode, QStringLiteral(">"));
+    EXPECT_EQ(core.view().caption, QStringLiteral("Monitor [ Проект 1 ]"));
+    EXPECT_EQ(core.dumpIndex(), 3);
+    EXPECT_EQ(core.stationName(), QStringLiteral("S1"));
+    EXPECT_EQ(core.view().LabNamePLC, QStringLiteral("Список событий для: S1"));
+    EXPECT_EQ(core.view().LabFullNode, QStringLiteral(">"));
     EXPECT_EQ(selected.size(), 1);
     EXPECT_EQ(loaded.size(), 1);
 
@@ -93,8 +93,8 @@ TEST_F(StationSelection, DoubleClickSwitchesTheEnginesScriptAndTheProject)
     EXPECT_EQ(scriptLabel(2), QByteArray("BETA")); // "B.PRT" found without regard to case
     EXPECT_TRUE(engine.running());
     EXPECT_EQ(ProjectName, QStringLiteral("Проект 2"));
-    EXPECT_EQ(core.DumpIndex, 4);
-    EXPECT_TRUE(core.Memo_Log.isEmpty()) << core.Memo_Log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(core.dumpIndex(), 4);
+    EXPECT_TRUE(core.logLines().isEmpty()) << core.logLines().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(StationSelection, TheSameScriptIsNotReloaded)
@@ -114,35 +114,35 @@ TEST_F(StationSelection, MissingFilesAndRefusedNames)
 {
     core.TreeViewNetDblClick(1);
     core.TreeViewNetDblClick(3); // protocol A again, project P9 missing
-    ASSERT_EQ(core.Memo_Log.size(), 1);
-    EXPECT_EQ(core.Memo_Log.last(), QStringLiteral("Нет файла структуры: ") + dir.filePath(QStringLiteral("P9.pro")));
+    ASSERT_EQ(core.logLines().size(), 1);
+    EXPECT_EQ(core.logLines().last(), QStringLiteral("Нет файла структуры: ") + dir.filePath(QStringLiteral("P9.pro")));
     EXPECT_EQ(ProjectName, QStringLiteral("Проект 1")); // the previous project stays
-    EXPECT_EQ(core.ProjectFile, QStringLiteral("P9"));
+    EXPECT_EQ(core.projectFile(), QStringLiteral("P9"));
 
     // "../A" was refused at loading: the station keeps the loaded script and never names a file outside the
     // project folder; its project loads.
     core.TreeViewNetDblClick(4);
-    EXPECT_EQ(core.Memo_Log.size(), 1);
+    EXPECT_EQ(core.logLines().size(), 1);
     EXPECT_EQ(scriptLabel(2), QByteArray("ALPHA"));
-    EXPECT_EQ(core.ProtocolFile, QStringLiteral("A"));
-    EXPECT_EQ(core.ProjectFile, QStringLiteral("P1"));
+    EXPECT_EQ(core.protocolFile(), QStringLiteral("A"));
+    EXPECT_EQ(core.projectFile(), QStringLiteral("P1"));
     EXPECT_EQ(ProjectName, QStringLiteral("Проект 1"));
 
-    const int lines = static_cast<int>(core.Memo_Log.size());
+    const int lines = static_cast<int>(core.logLines().size());
     core.TreeViewNetDblClick(0); // the root: nothing
     core.TreeViewNetDblClick(-1);
-    EXPECT_EQ(core.Memo_Log.size(), lines);
+    EXPECT_EQ(core.logLines().size(), lines);
 
     PathProject.clear();
     core.TreeViewNetDblClick(1);
-    EXPECT_EQ(core.Memo_Log.last(), QStringLiteral("Папка проекта не найдена."));
+    EXPECT_EQ(core.logLines().last(), QStringLiteral("Папка проекта не найдена."));
 }
 
 TEST_F(StationSelection, ProtocolFileMissing)
 {
     QFile::remove(dir.filePath(QStringLiteral("A.prt")));
     core.TreeViewNetDblClick(1);
-    EXPECT_EQ(core.Memo_Log.first(), QStringLiteral("Нет файла протокола: ") + dir.filePath(QStringLiteral("A.prt")));
+    EXPECT_EQ(core.logLines().first(), QStringLiteral("Нет файла протокола: ") + dir.filePath(QStringLiteral("A.prt")));
     EXPECT_FALSE(engine.running());
     EXPECT_EQ(ProjectName, QStringLiteral("Проект 1"));
 }
@@ -152,7 +152,7 @@ TEST_F(StationSelection, ProjectPLCLoadLeavesTheProtocolAlone)
     QSignalSpy loaded(&core, &ViewTegCore::projectLoaded);
     core.ProjectPLCLoad(1);
     EXPECT_EQ(ProjectName, QStringLiteral("Проект 2"));
-    EXPECT_EQ(core.CBoxPLC, QStringLiteral("S2"));
+    EXPECT_EQ(core.stationName(), QStringLiteral("S2"));
     EXPECT_EQ(engine.script().RowCount(), ProtocolEngine().script().RowCount());
     EXPECT_FALSE(engine.running());
     EXPECT_EQ(loaded.size(), 1);
@@ -166,13 +166,13 @@ TEST_F(StationSelection, OpenProjectThroughTheDialog)
     prompts->answerFile(dir.filePath(QStringLiteral("P2.pro")));
     core.OpenProjectExeClick();
     EXPECT_EQ(ProjectName, QStringLiteral("Проект 2"));
-    EXPECT_EQ(core.Memo_Log.last(), QStringLiteral("    Файл структуры загружен. : 3 элементов."));
+    EXPECT_EQ(core.logLines().last(), QStringLiteral("    Файл структуры загружен. : 3 элементов."));
     prompts->answerFile(dir.filePath(QStringLiteral("gone.pro")));
     core.OpenProjectExeClick();
-    EXPECT_EQ(core.Memo_Log.last(), QStringLiteral("    Ошибка загрузки файла структуры."));
-    const auto lines = core.Memo_Log.size();
+    EXPECT_EQ(core.logLines().last(), QStringLiteral("    Ошибка загрузки файла структуры."));
+    const auto lines = core.logLines().size();
     core.OpenProjectExeClick(); // cancelled
-    EXPECT_EQ(core.Memo_Log.size(), lines);
+    EXPECT_EQ(core.logLines().size(), lines);
 }
 
 TEST_F(StationSelection, StationGridRows)
@@ -180,16 +180,16 @@ TEST_F(StationSelection, StationGridRows)
     PLCNet[1].Status = QStringLiteral("TimeOut");
     core.TreeViewNetChange(2);
     EXPECT_EQ(SelectedNetNode, 2);
-    EXPECT_EQ(core.ValueListNet[0], QStringLiteral("ON"));
-    EXPECT_EQ(core.ValueListNet[1], QStringLiteral("No")); // station 2 has not answered
-    EXPECT_EQ(core.ValueListNet[2], QStringLiteral("S2"));
-    EXPECT_EQ(core.ValueListNet[13], QStringLiteral("TimeOut"));
-    EXPECT_EQ(core.ValueListNet[14], QStringLiteral("P2"));
-    EXPECT_EQ(core.ValueListNet[15], QStringLiteral("B"));
-    EXPECT_EQ(core.Edit_nProject, QStringLiteral("P2"));
+    EXPECT_EQ(core.view().ValueListNet[0], QStringLiteral("ON"));
+    EXPECT_EQ(core.view().ValueListNet[1], QStringLiteral("No")); // station 2 has not answered
+    EXPECT_EQ(core.view().ValueListNet[2], QStringLiteral("S2"));
+    EXPECT_EQ(core.view().ValueListNet[13], QStringLiteral("TimeOut"));
+    EXPECT_EQ(core.view().ValueListNet[14], QStringLiteral("P2"));
+    EXPECT_EQ(core.view().ValueListNet[15], QStringLiteral("B"));
+    EXPECT_EQ(core.view().Edit_nProject, QStringLiteral("P2"));
     core.TreeViewNetChange(0);
-    EXPECT_EQ(core.ValueListNet, QStringList(ViewTegCore::kValueListNetRows, QString()));
-    EXPECT_TRUE(core.Edit_nProject.isEmpty());
+    EXPECT_EQ(core.view().ValueListNet, QStringList(ViewTegCore::kValueListNetRows, QString()));
+    EXPECT_TRUE(core.view().Edit_nProject.isEmpty());
 }
 
 // The grid shows the link as the exchange has it, at selection and on every one-second tick after it; a tick that
@@ -199,30 +199,30 @@ TEST_F(StationSelection, StationGridFollowsTheLink)
     QSignalSpy texts(&core, &ViewTegCore::textsChanged);
     PLCNet[1].LinkOK = 1;
     core.TreeViewNetChange(2);
-    EXPECT_EQ(core.ValueListNet[1], QStringLiteral("OK"));
-    EXPECT_EQ(core.ValueListNet[13], QString());
+    EXPECT_EQ(core.view().ValueListNet[1], QStringLiteral("OK"));
+    EXPECT_EQ(core.view().ValueListNet[13], QString());
     const struct {
         uint8_t linkOk;
         const char *status;
         const char *shown;
     } steps[] = {{1, "", "OK"}, {0, "TimeOut", "No"}, {0, "TimeOut", "No"}, {1, "", "OK"}};
     for (const auto &step : steps) {
-        const QStringList before = core.ValueListNet;
+        const QStringList before = core.view().ValueListNet;
         PLCNet[1].LinkOK = step.linkOk;
         PLCNet[1].Status = QString::fromUtf8(step.status);
         texts.clear();
         core.TimerSynTimer();
-        EXPECT_EQ(core.ValueListNet[1], QString::fromUtf8(step.shown)) << step.status;
-        EXPECT_EQ(core.ValueListNet[13], QString::fromUtf8(step.status));
-        EXPECT_EQ(texts.count(), before == core.ValueListNet ? 0 : 1) << step.status;
+        EXPECT_EQ(core.view().ValueListNet[1], QString::fromUtf8(step.shown)) << step.status;
+        EXPECT_EQ(core.view().ValueListNet[13], QString::fromUtf8(step.status));
+        EXPECT_EQ(texts.count(), before == core.view().ValueListNet ? 0 : 1) << step.status;
     }
     // Another station's link leaves the selected one's row alone; the root shows nothing.
     PLCNet[2].LinkOK = 0;
     core.TimerSynTimer();
-    EXPECT_EQ(core.ValueListNet[1], QStringLiteral("OK"));
+    EXPECT_EQ(core.view().ValueListNet[1], QStringLiteral("OK"));
     core.TreeViewNetChange(0);
     core.TimerSynTimer();
-    EXPECT_EQ(core.ValueListNet, QStringList(ViewTegCore::kValueListNetRows, QString()));
+    EXPECT_EQ(core.view().ValueListNet, QStringList(ViewTegCore::kValueListNetRows, QString()));
 }
 
 TEST_F(StationSelection, OneSecondTickSetsStationIcons)
@@ -235,24 +235,33 @@ TEST_F(StationSelection, OneSecondTickSetsStationIcons)
     PLCNet[3].Enabled = true;
     QSignalSpy icons(&core, &ViewTegCore::stationIconsChanged);
     core.TimerSynTimer();
-    EXPECT_EQ(core.net.nodes[1]->ImageIndex, 5);
-    EXPECT_EQ(core.net.nodes[2]->ImageIndex, 2);
-    EXPECT_EQ(core.net.nodes[3]->SelectedIndex, 3);
-    EXPECT_EQ(core.net.nodes[4]->ImageIndex, 1);
+    EXPECT_EQ(core.net().nodes[1]->ImageIndex, 5);
+    EXPECT_EQ(core.net().nodes[2]->ImageIndex, 2);
+    EXPECT_EQ(core.net().nodes[3]->SelectedIndex, 3);
+    EXPECT_EQ(core.net().nodes[4]->ImageIndex, 1);
     EXPECT_EQ(icons.size(), 1);
-    EXPECT_TRUE(core.Label_MessPro2);
+    EXPECT_TRUE(core.view().Label_MessPro2);
     core.TimerSynTimer();
     EXPECT_EQ(icons.size(), 1); // unchanged icons signal nothing
 
-    // A tick that finds the busy flag set returns at once.
-    PLCNet[2].Enabled = true;
-    core.TimerSynTag = 1;
+    // A tick that finds the busy flag set (a tick entered again from inside a page's handler) returns at once.
+    int ticked = 0;
+    {
+        QObject context;
+        QObject::connect(&core, &ViewTegCore::synTicked, &context, [&] {
+            if (ticked++ > 0)
+                return;
+            PLCNet[2].Enabled = true;
+            EXPECT_TRUE(core.synTicking());
+            core.TimerSynTimer();
+        });
+        core.TimerSynTimer();
+    }
+    EXPECT_EQ(ticked, 1) << "the inner tick returned at once";
+    EXPECT_EQ(core.net().nodes[3]->ImageIndex, 3);
+    EXPECT_FALSE(core.synTicking());
     core.TimerSynTimer();
-    EXPECT_EQ(core.net.nodes[3]->ImageIndex, 3);
-    EXPECT_EQ(core.TimerSynTag, 1);
-    core.TimerSynTag = 0;
-    core.TimerSynTimer();
-    EXPECT_EQ(core.net.nodes[3]->ImageIndex, 1);
+    EXPECT_EQ(core.net().nodes[3]->ImageIndex, 1);
 }
 
 TEST_F(StationSelection, HalfSecondTickShowsTheSelectedChannel)
@@ -260,15 +269,15 @@ TEST_F(StationSelection, HalfSecondTickShowsTheSelectedChannel)
     core.ProjectPLCLoad(0); // channel at word 5 of station 3
     SetImageWord(3, 5, 42);
     core.TreeViewProjectChange(2);
-    EXPECT_EQ(core.project.selectedChannel(), core.project.node(2));
+    EXPECT_EQ(core.project().selectedChannel(), core.project().node(2));
     core.TimerDumpTimer();
-    EXPECT_EQ(core.Edit_AddrCh, QStringLiteral("PLC[ 3 ].5 : 42"));
-    EXPECT_EQ(core.Edit_DatCh.trimmed(), QStringLiteral("42"));
+    EXPECT_EQ(core.view().Edit_AddrCh, QStringLiteral("PLC[ 3 ].5 : 42"));
+    EXPECT_EQ(core.view().Edit_DatCh.trimmed(), QStringLiteral("42"));
     SetImageWord(3, 5, 43);
     core.TimerDumpTimer();
-    EXPECT_EQ(core.Edit_DatCh.trimmed(), QStringLiteral("43"));
+    EXPECT_EQ(core.view().Edit_DatCh.trimmed(), QStringLiteral("43"));
     core.TreeViewProjectChange(1); // a branch
-    EXPECT_EQ(core.project.selectedChannel(), nullptr);
+    EXPECT_EQ(core.project().selectedChannel(), nullptr);
     core.TimerDumpTimer();
-    EXPECT_TRUE(core.Edit_DatCh.isEmpty());
+    EXPECT_TRUE(core.view().Edit_DatCh.isEmpty());
 }

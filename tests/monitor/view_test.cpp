@@ -111,7 +111,7 @@ TEST_F(MonitorWindow, ShowsTheStationTreeAndThePlantProject)
 TEST_F(MonitorWindow, SelectedChannelShowsItsPropertiesAndLiveValue)
 {
     form->ProjectPLCLoad(0);
-    ProjectModel &m = form->core().project;
+    const ProjectModel &m = form->core().project();
     int node = -1;
     for (int i = 0; i < m.count() && node < 0; ++i)
         if (m.record(i) && m.record(i)->ChenOK && m.record(i)->TypeCh == QStringLiteral("T_In"))
@@ -144,13 +144,13 @@ TEST_F(MonitorWindow, PlacementFileRoundTripAndOffScreenPlacement)
 {
     const QString ini = dir.filePath(QStringLiteral("System/INI/Window.ini"));
     form->setGeometry(20, 70, 1200, 700);
-    form->core().CheckBoxMail = true;
+    form->core().setMailSwitch(true);
     form->FormSaveINI(ini);
     form->setGeometry(100, 100, 1300, 800);
-    form->core().CheckBoxMail = false;
+    form->core().setMailSwitch(false);
     form->FormLoadINI(ini);
     EXPECT_EQ(form->geometry(), QRect(20, 70, 1200, 700));
-    EXPECT_TRUE(form->core().CheckBoxMail);
+    EXPECT_TRUE(form->core().view().CheckBoxMail);
 
     // A placement saved on a screen that is gone comes back onto this one.
     write(QStringLiteral("System/INI/Window.ini"), {QStringLiteral("[ViewTegForm]"), QStringLiteral("Left=5000"),
@@ -174,8 +174,8 @@ TEST_F(MonitorWindow, EverySwitchThePlacementLoadsShowsItAtOnce)
         form->FormLoadINI(write(QStringLiteral("System/INI/Window.ini"),
                                 {QStringLiteral("[ViewTegForm]"), QStringLiteral("CheckListEv=") + QLatin1String(v),
                                  QStringLiteral("CheckMail=") + QLatin1String(v)}));
-        EXPECT_EQ(form->core().Check_NewListEv, on);
-        EXPECT_EQ(form->core().CheckBoxMail, on);
+        EXPECT_EQ(form->core().view().Check_NewListEv, on);
+        EXPECT_EQ(form->core().view().CheckBoxMail, on);
         EXPECT_EQ(form->Events->Check_NewListEv->isChecked(), on) << "\"Автообновление\"";
         EXPECT_EQ(form->Alarms->CheckBoxMail->isChecked(), on);
     }
@@ -247,7 +247,7 @@ TEST_F(MonitorWindow, StartUpStepsAndTheProjectButton)
     m.loadPlacement(dir.filePath(QStringLiteral("System/INI/Window.ini")));
     EXPECT_EQ(form->geometry(), QRect(1, 63, 1279, 932)); // the site's [ViewTegForm]
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(form->core().OperListFile, PathARC + QStringLiteral("/LST/LstOp.lst"));
+    EXPECT_EQ(form->core().operListFile(), PathARC + QStringLiteral("/LST/LstOp.lst"));
     m.showTerminal();
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Терминал"));
@@ -365,7 +365,7 @@ TEST_F(MonitorWindow, AFailingTickIsOneExceptionLineNamingTheTimerAndTheTicksGoO
     ExceptionLines caught;
     int ticks = 0, busyWhileTicking = 0;
     const QMetaObject::Connection c = QObject::connect(&form->core(), &ViewTegCore::dumpTicked, [&] {
-        busyWhileTicking += form->core().TimerDumpTag;
+        busyWhileTicking += form->core().dumpTicking();
         if (++ticks == 1)
             throw RangeError("Range check error");
     });
@@ -375,7 +375,7 @@ TEST_F(MonitorWindow, AFailingTickIsOneExceptionLineNamingTheTimerAndTheTicksGoO
     QObject::disconnect(c);
     ASSERT_TRUE(ticked) << "ticks after the failing one: " << ticks - 1;
     EXPECT_EQ(busyWhileTicking, ticks) << "every tick ran under the busy flag";
-    EXPECT_EQ(form->core().TimerDumpTag, 0);
+    EXPECT_EQ(form->core().dumpTicking(), 0);
     ASSERT_EQ(caught.lines.size(), 1) << caught.lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(caught.lines[0].contains(QStringLiteral("> QTimer> "))) << caught.lines[0].toStdString();
     EXPECT_TRUE(caught.lines[0].endsWith(QStringLiteral("> ERangeError : \"Range check error\" ")));
@@ -400,18 +400,18 @@ TEST_F(MonitorWindow, RunTimeDisplaysShowEachTicksWholeRunTime)
     QObject::connect(&form->core(), &ViewTegCore::dumpTicked, &context, [&] { clock.advanceNs(37'250'000); });
     form->core().TimerSynTimer();
     form->core().TimerDumpTimer();
-    EXPECT_EQ(form->core().CT_Syn, 12);
-    EXPECT_EQ(form->core().CT_Dump, 37.25);
+    EXPECT_EQ(form->core().view().CT_Syn, 12);
+    EXPECT_EQ(form->core().view().CT_Dump, 37.25);
     EXPECT_EQ(page.CT_Syn->text(), QStringLiteral("12,00 мс"));
     EXPECT_EQ(page.CT_Dump->text(), QStringLiteral("37,25 мс"));
 
     page.ErrListPair.NoDop->click();
     ASSERT_FALSE(page.Panel_Time->isVisible());
     form->core().TimerDumpTimer();
-    EXPECT_EQ(form->core().CT_Dump, 37.25);
+    EXPECT_EQ(form->core().view().CT_Dump, 37.25);
     QObject::disconnect(&form->core(), &ViewTegCore::dumpTicked, &context, nullptr);
     form->core().TimerDumpTimer();
-    EXPECT_EQ(form->core().CT_Dump, 0);
+    EXPECT_EQ(form->core().view().CT_Dump, 0);
     EXPECT_EQ(page.CT_Dump->text(), QStringLiteral("37,25 мс")) << "a hidden display is not written";
     page.ErrListPair.Dop->click();
     form->core().TimerSynTimer();

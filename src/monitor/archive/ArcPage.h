@@ -56,7 +56,7 @@ public:
     // The route box `ComboBoxARC` and its items.
     static QStringList ComboBoxARCItems();
 
-    // Fills the station box (Part of the window's set-up): item texts in station order.
+    // Fills the station box as the window is set up: item texts in station order.
     void setStations(const QStringList &stations);
 
     // Handlers.

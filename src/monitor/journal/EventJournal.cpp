@@ -202,7 +202,7 @@ void EventJournal::Key_NewListEvClick()
         pending_ = true;
         return;
     }
-    const int p = core_.DumpIndex;
+    const int p = core_.dumpIndex();
     if (p < 0 || p >= MaxPLC || !copyArea(p))
         return;
     ProgressPosition = 0;
@@ -247,7 +247,7 @@ void EventJournal::Timer_EventsTimer()
 int EventJournal::ADDEventsToEventsListIndex(int k)
 {
     SetLastProc("ADDEventsToEventsListIndex");
-    if (core_.project.count() <= 1 || EventWordCount < ArcEventHeaderWords)
+    if (core_.project().count() <= 1 || EventWordCount < ArcEventHeaderWords)
         return 0;
     const int n = (EventWordCount - ArcEventHeaderWords) / ArcEventRecordWords;
     if (n == 0 || k < 0 || k >= n)
@@ -257,7 +257,7 @@ int EventJournal::ADDEventsToEventsListIndex(int k)
     QString state;
     // The whole project is searched: a project has several branches under its root, and a search of the first
     // branch alone (node 1) would never name the channels of the others. A match in that branch still comes first.
-    TreeNode *node = rec[kCodeWord] ? Tree_Find(core_.project.node(0), rec[kCodeWord], state) : nullptr;
+    TreeNode *node = rec[kCodeWord] ? Tree_Find(core_.project().node(0), rec[kCodeWord], state) : nullptr;
     if (node && node->Data) {
         QString date, time;
         EventRecordStamp(rec, date, time);
@@ -268,7 +268,7 @@ int EventJournal::ADDEventsToEventsListIndex(int k)
                                               node->Data->Hint + QLatin1Char(' ') + e.value);
         if (ListViewEvents.count() > before) {
             ListRow r = ListViewEvents.item(row);
-            r.Data = rowRecord(node, core_.project.indexOf(node));
+            r.Data = rowRecord(node, core_.project().indexOf(node));
             ListViewEvents.remove(row);
             const int at = timePosition(r.SubItems.value(0));
             ListViewEvents.insert(at, std::move(r));
@@ -282,8 +282,8 @@ int EventJournal::ADDEventsToEventsListIndex(int k)
 
 void EventJournal::watchArea()
 {
-    const int p = core_.DumpIndex;
-    if (!core_.Check_NewListEv)
+    const int p = core_.dumpIndex();
+    if (!core_.view().Check_NewListEv)
         return;
     if (p < 0 || p >= MaxPLC)
         return;
@@ -332,14 +332,13 @@ void EventJournal::ListViewEventsChange(int row)
     const ListRow &r = ListViewEvents.item(row);
     if (!r.Data)
         return;
-    core_.LabFullNode = r.Data->ServerName + QLatin1Char(' ');
     SelectedAllarmNode = r.Data->IndexTree;
-    emit core_.textsChanged();
+    core_.showFullNode(r.Data->ServerName + QLatin1Char(' '));
 }
 
 int EventJournal::nodeToShow() const
 {
-    if (SelectedEventItem < 0 || SelectedAllarmNode < 0 || SelectedAllarmNode >= core_.project.count())
+    if (SelectedEventItem < 0 || SelectedAllarmNode < 0 || SelectedAllarmNode >= core_.project().count())
         return -1;
     return SelectedAllarmNode;
 }

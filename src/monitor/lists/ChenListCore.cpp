@@ -128,7 +128,7 @@ LiveTexts ChenListLiveTexts(TItemRec &r)
 }
 
 ChenListCore::ChenListCore(ViewTegCore &core, QObject *parent)
-    : QObject(parent), list(core.ListViewChenal), core_(core)
+    : QObject(parent), core_(core)
 {
     list.setColumns({QStringLiteral("Канал"), QStringLiteral("Значение"), QStringLiteral("Адрес")});
     list.setCheckable(true);
@@ -139,8 +139,8 @@ DisplayNameOptions ChenListCore::nameOptions() const { return core_.displayNameO
 void ChenListCore::SpeedButton1Click(int selectedNode, bool treeFocused)
 {
     SetCurrent("ViewTeg", "SpeedButton1Click");
-    const TransferPlan plan = PlanSetpointTransfer(core_.project.nodes(), list, selectedNode, treeFocused);
-    RunSetpointTransfer(plan, core_.project.nodes(), list, editors);
+    const TransferPlan plan = PlanSetpointTransfer(core_.project().nodes(), list, selectedNode, treeFocused);
+    RunSetpointTransfer(plan, core_.project().nodes(), list, editors);
 }
 
 void ChenListCore::fault(const std::exception &e)
@@ -157,16 +157,16 @@ void ChenListCore::markChanged()
 
 bool ChenListCore::nodeIsChannel(int node) const
 {
-    const TItemRec *r = core_.project.record(node);
+    const TItemRec *r = core_.project().record(node);
     return r && r->ChenOK;
 }
 
 void ChenListCore::BitBtnADD_Click(int node)
 {
     SetCurrent("ViewTeg", "BitBtnADD_Click");
-    if (core_.project.count() <= 1 || node < 1)
+    if (core_.project().count() <= 1 || node < 1)
         return;
-    if (ADDChenToList(list, core_.project.node(node), core_.CBoxPLC, nameOptions()) >= 0) {
+    if (ADDChenToList(list, core_.project().node(node), core_.stationName(), nameOptions()) >= 0) {
         Label_MessList = false;
         markChanged();
         emit textsChanged();
@@ -175,14 +175,14 @@ void ChenListCore::BitBtnADD_Click(int node)
 
 void ChenListCore::addBranch(int node)
 {
-    const TreeNode *top = core_.project.node(node);
+    const TreeNode *top = core_.project().node(node);
     if (!top)
         return;
     const int level = top->level();
     const DisplayNameOptions o = nameOptions();
     bool added = false;
     for (const TreeNode *n = top; n && (n == top || n->level() > level); n = n->next())
-        added = ADDChenToList(list, n, core_.CBoxPLC, o) >= 0 || added;
+        added = ADDChenToList(list, n, core_.stationName(), o) >= 0 || added;
     LiveRefresh = true;
     if (added) {
         Label_MessList = false;
@@ -194,7 +194,7 @@ void ChenListCore::addBranch(int node)
 void ChenListCore::Add_ALL_Click(int node)
 {
     SetCurrent("ViewTeg", "Add_ALL_Click");
-    if (core_.project.count() <= 1 || node < 1)
+    if (core_.project().count() <= 1 || node < 1)
         return;
     addBranch(node);
 }
@@ -202,7 +202,7 @@ void ChenListCore::Add_ALL_Click(int node)
 void ChenListCore::ListViewChenalDragDrop(const std::vector<int> &selectedNodes)
 {
     SetCurrent("ViewTeg", "ListViewChenalDragDrop");
-    if (selectedNodes.empty() || core_.project.count() <= 1)
+    if (selectedNodes.empty() || core_.project().count() <= 1)
         return;
     if (selectedNodes.size() == 1) {
         const int n = selectedNodes.front();
@@ -217,7 +217,7 @@ void ChenListCore::ListViewChenalDragDrop(const std::vector<int> &selectedNodes)
     bool added = false;
     for (auto it = selectedNodes.rbegin(); it != selectedNodes.rend(); ++it)
         if (*it >= 1 && nodeIsChannel(*it))
-            added = ADDChenToList(list, core_.project.node(*it), core_.CBoxPLC, nameOptions()) >= 0 || added;
+            added = ADDChenToList(list, core_.project().node(*it), core_.stationName(), nameOptions()) >= 0 || added;
     if (added) {
         Label_MessList = false;
         markChanged();
@@ -229,7 +229,7 @@ void ChenListCore::openEditor(const TItemRec &r, bool discrete)
 {
     TChenRec c = NilChen;
     ItemRecToChenRec(r, c);
-    core_.CurChen = c;
+    core_.setCurrentChannel(c);
     if (c.Plc < 0 || c.Plc >= MaxPLC || !ChenAddrValid(c.Word, c.Bit, discrete)) {
         // A bit outside the word (an address such as "407.3" read as bit 30) would address another word.
         Prompts::instance().warning(QStringLiteral("Адрес канала \"") + r.AdrDampPLC + QStringLiteral("\" станции ")
@@ -247,19 +247,19 @@ void ChenListCore::openEditor(const TItemRec &r, bool discrete)
 void ChenListCore::TreeViewProjectDblClick(int node)
 {
     SetCurrent("ViewTeg", "TreeViewProjectDblClick");
-    if (core_.project.count() <= 1) {
+    if (core_.project().count() <= 1) {
         core_.OpenProjectExeClick();
         return;
     }
     if (nodeIsChannel(node))
-        openEditor(*core_.project.record(node), core_.project.record(node)->DiscretOK);
+        openEditor(*core_.project().record(node), core_.project().record(node)->DiscretOK);
 }
 
 void ChenListCore::ImageChenClick(int node)
 {
     SetCurrent("ViewTeg", "ImageChenClick");
-    if (core_.project.count() > 1 && node >= 1 && nodeIsChannel(node))
-        openEditor(*core_.project.record(node), core_.project.record(node)->DiscretOK);
+    if (core_.project().count() > 1 && node >= 1 && nodeIsChannel(node))
+        openEditor(*core_.project().record(node), core_.project().record(node)->DiscretOK);
 }
 
 void ChenListCore::ImageChenListClick(int row)
@@ -399,7 +399,7 @@ bool ChenListCore::OpenList(const QString &fileName, bool ask_)
     std::vector<ListRow> out;
     out.reserve(rows.size());
     for (TItemRec &r : rows) {
-        if (core_.ChekTypeIcons == 1)
+        if (core_.view().ChekTypeIcons == 1)
             r.StatIndex = r.ImagIndex = r.SelIndex = ImIndexChenTree(r.TypeCh, r.ValType, r.ImagIndex);
         ListRow row;
         row.ImageIndex = r.ImagIndex;

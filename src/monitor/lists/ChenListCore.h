@@ -2,8 +2,7 @@
 // The user channel list `ListViewChenal` of the real-time monitor: channels picked from the project tree and
 // watched with live values; rows added, deleted, reordered and checked; the flag and setpoint editors opened for a
 // row or a project node; the list saved to and opened from a channel list file. GUI-free: the panel at the right
-// of TViewTegForm binds to it. The list itself is the monitor core's `ListViewChenal`, which the graph and archive
-// pages read too.
+// of TViewTegForm binds to it. The graph and archive pages read the list too.
 #include "monitor/project/MonitorText.h"
 #include "tags/ListView.h"
 
@@ -19,7 +18,7 @@ class ViewTegCore;
 
 // While false, the 500 ms tick leaves the list's values alone (rows are being added or deleted).
 extern bool LiveRefresh;
-// The object cards are in edit mode; the channel list changed meanwhile (Part of the object cards).
+// The object cards are in edit mode; the channel list changed meanwhile (the cards watch it while they edit).
 extern bool ObjEditMode;
 extern bool ObjChenListChanged;
 void ResetChenListGlobals();
@@ -49,7 +48,7 @@ public:
 
     explicit ChenListCore(ViewTegCore &core, QObject *parent = nullptr);
 
-    ListModel &list;
+    ListModel list;
     ChannelEditors *editors = nullptr;
 
     // Texts the panel shows.

@@ -24,7 +24,7 @@ namespace scada {
 
 ViewTegCore::ViewTegCore(QObject *parent) : QObject(parent)
 {
-    connect(&project, &ProjectModel::treeRebuilt, this, guarded(&project, [this] { selectedNode_ = -1; }));
+    connect(&project_, &ProjectModel::treeRebuilt, this, guarded(&project_, [this] { selectedNode_ = -1; }));
 }
 
 ViewTegCore::~ViewTegCore() = default;
@@ -58,7 +58,7 @@ QStringList ViewTegCore::ValueListChenalLabels()
 
 void ViewTegCore::log(const QString &line)
 {
-    Memo_Log << line;
+    Memo_Log_ << line;
     emit logAdded(line);
 }
 
@@ -68,10 +68,10 @@ void ViewTegCore::FormCreate(const QString &programFolder)
 {
     SetCurrent("ViewTeg", "FormCreate");
     PathExe = programFolder.endsWith(QLatin1Char('/')) ? programFolder : programFolder + QLatin1Char('/');
-    DumpIndex = -1;
-    ProjectFile.clear();
-    ProtocolFile.clear();
-    CurChen = NilChen;
+    DumpIndex_ = -1;
+    ProjectFile_.clear();
+    ProtocolFile_.clear();
+    CurChen_ = NilChen;
     AlarmReset = false;
     if (PathINI.isEmpty())
         PathINI = PathExe + QStringLiteral("System/INI");
@@ -83,10 +83,7 @@ void ViewTegCore::FormCreate(const QString &programFolder)
         QDir().mkpath(findPath(PathARC, QStringLiteral("List")));
     // The journals' files are known before the window can first show, so that an early activation cannot put
     // them elsewhere.
-    if (EvListFile.isEmpty())
-        EvListFile = PathARC + QStringLiteral("/LST/LstEv.lst");
-    if (OperListFile.isEmpty())
-        OperListFile = PathARC + QStringLiteral("/LST/LstOp.lst");
+    ensureJournalFiles();
 
     const QString plcm = findPath(PathINI, QStringLiteral("PLCM.ini"));
     QString netName;
@@ -105,14 +102,14 @@ void ViewTegCore::FormCreate(const QString &programFolder)
     }
 
     if (PLCNetCount > 0) {
-        ComBoxPLC_Dat_ARC.clear();
+        ComBoxPLC_Dat_ARC_.clear();
         for (int i = 0; i < std::min(PLCNetCount, MaxPLC); ++i)
-            ComBoxPLC_Dat_ARC << PLCNet[static_cast<size_t>(i)].Name;
+            ComBoxPLC_Dat_ARC_ << PLCNet[static_cast<size_t>(i)].Name;
     }
-    ChekTypeIcons = IconMode;
-    ChekFullName = NameMode;
-    ChekPointName = CutPointName;
-    SpinLevelTree = std::clamp(TreeLevel, kMinLevel, kMaxLevel);
+    view_.ChekTypeIcons = IconMode;
+    view_.ChekFullName = NameMode;
+    view_.ChekPointName = CutPointName;
+    view_.SpinLevelTree = std::clamp(TreeLevel, kMinLevel, kMaxLevel);
 }
 
 void ViewTegCore::FormActivate()
@@ -120,13 +117,28 @@ void ViewTegCore::FormActivate()
     SetCurrent("ViewTeg", "FormActivate");
     if (PathARC.isEmpty())
         PathARC = PathExe;
-    if (EvListFile.isEmpty())
-        EvListFile = PathSystem + QStringLiteral("/Save/LstEv.lst");
-    if (OperListFile.isEmpty())
-        OperListFile = PathSystem + QStringLiteral("/Save/LstOp.lst");
+    if (EvListFile_.isEmpty())
+        EvListFile_ = PathSystem + QStringLiteral("/Save/LstEv.lst");
+    if (OperListFile_.isEmpty())
+        OperListFile_ = PathSystem + QStringLiteral("/Save/LstOp.lst");
+}
+
+void ViewTegCore::ensureJournalFiles()
+{
+    if (EvListFile_.isEmpty())
+        EvListFile_ = PathARC + QStringLiteral("/LST/LstEv.lst");
+    if (OperListFile_.isEmpty())
+        OperListFile_ = PathARC + QStringLiteral("/LST/LstOp.lst");
 }
 
 void ViewTegCore::CloseMode(bool on) { CloseModeFlag = on; }
+
+void ViewTegCore::loadSwitches(bool eventsAutoRefresh, bool mail)
+{
+    view_.Check_NewListEv = eventsAutoRefresh;
+    view_.CheckBoxMail = mail;
+    emit textsChanged();
+}
 
 bool ViewTegCore::safeName(const QString &name, const QString &what)
 {
@@ -146,8 +158,8 @@ QString ViewTegCore::projectPath(const QString &name, const QString &ext) const
 void ViewTegCore::LoadNetConfig(const QString &fileName)
 {
     SetCurrent("ViewTeg", "LoadNetConfig");
-    CheckBoxMail = MailAlarms;
-    const NetLoadResult r = LoadMonitorNetConfig(fileName, net);
+    view_.CheckBoxMail = MailAlarms;
+    const NetLoadResult r = LoadMonitorNetConfig(fileName, net_);
     for (const QString &l : r.log)
         log(l);
     if (!r.treeError.isEmpty())
@@ -158,14 +170,14 @@ void ViewTegCore::LoadNetConfig(const QString &fileName)
 
 ProjectLoadResult ViewTegCore::LoadProject(const QString &fileName)
 {
-    const ProjectLoadResult r = project.load(fileName, ChekTypeIcons == 1);
+    const ProjectLoadResult r = project_.load(fileName, view_.ChekTypeIcons == 1);
     for (const QString &n : r.notes)
         log(n);
     if (r.status == ProjectLoadStatus::Missing)
         return r;
-    caption = BaseCaption + QStringLiteral("[ ") + r.header.Name + QStringLiteral(" ]");
-    DumpIndex = IndxDumpSCADA;
-    emit captionChanged(caption);
+    view_.caption = BaseCaption_ + QStringLiteral("[ ") + r.header.Name + QStringLiteral(" ]");
+    DumpIndex_ = IndxDumpSCADA;
+    emit captionChanged(view_.caption);
     if (!r.treeError.isEmpty())
         emit faultRaised(QStringLiteral("EParserError"), r.treeError);
     return r;
@@ -173,36 +185,36 @@ ProjectLoadResult ViewTegCore::LoadProject(const QString &fileName)
 
 DisplayNameOptions ViewTegCore::displayNameOptions() const
 {
-    return {SpinLevelTree, ChekFullName == 0, ChekPointName};
+    return {view_.SpinLevelTree, view_.ChekFullName == 0, view_.ChekPointName};
 }
 
 void ViewTegCore::clearChannelTexts()
 {
-    Label_CaptionCh.clear();
-    Edit_DatCh.clear();
-    Edit_AddrCh.clear();
+    view_.Label_CaptionCh.clear();
+    view_.Edit_DatCh.clear();
+    view_.Edit_AddrCh.clear();
 }
 
 void ViewTegCore::TreeViewProjectChange(int i)
 {
     SetCurrent("ViewTeg", "TreeViewProjectChange");
-    TreeNode *n = project.node(i);
+    TreeNode *n = project_.node(i);
     if (!n || !ProjectLoaded)
         return;
     selectedNode_ = i;
-    ImageChen = -1;
-    LabFullNode = NodeDisplayName(n, displayNameOptions());
+    view_.ImageChen = -1;
+    view_.LabFullNode = NodeDisplayName(n, displayNameOptions());
     const TItemRec *r = n->Data.get();
     if (r && r->ChenOK) {
         TreeView_to_ValueList(*r);
-        ImageChen = r->ImagIndex;
-        Label_CaptionCh = ChekPointName ? CutAtPoint(r->Hint) : r->Hint;
-        Edit_DatCh.clear();
-        Edit_AddrCh.clear();
-        project.select(n);
+        view_.ImageChen = r->ImagIndex;
+        view_.Label_CaptionCh = view_.ChekPointName ? CutAtPoint(r->Hint) : r->Hint;
+        view_.Edit_DatCh.clear();
+        view_.Edit_AddrCh.clear();
+        project_.select(n);
     } else {
         clearChannelTexts();
-        project.clearSelection();
+        project_.clearSelection();
     }
     emit textsChanged();
 }
@@ -210,7 +222,7 @@ void ViewTegCore::TreeViewProjectChange(int i)
 void ViewTegCore::TreeView_to_ValueList(const TItemRec &r)
 {
     auto yes = [](bool b) { return b ? QStringLiteral("Да") : QStringLiteral("Нет"); };
-    ValueListChenal = {QString::number(r.Index), r.Name,     r.Hint,    r.TypeCh + QStringLiteral(" (") + r.Format + QLatin1Char(')'),
+    view_.ValueListChenal = {QString::number(r.Index), r.Name,     r.Hint,    r.TypeCh + QStringLiteral(" (") + r.Format + QLatin1Char(')'),
                        r.ServerName,             r.PLCDamp,  r.AdrDampPLC, r.AdrDamp,
                        r.AdrInDev,               r.ValType,  r.Ins,     r.Mul,
                        r.Funct,                  yes(r.ComparOK), r.CompMax, r.CompMin,
@@ -220,33 +232,58 @@ void ViewTegCore::TreeView_to_ValueList(const TItemRec &r)
 
 void ViewTegCore::recomputeFullNode()
 {
-    if (const TreeNode *n = project.node(selectedNode_))
-        LabFullNode = NodeDisplayName(n, displayNameOptions());
+    if (const TreeNode *n = project_.node(selectedNode_))
+        view_.LabFullNode = NodeDisplayName(n, displayNameOptions());
 }
 
 void ViewTegCore::SpinLevelTreeChange(int level)
 {
     SetCurrent("ViewTeg", "SpinLevelTreeChange");
-    SpinLevelTree = std::clamp(level, kMinLevel, kMaxLevel);
-    if (!project.node(selectedNode_)) {
+    view_.SpinLevelTree = std::clamp(level, kMinLevel, kMaxLevel);
+    if (!project_.node(selectedNode_)) {
         emit textsChanged();
         return;
     }
     recomputeFullNode();
     // A level that leaves nothing of the name is stepped back until something shows.
-    while (LabFullNode.isEmpty() && SpinLevelTree > kMinLevel) {
-        --SpinLevelTree;
+    while (view_.LabFullNode.isEmpty() && view_.SpinLevelTree > kMinLevel) {
+        --view_.SpinLevelTree;
         recomputeFullNode();
     }
     emit textsChanged();
 }
 
-void ViewTegCore::LevelTreeUpMouseDown() { SpinLevelTreeChange(SpinLevelTree - 1); }
+void ViewTegCore::ChekFullNameChange(int item)
+{
+    view_.ChekFullName = item;
+    SpinLevelTreeChange(view_.SpinLevelTree);
+}
+
+void ViewTegCore::ChekPointNameClick(bool on)
+{
+    view_.ChekPointName = on;
+    SpinLevelTreeChange(view_.SpinLevelTree);
+}
+
+void ViewTegCore::showFullNode(const QString &text)
+{
+    view_.LabFullNode = text;
+    emit textsChanged();
+}
+
+void ViewTegCore::nameJournalStation()
+{
+    const int p = DumpIndex_;
+    const QString station = p >= 0 && p < MaxPLC ? PLCNet[static_cast<size_t>(p)].Name : QString();
+    view_.LabNamePLC = QStringLiteral("Список событий для: ") + station;
+}
+
+void ViewTegCore::LevelTreeUpMouseDown() { SpinLevelTreeChange(view_.SpinLevelTree - 1); }
 
 void ViewTegCore::LevelTreeDnMouseDown()
 {
-    if (!LabFullNode.isEmpty())
-        SpinLevelTreeChange(SpinLevelTree + 1);
+    if (!view_.LabFullNode.isEmpty())
+        SpinLevelTreeChange(view_.SpinLevelTree + 1);
 }
 
 // ---- Station selection ---------------------------------------------------------------------------------------
@@ -255,18 +292,18 @@ void ViewTegCore::TreeViewNetChange(int i)
 {
     SetCurrent("ViewTeg", "TreeViewNetChange");
     SelectedNetNode = i;
-    const TRecordNet *r = i > 0 ? net.record(i) : nullptr;
+    const TRecordNet *r = i > 0 ? net_.record(i) : nullptr;
     // The station of node n is entry n - 1: the node's sibling position names it only when every station
     // hangs directly under the root.
     const int k = i - 1;
     if (!r || k < 0 || k >= MaxPLC) {
-        ValueListNet = QStringList(kValueListNetRows, QString());
-        Edit_nProject.clear();
+        view_.ValueListNet = QStringList(kValueListNetRows, QString());
+        view_.Edit_nProject.clear();
         emit textsChanged();
         return;
     }
     const TRecordPLC &c = PLCConfig[static_cast<size_t>(k)];
-    ValueListNet = {c.Enabled ? QStringLiteral("ON") : QStringLiteral("Off"),
+    view_.ValueListNet = {c.Enabled ? QStringLiteral("ON") : QStringLiteral("Off"),
                     QString(),
                     r->Name,
                     r->Caption,
@@ -283,7 +320,7 @@ void ViewTegCore::TreeViewNetChange(int i)
                     r->Project,
                     r->Protocol};
     showLinkState();
-    Edit_nProject = r->Project;
+    view_.Edit_nProject = r->Project;
     emit textsChanged();
 }
 
@@ -292,20 +329,20 @@ void ViewTegCore::TreeViewNetChange(int i)
 bool ViewTegCore::showLinkState()
 {
     const int k = SelectedNetNode - 1;
-    if (SelectedNetNode <= 0 || !net.record(SelectedNetNode) || k >= MaxPLC)
+    if (SelectedNetNode <= 0 || !net_.record(SelectedNetNode) || k >= MaxPLC)
         return false;
     const TRecordNet &s = PLCNet[static_cast<size_t>(k)];
     const QString state = s.LinkOK ? QStringLiteral("OK") : QStringLiteral("No");
-    if (ValueListNet[kLinkStateRow] == state && ValueListNet[kLinkErrorRow] == s.Status)
+    if (view_.ValueListNet[kLinkStateRow] == state && view_.ValueListNet[kLinkErrorRow] == s.Status)
         return false;
-    ValueListNet[kLinkStateRow] = state;
-    ValueListNet[kLinkErrorRow] = s.Status;
+    view_.ValueListNet[kLinkStateRow] = state;
+    view_.ValueListNet[kLinkErrorRow] = s.Status;
     return true;
 }
 
 void ViewTegCore::switchProtocol(const QString &name)
 {
-    ProtocolFile = name;
+    ProtocolFile_ = name;
     if (!safeName(name, QStringLiteral("протокола")))
         return;
     const QString file = projectPath(name, QStringLiteral(".prt"));
@@ -314,16 +351,16 @@ void ViewTegCore::switchProtocol(const QString &name)
         return;
     }
     ProtocolName = name;
-    if (exchange)
-        exchange->switchProtocol(file, name + QStringLiteral(".prt"));
+    if (exchange_)
+        exchange_->switchProtocol(file, name + QStringLiteral(".prt"));
 }
 
 void ViewTegCore::afterStationProject(const QString &stationName, int scrollNode)
 {
-    if (project.count() > scrollNode)
+    if (project_.count() > scrollNode)
         emit scrollTo(scrollNode);
-    CBoxPLC = stationName;
-    LabNamePLC = QStringLiteral("Список событий для: ") + stationName;
+    CBoxPLC_ = stationName;
+    view_.LabNamePLC = QStringLiteral("Список событий для: ") + stationName;
     emit projectLoaded();
 }
 
@@ -331,22 +368,22 @@ void ViewTegCore::TreeViewNetDblClick(int i)
 {
     SetCurrent("ViewTeg", "TreeViewNetDblClick");
     SelectedNetNode = i;
-    project.clearSelection();
-    const TRecordNet *r = i > 0 ? net.record(i) : nullptr;
+    project_.clearSelection();
+    const TRecordNet *r = i > 0 ? net_.record(i) : nullptr;
     if (!r)
         return;
     if (PathProject.isEmpty()) {
         log(QStringLiteral("Папка проекта не найдена."));
         return;
     }
-    if (!r->Protocol.isEmpty() && r->Protocol != ProtocolFile)
+    if (!r->Protocol.isEmpty() && r->Protocol != ProtocolFile_)
         switchProtocol(r->Protocol);
 
-    ProjectFile = r->Project;
+    ProjectFile_ = r->Project;
     // An empty name is a station without a project, or one whose name the reader has refused and reported.
-    if (ProjectFile.isEmpty() || !safeName(ProjectFile, QStringLiteral("проекта")))
+    if (ProjectFile_.isEmpty() || !safeName(ProjectFile_, QStringLiteral("проекта")))
         return;
-    const QString file = projectPath(ProjectFile, QStringLiteral(".pro"));
+    const QString file = projectPath(ProjectFile_, QStringLiteral(".pro"));
     if (!QFileInfo(file).isFile()) {
         log(QStringLiteral("Нет файла структуры: ") + file);
         return;
@@ -354,8 +391,8 @@ void ViewTegCore::TreeViewNetDblClick(int i)
     emit stationSelected();
     LoadProject(file);
     afterStationProject(r->Name, 2);
-    LabFullNode = Label_CaptionCh = Edit_DatCh = QStringLiteral(">");
-    ImageChen = -1;
+    view_.LabFullNode = view_.Label_CaptionCh = view_.Edit_DatCh = QStringLiteral(">");
+    view_.ImageChen = -1;
     emit textsChanged();
     emit stationLoaded();
 }
@@ -394,8 +431,8 @@ void ViewTegCore::OpenProjectExeClick()
     }
     LoadProject(file);
     emit projectLoaded();
-    log(QStringLiteral("    Файл структуры загружен. : ") + QString::number(project.count()) + QStringLiteral(" элементов."));
-    if (project.count() > 33)
+    log(QStringLiteral("    Файл структуры загружен. : ") + QString::number(project_.count()) + QStringLiteral(" элементов."));
+    if (project_.count() > 33)
         emit scrollTo(33);
     emit textsChanged();
 }
@@ -404,21 +441,21 @@ void ViewTegCore::OpenProjectExeClick()
 
 void ViewTegCore::TimerSynTimer()
 {
-    TickGuard guard(TimerSynTag);
+    TickGuard guard(TimerSynTag_);
     if (!guard.entered())
         return;
     const RunTime run;
     SetCurrent("ViewTeg", "Timer");
-    Label_MessPro2 = !ProjectLoaded;
-    Lab_ListEventsCount = QString::number(ListEvents.Count);
+    view_.Label_MessPro2 = !ProjectLoaded;
+    view_.Lab_ListEventsCount = QString::number(ListEvents.Count);
     bool iconsChanged = false;
-    const int stations = std::min(net.count() - 1, MaxPLC);
+    const int stations = std::min(net_.count() - 1, MaxPLC);
     for (int n = 1; n <= stations; ++n) {
         const int d = PLCConfig[static_cast<size_t>(n - 1)].Dump;
         if (d < 0 || d >= MaxPLC)
             continue; // the PLC manager refuses such a configuration at start-up
         const int icon = StationNodeIcon(PLCNet[static_cast<size_t>(d)]);
-        TreeNode *node = net.nodes[static_cast<size_t>(n)];
+        TreeNode *node = net_.nodes[static_cast<size_t>(n)];
         if (node->ImageIndex != icon || node->SelectedIndex != icon) {
             node->ImageIndex = node->SelectedIndex = icon;
             iconsChanged = true;
@@ -429,27 +466,27 @@ void ViewTegCore::TimerSynTimer()
     if (showLinkState())
         emit textsChanged();
     emit synTicked();
-    CT_Syn = run.elapsedMs();
+    view_.CT_Syn = run.elapsedMs();
     emit runTimesChanged();
 }
 
 void ViewTegCore::TimerDumpTimer()
 {
-    TickGuard guard(TimerDumpTag);
+    TickGuard guard(TimerDumpTag_);
     if (!guard.entered())
         return;
     const RunTime run;
     SetCurrent("ViewTeg", "TimerDump");
     emit dumpTicked();
-    const TreeNode *n = project.selectedChannel();
-    const ChannelLine line = SelectedChannelLine(n ? n->Data.get() : nullptr, project.indexOf(n));
-    const QString address = line.hasAddress ? line.address : Edit_AddrCh;
-    if (line.value != Edit_DatCh || address != Edit_AddrCh) {
-        Edit_DatCh = line.value;
-        Edit_AddrCh = address;
+    const TreeNode *n = project_.selectedChannel();
+    const ChannelLine line = SelectedChannelLine(n ? n->Data.get() : nullptr, project_.indexOf(n));
+    const QString address = line.hasAddress ? line.address : view_.Edit_AddrCh;
+    if (line.value != view_.Edit_DatCh || address != view_.Edit_AddrCh) {
+        view_.Edit_DatCh = line.value;
+        view_.Edit_AddrCh = address;
         emit textsChanged();
     }
-    CT_Dump = run.elapsedMs();
+    view_.CT_Dump = run.elapsedMs();
     emit runTimesChanged();
 }
 

@@ -3,9 +3,10 @@
 // selection and the window's periodic ticks. GUI-free: the window and its pages bind to it.
 //
 // How a page plugs in: TViewTegForm hands every page the one ViewTegCore (`core`). A page reads the loaded project
-// through `core.project` (ProjectModel.h: nodes, records, the selected channel) and the project globals
-// (ProjectGlobals.h); it writes lines to the window's log with `core.log()` (Memo_Log); it connects to the
-// signals below for the moments the monitor's Parts name:
+// through `core.project()` (ProjectModel.h: nodes, records, the selected channel) and the project globals
+// (ProjectGlobals.h), and shows what it needs of `core.view()`; it writes lines to the window's log with
+// `core.log()` (Memo_Log) and changes the core only through its commands; it connects to the signals below for the
+// moments of the window's work:
 //   stationSelected  - a station was double-clicked and its project is about to load: empty the event journal,
 //                      the alarm list and the alarm channel list (AllarmCount := 0);
 //   projectLoaded    - LoadProject ran on behalf of a station or the file dialog: rebuild the alarm table
@@ -51,38 +52,57 @@ public:
     static constexpr int kValueListChenalRows = 22;
     static constexpr int kMinLevel = 1, kMaxLevel = 99;
 
+    // What the window and its pages show, taken whole; each page writes a control only where it differs.
+    struct View {
+        QString caption = QStringLiteral("Монитор реального времени");
+        // Page "Структура": the station's and the channel's properties, the channel's line and picture.
+        QString LabFullNode, Label_CaptionCh, Edit_DatCh, Edit_AddrCh, Edit_nProject;
+        QStringList ValueListNet = QStringList(kValueListNetRows, QString());
+        QStringList ValueListChenal = QStringList(kValueListChenalRows, QString());
+        int ImageChen = -1; // icon drawn in the picture, -1 = white
+        bool Label_MessPro2 = true;
+        // The display settings of node names.
+        int ChekTypeIcons = 0;
+        int ChekFullName = 1;
+        bool ChekPointName = false;
+        int SpinLevelTree = 2;
+        // Page "События".
+        QString LabNamePLC;
+        bool Check_NewListEv = false; // automatic refresh of the event list
+        QString Lab_ListEventsCount = QStringLiteral("0");
+        // Page "Аварии": the mail switch, and the run time of the last whole tick of each timer, pages' work
+        // included, in milliseconds.
+        bool CheckBoxMail = false;
+        double CT_Syn = 0;
+        double CT_Dump = 0;
+
+        bool operator==(const View &) const = default;
+    };
+
     explicit ViewTegCore(QObject *parent = nullptr);
     ~ViewTegCore() override;
 
-    ProjectModel project;
-    NetTree net;
+    const View &view() const { return view_; }
+    const ProjectModel &project() const { return project_; }
+    const NetTree &net() const { return net_; }
     // The exchange whose script station selection switches; none in tests of the trees alone.
-    ExchangeControl *exchange = nullptr;
+    void setExchange(ExchangeControl *exchange) { exchange_ = exchange; }
+    // The caption's first part; the loaded project's name follows it.
+    void setBaseCaption(const QString &caption) { BaseCaption_ = caption; }
 
-    // --- Window fields ---
-    TChenRec CurChen = NilChen;
-    QString BaseCaption, EvListFile, OperListFile, ProjectFile, ProtocolFile;
-    int DumpIndex = -1;
-    QString caption = QStringLiteral("Монитор реального времени");
-    bool Check_NewListEv = false;
-    bool CheckBoxMail = false;
-    QStringList ComBoxPLC_Dat_ARC; // the archive page's station picker
-    // Display settings.
-    int ChekTypeIcons = 0;
-    int ChekFullName = 1;
-    bool ChekPointName = false;
-    int SpinLevelTree = 2;
-    // Texts of the page "Структура".
-    QString LabFullNode, Label_CaptionCh, Edit_DatCh, Edit_AddrCh, Edit_nProject, CBoxPLC, LabNamePLC;
-    QStringList ValueListNet = QStringList(kValueListNetRows, QString());
-    QStringList ValueListChenal = QStringList(kValueListChenalRows, QString());
-    int ImageChen = -1; // icon drawn in the picture, -1 = white
-    bool Label_MessPro2 = true;
-    QString Lab_ListEventsCount = QStringLiteral("0");
-    QStringList Memo_Log;
-    // The user channel list at the window's right (src/monitor/lists/ChenListCore); the graph and archive pages
-    // copy its rows. Each row carries its own record.
-    ListModel ListViewChenal;
+    // What the pages read of the loaded station and project.
+    const QString &projectName() const { return view_.Edit_nProject; } // Edit_nProject
+    const QString &stationName() const { return CBoxPLC_; }           // CBoxPLC
+    int dumpIndex() const { return DumpIndex_; }                       // the station image the project uses
+    const QString &projectFile() const { return ProjectFile_; }
+    const QString &protocolFile() const { return ProtocolFile_; }
+    // The stations of the network configuration, for the archive page's and viewer's station boxes.
+    const QStringList &stations() const { return ComBoxPLC_Dat_ARC_; }
+    // The operator journal's file, set before the window can first show.
+    const QString &operListFile() const { return OperListFile_; }
+    // The channel whose editor was opened last (CurChen).
+    const TChenRec &currentChannel() const { return CurChen_; }
+    void setCurrentChannel(const TChenRec &c) { CurChen_ = c; }
 
     static QStringList ValueListNetLabels();
     static QStringList ValueListChenalLabels();
@@ -91,8 +111,20 @@ public:
     // FormCreate steps 1, 4, 6, 7 and 10: fields, folders, the network configuration, the settings.
     void FormCreate(const QString &programFolder);
     void FormActivate();
+    // The journals' files, where none is set yet, in the archive folder's "LST".
+    void ensureJournalFiles();
     void CloseMode(bool on);
+    // The switches as the placement file has them: every page shows them at once.
+    void loadSwitches(bool eventsAutoRefresh, bool mail);
+    // The operator's switches: "Автообновление" of the event list and the alarm mail.
+    void setEventsAutoRefresh(bool on) { view_.Check_NewListEv = on; }
+    void setMailSwitch(bool on) { view_.CheckBoxMail = on; }
+
+    // --- The window's log (Memo_Log) ---
     void log(const QString &line);
+    const QStringList &logLines() const { return Memo_Log_; }
+    // "Очистить все записи".
+    void clearLog() { Memo_Log_.clear(); }
 
     // --- Trees ---
     void LoadNetConfig(const QString &fileName);
@@ -102,7 +134,15 @@ public:
     void SpinLevelTreeChange(int level);
     void LevelTreeUpMouseDown();
     void LevelTreeDnMouseDown();
+    // The name settings: icons by kind (takes effect at the next load), the full name, the comment cut.
+    void ChekTypeIconsChange(int item) { view_.ChekTypeIcons = item; }
+    void ChekFullNameChange(int item);
+    void ChekPointNameClick(bool on);
     DisplayNameOptions displayNameOptions() const;
+    // A node's name shown above the tree (an event row's channel, its server's name).
+    void showFullNode(const QString &text);
+    // The event list's caption names the station of the loaded project.
+    void nameJournalStation();
 
     // --- Station selection ---
     void TreeViewNetChange(int node);
@@ -113,12 +153,9 @@ public:
     // --- Ticks ---
     void TimerSynTimer();
     void TimerDumpTimer();
-    int TimerSynTag = 0;
-    int TimerDumpTag = 0;
-    // The run time of the last whole tick of each timer, pages' work included, in milliseconds (the run-time displays
-    // CT_Syn and CT_Dump).
-    double CT_Syn = 0;
-    double CT_Dump = 0;
+    // Whether a tick runs (its busy flag, TimerSynTag and TimerDumpTag).
+    bool synTicking() const { return TimerSynTag_ != 0; }
+    bool dumpTicking() const { return TimerDumpTag_ != 0; }
 
 signals:
     void logAdded(const QString &line);
@@ -145,6 +182,18 @@ private:
     void recomputeFullNode();
     void afterStationProject(const QString &stationName, int scrollNode);
 
+    ProjectModel project_;
+    NetTree net_;
+    ExchangeControl *exchange_ = nullptr;
+    View view_;
+    TChenRec CurChen_ = NilChen;
+    QString BaseCaption_, EvListFile_, OperListFile_, ProjectFile_, ProtocolFile_;
+    QString CBoxPLC_;
+    int DumpIndex_ = -1;
+    QStringList ComBoxPLC_Dat_ARC_;
+    QStringList Memo_Log_;
+    int TimerSynTag_ = 0;
+    int TimerDumpTag_ = 0;
     int selectedNode_ = -1; // the project node last selected, channel or not
 };
 

@@ -114,7 +114,7 @@ QWidget *AlarmsPage::buildControls()
     }));
     connect(CheckBoxMail, &QCheckBox::toggled, this, guarded(CheckBoxMail, [this](bool on) {
         SetLastAction(CheckBoxMail);
-        core_.CheckBoxMail = on;
+        core_.setMailSwitch(on);
     }));
     // The mail switch shows what the placement file set at once, not only from the next alarm tick.
     connect(&core_, &ViewTegCore::textsChanged, this, guarded(&core_, this, &AlarmsPage::showState));
@@ -204,8 +204,8 @@ void AlarmsPage::showRunTimes()
 {
     if (!Panel_Time->isVisible())
         return;
-    setLabelText(CT_Syn, RunTimeText(core_.CT_Syn));
-    setLabelText(CT_Dump, RunTimeText(core_.CT_Dump));
+    setLabelText(CT_Syn, RunTimeText(core_.view().CT_Syn));
+    setLabelText(CT_Dump, RunTimeText(core_.view().CT_Dump));
 }
 
 void AlarmsPage::attachMail(AlarmMailSink *sink, QDialog *mailForm)
@@ -217,10 +217,10 @@ void AlarmsPage::attachMail(AlarmMailSink *sink, QDialog *mailForm)
 void AlarmsPage::ADDListAllarms()
 {
     AlarmProject p;
-    p.nodes = core_.project.nodes();
+    p.nodes = core_.project().nodes();
     const DisplayNameOptions options = core_.displayNameOptions();
     p.displayName = [options](const TreeNode &n) { return NodeDisplayName(&n, options); };
-    p.stationName = core_.CBoxPLC;
+    p.stationName = core_.stationName();
     table_.ADDListAllarms(p);
     showState();
 }
@@ -228,7 +228,7 @@ void AlarmsPage::ADDListAllarms()
 void AlarmsPage::tickAlarms()
 {
     table_.ListViewAllarmsShowing = ListViewAllarms->isVisible();
-    table_.tickAlarms(Clock::instance().now(), core_.CheckBoxMail);
+    table_.tickAlarms(Clock::instance().now(), core_.view().CheckBoxMail);
     showState();
 }
 
@@ -239,9 +239,9 @@ void AlarmsPage::showState()
     setLabelText(Lab_CT_Err, table_.Lab_CT_Err);
     setLabelText(Lab_ErrCount, table_.Lab_ErrCount);
     SpButAllarmsReset->setEnabled(table_.SpButAllarmsResetEnabled);
-    if (CheckBoxMail->isChecked() != core_.CheckBoxMail) {
+    if (const bool mail = core_.view().CheckBoxMail; CheckBoxMail->isChecked() != mail) {
         const QSignalBlocker quiet(CheckBoxMail);
-        CheckBoxMail->setChecked(core_.CheckBoxMail);
+        CheckBoxMail->setChecked(mail);
     }
 }
 
@@ -251,7 +251,7 @@ void AlarmsPage::ListViewAllarmsChange(int row)
     if (n <= 0)
         return;
     SelectedAllarmNode = n;
-    if (const TreeNode *node = core_.project.node(n)) {
+    if (const TreeNode *node = core_.project().node(n)) {
         QString path;
         TreeNodePath(node, path);
         LabFullNode->setText(path);
@@ -260,7 +260,7 @@ void AlarmsPage::ListViewAllarmsChange(int row)
 
 void AlarmsPage::ListViewAllarmsDblClick()
 {
-    if (table_.SelectedAllarmItem < 0 || !core_.project.node(SelectedAllarmNode))
+    if (table_.SelectedAllarmItem < 0 || !core_.project().node(SelectedAllarmNode))
         return;
     core_.TreeViewProjectChange(SelectedAllarmNode);
     emit nodeShown(SelectedAllarmNode);
@@ -278,7 +278,7 @@ void AlarmsPage::exportAllAlarms(const QString &fileName)
     if (table_.ListAllarmsAll.isEmpty() || fileName.isEmpty())
         return;
     core_.log(QStringLiteral("Экспорт списка событий: ") + fileName);
-    if (!ExportJournal(table_.ListAllarmsAll, fileName, 0, core_.Edit_nProject, true))
+    if (!ExportJournal(table_.ListAllarmsAll, fileName, 0, core_.projectName(), true))
         Prompts::instance().warning(QStringLiteral("Экспорт не выполнен: файл не записан: ") + fileName);
 }
 
@@ -312,7 +312,11 @@ void AlarmsPage::buildLogMenu()
             file += QStringLiteral(".txt");
         saveLog(file);
     }));
-    menu->addAction(QStringLiteral("Очистить все записи"), Memo_Log, &QPlainTextEdit::clear);
+    // The pane and the core's record of it are emptied together.
+    menu->addAction(QStringLiteral("Очистить все записи"), Memo_Log, guarded(Memo_Log, [this] {
+                        Memo_Log->clear();
+                        core_.clearLog();
+                    }));
     Memo_Log->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Memo_Log, &QWidget::customContextMenuRequested, menu,
             guarded(Memo_Log, [this, menu](const QPoint &at) { menu->popup(Memo_Log->mapToGlobal(at)); }));

@@ -55,7 +55,7 @@ QVariant EventListProxy::data(const QModelIndex &index, int role) const
 }
 
 EventsPage::EventsPage(ViewTegCore &core, QWidget *parent)
-    : QWidget(parent), core_(core), events_(core), journal_(core.OperListFile)
+    : QWidget(parent), core_(core), events_(core), journal_(core.operListFile())
 {
     setObjectName(QStringLiteral("TabSheetEvents"));
     eventsView_.setSourceModel(&events_.ListViewEvents);
@@ -166,7 +166,7 @@ void EventsPage::bind()
     connect(&core_, &ViewTegCore::stationLoaded, this, guarded(&core_, [this] { events_.Key_NewListEvClick(); }));
     connect(&core_, &ViewTegCore::textsChanged, this, guarded(&core_, this, &EventsPage::showTexts));
     connect(Check_NewListEv, &QCheckBox::toggled, this,
-            guarded(Check_NewListEv, [this](bool on) { core_.Check_NewListEv = on; }));
+            guarded(Check_NewListEv, [this](bool on) { core_.setEventsAutoRefresh(on); }));
     QItemSelectionModel *eventRows = ListViewEvents->selectionModel();
     connect(eventRows, &QItemSelectionModel::currentChanged, this,
             guarded(eventRows, [this](const QModelIndex &cur) { events_.ListViewEventsChange(cur.row()); }));
@@ -197,10 +197,11 @@ void EventsPage::showProgress()
 
 void EventsPage::showTexts()
 {
-    if (LabNamePLC->text() != core_.LabNamePLC)
-        LabNamePLC->setText(core_.LabNamePLC);
-    if (Check_NewListEv->isChecked() != core_.Check_NewListEv)
-        Check_NewListEv->setChecked(core_.Check_NewListEv);
+    const ViewTegCore::View &v = core_.view();
+    if (LabNamePLC->text() != v.LabNamePLC)
+        LabNamePLC->setText(v.LabNamePLC);
+    if (Check_NewListEv->isChecked() != v.Check_NewListEv)
+        Check_NewListEv->setChecked(v.Check_NewListEv);
 }
 
 void EventsPage::log(const QString &line) { core_.log(line); }
@@ -227,11 +228,9 @@ void EventsPage::ListViewEventsDblClick()
 void EventsPage::ButOpenOperListClick()
 {
     SetCurrent("ViewTeg", "ButOpenOperListClick");
-    const int p = core_.DumpIndex;
-    const QString station = p >= 0 && p < MaxPLC ? PLCNet[static_cast<size_t>(p)].Name : QString();
-    core_.LabNamePLC = QStringLiteral("Список событий для: ") + station;
+    core_.nameJournalStation();
     showTexts();
-    viewer().showCopy(journal_.numberedRows(), core_.Edit_nProject, core_.CBoxPLC);
+    viewer().showCopy(journal_.numberedRows(), core_.projectName(), core_.stationName());
 }
 
 void EventsPage::exportEvents(const QString &fileName)
@@ -240,7 +239,7 @@ void EventsPage::exportEvents(const QString &fileName)
     if (events_.ListViewEvents.isEmpty() || fileName.isEmpty())
         return;
     log(QStringLiteral("Экспорт текущего списка событий: ") + fileName);
-    if (!ExportJournal(events_.ListViewEvents, fileName, 4, core_.Edit_nProject, true))
+    if (!ExportJournal(events_.ListViewEvents, fileName, 4, core_.projectName(), true))
         Prompts::instance().warning(QStringLiteral("Экспорт не выполнен: файл не записан: ") + fileName);
 }
 
@@ -254,7 +253,7 @@ void EventsPage::exportOperList(const QString &fileName)
     ListModel shown;
     shown.setColumns(OperJournal::Columns());
     shown.setRows(journal_.numberedRows());
-    if (!ExportJournal(shown, fileName, 5, core_.Edit_nProject, false))
+    if (!ExportJournal(shown, fileName, 5, core_.projectName(), false))
         Prompts::instance().warning(QStringLiteral("Экспорт не выполнен: файл не записан: ") + fileName);
 }
 

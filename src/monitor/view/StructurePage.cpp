@@ -194,13 +194,13 @@ int StructurePage::nodeAt(const QModelIndex &index) const
 void StructurePage::bind()
 {
     ViewTegCore &c = core_;
+    const ProjectModel &project = c.project();
     connect(&c, &ViewTegCore::netTreeChanged, this, guarded(&c, this, &StructurePage::mirrorNet));
     connect(&c, &ViewTegCore::stationIconsChanged, this, guarded(&c, this, &StructurePage::refreshStationIcons));
-    connect(&c.project, &ProjectModel::treeRebuilt, this, guarded(&c.project, this, &StructurePage::mirrorProject));
+    connect(&project, &ProjectModel::treeRebuilt, this, guarded(&project, this, &StructurePage::mirrorProject));
     connect(&c, &ViewTegCore::textsChanged, this, guarded(&c, this, &StructurePage::showTexts));
     connect(&c, &ViewTegCore::scrollTo, this, guarded(&c, this, &StructurePage::scrollToNode));
-    connect(&c, &ViewTegCore::synTicked, this,
-            guarded(&c, [this] { Label_MessPro2->setVisible(core_.Label_MessPro2); }));
+    connect(&c, &ViewTegCore::synTicked, this, guarded(&c, this, &StructurePage::showTexts));
     connect(TreeViewNet->selectionModel(), &QItemSelectionModel::currentChanged, this,
             guarded(TreeViewNet->selectionModel(),
                     [this](const QModelIndex &cur) { core_.TreeViewNetChange(nodeAt(cur)); }));
@@ -215,41 +215,41 @@ void StructurePage::bind()
         SetLastAction(OpenProjectExe);
         core_.OpenProjectExeClick();
     }));
+    // The level the operator spun may be stepped back by the core: the page then shows the level it took.
     connect(SpinLevelTree, &QSpinBox::valueChanged, this, guarded(SpinLevelTree, [this](int v) {
-        if (v != core_.SpinLevelTree)
-            core_.SpinLevelTreeChange(v);
+        if (v == core_.view().SpinLevelTree)
+            return;
+        shownValid_ = false;
+        core_.SpinLevelTreeChange(v);
     }));
     connect(LevelTreeUp, &QPushButton::pressed, this, guarded(LevelTreeUp, [this] { core_.LevelTreeUpMouseDown(); }));
     connect(LevelTreeDn, &QPushButton::pressed, this, guarded(LevelTreeDn, [this] { core_.LevelTreeDnMouseDown(); }));
     connect(ChekTypeIcons, &QComboBox::currentIndexChanged, this,
-            guarded(ChekTypeIcons, [this](int i) { core_.ChekTypeIcons = i; }));
-    connect(ChekFullName, &QComboBox::currentIndexChanged, this, guarded(ChekFullName, [this](int i) {
-        core_.ChekFullName = i;
-        core_.SpinLevelTreeChange(core_.SpinLevelTree);
-    }));
-    connect(ChekPointName, &QCheckBox::toggled, this, guarded(ChekPointName, [this](bool on) {
-        core_.ChekPointName = on;
-        core_.SpinLevelTreeChange(core_.SpinLevelTree);
-    }));
+            guarded(ChekTypeIcons, [this](int i) { core_.ChekTypeIconsChange(i); }));
+    connect(ChekFullName, &QComboBox::currentIndexChanged, this,
+            guarded(ChekFullName, [this](int i) { core_.ChekFullNameChange(i); }));
+    connect(ChekPointName, &QCheckBox::toggled, this,
+            guarded(ChekPointName, [this](bool on) { core_.ChekPointNameClick(on); }));
 }
 
 void StructurePage::mirrorNet()
 {
-    MirrorTree(netModel_, core_.net.nodes, &StationTreeIcon);
+    const NetTree &net = core_.net();
+    MirrorTree(netModel_, net.nodes, &StationTreeIcon);
     TreeViewNet->expandAll();
     ComboBoxGrid->clear();
-    ComboBoxGrid->addItems(core_.net.ComboBoxGrid);
-    ComboBoxGrid->setCurrentIndex(core_.net.ComboBoxGrid.isEmpty() ? -1 : 0);
+    ComboBoxGrid->addItems(net.ComboBoxGrid);
+    ComboBoxGrid->setCurrentIndex(net.ComboBoxGrid.isEmpty() ? -1 : 0);
 }
 
 void StructurePage::mirrorProject()
 {
-    MirrorTree(projectModel_, core_.project.nodes(), &ProjectTreeIcon);
+    MirrorTree(projectModel_, core_.project().nodes(), &ProjectTreeIcon);
     if (QStandardItem *root = projectModel_.item(0))
         TreeViewProject->expand(root->index());
 }
 
-void StructurePage::refreshStationIcons() { RefreshTreeIcons(netModel_, core_.net.nodes, &StationTreeIcon); }
+void StructurePage::refreshStationIcons() { RefreshTreeIcons(netModel_, core_.net().nodes, &StationTreeIcon); }
 
 void StructurePage::scrollToNode(int node)
 {
@@ -257,29 +257,35 @@ void StructurePage::scrollToNode(int node)
         TreeViewProject->scrollTo(item->index());
 }
 
-void StructurePage::showTexts()
+void StructurePage::showTexts() { apply(core_.view()); }
+
+void StructurePage::apply(const ViewTegCore::View &v)
 {
-    const ViewTegCore &c = core_;
+    if (shownValid_ && v == shown_)
+        return;
     auto setText = [](auto *w, const QString &t) {
         if (w->text() != t)
             w->setText(t);
     };
-    setText(LabFullNode, c.LabFullNode);
-    setText(Label_CaptionCh, c.Label_CaptionCh);
-    setText(Edit_DatCh, c.Edit_DatCh);
-    setText(Edit_AddrCh, c.Edit_AddrCh);
-    setText(Edit_nProject, c.Edit_nProject);
-    setColumn(ValueListNet, c.ValueListNet);
-    setColumn(ValueListChenal, c.ValueListChenal);
-    ImageChen->setPixmap(ProjectIcon32(c.ImageChen));
-    Label_MessPro2->setVisible(c.Label_MessPro2);
-    if (ChekTypeIcons->currentIndex() != c.ChekTypeIcons)
-        ChekTypeIcons->setCurrentIndex(c.ChekTypeIcons);
-    if (ChekFullName->currentIndex() != c.ChekFullName)
-        ChekFullName->setCurrentIndex(c.ChekFullName);
-    ChekPointName->setChecked(c.ChekPointName);
-    if (SpinLevelTree->value() != c.SpinLevelTree)
-        SpinLevelTree->setValue(c.SpinLevelTree);
+    setText(LabFullNode, v.LabFullNode);
+    setText(Label_CaptionCh, v.Label_CaptionCh);
+    setText(Edit_DatCh, v.Edit_DatCh);
+    setText(Edit_AddrCh, v.Edit_AddrCh);
+    setText(Edit_nProject, v.Edit_nProject);
+    setColumn(ValueListNet, v.ValueListNet);
+    setColumn(ValueListChenal, v.ValueListChenal);
+    if (!shownValid_ || v.ImageChen != shown_.ImageChen)
+        ImageChen->setPixmap(ProjectIcon32(v.ImageChen));
+    Label_MessPro2->setVisible(v.Label_MessPro2);
+    if (ChekTypeIcons->currentIndex() != v.ChekTypeIcons)
+        ChekTypeIcons->setCurrentIndex(v.ChekTypeIcons);
+    if (ChekFullName->currentIndex() != v.ChekFullName)
+        ChekFullName->setCurrentIndex(v.ChekFullName);
+    ChekPointName->setChecked(v.ChekPointName);
+    if (SpinLevelTree->value() != v.SpinLevelTree)
+        SpinLevelTree->setValue(v.SpinLevelTree);
+    shown_ = v;
+    shownValid_ = true;
 }
 
 } // namespace scada

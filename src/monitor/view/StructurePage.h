@@ -1,6 +1,7 @@
 #pragma once
 // The monitor's page "Структура": the station tree with its link description, the project tree with the
 // property grid of the selected channel, its live value, and the display settings of node names.
+#include "monitor/project/ViewTegCore.h"
 #include "monitor/view/PanePair.h"
 
 #include <QStandardItemModel>
@@ -16,8 +17,6 @@ class QTableWidget;
 class QTreeView;
 
 namespace scada {
-
-class ViewTegCore;
 
 class StructurePage : public QWidget {
     Q_OBJECT
@@ -50,10 +49,13 @@ private:
     QWidget *buildProjectSide();
     QWidget *buildChannelPanel();
     void bind();
+    void apply(const ViewTegCore::View &v);
     int nodeAt(const QModelIndex &index) const;
 
     ViewTegCore &core_;
     QStandardItemModel netModel_, projectModel_;
+    ViewTegCore::View shown_; // what the controls show
+    bool shownValid_ = false; // false: the next view is applied whole
 };
 
 } // namespace scada

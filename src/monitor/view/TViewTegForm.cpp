@@ -43,7 +43,7 @@ TViewTegForm *ViewTegForm = nullptr;
 TViewTegForm::TViewTegForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("ViewTegForm"));
-    setWindowTitle(core_.caption);
+    setWindowTitle(core_.view().caption);
     setMinimumSize(kMinWidth, kMinHeight);
     chenList_ = std::make_unique<ChenListCore>(core_);
     objects_ = std::make_unique<ObjectsCore>(*chenList_);
@@ -52,7 +52,7 @@ TViewTegForm::TViewTegForm(QWidget *parent) : QWidget(parent, Qt::Window)
     ProgressBarWriteProject->hide();
     buildPages();
     PanelChenList = new ChenListPanel(*chenList_, *Structure);
-    attachUserChannels(&core_.ListViewChenal);
+    attachUserChannels(&chenList_->list);
     Commands = new MonitorCommands(*chenList_, *Structure->TreeViewProject);
     connect(&core_, &ViewTegCore::synTicked, Objects, guarded(&core_, Objects, &ObjectsPage::tickEditingPanel));
     connect(&core_, &ViewTegCore::dumpTicked, this,
@@ -135,14 +135,14 @@ void TViewTegForm::attachEventArchive(TARC_Events_Form *w)
 
 void TViewTegForm::wireEventArchive(TARC_Events_Form &w)
 {
-    w.core().setProject(&core_.project.tree());
+    w.core().setProject(&core_.project().tree());
     connect(&w, &TARC_Events_Form::logLine, &core_, guarded(&w, &core_, &ViewTegCore::log));
 }
 
 void TViewTegForm::SpeedButton4Click()
 {
     SetCurrent("ViewTeg", "SpeedButton4Click");
-    eventArchive().showFor(core_.ComBoxPLC_Dat_ARC, ProjectLoaded);
+    eventArchive().showFor(core_.stations(), ProjectLoaded);
 }
 
 void TViewTegForm::setEditors(ChannelEditors *editors) { chenList_->editors = editors; }
@@ -162,8 +162,8 @@ void TViewTegForm::buildPages()
     PageControl->addTab(Objects = new ObjectsPage(*objects_), QStringLiteral("Объекты"));
     PageControl->addTab(eventsPage(), QStringLiteral("События"));
     PageControl->addTab(alarmsPage(), QStringLiteral("Аварии"));
-    PageControl->addTab(Graph = new GraphPage(core_.Edit_nProject), QStringLiteral("График"));
-    PageControl->addTab(Archive = new ArcPageView(arcLink_, core_.Edit_nProject), QStringLiteral("Архив"));
+    PageControl->addTab(Graph = new GraphPage(core_.projectName()), QStringLiteral("График"));
+    PageControl->addTab(Archive = new ArcPageView(arcLink_, core_.projectName()), QStringLiteral("Архив"));
 }
 
 QWidget *TViewTegForm::eventsPage()
@@ -209,7 +209,7 @@ void TViewTegForm::create(const QString &programFolder, bool startTimers)
     const QSize size = screen ? screen->size() : QSize();
     core_.FormCreate(programFolder);
     Graph->Key_OpenGraphListClick(); // the graph folder is known from here on
-    Archive->setStations(core_.ComBoxPLC_Dat_ARC);
+    Archive->setStations(core_.stations());
     ApplyStoredGeometry(this, InitialPlacement(findPath(PathINI, QStringLiteral("ViewTeg.ini")), size));
     Structure->showTexts();
     const QString objects = findPath(PathObjects, QStringLiteral("ObjListSystem.ols"));
@@ -224,13 +224,11 @@ void TViewTegForm::create(const QString &programFolder, bool startTimers)
 void TViewTegForm::FormLoadINI(const QString &fileName)
 {
     SetCurrent("ViewTeg", "FormLoadINI");
-    ViewTegPlacement p{geometry(), isVisible(), core_.Check_NewListEv, core_.CheckBoxMail};
+    ViewTegPlacement p = placement();
     if (!ReadViewTegPlacement(fileName, p))
         return;
     ApplyStoredGeometry(this, p.geometry);
-    core_.Check_NewListEv = p.checkListEv;
-    core_.CheckBoxMail = p.checkMail;
-    emit core_.textsChanged(); // every page shows the switches as loaded
+    core_.loadSwitches(p.checkListEv, p.checkMail);
     if (p.visible)
         show();
 }
@@ -238,7 +236,13 @@ void TViewTegForm::FormLoadINI(const QString &fileName)
 void TViewTegForm::FormSaveINI(const QString &fileName)
 {
     SetCurrent("ViewTeg", "FormSaveINI");
-    WriteViewTegPlacement(fileName, {geometry(), isVisible(), core_.Check_NewListEv, core_.CheckBoxMail});
+    WriteViewTegPlacement(fileName, placement());
+}
+
+// The window's placement with the core's switches, as the placement file keeps them.
+ViewTegPlacement TViewTegForm::placement() const
+{
+    return {geometry(), isVisible(), core_.view().Check_NewListEv, core_.view().CheckBoxMail};
 }
 
 void TViewTegForm::SaveScreenINI()
@@ -259,7 +263,7 @@ void TViewTegForm::prepareStart()
 {
     CloseMode(true);
     setWindowTitle(QStringLiteral("Монитор удаленного доступа"));
-    core_.BaseCaption = QStringLiteral("Server OnLine monitor ");
+    core_.setBaseCaption(QStringLiteral("Server OnLine monitor "));
     Alarms->table().beginStartUp();
 }
 
@@ -267,11 +271,10 @@ void TViewTegForm::prepareStart()
 // would wait for the placement's step to be mailed.
 void TViewTegForm::applyMailSwitch(const QString &windowIni)
 {
-    ViewTegPlacement p{geometry(), isVisible(), core_.Check_NewListEv, core_.CheckBoxMail};
-    if (!ReadViewTegPlacement(windowIni, p) || p.checkMail == core_.CheckBoxMail)
+    ViewTegPlacement p = placement();
+    if (!ReadViewTegPlacement(windowIni, p) || p.checkMail == core_.view().CheckBoxMail)
         return;
-    core_.CheckBoxMail = p.checkMail;
-    emit core_.textsChanged();
+    core_.loadSwitches(core_.view().Check_NewListEv, p.checkMail);
 }
 
 void TViewTegForm::startUpFinished() { Alarms->table().endStartUp(); }
@@ -295,10 +298,7 @@ void TViewTegForm::saveJournals() { Events->journal().saveOnStop(); }
 void TViewTegForm::loadPlacement(const QString &windowIni)
 {
     FormLoadINI(windowIni);
-    if (core_.EvListFile.isEmpty())
-        core_.EvListFile = PathARC + QStringLiteral("/LST/LstEv.lst");
-    if (core_.OperListFile.isEmpty())
-        core_.OperListFile = PathARC + QStringLiteral("/LST/LstOp.lst");
+    core_.ensureJournalFiles();
 }
 
 void TViewTegForm::stopArchiveClient() { Archive->core().client().stopTimer(); }

@@ -38,6 +38,7 @@ class ObjectsPage;
 class PlcWindowControl;
 class ChenListCore;
 class ChannelEditors;
+struct ViewTegPlacement;
 
 class TViewTegForm : public QWidget, public MonitorControl {
     Q_OBJECT
@@ -128,6 +129,7 @@ private:
     QWidget *eventsPage();
     void wireEventArchive(TARC_Events_Form &w);
     void buildPlotKeys(QVBoxLayout *root);
+    ViewTegPlacement placement() const;
     void SaveScreenINI();
 
     ViewTegCore core_;
