@@ -24,8 +24,8 @@ protected:
     MovFlagCore core;
     void show(const TChenRec &c)
     {
-        core.Chen = c;
-        core.FormShow();
+        core.setChannel(c);
+        core.open();
     }
 };
 
@@ -53,34 +53,34 @@ TEST_F(FlagEditorTest, AccessLevels)
         TChenRec ch = channel("Команда", 10, 1);
         ch.Access = c.chanAccess;
         show(ch);
-        EXPECT_EQ(core.CanEdit, c.canEdit) << c.level << ' ' << c.access;
-        EXPECT_EQ(core.Access.LevelTooLow, c.levelLow) << c.level;
-        EXPECT_EQ(core.Access.NoOperator, c.noOperator) << c.level;
+        EXPECT_EQ(core.view().CanEdit, c.canEdit) << c.level << ' ' << c.access;
+        EXPECT_EQ(core.view().Access.LevelTooLow, c.levelLow) << c.level;
+        EXPECT_EQ(core.view().Access.NoOperator, c.noOperator) << c.level;
     }
     ManualControl = false;
     show(channel("Команда", 10, 1));
-    EXPECT_FALSE(core.Access.OkVisible);
+    EXPECT_FALSE(core.view().Access.OkVisible);
 }
 
 TEST_F(FlagEditorTest, CaptionByKindAndServiceMode)
 {
     show(channel("Флаг", 10, 1));
-    EXPECT_FALSE(core.PanelEnabled);
-    EXPECT_EQ(core.Caption, QStringLiteral(" Канал этого типа не может быть изменен."));
+    EXPECT_FALSE(core.view().PanelEnabled);
+    EXPECT_EQ(core.view().Caption, QStringLiteral(" Канал этого типа не может быть изменен."));
     show(channel("Команда", 10, 1));
-    EXPECT_TRUE(core.PanelEnabled);
-    EXPECT_EQ(core.Caption, QStringLiteral(" Оператор: \"Иванов\" допуск: 3"));
+    EXPECT_TRUE(core.view().PanelEnabled);
+    EXPECT_EQ(core.view().Caption, QStringLiteral(" Оператор: \"Иванов\" допуск: 3"));
     ServiceMode = true;
     show(channel("Флаг", 10, 1));
-    EXPECT_TRUE(core.PanelEnabled);
+    EXPECT_TRUE(core.view().PanelEnabled);
     ServiceMode = false;
     show(channel("Флаг", 10, 1));
-    core.SpBut_ONClick();
-    EXPECT_EQ(core.BitBtnOKClick(), MovFlagCore::Outcome::Closed) << "a channel that cannot be changed is not written";
+    core.chooseOn();
+    EXPECT_EQ(core.confirm(), MovFlagCore::Outcome::Closed) << "a channel that cannot be changed is not written";
     EXPECT_EQ(ListComand.Count, 0);
     OperatorLevel = -1;
     show(channel("Команда", 10, 1));
-    EXPECT_EQ(core.Caption, QStringLiteral(" Оператор не определен. Допуск ограничен."));
+    EXPECT_EQ(core.view().Caption, QStringLiteral(" Оператор не определен. Допуск ограничен."));
 }
 
 TEST_F(FlagEditorTest, CommandLineFromTheExtraAddress)
@@ -112,9 +112,9 @@ TEST_F(FlagEditorTest, CommandLineFromTheExtraAddress)
     // Without an extra address the line is the library's own.
     TChenRec ch = channel("Команда", 418, 5);
     show(ch);
-    core.SpBut_ONClick();
+    core.chooseOn();
     SetBitPLC(0, 418, 5);
-    EXPECT_EQ(toCp1251(core.Edit_F), queued(0));
+    EXPECT_EQ(toCp1251(core.view().Edit_F), queued(0));
 }
 
 TEST_F(FlagEditorTest, ChoiceAndOkQueueAndLog)
@@ -135,13 +135,13 @@ TEST_F(FlagEditorTest, ChoiceAndOkQueueAndLog)
         ClrListAction();
         SetImageWord(0, 10, c.prev ? 0x0008 : 0);
         show(channel("Команда", 10, 3));
-        EXPECT_EQ(core.NewOn, c.prev);
+        EXPECT_EQ(core.view().NewOn, c.prev);
         if (c.press) {
-            c.onButton ? core.SpBut_ONClick() : core.SpBut_OffClick();
-            EXPECT_TRUE(core.Modify);
+            c.onButton ? core.chooseOn() : core.chooseOff();
+            EXPECT_TRUE(core.view().Modify);
         }
-        EXPECT_EQ(core.BitBtnOKClick(), MovFlagCore::Outcome::Sent);
-        EXPECT_TRUE(core.ResultOK);
+        EXPECT_EQ(core.confirm(), MovFlagCore::Outcome::Sent);
+        EXPECT_TRUE(core.resultOk());
         ASSERT_EQ(ListComand.Count, 1);
         EXPECT_EQ(queued(0), QByteArray(c.line));
         ASSERT_EQ(ListEvents.Count, 1);
@@ -150,7 +150,7 @@ TEST_F(FlagEditorTest, ChoiceAndOkQueueAndLog)
         EXPECT_EQ(a.Category, QStringLiteral("Команда"));
         EXPECT_EQ(a.Message, QString::fromUtf8(c.message));
         EXPECT_EQ(a.Value, QString::fromUtf8(c.value));
-        EXPECT_EQ(core.NewStateText, QString::fromLatin1(c.newText));
+        EXPECT_EQ(core.newStateText(), QString::fromLatin1(c.newText));
         EXPECT_EQ(ImageWord(0, 10), c.prev ? 0x0008 : 0) << "the image changes only when the PLC answers";
     }
 }
@@ -158,14 +158,14 @@ TEST_F(FlagEditorTest, ChoiceAndOkQueueAndLog)
 TEST_F(FlagEditorTest, DoubleClicksToggleTheChoice)
 {
     show(channel("Команда", 10, 3));
-    core.Led_NewOffDblClick();
-    EXPECT_TRUE(core.NewOn);
-    EXPECT_TRUE(core.Modify);
-    EXPECT_TRUE(core.Edit_F.endsWith(QStringLiteral(" 01 ;")));
-    core.Led_NewOnDblClick();
-    EXPECT_FALSE(core.NewOn);
-    EXPECT_FALSE(core.Modify);
-    EXPECT_TRUE(core.Edit_F.endsWith(QStringLiteral(" 00 ;")));
+    core.toggleChoice();
+    EXPECT_TRUE(core.view().NewOn);
+    EXPECT_TRUE(core.view().Modify);
+    EXPECT_TRUE(core.view().Edit_F.endsWith(QStringLiteral(" 01 ;")));
+    core.toggleChoice();
+    EXPECT_FALSE(core.view().NewOn);
+    EXPECT_FALSE(core.view().Modify);
+    EXPECT_TRUE(core.view().Edit_F.endsWith(QStringLiteral(" 00 ;")));
 }
 
 TEST_F(FlagEditorTest, ServiceModeWritesTheImageOnly)
@@ -173,31 +173,31 @@ TEST_F(FlagEditorTest, ServiceModeWritesTheImageOnly)
     ServiceMode = true;
     SetImageWord(0, 10, 0x0100);
     show(channel("Флаг", 10, 3));
-    core.SpBut_ONClick();
-    EXPECT_EQ(core.BitBtnOKClick(), MovFlagCore::Outcome::ServiceWritten);
+    core.chooseOn();
+    EXPECT_EQ(core.confirm(), MovFlagCore::Outcome::ServiceWritten);
     EXPECT_EQ(ImageWord(0, 10), 0x0108);
     show(channel("Флаг", 10, 8));
-    core.SpBut_OffClick();
-    core.BitBtnOKClick();
+    core.chooseOff();
+    core.confirm();
     EXPECT_EQ(ImageWord(0, 10), 0x0008);
     EXPECT_EQ(ListComand.Count, 0);
     EXPECT_EQ(ListEvents.Count, 0);
-    EXPECT_TRUE(core.ResultOK);
+    EXPECT_TRUE(core.resultOk());
 }
 
 TEST_F(FlagEditorTest, WithoutAccessOkOnlyCloses)
 {
     OperatorAccess = false;
     show(channel("Команда", 10, 3));
-    EXPECT_FALSE(core.CanEdit);
-    core.SpBut_ONClick();
-    EXPECT_EQ(core.BitBtnOKClick(), MovFlagCore::Outcome::Closed);
+    EXPECT_FALSE(core.view().CanEdit);
+    core.chooseOn();
+    EXPECT_EQ(core.confirm(), MovFlagCore::Outcome::Closed);
     OperatorAccess = true;
     OperatorLevel = 1; // below the channel's level 2: a forced click changes nothing either
     show(channel("Команда", 10, 3));
-    core.SpBut_ONClick();
-    EXPECT_EQ(core.BitBtnOKClick(), MovFlagCore::Outcome::Closed);
-    EXPECT_FALSE(core.ResultOK);
+    core.chooseOn();
+    EXPECT_EQ(core.confirm(), MovFlagCore::Outcome::Closed);
+    EXPECT_FALSE(core.resultOk());
     EXPECT_EQ(ListComand.Count, 0);
     EXPECT_EQ(ListEvents.Count, 0);
 }
@@ -206,14 +206,14 @@ TEST_F(FlagEditorTest, FullQueueRefusesAndLogsNothing)
 {
     fillQueue(99);
     show(channel("Команда", 10, 3));
-    core.SpBut_ONClick();
-    EXPECT_EQ(core.BitBtnOKClick(), MovFlagCore::Outcome::Sent); // the 100th line still fits
+    core.chooseOn();
+    EXPECT_EQ(core.confirm(), MovFlagCore::Outcome::Sent); // the 100th line still fits
     EXPECT_EQ(ListComand.Count, 100);
     ClrListAction();
     show(channel("Команда", 10, 3));
-    core.SpBut_ONClick();
-    EXPECT_EQ(core.BitBtnOKClick(), MovFlagCore::Outcome::QueueFull);
-    EXPECT_FALSE(core.ResultOK);
+    core.chooseOn();
+    EXPECT_EQ(core.confirm(), MovFlagCore::Outcome::QueueFull);
+    EXPECT_FALSE(core.resultOk());
     EXPECT_EQ(ListComand.Count, 100);
     EXPECT_EQ(ListEvents.Count, 0);
 }
@@ -229,7 +229,7 @@ TEST_F(FlagEditorTest, WindowBindsAndSaysWhenTheQueueIsFull)
     EXPECT_EQ(form.height(), TMovFlag_Form::kCollapsedHeight);
 
     SetImageWord(0, 10, 0x0008);
-    form.Chen() = channel("Команда", 10, 3);
+    form.setChannel(channel("Команда", 10, 3));
     ModalRunnerScope runner([&](QDialog &d) {
         EXPECT_FALSE(static_cast<TMovFlag_Form &>(d).Led_Off->isVisibleTo(&d));
         EXPECT_EQ(form.Edit_F->text(), QStringLiteral("Call SetBitDump 0102 000A 03 01 ;"));
@@ -271,7 +271,7 @@ TEST_F(FlagEditorTest, TheBodyShowsTheChannelAndWhyItCannotBeChanged)
         ServiceMode = c.service;
         TChenRec ch = channel(c.kind, 10, 3);
         ch.Description = QStringLiteral("Насос подпитки №2");
-        form.Chen() = ch;
+        form.setChannel(ch);
         ModalRunnerScope runner([&](QDialog &d) {
             d.show();
             EXPECT_TRUE(form.LabHint->isVisible());

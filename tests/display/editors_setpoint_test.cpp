@@ -27,18 +27,18 @@ protected:
     void show(const TChenRec &c, uint16_t raw = 0)
     {
         SetImageWord(c.Plc, c.Word, raw);
-        core.Chen = c;
-        core.FormShow();
+        core.setChannel(c);
+        core.open();
     }
     void keys(const char *typed)
     {
         for (const char *k = typed; *k; ++k) {
             if (*k == ',')
-                core.iPhonePad1KeyClick(11);
+                core.pressKey(11);
             else if (*k == '-')
-                core.iPhonePad1KeyClick(10);
+                core.pressKey(10);
             else
-                core.iPhonePad1KeyClick(*k - '0');
+                core.pressKey(*k - '0');
         }
     }
 };
@@ -65,17 +65,16 @@ TEST_F(SetpointEditorTest, LimitsAndPrecisionByScale)
         TChenRec ch = channel("Уставка", 300, 0, c.scale, c.min, c.max);
         ch.Unit = QStringLiteral("°C");
         show(ch, c.raw);
-        EXPECT_EQ(core.DisplayPrecision, c.precision) << double(c.scale);
-        EXPECT_DOUBLE_EQ(core.IntMin, c.lo);
-        EXPECT_DOUBLE_EQ(core.IntMax, c.hi);
+        EXPECT_EQ(core.view().DisplayPrecision, c.precision) << double(c.scale);
+        EXPECT_DOUBLE_EQ(core.view().IntMin, c.lo);
+        EXPECT_DOUBLE_EQ(core.view().IntMax, c.hi);
         EXPECT_DOUBLE_EQ(core.Value(), c.value);
         EXPECT_EQ(core.ValueText(), QString::fromUtf8(c.text));
-        EXPECT_EQ(core.PrevText, QString::fromUtf8(c.text));
-        EXPECT_EQ(core.LabHint, QString::fromUtf8(c.hint));
-        EXPECT_EQ(core.Edit_F, QStringLiteral("Call SetWordDump 0102 012C 0000 ;"));
-        EXPECT_EQ(core.FineEnabled, c.precision > 0);
-        EXPECT_TRUE(core.FirstKey);
-        core.PrevText.clear();
+        EXPECT_EQ(core.previousText(), QString::fromUtf8(c.text));
+        EXPECT_EQ(core.view().LabHint, QString::fromUtf8(c.hint));
+        EXPECT_EQ(core.view().Edit_F, QStringLiteral("Call SetWordDump 0102 012C 0000 ;"));
+        EXPECT_EQ(core.view().FineEnabled, c.precision > 0);
+        EXPECT_TRUE(core.firstKey());
     }
 }
 
@@ -85,16 +84,16 @@ TEST_F(SetpointEditorTest, KeypadEntryWritesTheWord)
     keys("12,5");
     EXPECT_EQ(core.ValueText(), QStringLiteral("12,5"));
     EXPECT_EQ(core.Precision(), 1);
-    EXPECT_EQ(core.Edit_F, QStringLiteral("Call SetWordDump 0102 012C 007D ;"));
-    EXPECT_TRUE(core.OkEnabled);
-    EXPECT_EQ(core.BitBtnOKClick(), MovParCore::Outcome::Sent);
+    EXPECT_EQ(core.view().Edit_F, QStringLiteral("Call SetWordDump 0102 012C 007D ;"));
+    EXPECT_TRUE(core.view().OkEnabled);
+    EXPECT_EQ(core.confirm(), MovParCore::Outcome::Sent);
     EXPECT_EQ(queued(0), QByteArray("Call SetWordDump 0102 012C 007D ;"));
     ASSERT_EQ(ListEvents.Count, 1);
     EXPECT_EQ(ListEvents.Items[0].Code, 11);
     EXPECT_EQ(ListEvents.Items[0].Category, QStringLiteral("Уставка"));
     EXPECT_EQ(ListEvents.Items[0].Message, QStringLiteral("Канал 300 (пред.:10,0)"));
     EXPECT_EQ(ListEvents.Items[0].Value, QStringLiteral("12,5"));
-    EXPECT_TRUE(core.PrevText.isEmpty());
+    EXPECT_TRUE(core.previousText().isEmpty());
 }
 
 TEST_F(SetpointEditorTest, KeypadRules)
@@ -121,7 +120,7 @@ TEST_F(SetpointEditorTest, KeypadRules)
         show(channel("Уставка", 300, 0, c.scale, 0, c.max * (c.scale == 0 ? 1 : int(c.scale))), 0);
         keys(c.typed);
         if (c.del)
-            core.BtnDelClick();
+            core.deleteLast();
         EXPECT_EQ(core.ValueText(), QString::fromUtf8(c.text)) << c.typed;
         EXPECT_EQ(core.Precision(), c.precision) << c.typed;
     }
@@ -132,16 +131,16 @@ TEST_F(SetpointEditorTest, NegativeValuesAndClamping)
     show(channel("Уставка", 300, 0, 10, -100, 100), 0);
     keys("1,5-");
     EXPECT_EQ(core.ValueText(), QStringLiteral("-1,5"));
-    core.BitBtnOKClick();
+    core.confirm();
     EXPECT_EQ(queued(0), QByteArray("Call SetWordDump 0102 012C FFF1 ;"));
     // Above the maximum OK writes the maximum.
     show(channel("Уставка", 300, 0, 1, 0, 100), 0);
     core.setValue(250);
-    EXPECT_FALSE(core.OkEnabled);
-    EXPECT_EQ(core.ValueBgr, 0x00FFFFu);
-    EXPECT_EQ(core.IntMaxBgr, 0x00FFFFu);
-    EXPECT_EQ(core.IntMinBgr, 0xFEFDC2u);
-    core.BitBtnOKClick();
+    EXPECT_FALSE(core.view().OkEnabled);
+    EXPECT_EQ(core.view().ValueBgr, 0x00FFFFu);
+    EXPECT_EQ(core.view().IntMaxBgr, 0x00FFFFu);
+    EXPECT_EQ(core.view().IntMinBgr, 0xFEFDC2u);
+    core.confirm();
     EXPECT_EQ(queued(1), QByteArray("Call SetWordDump 0102 012C 0064 ;"));
     // Halves round to even; words above 65535 are capped.
     show(channel("Уставка", 300, 0, 10, 0, 100000), 0);
@@ -154,25 +153,25 @@ TEST_F(SetpointEditorTest, NegativeValuesAndClamping)
 TEST_F(SetpointEditorTest, StepsAndAutoRepeat)
 {
     show(channel("Уставка", 300, 0, 1, 0, 1000), 10);
-    core.StepMouseDown(MovParCore::Plus1);
+    core.startStep(MovParCore::Step::Plus1);
     EXPECT_EQ(core.Value(), 11);
     for (int t = 0; t < 5; ++t)
-        core.TimerDownTimer();
+        core.repeatTick();
     EXPECT_EQ(core.Value(), 11) << "nothing for five ticks";
     for (int t = 0; t < 5; ++t)
-        core.TimerDownTimer();
+        core.repeatTick();
     EXPECT_EQ(core.Value(), 16) << "then one step a tick (2 s held)";
     for (int t = 0; t < 14; ++t)
-        core.TimerDownTimer();
+        core.repeatTick();
     EXPECT_EQ(core.Value(), 30) << "19 single repeats";
-    core.TimerDownTimer();
+    core.repeatTick();
     EXPECT_EQ(core.Value(), 40) << "from the 20th, ten steps a tick";
-    core.TimerDownTimer();
+    core.repeatTick();
     EXPECT_EQ(core.Value(), 50);
-    core.SpBut_MouseUp();
-    core.TimerDownTimer();
-    EXPECT_EQ(core.RepeatTicks, 0);
-    EXPECT_EQ(core.RepeatCount, 0);
+    core.stopStep();
+    core.repeatTick();
+    EXPECT_EQ(core.repeatTicks(), 0);
+    EXPECT_EQ(core.repeatCount(), 0);
     EXPECT_EQ(core.Value(), 50);
 
     struct {
@@ -180,39 +179,39 @@ TEST_F(SetpointEditorTest, StepsAndAutoRepeat)
         MovParCore::Step step;
         double result;
     } limits[] = {
-        {999.5, MovParCore::Plus1, 1000}, {-5, MovParCore::Plus1, 0},   {0.5, MovParCore::Min1, 0},
-        {1200, MovParCore::Min1, 1000},   {999, MovParCore::PlusFine, 1000},
+        {999.5, MovParCore::Step::Plus1, 1000}, {-5, MovParCore::Step::Plus1, 0},   {0.5, MovParCore::Step::Min1, 0},
+        {1200, MovParCore::Step::Min1, 1000},   {999, MovParCore::Step::PlusFine, 1000},
     };
     for (const auto &l : limits) {
         core.setValue(l.start);
         core.setPrecision(0);
-        core.StepMouseDown(l.step);
+        core.startStep(l.step);
         EXPECT_EQ(core.Value(), l.result) << l.start;
     }
     show(channel("Уставка", 300, 0, 100, 0, 1000), 500);
-    core.StepMouseDown(MovParCore::PlusFine);
+    core.startStep(MovParCore::Step::PlusFine);
     EXPECT_EQ(core.ValueText(), QStringLiteral("5,01"));
-    core.StepMouseDown(MovParCore::MinFine);
-    core.StepMouseDown(MovParCore::MinFine);
+    core.startStep(MovParCore::Step::MinFine);
+    core.startStep(MovParCore::Step::MinFine);
     EXPECT_EQ(core.ValueText(), QStringLiteral("4,99"));
 }
 
 TEST_F(SetpointEditorTest, KindServiceModeAndAccess)
 {
     show(channel("Параметр", 300, 0, 1, 0, 100), 5);
-    EXPECT_FALSE(core.PanelEnabled);
-    EXPECT_FALSE(core.KeypadVisible);
-    EXPECT_EQ(core.Caption, QStringLiteral(" Канал этого типа не может быть изменен."));
-    EXPECT_EQ(core.BitBtnOKClick(), MovParCore::Outcome::Closed) << "a measured value is not written back";
+    EXPECT_FALSE(core.view().PanelEnabled);
+    EXPECT_FALSE(core.view().KeypadVisible);
+    EXPECT_EQ(core.view().Caption, QStringLiteral(" Канал этого типа не может быть изменен."));
+    EXPECT_EQ(core.confirm(), MovParCore::Outcome::Closed) << "a measured value is not written back";
     EXPECT_EQ(ListComand.Count, 0);
     show(channel("уставка", 300, 0, 1, 0, 100), 5);
-    EXPECT_TRUE(core.PanelEnabled);
+    EXPECT_TRUE(core.view().PanelEnabled);
 
     ServiceMode = true;
     show(channel("Параметр", 300, 0, 10, 0, 1000), 5);
-    EXPECT_TRUE(core.KeypadVisible);
+    EXPECT_TRUE(core.view().KeypadVisible);
     keys("42");
-    EXPECT_EQ(core.BitBtnOKClick(), MovParCore::Outcome::ServiceWritten);
+    EXPECT_EQ(core.confirm(), MovParCore::Outcome::ServiceWritten);
     EXPECT_EQ(ImageWord(0, 300), 420);
     EXPECT_EQ(ListComand.Count, 0);
     EXPECT_EQ(ListEvents.Count, 0);
@@ -221,8 +220,8 @@ TEST_F(SetpointEditorTest, KindServiceModeAndAccess)
     OperatorAccess = false;
     show(channel("Уставка", 300, 0, 1, 0, 100), 5);
     keys("42");
-    EXPECT_EQ(core.BitBtnOKClick(), MovParCore::Outcome::Closed);
-    EXPECT_FALSE(core.ResultOK);
+    EXPECT_EQ(core.confirm(), MovParCore::Outcome::Closed);
+    EXPECT_FALSE(core.resultOk());
     EXPECT_EQ(ListComand.Count, 0);
 }
 
@@ -231,14 +230,14 @@ TEST_F(SetpointEditorTest, FullQueueRefusesAndKeepsThePreviousValue)
     fillQueue(100);
     show(channel("Уставка", 300, 0, 1, 0, 100), 5);
     keys("42");
-    EXPECT_EQ(core.BitBtnOKClick(), MovParCore::Outcome::QueueFull);
-    EXPECT_FALSE(core.ResultOK);
+    EXPECT_EQ(core.confirm(), MovParCore::Outcome::QueueFull);
+    EXPECT_FALSE(core.resultOk());
     EXPECT_EQ(ListComand.Count, 100);
     EXPECT_EQ(ListEvents.Count, 0);
-    EXPECT_EQ(core.PrevText, QStringLiteral("5"));
+    EXPECT_EQ(core.previousText(), QStringLiteral("5"));
     // A try again in the same showing, once there is room, logs the value the showing started from.
     ClrListComand();
-    EXPECT_EQ(core.BitBtnOKClick(), MovParCore::Outcome::Sent);
+    EXPECT_EQ(core.confirm(), MovParCore::Outcome::Sent);
     EXPECT_EQ(ListEvents.Items[0].Message, QStringLiteral("Канал 300 (пред.:5)"));
 }
 
@@ -254,14 +253,14 @@ TEST_F(SetpointEditorTest, PreviousValueIsTakenAtEveryShowing)
         {"cancelled",
          [&] {
              show(first, 42);
-             core.Cancel();
+             core.cancel();
          }},
         {"refused for a low access level",
          [&] {
              login(1);
              show(first, 42);
              keys("40");
-             EXPECT_EQ(core.BitBtnOKClick(), MovParCore::Outcome::Closed);
+             EXPECT_EQ(core.confirm(), MovParCore::Outcome::Closed);
              login(3);
          }},
         {"refused for a full queue, then cancelled",
@@ -269,15 +268,15 @@ TEST_F(SetpointEditorTest, PreviousValueIsTakenAtEveryShowing)
              fillQueue(100);
              show(first, 42);
              keys("40");
-             EXPECT_EQ(core.BitBtnOKClick(), MovParCore::Outcome::QueueFull);
-             core.Cancel();
+             EXPECT_EQ(core.confirm(), MovParCore::Outcome::QueueFull);
+             core.cancel();
              ClrListComand();
          }},
         {"written",
          [&] {
              show(first, 42);
              keys("40");
-             EXPECT_EQ(core.BitBtnOKClick(), MovParCore::Outcome::Sent);
+             EXPECT_EQ(core.confirm(), MovParCore::Outcome::Sent);
          }},
     };
     for (const Case &c : cases) {
@@ -287,7 +286,7 @@ TEST_F(SetpointEditorTest, PreviousValueIsTakenAtEveryShowing)
         ClrListAction();
         show(channel("Уставка", 33, 0, 1, 0, 100), 33);
         keys("44");
-        ASSERT_EQ(core.BitBtnOKClick(), MovParCore::Outcome::Sent) << c.what;
+        ASSERT_EQ(core.confirm(), MovParCore::Outcome::Sent) << c.what;
         EXPECT_EQ(queued(ListComand.Count - 1), QByteArray("Call SetWordDump 0102 0021 002C ;")) << c.what;
         ASSERT_EQ(ListEvents.Count, 1) << c.what;
         EXPECT_EQ(ListEvents.Items[0].Message, QStringLiteral("Канал 33 (пред.:33)")) << c.what;
@@ -315,7 +314,7 @@ TEST_F(SetpointEditorTest, AValueIsJournaledWithItsUnitOrBare)
         ch.Unit = QString::fromUtf8(c.unit);
         show(ch, 5);
         keys("3");
-        ASSERT_EQ(core.BitBtnOKClick(), MovParCore::Outcome::Sent) << c.unit;
+        ASSERT_EQ(core.confirm(), MovParCore::Outcome::Sent) << c.unit;
         ASSERT_EQ(ListEvents.Count, 1) << c.unit;
         EXPECT_EQ(ListEvents.Items[0].Value, QString::fromUtf8(c.value)) << c.unit;
         journal.tickSyn();
@@ -334,13 +333,12 @@ TEST_F(SetpointEditorTest, AValueIsJournaledWithItsUnitOrBare)
 TEST_F(SetpointEditorTest, PresetFromAnotherChannel)
 {
     SetImageWord(0, 500, 0xFFEC); // -20
-    core.ChenSrc = channel("Параметр", 500);
-    core.PresetFromSrc = true;
+    core.presetFrom(channel("Параметр", 500));
     show(channel("Уставка", 300, 0, 10, -1000, 1000), 30);
-    EXPECT_FALSE(core.PresetFromSrc);
-    EXPECT_DOUBLE_EQ(core.StartVal, 3);
+    EXPECT_FALSE(core.presetPending());
+    EXPECT_DOUBLE_EQ(core.view().StartVal, 3);
     EXPECT_DOUBLE_EQ(core.Value(), -2);
-    EXPECT_EQ(core.PrevText, QStringLiteral("3,0"));
+    EXPECT_EQ(core.previousText(), QStringLiteral("3,0"));
 }
 
 TEST_F(SetpointEditorTest, WindowBinding)
@@ -351,7 +349,7 @@ TEST_F(SetpointEditorTest, WindowBinding)
     form.SpButtonProperClick();
     EXPECT_EQ(form.height(), TMovPar_Form::kExpandedHeight);
     SetImageWord(0, 300, 100);
-    form.Chen() = channel("Уставка", 300, 0, 10, 50, 200);
+    form.setChannel(channel("Уставка", 300, 0, 10, 50, 200));
     ModalRunnerScope runner([&](QDialog &d) {
         EXPECT_EQ(form.ParVal_Display->text(), QStringLiteral("10,0"));
         EXPECT_EQ(form.IntMax->text(), QStringLiteral("20,0"));
@@ -386,7 +384,7 @@ TEST_F(SetpointEditorTest, TheBodyShowsTheChannelAndWhyItCannotBeChanged)
         ServiceMode = c.service;
         TChenRec ch = channel(c.kind, 300, 0, 1, 0, 100);
         ch.Description = QStringLiteral("Задержка аварии по высокой температуре воды");
-        form.Chen() = ch;
+        form.setChannel(ch);
         ModalRunnerScope runner([&](QDialog &d) {
             d.show();
             EXPECT_TRUE(form.LabHint->isVisible());

@@ -194,7 +194,7 @@ TEST_F(TagListTest, WindowCaptionsRowsAndEditors)
     ModalRunnerScope runner([&](QDialog &d) {
         ++shown;
         if (&d == &par) {
-            EXPECT_EQ(par.core().IntMax, 1000);
+            EXPECT_EQ(par.core().view().IntMax, 1000);
             par.iPhonePad1KeyClick(7);
             par.BitBtnOKClick();
         } else {

@@ -131,7 +131,7 @@ TEST_F(SetpointListTest, RowsOpenTheirEditorsWithTheirLimits)
     MovPar_Form = &par;
     std::vector<std::pair<QDialog *, TChenRec>> opened;
     ModalRunnerScope runner([&](QDialog &d) {
-        opened.emplace_back(&d, &d == &par ? par.Chen() : flag.Chen());
+        opened.emplace_back(&d, &d == &par ? par.channel() : flag.channel());
         return int(QDialog::Rejected);
     });
     const auto list = setpoints();

@@ -179,7 +179,7 @@ TEST_F(TextFitTest, SetpointEditorWithTheLongestDescriptionAndBothWarnings)
         OperatorName = operatorIn ? QStringLiteral("Иванов") : QString();
         OperatorLevel = operatorIn ? 9 : 0;
         TMovPar_Form form;
-        form.Chen() = c;
+        form.setChannel(c);
         ModalRunnerScope runner([&](QDialog &d) {
             d.show();
             QApplication::processEvents();
@@ -204,7 +204,7 @@ TEST_F(TextFitTest, FlagEditorWithTheLongestDescriptionAndBothWarnings)
     OperatorAccess = false;
     OperatorLevel = 0;
     TMovFlag_Form form;
-    form.Chen() = c;
+    form.setChannel(c);
     ModalRunnerScope runner([&](QDialog &d) {
         d.show();
         QApplication::processEvents();

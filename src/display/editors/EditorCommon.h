@@ -16,6 +16,8 @@ struct EditorAccess {
     bool LevelTooLow = false;       // cLabel_EditEnabled: the operator's level is below the channel's
     bool NoOperator = false;        // cLabel_ParolEnabled: nobody is logged in
     bool OkVisible = false;         // BitBtnOK is shown only under manual control
+
+    bool operator==(const EditorAccess &) const = default;
 };
 EditorAccess CheckEditorAccess(const TChenRec &c);
 
@@ -42,6 +44,8 @@ struct DeviceAddress {
     bool NodeInvalid = false;       // Edit_Node shown light red: the node text is not a number
     bool NodeFieldsEnabled = true;  // Edit_Node, Edit_Reg greyed for literal parameters
     QString CmdPrefix;              // the command line without its value field(s)
+
+    bool operator==(const DeviceAddress &) const = default;
 };
 
 // Builds the command prefix of a channel. `wordCommand` is the setpoint form (SetWordDump, no bit field).

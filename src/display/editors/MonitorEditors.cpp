@@ -9,7 +9,7 @@ void MonitorEditors::editFlag(const TChenRec &chen)
 {
     if (!MovFlag_Form)
         return;
-    MovFlag_Form->Chen() = chen;
+    MovFlag_Form->setChannel(chen);
     MovFlag_Form->ShowModal();
 }
 
@@ -17,11 +17,9 @@ void MonitorEditors::editSetpoint(const TChenRec &chen, const TChenRec *preset)
 {
     if (!MovPar_Form)
         return;
-    MovPar_Form->Chen() = chen;
-    if (preset) {
-        MovPar_Form->ChenSrc() = *preset;
-        MovPar_Form->PresetFromSrc() = true;
-    }
+    MovPar_Form->setChannel(chen);
+    if (preset)
+        MovPar_Form->presetFrom(*preset);
     MovPar_Form->ShowModal();
 }
 

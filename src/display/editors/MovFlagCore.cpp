@@ -8,83 +8,72 @@
 
 namespace scada {
 
-void MovFlagCore::FormCreate()
-{
-    Chen = NilChen;
-    ResultOK = false;
-    CmdPrefix.clear();
-}
-
-void MovFlagCore::FormShow()
+void MovFlagCore::open()
 {
     SetCurrent("TMovFlag_Form", "FormShow");
-    ResultOK = false;
-    CmdWord = 0;
-    CmdBit = 0;
-    ServiceModeBox = ServiceMode;
+    resultOk_ = false;
+    MovFlagView &v = view_;
+    const TChenRec &c = v.Chen;
+    v.ServiceModeBox = ServiceMode;
 
-    Access = CheckEditorAccess(Chen);
-    CanEdit = Access.CanEdit;
+    v.Access = CheckEditorAccess(c);
+    v.CanEdit = v.Access.CanEdit;
 
-    PrevState = FlagEnabled(Chen);
-    NewOn = PrevState;
-    Modify = false;
+    v.PrevOn = FlagEnabled(c);
+    v.NewOn = v.PrevOn;
+    v.Modify = false;
 
-    PanelEnabled = Chen.Kind == QStringLiteral("Команда") || ServiceModeBox;
-    Caption = PanelEnabled ? OperatorCaption() : kCannotChangeCaption;
+    v.PanelEnabled = c.Kind == QStringLiteral("Команда") || v.ServiceModeBox;
+    v.Caption = v.PanelEnabled ? OperatorCaption() : kCannotChangeCaption;
 
-    EditHint = Chen.Description + QStringLiteral(" [") + Chen.Kind + QLatin1Char(']');
-    Properties = ChannelPropertyRows(Chen, false);
+    v.EditHint = c.Description + QStringLiteral(" [") + c.Kind + QLatin1Char(']');
+    v.Properties = ChannelPropertyRows(c, false);
 
-    Adr = ConvertAdrInDev(Chen, false);
-    CmdPrefix = Adr.CmdPrefix;
-    CmdWord = Adr.CmdWord;
-    CmdBit = Adr.CmdBit;
-    Edit_F = CmdPrefix + CommandBitEnd(PrevState);
+    v.Adr = ConvertAdrInDev(c, false);
+    v.Edit_F = v.Adr.CmdPrefix + CommandBitEnd(v.PrevOn);
 }
 
 void MovFlagCore::choose(bool on)
 {
-    NewOn = on;
-    Modify = NewOn != PrevState;
-    Edit_F = CmdPrefix + CommandBitEnd(on);
+    view_.NewOn = on;
+    view_.Modify = on != view_.PrevOn;
+    view_.Edit_F = view_.Adr.CmdPrefix + CommandBitEnd(on);
 }
 
-void MovFlagCore::ServiceModeClick(bool checked)
+void MovFlagCore::setServiceMode(bool on)
 {
-    ServiceModeBox = checked;
-    ServiceMode = checked;
+    view_.ServiceModeBox = on;
+    ServiceMode = on;
 }
 
-MovFlagCore::Outcome MovFlagCore::BitBtnOKClick()
+MovFlagCore::Outcome MovFlagCore::confirm()
 {
     SetCurrent("TMovFlag_Form", "BitBtnOKClick");
+    const MovFlagView &v = view_;
     // The button is disabled without the right to edit, and for a channel whose caption says it cannot be
     // changed; a forced click changes nothing either.
-    if (!OperatorAccess || !CanEdit || !PanelEnabled)
+    if (!OperatorAccess || !v.CanEdit || !v.PanelEnabled)
         return Outcome::Closed;
-    CmdWord = Adr.CmdWord;
-    CmdBit = Adr.CmdBit;
-    const bool on = NewOn;
+    const bool on = v.NewOn;
     Outcome outcome = Outcome::ServiceWritten;
     if (ServiceMode) {
         if (on)
-            SetBitChenPC(Chen);
+            SetBitChenPC(v.Chen);
         else
-            ClrBitChenPC(Chen);
-    } else if (AppendListComand(toCp1251(Edit_F), kListComandEditorLimit)) {
+            ClrBitChenPC(v.Chen);
+    } else if (AppendListComand(toCp1251(v.Edit_F), kListComandEditorLimit)) {
         AddListAction(on ? 52 : 19, QStringLiteral("Команда"),
-                      Chen.Description + (PrevState ? QStringLiteral(" (пред.:ВКЛ.)") : QStringLiteral(" (пред.:Откл.)")),
+                      v.Chen.Description
+                          + (v.PrevOn ? QStringLiteral(" (пред.:ВКЛ.)") : QStringLiteral(" (пред.:Откл.)")),
                       on ? QStringLiteral("ВКЛ.") : QStringLiteral("Откл."));
         outcome = Outcome::Sent;
     } else {
         // Nothing went to the PLC: no action is logged and the caller is not told it was done.
-        ResultOK = false;
+        resultOk_ = false;
         return Outcome::QueueFull;
     }
-    NewStateText = on ? QStringLiteral("1") : QStringLiteral("0");
-    NewState = on ? 1 : 0;
-    ResultOK = true;
+    newStateText_ = on ? QStringLiteral("1") : QStringLiteral("0");
+    resultOk_ = true;
     return outcome;
 }
 

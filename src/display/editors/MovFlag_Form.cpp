@@ -117,78 +117,101 @@ int TMovFlag_Form::ShowModal()
 
 void TMovFlag_Form::FormShow()
 {
-    core_.FormShow();
-    const scada::EditorAccess &a = core_.Access;
-    ServiceMode->setChecked(core_.ServiceModeBox);
-    BitBtnOK->setVisible(a.OkVisible);
-    BitBtnOK->setEnabled(core_.CanEdit && core_.PanelEnabled);
-    cLabel_EditEnabled->setVisible(a.LevelTooLow);
-    cLabel_ParolEnabled->setVisible(a.NoOperator);
-    Led_On->setVisible(core_.PrevState);
-    Led_Off->setVisible(!core_.PrevState);
-    PanelEdit->setEnabled(core_.PanelEnabled);
-    setWindowTitle(core_.Caption);
-    LabHint->setText(core_.EditHint);
-    LabCaption->setText(core_.Caption);
-    // Red when it says why the channel cannot be changed here.
-    LabCaption->setTextColor(core_.PanelEnabled ? QColor(Qt::black) : QColor(Qt::red));
-    scada::FillEditorProperties(Props, core_.Chen, core_.Adr, core_.EditHint, core_.Properties, true);
-    showChoice();
+    core_.open();
+    applyView();
 }
 
-void TMovFlag_Form::showChoice()
+void TMovFlag_Form::applyView()
 {
-    Led_NewOn->setVisible(core_.NewOn);
-    Led_NewOff->setVisible(!core_.NewOn);
-    Led_Modify->setActive(core_.Modify);
-    Edit_F->setText(core_.Edit_F);
+    const scada::MovFlagView &v = core_.view();
+    if (shownValid_ && v == shown_)
+        return;
+    const bool all = !shownValid_;
+    auto changed = [&](auto member) { return all || v.*member != shown_.*member; };
+    using V = scada::MovFlagView;
+    if (changed(&V::ServiceModeBox))
+        ServiceMode->setChecked(v.ServiceModeBox);
+    if (changed(&V::Access)) {
+        BitBtnOK->setVisible(v.Access.OkVisible);
+        cLabel_EditEnabled->setVisible(v.Access.LevelTooLow);
+        cLabel_ParolEnabled->setVisible(v.Access.NoOperator);
+    }
+    if (changed(&V::CanEdit) || changed(&V::PanelEnabled))
+        BitBtnOK->setEnabled(v.CanEdit && v.PanelEnabled);
+    if (changed(&V::PrevOn)) {
+        Led_On->setVisible(v.PrevOn);
+        Led_Off->setVisible(!v.PrevOn);
+    }
+    if (changed(&V::PanelEnabled)) {
+        PanelEdit->setEnabled(v.PanelEnabled);
+        // Red when it says why the channel cannot be changed here.
+        LabCaption->setTextColor(v.PanelEnabled ? QColor(Qt::black) : QColor(Qt::red));
+    }
+    if (changed(&V::Caption)) {
+        setWindowTitle(v.Caption);
+        LabCaption->setText(v.Caption);
+    }
+    if (changed(&V::EditHint))
+        LabHint->setText(v.EditHint);
+    if (changed(&V::Chen) || changed(&V::Adr) || changed(&V::EditHint) || changed(&V::Properties))
+        scada::FillEditorProperties(Props, v.Chen, v.Adr, v.EditHint, v.Properties, true);
+    if (changed(&V::NewOn)) {
+        Led_NewOn->setVisible(v.NewOn);
+        Led_NewOff->setVisible(!v.NewOn);
+    }
+    if (changed(&V::Modify))
+        Led_Modify->setActive(v.Modify);
+    if (changed(&V::Edit_F))
+        Edit_F->setText(v.Edit_F);
+    shown_ = v;
+    shownValid_ = true;
 }
 
 void TMovFlag_Form::SpBut_ONClick()
 {
     SetLastAction(SpBut_ON);
-    core_.SpBut_ONClick();
-    showChoice();
+    core_.chooseOn();
+    applyView();
 }
 
 void TMovFlag_Form::SpBut_OffClick()
 {
     SetLastAction(SpBut_Off);
-    core_.SpBut_OffClick();
-    showChoice();
+    core_.chooseOff();
+    applyView();
 }
 
 void TMovFlag_Form::Led_NewOnDblClick()
 {
-    core_.Led_NewOnDblClick();
-    showChoice();
+    core_.toggleChoice();
+    applyView();
 }
 
 void TMovFlag_Form::Led_NewOffDblClick()
 {
-    core_.Led_NewOffDblClick();
-    showChoice();
+    core_.toggleChoice();
+    applyView();
 }
 
 void TMovFlag_Form::BitBtnOKClick()
 {
     SetLastAction(BitBtnOK);
-    const auto outcome = core_.BitBtnOKClick();
-    Edit_F->setText(core_.Edit_F);
+    const auto outcome = core_.confirm();
+    applyView();
     if (outcome == scada::MovFlagCore::Outcome::QueueFull)
         scada::Prompts::instance().warning(scada::kQueueFullText, windowTitle());
-    done(core_.ResultOK ? QDialog::Accepted : QDialog::Rejected);
+    done(core_.resultOk() ? QDialog::Accepted : QDialog::Rejected);
 }
 
 void TMovFlag_Form::BitBtn5Click()
 {
-    core_.Cancel();
+    core_.cancel();
     done(QDialog::Rejected);
 }
 
 void TMovFlag_Form::reject()
 {
-    core_.Cancel();
+    core_.cancel();
     QDialog::reject();
 }
 
@@ -197,6 +220,10 @@ void TMovFlag_Form::SpButtonProperClick()
     setFixedHeight(height() >= 500 ? kCollapsedHeight : kExpandedHeight);
 }
 
-void TMovFlag_Form::ServiceModeClick() { core_.ServiceModeClick(ServiceMode->isChecked()); }
+void TMovFlag_Form::ServiceModeClick()
+{
+    core_.setServiceMode(ServiceMode->isChecked());
+    applyView();
+}
 
 } // namespace scada

@@ -25,10 +25,11 @@ public:
 
     explicit TMovFlag_Form(QWidget *parent = nullptr);
 
-    scada::MovFlagCore &core() { return core_; }
-    // Callers copy the channel here before showing the window.
-    TChenRec &Chen() { return core_.Chen; }
-    bool ResultOK() const { return core_.ResultOK; }
+    const scada::MovFlagCore &core() const { return core_; }
+    // The channel the next showing changes; callers set it before showing the window.
+    void setChannel(const TChenRec &chen) { core_.setChannel(chen); }
+    const TChenRec &channel() const { return core_.view().Chen; }
+    bool ResultOK() const { return core_.resultOk(); }
     // Prepares and shows the window modally (through the replaceable runner).
     int ShowModal();
 
@@ -59,8 +60,11 @@ protected:
     void reject() override;
 
 private:
-    void showChoice();
+    // Writes what changed in the core's view since the last one shown.
+    void applyView();
     scada::MovFlagCore core_;
+    scada::MovFlagView shown_;
+    bool shownValid_ = false; // shown_ is what the controls show
 };
 
 extern TMovFlag_Form *MovFlag_Form;

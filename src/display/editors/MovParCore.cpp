@@ -36,69 +36,71 @@ double tidy(double v) { return std::round(v * 1e6) / 1e6; }
 
 } // namespace
 
-void MovParCore::FormCreate()
+MovParCore::MovParCore() : source_(NilChen)
 {
-    Chen = NilChen;
-    ChenSrc = NilChen;
-    PresetFromSrc = false;
-    PrevText.clear();
-    FirstKey = true;
-    StepDir = {};
-    RepeatTicks = 0;
-    RepeatCount = 0;
+    view_.Chen = NilChen;
+    retext();
 }
 
-QString MovParCore::ValueText() const
+void MovParCore::retext()
 {
-    const QString t = formatFixed(value_, 18, precision_);
-    if (value_ == 0 && std::signbit(value_) && !t.startsWith(QLatin1Char('-')))
-        return QLatin1Char('-') + t;
-    return t;
+    const double v = view_.Value;
+    const QString t = formatFixed(v, 18, view_.Precision);
+    view_.ValueText = v == 0 && std::signbit(v) && !t.startsWith(QLatin1Char('-')) ? QLatin1Char('-') + t : t;
 }
 
-double MovParCore::fineStep() const { return fineStepOf(precision_); }
+double MovParCore::fineStep() const { return fineStepOf(view_.Precision); }
+
+void MovParCore::setPrecision(int p)
+{
+    view_.Precision = p;
+    retext();
+}
 
 void MovParCore::setValue(double v)
 {
-    if (v == value_ && std::signbit(v) == std::signbit(value_))
+    if (v == view_.Value && std::signbit(v) == std::signbit(view_.Value))
         return;
     beforeChange(v);
-    value_ = v;
+    view_.Value = v;
+    retext();
 }
 
 void MovParCore::gaugeRange()
 {
-    GaugeMin = capped(IntMin);
-    GaugeMax = capped(IntMax);
+    view_.GaugeMin = capped(view_.IntMin);
+    view_.GaugeMax = capped(view_.IntMax);
 }
 
 void MovParCore::beforeChange(double v)
 {
-    FirstKey = false;
-    const bool inRange = IntMin <= v && v <= IntMax;
-    IntMinBgr = v < IntMin ? kYellowBgr : kLimitBgr;
-    IntMaxBgr = v > IntMax ? kYellowBgr : kLimitBgr;
-    ValueBgr = inRange ? kWhiteBgr : kYellowBgr;
+    MovParView &w = view_;
+    firstKey_ = false;
+    const bool inRange = w.IntMin <= v && v <= w.IntMax;
+    w.IntMinBgr = v < w.IntMin ? kYellowBgr : kLimitBgr;
+    w.IntMaxBgr = v > w.IntMax ? kYellowBgr : kLimitBgr;
+    w.ValueBgr = inRange ? kWhiteBgr : kYellowBgr;
     gaugeRange();
-    GaugePos = static_cast<int>(std::clamp<int64_t>(roundHalfEven(v), INT32_MIN, INT32_MAX));
-    if (CanEdit) {
-        OkEnabled = inRange;
-        FineEnabled = precision_ >= 1;
+    w.GaugePos = static_cast<int>(std::clamp<int64_t>(roundHalfEven(v), INT32_MIN, INT32_MAX));
+    if (w.CanEdit) {
+        w.OkEnabled = inRange;
+        w.FineEnabled = w.Precision >= 1;
     }
-    SetWord = WordFor(v);
-    IntOutWord = SetWord;
-    Edit_F = CmdPrefix + CommandWordEnd(SetWord);
+    const uint16_t word = WordFor(v);
+    w.IntOutWord = word;
+    w.Edit_F = cmdPrefix_ + CommandWordEnd(word);
 }
 
-void MovParCore::ParVal_DisplayChangeUser()
+void MovParCore::typedIntoField()
 {
-    GaugeMin = Chen.Min;
-    GaugeMax = Chen.Max;
+    view_.GaugeMin = view_.Chen.Min;
+    view_.GaugeMax = view_.Chen.Max;
 }
 
 uint16_t MovParCore::WordFor(double v) const
 {
-    long double raw = Chen.Scale > 0 ? static_cast<long double>(v) * Chen.Scale : static_cast<long double>(v);
+    const TChenRec &c = view_.Chen;
+    long double raw = c.Scale > 0 ? static_cast<long double>(v) * c.Scale : static_cast<long double>(v);
     // 0,35 x 10 is 3,4999... in binary: the product is taken to nine decimals before halves go to even.
     raw = std::round(raw * 1e9L) / 1e9L;
     int64_t w = std::isfinite(static_cast<double>(raw)) ? roundHalfEven(raw) : 0;
@@ -106,57 +108,62 @@ uint16_t MovParCore::WordFor(double v) const
     return static_cast<uint16_t>(w);
 }
 
-void MovParCore::FormShow()
+void MovParCore::presetFrom(const TChenRec &source)
+{
+    source_ = source;
+    presetPending_ = true;
+}
+
+void MovParCore::open()
 {
     SetCurrent("TMovPar_Form", "FormShow");
-    ResultOK = false;
-    FirstKey = true;
-    CmdWord = 0;
-    SetWord = 0;
-    ServiceModeBox = ServiceMode;
-    Access = CheckEditorAccess(Chen);
-    CanEdit = Access.CanEdit;
-    OkEnabled = CanEdit;
+    MovParView &w = view_;
+    const TChenRec &c = w.Chen;
+    resultOk_ = false;
+    firstKey_ = true;
+    w.ServiceModeBox = ServiceMode;
+    w.Access = CheckEditorAccess(c);
+    w.CanEdit = w.Access.CanEdit;
+    w.OkEnabled = w.CanEdit;
 
-    Factor = Chen.Scale == 0 ? 1.0 : static_cast<double>(1.0L / Chen.Scale);
-    IntMin = Chen.Scale == 0 ? Chen.Min : static_cast<double>(Chen.Min / Chen.Scale);
-    IntMax = Chen.Scale == 0 ? Chen.Max : static_cast<double>(Chen.Max / Chen.Scale);
-    const long double s = Chen.Scale;
-    DisplayPrecision = s <= 1 ? 0 : s <= 10 ? 1 : s <= 100 ? 2 : 3;
-    FineStepOfScale = fineStepOf(DisplayPrecision);
+    w.Factor = c.Scale == 0 ? 1.0 : static_cast<double>(1.0L / c.Scale);
+    w.IntMin = c.Scale == 0 ? c.Min : static_cast<double>(c.Min / c.Scale);
+    w.IntMax = c.Scale == 0 ? c.Max : static_cast<double>(c.Max / c.Scale);
+    const long double s = c.Scale;
+    w.DisplayPrecision = s <= 1 ? 0 : s <= 10 ? 1 : s <= 100 ? 2 : 3;
+    fineStepOfScale_ = fineStepOf(w.DisplayPrecision);
 
     // The address first: the value set below already builds its command line.
-    Adr = ConvertAdrInDev(Chen, true);
-    CmdPrefix = Adr.CmdPrefix;
+    w.Adr = ConvertAdrInDev(c, true);
+    cmdPrefix_ = w.Adr.CmdPrefix;
 
     QString text, unit;
-    const double v = static_cast<double>(ChenRecToVal(PLC_Rd(Chen), Chen, text, unit));
-    unitText_.clear();
-    precision_ = DisplayPrecision;
-    value_ = std::nan("");
+    const double v = static_cast<double>(ChenRecToVal(PLC_Rd(c), c, text, unit));
+    w.UnitText.clear();
+    w.Precision = w.DisplayPrecision;
+    w.Value = std::nan("");
     setValue(v);
-    StartVal = v;
+    w.StartVal = v;
     gaugeRange();
-    GaugePos = static_cast<int>(std::clamp<int64_t>(roundHalfEven(v), INT32_MIN, INT32_MAX));
+    w.GaugePos = static_cast<int>(std::clamp<int64_t>(roundHalfEven(v), INT32_MIN, INT32_MAX));
     // The value the PLC holds now is what this showing changes: a value left by an earlier showing that was
     // cancelled, refused or queued elsewhere is not this write's previous value.
-    PrevText = ValueText();
-    if (PresetFromSrc) {
-        PresetFromSrc = false;
-        setValue(static_cast<int16_t>(ImageWord(ChenSrc.Plc, ChenSrc.Word)) * FineStepOfScale);
+    prevText_ = ValueText();
+    if (presetPending_) {
+        presetPending_ = false;
+        setValue(static_cast<int16_t>(ImageWord(source_.Plc, source_.Word)) * fineStepOfScale_);
     }
 
-    PanelEnabled = Chen.Kind == QStringLiteral("Уставка") || Chen.Kind == QStringLiteral("уставка") || ServiceModeBox;
-    KeypadVisible = PanelEnabled;
-    Caption = PanelEnabled ? OperatorCaption() : kCannotChangeCaption;
-    LabHint = Chen.Description + QStringLiteral(" ( ") + formatGeneral(IntMin) + QStringLiteral(" ... ")
-              + formatGeneral(IntMax) + QStringLiteral(" [") + Chen.Unit + QStringLiteral("]") + QStringLiteral(" )");
-    Properties = ChannelPropertyRows(Chen, true);
+    w.PanelEnabled = c.Kind == QStringLiteral("Уставка") || c.Kind == QStringLiteral("уставка") || w.ServiceModeBox;
+    w.KeypadVisible = w.PanelEnabled;
+    w.Caption = w.PanelEnabled ? OperatorCaption() : kCannotChangeCaption;
+    w.LabHint = c.Description + QStringLiteral(" ( ") + formatGeneral(w.IntMin) + QStringLiteral(" ... ")
+                + formatGeneral(w.IntMax) + QStringLiteral(" [") + c.Unit + QStringLiteral("]") + QStringLiteral(" )");
+    w.Properties = ChannelPropertyRows(c, true);
 
-    CmdWord = static_cast<uint16_t>(Adr.CmdWord);
-    Edit_F = CmdPrefix + CommandWordEnd(0);
-    FirstKey = true;
-    FineEnabled = DisplayPrecision > 0;
+    w.Edit_F = cmdPrefix_ + CommandWordEnd(0);
+    firstKey_ = true;
+    w.FineEnabled = w.DisplayPrecision > 0;
 }
 
 void MovParCore::setFromText(const QString &text, int precision)
@@ -167,150 +174,181 @@ void MovParCore::setFromText(const QString &text, int precision)
     const double v = t.toDouble(&ok);
     if (!ok)
         return;
-    precision_ = precision;
+    setPrecision(precision);
     setValue(tidy(v) == 0 && t.startsWith(QLatin1Char('-')) ? -0.0 : tidy(v));
 }
 
-void MovParCore::iPhonePad1KeyClick(int key)
+void MovParCore::pressKey(int key)
 {
     SetCurrent("TMovPar_Form", "iPhonePad1KeyClick");
-    if (value_ > IntMax)
+    MovParView &w = view_;
+    if (w.Value > w.IntMax)
         return;
     if (key >= 0 && key <= 9) {
         const QString digit = QString::number(key);
-        if (FirstKey) {
-            unitText_.clear();
-            precision_ = 0;
+        if (firstKey_) {
+            w.UnitText.clear();
+            setPrecision(0);
             setValue(key);
-        } else if (unitText_ == QLatin1String(",")) {
-            unitText_.clear();
-            setFromText(ValueText() + QLocale().decimalPoint() + digit, precision_ + 1);
-        } else if (precision_ >= 1) {
-            if (precision_ < kMaxPrecision)
-                setFromText(ValueText() + digit, precision_ + 1);
+        } else if (w.UnitText == QLatin1String(",")) {
+            w.UnitText.clear();
+            setFromText(ValueText() + QLocale().decimalPoint() + digit, w.Precision + 1);
+        } else if (w.Precision >= 1) {
+            if (w.Precision < kMaxPrecision)
+                setFromText(ValueText() + digit, w.Precision + 1);
         } else {
             setFromText(ValueText() + digit, 0);
         }
     } else if (key == 10) {
-        if (value_ != 0)
-            setValue(-value_);
+        if (w.Value != 0)
+            setValue(-w.Value);
         else
-            setValue(std::signbit(value_) ? 0.0 : -0.0);
+            setValue(std::signbit(w.Value) ? 0.0 : -0.0);
     } else if (key == 11) {
-        if (unitText_ == QLatin1String(",") || precision_ >= 1) {
-            precision_ = 0;
-            setValue(static_cast<double>(roundHalfEven(value_)));
-            unitText_ = QStringLiteral(" ");
-            FineEnabled = false;
+        if (w.UnitText == QLatin1String(",") || w.Precision >= 1) {
+            setPrecision(0);
+            setValue(static_cast<double>(roundHalfEven(w.Value)));
+            w.UnitText = QStringLiteral(" ");
+            w.FineEnabled = false;
         } else {
-            unitText_ = QStringLiteral(",");
+            w.UnitText = QStringLiteral(",");
         }
     }
-    FirstKey = false;
+    firstKey_ = false;
 }
 
-void MovParCore::BtnDelClick()
+void MovParCore::deleteLast()
 {
-    FirstKey = false;
-    if (unitText_ == QLatin1String(",")) {
-        unitText_.clear();
-        FineEnabled = false;
-    } else if (precision_ > 0) {
-        setFromText(ValueText().chopped(1), precision_ - 1);
-        FineEnabled = precision_ >= 1;
+    MovParView &w = view_;
+    firstKey_ = false;
+    if (w.UnitText == QLatin1String(",")) {
+        w.UnitText.clear();
+        w.FineEnabled = false;
+    } else if (w.Precision > 0) {
+        setFromText(ValueText().chopped(1), w.Precision - 1);
+        w.FineEnabled = w.Precision >= 1;
     } else {
-        setValue(std::trunc(value_ / 10));
+        setValue(std::trunc(w.Value / 10));
     }
+}
+
+void MovParCore::pickMin()
+{
+    setValue(view_.IntMin);
+    firstKey_ = false;
+}
+
+void MovParCore::pickMax()
+{
+    setValue(view_.IntMax);
+    firstKey_ = false;
+}
+
+void MovParCore::pickStart()
+{
+    setValue(view_.StartVal);
+    firstKey_ = false;
 }
 
 void MovParCore::step(Step s)
 {
-    const double d = (s == Plus1 || s == Min1) ? 1.0 : fineStep();
-    if (s == Plus1 || s == PlusFine) {
-        if (value_ < IntMin)
-            setValue(IntMin);
+    const MovParView &w = view_;
+    const double d = (s == Step::Plus1 || s == Step::Min1) ? 1.0 : fineStep();
+    if (s == Step::Plus1 || s == Step::PlusFine) {
+        if (w.Value < w.IntMin)
+            setValue(w.IntMin);
         else
-            setValue(value_ + d > IntMax ? IntMax : tidy(value_ + d));
+            setValue(w.Value + d > w.IntMax ? w.IntMax : tidy(w.Value + d));
     } else {
-        if (value_ > IntMax)
-            setValue(IntMax);
+        if (w.Value > w.IntMax)
+            setValue(w.IntMax);
         else
-            setValue(value_ - d < IntMin ? IntMin : tidy(value_ - d));
+            setValue(w.Value - d < w.IntMin ? w.IntMin : tidy(w.Value - d));
     }
 }
 
-void MovParCore::StepMouseDown(Step s)
+void MovParCore::startStep(Step s)
 {
-    StepDir = {};
-    StepDir[static_cast<size_t>(s)] = true;
+    held_ = s;
     step(s);
 }
 
-void MovParCore::TimerDownTimer()
+void MovParCore::repeatTick()
 {
-    const auto held = std::find(StepDir.begin(), StepDir.end(), true);
-    if (held == StepDir.end()) {
-        RepeatTicks = 0;
-        RepeatCount = 0;
+    if (!held_) {
+        repeat_ = Repeat::Idle;
+        repeatTicks_ = 0;
+        repeatCount_ = 0;
         return;
     }
-    const Step s = static_cast<Step>(held - StepDir.begin());
-    if (++RepeatTicks < 6)
-        return;
-    RepeatTicks = 6;
-    if (++RepeatCount < 20) {
-        step(s);
+    const Step s = *held_;
+    switch (repeat_) {
+    case Repeat::Idle:
+    case Repeat::Delay:
+        if (++repeatTicks_ < kRepeatDelayTicks) {
+            repeat_ = Repeat::Delay;
+            return;
+        }
+        repeat_ = Repeat::Single;
+        [[fallthrough]];
+    case Repeat::Single:
+        if (++repeatCount_ < kSingleRepeats) {
+            step(s);
+            return;
+        }
+        repeat_ = Repeat::Fast;
+        [[fallthrough]];
+    case Repeat::Fast:
+        for (int i = 0; i < 10; ++i)
+            step(s);
         return;
     }
-    RepeatCount = 20;
-    for (int i = 0; i < 10; ++i)
-        step(s);
 }
 
-void MovParCore::Cancel()
+void MovParCore::cancel()
 {
-    ResultOK = false;
-    ChenSrc = NilChen;
-    PresetFromSrc = false;
+    resultOk_ = false;
+    source_ = NilChen;
+    presetPending_ = false;
 }
 
-void MovParCore::ServiceModeClick(bool checked)
+void MovParCore::setServiceMode(bool on)
 {
-    ServiceModeBox = checked;
-    ServiceMode = checked;
+    view_.ServiceModeBox = on;
+    ServiceMode = on;
 }
 
-MovParCore::Outcome MovParCore::BitBtnOKClick()
+MovParCore::Outcome MovParCore::confirm()
 {
     SetCurrent("TMovPar_Form", "BitBtnOKClick");
-    unitText_.clear();
-    precision_ = DisplayPrecision;
-    setValue(std::clamp(value_, IntMin, std::max(IntMin, IntMax)));
+    MovParView &w = view_;
+    w.UnitText.clear();
+    setPrecision(w.DisplayPrecision);
+    setValue(std::clamp(w.Value, w.IntMin, std::max(w.IntMin, w.IntMax)));
     // As in the flag editor: no write without the right to edit, nor for a channel that cannot be changed (the
     // value of a measured parameter is not sent back to the PLC).
-    if (!OperatorAccess || !CanEdit || !PanelEnabled)
+    if (!OperatorAccess || !w.CanEdit || !w.PanelEnabled)
         return Outcome::Closed;
-    const uint16_t w = WordFor(value_);
-    SetWord = w;
-    CmdWord = static_cast<uint16_t>(Chen.Word);
-    IntOutWord = w;
-    Edit_F = CmdPrefix + CommandWordEnd(w);
+    const uint16_t word = WordFor(w.Value);
+    w.IntOutWord = word;
+    w.Edit_F = cmdPrefix_ + CommandWordEnd(word);
     Outcome outcome = Outcome::ServiceWritten;
     if (ServiceMode) {
-        SetWordChenPC(Chen, w);
-    } else if (AppendListComand(toCp1251(Edit_F), kListComandEditorLimit)) {
-        AddListAction(11, QStringLiteral("Уставка"), Chen.Description + QStringLiteral(" (пред.:") + PrevText + ')',
-                      ValueText() + ChenUnitText(Chen));
+        SetWordChenPC(w.Chen, word);
+    } else if (AppendListComand(toCp1251(w.Edit_F), kListComandEditorLimit)) {
+        AddListAction(11, QStringLiteral("Уставка"),
+                      w.Chen.Description + QStringLiteral(" (пред.:") + prevText_ + ')',
+                      ValueText() + ChenUnitText(w.Chen));
         outcome = Outcome::Sent;
     } else {
         // Nothing reached the PLC: nothing is logged as done.
-        ResultOK = false;
+        resultOk_ = false;
         return Outcome::QueueFull;
     }
-    ResultOK = true;
-    PrevText.clear();
-    ChenSrc = NilChen;
-    PresetFromSrc = false;
+    resultOk_ = true;
+    prevText_.clear();
+    source_ = NilChen;
+    presetPending_ = false;
     return outcome;
 }
 

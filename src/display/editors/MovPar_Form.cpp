@@ -96,23 +96,23 @@ TMovPar_Form::TMovPar_Form(QWidget *parent) : QDialog(parent)
     connect(&TimerDown, &QTimer::timeout, this, guarded(&TimerDown, this, &TMovPar_Form::TimerDownTimer));
     for (Instrument *w : {static_cast<Instrument *>(Shape11), static_cast<Instrument *>(Shape8),
                           static_cast<Instrument *>(ShapeMin), static_cast<Instrument *>(IntMin)})
-        connect(w, &Instrument::pressed, this, guarded(w, [this] { core_.PickMin(); sync(); }));
+        connect(w, &Instrument::pressed, this, guarded(w, [this] { core_.pickMin(); applyView(); }));
     for (Instrument *w : {static_cast<Instrument *>(Shape5), static_cast<Instrument *>(ShapeMax),
                           static_cast<Instrument *>(IntMax)})
-        connect(w, &Instrument::pressed, this, guarded(w, [this] { core_.PickMax(); sync(); }));
-    connect(Shape6, &Instrument::pressed, this, guarded(Shape6, [this] { core_.PickStart(); sync(); }));
+        connect(w, &Instrument::pressed, this, guarded(w, [this] { core_.pickMax(); applyView(); }));
+    connect(Shape6, &Instrument::pressed, this, guarded(Shape6, [this] { core_.pickStart(); applyView(); }));
     connect(ParVal_Display, &Instrument::clicked, this,
-            guarded(ParVal_Display, [this] { core_.ParVal_DisplayClick(); }));
+            guarded(ParVal_Display, [this] { core_.continueEntry(); }));
     connect(ParVal_Display, &Instrument::doubleClicked, this, guarded(ParVal_Display, [this] {
-                core_.ParVal_DisplayDblClick();
+                core_.restartEntry();
                 ParVal_Display->setFocus();
             }));
     connect(ParVal_Display, &EditableNumber::changedByUser, this, guarded(ParVal_Display, [this](double v) {
                 if (syncing_)
                     return;
                 core_.setValue(v);
-                core_.ParVal_DisplayChangeUser();
-                sync();
+                core_.typedIntoField();
+                applyView();
             }));
     connect(BitBtnOK, &QPushButton::clicked, this, guarded(BitBtnOK, this, &TMovPar_Form::BitBtnOKClick));
     connect(BitBtn5, &QPushButton::clicked, this, guarded(BitBtn5, this, &TMovPar_Form::BitBtn5Click));
@@ -135,97 +135,131 @@ int TMovPar_Form::ShowModal()
 
 void TMovPar_Form::FormShow()
 {
-    core_.FormShow();
-    const scada::EditorAccess &a = core_.Access;
-    ServiceMode->setChecked(core_.ServiceModeBox);
-    BitBtnOK->setVisible(a.OkVisible);
-    cLabel_EditEnabled->setVisible(a.LevelTooLow);
-    cLabel_ParolEnabled->setVisible(a.NoOperator);
-    const int p = core_.DisplayPrecision;
-    for (scada::AnalogOutput *o : {StartVal_Display, IntMin, IntMax, Mul})
-        o->setPrecision(p);
-    Mul->setValue(core_.Factor);
-    IntMin->setValue(core_.IntMin);
-    IntMax->setValue(core_.IntMax);
-    StartVal_Display->setValue(core_.StartVal);
-    ParVal_Display->setUnitText(QString());
-    PanelEdit->setEnabled(core_.PanelEnabled);
-    iPhonePad1->setVisible(core_.KeypadVisible);
-    for (QPushButton *b : {BtnDel, SpBut_Plus1, SpBut_Min1, SpBut_Plus01, SpBut_Min01})
-        b->setVisible(core_.KeypadVisible);
-    setWindowTitle(core_.Caption);
-    LabCaption->setText(core_.Caption);
-    // Red when it says why the channel cannot be changed here.
-    LabCaption->setTextColor(core_.PanelEnabled ? QColor(Qt::black) : QColor(Qt::red));
-    LabHint->setText(core_.LabHint);
-    scada::FillEditorProperties(Props, core_.Chen, core_.Adr, core_.LabHint, core_.Properties, false);
-    sync();
+    core_.open();
+    applyView();
 }
 
-void TMovPar_Form::sync()
+void TMovPar_Form::applyView()
 {
+    const scada::MovParView &v = core_.view();
+    if (shownValid_ && v == shown_)
+        return;
+    const bool all = !shownValid_;
+    auto changed = [&](auto member) { return all || v.*member != shown_.*member; };
+    using V = scada::MovParView;
     syncing_ = true;
-    ParVal_Display->setPrecision(core_.Precision());
-    ParVal_Display->setValue(core_.Value());
-    ParVal_Display->setUnitText(core_.UnitText());
-    ParVal_Display->setBackgroundColor(scada::colorFromBgr(core_.ValueBgr));
-    IntMin->setBackgroundColor(scada::colorFromBgr(core_.IntMinBgr));
-    IntMax->setBackgroundColor(scada::colorFromBgr(core_.IntMaxBgr));
-    Gauge->setRange(core_.GaugeMin, core_.GaugeMax);
-    Gauge->setProgress(core_.GaugePos);
-    IntOutWord->setValue(core_.IntOutWord);
-    BitBtnOK->setEnabled(core_.CanEdit && core_.PanelEnabled && core_.OkEnabled);
-    SpBut_Plus01->setEnabled(core_.FineEnabled);
-    SpBut_Min01->setEnabled(core_.FineEnabled);
-    Edit_F->setText(core_.Edit_F);
+    if (changed(&V::ServiceModeBox))
+        ServiceMode->setChecked(v.ServiceModeBox);
+    if (changed(&V::Access)) {
+        BitBtnOK->setVisible(v.Access.OkVisible);
+        cLabel_EditEnabled->setVisible(v.Access.LevelTooLow);
+        cLabel_ParolEnabled->setVisible(v.Access.NoOperator);
+    }
+    if (changed(&V::DisplayPrecision)) {
+        for (scada::AnalogOutput *o : {StartVal_Display, IntMin, IntMax, Mul})
+            o->setPrecision(v.DisplayPrecision);
+    }
+    if (changed(&V::Factor) || changed(&V::DisplayPrecision))
+        Mul->setValue(v.Factor);
+    if (changed(&V::IntMin) || changed(&V::DisplayPrecision))
+        IntMin->setValue(v.IntMin);
+    if (changed(&V::IntMax) || changed(&V::DisplayPrecision))
+        IntMax->setValue(v.IntMax);
+    if (changed(&V::StartVal) || changed(&V::DisplayPrecision))
+        StartVal_Display->setValue(v.StartVal);
+    if (changed(&V::PanelEnabled)) {
+        PanelEdit->setEnabled(v.PanelEnabled);
+        // Red when it says why the channel cannot be changed here.
+        LabCaption->setTextColor(v.PanelEnabled ? QColor(Qt::black) : QColor(Qt::red));
+    }
+    if (changed(&V::KeypadVisible)) {
+        iPhonePad1->setVisible(v.KeypadVisible);
+        for (QPushButton *b : {BtnDel, SpBut_Plus1, SpBut_Min1, SpBut_Plus01, SpBut_Min01})
+            b->setVisible(v.KeypadVisible);
+    }
+    if (changed(&V::Caption)) {
+        setWindowTitle(v.Caption);
+        LabCaption->setText(v.Caption);
+    }
+    if (changed(&V::LabHint))
+        LabHint->setText(v.LabHint);
+    if (changed(&V::Chen) || changed(&V::Adr) || changed(&V::LabHint) || changed(&V::Properties))
+        scada::FillEditorProperties(Props, v.Chen, v.Adr, v.LabHint, v.Properties, false);
+    if (changed(&V::Precision) || changed(&V::Value) || changed(&V::ValueText) || changed(&V::UnitText)) {
+        ParVal_Display->setPrecision(v.Precision);
+        ParVal_Display->setValue(v.Value);
+        ParVal_Display->setUnitText(v.UnitText);
+    }
+    if (changed(&V::ValueBgr))
+        ParVal_Display->setBackgroundColor(scada::colorFromBgr(v.ValueBgr));
+    if (changed(&V::IntMinBgr))
+        IntMin->setBackgroundColor(scada::colorFromBgr(v.IntMinBgr));
+    if (changed(&V::IntMaxBgr))
+        IntMax->setBackgroundColor(scada::colorFromBgr(v.IntMaxBgr));
+    if (changed(&V::GaugeMin) || changed(&V::GaugeMax))
+        Gauge->setRange(v.GaugeMin, v.GaugeMax);
+    if (changed(&V::GaugeMin) || changed(&V::GaugeMax) || changed(&V::GaugePos))
+        Gauge->setProgress(v.GaugePos);
+    if (changed(&V::IntOutWord))
+        IntOutWord->setValue(v.IntOutWord);
+    if (changed(&V::CanEdit) || changed(&V::PanelEnabled) || changed(&V::OkEnabled))
+        BitBtnOK->setEnabled(v.CanEdit && v.PanelEnabled && v.OkEnabled);
+    if (changed(&V::FineEnabled)) {
+        SpBut_Plus01->setEnabled(v.FineEnabled);
+        SpBut_Min01->setEnabled(v.FineEnabled);
+    }
+    if (changed(&V::Edit_F))
+        Edit_F->setText(v.Edit_F);
+    shown_ = v;
+    shownValid_ = true;
     syncing_ = false;
 }
 
 void TMovPar_Form::iPhonePad1KeyClick(int key)
 {
-    core_.iPhonePad1KeyClick(key);
-    sync();
+    core_.pressKey(key);
+    applyView();
 }
 
 void TMovPar_Form::BtnDelClick()
 {
-    core_.BtnDelClick();
-    sync();
+    core_.deleteLast();
+    applyView();
 }
 
 void TMovPar_Form::StepMouseDown(scada::MovParCore::Step s)
 {
-    core_.StepMouseDown(s);
-    sync();
+    core_.startStep(s);
+    applyView();
 }
 
-void TMovPar_Form::SpBut_MouseUp() { core_.SpBut_MouseUp(); }
+void TMovPar_Form::SpBut_MouseUp() { core_.stopStep(); }
 
 void TMovPar_Form::TimerDownTimer()
 {
-    core_.TimerDownTimer();
-    sync();
+    core_.repeatTick();
+    applyView();
 }
 
 void TMovPar_Form::BitBtnOKClick()
 {
     SetLastAction(BitBtnOK);
-    const auto outcome = core_.BitBtnOKClick();
-    sync();
+    const auto outcome = core_.confirm();
+    applyView();
     if (outcome == scada::MovParCore::Outcome::QueueFull)
         scada::Prompts::instance().warning(scada::kQueueFullText, windowTitle());
-    done(core_.ResultOK ? QDialog::Accepted : QDialog::Rejected);
+    done(core_.resultOk() ? QDialog::Accepted : QDialog::Rejected);
 }
 
 void TMovPar_Form::BitBtn5Click()
 {
-    core_.Cancel();
+    core_.cancel();
     done(QDialog::Rejected);
 }
 
 void TMovPar_Form::reject()
 {
-    core_.Cancel();
+    core_.cancel();
     QDialog::reject();
 }
 
@@ -234,6 +268,10 @@ void TMovPar_Form::SpButtonProperClick()
     setFixedHeight(height() >= 500 ? kCollapsedHeight : kExpandedHeight);
 }
 
-void TMovPar_Form::ServiceModeClick() { core_.ServiceModeClick(ServiceMode->isChecked()); }
+void TMovPar_Form::ServiceModeClick()
+{
+    core_.setServiceMode(ServiceMode->isChecked());
+    applyView();
+}
 
 } // namespace scada

@@ -28,11 +28,13 @@ public:
 
     explicit TMovPar_Form(QWidget *parent = nullptr);
 
-    scada::MovParCore &core() { return core_; }
-    TChenRec &Chen() { return core_.Chen; }
-    TChenRec &ChenSrc() { return core_.ChenSrc; }
-    bool &PresetFromSrc() { return core_.PresetFromSrc; }
-    bool ResultOK() const { return core_.ResultOK; }
+    const scada::MovParCore &core() const { return core_; }
+    // The channel the next showing changes; callers set it before showing the window.
+    void setChannel(const TChenRec &chen) { core_.setChannel(chen); }
+    const TChenRec &channel() const { return core_.view().Chen; }
+    // The next showing starts from the value `source` holds.
+    void presetFrom(const TChenRec &source) { core_.presetFrom(source); }
+    bool ResultOK() const { return core_.resultOk(); }
     int ShowModal();
 
     // Handlers, public for the tests.
@@ -69,8 +71,11 @@ protected:
     void reject() override;
 
 private:
-    void sync();
+    // Writes what changed in the core's view since the last one shown.
+    void applyView();
     scada::MovParCore core_;
+    scada::MovParView shown_;
+    bool shownValid_ = false; // shown_ is what the controls show
     bool syncing_ = false;
 };
 

@@ -9,11 +9,11 @@ namespace scada {
 OnOffCore::Panel OnOffCore::Ask(const TChenRec &enable)
 {
     SetCurrent("TForm_On_Off", "Ask");
-    flag_.Chen = enable;
-    flag_.FormShow();
-    if (!OperatorAccess || !flag_.CanEdit)
+    flag_.setChannel(enable);
+    flag_.open();
+    if (!OperatorAccess || !flag_.view().CanEdit)
         return shown = Panel::Pass;
-    return shown = flag_.PrevState ? Panel::Off : Panel::On;
+    return shown = flag_.view().PrevOn ? Panel::Off : Panel::On;
 }
 
 MovFlagCore::Outcome OnOffCore::confirm(Panel asked)
@@ -23,10 +23,10 @@ MovFlagCore::Outcome OnOffCore::confirm(Panel asked)
         return MovFlagCore::Outcome::Closed;
     shown = Panel::None;
     if (asked == Panel::On)
-        flag_.SpBut_ONClick();
+        flag_.chooseOn();
     else
-        flag_.SpBut_OffClick();
-    return flag_.BitBtnOKClick();
+        flag_.chooseOff();
+    return flag_.confirm();
 }
 
 } // namespace scada

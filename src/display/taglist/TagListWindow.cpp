@@ -277,13 +277,13 @@ void TagListWindow::SetPar(const TChenRec &c)
     switch (scada::ListTegCore::EditorFor(c)) {
     case scada::ListTegCore::Editor::Flag:
         if (MovFlag_Form) {
-            MovFlag_Form->Chen() = c;
+            MovFlag_Form->setChannel(c);
             MovFlag_Form->ShowModal();
         }
         break;
     case scada::ListTegCore::Editor::Setpoint:
         if (MovPar_Form) {
-            MovPar_Form->Chen() = scada::ListTegCore::EditorCopy(c);
+            MovPar_Form->setChannel(scada::ListTegCore::EditorCopy(c));
             MovPar_Form->ShowModal();
         }
         break;
