@@ -258,6 +258,30 @@ TEST_F(FlagEditorTest, WindowBindsAndSaysWhenTheQueueIsFull)
     EXPECT_EQ(ListEvents.Count, 0);
 }
 
+// The window writes only what changed since it last showed the editor: a showing after a cancelled choice shows
+// the state the PLC holds again, unchanged.
+TEST_F(FlagEditorTest, AShowingAfterACancelledChoiceShowsThePlcStateAgain)
+{
+    TMovFlag_Form form;
+    SetImageWord(0, 10, 0x0008);
+    for (int showing = 0; showing < 2; ++showing) {
+        form.setChannel(channel("Команда", 10, 3));
+        ModalRunnerScope runner([&](QDialog &d) {
+            EXPECT_TRUE(form.Led_NewOn->isVisibleTo(&d)) << showing;
+            EXPECT_FALSE(form.Led_NewOff->isVisibleTo(&d)) << showing;
+            EXPECT_FALSE(form.Led_Modify->active()) << showing;
+            EXPECT_EQ(form.Edit_F->text(), QStringLiteral("Call SetBitDump 0102 000A 03 01 ;")) << showing;
+            form.SpBut_Off->click();
+            EXPECT_TRUE(form.Led_Modify->active());
+            EXPECT_EQ(form.Edit_F->text(), QStringLiteral("Call SetBitDump 0102 000A 03 00 ;"));
+            form.BitBtn5->click();
+            return d.result();
+        });
+        EXPECT_EQ(form.ShowModal(), QDialog::Rejected);
+    }
+    EXPECT_EQ(ListComand.Count, 0);
+}
+
 // What the title says stands in the window's body too: a headless run has no window manager to show the title.
 TEST_F(FlagEditorTest, TheBodyShowsTheChannelAndWhyItCannotBeChanged)
 {

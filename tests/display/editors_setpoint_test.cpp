@@ -158,20 +158,24 @@ TEST_F(SetpointEditorTest, StepsAndAutoRepeat)
     for (int t = 0; t < 5; ++t)
         core.repeatTick();
     EXPECT_EQ(core.Value(), 11) << "nothing for five ticks";
+    EXPECT_EQ(core.repeat(), MovParCore::Repeat::Delay);
     for (int t = 0; t < 5; ++t)
         core.repeatTick();
     EXPECT_EQ(core.Value(), 16) << "then one step a tick (2 s held)";
+    EXPECT_EQ(core.repeat(), MovParCore::Repeat::Single);
     for (int t = 0; t < 14; ++t)
         core.repeatTick();
     EXPECT_EQ(core.Value(), 30) << "19 single repeats";
     core.repeatTick();
     EXPECT_EQ(core.Value(), 40) << "from the 20th, ten steps a tick";
+    EXPECT_EQ(core.repeat(), MovParCore::Repeat::Fast);
     core.repeatTick();
     EXPECT_EQ(core.Value(), 50);
     core.stopStep();
     core.repeatTick();
     EXPECT_EQ(core.repeatTicks(), 0);
     EXPECT_EQ(core.repeatCount(), 0);
+    EXPECT_EQ(core.repeat(), MovParCore::Repeat::Idle);
     EXPECT_EQ(core.Value(), 50);
 
     struct {
@@ -369,6 +373,46 @@ TEST_F(SetpointEditorTest, WindowBinding)
     });
     EXPECT_EQ(form.ShowModal(), QDialog::Accepted);
     EXPECT_EQ(queued(0), QByteArray("Call SetWordDump 0102 012C 0096 ;"));
+}
+
+// The window writes only what changed since it last showed the editor: a showing after a cancelled entry shows
+// the value the PLC holds again, for the same channel and for another.
+TEST_F(SetpointEditorTest, AShowingAfterACancelledEntryShowsThePlcValueAgain)
+{
+    struct {
+        int word;
+        long double scale;
+        uint16_t raw;
+        const char *text, *line;
+        int out;
+    } cases[] = {
+        {300, 10, 100, "10,0", "Call SetWordDump 0102 012C 0000 ;", 100},
+        {301, 1, 7, "7", "Call SetWordDump 0102 012D 0000 ;", 7},
+    };
+    TMovPar_Form form;
+    for (const auto &c : cases) {
+        SetImageWord(0, 300, 100);
+        form.setChannel(channel("Уставка", 300, 0, 10, 50, 200));
+        ModalRunnerScope typing([&](QDialog &) {
+            form.iPhonePad1->clickKey(1);
+            form.iPhonePad1->clickKey(5);
+            EXPECT_EQ(form.Edit_F->text(), QStringLiteral("Call SetWordDump 0102 012C 0096 ;"));
+            form.BitBtn5->click();
+            return int(QDialog::Rejected);
+        });
+        form.ShowModal();
+        SetImageWord(0, c.word, c.raw);
+        form.setChannel(channel("Уставка", c.word, 0, c.scale, 0, 1000));
+        ModalRunnerScope again([&](QDialog &) {
+            EXPECT_EQ(form.ParVal_Display->text(), QString::fromUtf8(c.text)) << c.word;
+            EXPECT_EQ(form.Edit_F->text(), QString::fromLatin1(c.line)) << c.word;
+            EXPECT_EQ(form.IntOutWord->value(), c.out) << c.word;
+            EXPECT_TRUE(form.BitBtnOK->isEnabled()) << c.word;
+            return int(QDialog::Rejected);
+        });
+        form.ShowModal();
+    }
+    EXPECT_EQ(ListComand.Count, 0);
 }
 
 // What the title says stands in the window's body too: a headless run has no window manager to show the title.
