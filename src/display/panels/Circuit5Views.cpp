@@ -74,10 +74,10 @@ SmardtView ComputeSmardt(const TSmardt &rec, const ImageSource &img, PlotSample 
 {
     using C = TContur_5_Ch;
     SmardtView v;
-    const QString t = ConturStateText(PLCtoInt(rec[C::Get_Status], img), true);
-    const bool run = t == u"работа";
+    const ConturState state = ConturStateOf(PLCtoInt(rec[C::Get_Status], img), true);
+    const bool run = state == ConturState::Running;
     DigitPointBool(plot, 1, run);
-    const bool en = on(rec[C::Com_En], img) || t == u"готов";
+    const bool en = on(rec[C::Com_En], img) || state == ConturState::Ready;
     v.iFlg_Evap_Flow_OK = DiscreteViewOf(rec[C::Flg_FS_Evap], img);
     v.iGet_CTrun = AnalogViewOf(rec[C::Get_CTrun], img);
     v.iTout_H2O = AnalogViewOf(rec[C::T_H2O_out], img);
@@ -86,7 +86,7 @@ SmardtView ComputeSmardt(const TSmardt &rec, const ImageSource &img, PlotSample 
     bool alarm = AnyOn(rec.span(), img, {C::Flg_Critic_Err, C::Flg_Err_No_Link, C::Flg_Err_sT_H2O_out,
                                          C::Flg_Err_sTglc_in, C::Flg_Err_sTglc_out, C::Flg_Err_FS_Evap});
     DigitPointBool(plot, 3, alarm);
-    v.Lab_State = t;
+    v.Lab_State = ConturStateText(state);
     v.ShapeCh = ShapeStyleOf(en, run, warning, alarm, alarm);
     // This panel's gate pictures show no position, only an alarm; a gate alarm colours the unit, not the chiller.
     v.damper = dampers(rec, img, false);
@@ -145,19 +145,31 @@ PumpsEvView ComputePumpsEv(const TPumps_Ev &rec, const ImageSource &img)
     return v;
 }
 
+namespace {
+const struct {
+    const char16_t *text;
+    bool running;
+} kKontur5States[] = {{u"не готов", false},         {u"Чиллер: готов", false},  {u"Фрикулинг: готов", false},
+                      {u"Готов", false},            {u"Чиллер: пуск", true},    {u"Чиллер: работа", true},
+                      {u"Чиллер: стоп", false},     {u"TH1: пуск", true},       {u"TH1: работа", true},
+                      {u"TH1: аварийный стоп", false}, {u"TH2: пуск", true},    {u"TH2: работа", true},
+                      {u"TH2: аварийный стоп", false}};
+static_assert(std::size(kKontur5States) == size_t(Kontur5State::Blank));
+} // namespace
+
 Kontur5State Kontur5StateOf(int status)
 {
-    static const struct {
-        const char16_t *text;
-        bool running;
-    } kStates[] = {{u"не готов", false},         {u"Чиллер: готов", false},  {u"Фрикулинг: готов", false},
-                   {u"Готов", false},            {u"Чиллер: пуск", true},    {u"Чиллер: работа", true},
-                   {u"Чиллер: стоп", false},     {u"TH1: пуск", true},       {u"TH1: работа", true},
-                   {u"TH1: аварийный стоп", false}, {u"TH2: пуск", true},    {u"TH2: работа", true},
-                   {u"TH2: аварийный стоп", false}};
-    if (status < 0 || status >= int(std::size(kStates)))
-        return {};
-    return {QString::fromUtf16(kStates[status].text), kStates[status].running};
+    return status >= 0 && status < int(Kontur5State::Blank) ? Kontur5State(status) : Kontur5State::Blank;
+}
+
+QString Kontur5StateText(Kontur5State state)
+{
+    return state == Kontur5State::Blank ? QString() : QString::fromUtf16(kKontur5States[size_t(state)].text);
+}
+
+bool Kontur5Running(Kontur5State state)
+{
+    return state != Kontur5State::Blank && kKontur5States[size_t(state)].running;
 }
 
 namespace {
@@ -183,8 +195,9 @@ Kontur5View ComputeKontur5(const TContur_5_ALL &rec, const ImageSource &img)
     v.iGet_Pglc_in_Pumps = bareNumber(AnalogViewOf(rec[R::Get_Pglc_in_Pumps], img), rec[R::Get_Pglc_in_Pumps]);
     const bool alarm = AnyOn(rec.span(), img, {R::Flg_Err_sPglc_in_Pumps, R::Flg_Err_Pglc_High, R::Flg_Err_Pglc_Low,
                                                R::Flg_Err_Time_Frc_Start, R::Flg_Err_Any});
-    v.Lab_State = s.text;
-    v.ShapeFon = ShapeStyleOf(s.text != u"не готов", s.running, on(rec[R::Flg_Warning], img), alarm, alarm);
+    v.Lab_State = Kontur5StateText(s);
+    v.ShapeFon = ShapeStyleOf(s != Kontur5State::NotReady, Kontur5Running(s), on(rec[R::Flg_Warning], img), alarm,
+                              alarm);
     return v;
 }
 

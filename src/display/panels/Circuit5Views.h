@@ -74,11 +74,16 @@ struct Kontur5View {
 };
 Kontur5View ComputeKontur5(const TContur_5_ALL &rec, const ImageSource &img);
 
-// The circuit 5 state text and whether the state counts as running.
-struct Kontur5State {
-    QString text;
-    bool running = false;
+// The fifth circuit's status word (0..12): which of its machines works and how. Panels decide on the state; its
+// text is only shown.
+enum class Kontur5State {
+    NotReady, ChillerReady, FreeCoolingReady, Ready, ChillerStarting, ChillerRunning, ChillerStopped,
+    TH1Starting, TH1Running, TH1EmergencyStop, TH2Starting, TH2Running, TH2EmergencyStop,
+    Blank, // a word the circuit does not define, shown as nothing
 };
 Kontur5State Kontur5StateOf(int status);
+QString Kontur5StateText(Kontur5State state);
+// A machine starts or works.
+bool Kontur5Running(Kontur5State state);
 
 } // namespace scada

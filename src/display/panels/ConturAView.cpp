@@ -36,20 +36,20 @@ ConturAView ComputeConturA(const TContur_A &rec, const ImageSource &img, bool an
 {
     ConturAView v;
     // The circuit.
-    QString t = ConturStateText(PLCtoInt(rec[A + TConturALL::Get_Status], img), false);
-    DigitPointBool(plot, 1, t == u"работа");
+    const ConturState circuit = ConturStateOf(PLCtoInt(rec[A + TConturALL::Get_Status], img), false);
+    DigitPointBool(plot, 1, circuit == ConturState::Running);
     v.iGet_CT_CurWork_H = AnalogViewOf(rec[A + TConturALL::Get_CT_CurWork_H], img);
     v.iGet_CT_CurWork_M = AnalogViewOf(rec[A + TConturALL::Get_CT_CurWork_M], img);
+    // An alarm stands in place of the state, and the outline then shows the circuit neither ready nor running.
     const bool err = FlagEnabled(rec[A + TConturALL::Flg_Err], img);
-    if (err)
-        t = QStringLiteral("Авария");
-    v.Lab_State = t;
+    v.Lab_State = err ? QStringLiteral("Авария") : ConturStateText(circuit);
     const bool enabled = FlagEnabled(rec[A + TConturALL::Com_En], img);
-    v.ShapeFon = ShapeStyleOf(enabled || t == u"готов", t == u"работа", false, err, false, ShapeVariant::ConturA);
+    v.ShapeFon = ShapeStyleOf(enabled || (!err && circuit == ConturState::Ready),
+                              !err && circuit == ConturState::Running, false, err, false, ShapeVariant::ConturA);
     DigitPointBool(plot, 3, err);
 
     // The chiller.
-    t = ConturStateText(PLCtoInt(rec[C + TCh::Get_Status], img), true);
+    const ConturState chiller = ConturStateOf(PLCtoInt(rec[C + TCh::Get_Status], img), true);
     v.iFlg_Evap_Flow_OK = DiscreteViewOf(rec[C + TCh::Flg_FS_Evap], img);
     v.iFlg_Cond_Flow_OK_2 = DiscreteViewOf(rec[C + TCh::Flg_FS_Cond], img);
     v.iTout_H2O = AnalogViewOf(rec[C + TCh::T_H2O_Evap_out], img);
@@ -60,11 +60,10 @@ ConturAView ComputeConturA(const TContur_A &rec, const ImageSource &img, bool an
     v.iGet_CTrun = AnalogViewOf(rec[C + TCh::Get_CTrun], img);
     v.iFlg_Err_sTout_H2O = DiscreteViewOf(rec[C + TCh::Flg_Err_sT_H2O_Evap_out], img);
     const bool alarmStop = FlagEnabled(rec[C + TCh::Flg_Alarm_Stop], img);
-    if (alarmStop)
-        t = QStringLiteral("Авар.останов");
-    v.Lab_ChillerState = t;
-    v.ShapeCh = ShapeStyleOf(enabled || t == u"готов", t == u"работа", FlagEnabled(rec[C + TCh::Flg_Warning], img),
-                             alarmStop, false, ShapeVariant::ConturA);
+    v.Lab_ChillerState = alarmStop ? QStringLiteral("Авар.останов") : ConturStateText(chiller);
+    v.ShapeCh = ShapeStyleOf(enabled || (!alarmStop && chiller == ConturState::Ready),
+                             !alarmStop && chiller == ConturState::Running,
+                             FlagEnabled(rec[C + TCh::Flg_Warning], img), alarmStop, false, ShapeVariant::ConturA);
 
     // The tower fans.
     for (size_t k = 0; k < 3; ++k)

@@ -30,7 +30,7 @@ PumpK0View pumpView(const TContur_Out &rec, const ImageSource &img, int first, b
 ConturOutView ComputeConturOut(const TContur_Out &rec, const ImageSource &img)
 {
     ConturOutView v;
-    v.Lab_State = StationStateText(PLCtoInt(rec[K + TContur_K0::Get_Status], img));
+    v.Lab_State = ConturStateText(StationStateOf(PLCtoInt(rec[K + TContur_K0::Get_Status], img)));
     v.iGet_Pin_pumps = AnalogViewOf(rec[K + TContur_K0::Get_Pin_pumps], img);
     v.iGet_Pout_pumps = AnalogViewOf(rec[K + TContur_K0::Get_Pout_pumps], img);
     v.iGet_Flow_in = AnalogViewOf(rec[K + TContur_K0::Flowmeter1_Get_Flow_rate], img);

@@ -5,18 +5,30 @@
 
 namespace scada {
 
-QString ConturStateText(int status, bool chiller)
+ConturState ConturStateOf(int status, bool chiller)
 {
-    static const char16_t *const kText[] = {u"не готов", u"готов", u"пуск", u"работа",
-                                            u"останов", u"аварийный останов", u"аварийный стоп", u"пауза"};
-    if (status >= 0 && status <= 7)
-        return QString::fromUtf16(kText[status]);
-    if (chiller && status == 8)
-        return QStringLiteral("***");
-    return {};
+    if (status >= 0 && status <= int(ConturState::Pause))
+        return ConturState(status);
+    return chiller && status == 8 ? ConturState::Unknown : ConturState::Blank;
 }
 
-QString StationStateText(int status) { return status == 7 ? QString() : ConturStateText(status, false); }
+ConturState StationStateOf(int status)
+{
+    const ConturState s = ConturStateOf(status, false);
+    return s == ConturState::Pause ? ConturState::Blank : s;
+}
+
+ConturState PlantStateOf(int status)
+{
+    return status >= 0 && status < int(ConturState::Pause) ? ConturState(status) : ConturState::Unknown;
+}
+
+QString ConturStateText(ConturState state)
+{
+    static const char16_t *const kText[] = {u"не готов", u"готов", u"пуск", u"работа",
+                                            u"останов", u"аварийный останов", u"аварийный стоп", u"пауза", u"***"};
+    return state == ConturState::Blank ? QString() : QString::fromUtf16(kText[int(state)]);
+}
 
 DamperView DamperStatusView(int status)
 {

@@ -7,10 +7,27 @@
 
 namespace scada {
 
-// Texts of a circuit or chiller status word (0 "не готов" .. 7 "пауза"); `chiller` adds 8 "***".
-QString ConturStateText(int status, bool chiller);
-// The same without "пауза" (the outer circuit and the plant know no pause).
-QString StationStateText(int status);
+// The status word of a circuit, a chiller, the outer circuit or the plant: what the PLC reports as 0..7, and what
+// a panel makes of a word outside that range. Panels decide on the state; its text is only shown.
+enum class ConturState {
+    NotReady,          // 0 "не готов"
+    Ready,             // 1 "готов": counts as enabled
+    Starting,          // 2 "пуск"
+    Running,           // 3 "работа"
+    Stopping,          // 4 "останов"
+    EmergencyStopping, // 5 "аварийный останов"
+    EmergencyStop,     // 6 "аварийный стоп"
+    Pause,             // 7 "пауза"
+    Unknown,           // a word the item does not define, shown as "***"
+    Blank,             // a word the item does not define, shown as nothing
+};
+// A circuit's or a chiller's status word: 0..7; `chiller` reads 8 as Unknown; any other word is Blank.
+ConturState ConturStateOf(int status, bool chiller);
+// The outer circuit's: as a circuit's, without the pause (7 is Blank).
+ConturState StationStateOf(int status);
+// The plant's: 0..6; any other word, the pause too, is Unknown.
+ConturState PlantStateOf(int status);
+QString ConturStateText(ConturState state);
 
 // A gate's status word as its mode label and picture state.
 struct DamperView {

@@ -8,9 +8,9 @@ ALLView ComputeALL(const TSystemALL &rec, const ImageSource &img, PlotSample &pl
 {
     using R = TSystemALL;
     ALLView v;
-    const int status = PLCtoInt(rec[R::Sys_Get_Status], img);
-    v.Lab_State = status >= 0 && status <= 6 ? ConturStateText(status, false) : QStringLiteral("***");
-    DigitPointBool(plot, 1, v.Lab_State == u"работа");
+    const ConturState state = PlantStateOf(PLCtoInt(rec[R::Sys_Get_Status], img));
+    v.Lab_State = ConturStateText(state);
+    DigitPointBool(plot, 1, state == ConturState::Running);
     v.Lab_Mode = FlagEnabled(rec[R::Com_Winter_Mode], img) ? QStringLiteral("Зима") : QStringLiteral("Лето");
     v.Lab_Block = FlagEnabled(rec[R::Flg_Block_K1_K4], img);
     v.Led_Fire = FlagEnabled(rec[R::Flg_Err_Fire], img);
@@ -22,8 +22,8 @@ ALLView ComputeALL(const TSystemALL &rec, const ImageSource &img, PlotSample &pl
     // The plant's alarm trace follows the plant alarm.
     DigitPointBool(plot, 3, alarm);
     v.plantOn = FlagEnabled(rec[R::Sys_Com_En], img);
-    v.ShapeFon = ShapeStyleOf(v.plantOn || v.Lab_State == u"готов", v.Lab_State == u"работа", v.Lab_Block, alarm,
-                              false);
+    v.ShapeFon = ShapeStyleOf(v.plantOn || state == ConturState::Ready, state == ConturState::Running, v.Lab_Block,
+                              alarm, false);
     v.iSet_T = AnalogViewOf(rec[R::Set_T], img);
     v.iSet_dT = AnalogViewOf(rec[R::Set_dT], img);
     v.iGet_Tair = AnalogViewOf(rec[R::Get_Tair], img);
