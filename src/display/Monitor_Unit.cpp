@@ -191,6 +191,16 @@ TMonitor::~TMonitor()
 
 QWidget *TMonitor::page(Page p) const { return PageControl->widget(p); }
 
+QWidget *TMonitor::panelPage(PanelPage p) const
+{
+    switch (p) {
+    case PanelPage::Plant: return page(PagePlant);
+    case PanelPage::Operator: return page(PageOperator);
+    case PanelPage::Systems: return page(PageSystems);
+    }
+    return nullptr;
+}
+
 void TMonitor::create(const QString &programFolder)
 {
     SetCurrent("Monitor", "FormCreate");

@@ -1,6 +1,6 @@
 #pragma once
 // The main window: start bar, work-area pages, toolbar, and the timers that pace start-up, shutdown and the
-// refresh cycle. It is its sequencers' ShellView and its refresh cycle's RefreshIndicators; the PLC manager and the
+// refresh cycle. It is its sequencers' ShellView and its refresh's RefreshHost; the PLC manager and the
 // other windows reach it, and it reaches them, through the parts handed over by the program entry.
 #include "display/refresh/RefreshParts.h"
 #include "display/shell/Sequencer.h"
@@ -22,7 +22,7 @@ namespace scada {
 class Led;
 class PlotWidget;
 
-class TMonitor : public QWidget, public ShellView, public RefreshIndicators, public MainTrends {
+class TMonitor : public QWidget, public ShellView, public RefreshHost {
     Q_OBJECT
 public:
     static constexpr int kRefreshMs = 333;
@@ -73,6 +73,11 @@ public:
     void showAlarmLamp(bool on) override;
     void showFireLamp(bool on) override;
     void setErrCount(const QString &text) override;
+
+    // RefreshHost.
+    QWidget *panelPage(PanelPage p) const override;
+    QTimer &refreshTimer() override { return TimerSyn; }
+    QWidget *mainWindow() override { return this; }
 
     // MainTrends: one point of a trend when a point is due; the kept trends written to their files.
     void PlotDraw(RefreshTrend trend, const QDateTime &time, const PlotSample &point) override;

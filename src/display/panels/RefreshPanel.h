@@ -1,6 +1,7 @@
 #pragma once
-// What the refresh cycle needs of a record-driven panel, without knowing its widgets or its record type: each
-// panel is bound to its plant-item record when it is made (the tables do not change after loading).
+// What the refresh cycle needs of the panels, without knowing their widgets or their record types: each
+// record-driven panel is bound to its plant-item record when it is made (the tables do not change after loading);
+// the fire panel tells whether there is a fire.
 #include "display/panels/PanelRender.h"
 
 #include <span>
@@ -21,6 +22,13 @@ public:
     virtual void SetSynxroDat(const ImageSource &img) = 0;
     // The trend point, for panels that feed a trend; nullptr otherwise.
     virtual const PlotSample *PlotPoint() const { return nullptr; }
+};
+
+// The fire panel as the refresh cycle reads it: the main window's fire lamp follows it.
+class FireSource {
+public:
+    virtual ~FireSource() = default;
+    virtual bool Fire() const = 0;
 };
 
 } // namespace scada

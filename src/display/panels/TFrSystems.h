@@ -3,7 +3,7 @@
 // the water supply. Each is bound once to its channel list and refreshes itself on its own timer; a click opens
 // its tag list at once.
 #include "display/panels/SystemsViews.h"
-#include "display/refresh/RefreshParts.h"
+#include "display/panels/RefreshPanel.h"
 
 #include <QTimer>
 #include <QWidget>

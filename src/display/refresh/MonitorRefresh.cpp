@@ -1,6 +1,5 @@
 #include "display/refresh/MonitorRefresh.h"
 
-#include "display/Monitor_Unit.h"
 #include "display/panels/TFrALL.h"
 #include "display/panels/TFrByPass.h"
 #include "display/panels/TFrContur_A.h"
@@ -39,7 +38,7 @@ P *place(QWidget *page, const char *name, QPoint at, A &&...args)
 
 QPoint MonitorRefresh::ConturPos(int k) { return {kPanelGap + k * (TFrContur_A::kWidth + kPanelGap), kPanelGap}; }
 
-MonitorRefresh::MonitorRefresh(TMonitor &monitor) : QObject(&monitor)
+MonitorRefresh::MonitorRefresh(RefreshHost &monitor) : QObject(monitor.mainWindow())
 {
     placePlantPage(monitor);
     placeOtherPages(monitor);
@@ -90,7 +89,8 @@ MonitorRefresh::MonitorRefresh(TMonitor &monitor) : QObject(&monitor)
     TimerPlot.start(std::max(1, PlotInterval) * 1000);
     // A connection, not a callback the main window keeps: it ends with this object, which may go before or with
     // the main window without either touching the other.
-    connect(&monitor.TimerSyn, &QTimer::timeout, this, guarded(&monitor.TimerSyn, [this] { TimerSynTimer(); }));
+    QTimer &timerSyn = monitor.refreshTimer();
+    connect(&timerSyn, &QTimer::timeout, this, guarded(&timerSyn, [this] { TimerSynTimer(); }));
 }
 
 MonitorRefresh::~MonitorRefresh() { RecordPanel::openList = nullptr; }
@@ -104,9 +104,9 @@ void MonitorRefresh::askOnOff()
 // The whole plant on one screen: the four circuits across the top; below them the plant and the small bypass
 // panel, the outer circuit's pump station, and the fifth circuit (its summary, dry coolers and evaporator pumps,
 // then its chiller, heat exchangers and glycol station).
-void MonitorRefresh::placePlantPage(TMonitor &monitor)
+void MonitorRefresh::placePlantPage(RefreshHost &monitor)
 {
-    QWidget *page = monitor.page(TMonitor::PagePlant);
+    QWidget *page = monitor.panelPage(RefreshHost::PanelPage::Plant);
     const TContur_A *circuits[] = {&Contur_K1, &Contur_K2, &Contur_K3, &Contur_K4};
     for (int k = 0; k < 4; ++k)
         FrContur[size_t(k)] = place<TFrContur_A>(page, QStringLiteral("FrContur_K%1").arg(k + 1).toLatin1(),
@@ -139,10 +139,10 @@ void MonitorRefresh::placePlantPage(TMonitor &monitor)
 
 // "Оператор": the plant and the bypass side by side in the cell of the trends' grid after the last trend;
 // "Инженерные системы": the two meters, the fire alarm system and the water supply in a row.
-void MonitorRefresh::placeOtherPages(TMonitor &monitor)
+void MonitorRefresh::placeOtherPages(RefreshHost &monitor)
 {
     const int g = kPanelGap;
-    QWidget *op = monitor.page(TMonitor::PageOperator);
+    QWidget *op = monitor.panelPage(RefreshHost::PanelPage::Operator);
     auto *cell = new QWidget(op);
     cell->setObjectName(QStringLiteral("OperatorPanels"));
     cell->setMinimumSize(TFrALL::kWidth + g + TFrByPass::kWidth, std::max(TFrALL::kHeight, TFrByPass::kHeight));
@@ -153,7 +153,7 @@ void MonitorRefresh::placeOtherPages(TMonitor &monitor)
     Fr_ALL_2 = place<TFrALL>(cell, "Fr_ALL_2", {0, 0}, SystemALL);
     FrByPass = place<TFrByPass>(cell, "FrByPass", {TFrALL::kWidth + g, 0}, ByPass);
 
-    QWidget *sys = monitor.page(TMonitor::PageSystems);
+    QWidget *sys = monitor.panelPage(RefreshHost::PanelPage::Systems);
     Fr_CT_M2301[0] = place<TFrCT_M230>(sys, "Fr_CT_M2301_1", {g, g}, QStringLiteral("Электропитание"));
     Fr_CT_M2301[1] = place<TFrCT_M230>(sys, "Fr_CT_M2301_2", {2 * g + TFrCT_M230::kWidth, g},
                                        QStringLiteral("Электропитание "));

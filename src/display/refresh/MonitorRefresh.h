@@ -11,7 +11,6 @@
 
 namespace scada {
 
-class TMonitor;
 class TFrALL;
 class TFrByPass;
 class TFrByPassMini;
@@ -31,8 +30,8 @@ class TForm_On_Off;
 class MonitorRefresh : public QObject {
     Q_OBJECT
 public:
-    // Creates the panels on the main window's pages and runs the cycle on its TimerSyn.
-    explicit MonitorRefresh(TMonitor &monitor);
+    // Creates the panels on the main window's pages and runs the cycle on its refresh timer (TimerSyn).
+    explicit MonitorRefresh(RefreshHost &monitor);
     ~MonitorRefresh() override;
 
     scada::RefreshCycle &cycle() { return cycle_; }
@@ -66,8 +65,8 @@ public:
     static QPoint ConturPos(int k);
 
 private:
-    void placePlantPage(TMonitor &monitor);
-    void placeOtherPages(TMonitor &monitor);
+    void placePlantPage(RefreshHost &monitor);
+    void placeOtherPages(RefreshHost &monitor);
     // The on/off key of a plant panel was pressed.
     void askOnOff();
 

@@ -1,11 +1,14 @@
 #pragma once
 // What the refresh cycle drives besides the plant panels, one interface per window or part of a window; each is
 // implemented by its window and handed to the cycle once (RefreshCycle::parts). A part not there is skipped.
-#include "display/panels/PanelRender.h"
+#include "display/panels/RefreshPanel.h"
 
 #include <QDateTime>
 #include <QStringList>
 #include <span>
+
+class QTimer;
+class QWidget;
 
 namespace scada {
 
@@ -59,11 +62,15 @@ public:
     virtual void PlotsSave() = 0;
 };
 
-// The fire panel: the fire lamp follows it.
-class FireSource {
+// The main window as its refresh sees it (TMonitor): the refresh is its child and places the panels on its pages,
+// and the cycle feeds its indicators and trends on every tick of its refresh timer.
+class RefreshHost : public RefreshIndicators, public MainTrends {
 public:
-    virtual ~FireSource() = default;
-    virtual bool Fire() const = 0;
+    enum class PanelPage { Plant, Operator, Systems };
+    virtual QWidget *panelPage(PanelPage page) const = 0;
+    virtual QTimer &refreshTimer() = 0;
+    // The window itself, which the refresh lives and ends with.
+    virtual QWidget *mainWindow() = 0;
 };
 
 struct RefreshParts {
