@@ -75,6 +75,12 @@ AppWindows::~AppWindows()
     ScadaApplication::setExceptionSink({});
     ScadaApplication::setEngineLine({});
     TGraphForm::ReportFault = nullptr;
+    if (viewTeg_) {
+        viewTeg_->Graph->attachAxisEditor(nullptr);
+        viewTeg_->Archive->attachAxisEditor(nullptr);
+    }
+    if (graph_)
+        graph_->attachAxisEditor(nullptr);
     drop(axis_, FormAxisSeting);
     drop(listTegPt_, ListTeg_PT_Form);
     if (plc_)
@@ -84,10 +90,14 @@ AppWindows::~AppWindows()
     if (monitor_)
         monitor_->attachPlotViewer(nullptr);
     drop(plotViewer_, PlotViewerForm);
-    if (refresh_)
+    if (refresh_) {
         refresh_->onOff = nullptr;
+        refresh_->attachTagList(nullptr);
+    }
     drop(onOff_, Form_On_Off);
     drop(listTeg_, ListTegForm);
+    if (report_)
+        report_->attachPrintout(nullptr);
     drop(formReport_, FormReport);
     if (viewTeg_)
         viewTeg_->attachMail(nullptr, nullptr);
@@ -131,7 +141,7 @@ void AppWindows::create()
     refresh_->cycle().parts.report = report_;
     make(movFlag_, MovFlag_Form);
     make(movPar_, MovPar_Form);
-    editors_ = std::make_unique<MonitorEditors>();
+    editors_ = std::make_unique<MonitorEditors>(*movFlag_, *movPar_);
     make(mdb_, MdbForm);
     TPLC_Form *plc = make(plc_, PLC_Form);
     ExchangeControl *exchange = &plc->core();
@@ -171,15 +181,21 @@ void AppWindows::create()
     viewTeg_->attachMail(mail_.get(), make(mailForm_, MailForm, *mail_));
     QObject::connect(mail_.get(), &MailService::logLine, &viewTeg_->core(),
                      guarded(mail_.get(), [core = &viewTeg_->core()](const QString &text) { core->log(text); }));
-    make(formReport_, FormReport);
-    make(listTeg_, ListTegForm);
+    report_->attachPrintout(make(formReport_, FormReport));
+    refresh_->attachTagList(make(listTeg_, ListTegForm));
+    listTeg_->attachEditors(editors_.get());
     refresh_->onOff = make(onOff_, Form_On_Off);
     monitor_->attachPlotViewer(make(plotViewer_, PlotViewerForm));
     viewTeg_->PanelChenList->attachExportWindow(make(export_, FormExport));
     plc->attachConnectForm(make(connect_, ConnectForm, plc->core().channel));
     // The setpoint list and the plant items' list exclude each other.
     PairTagLists(*listTeg_, *make(listTegPt_, ListTeg_PT_Form));
-    make(axis_, FormAxisSeting);
+    listTegPt_->attachEditors(editors_.get());
+    // The one axis dialog of every trend window.
+    AxisEditor *axis = make(axis_, FormAxisSeting);
+    graph_->attachAxisEditor(axis);
+    viewTeg_->Graph->attachAxisEditor(axis);
+    viewTeg_->Archive->attachAxisEditor(axis);
 
     monitor_->attachPlc(plc, exchange);
     monitor_->show();

@@ -183,11 +183,7 @@ void TMonitor::bindKey(QPushButton *key, void (TMonitor::*click)())
             }));
 }
 
-TMonitor::~TMonitor()
-{
-    if (Monitor == this)
-        Monitor = nullptr;
-}
+TMonitor::~TMonitor() = default;
 
 QWidget *TMonitor::page(Page p) const { return PageControl->widget(p); }
 

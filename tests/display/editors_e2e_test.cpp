@@ -1,6 +1,7 @@
 // The road of one command: a setpoint (and a command bit) chosen in the tag list and changed in the setpoint editor goes through the
 // command list, the link pump and the protocol engine over a real UDP link to plcsim, which holds the new word.
 #include "platform/ModalRunner.h"
+#include "display/editors/MonitorEditors.h"
 #include "display/editors/MovFlag_Form.h"
 #include "display/editors/MovPar_Form.h"
 #include "display/taglist/ListTegForm.h"
@@ -31,8 +32,6 @@ protected:
     void TearDown() override
     {
         exchange.stop();
-        MovFlag_Form = nullptr;
-        MovPar_Form = nullptr;
         EditorFixture::TearDown();
     }
 
@@ -58,6 +57,9 @@ protected:
         });
     }
 
+    TMovFlag_Form flag;
+    TMovPar_Form par;
+    MonitorEditors editors{flag, par};
     PlcSimExchange exchange;
     PlcSimProcess &sim = exchange.sim;
 };
@@ -71,10 +73,7 @@ TEST_F(CommandRoad, SetpointFromTheTagListReachesThePlc)
     const TChenRec list[] = {setpoint()};
 
     TListTegForm popup;
-    TMovFlag_Form flag;
-    TMovPar_Form par;
-    MovFlag_Form = &flag;
-    MovPar_Form = &par;
+    popup.attachEditors(&editors);
     RussianLocale ru;
     popup.OpenListAt(QRect(100, 100, 300, 200), QStringLiteral("Контур №1"), list,
                      TListTegForm::CaptionOrder::KeepEmptySuffix);
@@ -119,8 +118,7 @@ TEST_F(CommandRoad, SetpointFromTheSetpointListReachesThePlc)
     ASSERT_NO_FATAL_FAILURE(startExchange());
     const TChenRec list[] = {setpoint()};
     TListTeg_PT_Form popup;
-    TMovPar_Form par;
-    MovPar_Form = &par;
+    popup.attachEditors(&editors);
     RussianLocale ru;
     // Setpoints in temperatures: the indicator switches on the first tick, before the list is opened.
     SetpointViewMode = 2;

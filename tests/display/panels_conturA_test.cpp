@@ -2,6 +2,7 @@
 // only what changed.
 #include "display/panels/ConturAView.h"
 #include "display/panels/TFrContur_A.h"
+#include "display/panels_support.h"
 #include "platform/widgets/BgrColor.h"
 #include "platform/widgets/Gauge.h"
 #include "platform/widgets/ImageDisplay.h"
@@ -245,17 +246,9 @@ TEST_F(ConturAFixture, PanelWritesOnlyWhatChanged)
 
 TEST_F(ConturAFixture, ClickAsksForTheListAndTheNextRefreshOpensIt)
 {
-    struct Opened {
-        QString caption;
-        qsizetype rows = -1;
-        RecordPanel::CaptionOrder order{};
-        int count = 0;
-    } opened;
-    RecordPanel::openList = [&](const QRect &, const QString &caption, std::span<const TChenRec> list,
-                                 RecordPanel::CaptionOrder order) {
-        opened = {caption, qsizetype(list.size()), order, opened.count + 1};
-    };
+    test::OpenedTagList opened;
     TFrContur_A panel(rec);
+    panel.setTagList(&opened);
     panel.SetCaption(QStringLiteral("Контур №2"));
     panel.SetArrayDat(Contur_K2_List.span());
     EXPECT_EQ(opened.count, 0);
@@ -275,7 +268,6 @@ TEST_F(ConturAFixture, ClickAsksForTheListAndTheNextRefreshOpensIt)
     QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(2, 2)); // the background
     panel.SetArrayDat(Contur_K2_List.span());
     EXPECT_EQ(opened.count, 2);
-    RecordPanel::openList = nullptr;
 }
 
 TEST(PanelRender, ShapeStyleVariants)

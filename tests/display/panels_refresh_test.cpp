@@ -115,16 +115,8 @@ TEST_F(PlantRefreshFixture, NoWidgetIsWrittenWhenNothingChanged)
 
 TEST_F(PlantRefreshFixture, AClickOnEveryPanelOpensItsTagList)
 {
-    struct Opened {
-        QString caption;
-        qsizetype rows = -1;
-        RecordPanel::CaptionOrder order{};
-        int count = 0;
-    } opened;
-    RecordPanel::openList = [&](const QRect &, const QString &caption, std::span<const TChenRec> list,
-                                 RecordPanel::CaptionOrder order) {
-        opened = {caption, qsizetype(list.size()), order, opened.count + 1};
-    };
+    OpenedTagList opened;
+    refresh->attachTagList(&opened);
     refresh->TimerSynTimer(); // the captions
     using O = RecordPanel::CaptionOrder;
     for (const RefreshItem &it : refresh->cycle().items()) {
@@ -149,7 +141,7 @@ TEST_F(PlantRefreshFixture, AClickOnEveryPanelOpensItsTagList)
         EXPECT_EQ(opened.caption, p->Label_Caption->text());
         EXPECT_EQ(opened.order, O::KeepEmptySuffix);
     }
-    RecordPanel::openList = nullptr;
+    refresh->attachTagList(nullptr);
 }
 
 TEST_F(PlantRefreshFixture, TheFireLampFollowsTheFirePanel)

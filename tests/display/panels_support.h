@@ -2,6 +2,7 @@
 // Plant panels under test: the tag tables loaded, the Russian locale pinned, and words and bits of a record's
 // channels set in the live image by their positions in the record.
 #include "display/panels/PanelRender.h"
+#include "display/panels/TagListOpener.h"
 #include "support/TestSupport.h"
 #include "tags/Address_Unit.h"
 #include "tags/StationTable.h"
@@ -24,6 +25,21 @@ protected:
             SetImageWord(0, w, 0);
     }
     RussianLocale ru;
+};
+
+// The tag-list popup as the panels open it: what it was asked to open last, and how often.
+struct OpenedTagList : TagListOpener {
+    QString caption;
+    qsizetype rows = -1;
+    CaptionOrder order{};
+    int count = 0;
+    void openTagList(const QRect &, const QString &c, std::span<const TChenRec> list, CaptionOrder o) override
+    {
+        caption = c;
+        rows = qsizetype(list.size());
+        order = o;
+        ++count;
+    }
 };
 
 // An outline as a table row writes it.

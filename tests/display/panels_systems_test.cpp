@@ -168,17 +168,11 @@ TEST_F(SystemsFixture, WaterPanelShowsTheInletPressure)
 
 TEST_F(SystemsFixture, PanelsDoNothingUntilBoundThenRefreshOnTheirTimersAndListAtOnce)
 {
-    struct {
-        QString caption;
-        qsizetype rows = -1;
-        int count = 0;
-    } opened;
-    RecordPanel::openList = [&](const QRect &, const QString &caption, std::span<const TChenRec> list,
-                                 RecordPanel::CaptionOrder) {
-        opened = {caption, qsizetype(list.size()), opened.count + 1};
-    };
+    OpenedTagList opened;
     TFrSysFire firePanel;
     TFrCT_M230 meterPanel(QStringLiteral("Электропитание "));
+    firePanel.setTagList(&opened);
+    meterPanel.setTagList(&opened);
     EXPECT_TRUE(firePanel.TimerSyn.isActive());
     EXPECT_EQ(firePanel.TimerSyn.interval(), 1000);
     EXPECT_FALSE(meterPanel.TimerSyn.isActive()) << "the meter's timer waits for its channels";
@@ -214,7 +208,6 @@ TEST_F(SystemsFixture, PanelsDoNothingUntilBoundThenRefreshOnTheirTimersAndListA
     EXPECT_EQ(opened.count, 1);
     EXPECT_EQ(opened.caption, QStringLiteral("Электропитание "));
     EXPECT_EQ(opened.rows, qsizetype(meter.size()));
-    RecordPanel::openList = nullptr;
 }
 
 } // namespace

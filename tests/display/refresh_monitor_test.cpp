@@ -58,7 +58,7 @@ TEST_F(MonitorRefreshFixture, AClickOpensTheTagListOnTheNextTickNextToThePanel)
     TMonitor monitor;
     auto *refresh = new MonitorRefresh(monitor);
     TListTegForm popup;
-    ListTegForm = &popup;
+    refresh->attachTagList(&popup);
     monitor.resize(1920, 1000);
     monitor.PageControl->show();
     monitor.show();
@@ -70,7 +70,7 @@ TEST_F(MonitorRefreshFixture, AClickOpensTheTagListOnTheNextTickNextToThePanel)
     EXPECT_EQ(popup.windowTitle(), QStringLiteral("Контур №3"));
     EXPECT_GT(popup.List->topLevelItemCount(), 0);
     EXPECT_EQ(popup.ElemRect, QRect(k3->mapToGlobal(QPoint(0, 0)), k3->size()));
-    ListTegForm = nullptr;
+    refresh->attachTagList(nullptr);
 }
 
 } // namespace

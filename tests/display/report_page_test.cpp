@@ -182,7 +182,7 @@ TEST(ReportFileName, SlashesOfTheShortDateAreReplaced)
 TEST_F(ReportPageTest, PrintGoesThroughThePrintFormsPreview)
 {
     TFormReport form;
-    FormReport = &form;
+    page->attachPrintout(&form);
     page->BitBtn_Mess->click();
     QString title;
     ModalRunnerScope runner([&](QDialog &d) {
@@ -190,7 +190,7 @@ TEST_F(ReportPageTest, PrintGoesThroughThePrintFormsPreview)
         return int(QDialog::Rejected);
     });
     page->ButGornPrint->click();
-    FormReport = nullptr;
+    page->attachPrintout(nullptr);
     EXPECT_EQ(title, QStringLiteral("Предварительный просмотр отчета"));
     EXPECT_EQ(form.QRLabelSystemName->text(), QStringLiteral("Холодильное оборудование"));
     EXPECT_EQ(form.QRLabelOperator->text(), QStringLiteral("Иванов"));

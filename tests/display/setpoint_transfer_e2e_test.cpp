@@ -2,6 +2,7 @@
 // setpoint of the same name in another branch through the setpoint editor (preset from the list's channel), and the
 // write goes over a real UDP link to plcsim.
 #include "display/editors/MonitorEditors.h"
+#include "display/editors/MovFlag_Form.h"
 #include "display/editors/MovPar_Form.h"
 #include "editors_support.h"
 #include "plcsim_exchange.h"
@@ -38,7 +39,6 @@ protected:
     void TearDown() override
     {
         exchange.stop();
-        MovPar_Form = nullptr;
         ResetChenListGlobals();
         ResetProjectGlobals();
         EditorFixture::TearDown();
@@ -71,7 +71,9 @@ protected:
     ScriptedPromptsScope prompts;
     ViewTegCore core;
     ChenListCore chen{core};
-    MonitorEditors editors;
+    TMovFlag_Form flag;
+    TMovPar_Form par;
+    MonitorEditors editors{flag, par};
     PlcSimExchange exchange;
     PlcSimProcess &sim = exchange.sim;
 };
@@ -82,14 +84,12 @@ TEST_F(TransferRoad, TheListsSetpointReachesTheBranchsChannelInThePlc)
 {
     ASSERT_NO_FATAL_FAILURE(loadProject());
     ASSERT_NO_FATAL_FAILURE(startExchange());
-    TMovPar_Form par;
-    MovPar_Form = &par;
     chen.editors = &editors;
     chen.BitBtnADD_Click(2); // the setpoint of "Контур №1", word 300
     chen.SpBut_ChekClick();
     prompts->answer(Yes);
     // The operator confirms the value the editor was preset with.
-    ModalRunnerScope runner([&par](QDialog &d) {
+    ModalRunnerScope runner([this](QDialog &d) {
         par.BitBtnOKClick();
         return d.result();
     });

@@ -1,6 +1,7 @@
 // The tag-list popup: which channels are listed and how, live values, row colours, placement next to the panel,
 // touch scrolling, and the editors opened from a row.
 #include "platform/ModalRunner.h"
+#include "display/editors/MonitorEditors.h"
 #include "display/editors/MovFlag_Form.h"
 #include "display/editors/MovPar_Form.h"
 #include "display/taglist/ListTegForm.h"
@@ -163,8 +164,8 @@ TEST_F(TagListTest, WindowCaptionsRowsAndEditors)
     TListTegForm form;
     TMovFlag_Form flag;
     TMovPar_Form par;
-    MovFlag_Form = &flag;
-    MovPar_Form = &par;
+    MonitorEditors editors(flag, par);
+    form.attachEditors(&editors);
     const auto list = plant();
     std::vector<TChenRec> onlyAlarms(list.begin(), list.begin() + 3);
 
@@ -216,8 +217,6 @@ TEST_F(TagListTest, WindowCaptionsRowsAndEditors)
 
     form.SpeedButton9->click();
     EXPECT_FALSE(form.isVisible());
-    MovFlag_Form = nullptr;
-    MovPar_Form = nullptr;
 }
 
 TEST_F(TagListTest, FingerDragOnTheListScrollsIt)

@@ -1,5 +1,6 @@
 // The setpoint tag list: its units indicator following the setpoint view mode, a mode change closing an open list,
 // the two popups excluding each other, its own layout, and the editors it opens with their limits.
+#include "display/editors/MonitorEditors.h"
 #include "display/editors/MovFlag_Form.h"
 #include "display/editors/MovPar_Form.h"
 #include "display/taglist/ListTegForm.h"
@@ -127,8 +128,8 @@ TEST_F(SetpointListTest, RowsOpenTheirEditorsWithTheirLimits)
 {
     TMovFlag_Form flag;
     TMovPar_Form par;
-    MovFlag_Form = &flag;
-    MovPar_Form = &par;
+    MonitorEditors editors(flag, par);
+    form.attachEditors(&editors);
     std::vector<std::pair<QDialog *, TChenRec>> opened;
     ModalRunnerScope runner([&](QDialog &d) {
         opened.emplace_back(&d, &d == &par ? par.channel() : flag.channel());
@@ -140,8 +141,6 @@ TEST_F(SetpointListTest, RowsOpenTheirEditorsWithTheirLimits)
         form.List->setCurrentItem(form.List->topLevelItem(row));
         form.ListDblClick();
     }
-    MovFlag_Form = nullptr;
-    MovPar_Form = nullptr;
     ASSERT_EQ(opened.size(), 3u);
     EXPECT_EQ(opened[0].first, &par);
     EXPECT_EQ(opened[0].second.Min, 50);

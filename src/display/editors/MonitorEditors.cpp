@@ -7,20 +7,16 @@ namespace scada {
 
 void MonitorEditors::editFlag(const TChenRec &chen)
 {
-    if (!MovFlag_Form)
-        return;
-    MovFlag_Form->setChannel(chen);
-    MovFlag_Form->ShowModal();
+    flag_.setChannel(chen);
+    flag_.ShowModal();
 }
 
 void MonitorEditors::editSetpoint(const TChenRec &chen, const TChenRec *preset)
 {
-    if (!MovPar_Form)
-        return;
-    MovPar_Form->setChannel(chen);
+    setpoint_.setChannel(chen);
     if (preset)
-        MovPar_Form->presetFrom(*preset);
-    MovPar_Form->ShowModal();
+        setpoint_.presetFrom(*preset);
+    setpoint_.ShowModal();
 }
 
 } // namespace scada

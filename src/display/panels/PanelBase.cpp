@@ -8,8 +8,6 @@
 
 namespace scada {
 
-RecordPanel::OpenListFn RecordPanel::openList;
-
 RecordPanel::RecordPanel(CaptionOrder order, QWidget *parent) : QWidget(parent), order_(order)
 {
     Label_Caption = new Label(this);
@@ -26,8 +24,8 @@ void RecordPanel::SetArrayDat(std::span<const TChenRec> list)
     if (!ListRequested)
         return;
     ListRequested = false;
-    if (openList)
-        openList(ElemRect, Label_Caption->text(), list, order_);
+    if (tagList_)
+        tagList_->openTagList(ElemRect, Label_Caption->text(), list, order_);
 }
 
 void RecordPanel::Key_ListClick(QObject *sender)

@@ -2,10 +2,10 @@
 // The record-driven panel: a frame on a page of the main window, fed by the refresh cycle. A click anywhere on it
 // only asks for its tag list; the next refresh tick opens the list next to the panel.
 #include "display/panels/RefreshPanel.h"
+#include "display/panels/TagListOpener.h"
 
 #include <QRect>
 #include <QWidget>
-#include <functional>
 
 namespace scada {
 
@@ -14,14 +14,12 @@ class Label;
 class RecordPanel : public QWidget, public IRefreshPanel {
     Q_OBJECT
 public:
-    // How the popup's caption meets an empty list (see the tag-list popup).
-    enum class CaptionOrder { KeepEmptySuffix, OverwriteSuffix };
-    // Opens the tag-list popup: the panel's rectangle on the screen, the caption, the channels.
-    using OpenListFn = std::function<void(const QRect &, const QString &, std::span<const TChenRec>, CaptionOrder)>;
-    // The program sets this once to the tag-list popup; tests set their own. Nothing opens while it is empty.
-    static OpenListFn openList;
+    using CaptionOrder = TagListOpener::CaptionOrder;
 
     RecordPanel(CaptionOrder order, QWidget *parent = nullptr);
+
+    // The popup the panel's list opens in; nothing opens without one.
+    void setTagList(TagListOpener *popup) { tagList_ = popup; }
 
     void SetCaption(const QString &caption) override;
     void SetArrayDat(std::span<const TChenRec> list) override;
@@ -41,6 +39,7 @@ protected:
 
 private:
     CaptionOrder order_;
+    TagListOpener *tagList_ = nullptr;
 };
 
 } // namespace scada

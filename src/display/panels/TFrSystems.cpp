@@ -1,6 +1,5 @@
 #include "display/panels/TFrSystems.h"
 
-#include "display/panels/PanelBase.h"
 #include "display/panels/PanelWidgets.h"
 #include "platform/ExceptionLine.h"
 #include "platform/Diagnostics.h"
@@ -51,9 +50,9 @@ void SelfTimedPanel::Key_ListClick(QObject *sender)
     if (!qobject_cast<QWidget *>(sender) || !Lists.bound())
         return;
     SetLastAction(qobject_cast<QWidget *>(sender));
-    if (RecordPanel::openList)
-        RecordPanel::openList(QRect(mapToGlobal(QPoint(0, 0)), size()), Label_Caption->text(), Lists.ArrChen,
-                              RecordPanel::CaptionOrder::KeepEmptySuffix);
+    if (tagList_)
+        tagList_->openTagList(QRect(mapToGlobal(QPoint(0, 0)), size()), Label_Caption->text(), Lists.ArrChen,
+                              TagListOpener::CaptionOrder::KeepEmptySuffix);
 }
 
 void SelfTimedPanel::mousePressEvent(QMouseEvent *event)

@@ -4,6 +4,7 @@
 // its tag list at once.
 #include "display/panels/SystemsViews.h"
 #include "display/panels/RefreshPanel.h"
+#include "display/panels/TagListOpener.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -25,6 +26,8 @@ public:
     virtual void TimerSynTimer() = 0;
     // A click on the panel or one of its elements: the tag list opens next to the panel now.
     void Key_ListClick(QObject *sender);
+    // The popup the panel's list opens in; nothing opens without one.
+    void setTagList(TagListOpener *popup) { tagList_ = popup; }
 
     scada::Label *Label_Caption = nullptr;
     scada::ShapeOutline *ShapeFon = nullptr;
@@ -46,6 +49,7 @@ public:
 
 private:
     bool sorted_;
+    TagListOpener *tagList_ = nullptr;
 };
 
 // An electricity meter of type M230: three voltages, three currents, active power and the energy counter.

@@ -13,7 +13,6 @@
 #include "display/panels/TFrrKontur_5.h"
 #include "display/panels/TForm_On_Off.h"
 #include "platform/ExceptionLine.h"
-#include "display/taglist/ListTegForm.h"
 #include "tags/Address_Unit.h"
 #include "tags/StationTable.h"
 
@@ -25,16 +24,17 @@ namespace {
 
 constexpr int kPanelGap = 6;
 
+} // namespace
+
 template <class P, class... A>
-P *place(QWidget *page, const char *name, QPoint at, A &&...args)
+P *MonitorRefresh::place(QWidget *page, const char *name, QPoint at, A &&...args)
 {
     auto *p = new P(std::forward<A>(args)..., page);
     p->setObjectName(QString::fromLatin1(name));
     p->move(at);
+    p->setTagList(this);
     return p;
 }
-
-} // namespace
 
 QPoint MonitorRefresh::ConturPos(int k) { return {kPanelGap + k * (TFrContur_A::kWidth + kPanelGap), kPanelGap}; }
 
@@ -69,18 +69,6 @@ MonitorRefresh::MonitorRefresh(RefreshHost &monitor) : QObject(monitor.mainWindo
     for (TFrALL *all : {Fr_ALL, Fr_ALL_2})
         connect(all, &TFrALL::OnOffRequested, this, guarded(all, [this] { askOnOff(); }));
 
-    // The popup is created after the main window; it is looked up when a list is to open.
-    RecordPanel::openList = [](const QRect &rect, const QString &caption, std::span<const TChenRec> list,
-                                RecordPanel::CaptionOrder order) {
-        if (!ListTegForm)
-            return;
-        ListTegForm->ElemRect = rect;
-        ListTegForm->OpenList(caption, list,
-                              order == RecordPanel::CaptionOrder::KeepEmptySuffix
-                                  ? TListTegForm::CaptionOrder::KeepEmptySuffix
-                                  : TListTegForm::CaptionOrder::OverwriteSuffix);
-    };
-
     cycle_.parts.main = &monitor;
     cycle_.parts.trends = &monitor;
     cycle_.parts.fire = Fr_SysFire;
@@ -93,7 +81,14 @@ MonitorRefresh::MonitorRefresh(RefreshHost &monitor) : QObject(monitor.mainWindo
     connect(&timerSyn, &QTimer::timeout, this, guarded(&timerSyn, [this] { TimerSynTimer(); }));
 }
 
-MonitorRefresh::~MonitorRefresh() { RecordPanel::openList = nullptr; }
+MonitorRefresh::~MonitorRefresh() = default;
+
+void MonitorRefresh::openTagList(const QRect &panelRect, const QString &caption, std::span<const TChenRec> list,
+                                 CaptionOrder order)
+{
+    if (tagList_)
+        tagList_->openTagList(panelRect, caption, list, order);
+}
 
 void MonitorRefresh::askOnOff()
 {

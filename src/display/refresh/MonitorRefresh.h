@@ -2,7 +2,9 @@
 // The refresh cycle put on the main window: every plant panel placed on its page, the main window's indicators and
 // trends as the cycle's, the self-timed panels bound to their channel lists (the fire panel is the cycle's fire
 // source), and the trend sampling timer. A child of the main window; the cycle's other parts (report, alarm list)
-// are handed to cycle().parts by the program entry, and so is the plant's on/off window (onOff).
+// are handed to cycle().parts by the program entry, and so are the plant's on/off window (onOff) and the tag-list
+// popup that the panels open (attachTagList).
+#include "display/panels/TagListOpener.h"
 #include "display/refresh/RefreshCycle.h"
 
 #include <QObject>
@@ -27,7 +29,7 @@ class TFrSysFire;
 class TFrSysH2O;
 class TForm_On_Off;
 
-class MonitorRefresh : public QObject {
+class MonitorRefresh : public QObject, private TagListOpener {
     Q_OBJECT
 public:
     // Creates the panels on the main window's pages and runs the cycle on its refresh timer (TimerSyn).
@@ -60,17 +62,26 @@ public:
     QTimer TimerPlot;
     // The confirmation window the plant panels' on/off key opens; nothing opens while it is absent.
     TForm_On_Off *onOff = nullptr;
+    // The popup every panel's tag list opens in; the panels open nothing while it is absent.
+    void attachTagList(TagListOpener *popup) { tagList_ = popup; }
 
     // Where the four circuit panels stand on the plant page.
     static QPoint ConturPos(int k);
 
 private:
+    // Makes a panel on a page at its place, opening its list through this refresh.
+    template <class P, class... A>
+    P *place(QWidget *page, const char *name, QPoint at, A &&...args);
     void placePlantPage(RefreshHost &monitor);
     void placeOtherPages(RefreshHost &monitor);
     // The on/off key of a plant panel was pressed.
     void askOnOff();
+    // The panels are handed this refresh as their popup, which is attached after they are made.
+    void openTagList(const QRect &panelRect, const QString &caption, std::span<const TChenRec> list,
+                     CaptionOrder order) override;
 
     scada::RefreshCycle cycle_;
+    TagListOpener *tagList_ = nullptr;
 };
 
 } // namespace scada

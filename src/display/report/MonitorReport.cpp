@@ -3,7 +3,7 @@
 #include "display/Monitor_Unit.h"
 #include "display/refresh/RefreshCycle.h"
 #include "display/report/RtfWriter.h"
-#include "display/report/TFormReport.h"
+#include "display/report/ReportPrint.h"
 #include "platform/ExceptionLine.h"
 #include "monitor/MonitorControl.h"
 #include "platform/Clock.h"
@@ -280,12 +280,8 @@ void MonitorReport::ButGornSaveClick()
 void MonitorReport::ButGornPrintClick()
 {
     SetCurrent("Monitor", "ButGornPrintClick");
-    if (!FormReport)
-        return;
-    FormReport->QRRichTextMess = core_.Mess();
-    FormReport->QRLabelSystemName->setText(QStringLiteral("Холодильное оборудование"));
-    FormReport->QRLabelOperator->setText(OperatorName);
-    FormReport->Preview();
+    if (printout_)
+        printout_->previewReport(core_.Mess(), QStringLiteral("Холодильное оборудование"), OperatorName);
 }
 
 void MonitorReport::ButOpenOperListClick()

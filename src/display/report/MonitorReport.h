@@ -22,6 +22,7 @@ class QTreeView;
 namespace scada {
 
 class RefreshCycle;
+class ReportPrintout;
 class TMonitor;
 
 class MonitorReport : public QObject, public AlarmList, public MessageReport {
@@ -37,6 +38,8 @@ public:
 
     // The real-time monitor's operator journal (ListViewOperator) that MonitorListViewOperator copies.
     void setOperatorJournal(const scada::ListModel *journal) { journal_ = journal; }
+    // The print form the print button previews the report in; the button does nothing without one.
+    void attachPrintout(ReportPrintout *form) { printout_ = form; }
 
     // "Отчет_ZUQ_" and today's short date, with the characters a file name cannot hold replaced.
     static QString DefaultFileName(const QDate &today);
@@ -81,6 +84,7 @@ private:
     scada::ListModel operatorCopy_;
     scada::ReportCore core_;
     const scada::ListModel *journal_ = nullptr;
+    ReportPrintout *printout_ = nullptr;
     bool syncing_ = false;
 };
 

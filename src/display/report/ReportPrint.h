@@ -18,6 +18,16 @@ struct ReportPageText {
     QDateTime Printed;
 };
 
+// The print form as the report page opens it (TFormReport), handed to the page by the program.
+class ReportPrintout {
+public:
+    virtual ~ReportPrintout() = default;
+    // The print preview of `report` under the page text of `systemName` and `operatorName`, from which the
+    // operator prints.
+    virtual void previewReport(const ReportDocument &report, const QString &systemName,
+                               const QString &operatorName) = 0;
+};
+
 // The index of the first line of each page, for lines of the given heights on pages whose body holds `first`
 // (the first page) and `next` (the following ones). A line taller than a page gets a page of its own; an empty
 // report still has one page.

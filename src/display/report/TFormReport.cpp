@@ -43,6 +43,14 @@ int TFormReport::Print(QPrinter &printer)
                        ReportPageText{QRLabelSystemName->text(), QRLabelOperator->text(), Clock::instance().now()});
 }
 
+void TFormReport::previewReport(const ReportDocument &report, const QString &systemName, const QString &operatorName)
+{
+    QRRichTextMess = report;
+    QRLabelSystemName->setText(systemName);
+    QRLabelOperator->setText(operatorName);
+    Preview();
+}
+
 int TFormReport::Preview()
 {
     SetCurrent("FormReport", "Preview");

@@ -2,7 +2,7 @@
 // The print form of the message report (window FormReport): created at start and never shown itself. It holds
 // the report's text and labels, prints them on A4 pages and opens the print preview from which the operator
 // prints (to a printer or to a PDF file).
-#include "display/report/ReportCore.h"
+#include "display/report/ReportPrint.h"
 
 #include <QWidget>
 
@@ -11,7 +11,7 @@ class QPrinter;
 
 namespace scada {
 
-class TFormReport : public QWidget {
+class TFormReport : public QWidget, public ReportPrintout {
     Q_OBJECT
 public:
     static constexpr const char16_t *kPreviewTitle = u"Предварительный просмотр отчета";
@@ -28,6 +28,8 @@ public:
     int Print(QPrinter &printer);
     // The print preview, zoomed to fit the window; returns the dialog's result.
     int Preview();
+    // ReportPrintout: the report and its labels taken, then the preview.
+    void previewReport(const ReportDocument &report, const QString &systemName, const QString &operatorName) override;
 };
 
 extern TFormReport *FormReport;

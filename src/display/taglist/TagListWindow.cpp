@@ -1,7 +1,6 @@
 #include "display/taglist/TagListWindow.h"
 
-#include "display/editors/MovFlag_Form.h"
-#include "display/editors/MovPar_Form.h"
+#include "monitor/lists/ChannelEditors.h"
 #include "platform/Diagnostics.h"
 #include "platform/WindowGeometry.h"
 #include "platform/ExceptionLine.h"
@@ -158,6 +157,12 @@ void TagListWindow::OpenListAt(const QRect &panelGlobalRect, const QString &capt
     OpenList(caption, list, order);
 }
 
+void TagListWindow::openTagList(const QRect &panelRect, const QString &caption, std::span<const TChenRec> list,
+                                CaptionOrder order)
+{
+    OpenListAt(panelRect, caption, list, order);
+}
+
 void TagListWindow::ShowList(std::span<const TChenRec> list)
 {
     if (!core_.ShowList(list))
@@ -276,16 +281,12 @@ void TagListWindow::SetPar(const TChenRec &c)
     List->viewport()->update();
     switch (scada::ListTegCore::EditorFor(c)) {
     case scada::ListTegCore::Editor::Flag:
-        if (MovFlag_Form) {
-            MovFlag_Form->setChannel(c);
-            MovFlag_Form->ShowModal();
-        }
+        if (editors_)
+            editors_->editFlag(c);
         break;
     case scada::ListTegCore::Editor::Setpoint:
-        if (MovPar_Form) {
-            MovPar_Form->setChannel(scada::ListTegCore::EditorCopy(c));
-            MovPar_Form->ShowModal();
-        }
+        if (editors_)
+            editors_->editSetpoint(scada::ListTegCore::EditorCopy(c));
         break;
     case scada::ListTegCore::Editor::None:
         return;

@@ -1,8 +1,9 @@
 #pragma once
 // What the two tag-list popups share (the plant items' TListTegForm and the setpoint list TListTeg_PT_Form): the
 // channels of one plant item with live values, opened next to the panel that asked for them; a double click opens
-// the flag or setpoint editor on a copy of the chosen channel. Each popup has its own rows, drag state and
-// ElemRect.
+// the flag or setpoint editor (ChannelEditors, handed over by the program) on a copy of the chosen channel. Each
+// popup has its own rows, drag state and ElemRect.
+#include "display/panels/TagListOpener.h"
 #include "display/taglist/ListTegCore.h"
 
 #include <QRect>
@@ -15,10 +16,11 @@ class QTreeWidget;
 
 namespace scada {
 
-class TagListWindow : public QWidget {
+class ChannelEditors;
+
+class TagListWindow : public QWidget, public TagListOpener {
     Q_OBJECT
 public:
-    enum class CaptionOrder { KeepEmptySuffix, OverwriteSuffix };
     static constexpr int kClientHeight = 656;
     static constexpr int kValueWidth = 90;
 
@@ -30,6 +32,11 @@ public:
     // For panels that open their popup at once.
     void OpenListAt(const QRect &panelGlobalRect, const QString &caption, std::span<const TChenRec> list,
                     CaptionOrder order);
+    // TagListOpener: a panel's list, as OpenListAt.
+    void openTagList(const QRect &panelRect, const QString &caption, std::span<const TChenRec> list,
+                     CaptionOrder order) override;
+    // The editors a chosen channel opens in; nothing opens without them.
+    void attachEditors(ChannelEditors *editors) { editors_ = editors; }
 
     void ShowList(std::span<const TChenRec> list);
     void SetFormPosition();
@@ -82,6 +89,7 @@ private:
     friend void PairTagLists(TagListWindow &a, TagListWindow &b);
 
     scada::ListTegCore core_;
+    ChannelEditors *editors_ = nullptr;
     TagListWindow *twin_ = nullptr; // hidden when this one is shown
     const char *module_;
     int listMargin_ = 0;

@@ -139,11 +139,7 @@ TPlotViewerForm::TPlotViewerForm(QWidget *parent) : QWidget(parent, Qt::Window |
     printer_.setDocName(QStringLiteral("График"));
 }
 
-TPlotViewerForm::~TPlotViewerForm()
-{
-    if (PlotViewerForm == this)
-        PlotViewerForm = nullptr;
-}
+TPlotViewerForm::~TPlotViewerForm() = default;
 
 void TPlotViewerForm::buildPanel()
 {

@@ -264,6 +264,7 @@ void GraphPage::SpBut_GraphCreateClick()
         return; // a window without properties or channels would show nothing: none is made
     auto *w = new TGraphForm;
     windows_.push_back(w);
+    w->attachAxisEditor(axisEditor_);
     w->setWindowTitle(name);
     w->Edit_NameGrapf->setText(name);
     w->setProps(core_.ValueGraphList);
@@ -288,5 +289,12 @@ void GraphPage::Key_FormBorder_SingleClick()
 }
 
 void GraphPage::attachNewGraphDialog(TNewGraphDlg *d) { newGraph_.hand(d); }
+
+void GraphPage::attachAxisEditor(AxisEditor *editor)
+{
+    axisEditor_ = editor;
+    for (TGraphForm *w : graphWindows())
+        w->attachAxisEditor(editor);
+}
 
 } // namespace scada

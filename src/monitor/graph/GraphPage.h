@@ -19,6 +19,7 @@ class QTreeView;
 
 namespace scada {
 
+class AxisEditor;
 class TGraphForm;
 class TNewGraphDlg;
 
@@ -35,6 +36,8 @@ public:
     GraphPageCore &core() { return core_; }
     TNewGraphDlg &newGraphDialog();
     void attachNewGraphDialog(TNewGraphDlg *d);
+    // The axis dialog of the trend windows opened from the page, those open included (none: each makes its own).
+    void attachAxisEditor(AxisEditor *editor);
     // The trend windows opened from the page that are still open, the latest last.
     std::vector<TGraphForm *> graphWindows() const;
     static QString chartFolder();
@@ -70,6 +73,7 @@ private:
     GraphPageCore core_;
     const ListModel *userList_ = nullptr;
     std::vector<QPointer<TGraphForm>> windows_;
+    AxisEditor *axisEditor_ = nullptr;
     bool syncing_ = false;
     HandedWindow<TNewGraphDlg> newGraph_;
 };

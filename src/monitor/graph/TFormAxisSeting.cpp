@@ -193,6 +193,16 @@ AxisLook TFormAxisSeting::look() const
     return l;
 }
 
+std::optional<AxisLook> TFormAxisSeting::editAxis(const AxisLook &look, const QColor &background, const QPoint &at)
+{
+    move(at);
+    setLook(look, background);
+    RunModal(*this);
+    if (!accepted())
+        return std::nullopt;
+    return this->look();
+}
+
 void TFormAxisSeting::showTitleFont()
 {
     QFont f = Edit_NameGrapf->font();

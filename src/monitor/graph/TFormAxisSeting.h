@@ -4,6 +4,7 @@
 #include "platform/plot/PlotModel.h"
 
 #include <QDialog>
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -30,7 +31,16 @@ void ApplyAxisLook(PlotModel &plot, int axis, const AxisLook &look);
 // an axis there); -1 for none.
 int AxisForDoubleClick(const PlotModel &plot, int clicked, const ListModel &rows);
 
-class TFormAxisSeting : public QDialog {
+// The axis dialog as a trend window opens it: the program's one dialog, handed to the trend windows by the program
+// (through the pages that open them).
+class AxisEditor {
+public:
+    virtual ~AxisEditor() = default;
+    // Shows `look` over the plot's `background` modally, at `at`; the look the operator accepted, or none.
+    virtual std::optional<AxisLook> editAxis(const AxisLook &look, const QColor &background, const QPoint &at) = 0;
+};
+
+class TFormAxisSeting : public QDialog, public AxisEditor {
     Q_OBJECT
 public:
     static constexpr int kSampleCentreY = 32;
@@ -41,6 +51,8 @@ public:
     void setLook(const AxisLook &look, const QColor &background);
     AxisLook look() const;
     bool accepted() const { return accepted_; }
+    // AxisEditor.
+    std::optional<AxisLook> editAxis(const AxisLook &look, const QColor &background, const QPoint &at) override;
 
     // The sample shapes' geometry for a line width and a point size.
     static QRect lineSampleRect(int lineWidth, int width);

@@ -673,15 +673,16 @@ void TGraphForm::XYPlotDblClickYAxis(int clicked)
         return;
     // The program's one axis dialog serves every trend window; a window opened alone (a tool, a test) makes one.
     std::unique_ptr<TFormAxisSeting> own;
-    if (!FormAxisSeting)
+    AxisEditor *editor = axisEditor_;
+    if (!editor) {
         own = std::make_unique<TFormAxisSeting>(this);
-    TFormAxisSeting &dialog = own ? *own : *FormAxisSeting;
-    dialog.move(geometry().left() + 100, geometry().top() + 110);
+        editor = own.get();
+    }
     const PlotBackground &bg = m.background();
-    dialog.setLook(AxisLookOf(m, axis), bg.gradient ? bg.gradientStart : bg.color);
-    RunModal(dialog);
-    if (dialog.accepted())
-        ApplyAxisLook(m, axis, dialog.look());
+    const std::optional<AxisLook> look = editor->editAxis(AxisLookOf(m, axis), bg.gradient ? bg.gradientStart : bg.color,
+                                                          QPoint(geometry().left() + 100, geometry().top() + 110));
+    if (look)
+        ApplyAxisLook(m, axis, *look);
 }
 
 } // namespace scada

@@ -23,6 +23,7 @@ class QTreeView;
 
 namespace scada {
 
+class AxisEditor;
 class PlotWidget;
 class ShapeOutline;
 
@@ -39,6 +40,8 @@ public:
     // set once by the program; without it the standard error.
     using FaultReporter = void (*)(const QObject *sender, const char *exceptionClass, const QString &message);
     static FaultReporter ReportFault;
+    // The program's axis dialog; without it the window makes one at each double click on an axis.
+    void attachAxisEditor(AxisEditor *editor) { axisEditor_ = editor; }
 
     // Operations of the openers.
     void CreateGraph();
@@ -120,6 +123,7 @@ private:
 
     ListModel channels_;
     std::unique_ptr<GraphCore> core_;
+    AxisEditor *axisEditor_ = nullptr;
     QPrinter printer_;
     int focused_ = -1;
     bool hintsCh_ = false;

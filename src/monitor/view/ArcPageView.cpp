@@ -551,6 +551,13 @@ std::vector<TGraphForm *> ArcPageView::plotWindows() const
     return open;
 }
 
+void ArcPageView::attachAxisEditor(AxisEditor *editor)
+{
+    axisEditor_ = editor;
+    for (TGraphForm *w : plotWindows())
+        w->attachAxisEditor(editor);
+}
+
 void ArcPageView::Key_ARC_PlotClick()
 {
     const auto plot = core_.plotOutput(projectName_);
@@ -560,6 +567,7 @@ void ArcPageView::Key_ARC_PlotClick()
     }
     auto *w = new TGraphForm;
     plots_.push_back(w);
+    w->attachAxisEditor(axisEditor_);
     if (!ShowArcPlot(*w, core_.channelList(), *plot))
         core_.plotFormatError();
     BringToFront(w);

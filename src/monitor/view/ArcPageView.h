@@ -23,6 +23,7 @@ class QTreeView;
 
 namespace scada {
 
+class AxisEditor;
 class PlotWidget;
 class SevenSegmentClock;
 class TARC_View_Form;
@@ -43,6 +44,8 @@ public:
     void attachTableWindow(TARC_View_Form *w);
     // The archive plot windows still open, the latest (ArcGraphForm) last.
     std::vector<TGraphForm *> plotWindows() const;
+    // The axis dialog of the plot windows, those open included (none: each makes its own).
+    void attachAxisEditor(AxisEditor *editor);
 
     // Handlers, public for tests.
     void But_ChARCClick();
@@ -93,6 +96,7 @@ private:
     const ListModel *userList_ = nullptr;
     HandedWindow<TARC_View_Form> table_;
     std::vector<QPointer<TGraphForm>> plots_;
+    AxisEditor *axisEditor_ = nullptr;
     bool showing_ = false;
     ArcPage::View shown_;     // what the controls show
     bool shownValid_ = false; // false: the next view is applied whole
