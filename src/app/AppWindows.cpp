@@ -72,8 +72,7 @@ AppWindows::AppWindows(const QString &programFolder) : folder_(programFolder) {}
 AppWindows::~AppWindows()
 {
     sweep_.reset();
-    ScadaApplication::setExceptionSink({});
-    ScadaApplication::setEngineLine({});
+    ScadaApplication::setExceptionLineSink(nullptr);
     TGraphForm::ReportFault = nullptr;
     if (viewTeg_) {
         viewTeg_->Graph->attachAxisEditor(nullptr);
@@ -145,20 +144,15 @@ void AppWindows::create()
     make(mdb_, MdbForm);
     TPLC_Form *plc = make(plc_, PLC_Form);
     ExchangeControl *exchange = &plc->core();
-    ScadaApplication::setExceptionSink([exchange](const QString &line) { exchange->addExceptionLine(line); });
-    ScadaApplication::setEngineLine([exchange] { return exchange->engineLine(); });
+    ScadaApplication::setExceptionLineSink(exchange);
     TGraphForm::ReportFault = &ScadaApplication::report;
     plc->create(folder_);
-    // A large archive takes seconds to walk: the servers and the exchange start meanwhile.
-    sweep_ = std::make_unique<InterruptedWriteSweep>(folder_, started, [plc](const QStringList &removed) {
-        QMetaObject::invokeMethod(
-            plc,
-            [plc, removed] {
-                for (const QString &f : removed)
-                    plc->core().message(QStringLiteral("Удален файл незавершенной записи: ") + f);
-            },
-            Qt::QueuedConnection);
-    });
+    // A large archive takes seconds to walk: the servers and the exchange start meanwhile. It reports from its own
+    // thread; the PLC manager takes the report on the GUI thread.
+    sweep_ = std::make_unique<InterruptedWriteSweep>(folder_, started);
+    QObject::connect(sweep_.get(), &InterruptedWriteSweep::removed, &plc->core(),
+                     guarded(sweep_.get(), &plc->core(), &PlcManager::interruptedWritesRemoved));
+    sweep_->start();
     // The Modbus window takes its [TCP_MDB_SERVER] settings from the PLC manager's reading, loads its map and,
     // when so configured, starts its server.
     mdb_->applySettings(MdbSettings::fromPlcm(plc->core().plcm));
@@ -180,7 +174,7 @@ void AppWindows::create()
     viewTeg_->Events->attachViewer(make(operList_, FormOperList));
     viewTeg_->attachMail(mail_.get(), make(mailForm_, MailForm, *mail_));
     QObject::connect(mail_.get(), &MailService::logLine, &viewTeg_->core(),
-                     guarded(mail_.get(), [core = &viewTeg_->core()](const QString &text) { core->log(text); }));
+                     guarded(mail_.get(), &viewTeg_->core(), &ViewTegCore::log));
     report_->attachPrintout(make(formReport_, FormReport));
     refresh_->attachTagList(make(listTeg_, ListTegForm));
     listTeg_->attachEditors(editors_.get());
@@ -231,7 +225,7 @@ QList<QWidget *> AppWindows::windows() const
 void AppWindows::stopOn(StopSignals &stop)
 {
     TMonitor *m = monitor_.get();
-    QObject::connect(&stop, &StopSignals::stopRequested, m, guarded(&stop, [m] { m->stopRequest(); }));
+    QObject::connect(&stop, &StopSignals::stopRequested, m, guarded(&stop, m, &TMonitor::stopRequest));
     if (stop.requested())
         monitor_->stopRequest();
 }

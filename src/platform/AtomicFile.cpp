@@ -123,14 +123,20 @@ QStringList removeInterruptedWrites(const QString &root, const QDateTime &olderT
     return sweep.removed;
 }
 
-InterruptedWriteSweep::InterruptedWriteSweep(const QString &root, const QDateTime &olderThan,
-                                             std::function<void(const QStringList &)> removed)
-    : thread_([this, root, olderThan, removed = std::move(removed)] {
-          const QStringList files = removeInterruptedWrites(root, olderThan, &stop_);
-          if (!files.isEmpty() && removed)
-              removed(files);
-      })
+InterruptedWriteSweep::InterruptedWriteSweep(const QString &root, const QDateTime &olderThan)
+    : root_(root), olderThan_(olderThan)
 {
+}
+
+void InterruptedWriteSweep::start()
+{
+    if (thread_.joinable())
+        return;
+    thread_ = std::thread([this] {
+        const QStringList files = removeInterruptedWrites(root_, olderThan_, &stop_);
+        if (!files.isEmpty())
+            emit removed(files);
+    });
 }
 
 InterruptedWriteSweep::~InterruptedWriteSweep()

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFileDevice>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -39,19 +40,26 @@ bool isAtomicTempName(const QString &fileName);
 QStringList removeInterruptedWrites(const QString &root, const QDateTime &olderThan = {},
                                     const std::atomic<bool> *stop = nullptr);
 
-// removeInterruptedWrites on a thread of its own, for the files older than `olderThan`; stopped and joined when
-// destroyed. `removed` is called on that thread, once, with the files removed (when there are any).
-class InterruptedWriteSweep {
+// removeInterruptedWrites on a thread of its own, for the files older than `olderThan`, from start() on; stopped
+// and joined when destroyed.
+class InterruptedWriteSweep : public QObject {
+    Q_OBJECT
 public:
-    InterruptedWriteSweep(const QString &root, const QDateTime &olderThan,
-                          std::function<void(const QStringList &)> removed);
-    ~InterruptedWriteSweep();
-    InterruptedWriteSweep(const InterruptedWriteSweep &) = delete;
-    InterruptedWriteSweep &operator=(const InterruptedWriteSweep &) = delete;
+    InterruptedWriteSweep(const QString &root, const QDateTime &olderThan);
+    ~InterruptedWriteSweep() override;
+    // Starts the walk; connect to `removed` first.
+    void start();
     // Waits until the sweep has ended.
     void join();
 
+signals:
+    // Emitted on the sweep's thread, once, with the files removed (when there are any): a receiver on another
+    // thread gets it queued.
+    void removed(const QStringList &files);
+
 private:
+    const QString root_;
+    const QDateTime olderThan_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

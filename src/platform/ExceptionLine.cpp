@@ -69,6 +69,17 @@ int ScadaApplication::linesReported() { return scada::linesReported.load(); }
 
 void ScadaApplication::setEngineLine(std::function<QByteArray()> line) { engineLine() = std::move(line); }
 
+void ScadaApplication::setExceptionLineSink(ExceptionLineSink *s)
+{
+    if (!s) {
+        setExceptionSink({});
+        setEngineLine({});
+        return;
+    }
+    setExceptionSink([s](const QString &line) { s->addExceptionLine(line); });
+    setEngineLine([s] { return s->engineLine(); });
+}
+
 void ScadaApplication::report(const QObject *sender, const char *exceptionClass, const QString &message)
 {
     const QString senderClass = sender ? QString::fromLatin1(sender->metaObject()->className()) : QStringLiteral("nil");

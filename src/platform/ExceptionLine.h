@@ -1,6 +1,8 @@
 #pragma once
 // The program-wide exception line: every exception that no handler caught becomes one line of the PLC manager's
 // message pane, and the program keeps running.
+#include "platform/ExceptionLineSink.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDateTime>
@@ -27,6 +29,8 @@ public:
     static void setExceptionSink(std::function<void(const QString &)> sink);
     // The engine's current line text, copied into the line's context.
     static void setEngineLine(std::function<QByteArray()> line);
+    // Both from the one that takes the lines and knows the engine's line; nullptr: neither.
+    static void setExceptionLineSink(ExceptionLineSink *sink);
 
     bool notify(QObject *receiver, QEvent *event) override;
 

@@ -356,10 +356,12 @@ TEST(AtomicFile, TheSweepLeavesWritesUnderWayAndNewerFilesAlone)
     QStringList reported;
     int reports = 0;
     {
-        InterruptedWriteSweep sweep(dir.path(), QDateTime(), [&](const QStringList &removed) {
+        InterruptedWriteSweep sweep(dir.path(), QDateTime());
+        QObject::connect(&sweep, &InterruptedWriteSweep::removed, [&](const QStringList &removed) {
             reported = removed;
             ++reports;
         });
+        sweep.start();
         sweep.join();
     }
     reported.sort();

@@ -4,6 +4,8 @@
 // manager reaches the link through LinkControl:
 //   PlcWindowControl: the manager's window: creation state, placement, pages, the operator login (TPLC_Form);
 //   ExchangeControl: the exchange behind it: link, engine, reconnection, dumps, archive, command server (PlcManager).
+#include "platform/ExceptionLineSink.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -42,7 +44,7 @@ public:
     virtual AccessSession &access() = 0;
 };
 
-class ExchangeControl {
+class ExchangeControl : public ExceptionLineSink {
 public:
     virtual ~ExchangeControl() = default;
 
@@ -68,9 +70,9 @@ public:
     virtual bool switchProtocol(const QString &path, const QString &label) = 0;
 
     // The engine's current script line, for the exception line's context.
-    virtual QByteArray engineLine() const = 0;
+    QByteArray engineLine() const override = 0;
     // The exception line goes to the manager's message pane.
-    virtual void addExceptionLine(const QString &line) = 0;
+    void addExceptionLine(const QString &line) override = 0;
 };
 
 } // namespace scada

@@ -353,6 +353,12 @@ int PlcManager::ImageLoadDumpsClick()
     return LoadDemoDumps(MemoMessage);
 }
 
+void PlcManager::interruptedWritesRemoved(const QStringList &files)
+{
+    for (const QString &f : files)
+        message(QStringLiteral("Удален файл незавершенной записи: ") + f);
+}
+
 void PlcManager::addDiagnosticsLine()
 {
     const QString c = TakeDiagnosticsContext();

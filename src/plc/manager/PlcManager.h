@@ -244,6 +244,8 @@ public:
 
     // Every line added to the message pane passes here (the exception line uses MemoMessage directly).
     void message(const QString &line) { MemoMessage.add(line); }
+    // The temporary files that writes interrupted by a kill left, removed at start, one line each.
+    void interruptedWritesRemoved(const QStringList &files);
 
 signals:
     // The engine runs another script (switchProtocol): the window shows its name and rows.

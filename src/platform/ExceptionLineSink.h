@@ -1,0 +1,18 @@
+#pragma once
+// Where the program's exception lines go, and what they quote of the running script: the PLC manager, handed to
+// the application object once by the program (ScadaApplication::setExceptionLineSink).
+#include <QByteArray>
+#include <QString>
+
+namespace scada {
+
+class ExceptionLineSink {
+public:
+    virtual ~ExceptionLineSink() = default;
+    // The engine's current script line, for the exception line's context.
+    virtual QByteArray engineLine() const = 0;
+    // The exception line goes to the manager's message pane.
+    virtual void addExceptionLine(const QString &line) = 0;
+};
+
+} // namespace scada
