@@ -149,11 +149,7 @@ void TViewTegForm::setEditors(ChannelEditors *editors) { chenList_->editors = ed
 
 void TViewTegForm::attachPlcWindow(PlcWindowControl *plc) { Commands->plc = plc; }
 
-TViewTegForm::~TViewTegForm()
-{
-    if (ViewTegForm == this)
-        ViewTegForm = nullptr;
-}
+TViewTegForm::~TViewTegForm() = default;
 
 void TViewTegForm::buildPages()
 {

@@ -228,8 +228,6 @@ TPLC_Form::~TPLC_Form()
     if (CurrentTrace() == trace_.get())
         SetCurrentTrace(nullptr);
     core_.channelLink().attachWindow(nullptr);
-    if (PLC_Form == this)
-        PLC_Form = nullptr;
 }
 
 void TPLC_Form::setPage(int index, QWidget *page, const QString &title)
