@@ -26,6 +26,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <vector>
 
 using namespace scada;
 
@@ -180,6 +181,31 @@ TEST_F(GraphWindowTest, AxisDialogChangesTitleFontColourAndLines)
     EXPECT_EQ(m.channel(1).color(), QColor(Qt::yellow));
     EXPECT_EQ(m.yAxis(1).labelsFont.color, QColor(Qt::yellow));
     EXPECT_EQ(m.channel(0).lineWidth(), 1) << "the other channel keeps its look";
+}
+
+// The program's one dialog, handed to the window, is the one a double click shows each time; what the operator
+// cancels there is not applied, though the dialog was accepted before.
+TEST_F(GraphWindowTest, TheHandedAxisDialogServesEveryDoubleClickAndACancelChangesNothing)
+{
+    TFormAxisSeting program;
+    std::unique_ptr<TGraphForm> w(opened({QStringLiteral("0.5"), QStringLiteral("0.6")}));
+    w->attachAxisEditor(&program);
+    std::vector<QDialog *> shown;
+    bool accept = true;
+    ModalRunnerScope runner([&](QDialog &d) {
+        shown.push_back(&d);
+        auto &dialog = dynamic_cast<TFormAxisSeting &>(d);
+        dialog.SpinEdit_Lin->setValue(accept ? 4 : 7);
+        if (!accept)
+            return int(QDialog::Rejected);
+        dialog.SpButt_OKClick();
+        return int(QDialog::Accepted);
+    });
+    w->XYPlotDblClickYAxis(1);
+    accept = false;
+    w->XYPlotDblClickYAxis(1);
+    EXPECT_EQ(shown, (std::vector<QDialog *>{&program, &program}));
+    EXPECT_EQ(w->XYPlot->model().channel(1).lineWidth(), 4);
 }
 
 // Both colour buttons of the axis dialog, "Цвет..." and "...", are shown in it and choose the title's colour.
