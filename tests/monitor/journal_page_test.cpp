@@ -151,7 +151,7 @@ TEST_F(EventsPageTest, ViewerShowsACopySortsExportsAndOpensStoredLists)
     form->core().TimerSynTimer();
     page->ButOpenOperList->click();
     TFormOperList &viewer = page->viewer();
-    EXPECT_EQ(FormOperList, &viewer);
+    EXPECT_EQ(FormOperList, nullptr) << "a viewer the page makes for itself is its own; only the program sets the global";
     EXPECT_TRUE(viewer.isVisible());
     EXPECT_EQ(viewer.windowTitle(), QStringLiteral("Список действий Оператора"));
     EXPECT_EQ(page->LabNamePLC->text(), QStringLiteral("Список событий для: PLC_1"));

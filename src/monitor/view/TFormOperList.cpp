@@ -65,15 +65,9 @@ TFormOperList::TFormOperList(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *root = new QVBoxLayout(this);
     root->addLayout(top);
     root->addWidget(ListViewOperator, 1);
-    if (!FormOperList)
-        FormOperList = this;
 }
 
-TFormOperList::~TFormOperList()
-{
-    if (FormOperList == this)
-        FormOperList = nullptr;
-}
+TFormOperList::~TFormOperList() = default;
 
 void TFormOperList::showCopy(std::vector<ListRow> journal, const QString &project, const QString &station)
 {
