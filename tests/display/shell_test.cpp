@@ -5,7 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/Prompts.h"
 #include "plc/login/AccessSession.h"
-#include "plc/manager/PlcManager.h"
+#include "plc/manager/PlcControl.h"
 #include "support/TestSupport.h"
 #include "tags/My_SCADA_ToolsUnit.h"
 

@@ -6,7 +6,6 @@
 #include "platform/Diagnostics.h"
 #include "platform/Prompts.h"
 #include "plc/manager/PlcControl.h"
-#include "plc/manager/PlcManager.h"
 #include "tags/StationTable.h"
 
 #include <algorithm>

@@ -6,6 +6,7 @@
 //
 // Received serial lines go to exactly one reader: the modem machines while the modem is in command mode, the pump
 // otherwise. Sent and received text is Windows-1251 bytes; the log holds QString lines for the window.
+#include "plc/link/LinkTypes.h"
 #include "plc/link/ModemCore.h"
 #include "plc/link/SerialSettings.h"
 
@@ -24,20 +25,6 @@ class QTcpSocket;
 class QUdpSocket;
 
 namespace scada {
-
-// The entries of the link type list; the index is the configured link type PlcTypeConnect.
-enum class LinkType : int { Com = 0, LineModem = 1, GsmModem = 2, Udp = 3, Tcp = 4 };
-inline constexpr int kLinkTypeCount = 5;
-inline constexpr std::array<const char *, kLinkTypeCount> kLinkTypeItems = {"COM", "Line Modem", "GSM Modem",
-                                                                            "UDP / IP", "TCP / IP"};
-
-// The selected channel as the pump and the sequencers see it.
-enum class LinkState {
-    Down,       // nothing carries data
-    Connecting, // a TCP connection attempt, or a modem dial or answer under way
-    Up,         // frames may go out: the port open (COM), a socket connected, a modem data connection
-    Closing,    // a modem hangs up: "+++" and "ATH" have yet to go out, nothing may be sent, the port stays open
-};
 
 // What the channel window shows, taken whole; the window applies only the fields that changed.
 struct ConnectView {

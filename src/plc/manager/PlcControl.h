@@ -1,10 +1,11 @@
 #pragma once
 // The PLC side as the main window sees it. Its start-up and shutdown sequencers, its toolbar and its refresh cycle
-// reach the PLC manager only through these two interfaces, handed over once by the program entry, in the way the
-// manager reaches the link through LinkControl:
+// reach the PLC manager only through these interfaces, handed over once by the program entry:
 //   PlcWindowControl: the manager's window: creation state, placement, pages, the operator login (TPLC_Form);
-//   ExchangeControl: the exchange behind it: link, engine, reconnection, dumps, archive, command server (PlcManager).
+//   ExchangeControl: the exchange behind it: link, engine, reconnection, dumps, archive, command server (PlcManager);
+//   LinkControl: the link channel, as the manager and the sequencers drive it (the manager's ChannelLink).
 #include "platform/ExceptionLineSink.h"
+#include "plc/link/LinkTypes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,7 +13,28 @@
 namespace scada {
 
 class AccessSession;
-class LinkControl;
+
+// The link side the manager and the main window's sequencers drive: the link channel implements it.
+class LinkControl {
+public:
+    virtual ~LinkControl() = default;
+    virtual LinkState linkState() const = 0;
+    bool linkUp() const { return linkState() == LinkState::Up; } // Led_Connect
+    virtual QString typeText() const = 0;               // ComBoxTypeConnect's text
+    virtual QString typeDescription() const = 0;        // TypeConnectEdit
+    virtual void setTypeConnect(int type) = 0;
+    virtual void setHostAddr(int port, int a, int b, int c, int d, int host) = 0;
+    virtual void connectChannel() = 0;
+    virtual void disconnectAll() = 0;
+    // The channel's indication tick (TimerIndication) on, with the window's caption "Связь с PLC", or off.
+    virtual void startIndication() {}
+    virtual void stopIndication() {}
+    // The channel's window hidden, or closed with the serial port and the UDP socket.
+    virtual void hideWindow() {}
+    virtual void closeWindow() {}
+    // BitBtnTerminal: hides the window when shown, else shows it as a terminal at the given top and width.
+    virtual void terminalClick(int top, int width) { Q_UNUSED(top); Q_UNUSED(width); }
+};
 
 class PlcWindowControl {
 public:

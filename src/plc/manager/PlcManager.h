@@ -50,28 +50,6 @@ struct StationIcons {
 // The status tick's station icons. Stations whose Status is emptied (link lamp off) are changed in PLCNet.
 StationIcons ComputeStationIcons(int stationCount, bool linkLampOn);
 
-// The link side the manager and the main window's sequencers drive: the link channel implements it.
-class LinkControl {
-public:
-    virtual ~LinkControl() = default;
-    virtual LinkState linkState() const = 0;
-    bool linkUp() const { return linkState() == LinkState::Up; } // Led_Connect
-    virtual QString typeText() const = 0;               // ComBoxTypeConnect's text
-    virtual QString typeDescription() const = 0;        // TypeConnectEdit
-    virtual void setTypeConnect(int type) = 0;
-    virtual void setHostAddr(int port, int a, int b, int c, int d, int host) = 0;
-    virtual void connectChannel() = 0;
-    virtual void disconnectAll() = 0;
-    // The channel's indication tick (TimerIndication) on, with the window's caption "Связь с PLC", or off.
-    virtual void startIndication() {}
-    virtual void stopIndication() {}
-    // The channel's window hidden, or closed with the serial port and the UDP socket.
-    virtual void hideWindow() {}
-    virtual void closeWindow() {}
-    // BitBtnTerminal: hides the window when shown, else shows it as a terminal at the given top and width.
-    virtual void terminalClick(int top, int width) { Q_UNUSED(top); Q_UNUSED(width); }
-};
-
 // One point pair of the exchange plot: read cycles per minute.
 struct ExchangePlotPoint {
     QDateTime time;
