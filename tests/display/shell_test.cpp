@@ -47,6 +47,7 @@ struct RecordingLink : Recorder, LinkControl {
     bool lamp = false;
     LinkState state = LinkState::Down; // while the lamp is off
     LinkState linkState() const override { return lamp ? LinkState::Up : state; }
+    int typeIndex() const override { return int(LinkType::Udp); }
     QString typeText() const override { return QStringLiteral("UDP / IP"); }
     QString typeDescription() const override { return QStringLiteral("UDP/IP : 127.0.0.1 port: 5020"); }
     void setTypeConnect(int) override {}

@@ -45,7 +45,7 @@ void selectUdp(ConnectCore &c, quint16 port)
 
 } // namespace
 
-TEST_F(LinkChannel, TypeSelectionCaptionsAndTypeConnect)
+TEST_F(LinkChannel, TypeSelectionCaptionsAndPanels)
 {
     ConnectCore c;
     EXPECT_EQ(c.typeIndex(), int(LinkType::LineModem)); // the window starts on the line modem
@@ -54,20 +54,18 @@ TEST_F(LinkChannel, TypeSelectionCaptionsAndTypeConnect)
     struct Case {
         int index;
         const char *caption;
-        int typeConnect;
         bool socketPanel;
     } cases[] = {
-        {2, "GSM Modem /Port : COM3/ tel: 123", 1, false},
-        {1, "Line Modem /Port : COM3/ tel: 123", 0, false},
-        {3, "UDP/IP : 192.168.0.10", 2, true},
-        {4, "TCP/IP : ", 3, true},
-        {0, "Local Port : COM3", 3, false}, // COM leaves TypeConnect as it was
+        {2, "GSM Modem /Port : COM3/ tel: 123", false},
+        {1, "Line Modem /Port : COM3/ tel: 123", false},
+        {3, "UDP/IP : 192.168.0.10", true},
+        {4, "TCP/IP : ", true},
+        {0, "Local Port : COM3", false},
     };
     for (const Case &k : cases) {
         c.SetTypeConnect(k.index);
         const ConnectView v = c.view();
         EXPECT_EQ(v.TypeConnectEdit, QString::fromUtf8(k.caption)) << k.index;
-        EXPECT_EQ(c.typeConnect(), k.typeConnect) << k.index;
         EXPECT_EQ(v.socketPanelVisible, k.socketPanel) << k.index;
         EXPECT_EQ(v.Bt_InicialEnabled, k.index == 1 || k.index == 2) << k.index;
         // The socket panel's local fields: enabled for UDP only; selecting UDP empties the address and names the

@@ -172,3 +172,39 @@ TEST_F(LinkModem, CallAnsweredButNoConnect)
     modem.iLedRoundRINGClick();
     EXPECT_FALSE(modem.TimerRING);
 }
+
+// Only the GSM modem takes the GSM initialisation. The dial key stands in the modem panel with COM selected too,
+// and a dial with the modem not initialised initialises it first: as the line modem, whatever type was selected
+// before (a site's link settings select UDP at the first status tick).
+TEST_F(LinkModem, OnlyTheGsmModemTakesTheGsmInitialisation)
+{
+    const struct {
+        std::vector<LinkType> selected;
+        bool gsm;
+    } cases[] = {
+        {{LinkType::LineModem}, false},
+        {{LinkType::GsmModem}, true},
+        {{LinkType::LineModem, LinkType::GsmModem}, true},
+        {{LinkType::GsmModem, LinkType::LineModem}, false},
+        {{LinkType::GsmModem, LinkType::Com}, false},
+        {{LinkType::Udp, LinkType::Com}, false},
+        {{LinkType::Tcp, LinkType::Com}, false},
+    };
+    for (const auto &k : cases) {
+        QStringList selected;
+        for (LinkType t : k.selected)
+            selected << QString::fromLatin1(kLinkTypeItems[size_t(t)]);
+        SCOPED_TRACE(selected.join(QStringLiteral(", ")).toStdString());
+        ConnectCore c;
+        UsePort(c, pty.slavePath());
+        c.setDialNumber(QStringLiteral("123"));
+        for (LinkType t : k.selected)
+            c.SetTypeConnect(int(t));
+        c.modem().COLL();
+        ASSERT_TRUE(c.modem().TimerCALL);
+        c.modem().tickCall();
+        EXPECT_EQ(c.modem().TimerGSMInicial, k.gsm);
+        EXPECT_EQ(c.modem().TimerLineInicial, !k.gsm);
+        EXPECT_TRUE(c.modem().CallPending) << "the dial follows the initialisation";
+    }
+}

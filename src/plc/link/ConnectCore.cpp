@@ -104,21 +104,17 @@ void ConnectCore::ComBoxTypeConnectChange()
         break;
     case LinkType::LineModem:
         TypeConnectEdit_ = QStringLiteral("Line Modem") + modemCaption;
-        TypeConnect_ = 0;
         break;
     case LinkType::GsmModem:
         TypeConnectEdit_ = QStringLiteral("GSM Modem") + modemCaption;
-        TypeConnect_ = 1;
         break;
     case LinkType::Udp:
         TypeConnectEdit_ = QStringLiteral("UDP/IP : ") + peerAddressText();
         localAddress_.clear();
         localName_ = QHostInfo::localHostName();
-        TypeConnect_ = 2;
         break;
     case LinkType::Tcp:
         TypeConnectEdit_ = QStringLiteral("TCP/IP : ");
-        TypeConnect_ = 3;
         break;
     }
     emit stateChanged();

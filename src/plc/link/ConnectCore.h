@@ -73,7 +73,6 @@ public:
     void SetTypeConnect(int index);
     int typeIndex() const override { return typeIndex_; } // -1 when nothing is selected
     QString typeText() const override;                    // the selected entry's caption, empty when none
-    uint8_t typeConnect() const { return TypeConnect_; }
     QString typeDescription() const { return TypeConnectEdit_; }
     void ComBoxTypeConnectChange();
     void SetHostAddr(int port, int a, int b, int c, int d, int host);
@@ -172,7 +171,6 @@ private:
     void writePort(const QByteArray &bytes) override;
     void clearInput() override;
     QString portName() const override { return serial_.port; }
-    bool gsmSelected() const override { return TypeConnect_ != 0; }
     QString dialNumber() const override { return dial_.selected; }
     void log(const QString &line) override { addLog(line); }
     void appendToLastLog(const QString &text) override;
@@ -197,7 +195,6 @@ private:
     void applyConfiguredPort();
 
     int typeIndex_ = -1;
-    uint8_t TypeConnect_ = 0;
     bool TcpConnected_ = false, UdpConnected_ = false, TerminalMode_ = false;
     bool LabelErrAddr_ = false, Parol_Text_ = true;
     bool ProtocolCheck_ = false, ProtocolCheckText_ = false, ModemRXCheck_ = false;

@@ -7,10 +7,6 @@
 namespace scada {
 
 namespace {
-// The link type entries of the two modems (the channel's type list).
-constexpr int kLineModemEntry = 1;
-constexpr int kGsmModemEntry = 2;
-
 // Result codes that end a dial (their first seven characters, as the dial machine compares them) and what the
 // log says of each. A line with no dial tone or a number that does not answer is as final as a busy one: the
 // dial ends at once instead of waiting out its minute.
@@ -46,10 +42,14 @@ bool ModemCore::busy() const
            afterHangup_ != AfterHangup::Nothing;
 }
 
+// Only the GSM modem takes the GSM initialisation; every other type (a dial asked for with COM selected) the line
+// modem's.
+bool ModemCore::gsmSelected() const { return port_.typeIndex() == int(LinkType::GsmModem); }
+
 bool ModemCore::modemInitialised() const
 {
     const int t = port_.typeIndex();
-    return (t == kLineModemEntry && Label_LineIniOK) || (t == kGsmModemEntry && Label_GSMIniOK);
+    return (t == int(LinkType::LineModem) && Label_LineIniOK) || (t == int(LinkType::GsmModem) && Label_GSMIniOK);
 }
 
 // ---- Initialisation -----------------------------------------------------------------------------------------
@@ -71,7 +71,7 @@ void ModemCore::ComPortIni()
     LineInitStep = LineInitPhase::Start;
     GsmInitStep = GsmInitPhase::Start;
     DialStep = 0;
-    if (port_.gsmSelected())
+    if (gsmSelected())
         TimerGSMInicial = true;
     else
         TimerLineInicial = true;

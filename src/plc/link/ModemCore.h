@@ -4,6 +4,8 @@
 // writes commands to the port, reads the modem's answers (one line per indication tick, handed over by the
 // channel while the modem is in command mode) and reports in the channel's log. GUI-free: tick100ms() runs every
 // machine at its own period.
+#include "plc/link/LinkTypes.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -22,9 +24,8 @@ public:
     // Drops what the port and the line splitter hold unread.
     virtual void clearInput() = 0;
     virtual QString portName() const = 0;
-    virtual int typeIndex() const = 0;        // the selected entry of the link type list
+    virtual int typeIndex() const = 0;        // the selected entry of the link type list (LinkType), -1 for none
     virtual QString typeText() const = 0;     // its caption
-    virtual bool gsmSelected() const = 0;     // TypeConnect names the GSM modem
     virtual QString dialNumber() const = 0;   // the selected entry of ComboBoxCALL
     virtual void log(const QString &line) = 0;
     virtual void appendToLastLog(const QString &text) = 0;
@@ -137,6 +138,7 @@ private:
     // What waits for the hang-up to finish.
     enum class AfterHangup { Nothing, Dial, Answer };
 
+    bool gsmSelected() const;
     QByteArray answer();        // the last line trimmed and upper-cased (written back)
     QByteArray answer7();       // its first 7 characters
     void write(const QByteArray &command) { port_.writePort(command); }

@@ -773,8 +773,8 @@ void TPLC_Form::showStatus()
     if (link) {
         EditTypeConnect->setText(link->typeText());
         EditTypeConnectMess->setText(link->typeDescription());
-        const QString type = link->typeText();
-        const bool modem = type != QLatin1String("UDP / IP") && type != QLatin1String("TCP / IP");
+        const int type = link->typeIndex();
+        const bool modem = type != int(LinkType::Udp) && type != int(LinkType::Tcp);
         if (BitBtnCALL_1->isEnabled() != modem)
             BitBtnCALL_1->setEnabled(modem);
     }

@@ -20,6 +20,7 @@ public:
     virtual ~LinkControl() = default;
     virtual LinkState linkState() const = 0;
     bool linkUp() const { return linkState() == LinkState::Up; } // Led_Connect
+    virtual int typeIndex() const = 0;                  // ComBoxTypeConnect's entry (LinkType), -1 for none
     virtual QString typeText() const = 0;               // ComBoxTypeConnect's text
     virtual QString typeDescription() const = 0;        // TypeConnectEdit
     virtual void setTypeConnect(int type) = 0;

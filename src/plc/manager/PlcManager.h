@@ -76,6 +76,7 @@ class ChannelLink final : public LinkControl {
 public:
     ChannelLink(ConnectCore &c, QTimer &indication) : c_(c), indication_(indication) {}
     LinkState linkState() const override { return c_.linkState(); }
+    int typeIndex() const override { return c_.typeIndex(); }
     QString typeText() const override { return c_.typeText(); }
     QString typeDescription() const override { return c_.typeDescription(); }
     void setTypeConnect(int type) override { c_.SetTypeConnect(type); }
