@@ -12,14 +12,6 @@ namespace scada {
 
 namespace {
 
-constexpr uint8_t kReadCoils = 1;
-constexpr uint8_t kReadInputBits = 2;
-constexpr uint8_t kReadHolding = 3;
-constexpr uint8_t kReadInput = 4;
-constexpr uint8_t kWriteCoil = 5;
-constexpr uint8_t kWriteRegister = 6;
-constexpr uint8_t kWriteCoils = 15;
-constexpr uint8_t kWriteRegisters = 16;
 constexpr uint16_t kCoilOn = 0xFF00;
 
 uint16_t be16(const QByteArray &b, int at)
@@ -207,14 +199,14 @@ bool MdbCore::MapWriteBit(int r, bool value)
 bool MdbCore::isServedFunction(uint8_t f)
 {
     switch (f) {
-    case kReadCoils:
-    case kReadInputBits:
-    case kReadHolding:
-    case kReadInput:
-    case kWriteCoil:
-    case kWriteRegister:
-    case kWriteCoils:
-    case kWriteRegisters:
+    case mdb::kReadCoils:
+    case mdb::kReadInputBits:
+    case mdb::kReadHolding:
+    case mdb::kReadInput:
+    case mdb::kWriteCoil:
+    case mdb::kWriteRegister:
+    case mdb::kWriteCoils:
+    case mdb::kWriteRegisters:
         return true;
     default:
         return false;
@@ -241,11 +233,11 @@ QByteArray MdbCore::handle(const MdbRequest &req)
         return refuse(req, mdb::kIllegalDataValue);
     const MdbMap &m = currentMap();
     switch (f) {
-    case kReadCoils:
-    case kReadInputBits:
+    case mdb::kReadCoils:
+    case mdb::kReadInputBits:
         return readBits(req, m);
-    case kReadHolding:
-    case kReadInput:
+    case mdb::kReadHolding:
+    case mdb::kReadInput:
         return readWords(req, m);
     default:
         return write(req, m);
@@ -341,8 +333,8 @@ QByteArray MdbCore::write(const MdbRequest &req, const MdbMap &m)
     const uint8_t f = req.function();
     if (!WritesEnabled.load())
         return refuse(req, mdb::kIllegalDataAddress);
-    const bool single = f == kWriteCoil || f == kWriteRegister;
-    const bool coils = f == kWriteCoil || f == kWriteCoils;
+    const bool single = f == mdb::kWriteCoil || f == mdb::kWriteRegister;
+    const bool coils = f == mdb::kWriteCoil || f == mdb::kWriteCoils;
     const int a = req.address();
     const int n = single ? 1 : req.quantity();
     if (const uint8_t code = checkRange(a, n))
@@ -361,7 +353,7 @@ QByteArray MdbCore::write(const MdbRequest &req, const MdbMap &m)
         if (req.Pdu.size() != 5)
             return refuse(req, mdb::kIllegalDataValue);
         values[0] = be16(req.Pdu, 3);
-        if (f == kWriteCoil && values[0] != kCoilOn && values[0] != 0)
+        if (f == mdb::kWriteCoil && values[0] != kCoilOn && values[0] != 0)
             return refuse(req, mdb::kIllegalDataValue);
     } else {
         const int bytes = coils ? (n + 7) / 8 : 2 * n;

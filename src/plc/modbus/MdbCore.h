@@ -42,6 +42,16 @@ int ParsePnu(const QString &text);
 std::shared_ptr<const MdbMap> BuildMdbMap(const ListModel &list);
 
 namespace mdb {
+// The function codes served; any other is refused with kIllegalFunction.
+inline constexpr uint8_t kReadCoils = 1;
+inline constexpr uint8_t kReadInputBits = 2;
+inline constexpr uint8_t kReadHolding = 3;
+inline constexpr uint8_t kReadInput = 4;
+inline constexpr uint8_t kWriteCoil = 5;
+inline constexpr uint8_t kWriteRegister = 6;
+inline constexpr uint8_t kWriteCoils = 15;
+inline constexpr uint8_t kWriteRegisters = 16;
+// Exception codes.
 inline constexpr uint8_t kIllegalFunction = 1;
 inline constexpr uint8_t kIllegalDataAddress = 2;
 inline constexpr uint8_t kIllegalDataValue = 3;

@@ -66,33 +66,33 @@ bool sendReply(modbus_t *ctx, const uint8_t *query, int length, const QByteArray
     const int n = std::min<int>(readBe16(query + kMbapHeader + 3), mdb::kMaxItems);
     const auto *data = reinterpret_cast<const uint8_t *>(reply.constData()) + 2;
     switch (f) {
-    case 1:
-    case 2:
+    case mdb::kReadCoils:
+    case mdb::kReadInputBits:
         for (int i = 0; i < n && 2 + i / 8 < reply.size(); ++i)
             bits[i] = (data[i / 8] >> (i % 8)) & 1;
-        (f == 1 ? map.start_bits : map.start_input_bits) = addr;
-        (f == 1 ? map.nb_bits : map.nb_input_bits) = n;
+        (f == mdb::kReadCoils ? map.start_bits : map.start_input_bits) = addr;
+        (f == mdb::kReadCoils ? map.nb_bits : map.nb_input_bits) = n;
         break;
-    case 3:
-    case 4:
+    case mdb::kReadHolding:
+    case mdb::kReadInput:
         for (int i = 0; i < n && 3 + 2 * i < reply.size(); ++i)
             regs[i] = readBe16(data + 2 * i);
-        (f == 3 ? map.start_registers : map.start_input_registers) = addr;
-        (f == 3 ? map.nb_registers : map.nb_input_registers) = n;
+        (f == mdb::kReadHolding ? map.start_registers : map.start_input_registers) = addr;
+        (f == mdb::kReadHolding ? map.nb_registers : map.nb_input_registers) = n;
         break;
-    case 5:
+    case mdb::kWriteCoil:
         map.start_bits = addr;
         map.nb_bits = 1;
         break;
-    case 6:
+    case mdb::kWriteRegister:
         map.start_registers = addr;
         map.nb_registers = 1;
         break;
-    case 15:
+    case mdb::kWriteCoils:
         map.start_bits = addr;
         map.nb_bits = n;
         break;
-    case 16:
+    case mdb::kWriteRegisters:
         map.start_registers = addr;
         map.nb_registers = n;
         break;
