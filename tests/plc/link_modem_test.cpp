@@ -30,6 +30,24 @@ protected:
         channel.tickIndication();
     }
     QByteArray modemHears() { return pty.readUntil([](const QByteArray &b) { return b.endsWith('\n'); }); }
+    // The line modem initialised by the operator's key, the modem answering OK to the reset and to the line
+    // test. The initialisation closes the port when it ends; what it said to the modem is read away.
+    void initialiseLineModem()
+    {
+        modem.Bt_InicialClick();
+        for (int i = 0; i < 4; ++i) // steps 0, 2, 3 (ATE0), 4 (ATZ)
+            modem.tickLineInit();
+        modemSays("OK");
+        for (int i = 0; i < 3; ++i) // 5, 6 (ATI1), 7 (ATDP 9;)
+            modem.tickLineInit();
+        modemSays("OK");
+        modem.tickLineInit(); // 8: an answer came
+        modem.tickLineInit(); // 9: ready
+        ASSERT_TRUE(modem.view().Label_LineIniOK);
+        ASSERT_TRUE(modem.view().ModemReady);
+        ASSERT_FALSE(channel.portOpen());
+        pty.readAvailable();
+    }
 
     FakeClock clock;
     ClockScope scope{clock};
@@ -44,8 +62,8 @@ TEST_F(LinkModem, LineModemWithoutDialTone)
 {
     modem.Bt_InicialClick();
     ASSERT_TRUE(channel.portOpen());
-    ASSERT_TRUE(modem.TimerLineInicial);
-    EXPECT_TRUE(modem.iLedRoundControl());
+    ASSERT_TRUE(modem.view().TimerLineInicial);
+    EXPECT_TRUE(modem.view().iLedRoundControl);
     for (int i = 0; i < 4; ++i) // steps 0, 2, 3 (ATE0), 4 (ATZ)
         modem.tickLineInit();
     EXPECT_EQ(pty.readUntil([](const QByteArray &b) { return b.endsWith("ATZ\r\n"); }), "ATE0\r\nATZ\r\n");
@@ -63,8 +81,8 @@ TEST_F(LinkModem, LineModemWithoutDialTone)
     modem.tickLineInit();
     EXPECT_EQ(channel.log().last(), QStringLiteral(" Ошибка на линии связи"));
     EXPECT_FALSE(channel.portOpen());
-    EXPECT_FALSE(modem.TimerLineInicial);
-    EXPECT_FALSE(modem.ModemReady);
+    EXPECT_FALSE(modem.view().TimerLineInicial);
+    EXPECT_FALSE(modem.view().ModemReady);
 }
 
 TEST_F(LinkModem, NoAnswerToTheResetEndsTheInitialisation)
@@ -74,18 +92,18 @@ TEST_F(LinkModem, NoAnswerToTheResetEndsTheInitialisation)
         modem.tickLineInit();
     EXPECT_TRUE(channel.log().contains(QStringLiteral(" Модем не отвечает.")));
     EXPECT_EQ(channel.log().last(), QStringLiteral(" Ошибка инициализации модема."));
-    EXPECT_TRUE(modem.ModemError);
+    EXPECT_TRUE(modem.view().ModemError);
     EXPECT_FALSE(channel.portOpen());
 }
 
 TEST_F(LinkModem, DialAskedBeforeInitialisationInitialisesThenDials)
 {
     modem.COLL();
-    ASSERT_TRUE(modem.TimerCALL);
+    ASSERT_TRUE(modem.view().TimerCALL);
     modem.tickCall();
-    EXPECT_TRUE(modem.CallPending);
-    EXPECT_TRUE(modem.TimerLineInicial);
-    EXPECT_FALSE(modem.TimerCALL);
+    EXPECT_TRUE(modem.view().CallPending);
+    EXPECT_TRUE(modem.view().TimerLineInicial);
+    EXPECT_FALSE(modem.view().TimerCALL);
     for (int i = 0; i < 4; ++i)
         modem.tickLineInit();
     modemSays("OK");
@@ -94,16 +112,16 @@ TEST_F(LinkModem, DialAskedBeforeInitialisationInitialisesThenDials)
     modemSays("OK");
     modem.tickLineInit(); // 8: an answer came
     modem.tickLineInit(); // 9: ready; the dial machine starts by itself
-    EXPECT_TRUE(modem.Label_LineIniOK);
+    EXPECT_TRUE(modem.view().Label_LineIniOK);
     EXPECT_TRUE(channel.view().Led_Modem);
-    EXPECT_FALSE(modem.CallPending);
-    EXPECT_TRUE(modem.TimerCALL);
+    EXPECT_FALSE(modem.view().CallPending);
+    EXPECT_TRUE(modem.view().TimerCALL);
     EXPECT_TRUE(channel.portOpen()) << "the dial machine opens the port again";
 }
 
 TEST_F(LinkModem, DialConnectSuperviseAndHangUp)
 {
-    modem.Label_LineIniOK = true;
+    initialiseLineModem();
     modem.COLL();
     modem.tickCall();
     modem.tickCall();
@@ -117,14 +135,14 @@ TEST_F(LinkModem, DialConnectSuperviseAndHangUp)
     EXPECT_TRUE(channel.log().contains(QStringLiteral("Набор номера: 123")));
     modemSays("CONNECT 9600");
     modem.tickCall();
-    EXPECT_TRUE(modem.ModemConnected);
-    EXPECT_TRUE(modem.TimerConnect);
-    EXPECT_FALSE(modem.TimerCALL);
+    EXPECT_TRUE(modem.view().ModemConnected);
+    EXPECT_TRUE(modem.view().TimerConnect);
+    EXPECT_FALSE(modem.view().TimerCALL);
 
     modemSays("NO CARRIER");
     modem.tickConnect();
     EXPECT_EQ(channel.log().last(), QStringLiteral("Соединение разорвано"));
-    EXPECT_FALSE(modem.TimerConnect);
+    EXPECT_FALSE(modem.view().TimerConnect);
     // The hang-up: "+++" after two seconds, "ATH" two seconds later; the GUI thread never waits.
     modem.tickHangup();
     EXPECT_TRUE(pty.readAvailable().isEmpty());
@@ -134,12 +152,12 @@ TEST_F(LinkModem, DialConnectSuperviseAndHangUp)
     clock.advanceMs(ModemCore::kHangupPauseMs);
     modem.tickHangup();
     EXPECT_EQ(modemHears(), "ATH\r\n");
-    EXPECT_FALSE(modem.ModemConnected);
+    EXPECT_FALSE(modem.view().ModemConnected);
 }
 
 TEST_F(LinkModem, ALineLeftFromTheLastConnectionDoesNotEndTheNextDial)
 {
-    modem.Label_LineIniOK = true;
+    initialiseLineModem();
     ASSERT_TRUE(channel.openSerial());
     // The last connection's "NO CARRIER": one line taken, one still queued behind it.
     pty.write("NO CARRIER\r\nNO CARRIER\r\n");
@@ -152,16 +170,16 @@ TEST_F(LinkModem, ALineLeftFromTheLastConnectionDoesNotEndTheNextDial)
         modem.tickCall();
     }
     EXPECT_EQ(modemHears(), "AT\r\n");
-    EXPECT_TRUE(modem.TimerCALL);
+    EXPECT_TRUE(modem.view().TimerCALL);
     EXPECT_FALSE(channel.log().contains(QStringLiteral("Ошибка соединения")));
 }
 
 TEST_F(LinkModem, CallAnsweredButNoConnect)
 {
-    modem.ModemReady = true;
+    initialiseLineModem();
     channel.openSerial();
     modem.iLedRoundRINGClick();
-    ASSERT_TRUE(modem.TimerRING);
+    ASSERT_TRUE(modem.view().TimerRING);
     modemSays("RING");
     modem.tickRing();
     EXPECT_EQ(modemHears(), "ATA\r\n");
@@ -170,7 +188,7 @@ TEST_F(LinkModem, CallAnsweredButNoConnect)
     EXPECT_EQ(channel.log().last(), QStringLiteral(" Вызов не от модема, или сбой на линии"));
     EXPECT_EQ(modemHears(), "+++ATH\r\n");
     modem.iLedRoundRINGClick();
-    EXPECT_FALSE(modem.TimerRING);
+    EXPECT_FALSE(modem.view().TimerRING);
 }
 
 // Only the GSM modem takes the GSM initialisation. The dial key stands in the modem panel with COM selected too,
@@ -201,10 +219,10 @@ TEST_F(LinkModem, OnlyTheGsmModemTakesTheGsmInitialisation)
         for (LinkType t : k.selected)
             c.SetTypeConnect(int(t));
         c.modem().COLL();
-        ASSERT_TRUE(c.modem().TimerCALL);
+        ASSERT_TRUE(c.modem().view().TimerCALL);
         c.modem().tickCall();
-        EXPECT_EQ(c.modem().TimerGSMInicial, k.gsm);
-        EXPECT_EQ(c.modem().TimerLineInicial, !k.gsm);
-        EXPECT_TRUE(c.modem().CallPending) << "the dial follows the initialisation";
+        EXPECT_EQ(c.modem().view().TimerGSMInicial, k.gsm);
+        EXPECT_EQ(c.modem().view().TimerLineInicial, !k.gsm);
+        EXPECT_TRUE(c.modem().view().CallPending) << "the dial follows the initialisation";
     }
 }

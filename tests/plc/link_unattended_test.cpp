@@ -237,8 +237,8 @@ void answerWithinTheHangUpOfAFailedDial(LinkUnattended &t)
     ASSERT_TRUE(t.channel().modem().hangingUp());
     t.channel().modem().iLedRoundRINGClick();
     EXPECT_EQ(t.channel().log().last(), QStringLiteral("Ожидание разъединения: ожидание вызова после него"));
-    EXPECT_FALSE(t.channel().modem().TimerRING);
-    ASSERT_TRUE(waitForSim([&] { return t.channel().modem().TimerRING; })) << t.channelLog();
+    EXPECT_FALSE(t.channel().modem().view().TimerRING);
+    ASSERT_TRUE(waitForSim([&] { return t.channel().modem().view().TimerRING; })) << t.channelLog();
     EXPECT_FALSE(t.channel().modem().hangingUp());
     // What was written reaches the modem a little later.
     ASSERT_TRUE(waitForSim([&] { return t.commands().last() == QStringLiteral("cmd +++ATH"); }))
@@ -273,7 +273,7 @@ void dialWhileConnectedOrDialling(LinkUnattended &t)
     t.channel().modem().COLL();
     EXPECT_EQ(t.channel().log().last(), QStringLiteral("Набор отменен: номер уже набирается"));
     ASSERT_NO_FATAL_FAILURE(t.letADialSpeak());
-    EXPECT_TRUE(t.channel().modem().TimerCALL);
+    EXPECT_TRUE(t.channel().modem().view().TimerCALL);
     EXPECT_EQ(t.commandCount(), before);
 }
 
@@ -302,7 +302,7 @@ void emptyNumberIsNotDialled(LinkUnattended &t)
     ASSERT_NO_FATAL_FAILURE(t.create());
     t.channel().ConnectChannel();
     EXPECT_EQ(t.channel().log().last(), QStringLiteral("Набор отменен: номер не задан"));
-    EXPECT_FALSE(t.channel().modem().TimerCALL);
+    EXPECT_FALSE(t.channel().modem().view().TimerCALL);
     EXPECT_FALSE(t.channel().modem().callUnderWay());
 }
 
@@ -355,10 +355,10 @@ void gsmInitialisationWithAStaleLine(LinkUnattended &t)
     ASSERT_EQ(t.modem.command(QStringLiteral("say OK")), QStringLiteral("ok"));
     ASSERT_EQ(t.modem.command(QStringLiteral("silent on")), QStringLiteral("ok"));
     t.channel().modem().Bt_InicialClick();
-    ASSERT_TRUE(waitForSim([&] { return !t.channel().modem().TimerGSMInicial; })) << t.channelLog();
+    ASSERT_TRUE(waitForSim([&] { return !t.channel().modem().view().TimerGSMInicial; })) << t.channelLog();
     EXPECT_TRUE(t.logHas(QStringLiteral(" Модем не отвечает."))) << t.channelLog();
     EXPECT_FALSE(t.logHas(QStringLiteral("GSM Modem : OK")));
-    EXPECT_TRUE(t.channel().modem().ModemError);
+    EXPECT_TRUE(t.channel().modem().view().ModemError);
 }
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }

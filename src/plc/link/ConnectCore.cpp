@@ -297,7 +297,7 @@ void ConnectCore::closeTcp()
 void ConnectCore::DisConnectAll()
 {
     SetLastProc("DisConnectAll");
-    if (serialPort_->isOpen() && (modem_->ModemConnected || modem_->callUnderWay() || modem_->hangingUp()))
+    if (serialPort_->isOpen() && (modem_->view().ModemConnected || modem_->callUnderWay() || modem_->hangingUp()))
         modem_->hangUpAndClose(); // the port closes once the modem has hung up; nothing waits for it
     else if (serialPort_->isOpen())
         closeSerial();
@@ -718,14 +718,15 @@ ConnectView ConnectCore::view() const
     v.ModemRXCheck = ModemRXCheck_;
     v.LedUDPConnect = UdpConnected_ || TcpConnected_;
     v.Led_Connect = linkUp();
-    v.Led_ModemError = modem_->ModemError;
-    v.Led_Modem = modem_->modemInitialised();
-    v.iLedRoundControl = modem_->iLedRoundControl();
-    v.iLedRoundRING = modem_->TimerRING;
-    v.iLedRoundCALL = modem_->TimerCALL;
-    v.iLedRoundConnect = modem_->TimerConnect;
-    v.Out_Proc = modem_->Out_Proc;
-    v.Out_Step = modem_->Out_Step;
+    const ModemView m = modem_->view();
+    v.Led_ModemError = m.ModemError;
+    v.Led_Modem = m.Led_Modem;
+    v.iLedRoundControl = m.iLedRoundControl;
+    v.iLedRoundRING = m.TimerRING;
+    v.iLedRoundCALL = m.TimerCALL;
+    v.iLedRoundConnect = m.TimerConnect;
+    v.Out_Proc = m.Out_Proc;
+    v.Out_Step = m.Out_Step;
     v.logSerial = logSerial_;
     return v;
 }

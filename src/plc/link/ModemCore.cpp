@@ -32,13 +32,13 @@ QByteArray ModemCore::answer7() { return answer().left(7); }
 
 bool ModemCore::callUnderWay() const
 {
-    return TimerCALL || CallPending || (TimerRING && RingStep == RingPhase::Answered) ||
+    return TimerCALL_ || CallPending_ || (TimerRING_ && RingStep_ == RingPhase::Answered) ||
            afterHangup_ != AfterHangup::Nothing;
 }
 
 bool ModemCore::busy() const
 {
-    return ModemConnected || TimerCALL || TimerLineInicial || TimerGSMInicial || TimerRING ||
+    return ModemConnected_ || TimerCALL_ || init_ != Init::Off || TimerRING_ ||
            afterHangup_ != AfterHangup::Nothing;
 }
 
@@ -49,14 +49,36 @@ bool ModemCore::gsmSelected() const { return port_.typeIndex() == int(LinkType::
 bool ModemCore::modemInitialised() const
 {
     const int t = port_.typeIndex();
-    return (t == int(LinkType::LineModem) && Label_LineIniOK) || (t == int(LinkType::GsmModem) && Label_GSMIniOK);
+    return (t == int(LinkType::LineModem) && Label_LineIniOK_) || (t == int(LinkType::GsmModem) && Label_GSMIniOK_);
+}
+
+ModemView ModemCore::view() const
+{
+    ModemView v;
+    v.TimerLineInicial = init_ == Init::LineModem;
+    v.TimerGSMInicial = init_ == Init::GsmModem;
+    v.TimerCALL = TimerCALL_;
+    v.TimerConnect = TimerConnect_;
+    v.TimerRING = TimerRING_;
+    v.iLedRoundControl = init_ != Init::Off;
+    v.ModemReady = ModemReady_;
+    v.CallPending = CallPending_;
+    v.ModemConnected = ModemConnected_;
+    v.ModemError = ModemError_;
+    v.Label_LineIniOK = Label_LineIniOK_;
+    v.Label_GSMIniOK = Label_GSMIniOK_;
+    v.Led_Modem = modemInitialised();
+    v.Out_Proc = Out_Proc_;
+    v.Out_Step = Out_Step_;
+    return v;
 }
 
 // ---- Initialisation -----------------------------------------------------------------------------------------
 
 void ModemCore::Bt_InicialClick()
 {
-    TimerLineInicial = TimerGSMInicial = TimerCALL = TimerConnect = TimerRING = false;
+    init_ = Init::Off;
+    TimerCALL_ = TimerConnect_ = TimerRING_ = false;
     ComPortIni();
 }
 
@@ -64,22 +86,18 @@ void ModemCore::ComPortIni()
 {
     if (!port_.portOpen())
         port_.openPort();
-    ModemTries = 0;
+    ModemTries_ = 0;
     answer_.clear();
-    ModemReady = ModemConnected = ModemError = false;
-    TimerLineInicial = TimerGSMInicial = false;
-    LineInitStep = LineInitPhase::Start;
-    GsmInitStep = GsmInitPhase::Start;
-    DialStep = 0;
-    if (gsmSelected())
-        TimerGSMInicial = true;
-    else
-        TimerLineInicial = true;
+    ModemReady_ = ModemConnected_ = ModemError_ = false;
+    LineInitStep_ = LineInitPhase::Start;
+    GsmInitStep_ = GsmInitPhase::Start;
+    DialStep_ = 0;
+    init_ = gsmSelected() ? Init::GsmModem : Init::LineModem;
 }
 
 void ModemCore::failInit(bool noAnswer)
 {
-    ModemError = true;
+    ModemError_ = true;
     if (noAnswer)
         log(QStringLiteral(" Модем не отвечает."));
     log(QStringLiteral(" Ошибка инициализации модема."));
@@ -88,9 +106,9 @@ void ModemCore::failInit(bool noAnswer)
 
 void ModemCore::startDialAfterInit()
 {
-    if (!CallPending)
+    if (!CallPending_)
         return;
-    CallPending = false;
+    CallPending_ = false;
     COLL();
 }
 
@@ -98,13 +116,13 @@ void ModemCore::lineReady()
 {
     log(QStringLiteral(" Модем готов к работе."));
     answer_.clear();
-    ModemReady = true;
+    ModemReady_ = true;
     write("+++ATH\r\n");
     port_.closePort();
-    LineInitStep = LineInitPhase::Start;
-    DialStep = 0;
-    Label_LineIniOK = true;
-    TimerLineInicial = false;
+    LineInitStep_ = LineInitPhase::Start;
+    DialStep_ = 0;
+    Label_LineIniOK_ = true;
+    init_ = Init::Off;
     startDialAfterInit();
 }
 
@@ -113,18 +131,18 @@ void ModemCore::lineInitAnswer()
     const QByteArray a = answer();
     if (a.isEmpty()) {
         port_.appendToLastLog(QStringLiteral("."));
-        if (++ModemTries > 10) {
-            TimerLineInicial = false;
+        if (++ModemTries_ > 10) {
+            init_ = Init::Off;
             failInit(true);
-            LineInitStep = LineInitPhase::Start;
+            LineInitStep_ = LineInitPhase::Start;
         }
     } else if (!a.startsWith('O')) {
         failInit(false);
-        TimerLineInicial = false;
-        LineInitStep = LineInitPhase::Start;
+        init_ = Init::Off;
+        LineInitStep_ = LineInitPhase::Start;
     } else {
-        ModemTries = 0;
-        LineInitStep = LineInitPhase::Identify;
+        ModemTries_ = 0;
+        LineInitStep_ = LineInitPhase::Identify;
     }
 }
 
@@ -136,9 +154,9 @@ void ModemCore::lineTestAnswer()
         write("+++ATH\r\n");
         port_.closePort();
         log(QStringLiteral(" Ошибка на линии связи"));
-        LineInitStep = LineInitPhase::Start;
-        DialStep = 0;
-        TimerLineInicial = false;
+        LineInitStep_ = LineInitPhase::Start;
+        DialStep_ = 0;
+        init_ = Init::Off;
     } else if (a == "OK" || a == "NO CARRIER") {
         lineReady();
     }
@@ -146,37 +164,37 @@ void ModemCore::lineTestAnswer()
 
 void ModemCore::tickLineInit()
 {
-    Out_Proc = int(LineInitStep);
-    Out_Step = ModemTries;
-    switch (LineInitStep) {
+    Out_Proc_ = int(LineInitStep_);
+    Out_Step_ = ModemTries_;
+    switch (LineInitStep_) {
     case LineInitPhase::Start:
         port_.clearLog();
-        Label_LineIniOK = false;
-        ModemReady = ModemError = false;
+        Label_LineIniOK_ = false;
+        ModemReady_ = ModemError_ = false;
         log(QStringLiteral("Инициализация ") + port_.typeText() + QStringLiteral(" ...."));
-        ModemTries = 0;
-        LineInitStep = LineInitPhase::AwaitPort;
+        ModemTries_ = 0;
+        LineInitStep_ = LineInitPhase::AwaitPort;
         break;
     case LineInitPhase::AwaitPort:
         if (port_.portOpen()) {
-            LineInitStep = LineInitPhase::EchoOff;
-        } else if (++ModemTries > 10) {
-            TimerLineInicial = false;
+            LineInitStep_ = LineInitPhase::EchoOff;
+        } else if (++ModemTries_ > 10) {
+            init_ = Init::Off;
             log(QStringLiteral(" Ошибка открытия порта."));
         }
         break;
     case LineInitPhase::EchoOff:
         log(QStringLiteral("порт ") + port_.portName() + QStringLiteral(" открыт"));
         write("ATE0\r\n");
-        LineInitStep = LineInitPhase::Reset;
+        LineInitStep_ = LineInitPhase::Reset;
         break;
     case LineInitPhase::Reset:
-        ModemTries = 0;
+        ModemTries_ = 0;
         write("ATZ\r\n");
         log(QStringLiteral("Тест модема > "));
         port_.clearInput();
         answer_.clear();
-        LineInitStep = LineInitPhase::ResetAnswer;
+        LineInitStep_ = LineInitPhase::ResetAnswer;
         break;
     case LineInitPhase::ResetAnswer:
         lineInitAnswer();
@@ -185,26 +203,26 @@ void ModemCore::tickLineInit()
         log(QStringLiteral(" Модем определен"));
         answer_.clear();
         write("ATI1\r\n");
-        LineInitStep = LineInitPhase::LineTest;
+        LineInitStep_ = LineInitPhase::LineTest;
         break;
     case LineInitPhase::LineTest:
         log(QStringLiteral(" Проверка линии"));
         write("ATDP 9;\r\n");
         answer_.clear();
-        ModemTries = 0;
-        LineInitStep = LineInitPhase::LineTestWait;
+        ModemTries_ = 0;
+        LineInitStep_ = LineInitPhase::LineTestWait;
         break;
     case LineInitPhase::LineTestWait:
         if (!answer_.isEmpty()) {
-            ModemTries = 0;
-            LineInitStep = LineInitPhase::LineTestAnswer;
+            ModemTries_ = 0;
+            LineInitStep_ = LineInitPhase::LineTestAnswer;
         } else {
             port_.appendToLastLog(QStringLiteral("."));
-            if (++ModemTries > 20) {
+            if (++ModemTries_ > 20) {
                 failInit(true);
                 // The timer stays on: the next tick starts over.
-                LineInitStep = LineInitPhase::Start;
-                DialStep = 0;
+                LineInitStep_ = LineInitPhase::Start;
+                DialStep_ = 0;
             }
         }
         break;
@@ -218,66 +236,66 @@ void ModemCore::gsmInitAnswer(const QByteArray &a)
 {
     if (a.isEmpty()) {
         port_.appendToLastLog(QStringLiteral("."));
-        if (++ModemTries >= 11) {
-            TimerGSMInicial = false;
+        if (++ModemTries_ >= 11) {
+            init_ = Init::Off;
             failInit(true);
         }
     } else if (!a.startsWith('O')) {
-        if (++ModemTries >= 11) {
-            TimerGSMInicial = false;
+        if (++ModemTries_ >= 11) {
+            init_ = Init::Off;
             failInit(false);
         }
     } else {
-        GsmInitStep = GsmInitPhase::EchoOffAgain;
+        GsmInitStep_ = GsmInitPhase::EchoOffAgain;
     }
 }
 
 void ModemCore::tickGsmInit()
 {
-    Out_Proc = ModemTries;
-    Out_Step = int(GsmInitStep);
+    Out_Proc_ = ModemTries_;
+    Out_Step_ = int(GsmInitStep_);
     const QByteArray a = answer();
-    switch (GsmInitStep) {
+    switch (GsmInitStep_) {
     case GsmInitPhase::Start:
-        Label_GSMIniOK = false;
+        Label_GSMIniOK_ = false;
         port_.clearLog();
         log(QStringLiteral("Инициализация ") + port_.typeText() + QStringLiteral(" ...."));
-        ModemTries = 0;
-        GsmInitStep = GsmInitPhase::AwaitPort;
+        ModemTries_ = 0;
+        GsmInitStep_ = GsmInitPhase::AwaitPort;
         break;
     case GsmInitPhase::AwaitPort:
         if (port_.portOpen()) {
-            GsmInitStep = GsmInitPhase::Reset;
-        } else if (++ModemTries >= 11) {
-            TimerGSMInicial = false;
+            GsmInitStep_ = GsmInitPhase::Reset;
+        } else if (++ModemTries_ >= 11) {
+            init_ = Init::Off;
             log(QStringLiteral(" Ошибка открытия порта."));
         }
         break;
     case GsmInitPhase::Reset:
-        ModemTries = 0;
+        ModemTries_ = 0;
         log(QStringLiteral("порт открыт"));
         log(QStringLiteral("Тест модема > "));
         // As the line modem does: a line left from before the port was opened is no answer to the reset.
         port_.clearInput();
         answer_.clear();
         write("ATZ\r\n");
-        GsmInitStep = GsmInitPhase::EchoOff;
+        GsmInitStep_ = GsmInitPhase::EchoOff;
         break;
     case GsmInitPhase::EchoOff:
-        ModemTries = 0;
+        ModemTries_ = 0;
         write("ATE0\r\n");
-        GsmInitStep = GsmInitPhase::Answer;
+        GsmInitStep_ = GsmInitPhase::Answer;
         break;
     case GsmInitPhase::Answer:
         gsmInitAnswer(a);
         break;
     case GsmInitPhase::EchoOffAgain:
         write("ATE0\r\n");
-        GsmInitStep = GsmInitPhase::Ready;
+        GsmInitStep_ = GsmInitPhase::Ready;
         break;
     case GsmInitPhase::Ready:
-        TimerGSMInicial = false;
-        Label_GSMIniOK = true;
+        init_ = Init::Off;
+        Label_GSMIniOK_ = true;
         log(port_.typeText() + QStringLiteral(" : OK"));
         startDialAfterInit();
         break;
@@ -292,7 +310,7 @@ void ModemCore::COLL()
         log(QStringLiteral("Набор отменен: соединение уже установлено"));
         return;
     }
-    if (TimerCALL || CallPending || afterHangup_ == AfterHangup::Dial) {
+    if (TimerCALL_ || CallPending_ || afterHangup_ == AfterHangup::Dial) {
         log(QStringLiteral("Набор отменен: номер уже набирается"));
         return;
     }
@@ -321,34 +339,34 @@ void ModemCore::startDial()
         return;
     answer_.clear();
     port_.clearInput();
-    DialStep = 0;
-    TimerCALL = true;
+    DialStep_ = 0;
+    TimerCALL_ = true;
 }
 
 void ModemCore::stopDial(const QString &message)
 {
     log(message);
-    TimerCALL = false;
-    ModemConnected = false;
-    DialStep = 0;
+    TimerCALL_ = false;
+    ModemConnected_ = false;
+    DialStep_ = 0;
     ModATH();
 }
 
 void ModemCore::tickCall()
 {
-    Out_Proc = 0;
-    Out_Step = DialStep;
+    Out_Proc_ = 0;
+    Out_Step_ = DialStep_;
     if (!modemInitialised()) {
-        TimerCALL = false;
-        CallPending = true;
+        TimerCALL_ = false;
+        CallPending_ = true;
         ComPortIni();
     }
     const QByteArray a = answer7();
-    if (DialStep == kDialOpenTick && !port_.portOpen())
+    if (DialStep_ == kDialOpenTick && !port_.portOpen())
         port_.openPort();
-    if (DialStep == kDialAtTick)
+    if (DialStep_ == kDialAtTick)
         write("AT\r\n");
-    if (DialStep == kDialNumberTick && a == "OK") {
+    if (DialStep_ == kDialNumberTick && a == "OK") {
         write("ATD " + toCp1251(dialNumber_) + "\r\n");
         log(QStringLiteral("Набор номера: ") + dialNumber_);
     }
@@ -356,10 +374,10 @@ void ModemCore::tickCall()
         log(QStringLiteral("Соединение: ") + dialNumber_);
         answer_.clear();
         carrierLost_ = false;
-        TimerCALL = false;
-        DialStep = 0;
-        ModemConnected = true;
-        TimerConnect = true;
+        TimerCALL_ = false;
+        DialStep_ = 0;
+        ModemConnected_ = true;
+        TimerConnect_ = true;
     } else {
         for (const DialRefusal &r : kDialRefusals)
             if (a == r.code) {
@@ -367,14 +385,14 @@ void ModemCore::tickCall()
                 break;
             }
     }
-    if (DialStep >= kDialLimitTicks) {
-        TimerCALL = false;
-        DialStep = 0;
-        ModemConnected = false;
+    if (DialStep_ >= kDialLimitTicks) {
+        TimerCALL_ = false;
+        DialStep_ = 0;
+        ModemConnected_ = false;
         log(QStringLiteral("Таймаут (1мин)"));
         ModATH();
     } else {
-        ++DialStep;
+        ++DialStep_;
     }
 }
 
@@ -404,9 +422,9 @@ void ModemCore::tickConnect()
     log(message);
     answer_.clear();
     carrierLost_ = false;
-    TimerConnect = false;
-    ModemConnected = false;
-    DialStep = 0;
+    TimerConnect_ = false;
+    ModemConnected_ = false;
+    DialStep_ = 0;
     ModATH();
 }
 
@@ -416,15 +434,16 @@ void ModemCore::ModATH()
 {
     if (!port_.portOpen() || hangingUp())
         return;
-    TimerCALL = false;
+    TimerCALL_ = false;
     hangup_ = HangupStage::AwaitEscape;
     hangupDueMs_ = Clock::instance().monotonicMs() + kHangupPauseMs;
 }
 
 void ModemCore::hangUpAndClose()
 {
-    TimerLineInicial = TimerGSMInicial = TimerCALL = TimerRING = false;
-    CallPending = false;
+    init_ = Init::Off;
+    TimerCALL_ = TimerRING_ = false;
+    CallPending_ = false;
     afterHangup_ = AfterHangup::Nothing;
     if (!port_.portOpen())
         return;
@@ -440,8 +459,8 @@ void ModemCore::portClosed()
         closeAfterHangup_ = false;
         afterHangup_ = AfterHangup::Nothing;
     }
-    ModemConnected = carrierLost_ = false;
-    TimerConnect = false;
+    ModemConnected_ = carrierLost_ = false;
+    TimerConnect_ = false;
 }
 
 void ModemCore::tickHangup()
@@ -455,8 +474,8 @@ void ModemCore::tickHangup()
         return;
     }
     hangup_ = HangupStage::None;
-    ModemConnected = carrierLost_ = false;
-    TimerConnect = false;
+    ModemConnected_ = carrierLost_ = false;
+    TimerConnect_ = false;
     write("ATH\r\n");
     if (closeAfterHangup_) {
         closeAfterHangup_ = false;
@@ -479,13 +498,13 @@ void ModemCore::runAfterHangup()
 
 void ModemCore::iLedRoundRINGClick()
 {
-    if (TimerRING) {
-        TimerRING = false;
+    if (TimerRING_) {
+        TimerRING_ = false;
         return;
     }
     if (!port_.portOpen())
         port_.openPort();
-    if (!ModemReady)
+    if (!ModemReady_)
         return;
     if (hangingUp()) {
         afterHangup_ = AfterHangup::Answer;
@@ -499,10 +518,10 @@ void ModemCore::startAnswer()
 {
     if (!port_.portOpen())
         port_.openPort();
-    ModemTries = 0;
-    RingStep = RingPhase::AwaitRing;
+    ModemTries_ = 0;
+    RingStep_ = RingPhase::AwaitRing;
     answer_.clear();
-    TimerRING = true;
+    TimerRING_ = true;
     log(QStringLiteral(" Режим ожидания вызова"));
 }
 
@@ -511,45 +530,45 @@ void ModemCore::ringAnswered()
     log(QStringLiteral(" Соединение с удаленным модемом"));
     answer_.clear();
     carrierLost_ = false;
-    ModemConnected = true;
-    ModemTries = 0;
-    TimerRING = false;
-    TimerConnect = true;
+    ModemConnected_ = true;
+    ModemTries_ = 0;
+    TimerRING_ = false;
+    TimerConnect_ = true;
     log(QStringLiteral(" Режим связи "));
 }
 
 void ModemCore::tickRing()
 {
-    Out_Proc = int(RingStep);
-    Out_Step = ModemTries;
+    Out_Proc_ = int(RingStep_);
+    Out_Step_ = ModemTries_;
     const QByteArray a = answer();
-    if (RingStep == RingPhase::AwaitRing) {
+    if (RingStep_ == RingPhase::AwaitRing) {
         if (a == "RING") {
             log(QStringLiteral(" Вызов"));
             write("ATA\r\n");
-            ModemConnected = false;
-            ModemTries = 0;
-            RingStep = RingPhase::Answered;
+            ModemConnected_ = false;
+            ModemTries_ = 0;
+            RingStep_ = RingPhase::Answered;
             answer_.clear();
         }
         return;
     }
-    ++ModemTries;
+    ++ModemTries_;
     const QByteArray a7 = a.left(7);
-    if (ModemTries < kRingTries) {
+    if (ModemTries_ < kRingTries) {
         if (a7 == "CONNECT") {
             ringAnswered();
         } else if (a7 == "NO CARR") {
             log(QStringLiteral(" Соединение прервано вызывающим"));
-            ModemConnected = false;
-            TimerRING = false;
-            ModemTries = 0;
+            ModemConnected_ = false;
+            TimerRING_ = false;
+            ModemTries_ = 0;
         }
         return;
     }
     log(QStringLiteral(" Вызов не от модема, или сбой на линии"));
-    ModemConnected = false;
-    ModemTries = 0;
+    ModemConnected_ = false;
+    ModemTries_ = 0;
     write("+++ATH\r\n");
 }
 
@@ -564,18 +583,18 @@ void ModemCore::Button_SendClick(const QString &line)
 void ModemCore::tick100ms()
 {
     ++baseTicks_;
-    if (TimerConnect)
+    if (TimerConnect_)
         tickConnect();
     tickHangup();
     if (baseTicks_ % (kInitTickMs / kBaseTickMs) == 0) {
-        if (TimerLineInicial)
+        if (init_ == Init::LineModem)
             tickLineInit();
-        if (TimerGSMInicial)
+        if (init_ == Init::GsmModem)
             tickGsmInit();
     }
-    if (TimerCALL && baseTicks_ % (kCallTickMs / kBaseTickMs) == 0)
+    if (TimerCALL_ && baseTicks_ % (kCallTickMs / kBaseTickMs) == 0)
         tickCall();
-    if (TimerRING && baseTicks_ % (kRingTickMs / kBaseTickMs) == 0)
+    if (TimerRING_ && baseTicks_ % (kRingTickMs / kBaseTickMs) == 0)
         tickRing();
 }
 

@@ -58,6 +58,24 @@ enum class RingPhase : int { AwaitRing = 0, Answered = 1 };
 // The timed hang-up: "+++" after a pause of silence, then "ATH" after another.
 enum class HangupStage { None, AwaitEscape, AwaitHangup };
 
+// What the modem machines show, taken whole; the channel's view carries it to the window's lamps and counters.
+struct ModemView {
+    // The machines' timers in the window: on while the machine runs.
+    bool TimerLineInicial = false, TimerGSMInicial = false, TimerCALL = false, TimerConnect = false,
+         TimerRING = false;
+    bool iLedRoundControl = false; // either initialisation runs
+    // The line modem's initialisation ended with the line checked: the answer machine may start.
+    bool ModemReady = false;
+    bool CallPending = false;    // a dial waits for the modem's initialisation
+    bool ModemConnected = false; // a data connection stands
+    bool ModemError = false;     // Led_ModemError
+    bool Label_LineIniOK = false, Label_GSMIniOK = false;
+    bool Led_Modem = false;      // the selected modem's initialisation succeeded
+    int Out_Proc = 0, Out_Step = 0; // the running machine's counters
+
+    bool operator==(const ModemView &) const = default;
+};
+
 class ModemCore {
 public:
     static constexpr int kBaseTickMs = 100;      // TimerConnect's period; the others are multiples of it
@@ -105,24 +123,12 @@ public:
     void tickRing();
     void tickHangup();
 
-    // --- State ----------------------------------------------------------------------------------------------
-    LineInitPhase LineInitStep = LineInitPhase::Start;
-    GsmInitPhase GsmInitStep = GsmInitPhase::Start;
-    RingPhase RingStep = RingPhase::AwaitRing;
-    int DialStep = 0;   // half-seconds since the dial machine started
-    int ModemTries = 0; // wait ticks or attempts of the current step, shared by the machines
-    bool ModemReady = false, CallPending = false, ModemConnected = false, ModemError = false;
-    bool TimerLineInicial = false, TimerGSMInicial = false, TimerCALL = false, TimerConnect = false,
-         TimerRING = false;
-    bool Label_LineIniOK = false, Label_GSMIniOK = false;
-    int Out_Proc = 0, Out_Step = 0;
+    // --- What the channel window shows, and queries of the link ------------------------------------------------
+    ModemView view() const;
     HangupStage hangupStage() const { return hangup_; }
-
-    // The lamps of the channel window that follow the machines.
-    bool iLedRoundControl() const { return TimerLineInicial || TimerGSMInicial; }
     bool modemInitialised() const;
     // A data connection counts as the link being up until the carrier drops or a hang-up starts.
-    bool dataConnection() const { return ModemConnected && hangup_ == HangupStage::None && !carrierLost_; }
+    bool dataConnection() const { return ModemConnected_ && hangup_ == HangupStage::None && !carrierLost_; }
     // A dial, a dial waiting for the modem's initialisation or for a hang-up, or an answered call not yet
     // connected.
     bool callUnderWay() const;
@@ -135,6 +141,8 @@ public:
     void portClosed();
 
 private:
+    // Which initialisation runs (the window's timers TimerLineInicial and TimerGSMInicial, never both on).
+    enum class Init { Off, LineModem, GsmModem };
     // What waits for the hang-up to finish.
     enum class AfterHangup { Nothing, Dial, Answer };
 
@@ -156,6 +164,17 @@ private:
     void ringAnswered();
 
     ModemPort &port_;
+    Init init_ = Init::Off;
+    // The other machines' timers: a call may be awaited while a dial runs.
+    bool TimerCALL_ = false, TimerConnect_ = false, TimerRING_ = false;
+    LineInitPhase LineInitStep_ = LineInitPhase::Start;
+    GsmInitPhase GsmInitStep_ = GsmInitPhase::Start;
+    RingPhase RingStep_ = RingPhase::AwaitRing;
+    int DialStep_ = 0;   // half-seconds since the dial machine started
+    int ModemTries_ = 0; // wait ticks or attempts of the current step, shared by the machines
+    bool ModemReady_ = false, CallPending_ = false, ModemConnected_ = false, ModemError_ = false;
+    bool Label_LineIniOK_ = false, Label_GSMIniOK_ = false;
+    int Out_Proc_ = 0, Out_Step_ = 0;
     QByteArray answer_;
     QString dialNumber_; // the number of the dial under way, taken when it was asked for
     HangupStage hangup_ = HangupStage::None;
