@@ -155,7 +155,7 @@ void AppWindows::create()
     sweep_->start();
     // The Modbus window takes its [TCP_MDB_SERVER] settings from the PLC manager's reading, loads its map and,
     // when so configured, starts its server.
-    mdb_->applySettings(MdbSettings::fromPlcm(plc->core().plcm));
+    mdb_->applySettings(MdbSettings::fromPlcm(plc->core().plcm()));
     mdb_->LoadMdbMap(folder_);
     mdb_->AutoStartServer();
     plc->attachModbus(mdb_.get());
@@ -181,7 +181,7 @@ void AppWindows::create()
     refresh_->onOff = make(onOff_, Form_On_Off);
     monitor_->attachPlotViewer(make(plotViewer_, PlotViewerForm));
     viewTeg_->PanelChenList->attachExportWindow(make(export_, FormExport));
-    plc->attachConnectForm(make(connect_, ConnectForm, plc->core().channel));
+    plc->attachConnectForm(make(connect_, ConnectForm, plc->core().channel()));
     // The setpoint list and the plant items' list exclude each other.
     PairTagLists(*listTeg_, *make(listTegPt_, ListTeg_PT_Form));
     listTegPt_->attachEditors(editors_.get());
@@ -202,7 +202,7 @@ void AppWindows::createMonitor(TPLC_Form &plc, ExchangeControl *exchange)
 {
     TViewTegForm *viewTeg = make(viewTeg_, ViewTegForm);
     viewTeg->core().setExchange(exchange);
-    arcLink_ = std::make_unique<PlcArcLink>(plc.core().translator, plc.core().engine);
+    arcLink_ = std::make_unique<PlcArcLink>(plc.core().translator(), plc.core().engine());
     viewTeg->attachArcLink(arcLink_.get());
     if (auto *app = qobject_cast<ScadaApplication *>(QCoreApplication::instance()))
         QObject::connect(&viewTeg->core(), &ViewTegCore::faultRaised, app, &ScadaApplication::reportFault);

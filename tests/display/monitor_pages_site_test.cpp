@@ -171,7 +171,7 @@ TEST_F(MonitorPagesOnSite, ArchivePageLoadsTheArchivedWordsAndTheViewerListsTheD
     ViewTegForm->attachUserChannels(&user);
 
     // Some snapshots, then the block on disk.
-    DataArchive &data = windows->plcForm().core().datArchive;
+    DataArchive &data = windows->plcForm().core().datArchive();
     ASSERT_TRUE(QTest::qWaitFor([&] { return data.arcBuf(0).RecIndex >= 4; }, 20000));
     windows->plcForm().core().writePartialArchive();
     ArcPageView &page = *ViewTegForm->Archive;
@@ -202,7 +202,7 @@ TEST_F(MonitorPagesOnSite, ArchivePageLoadsTheArchivedWordsAndTheViewerListsTheD
 
     // "write now", then the viewer.
     const QDate day = Clock::instance().now().date();
-    ASSERT_EQ(windows->plcForm().core().evArchive.writeNow(), 1);
+    ASSERT_EQ(windows->plcForm().core().evArchive().writeNow(), 1);
     ViewTegForm->SpeedButton4Click();
     TARC_Events_Form &viewer = ViewTegForm->eventArchive();
     viewer.But_Info_ARC->click();

@@ -513,7 +513,7 @@ TEST_F(ProgramWindows, ThePlcManagerAtItsStoredAndLeastSizes)
 {
     TPLC_Form &form = windows->plcForm();
     form.core().stopTimers();
-    const int slot = form.core().dump.slot;
+    const int slot = form.core().dump().slot;
     ASSERT_GE(slot, 0);
     form.ComboBoxGridChange(form.findChild<QComboBox *>(QStringLiteral("ComboBoxGrid"))->currentIndex());
     QStringList cut = cutTexts(&form, {QSize(540, 790), form.minimumSize()});
@@ -573,7 +573,7 @@ TEST_F(ProgramWindows, EveryOtherWindowAtItsOpeningAndLeastSizes)
     ASSERT_EQ(ViewTegForm->Archive->plotWindows().size(), 1u);
     TGraphForm *arcPlot = ViewTegForm->Archive->plotWindows().front();
     ViewTegForm->Events->ButOpenOperListClick();
-    ConnectCore &link = windows->plcForm().core().channel;
+    ConnectCore &link = windows->plcForm().core().channel();
     const int linkType = link.typeIndex();
     link.SetTypeConnect(int(LinkType::LineModem));
     const QStringList serial = cutTexts(ConnectForm, {ConnectForm->minimumSize()});

@@ -151,13 +151,13 @@ TEST_F(ArcRemoteSite, TheSameLoadOverBothRoutesGivesTheSameTableAndEvents)
     form = std::make_unique<TPLC_Form>();
     form->create(a.path(), true);
     ASSERT_TRUE(form->FormReady());
-    ASSERT_TRUE(waitFor([&] { return form->core().LinkStarted; }, 5000));
-    EXPECT_EQ(form->core().channel.typeText(), QStringLiteral("TCP / IP"));
+    ASSERT_TRUE(waitFor([&] { return form->core().view().LinkStarted; }, 5000));
+    EXPECT_EQ(form->core().channel().typeText(), QStringLiteral("TCP / IP"));
     form->core().link()->connectChannel();
     // The example's script polls B's words over the link: the station answers.
-    ASSERT_TRUE(waitFor([&] { return PLCNet[0].LinkOK == 1; }, 20000)) << form->core().MemoMessage.text().toStdString();
+    ASSERT_TRUE(waitFor([&] { return PLCNet[0].LinkOK == 1; }, 20000)) << form->core().messages().text().toStdString();
 
-    PlcArcLink link(form->core().translator, form->core().engine);
+    PlcArcLink link(form->core().translator(), form->core().engine());
     ArcClient local(link), remote(link);
     const auto l = load(local, ArcRoute::Local);
     const auto r = load(remote, ArcRoute::Remote);

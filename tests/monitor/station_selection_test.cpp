@@ -60,7 +60,7 @@ protected:
     QByteArray scriptLabel(int row) const { return engine.script().row(row).Label; }
 
     PlcManager plc;
-    ProtocolEngine &engine = plc.engine;
+    ProtocolEngine &engine = plc.engine();
     ViewTegCore core;
     QString shownProtocol;
     ScriptedPromptsScope prompts;

@@ -93,7 +93,7 @@ public:
     {
         manager = std::make_unique<PlcManager>();
         manager->create(dir.path());
-        ASSERT_TRUE(manager->FormReady);
+        ASSERT_TRUE(manager->view().FormReady);
         manager->attachLink(&manager->channelLink());
         manager->tickStatus();
         manager->channelLink().stopIndication(); // the fixture's timer runs it
@@ -126,7 +126,7 @@ public:
         ASSERT_TRUE(waitForSim([&] { return clock.monotonicMs() >= later; }));
     }
 
-    ConnectCore &channel() { return manager->channel; }
+    ConnectCore &channel() { return manager->channel(); }
     bool logHas(const QString &line) { return channel().log().contains(line); }
     std::string channelLog() { return channel().log().join(QLatin1Char('\n')).toStdString(); }
 
@@ -163,7 +163,7 @@ void configuredPortIsOpened(LinkUnattended &t)
     t.writeSite(t.modem.pty);
     ASSERT_NO_FATAL_FAILURE(t.create());
     EXPECT_EQ(t.channel().serialSettings().port, t.modem.pty);
-    EXPECT_FALSE(t.manager->MemoMessage.lines().join('\n').contains(QStringLiteral("Порт:")));
+    EXPECT_FALSE(t.manager->messages().lines().join('\n').contains(QStringLiteral("Порт:")));
     ASSERT_NO_FATAL_FAILURE(t.dialUp());
     EXPECT_TRUE(t.commands().contains(QStringLiteral("cmd ATZ"))) << t.heard().join('\n').toStdString();
 }
@@ -173,7 +173,7 @@ void missingPortIsSaid(LinkUnattended &t)
     const QString missing = QStringLiteral("/dev/ttyNoSuchPort");
     t.writeSite(missing);
     ASSERT_NO_FATAL_FAILURE(t.create());
-    EXPECT_TRUE(t.manager->MemoMessage.lines().contains(QStringLiteral("Порт: ") + missing + QStringLiteral(" не найден!")));
+    EXPECT_TRUE(t.manager->messages().lines().contains(QStringLiteral("Порт: ") + missing + QStringLiteral(" не найден!")));
     t.channel().ConnectChannel();
     ASSERT_FALSE(t.channel().log().isEmpty());
     EXPECT_TRUE(t.channel().log().last().startsWith(QStringLiteral("Ошибка открытия порта ") + missing));
@@ -319,8 +319,8 @@ void noFalseErrOverTenSerialExchanges(LinkUnattended &t)
             errors << fromCp1251(line);
     };
     ASSERT_NO_FATAL_FAILURE(t.dialUp());
-    const int good = t.manager->engine.controls().IntOutNormRead;
-    ASSERT_TRUE(waitForSim([&] { return t.manager->engine.controls().IntOutNormRead >= good + 10; }));
+    const int good = t.manager->engine().controls().IntOutNormRead;
+    ASSERT_TRUE(waitForSim([&] { return t.manager->engine().controls().IntOutNormRead >= good + 10; }));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(t.channel().counters().staleBytes, 0u);
 }
@@ -337,7 +337,7 @@ void nothingSentAfterNoCarrier(LinkUnattended &t)
     t.holdModem = true;
     ASSERT_EQ(t.modem.command(QStringLiteral("drop")), QStringLiteral("ok"));
     ASSERT_TRUE(waitForSim([&] { return !t.channel().linkUp(); }));
-    const LinkPump::Counters &frames = t.manager->pump.counters();
+    const LinkPump::Counters &frames = t.manager->pump().counters();
     const uint64_t tried = frames.framesSent + frames.framesNotSent;
     ASSERT_TRUE(waitForSim([&] { return frames.framesSent + frames.framesNotSent >= tried + 2; }));
     t.holdModem = false;

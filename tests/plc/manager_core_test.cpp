@@ -50,22 +50,22 @@ TEST_F(ManagerTest, CreationReadsEverythingAndPreparesArchiveFolders)
     QDir(dir.path()).mkpath(QStringLiteral("ARC"));
     PlcManager m;
     m.create(dir.path(), QSize(1920, 1080));
-    EXPECT_TRUE(m.FormReady);
-    EXPECT_TRUE(m.ConfigError.isEmpty());
-    EXPECT_EQ(m.EditScreen, QStringLiteral("1920 x 1080"));
+    EXPECT_TRUE(m.view().FormReady);
+    EXPECT_TRUE(m.view().ConfigError.isEmpty());
+    EXPECT_EQ(m.view().EditScreen, QStringLiteral("1920 x 1080"));
     EXPECT_EQ(PLCCount, 3);
-    EXPECT_EQ(m.engine.controls().SpEdit_TimeOut, 3000);
-    EXPECT_EQ(m.engine.controls().IntDelay, 7);
-    EXPECT_TRUE(m.engine.controls().CheckBoxCikle);
-    EXPECT_FALSE(m.engine.controls().CheckBoxStepEnabled);
-    EXPECT_EQ(m.engine.script().RowCount(), 3);
-    EXPECT_EQ(m.datArchive.period(), 5);
-    EXPECT_EQ(m.Edit_ARC_PLC, QStringLiteral("0_K1; 2_K3; "));
+    EXPECT_EQ(m.engine().controls().SpEdit_TimeOut, 3000);
+    EXPECT_EQ(m.engine().controls().IntDelay, 7);
+    EXPECT_TRUE(m.engine().controls().CheckBoxCikle);
+    EXPECT_FALSE(m.engine().controls().CheckBoxStepEnabled);
+    EXPECT_EQ(m.engine().script().RowCount(), 3);
+    EXPECT_EQ(m.datArchive().period(), 5);
+    EXPECT_EQ(m.view().Edit_ARC_PLC, QStringLiteral("0_K1; 2_K3; "));
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("ARC/0_K1"))).isDir());
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("ARC/2_K3"))).isDir());
     EXPECT_EQ(PLCNet[0].ArcName, dir.filePath(QStringLiteral("ARC/0_K1")));
     EXPECT_TRUE(PLCNet[1].ArcName.isEmpty());
-    const QStringList &l = m.MemoMessage.lines();
+    const QStringList &l = m.messages().lines();
     ASSERT_GE(l.size(), 5);
     EXPECT_TRUE(l[0].startsWith(QStringLiteral("Запуск программы: ")));
     EXPECT_EQ(l[1], dir.path() + QLatin1Char('/'));
@@ -106,23 +106,23 @@ TEST_F(ManagerTest, AStationNameThatIsNotAPlainFileNameGetsNoArchive)
         m.create(dir.path(), QSize(1920, 1080));
         ASSERT_EQ(PLCCount, 1) << "the station loads";
         EXPECT_EQ(PLCNet[0].Name, name);
-        EXPECT_EQ(m.net.stationNames, QStringList{name});
-        const QStringList &l = m.MemoMessage.lines();
+        EXPECT_EQ(m.net().stationNames, QStringList{name});
+        const QStringList &l = m.messages().lines();
         if (c.archived) {
             EXPECT_EQ(PLCNet[0].ArcName, dir.filePath(QStringLiteral("ARC/0_K1")));
             continue;
         }
         EXPECT_TRUE(PLCNet[0].ArcName.isEmpty()) << PLCNet[0].ArcName.toStdString();
-        EXPECT_TRUE(m.Edit_ARC_PLC.isEmpty());
+        EXPECT_TRUE(m.view().Edit_ARC_PLC.isEmpty());
         EXPECT_TRUE(l.contains(QStringLiteral("Станция 1: имя \"") + name
                                + QStringLiteral("\" не может быть именем папки, архива у станции нет")))
             << l.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(l.filter(QStringLiteral("Папка архива")).isEmpty()) << l.join(QLatin1Char('\n')).toStdString();
         // Nothing is made or written outside the archive root, now or by the archive's writers.
         PLCNet[0].DataReady = true;
-        m.datArchive.tickArchive();
-        m.datArchive.writePartialBlocks();
-        m.evArchive.writeNow();
+        m.datArchive().tickArchive();
+        m.datArchive().writePartialBlocks();
+        m.evArchive().writeNow();
         EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("outside"))).isEmpty());
         EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("ARC/0_PLC_1"))).isEmpty());
     }
@@ -163,11 +163,11 @@ TEST_F(ManagerTest, ConfigurationFileNamesThatLeaveTheProjectFolderAreRefused)
         put(QStringLiteral("System/P.PRT"), QStringLiteral("01=NOP;\r\n02=GoTo 01;\r\n"));
         PlcManager m;
         m.create(dir.path(), QSize(1920, 1080));
-        EXPECT_TRUE(m.FormReady);
+        EXPECT_TRUE(m.view().FormReady);
         EXPECT_EQ(PLCCount, 0);
-        EXPECT_EQ(m.engine.script().RowCount(), ProtocolScript().RowCount()) << "no script loaded";
-        EXPECT_TRUE(m.MemoMessage.lines().contains(refusedFileNameText(QString::fromUtf16(c.what), name)))
-            << m.MemoMessage.text().toStdString();
+        EXPECT_EQ(m.engine().script().RowCount(), ProtocolScript().RowCount()) << "no script loaded";
+        EXPECT_TRUE(m.messages().lines().contains(refusedFileNameText(QString::fromUtf16(c.what), name)))
+            << m.messages().text().toStdString();
     }
 }
 
@@ -176,8 +176,8 @@ TEST_F(ManagerTest, MissingFilesAndArchiveRootCreated)
     QDir(dir.path()).mkpath(QStringLiteral("System/INI"));
     PlcManager m;
     m.create(dir.path());
-    EXPECT_TRUE(m.FormReady) << "missing files leave the window up with its layout values";
-    const QString all = m.MemoMessage.text();
+    EXPECT_TRUE(m.view().FormReady) << "missing files leave the window up with its layout values";
+    const QString all = m.messages().text();
     EXPECT_TRUE(all.contains(QStringLiteral("PLCM.ini не найден!")));
     EXPECT_TRUE(all.contains(QStringLiteral("NETCONFIG.CFG не найден!")));
     EXPECT_TRUE(all.contains(QStringLiteral("NETPROTOCOL.PRT не найден!")));
@@ -192,9 +192,9 @@ TEST_F(ManagerTest, ArchiveRootThatCannotBeCreatedDisablesArchives)
     writeFile(dir.filePath(QStringLiteral("ARC")), "a file where the folder should be");
     PlcManager m;
     m.create(dir.path());
-    EXPECT_EQ(m.Edit_ARC, QStringLiteral("Архивация отсутствует."));
-    EXPECT_FALSE(m.archiveSwitchesEnabled);
-    EXPECT_FALSE(m.datArchive.timerOn());
+    EXPECT_EQ(m.view().Edit_ARC, QStringLiteral("Архивация отсутствует."));
+    EXPECT_FALSE(m.view().archiveSwitchesEnabled);
+    EXPECT_FALSE(m.datArchive().timerOn());
     ASSERT_EQ(prompts->shown().size(), 2u);
     EXPECT_TRUE(prompts->texts()[1].contains(QStringLiteral(" Архивация данных не возможна !")));
 }

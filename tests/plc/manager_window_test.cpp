@@ -209,7 +209,7 @@ TEST_F(WindowTest, GridClickShowsTheWordAndWriteQueuesTheShownLineWithAccessOnly
     EXPECT_EQ(ListEvents.Items[0].Category, QStringLiteral("PLC"));
     EXPECT_EQ(ListEvents.Items[0].Message.toStdString(),
               QStringLiteral(" Запись в дамп : PLC_1 по адресу:23 значение: 6699 ( 255 )").toStdString());
-    EXPECT_TRUE(form->core().MemoMessage.lines().last().startsWith(QStringLiteral(" Запись в дамп PLC_1 : SetWordDump")));
+    EXPECT_TRUE(form->core().messages().lines().last().startsWith(QStringLiteral(" Запись в дамп PLC_1 : SetWordDump")));
 }
 
 TEST_F(WindowTest, ServicePageShowsThePlcClockAndItsButtonsNeedAccess)
@@ -240,17 +240,17 @@ TEST_F(WindowTest, ExchangePlotCountsPerMinuteNeverNegative)
 {
     create();
     PlcManager &m = form->core();
-    ProtocolEngineProbe::controls(m.engine).IntOutNormRead = 120;
-    ProtocolEngineProbe::controls(m.engine).IntOutErrRead = 3;
+    ProtocolEngineProbe::controls(m.engine()).IntOutNormRead = 120;
+    ProtocolEngineProbe::controls(m.engine()).IntOutErrRead = 3;
     ExchangePlotPoint p = m.tickPlot();
     EXPECT_EQ(p.good, 120) << "the first point counts everything since the counters were reset";
     EXPECT_EQ(p.failed, 3);
-    ProtocolEngineProbe::controls(m.engine).IntOutNormRead = 0; // statistics reset
-    ProtocolEngineProbe::controls(m.engine).IntOutErrRead = 0;
+    ProtocolEngineProbe::controls(m.engine()).IntOutNormRead = 0; // statistics reset
+    ProtocolEngineProbe::controls(m.engine()).IntOutErrRead = 0;
     p = m.tickPlot();
     EXPECT_EQ(p.good, 0);
     EXPECT_EQ(p.failed, 0);
-    ProtocolEngineProbe::controls(m.engine).IntOutNormRead = 50;
+    ProtocolEngineProbe::controls(m.engine()).IntOutNormRead = 50;
     m.tickPlot();
     const PlotModel &plot = child<PlotWidget>("Plot")->model();
     ASSERT_EQ(plot.channel(0).count(), 3);
@@ -261,11 +261,11 @@ TEST_F(WindowTest, ExchangePlotCountsPerMinuteNeverNegative)
 TEST_F(WindowTest, SynTickSetsTheCounterFrequencyAndModbusFollowsItsWindow)
 {
     create();
-    EXPECT_EQ(form->core().PerfFrequency, 0) << "0 until the first tick";
-    ProtocolEngineProbe::state(form->core().engine).StepElapsedNs = 1'500'000;
+    EXPECT_EQ(form->core().view().PerfFrequency, 0) << "0 until the first tick";
+    ProtocolEngineProbe::state(form->core().engine()).StepElapsedNs = 1'500'000;
     form->core().tickSyn();
-    EXPECT_GT(form->core().PerfFrequency, 0);
-    EXPECT_DOUBLE_EQ(form->core().IndTimeStep, 1.5);
+    EXPECT_GT(form->core().view().PerfFrequency, 0);
+    EXPECT_DOUBLE_EQ(form->core().view().IndTimeStep, 1.5);
     EXPECT_EQ(child<QLabel>("Fr_CPU")->text(), QStringLiteral("1000"));
 
     EXPECT_FALSE(child<QPushButton>("SpBut_Modbus")->isEnabled()) << "no Modbus window yet";
@@ -297,7 +297,7 @@ TEST_F(WindowTest, DemonstrationModeFillsTheImagesFromTheSiteDumps)
     std::vector<uint16_t> image(2000);
     ReadImageWords(0, 0, 2000, image.data());
     EXPECT_EQ(image, shipped.words);
-    EXPECT_TRUE(form->core().MemoMessage.text().contains(QStringLiteral("PLC_1_0.dmp  PLC_1 Dump:0 [0..1999] : загружен")));
+    EXPECT_TRUE(form->core().messages().text().contains(QStringLiteral("PLC_1_0.dmp  PLC_1 Dump:0 [0..1999] : загружен")));
 }
 
 TEST_F(WindowTest, SequencerCallsAndStatusLamps)
@@ -345,7 +345,7 @@ TEST_F(WindowTest, ServerPageShowsTheSettingsReadAtStartUp)
 
     // Started as the start-up sequencer starts it: on the port the page shows.
     ASSERT_TRUE(form->ServerStart()) << form->ServerErrorsText().toStdString();
-    EXPECT_EQ(QString::number(form->core().server.listeningPort()), port);
+    EXPECT_EQ(QString::number(form->core().server().listeningPort()), port);
     EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("StatusBarTCP"))->text(), QStringLiteral("Сервер запущен"));
 }
 
@@ -388,9 +388,9 @@ TEST_F(WindowTest, ArchiveExtentDisplayAsksTheInterpreterAndFinishes)
     child<QPushButton>("But_Info_ARC")->click();
     EXPECT_FALSE(child<QPushButton>("But_Info_ARC")->isEnabled()) << "one question at a time";
     EXPECT_EQ(child<QLabel>("Label_Info_ARC")->text(), QStringLiteral("Состояние архива данных для PLC_1"));
-    for (int i = 0; i < 40 && form->core().arcExtent.timerOn(); ++i)
+    for (int i = 0; i < 40 && form->core().arcExtent().timerOn(); ++i)
         form->core().tickInfoArc();
-    EXPECT_FALSE(form->core().arcExtent.timerOn());
+    EXPECT_FALSE(form->core().arcExtent().timerOn());
     EXPECT_TRUE(child<QPushButton>("But_Info_ARC")->isEnabled());
 }
 
@@ -398,11 +398,11 @@ TEST_F(WindowTest, ProtocolPageShowsPhaseTimesAndTheModemButtonFollowsTheLinkTyp
 {
     create();
     OperatorAccess = true; // the protocol page is enabled only with access
-    ProtocolEngineProbe::controls(form->core().engine).PhaseTime = {1, 2, 3, 4};
+    ProtocolEngineProbe::controls(form->core().engine()).PhaseTime = {1, 2, 3, 4};
     form->core().tickStatus(); // the first tick applies the site's link: UDP
     EXPECT_EQ(child<QLabel>("IntrOut_T3")->text(), QStringLiteral("30"));
     EXPECT_FALSE(child<QPushButton>("BitBtnCALL_1")->isEnabled());
-    form->core().channel.SetTypeConnect(1);
+    form->core().channel().SetTypeConnect(1);
     form->core().tickStatus();
     EXPECT_TRUE(child<QPushButton>("BitBtnCALL_1")->isEnabled());
     EXPECT_TRUE(form->core().reconnectOn()) << "CONNECTRESTART=1";
@@ -469,7 +469,7 @@ TEST_F(WindowTest, DiagnosticsLineAndLogSave)
     DiagArg = QStringLiteral("x");
     SetLastProc("Probe");
     form->core().addDiagnosticsLine();
-    const QString l = form->core().MemoMessage.lines().last();
+    const QString l = form->core().messages().lines().last();
     EXPECT_TRUE(l.endsWith(QStringLiteral(": ViewTeg.Click.Fun: Probe.Arg: x."))) << l.toStdString();
     EXPECT_TRUE(DiagArg.isEmpty());
 
@@ -477,7 +477,7 @@ TEST_F(WindowTest, DiagnosticsLineAndLogSave)
     prompts->answerFile(file);
     form->SpButtSaveClick();
     const QByteArray saved = scada::test::readFile(file);
-    EXPECT_EQ(saved.count('\n'), form->core().MemoMessage.count());
+    EXPECT_EQ(saved.count('\n'), form->core().messages().count());
     EXPECT_TRUE(fromCp1251(saved).contains(QStringLiteral("Запуск программы: ")));
 }
 
@@ -522,9 +522,9 @@ TEST_F(WindowTest, AnExceptionInAKeyBecomesOneLineAndTheWindowGoesOn)
     const QStringList afterFault = lines;
     EXPECT_FALSE(QFile::exists(file));
     save->click();
-    const int before = form->core().MemoMessage.count();
+    const int before = form->core().messages().count();
     child<QPushButton>("SpeedButton1")->click();
-    const int after = form->core().MemoMessage.count();
+    const int after = form->core().messages().count();
     ScadaApplication::setExceptionSink({});
 
     ASSERT_EQ(afterFault.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
@@ -556,12 +556,12 @@ TEST_F(WindowTest, ShowsTheExchangeWithPlcSimLive)
     form->show();
     form->PageControl->setCurrentIndex(TPLC_Form::PageDump);
     // The first status tick applies the link settings; the start-up sequencer then connects.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->core().LinkStarted; }, 5000));
-    EXPECT_EQ(form->core().channel.typeText(), QStringLiteral("UDP / IP"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->core().view().LinkStarted; }, 5000));
+    EXPECT_EQ(form->core().channel().typeText(), QStringLiteral("UDP / IP"));
     form->core().link()->connectChannel();
     auto *grid = child<QTableWidget>("StringGrid_Dump");
     EXPECT_TRUE(QTest::qWaitFor([&] { return grid->item(3, 4) && grid->item(3, 4)->text() == QStringLiteral("4321"); }, 20000))
-        << form->core().MemoMessage.text().toStdString();
+        << form->core().messages().text().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->LedConnectOn(); }, 5000));
     EXPECT_EQ(PLCNet[0].LinkOK, 1);
     form->core().stopTimers();

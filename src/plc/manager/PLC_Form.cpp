@@ -162,7 +162,7 @@ TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customi
     PageControl->addTab(buildProtocolPage(), QStringLiteral("Протокол"));
     PageControl->addTab(buildDumpPage(), QStringLiteral(" Dump"));
     PageControl->addTab(buildServerPage(), QStringLiteral("TCP сервер"));
-    archivePage_ = new ArchivePage(core_.datArchive, core_.evArchive);
+    archivePage_ = new ArchivePage(core_.datArchive(), core_.evArchive());
     PageControl->addTab(buildArcPage(), QStringLiteral("ARC"));
     PageControl->addTab(buildLogPage(), QStringLiteral("Log"));
 
@@ -209,10 +209,10 @@ TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customi
     connect(&core_, &PlcManager::statusTicked, this, guarded(&core_, this, &TPLC_Form::showStatus));
     connect(&core_, &PlcManager::synTicked, this, guarded(&core_, this, &TPLC_Form::showSyn));
     connect(&core_, &PlcManager::plotPoint, this, guarded(&core_, this, &TPLC_Form::addPlotPoint));
-    connect(&core_.access, &AccessSession::changed, this, guarded(&core_.access, this, &TPLC_Form::showAccess));
+    connect(&core_.access(), &AccessSession::changed, this, guarded(&core_.access(), this, &TPLC_Form::showAccess));
     connect(&core_, &PlcManager::arcInfoTicked, this, guarded(&core_, this, &TPLC_Form::showArcInfo));
-    connect(&core_.MemoMessage, &MessagePane::changed, this,
-            guarded(&core_.MemoMessage, this, &TPLC_Form::showMessages));
+    connect(&core_.messages(), &MessagePane::changed, this,
+            guarded(&core_.messages(), this, &TPLC_Form::showMessages));
 }
 
 void TPLC_Form::onKey(QAbstractButton *key, std::function<void()> click)
@@ -274,10 +274,9 @@ QWidget *TPLC_Form::buildSettingsPage()
     form->addRow(QStringLiteral("Допуск оператора, мин"), SpinEditInterval);
     form->addRow(QStringLiteral("Время потери связи, мс"), SpEdit_TimeOut);
     connect(SpEdit_TimeOut, &QSpinBox::valueChanged, this,
-            guarded(SpEdit_TimeOut, [this](int v) { core_.engine.SpEdit_TimeOutChange(v); }));
+            guarded(SpEdit_TimeOut, [this](int v) { core_.engine().SpEdit_TimeOutChange(v); }));
     connect(SpinEditInterval, &QSpinBox::valueChanged, this, guarded(SpinEditInterval, [this](int v) {
-                core_.options.accessMinutes = v;
-                core_.access.setIntervalMinutes(v);
+                core_.setAccessMinutes(v);
             }));
 
     auto *acc = makeNamed<QGroupBox>("GroupAccess", QStringLiteral(" Допуск оператора "));
@@ -301,7 +300,7 @@ QWidget *TPLC_Form::buildSettingsPage()
     al->addWidget(ProgressManual, 2, 0, 1, 3);
     form->addRow(acc);
     onKey(SpButtonMan, [this] { SpButtonManClick(); });
-    onKey(ButtonManOFF, [this] { core_.access.endAccess(); });
+    onKey(ButtonManOFF, [this] { core_.access().endAccess(); });
 
     auto *plots = makeNamed<QGroupBox>("GroupPlot", QStringLiteral(" Графики "));
     auto *pf = new QFormLayout(plots);
@@ -408,7 +407,7 @@ QWidget *TPLC_Form::buildProtocolPage()
     v->addLayout(modes);
     v->addLayout(steps);
 
-    ProtocolEngine &e = core_.engine;
+    ProtocolEngine &e = core_.engine();
     connect(CheckBoxStep, &QCheckBox::clicked, this, guarded(CheckBoxStep, [&e](bool on) { e.CheckBoxStepClick(on); }));
     connect(CheckBoxCikle, &QCheckBox::clicked, this,
             guarded(CheckBoxCikle, [&e](bool on) { e.CheckBoxCikleClick(on); }));
@@ -528,7 +527,7 @@ QWidget *TPLC_Form::buildLogPage()
     v->addWidget(MemoMessage, 1);
     SpButtClear = makeNamed<QPushButton>("SpButtClear", QStringLiteral("Очистить"));
     SpButtClear->setToolTip(QStringLiteral("Очистить"));
-    onKey(SpButtClear, [this] { core_.MemoMessage.clear(); });
+    onKey(SpButtClear, [this] { core_.messages().clear(); });
     auto *tools = new QHBoxLayout;
     tools->addWidget(SpButtClear);
     SpButtSave = makeNamed<QPushButton>("SpButtSave", QStringLiteral("Сохранить"));
@@ -560,7 +559,7 @@ QWidget *TPLC_Form::buildLogPage()
     onKey(SpButtSave, [this] { SpButtSaveClick(); });
     onKey(SpeedButton1, [this] { core_.addDiagnosticsLine(); });
     onKey(SpBut_MaxClear, [this] {
-        core_.Max_Syn = 0;
+        core_.resetMaxSyn();
         Max_Syn->setText(QStringLiteral("0"));
     });
     return page;
@@ -569,7 +568,7 @@ QWidget *TPLC_Form::buildLogPage()
 void TPLC_Form::showProtocol(const QString &label)
 {
     FileProtocolLabel->setText(label);
-    const ProtocolScript &script = core_.engine.script();
+    const ProtocolScript &script = core_.engine().script();
     List_Protocol->setRowCount(std::max(0, script.RowCount() - 1));
     for (int r = 1; r < script.RowCount(); ++r) {
         List_Protocol->setItem(r - 1, 0, new QTableWidgetItem(fromCp1251(script.row(r).Label)));
@@ -587,10 +586,10 @@ void TPLC_Form::create(const QString &programFolder, bool startTimers)
 
     core_.attachLink(&core_.channelLink());
 
-    const OptionsSettings &o = core_.options;
-    const PlcmSettings &m = core_.plcm;
-    EditScreen->setText(core_.EditScreen);
-    showFolder(Edit_Path, core_.ProgramFolder);
+    const OptionsSettings &o = core_.options();
+    const PlcmSettings &m = core_.plcm();
+    EditScreen->setText(core_.view().EditScreen);
+    showFolder(Edit_Path, core_.view().ProgramFolder);
     showFolder(Edit_Path_Arc, PathARC);
     showFolder(Edit_Path_SystemINI, PathINI);
     showFolder(Edit_Path_Pro, PathProject);
@@ -608,8 +607,8 @@ void TPLC_Form::create(const QString &programFolder, bool startTimers)
     Lab_RBuf->setText(o.ringBufLabel());
     Lab_DemoMode->setVisible(o.demo);
     ImageLoadDumps->setVisible(o.demo);
-    SpinEditInterval->setValue(core_.access.intervalMinutes());
-    if (!core_.archiveSwitchesEnabled)
+    SpinEditInterval->setValue(core_.access().intervalMinutes());
+    if (!core_.view().archiveSwitchesEnabled)
         for (const char *n : {"CheckBox_DatSave", "CheckBox_EvSave"})
             if (auto *c = archivePage_->findChild<QCheckBox *>(QLatin1String(n)))
                 c->setEnabled(false);
@@ -633,7 +632,7 @@ void TPLC_Form::create(const QString &programFolder, bool startTimers)
 void TPLC_Form::fillNetTree()
 {
     TreeViewNet->clear();
-    const QList<NetTreeNode> &nodes = core_.net.tree;
+    const QList<NetTreeNode> &nodes = core_.net().tree;
     QList<QTreeWidgetItem *> items;
     for (const NetTreeNode &n : nodes) {
         QTreeWidgetItem *parent = nullptr;
@@ -689,7 +688,7 @@ void TPLC_Form::showStationProperties()
 
 void TPLC_Form::showEngine()
 {
-    const ProtocolControls &e = core_.engine.controls();
+    const ProtocolControls &e = core_.engine().controls();
     auto setText = [](QLineEdit *w, const QByteArray &t) {
         const QString s = fromCp1251(t);
         if (w->text() != s)
@@ -716,7 +715,7 @@ void TPLC_Form::showEngine()
         setText(EditRX, e.EditRX);
         setText(EditMaskRX, e.EditMaskRX);
         setText(EditErr, e.EditErr);
-        setText(EditTest_, core_.engine.state().ProtFrame);
+        setText(EditTest_, core_.engine().state().ProtFrame);
         if (shownRow_ != e.Row && e.Row >= 1 && e.Row <= List_Protocol->rowCount()) {
             shownRow_ = e.Row;
             List_Protocol->selectRow(e.Row - 1);
@@ -735,7 +734,7 @@ void TPLC_Form::showEngine()
 
 void TPLC_Form::showAccess()
 {
-    const AccessView &a = core_.access.view();
+    const AccessView &a = core_.access().view();
     SpButtonMan->setText(a.buttonCaption);
     Edit_Oper->setText(a.operatorName);
     Edit_Clrns->setText(a.clearance);
@@ -747,7 +746,7 @@ void TPLC_Form::showAccess()
 
 void TPLC_Form::showMessages()
 {
-    MemoMessage->setPlainText(core_.MemoMessage.text());
+    MemoMessage->setPlainText(core_.messages().text());
     MemoMessage->verticalScrollBar()->setValue(MemoMessage->verticalScrollBar()->maximum());
 }
 
@@ -755,11 +754,11 @@ void TPLC_Form::showStatus()
 {
     LinkControl *link = core_.link();
     const bool linkUp = link && link->linkUp();
-    Led_TCP->setActive(core_.server.isActive());
+    Led_TCP->setActive(core_.server().isActive());
     Led_Tm_OnConn->setActive(core_.reconnectOn());
     archivePage_->refreshLamps();
-    Led_Dat_ARC->setActive(core_.datArchive.timerOn());
-    Led_Ev_ARC->setActive(core_.evArchive.timerOn());
+    Led_Dat_ARC->setActive(core_.datArchive().timerOn());
+    Led_Ev_ARC->setActive(core_.evArchive().timerOn());
     const bool access = OperatorAccess;
     Parol_Text->setVisible(!access);
     for (QWidget *w : std::initializer_list<QWidget *>{Button_Connect, PageControl->widget(PageProtocol), SpButtClear,
@@ -828,16 +827,16 @@ void TPLC_Form::closeWindow()
 void TPLC_Form::SpButtonManClick()
 {
     if (login_) {
-        loginOperator(*login_, core_.access);
+        loginOperator(*login_, core_.access());
         return;
     }
     TPassWorgDlg dialog(this);
-    loginOperator(dialog, core_.access);
+    loginOperator(dialog, core_.access());
 }
 
 void TPLC_Form::BitBtnCloseClick()
 {
-    if (core_.HideOnClose)
+    if (core_.view().HideOnClose)
         hide();
     else
         close();

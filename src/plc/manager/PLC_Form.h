@@ -55,9 +55,9 @@ public:
     void create(const QString &programFolder, bool startTimers = true);
 
     // The window as the main window drives it.
-    bool FormReady() const override { return core_.FormReady; }
-    const QString &ConfigError() const override { return core_.ConfigError; }
-    void SetHideOnClose(bool hide) override { core_.HideOnClose = hide; }
+    bool FormReady() const override { return core_.formReady(); }
+    const QString &ConfigError() const override { return core_.configError(); }
+    void SetHideOnClose(bool hide) override { core_.setHideOnClose(hide); }
     void showWindow() override;
     void hideWindow() override { hide(); }
     void showPage(int page) override;
@@ -68,7 +68,7 @@ public:
     void closeWindow() override;
     // Runs the login dialog attached by the program entry (a dialog of its own when none is).
     void SpButtonManClick() override;
-    scada::AccessSession &access() override { return core_.access; }
+    scada::AccessSession &access() override { return core_.access(); }
     void attachLoginDialog(TPassWorgDlg *dialog) { login_ = dialog; }
 
     // Refreshes every display from the core (after each status tick).

@@ -259,7 +259,7 @@ QWidget *TPLC_Form::buildDumpPage()
                 if (settingRec_)
                     return;
                 SpButRec->setEnabled(true);
-                EditWrDumpMacros->setText(core_.dump.writeMacro(static_cast<uint16_t>(iIntegerRec->value())));
+                EditWrDumpMacros->setText(core_.dump().writeMacro(static_cast<uint16_t>(iIntegerRec->value())));
             }));
     onKey(SpButRec, [this] { SpButRecClick(); });
     onKey(SpBut_SaveDump, [this] { SpBut_SaveDumpClick(); });
@@ -272,7 +272,7 @@ QWidget *TPLC_Form::buildServerPage()
 {
     auto *page = makeNamed<QWidget>("TCPServer");
     auto *v = new QVBoxLayout(page);
-    serverPage_ = new CommandServerPage(core_.server, page);
+    serverPage_ = new CommandServerPage(core_.server(), page);
     v->addWidget(serverPage_, 1);
     auto *mdb = makeNamed<QGroupBox>("GroupMdb", QStringLiteral(" Modbus/TCP сервер "));
     auto *h = new QHBoxLayout(mdb);
@@ -341,7 +341,7 @@ QWidget *TPLC_Form::buildArcPage()
 
 void TPLC_Form::showArcInfo()
 {
-    const ArcExtentDisplay &d = core_.arcExtent;
+    const ArcExtentDisplay &d = core_.arcExtent();
     Label_Info_ARC->setText(d.Label_Info_ARC);
     Label_StartArc->setText(d.Label_StartArc);
     Label_EndArc->setText(d.Label_EndArc);
@@ -379,7 +379,7 @@ void TPLC_Form::SpBut_ModbusClick()
 
 void TPLC_Form::fillStationBoxes()
 {
-    const QStringList names = core_.net.stationNames;
+    const QStringList names = core_.net().stationNames;
     for (QComboBox *b : {ComboBoxPLCSyn, ComboBoxGrid}) {
         b->clear();
         b->addItems(names);
@@ -396,18 +396,18 @@ void TPLC_Form::ComboBoxGridChange(int station)
     if (station != ComboBoxGrid->currentIndex() && station >= 0 && station < ComboBoxGrid->count())
         ComboBoxGrid->setCurrentIndex(station);
     core_.selectDumpStation(station);
-    iIntOutPLC->setValue(core_.dump.plcAddress());
-    iIntOutDump->setValue(core_.dump.slot);
-    EditRdDumpMacros->setText(core_.dump.readMacro());
-    EditWrDumpMacros->setText(core_.dump.slot >= 0 && core_.dump.slot < MaxPLC
-                                  ? PLCNet[static_cast<size_t>(core_.dump.slot)].SetWordDump
+    iIntOutPLC->setValue(core_.dump().plcAddress());
+    iIntOutDump->setValue(core_.dump().slot);
+    EditRdDumpMacros->setText(core_.dump().readMacro());
+    EditWrDumpMacros->setText(core_.dump().slot >= 0 && core_.dump().slot < MaxPLC
+                                  ? PLCNet[static_cast<size_t>(core_.dump().slot)].SetWordDump
                                   : QString());
     showDumpGrid();
 }
 
 void TPLC_Form::showDumpGrid()
 {
-    const int slot = core_.dump.slot;
+    const int slot = core_.dump().slot;
     if (slot < 0 || slot >= MaxPLC)
         return;
     const GridFormat f = RadButHex->isChecked()   ? GridFormat::Hex
@@ -485,11 +485,11 @@ void TPLC_Form::StringGrid_DumpClick(int row, int column)
     if (row < 1 || column < 1)
         return;
     const int address = (column - 1) + (row - 1) * 10;
-    core_.dump.address = address;
+    core_.selectDumpAddress(address);
     iIntOutAdr->setValue(address);
     const QTableWidgetItem *it = StringGrid_Dump->item(row, column);
     EditVal->setText(it ? it->text() : QString());
-    const int slot = core_.dump.slot;
+    const int slot = core_.dump().slot;
     if (slot < 0 || slot >= MaxPLC || address >= MaxDumpWord)
         return;
     const uint16_t w = ImageWord(slot, address);
@@ -501,13 +501,13 @@ void TPLC_Form::StringGrid_DumpClick(int row, int column)
     StInt->setText(QString::number(WordToInteger(w)));
     StHex->setText(hex4Text(w));
     StBin->setText(WordToBinStr(w, QStringLiteral(" ")));
-    EditWrDumpMacros->setText(core_.dump.writeMacro(w));
+    EditWrDumpMacros->setText(core_.dump().writeMacro(w));
 }
 
 void TPLC_Form::SpButRecClick()
 {
     const uint16_t v = static_cast<uint16_t>(iIntegerRec->value());
-    EditWrDumpMacros->setText(core_.dump.writeMacro(v));
+    EditWrDumpMacros->setText(core_.dump().writeMacro(v));
     if (core_.writeDumpWord(v, EditVal->text()))
         SpButRec->setEnabled(false);
 }
@@ -515,7 +515,7 @@ void TPLC_Form::SpButRecClick()
 void TPLC_Form::SpBut_SaveDumpClick()
 {
     SetCurrent("PLC_Form", "SpBut_SaveDumpClick");
-    const int slot = core_.dump.slot;
+    const int slot = core_.dump().slot;
     if (slot < 0 || slot >= MaxPLC)
         return;
     QDir().mkpath(DumpFolder());
@@ -530,7 +530,7 @@ void TPLC_Form::SpBut_SaveDumpClick()
     ProgressBarDump->setRange(0, std::max(0, PLCNet[static_cast<size_t>(slot)].Count - 1));
     ProgressBarDump->setVisible(true);
     QString error;
-    const bool ok = SaveDump(file, station, core_.plcm.netConfig, slot, &error, [this](int at) {
+    const bool ok = SaveDump(file, station, core_.plcm().netConfig, slot, &error, [this](int at) {
         if (at < 0)
             ProgressBarDump->setVisible(false);
         else
@@ -548,7 +548,7 @@ void TPLC_Form::SpBut_LoadDumpClick()
                                                           QStringLiteral("Дамп (*.dmp);;Все файлы (*)"));
     if (file.isEmpty())
         return;
-    const DumpPageState page{ComboBoxGrid->currentText(), core_.plcm.netConfig, core_.dump.slot};
+    const DumpPageState page{ComboBoxGrid->currentText(), core_.plcm().netConfig, core_.dump().slot};
     ProgressBarDump->setVisible(true);
     LoadDumpInteractive(file, page, [this](int at) {
         if (at >= 0)
@@ -596,9 +596,9 @@ void TPLC_Form::showSynPage()
 
 void TPLC_Form::showSyn()
 {
-    Fr_CPU->setText(QString::number(core_.PerfFrequency / 1000000));
-    IndTimeStep->setText(formatFixed(core_.IndTimeStep, 15, 3));
-    Max_Syn->setText(QString::number(core_.Max_Syn));
+    Fr_CPU->setText(QString::number(core_.view().PerfFrequency / 1000000));
+    IndTimeStep->setText(formatFixed(core_.view().IndTimeStep, 15, 3));
+    Max_Syn->setText(QString::number(core_.view().Max_Syn));
     if (!mdb_) {
         Led_Mdb->setActive(false);
         return;
@@ -625,7 +625,7 @@ void TPLC_Form::addPlotPoint(const ExchangePlotPoint &p)
 void TPLC_Form::SpButtSaveClick()
 {
     SetCurrent("PLC_Form", "SpButtSaveClick");
-    const QString folder = core_.ProgramFolder + QStringLiteral("Архив Оператора");
+    const QString folder = core_.view().ProgramFolder + QStringLiteral("Архив Оператора");
     QDir().mkpath(folder);
     const QString proposed = folder + QStringLiteral("/PLC_") + formatShortDate(Clock::instance().now().date()).replace(QLatin1Char('/'), QLatin1Char('.'));
     QString file = Prompts::instance().saveFileName(QStringLiteral("Сохранить журнал"), proposed,
@@ -635,7 +635,7 @@ void TPLC_Form::SpButtSaveClick()
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".rtf");
     QString error;
-    if (!writeFileAtomic(file, toCp1251(core_.MemoMessage.lines().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")), &error))
+    if (!writeFileAtomic(file, toCp1251(core_.messages().lines().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")), &error))
         throw FileError(error.toStdString());
 }
 

@@ -22,18 +22,18 @@
 namespace scada {
 
 PlcManager::PlcManager(QObject *parent)
-    : QObject(parent), channelLink_(std::make_unique<ChannelLink>(channel, indicationTimer_))
+    : QObject(parent), channelLink_(std::make_unique<ChannelLink>(channel_, indicationTimer_))
 {
     netTimer_.setInterval(LinkPump::kPumpMs);
     connect(&netTimer_, &QTimer::timeout, this, guarded(&netTimer_, this, &PlcManager::tickPump));
-    pump.message = [this](const QString &line) { message(line); };
+    pump_.message = [this](const QString &line) { message(line); };
     protocolTimer_.setInterval(kProtocolTickMs);
     statusTimer_.setInterval(kStatusTickMs);
     watchdogTimer_.setInterval(kWatchdogMs);
     reconnectTimer_.setInterval(kReconnectMs);
     connect(&protocolTimer_, &QTimer::timeout, this, guarded(&protocolTimer_, this, &PlcManager::tickProtocol));
     connect(&statusTimer_, &QTimer::timeout, this, guarded(&statusTimer_, this, &PlcManager::tickStatus));
-    connect(&watchdogTimer_, &QTimer::timeout, this, guarded(&watchdogTimer_, [this] { engine.tickWatchdog(); }));
+    connect(&watchdogTimer_, &QTimer::timeout, this, guarded(&watchdogTimer_, [this] { engine_.tickWatchdog(); }));
     connect(&reconnectTimer_, &QTimer::timeout, this, guarded(&reconnectTimer_, this, &PlcManager::tickReconnect));
     synTimer_.setInterval(kSynTickMs);
     plotTimer_.setInterval(kPlotTickMs);
@@ -56,91 +56,90 @@ PlcManager::PlcManager(QObject *parent)
     connect(&modemTimer_, &QTimer::timeout, this, guarded(&modemTimer_, this, &PlcManager::tickModem));
     infoArcTimer_.setInterval(ArcExtentDisplay::kTickMs);
     connect(&infoArcTimer_, &QTimer::timeout, this, guarded(&infoArcTimer_, this, &PlcManager::tickInfoArc));
-    connect(&access, &AccessSession::changed, this, guarded(&access, [this] {
-        if (access.view().timerOn != accessTimer_.isActive())
-            access.view().timerOn ? accessTimer_.start() : accessTimer_.stop();
+    connect(&access_, &AccessSession::changed, this, guarded(&access_, [this] {
+        if (access_.view().timerOn != accessTimer_.isActive())
+            access_.view().timerOn ? accessTimer_.start() : accessTimer_.stop();
     }));
     // The interpreter reaches the engine's queue and the message pane on the GUI thread.
     Translator::Hooks th;
     th.message = [this](const QString &line) { message(line); };
-    translator.setHooks(std::move(th));
-    WireTranslatorToEngine(translator, engine);
-    connect(&datArchive, &DataArchive::message, this, guarded(&datArchive, this, &PlcManager::message));
-    connect(&evArchive, &EventArchive::message, this, guarded(&evArchive, this, &PlcManager::message));
-    engine.hooks.memoErr = [](const QString &) {};
+    translator_.setHooks(std::move(th));
+    WireTranslatorToEngine(translator_, engine_);
+    connect(&datArchive_, &DataArchive::message, this, guarded(&datArchive_, this, &PlcManager::message));
+    connect(&evArchive_, &EventArchive::message, this, guarded(&evArchive_, this, &PlcManager::message));
+    engine_.hooks.memoErr = [](const QString &) {};
 }
 
 PlcManager::~PlcManager() = default;
 
 QString PlcManager::optionsPath() const { return findPath(PathINI, QStringLiteral("Options.ini")); }
 QString PlcManager::plcmPath() const { return findPath(PathINI, QStringLiteral("PLCM.ini")); }
-QString PlcManager::netConfigPath() const { return findPath(PathProject, plcm.netConfig); }
-QString PlcManager::protocolPath() const { return findPath(PathProject, plcm.protocolFile); }
+QString PlcManager::netConfigPath() const { return findPath(PathProject, plcm_.netConfig); }
+QString PlcManager::protocolPath() const { return findPath(PathProject, plcm_.protocolFile); }
 
 void PlcManager::create(const QString &programFolder, QSize screen)
 {
-    FormReady = false;
-    ServerErrors.clear();
-    ConfigError.clear();
-    LinkStarted = false;
+    view_.FormReady = false;
+    view_.ConfigError.clear();
+    view_.LinkStarted = false;
     ClrListComand();
-    EditScreen = QStringLiteral("%1 x %2").arg(screen.width()).arg(screen.height());
+    view_.EditScreen = QStringLiteral("%1 x %2").arg(screen.width()).arg(screen.height());
 
-    ProgramFolder = programFolder.endsWith(QLatin1Char('/')) ? programFolder : programFolder + QLatin1Char('/');
-    SetPathGlobals(ProgramFolder);
+    view_.ProgramFolder = programFolder.endsWith(QLatin1Char('/')) ? programFolder : programFolder + QLatin1Char('/');
+    SetPathGlobals(view_.ProgramFolder);
     message(QStringLiteral("Запуск программы: ") + formatDateTime(Clock::instance().now()));
-    MemoMessage.addAll({ProgramFolder, PathSystem, PathProject, PathINI});
+    MemoMessage_.addAll({view_.ProgramFolder, PathSystem, PathProject, PathINI});
 
     readSettings();
 
     const QString cfg = netConfigPath();
-    if (!isPlainFileName(plcm.netConfig)) {
-        message(refusedFileNameText(QStringLiteral("конфигурации сети"), plcm.netConfig));
+    if (!isPlainFileName(plcm_.netConfig)) {
+        message(refusedFileNameText(QStringLiteral("конфигурации сети"), plcm_.netConfig));
     } else if (QFileInfo::exists(cfg)) {
-        net = LoadNetConfig(cfg);
-        MemoMessage.addAll(net.messages);
-        for (const QString &w : net.warnings)
+        net_ = LoadNetConfig(cfg);
+        MemoMessage_.addAll(net_.messages);
+        for (const QString &w : net_.warnings)
             Prompts::instance().warning(w);
-        ConfigError = net.configError;
+        view_.ConfigError = net_.configError;
     } else {
         message(QStringLiteral("Файл: ") + cfg + QStringLiteral(" не найден!"));
     }
 
     const QString prot = protocolPath();
-    if (!isPlainFileName(plcm.protocolFile)) {
-        message(refusedFileNameText(QStringLiteral("протокола"), plcm.protocolFile));
+    if (!isPlainFileName(plcm_.protocolFile)) {
+        message(refusedFileNameText(QStringLiteral("протокола"), plcm_.protocolFile));
     } else if (QFileInfo::exists(prot)) {
         QString msg;
-        engine.loadScriptFile(prot, msg);
-        MemoMessage.addAll(msg.split(QLatin1Char('\n')));
+        engine_.loadScriptFile(prot, msg);
+        MemoMessage_.addAll(msg.split(QLatin1Char('\n')));
     } else {
         message(QStringLiteral("Файл: ") + prot + QStringLiteral(" не найден!"));
     }
 
     prepareArchiveRoot();
     prepareStationFolders();
-    datArchive.resetBlocks();
+    datArchive_.resetBlocks();
     selectDumpStation(PLCCount > 0 ? 0 : -1);
-    FormReady = true;
+    view_.FormReady = true;
 }
 
 void PlcManager::readSettings()
 {
-    MemoMessage.addAll(ReadOptionsIni(optionsPath(), options).messages);
-    MemoMessage.addAll(ReadPlcmIni(plcmPath(), plcm).messages);
+    MemoMessage_.addAll(ReadOptionsIni(optionsPath(), options_).messages);
+    MemoMessage_.addAll(ReadPlcmIni(plcmPath(), plcm_).messages);
     probeComPort();
-    channel.setSettingsFile(findPath(PathINI, QString::fromLatin1(kSerialSettingsFile)), plcm.comPort);
+    channel_.setSettingsFile(findPath(PathINI, QString::fromLatin1(kSerialSettingsFile)), plcm_.comPort);
     ArchiveSettings arc;
-    arc.DatInterval = options.datInterval;
-    arc.DatRegistr = options.datRegistr;
-    arc.EvInterval = options.evInterval;
-    arc.EvRegistr = options.evRegistr;
-    datArchive.applySettings(arc);
-    evArchive.applySettings(arc);
-    engine.SpEdit_TimeOutChange(options.linkTimeOut);
-    translator.setDatInterval(datArchive.period());
-    access.setIntervalMinutes(options.accessMinutes);
-    server.applySettings(plcm);
+    arc.DatInterval = options_.datInterval;
+    arc.DatRegistr = options_.datRegistr;
+    arc.EvInterval = options_.evInterval;
+    arc.EvRegistr = options_.evRegistr;
+    datArchive_.applySettings(arc);
+    evArchive_.applySettings(arc);
+    engine_.SpEdit_TimeOutChange(options_.linkTimeOut);
+    translator_.setDatInterval(datArchive_.period());
+    access_.setIntervalMinutes(options_.accessMinutes);
+    server_.applySettings(plcm_);
     applyProtocolSettings();
 }
 
@@ -148,7 +147,7 @@ void PlcManager::readSettings()
 // kept: a USB adapter may be plugged in later.
 void PlcManager::probeComPort()
 {
-    const QString port = plcm.comPort.trimmed();
+    const QString port = plcm_.comPort.trimmed();
     if (port.isEmpty() || ComPortExists(port))
         return;
     const QString device = SerialDevicePath(port);
@@ -158,12 +157,12 @@ void PlcManager::probeComPort()
 
 void PlcManager::applyProtocolSettings()
 {
-    engine.applyModes(plcm.step, plcm.cycle, plcm.turbo, plcm.kmult);
+    engine_.applyModes(plcm_.step, plcm_.cycle, plcm_.turbo, plcm_.kmult);
 }
 
 void PlcManager::prepareArchiveRoot()
 {
-    Edit_ARC = PathARC;
+    view_.Edit_ARC = PathARC;
     if (QFileInfo(PathARC).isDir())
         return;
     Prompts::instance().warning(QStringLiteral("Папка : ") + PathARC + QStringLiteral(" - Не существует! ")
@@ -173,10 +172,10 @@ void PlcManager::prepareArchiveRoot()
         return;
     Prompts::instance().warning(QStringLiteral(" Папка : ") + PathARC + QStringLiteral(" - Не может быть создана! ")
                                 + QStringLiteral("\n\r") + QStringLiteral(" Архивация данных не возможна !"));
-    datArchive.setTimerOn(false);
-    evArchive.setTimerOn(false);
-    archiveSwitchesEnabled = false;
-    Edit_ARC = QStringLiteral("Архивация отсутствует.");
+    datArchive_.setTimerOn(false);
+    evArchive_.setTimerOn(false);
+    view_.archiveSwitchesEnabled = false;
+    view_.Edit_ARC = QStringLiteral("Архивация отсутствует.");
 }
 
 // The reader left ArcName empty for a station without a name and for one whose name cannot name a folder.
@@ -184,14 +183,14 @@ void PlcManager::prepareStationFolders()
 {
     if (PLCCount <= 0)
         return;
-    Edit_ARC_PLC.clear();
+    view_.Edit_ARC_PLC.clear();
     for (int i = 0; i < PLCCount; ++i) {
         TRecordNet &s = PLCNet[static_cast<size_t>(i)];
         if (s.ArcName.isEmpty())
             continue;
         const QString name = QString::number(i) + QLatin1Char('_') + s.ArcName;
         const QString folder = PathARC + QLatin1Char('/') + name;
-        Edit_ARC_PLC += name + QStringLiteral("; ");
+        view_.Edit_ARC_PLC += name + QStringLiteral("; ");
         if (QFileInfo(folder).isDir()) {
             s.ArcName = folder;
             message(QStringLiteral("Папка архива: ") + folder);
@@ -237,8 +236,8 @@ void PlcManager::tickSyn()
 {
     SetCurrent("PLC_Form", "TimerSynTimer");
     // The engine times its ticks with the monotonic clock in nanoseconds.
-    PerfFrequency = 1'000'000'000;
-    IndTimeStep = static_cast<double>(engine.state().StepElapsedNs) / static_cast<double>(PerfFrequency) * 1000.0;
+    view_.PerfFrequency = 1'000'000'000;
+    view_.IndTimeStep = static_cast<double>(engine_.state().StepElapsedNs) / static_cast<double>(view_.PerfFrequency) * 1000.0;
     emit synTicked();
 }
 
@@ -248,32 +247,38 @@ ExchangePlotPoint PlcManager::tickPlot()
     ExchangePlotPoint p;
     p.time = Clock::instance().now();
     // A reset of the statistics gives 0, never a negative count.
-    p.good = std::max(0, engine.controls().IntOutNormRead - plotGood);
-    p.failed = std::max(0, engine.controls().IntOutErrRead - plotFailed);
-    plotGood = engine.controls().IntOutNormRead;
-    plotFailed = engine.controls().IntOutErrRead;
+    p.good = std::max(0, engine_.controls().IntOutNormRead - plotGood_);
+    p.failed = std::max(0, engine_.controls().IntOutErrRead - plotFailed_);
+    plotGood_ = engine_.controls().IntOutNormRead;
+    plotFailed_ = engine_.controls().IntOutErrRead;
     emit plotPoint(p);
     return p;
 }
 
 void PlcManager::But_Info_ARCClick(int station, const QString &stationText)
 {
-    arcExtent.But_Info_ARCClick(station, stationText);
+    arcExtent_.But_Info_ARCClick(station, stationText);
     infoArcTimer_.start();
     emit arcInfoTicked();
 }
 
 void PlcManager::tickInfoArc()
 {
-    arcExtent.tickInfoArc();
-    if (!arcExtent.timerOn())
+    arcExtent_.tickInfoArc();
+    if (!arcExtent_.timerOn())
         infoArcTimer_.stop();
     emit arcInfoTicked();
 }
 
+void PlcManager::setAccessMinutes(int minutes)
+{
+    options_.accessMinutes = minutes;
+    access_.setIntervalMinutes(minutes);
+}
+
 void PlcManager::tickAccess()
 {
-    access.tickManual();
+    access_.tickManual();
 }
 
 QString DumpSelection::stationText() const
@@ -307,8 +312,8 @@ QString DumpSelection::writeMacro(uint16_t value) const
 
 void PlcManager::selectDumpStation(int station)
 {
-    dump.station = station;
-    dump.slot = station >= 0 && station < MaxPLC ? PLCNet[static_cast<size_t>(station)].Dump : 0;
+    dump_.station = station;
+    dump_.slot = station >= 0 && station < MaxPLC ? PLCNet[static_cast<size_t>(station)].Dump : 0;
 }
 
 bool PlcManager::writeDumpWord(uint16_t value, const QString &shownBefore)
@@ -319,18 +324,18 @@ bool PlcManager::writeDumpWord(uint16_t value, const QString &shownBefore)
         message(stamp + NoAccessText());
         return false;
     }
-    if (dump.slot < 0 || dump.slot >= MaxPLC || dump.address < 0 || dump.address >= MaxDumpWord) {
+    if (dump_.slot < 0 || dump_.slot >= MaxPLC || dump_.address < 0 || dump_.address >= MaxDumpWord) {
         message(stamp + QStringLiteral("Нет дампа для записи."));
         return false;
     }
-    if (!SetWordPLC(dump.slot, dump.address, value)) {
+    if (!SetWordPLC(dump_.slot, dump_.address, value)) {
         message(stamp + QueueFullText(QStringLiteral("запись в дамп")));
         return false;
     }
-    const QString station = dump.stationText();
-    const QString addr = QString::number(dump.address);
+    const QString station = dump_.stationText();
+    const QString addr = QString::number(dump_.address);
     const QString shown = QString::number(value);
-    message(QStringLiteral(" Запись в дамп ") + station + QStringLiteral(" : ") + dump.writeMacro(value)
+    message(QStringLiteral(" Запись в дамп ") + station + QStringLiteral(" : ") + dump_.writeMacro(value)
             + QStringLiteral(" : ") + addr + QStringLiteral(" <- ") + shown);
     AddListAction(kPlcActionCode, PlcActionCategory(),
                   QStringLiteral(" Запись в дамп : ") + station + QStringLiteral(" по адресу:") + addr
@@ -344,13 +349,13 @@ bool PlcManager::serviceCommand(ServiceCommand c, int station)
     SetCurrent("PLC_Form", c == ServiceCommand::SyncClock     ? "BitBtnSynxroPLCClick"
                            : c == ServiceCommand::ResetBreaks ? "SpButtonDBreakClick"
                                                               : "SpButClearTimerResClick");
-    return RunServiceCommand(c, station, Clock::instance().now(), MemoMessage);
+    return RunServiceCommand(c, station, Clock::instance().now(), MemoMessage_);
 }
 
 int PlcManager::ImageLoadDumpsClick()
 {
     SetCurrent("PLC_Form", "ImageLoadDumpsClick");
-    return LoadDemoDumps(MemoMessage);
+    return LoadDemoDumps(MemoMessage_);
 }
 
 void PlcManager::interruptedWritesRemoved(const QStringList &files)
@@ -365,33 +370,33 @@ void PlcManager::addDiagnosticsLine()
     message(formatDateTime(Clock::instance().now()) + QStringLiteral(": ") + c);
 }
 
-void PlcManager::startExchange() { engine.startCycleTurbo(); }
+void PlcManager::startExchange() { engine_.startCycleTurbo(); }
 
 bool PlcManager::switchProtocol(const QString &path, const QString &label)
 {
     // The engine never steps through a half-loaded table.
-    const bool wasRunning = engine.running();
-    engine.stopStep();
+    const bool wasRunning = engine_.running();
+    engine_.stopStep();
     QString message;
-    if (!engine.loadScriptFile(path, message)) {
-        MemoMessage.add(message);
+    if (!engine_.loadScriptFile(path, message)) {
+        MemoMessage_.add(message);
         if (wasRunning)
-            engine.BitBtnStepClick();
+            engine_.BitBtnStepClick();
         return false;
     }
-    engine.BitBtnResetClick();
-    engine.BitBtnStepClick();
+    engine_.BitBtnResetClick();
+    engine_.BitBtnStepClick();
     emit protocolSwitched(label);
     return true;
 }
 
-bool PlcManager::startServer() { return server.ServerStart() && server.isActive(); }
+bool PlcManager::startServer() { return server_.ServerStart() && server_.isActive(); }
 
-QString PlcManager::serverErrorsText() const { return server.ServerErrors().join(QLatin1Char('\n')); }
+QString PlcManager::serverErrorsText() const { return server_.ServerErrors().join(QLatin1Char('\n')); }
 
 void PlcManager::setReconnectOn(bool on)
 {
-    pump.setTimerSetConnect(on);
+    pump_.setTimerSetConnect(on);
     if (on)
         reconnectTimer_.start();
     else
@@ -400,14 +405,14 @@ void PlcManager::setReconnectOn(bool on)
 
 void PlcManager::tickProtocol()
 {
-    engine.tickStep();
-    engine.tickTimeOut();
-    engine.tickSpeed();
+    engine_.tickStep();
+    engine_.tickTimeOut();
+    engine_.tickSpeed();
 }
 
 void PlcManager::tickReconnect()
 {
-    pump.tickReconnect();
+    pump_.tickReconnect();
 }
 
 void PlcManager::tickPump()
@@ -424,46 +429,46 @@ void PlcManager::tickPump()
                 t.start();
         }
     } restart{netTimer_, wasOn};
-    pump.tickPump();
+    pump_.tickPump();
 }
 
-void PlcManager::tickIndication() { channel.tickIndication(); }
+void PlcManager::tickIndication() { channel_.tickIndication(); }
 
-void PlcManager::tickModem() { channel.tickModem(); }
+void PlcManager::tickModem() { channel_.tickModem(); }
 
 void PlcManager::Button_ConnectClick()
 {
     SetCurrent("PLC_Form", "Button_ConnectClick");
-    pump.Button_ConnectClick();
-    if (!pump.TimerSetConnectOn())
+    pump_.Button_ConnectClick();
+    if (!pump_.TimerSetConnectOn())
         reconnectTimer_.stop();
 }
 
 void PlcManager::firstStatusTick()
 {
-    LinkStarted = true;
+    view_.LinkStarted = true;
     if (!NetEnabled) {
-        engine.stopCycleTurbo();
+        engine_.stopCycleTurbo();
     }
-    const SettingsReadResult r = ReadPlcNetLink(plcmPath(), netLink);
+    const SettingsReadResult r = ReadPlcNetLink(plcmPath(), netLink_);
     if (r.found) {
         if (PlcConnectEnable)
-            engine.BitBtnStepClick();
+            engine_.BitBtnStepClick();
         if (PlcConnectRestart)
             setReconnectOn(true);
         link_->setTypeConnect(PlcTypeConnect);
         link_->setHostAddr(PlcPort, UdpHostA, UdpHostB, UdpHostC, UdpHostD, HostD);
     } else {
-        MemoMessage.addAll(r.messages);
+        MemoMessage_.addAll(r.messages);
     }
     link_->startIndication();
 }
 
 void PlcManager::tickStatus()
 {
-    if (!LinkStarted && link_)
+    if (!view_.LinkStarted && link_)
         firstStatusTick();
-    MemoMessage.capTick();
+    MemoMessage_.capTick();
     emit statusTicked();
 }
 

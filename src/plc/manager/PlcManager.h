@@ -71,6 +71,27 @@ struct DumpSelection {
     QString writeMacro(uint16_t value) const;
 };
 
+// What the manager window shows of the manager itself, beside its cores.
+struct PlcManagerView {
+    bool FormReady = false;  // creation finished
+    QString ConfigError;     // the network configuration's error, said at start-up
+    QString ProgramFolder;   // with its trailing slash (Edit_Path)
+    bool LinkStarted = false; // the first status tick applied the link settings
+    bool HideOnClose = false;
+    QString EditScreen;
+    QString Edit_ARC;        // archive root, or "Архивация отсутствует."
+    QString Edit_ARC_PLC;    // the station archive folders
+    bool archiveSwitchesEnabled = true; // false when the archive root cannot be created
+    // The high-resolution counter's frequency (counts per second): 0 until the first TimerSyn tick.
+    int64_t PerfFrequency = 0;
+    // Duration of the engine's latest tick, milliseconds (IndTimeStep).
+    double IndTimeStep = 0;
+    // Max_Syn; nothing else feeds the "Syn:" displays.
+    int Max_Syn = 0;
+
+    bool operator==(const PlcManagerView &) const = default;
+};
+
 // The link over the channel core, its indication tick, and the window that shows the channel once one is attached.
 class ChannelLink final : public LinkControl {
 public:
@@ -134,7 +155,7 @@ public:
     LinkControl *link() const override { return link_; }
 
     // Reconnect timer (channel 5).
-    bool reconnectOn() const { return pump.TimerSetConnectOn() && reconnectTimer_.isActive(); }
+    bool reconnectOn() const { return pump_.TimerSetConnectOn() && reconnectTimer_.isActive(); }
     // Button_Connect: through the pump, which stops the reconnection when it cuts the link.
     void Button_ConnectClick();
     // Led_Tm_OnConnDblClick.
@@ -144,57 +165,56 @@ public:
     void startTimers();
     void stopTimers();
 
-    // Settings, as read.
-    OptionsSettings options;
-    PlcmSettings plcm;
-    PlcNetLinkSettings netLink;
-    NetConfigResult net;
-
-    ProtocolEngine engine;
-    // The PLC link channel and the pump between it and the engine.
-    ConnectCore channel;
-    LinkPump pump{engine, channel};
-    // The link as the status cycle and the sequencers drive it, over `channel`; its window hooks are set by
-    // the window that shows the channel.
+    // --- The cores it owns, handed to the windows that bind to them ---------------------------------------------
+    ProtocolEngine &engine() { return engine_; }
+    const ProtocolEngine &engine() const { return engine_; }
+    // The PLC link channel (its window binds to it); the status cycle and the sequencers drive the link through
+    // channelLink(), whose window hooks are set by the window that shows the channel.
+    ConnectCore &channel() { return channel_; }
     ChannelLink &channelLink() { return *channelLink_; }
-    // The command server with its interpreter, client list and log.
-    ClientList clients;
-    ServerLog serverLog;
-    Translator translator{clients, serverLog};
-    CommandServer server{translator};
+    // The pump between the channel and the engine, for its counters.
+    const LinkPump &pump() const { return pump_; }
+    // The command server's interpreter, through which the archive requests of the monitor go.
+    Translator &translator() { return translator_; }
+    const CommandServer &server() const { return server_; }
+    CommandServer &server() { return server_; }
     // The operator's access period.
-    AccessSession access;
+    AccessSession &access() { return access_; }
     // The archive extent display of the "ARC" page.
-    ArcExtentDisplay arcExtent{translator};
+    const ArcExtentDisplay &arcExtent() const { return arcExtent_; }
     // But_Info_ARCClick: starts the display's timer (Timer_Info_ARC, 100 ms) until it has its answer.
     void But_Info_ARCClick(int station, const QString &stationText);
     void tickInfoArc();
-    DataArchive datArchive;
-    EventArchive evArchive;
-    MessagePane MemoMessage;
+    DataArchive &datArchive() { return datArchive_; }
+    EventArchive &evArchive() { return evArchive_; }
+    const DataArchive &datArchive() const { return datArchive_; }
+    const EventArchive &evArchive() const { return evArchive_; }
+    // The message pane (MemoMessage).
+    MessagePane &messages() { return MemoMessage_; }
+    const MessagePane &messages() const { return MemoMessage_; }
 
-    bool FormReady = false;
-    QString ConfigError;
-    QString ProgramFolder;
-    QStringList ServerErrors;
-    bool LinkStarted = false;
-    bool HideOnClose = false;
+    // --- Settings, as read at creation --------------------------------------------------------------------------
+    const OptionsSettings &options() const { return options_; }
+    const PlcmSettings &plcm() const { return plcm_; }
+    const NetConfigResult &net() const { return net_; }
+    // SpinEditInterval: the access period's length, kept for the next reading of the settings too.
+    void setAccessMinutes(int minutes);
 
-    QString EditScreen;
-    QString Edit_ARC;        // archive root, or "Архивация отсутствует."
-    QString Edit_ARC_PLC;    // the station archive folders
-    // The high-resolution counter's frequency (counts per second): 0 until the first TimerSyn tick.
-    int64_t PerfFrequency = 0;
-    // Duration of the engine's latest tick, milliseconds (IndTimeStep).
-    double IndTimeStep = 0;
-    // Read-cycle counts at the last plot tick.
-    int plotGood = 0, plotFailed = 0;
-    // Max_Syn; nothing else feeds the "Syn:" displays.
-    int Max_Syn = 0;
+    // --- What the window shows of the manager itself --------------------------------------------------------------
+    const PlcManagerView &view() const { return view_; }
+    // Set by the start-up: closing the window only hides it while the program runs.
+    void setHideOnClose(bool hide) { view_.HideOnClose = hide; }
+    void resetMaxSyn() { view_.Max_Syn = 0; }
+    // ExchangeControl's start-up checks read these.
+    bool formReady() const { return view_.FormReady; }
+    const QString &configError() const { return view_.ConfigError; }
 
-    DumpSelection dump;
+    // --- The dump page ----------------------------------------------------------------------------------------------
+    const DumpSelection &dump() const { return dump_; }
     // ComboBoxGridChange.
     void selectDumpStation(int station);
+    // The grid's selected cell.
+    void selectDumpAddress(int address) { dump_.address = address; }
     // SpButRecClick: queues the word write of `value` at the selected address, logs it. False (and a pane line)
     // without operator access or a valid slot. `shownBefore` is the cell's former text.
     bool writeDumpWord(uint16_t value, const QString &shownBefore);
@@ -204,7 +224,6 @@ public:
     int ImageLoadDumpsClick();
     // SpeedButton1: one diagnostics line.
     void addDiagnosticsLine();
-    bool archiveSwitchesEnabled = true;
     QString netConfigPath() const;
     QString protocolPath() const;
     QString plcmPath() const;
@@ -213,16 +232,16 @@ public:
     // The exchange as the main window's sequencers drive it.
     void startExchange() override;
     void loadDumps() override { ImageLoadDumpsClick(); }
-    void writePartialArchive() override { datArchive.writePartialBlocks(); }
-    bool serverSwitchOn() const override { return server.connectEnabled(); }
+    void writePartialArchive() override { datArchive_.writePartialBlocks(); }
+    bool serverSwitchOn() const override { return server_.connectEnabled(); }
     bool startServer() override;
     QString serverErrorsText() const override;
-    QByteArray engineLine() const override { return engine.state().ProtLine; }
+    QByteArray engineLine() const override { return engine_.state().ProtLine; }
     bool switchProtocol(const QString &path, const QString &label) override;
-    void addExceptionLine(const QString &line) override { MemoMessage.addException(line); }
+    void addExceptionLine(const QString &line) override { MemoMessage_.addException(line); }
 
     // Every line added to the message pane passes here (the exception line uses MemoMessage directly).
-    void message(const QString &line) { MemoMessage.add(line); }
+    void message(const QString &line) { MemoMessage_.add(line); }
     // The temporary files that writes interrupted by a kill left, removed at start, one line each.
     void interruptedWritesRemoved(const QStringList &files);
 
@@ -242,6 +261,30 @@ private:
     void prepareArchiveRoot();
     void prepareStationFolders();
     void firstStatusTick();
+
+    // Settings, as read.
+    OptionsSettings options_;
+    PlcmSettings plcm_;
+    PlcNetLinkSettings netLink_;
+    NetConfigResult net_;
+
+    ProtocolEngine engine_;
+    ConnectCore channel_;
+    LinkPump pump_{engine_, channel_};
+    ClientList clients_;
+    ServerLog serverLog_;
+    Translator translator_{clients_, serverLog_};
+    CommandServer server_{translator_};
+    AccessSession access_;
+    ArcExtentDisplay arcExtent_{translator_};
+    DataArchive datArchive_;
+    EventArchive evArchive_;
+    MessagePane MemoMessage_;
+
+    PlcManagerView view_;
+    DumpSelection dump_;
+    // Read-cycle counts at the last plot tick.
+    int plotGood_ = 0, plotFailed_ = 0;
 
     LinkControl *link_ = nullptr;
     QTimer netTimer_;
