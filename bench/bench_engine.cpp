@@ -90,7 +90,7 @@ void BM_PollScript(benchmark::State &state)
         pending = *it;
     };
     const uint64_t first = e.state().TokensRead;
-    const int reads = e.controls().IntOutNormRead;
+    const int reads = e.view().IntOutNormRead;
     for (auto _ : state) {
         if (!pending.isEmpty()) {
             e.appendReceived(pending);
@@ -102,7 +102,7 @@ void BM_PollScript(benchmark::State &state)
     state.SetItemsProcessed(static_cast<int64_t>(e.state().TokensRead - first));
     const double ticks = static_cast<double>(state.iterations());
     state.counters["tokens_per_tick"] = static_cast<double>(e.state().TokensRead - first) / ticks;
-    state.counters["replies_per_tick"] = static_cast<double>(e.controls().IntOutNormRead - reads) / ticks;
+    state.counters["replies_per_tick"] = static_cast<double>(e.view().IntOutNormRead - reads) / ticks;
 }
 BENCHMARK(BM_PollScript)->Arg(0)->Arg(1);
 

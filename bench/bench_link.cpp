@@ -134,7 +134,7 @@ void BM_PollRtuUdp(benchmark::State &state)
     double cycles = 0, cpu = 0, wall = 0;
     for (auto _ : state) {
         const uint32_t a0 = PLCNet[size_t(stations - 1)].AnswerCount;
-        const int err0 = engine.controls().IntOutErrRead;
+        const int err0 = engine.view().IntOutErrRead;
         const double c0 = cpuSeconds();
         QElapsedTimer t;
         t.start();
@@ -145,7 +145,7 @@ void BM_PollRtuUdp(benchmark::State &state)
         cpu = cpuSeconds() - c0;
         cycles = double(PLCNet[size_t(stations - 1)].AnswerCount - a0);
         state.SetIterationTime(wall);
-        state.counters["errors"] = engine.controls().IntOutErrRead - err0;
+        state.counters["errors"] = engine.view().IntOutErrRead - err0;
     }
     const double bound = 1000.0 / scada::LinkPump::kPumpMs / requestsPerCycle;
     state.counters["cycles_per_s"] = cycles / wall;
@@ -229,16 +229,16 @@ void BM_LateRepliesSite(benchmark::State &state)
     };
     runFor(3000);
     for (auto _ : state) {
-        const int good0 = engine.controls().IntOutNormRead, err0 = engine.controls().IntOutErrRead;
+        const int good0 = engine.view().IntOutNormRead, err0 = engine.view().IntOutErrRead;
         command("fault delay * " + QByteArray::number(kDelayMs));
         runFor(kLateMs);
         state.counters["wrong_words"] = wrong;
-        state.counters["timeouts"] = engine.controls().IntOutErrRead - err0;
-        state.counters["good_while_late"] = engine.controls().IntOutNormRead - good0;
-        const int good1 = engine.controls().IntOutNormRead;
+        state.counters["timeouts"] = engine.view().IntOutErrRead - err0;
+        state.counters["good_while_late"] = engine.view().IntOutNormRead - good0;
+        const int good1 = engine.view().IntOutNormRead;
         command("clear");
         runFor(kPromptMs);
-        state.counters["good_after"] = engine.controls().IntOutNormRead - good1;
+        state.counters["good_after"] = engine.view().IntOutNormRead - good1;
         int stillWrong = 0;
         for (int w : words)
             if (ImageWord(0, w) != w + 1)

@@ -69,10 +69,10 @@ TEST_F(EngineRows, RowChangeFollowsLabelsOffsetsAndBounds)
     engine.CheckBoxCikleClick(true);
     for (const auto &c : cases) {
         engine.NextComand("<I>", c.from);
-        ASSERT_EQ(engine.controls().Row, c.from);
+        ASSERT_EQ(engine.view().Row, c.from);
         engine.NextComand(c.label, c.offset);
-        EXPECT_EQ(engine.controls().Row, c.row) << c.from << " " << c.label.toStdString() << " " << c.offset;
-        EXPECT_EQ(engine.controls().EditStLine.isEmpty(), c.lineEmpty) << c.label.toStdString() << " " << c.offset;
+        EXPECT_EQ(engine.view().Row, c.row) << c.from << " " << c.label.toStdString() << " " << c.offset;
+        EXPECT_EQ(engine.view().EditStLine.isEmpty(), c.lineEmpty) << c.label.toStdString() << " " << c.offset;
     }
 }
 
@@ -80,15 +80,15 @@ TEST_F(EngineRows, TerminatorMovesOnAndUnterminatedGoToNeverJumps)
 {
     load({{"A1", "NOP;"}, {"A2", "GoTo A1"}, {"A3", "NOP ;"}, {"End", "NOP ;"}});
     startCycle();
-    EXPECT_EQ(engine.controls().EditLabel, "A1");
+    EXPECT_EQ(engine.view().EditLabel, "A1");
     ticks(1);
-    EXPECT_EQ(engine.controls().StepST, "NOP");
-    EXPECT_EQ(engine.controls().EditLabel, "A1");
+    EXPECT_EQ(engine.view().StepST, "NOP");
+    EXPECT_EQ(engine.view().EditLabel, "A1");
     ticks(1); // ";" moves on
-    EXPECT_EQ(engine.controls().EditLabel, "A2");
+    EXPECT_EQ(engine.view().EditLabel, "A2");
     ticks(20);
-    EXPECT_EQ(engine.controls().EditLabel, "A2");
-    EXPECT_EQ(engine.controls().StepST, "1");
+    EXPECT_EQ(engine.view().EditLabel, "A2");
+    EXPECT_EQ(engine.view().StepST, "1");
     EXPECT_FALSE(engine.state().OperatorKnown);
 }
 
@@ -97,8 +97,8 @@ TEST_F(EngineRows, DuplicateLabelRunsTheFirstRowsOperand)
     load({{"01", "NOP;"}, {"05", "PLC 1 ;"}, {"05", "PLC 2 ;"}, {"End", "NOP ;"}});
     startCycle();
     engine.NextComand("<I>", 3);
-    EXPECT_EQ(engine.controls().Row, 3);
-    EXPECT_EQ(engine.controls().EditStLine, "PLC 1 ;");
+    EXPECT_EQ(engine.view().Row, 3);
+    EXPECT_EQ(engine.view().EditStLine, "PLC 1 ;");
 }
 
 TEST_F(EngineRows, OutsideCycleModeAnUnknownTokenIsReportedAndTheEngineStops)
@@ -109,15 +109,15 @@ TEST_F(EngineRows, OutsideCycleModeAnUnknownTokenIsReportedAndTheEngineStops)
     engine.BitBtnStepClick();
     ticks(1);
     EXPECT_FALSE(engine.state().StepOn);
-    EXPECT_EQ(engine.controls().EditLabel, "L2");
-    ASSERT_EQ(engine.controls().MemoErr.size(), 1);
-    EXPECT_EQ(engine.controls().MemoErr[0], QStringLiteral("L1 Неизвестный оператор: BOGUS"));
+    EXPECT_EQ(engine.view().EditLabel, "L2");
+    ASSERT_EQ(engine.view().MemoErr.size(), 1);
+    EXPECT_EQ(engine.view().MemoErr[0], QStringLiteral("L1 Неизвестный оператор: BOGUS"));
     // In cycle mode the same token has no effect.
     engine.KeyMemoErrClearClick();
     startCycle();
     ticks(3);
-    EXPECT_TRUE(engine.controls().MemoErr.isEmpty());
-    EXPECT_EQ(engine.controls().EditLabel, "L2");
+    EXPECT_TRUE(engine.view().MemoErr.isEmpty());
+    EXPECT_EQ(engine.view().EditLabel, "L2");
 }
 
 TEST_F(EngineRows, StepModeStopsAfterEachToken)
@@ -172,7 +172,7 @@ TEST_F(EngineCalls, QueuedCallRunsInTheSameTickAndReturnsAfterTheListRow)
     EXPECT_EQ(engine.state().CallParams[1], "0197");
     EXPECT_EQ(engine.state().CallParams[2], "03");
     EXPECT_EQ(engine.state().CallParams[3], "01");
-    EXPECT_EQ(engine.controls().EditLabel, "Loop"); // RET went back to the row after the LISTCOMAND row
+    EXPECT_EQ(engine.view().EditLabel, "Loop"); // RET went back to the row after the LISTCOMAND row
     EXPECT_EQ(engine.state().ReturnRow, 1);
 }
 
@@ -186,18 +186,18 @@ TEST_F(EngineCalls, CallKeepsUngivenParametersAndRetReturnsAfterTheLatestCall)
     EXPECT_EQ(engine.state().CallParams[0], "0101");
     EXPECT_EQ(engine.state().CallParams[1], "0010");
     EXPECT_EQ(engine.state().CallParams[2], "OLD");
-    EXPECT_EQ(engine.controls().EditGoTo, "P");
+    EXPECT_EQ(engine.view().EditGoTo, "P");
     EXPECT_EQ(engine.state().ReturnRow, 2);
     ticks(1); // ";" jumps
-    EXPECT_EQ(engine.controls().EditLabel, "P");
+    EXPECT_EQ(engine.view().EditLabel, "P");
     // A second call before the RET: the RET returns after the second call's row.
     ProtocolEngineProbe::controls(engine).EditStLine = "CALL TransBuffer ;";
     ProtocolEngineProbe::state(engine).ProtPos = 0;
     ticks(2);
-    EXPECT_EQ(engine.controls().EditLabel, "TransBuffer");
+    EXPECT_EQ(engine.view().EditLabel, "TransBuffer");
     ASSERT_TRUE(runTo("TB2"));
     ticks(1);
-    EXPECT_EQ(engine.controls().Row, engine.script().findLabel("P2"));
+    EXPECT_EQ(engine.view().Row, engine.script().findLabel("P2"));
 }
 
 TEST_F(EngineCalls, CallStKeepsTheRestOfTheLineAsWritten)
@@ -207,7 +207,7 @@ TEST_F(EngineCalls, CallStKeepsTheRestOfTheLineAsWritten)
     ProtocolEngineProbe::state(engine).ProtPos = 0;
     ticks(1);
     EXPECT_EQ(engine.state().CallString, "ArcF_PLC ;");
-    EXPECT_EQ(engine.controls().EditLabel, "TransBuffer");
+    EXPECT_EQ(engine.view().EditLabel, "TransBuffer");
     EXPECT_EQ(engine.OperandMacros("PARST"), "ArcF_PLC ;");
 }
 
@@ -219,9 +219,9 @@ TEST_F(EngineCalls, CallToAMissingLabelMovesOnInsteadOfRepeatingTheLastCall)
     ProtocolEngineProbe::controls(engine).EditStLine = "CALL Missing 0102 ;";
     ticks(1);
     EXPECT_EQ(engine.state().ProtError, scada::toCp1251(u"CALL_ (метка не существует)"));
-    EXPECT_EQ(engine.controls().EditLabel, "Cmd");
+    EXPECT_EQ(engine.view().EditLabel, "Cmd");
     ticks(5);
-    EXPECT_NE(engine.controls().EditLabel, "WrBit");
+    EXPECT_NE(engine.view().EditLabel, "WrBit");
 }
 
 TEST_F(EngineCalls, QueueRunsOnlyCallLinesAndHoldsFiftyLines)
@@ -237,11 +237,11 @@ TEST_F(EngineCalls, QueueRunsOnlyCallLinesAndHoldsFiftyLines)
     engine.NextComand("Cmd", 0);
     ticks(1);
     EXPECT_TRUE(sent.empty());
-    EXPECT_EQ(engine.controls().EditLabel, "Cmd");
-    ASSERT_EQ(engine.controls().MemoErr.size(), 1);
-    EXPECT_TRUE(engine.controls().MemoErr[0].contains(QStringLiteral("TX '01'")));
+    EXPECT_EQ(engine.view().EditLabel, "Cmd");
+    ASSERT_EQ(engine.view().MemoErr.size(), 1);
+    EXPECT_TRUE(engine.view().MemoErr[0].contains(QStringLiteral("TX '01'")));
     ticks(1);
-    EXPECT_EQ(engine.controls().EditLabel, "Loop");
+    EXPECT_EQ(engine.view().EditLabel, "Loop");
     EXPECT_TRUE(ProtocolEngine::IsQueueLine("  callst X y"));
     EXPECT_FALSE(ProtocolEngine::IsQueueLine("GOTO X ;"));
 }
@@ -255,17 +255,17 @@ TEST_F(EngineRows, TimeOutExpiresOnTheThirdTickAndJumps)
     startCycle();
     ticks(4); // TIMEOUT, 25, GOTO ERR are one token; ";" ; then RX ...
     EXPECT_TRUE(engine.state().TimeOutOn);
-    EXPECT_EQ(engine.controls().EditGoTo, "ERR");
+    EXPECT_EQ(engine.view().EditGoTo, "ERR");
     engine.tickTimeOut();
     engine.tickTimeOut();
-    EXPECT_EQ(engine.controls().IntOutTimeOut, 5);
-    EXPECT_NE(engine.controls().EditLabel, "ERR");
+    EXPECT_EQ(engine.view().IntOutTimeOut, 5);
+    EXPECT_NE(engine.view().EditLabel, "ERR");
     engine.tickTimeOut();
     EXPECT_FALSE(engine.state().TimeOutOn);
-    EXPECT_EQ(engine.controls().EditLabel, "ERR");
+    EXPECT_EQ(engine.view().EditLabel, "ERR");
     EXPECT_EQ(PLCNet[0].Status, QStringLiteral("TimeOut"));
     EXPECT_EQ(PLCNet[0].LinkOK, 0);
-    EXPECT_EQ(engine.controls().IntOutErrRead, 1);
+    EXPECT_EQ(engine.view().IntOutErrRead, 1);
     EXPECT_EQ(engine.state().ReplyWaitTime, 30);
 }
 
@@ -278,7 +278,7 @@ TEST_F(EngineRows, AfterATimeOutLateTextIsDiscardedAndTheNextRequestWaitsForAQui
     ASSERT_EQ(sent.size(), 1u);
     for (int i = 0; i < 5; ++i)
         engine.tickTimeOut();
-    ASSERT_EQ(engine.controls().IntOutErrRead, 1);
+    ASSERT_EQ(engine.view().IntOutErrRead, 1);
     EXPECT_TRUE(engine.settling());
     EXPECT_EQ(ProtocolEngine::settleMsFor(50), 50);
 
@@ -288,15 +288,15 @@ TEST_F(EngineRows, AfterATimeOutLateTextIsDiscardedAndTheNextRequestWaitsForAQui
     EXPECT_TRUE(engine.requestHeld());
     clock.advanceMs(30);
     engine.appendReceived("01030007"); // the late reply to the first request
-    EXPECT_TRUE(engine.controls().EditRX.isEmpty());
+    EXPECT_TRUE(engine.view().EditRX.isEmpty());
     EXPECT_EQ(engine.lateRepliesDiscarded(), 1u);
     clock.advanceMs(40); // 70 ms since the time-out, 40 since the late reply
     for (int i = 0; i < 3; ++i)
         engine.tickTimeOut();
     EXPECT_EQ(sent.size(), 1u) << "the line has not been quiet for 50 ms";
-    EXPECT_EQ(engine.controls().IntOutTimeOut, 50);
+    EXPECT_EQ(engine.view().IntOutTimeOut, 50);
     ticks(5);
-    EXPECT_EQ(engine.controls().EditLabel, "Rx");
+    EXPECT_EQ(engine.view().EditLabel, "Rx");
 
     clock.advanceMs(10);
     engine.tickTimeOut();
@@ -306,7 +306,7 @@ TEST_F(EngineRows, AfterATimeOutLateTextIsDiscardedAndTheNextRequestWaitsForAQui
     engine.appendReceived("01030009");
     ASSERT_TRUE(runTo("Ok"));
     EXPECT_EQ(engine.state().RxBuf[1], 9);
-    EXPECT_EQ(engine.controls().IntOutNormRead, 1);
+    EXPECT_EQ(engine.view().IntOutNormRead, 1);
 }
 
 TEST_F(EngineRows, OnTimeRepliesNeverWait)
@@ -322,7 +322,7 @@ TEST_F(EngineRows, OnTimeRepliesNeverWait)
         ASSERT_TRUE(runTo("Ok"));
     }
     EXPECT_FALSE(engine.settling());
-    EXPECT_EQ(engine.controls().IntOutNormRead, 3);
+    EXPECT_EQ(engine.view().IntOutNormRead, 3);
 }
 
 TEST_F(EngineRows, TimeOutWithoutGoToStartsNoCountDown)
@@ -330,7 +330,7 @@ TEST_F(EngineRows, TimeOutWithoutGoToStartsNoCountDown)
     load({{"Rd", "TIMEOUT 500 ;"}, {"End", "NOP ;"}});
     startCycle();
     ticks(1);
-    EXPECT_EQ(engine.controls().IntOutTimeOut, 500);
+    EXPECT_EQ(engine.view().IntOutTimeOut, 500);
     EXPECT_FALSE(engine.state().TimeOutOn);
 }
 
@@ -442,12 +442,12 @@ TEST_F(EngineRows, WatchdogRestartsAStalledScriptAfterElevenSeconds)
     ticks(5);
     for (int i = 0; i < 10; ++i)
         engine.tickWatchdog();
-    EXPECT_EQ(engine.controls().EditLabel, "Stuck");
+    EXPECT_EQ(engine.view().EditLabel, "Stuck");
     engine.tickWatchdog();
-    EXPECT_EQ(engine.controls().EditLabel, "Start");
+    EXPECT_EQ(engine.view().EditLabel, "Start");
     EXPECT_TRUE(engine.state().StepOn);
-    ASSERT_EQ(engine.controls().MemoErr.size(), 1);
-    EXPECT_TRUE(engine.controls().MemoErr[0].endsWith(QStringLiteral(" : Reboot protocol Step: Stuck")));
+    ASSERT_EQ(engine.view().MemoErr.size(), 1);
+    EXPECT_TRUE(engine.view().MemoErr[0].endsWith(QStringLiteral(" : Reboot protocol Step: Stuck")));
     // Outside cycle and turbo mode the count does not grow.
     engine.CheckBoxCikleClick(false);
     for (int i = 0; i < 20; ++i)
@@ -461,10 +461,10 @@ TEST_F(EngineRows, SpeedCountersShowEvery101Ticks)
     ProtocolEngineProbe::state(engine).RxFrameCount = 5;
     for (int i = 0; i < 100; ++i)
         engine.tickSpeed();
-    EXPECT_EQ(engine.controls().IntOutSpeedRX, 0);
+    EXPECT_EQ(engine.view().IntOutSpeedRX, 0);
     engine.tickSpeed();
-    EXPECT_EQ(engine.controls().IntOutSpeedRX, 7);
-    EXPECT_EQ(engine.controls().IntOutSpeedTX, 5);
+    EXPECT_EQ(engine.view().IntOutSpeedRX, 7);
+    EXPECT_EQ(engine.view().IntOutSpeedTX, 5);
     EXPECT_EQ(engine.state().TxFrameCount, 0);
     EXPECT_EQ(engine.state().PhaseTick[0], 101);
 }

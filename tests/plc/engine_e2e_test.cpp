@@ -99,11 +99,11 @@ protected:
     // A fault makes the next read fail: the reply time-out takes the script to its error row, and polling goes on.
     void recoversFrom(const char *fault)
     {
-        const int errors = engine.controls().IntOutErrRead;
+        const int errors = engine.view().IntOutErrRead;
         const int messages = noAnswer;
         ASSERT_EQ(sim.command(QString::fromLatin1(fault)), QStringLiteral("ok"));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return engine.controls().IntOutErrRead > errors && noAnswer > messages; }, kPlcSimWait));
+            [&] { return engine.view().IntOutErrRead > errors && noAnswer > messages; }, kPlcSimWait));
         const int value = ImageWord(0, 0) + 1;
         sim.command(QStringLiteral("set 1 0 %1").arg(value));
         ASSERT_TRUE(QTest::qWaitFor([&] { return ImageWord(0, 0) == value; }, kPlcSimWait));
@@ -140,7 +140,7 @@ TEST_F(EngineOverPlcSim, RtuScriptOverUdp)
     });
     run("ModbusRTU_UDP.prt");
     pollAndWrite();
-    EXPECT_FALSE(engine.controls().CheckBoxASCII);
+    EXPECT_FALSE(engine.view().CheckBoxASCII);
 
     recoversFrom("fault drop");
     recoversFrom("fault badsum");
@@ -148,7 +148,7 @@ TEST_F(EngineOverPlcSim, RtuScriptOverUdp)
     recoversFrom("fault garbage");
     recoversFrom("fault otherport");
     EXPECT_GE(foreign, 1);
-    EXPECT_GT(engine.controls().IntOutNormRead, 10);
+    EXPECT_GT(engine.view().IntOutNormRead, 10);
 }
 
 TEST_F(EngineOverPlcSim, AsciiScriptOverTcp)
@@ -171,7 +171,7 @@ TEST_F(EngineOverPlcSim, AsciiScriptOverTcp)
     });
     run("ModbusASCII.prt");
     pollAndWrite();
-    EXPECT_TRUE(engine.controls().CheckBoxASCII);
+    EXPECT_TRUE(engine.view().CheckBoxASCII);
     recoversFrom("fault badsum");
 }
 

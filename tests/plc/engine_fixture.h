@@ -71,11 +71,11 @@ protected:
     bool runTo(const char *label, int limit = 200)
     {
         for (int i = 0; i < limit; ++i) {
-            if (engine.controls().EditLabel == label)
+            if (engine.view().EditLabel == label)
                 return true;
             engine.tickStep();
         }
-        return engine.controls().EditLabel == label;
+        return engine.view().EditLabel == label;
     }
 
     bool traced(const QByteArray &line) const

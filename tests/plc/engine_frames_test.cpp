@@ -59,7 +59,7 @@ TEST_F(EngineFrames, AnIdenticalFrameIsSentAgainAndClearsOldReceivedText)
     engine.appendReceived("stale");
     ticks(1);
     EXPECT_EQ(sent.size(), 2u);
-    EXPECT_TRUE(engine.controls().EditRX.isEmpty());
+    EXPECT_TRUE(engine.view().EditRX.isEmpty());
     EXPECT_EQ(engine.state().TxFrameCount, 2);
     EXPECT_TRUE(traced("TX|  Out:01"));
 }
@@ -120,12 +120,12 @@ protected:
         ProtocolEngineProbe::state(engine).TimeOutOn = true;
         ProtocolEngineProbe::controls(engine).EditRX.clear(); // the reset leaves ">" there; a TX would have emptied it
         engine.appendReceived(received);
-        for (int i = 0; i < 20 && engine.controls().EditLabel == "Rx"; ++i) {
+        for (int i = 0; i < 20 && engine.view().EditLabel == "Rx"; ++i) {
             engine.tickStep();
             if (engine.state().ProtToken == ";")
                 break; // checked once
         }
-        return engine.controls().EditLabel != "Rx";
+        return engine.view().EditLabel != "Rx";
     }
 };
 
@@ -138,11 +138,11 @@ TEST_F(EngineRx, GoodReplyFillsTheBufferAndMarksTheStation)
     EXPECT_EQ(engine.state().RxBuf[0], 10);
     for (int i = 1; i <= 10; ++i)
         EXPECT_EQ(engine.state().RxBuf[static_cast<size_t>(i)], (2 * (i - 1)) * 256 + 2 * (i - 1) + 1) << i;
-    EXPECT_EQ(engine.controls().EditMaskRX.size(), 0); // the row change empties it
+    EXPECT_EQ(engine.view().EditMaskRX.size(), 0); // the row change empties it
     EXPECT_FALSE(engine.state().TimeOutOn);
-    EXPECT_TRUE(engine.controls().EditRX.isEmpty());
-    EXPECT_EQ(engine.controls().IntOutNormRead, 1);
-    EXPECT_EQ(engine.controls().IntOutWhiteTime, 120);
+    EXPECT_TRUE(engine.view().EditRX.isEmpty());
+    EXPECT_EQ(engine.view().IntOutNormRead, 1);
+    EXPECT_EQ(engine.view().IntOutWhiteTime, 120);
     EXPECT_EQ(engine.state().ReplyWaitTime, 0);
     EXPECT_EQ(PLCNet[0].LinkOK, 1);
     EXPECT_TRUE(PLCNet[0].Status.isEmpty());
@@ -186,7 +186,7 @@ TEST_F(EngineRx, RepliesThatAreWaitedOn)
         PLCNet[0].LinkOK = 1;
         EXPECT_FALSE(check(c.rx, c.received, c.turbo)) << c.name;
         EXPECT_EQ(engine.state().ProtError, c.error) << c.name;
-        EXPECT_EQ(engine.controls().EditRX, c.editRx.isEmpty() ? c.received : scada::toCp1251(QString::fromUtf8(c.editRx)))
+        EXPECT_EQ(engine.view().EditRX, c.editRx.isEmpty() ? c.received : scada::toCp1251(QString::fromUtf8(c.editRx)))
             << c.name;
         EXPECT_EQ(PLCNet[0].Status == QStringLiteral("Данные с ошибкой"), c.stationMarked) << c.name;
         EXPECT_EQ(PLCNet[0].LinkOK, c.stationMarked ? 0 : 1) << c.name;
@@ -213,15 +213,15 @@ TEST_F(EngineRx, RepliesThatEndTheStatement)
     };
     for (const auto &c : cases) {
         ProtocolEngineProbe::state(engine).RxBuf[0] = 0;
-        const int good = engine.controls().IntOutNormRead;
+        const int good = engine.view().IntOutNormRead;
         EXPECT_TRUE(check(c.rx, c.received)) << c.name;
         EXPECT_EQ(engine.state().RxBuf[0], c.values) << c.name;
-        EXPECT_EQ(engine.controls().IntOutNormRead - good, c.good ? 1 : 0) << c.name;
+        EXPECT_EQ(engine.view().IntOutNormRead - good, c.good ? 1 : 0) << c.name;
         EXPECT_EQ(engine.state().TimeOutOn, !c.good) << c.name;
     }
     // The tagged reply is kept for RXTOTRANS; an EOL reply is kept as well.
     check("RX MSK$4A 2 ;", "ARCE_000100020003");
-    EXPECT_EQ(engine.controls().EditRX, "ARCE_000100020003");
+    EXPECT_EQ(engine.view().EditRX, "ARCE_000100020003");
 }
 
 TEST_F(EngineRx, ValuesBeyondAThousandAreCheckedButDropped)
@@ -238,7 +238,7 @@ TEST_F(EngineRx, ReceivedTextIsCapped)
 {
     engine.appendReceived(QByteArray(9000, 'a'));
     engine.appendReceived(QByteArray(2000, 'b'));
-    EXPECT_EQ(engine.controls().EditRX.size(), ProtocolEngine::kRxCap);
+    EXPECT_EQ(engine.view().EditRX.size(), ProtocolEngine::kRxCap);
 }
 
 // ---- Transfers ----------------------------------------------------------------------------------------------
@@ -257,7 +257,7 @@ protected:
             ProtocolEngineProbe::state(engine).RxBuf[static_cast<size_t>(++i)] = static_cast<uint16_t>(v);
         ProtocolEngineProbe::state(engine).RxBuf[0] = static_cast<uint16_t>(i);
         errors.clear();
-        for (int t = 0; t < 40 && engine.controls().Row == 1 && !engine.controls().EditStLine.isEmpty(); ++t) {
+        for (int t = 0; t < 40 && engine.view().Row == 1 && !engine.view().EditStLine.isEmpty(); ++t) {
             engine.tickStep();
             if (!engine.state().ProtError.isEmpty())
                 errors.push_back(engine.state().ProtError);
@@ -367,9 +367,9 @@ TEST_F(EngineTransfers, RefusedTransferIsReportedAsUnknownOutsideCycleMode)
     ProtocolEngineProbe::state(engine).RxBuf[0] = 1;
     engine.BitBtnStepClick();
     engine.tickStep();
-    ASSERT_EQ(engine.controls().MemoErr.size(), 2);
-    EXPECT_EQ(engine.controls().MemoErr[0], QStringLiteral("T Неизвестный оператор: BUFTODUMP"));
-    EXPECT_EQ(engine.controls().MemoErr[1], QStringLiteral("  PLC_N:0 DmpInd:1999 BufCount: 1"));
+    ASSERT_EQ(engine.view().MemoErr.size(), 2);
+    EXPECT_EQ(engine.view().MemoErr[0], QStringLiteral("T Неизвестный оператор: BUFTODUMP"));
+    EXPECT_EQ(engine.view().MemoErr[1], QStringLiteral("  PLC_N:0 DmpInd:1999 BufCount: 1"));
 }
 
 TEST_F(EngineTransfers, InterpreterAndReplyHooks)
@@ -392,7 +392,7 @@ TEST_F(EngineTransfers, InterpreterAndReplyHooks)
     EXPECT_EQ(requests[1].first, "SYS457306.CallDriver( A,B C,P0 );");
     EXPECT_EQ(requests[1].second, RequestOrigin::Internal);
     EXPECT_EQ(reply, "SYS457306.DoSomething;");
-    EXPECT_EQ(engine.controls().TransReply, reply);
+    EXPECT_EQ(engine.view().TransReply, reply);
     EXPECT_TRUE(traced("Com|CallDriver( A,B C,P0 );"));
 }
 
@@ -404,6 +404,6 @@ TEST_F(EngineTransfers, MessageGoesToThePaneWithTheStationName)
     startCycle(true);
     engine.IntDelayChange(50);
     ticks(1);
-    ASSERT_EQ(engine.controls().MemoErr.size(), 1);
-    EXPECT_TRUE(engine.controls().MemoErr[0].endsWith(QStringLiteral(" : NO ANSWER (Станция 2) "))) << engine.controls().MemoErr[0].toStdString();
+    ASSERT_EQ(engine.view().MemoErr.size(), 1);
+    EXPECT_TRUE(engine.view().MemoErr[0].endsWith(QStringLiteral(" : NO ANSWER (Станция 2) "))) << engine.view().MemoErr[0].toStdString();
 }

@@ -7,7 +7,7 @@ namespace scada {
 
 class ProtocolEngineProbe {
 public:
-    static ProtocolControls &controls(ProtocolEngine &e) { return e.c_; }
+    static ProtocolView &controls(ProtocolEngine &e) { return e.c_; }
     static ProtocolState &state(ProtocolEngine &e) { return e.s_; }
     static QList<QByteArray> &queue(ProtocolEngine &e) { return e.queue_; }
 };

@@ -164,9 +164,9 @@ protected:
     {
         statuses[0].clear();
         statuses[1].clear();
-        const int errors = engine.controls().IntOutErrRead;
+        const int errors = engine.view().IntOutErrRead;
         ASSERT_EQ(sim.command(QString::fromLatin1(fault)), QStringLiteral("ok"));
-        ASSERT_TRUE(waitForSim([&] { return engine.controls().IntOutErrRead > errors; }));
+        ASSERT_TRUE(waitForSim([&] { return engine.view().IntOutErrRead > errors; }));
         if (!status.isEmpty()) {
             ASSERT_TRUE(waitForSim([&] { return statuses[0].contains(status) || statuses[1].contains(status); }));
         }
@@ -237,7 +237,7 @@ TEST_F(LinkOverPlcSim, AsciiOverTcpComesBackAfterARestart)
     ASSERT_NO_FATAL_FAILURE(connectSockets(LinkType::Tcp, sim.tcp));
     run("ModbusASCII.prt");
     ASSERT_NO_FATAL_FAILURE(polls());
-    EXPECT_TRUE(engine.controls().CheckBoxASCII);
+    EXPECT_TRUE(engine.view().CheckBoxASCII);
     ASSERT_NO_FATAL_FAILURE(writes());
     ASSERT_NO_FATAL_FAILURE(recoversFrom("fault badsum", QStringLiteral("Данные с ошибкой")));
     ASSERT_NO_FATAL_FAILURE(recoversFrom("fault drop", QStringLiteral("TimeOut")));
@@ -362,13 +362,13 @@ TEST_F(LateReplies, NeverLandAtTheWrongAddresses)
     // Every reply later than the time-out: the station times out and loses LinkOK; nothing late is stored. Late by
     // three quarters of the time-out, which counts engine ticks that a busy machine stretches, and within the
     // time-out plus the settle time.
-    const int failed = engine.controls().IntOutErrRead;
+    const int failed = engine.view().IntOutErrRead;
     ASSERT_EQ(sim.command(QStringLiteral("fault delay * %1").arg(kTimeOutMs * 7 / 4)), QStringLiteral("ok"));
     // Counted once the simulator has the fault: replies may keep arriving in time while the command goes over.
-    const int good = engine.controls().IntOutNormRead;
-    ASSERT_TRUE(waitForSim([&] { return engine.controls().IntOutErrRead >= failed + 6; }));
+    const int good = engine.view().IntOutNormRead;
+    ASSERT_TRUE(waitForSim([&] { return engine.view().IntOutErrRead >= failed + 6; }));
     ASSERT_TRUE(waitForSim([&] { return PLCNet[0].LinkOK == 0 && PLCNet[0].Status == QStringLiteral("TimeOut"); }));
-    EXPECT_LE(engine.controls().IntOutNormRead, good + 1) << "only a reply already on its way may still be good";
+    EXPECT_LE(engine.view().IntOutNormRead, good + 1) << "only a reply already on its way may still be good";
     EXPECT_EQ(wrongWords, 0);
 
     // Fast replies again: every word right within a few cycles, the station answering.
@@ -380,11 +380,11 @@ TEST_F(LateReplies, NeverLandAtTheWrongAddresses)
 
     // Delays at random around the time-out: some replies in time, some late, never a wrong word.
     ASSERT_NO_FATAL_FAILURE(seed(3 * kBaseStep));
-    const int good2 = engine.controls().IntOutNormRead, failed2 = engine.controls().IntOutErrRead;
+    const int good2 = engine.view().IntOutNormRead, failed2 = engine.view().IntOutErrRead;
     ASSERT_EQ(sim.command(QStringLiteral("fault delay * %1-%2").arg(kTimeOutMs / 2).arg(kTimeOutMs * 3 / 2)),
               QStringLiteral("ok"));
     ASSERT_TRUE(waitForSim([&] {
-        return engine.controls().IntOutNormRead >= good2 + 4 && engine.controls().IntOutErrRead >= failed2 + 4;
+        return engine.view().IntOutNormRead >= good2 + 4 && engine.view().IntOutErrRead >= failed2 + 4;
     }));
     runFor(1000);
     EXPECT_EQ(wrongWords, 0);
@@ -466,7 +466,7 @@ TEST_F(LinkOverModem, DroppedCarrierTakesTheLinkDownAndARedialBringsItBack)
     // The link is down the moment "NO CARRIER" arrives; the supervision says so at its next tick and hangs up.
     ASSERT_TRUE(waitForSim([&] { return !pump.linkUp() && logHas(QStringLiteral("Соединение разорвано")); }));
     // The modem's words never reach the engine as a reply.
-    EXPECT_FALSE(engine.controls().EditRX.contains("NO CARRIER"));
+    EXPECT_FALSE(engine.view().EditRX.contains("NO CARRIER"));
     // The hang-up goes out without blocking: "+++", a pause, "ATH"; the modem stays in command mode.
     ASSERT_TRUE(waitForSim([&] { return !channel.modem().hangingUp(); }));
     EXPECT_EQ(modemSim.command(QStringLiteral("state")), QStringLiteral("command"));

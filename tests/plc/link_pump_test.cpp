@@ -90,7 +90,7 @@ TEST_F(LinkPumpTest, ReceivedTextIsAppendedOnlyWhileTheLinkIsUp)
     ASSERT_NO_FATAL_FAILURE(reply());
     channel.DisConnectAll();
     pump.tickPump();
-    EXPECT_TRUE(engine.controls().EditRX.isEmpty()) << "link down: the text waits in RxData";
+    EXPECT_TRUE(engine.view().EditRX.isEmpty()) << "link down: the text waits in RxData";
     EXPECT_EQ(channel.rxData(), "0103");
     channel.ConnectChannel();
     ASSERT_TRUE(pump.linkUp());
@@ -99,7 +99,7 @@ TEST_F(LinkPumpTest, ReceivedTextIsAppendedOnlyWhileTheLinkIsUp)
         ASSERT_NO_FATAL_FAILURE(reply());
         pump.tickPump();
     }
-    EXPECT_EQ(engine.controls().EditRX, "010301030103");
+    EXPECT_EQ(engine.view().EditRX, "010301030103");
     EXPECT_TRUE(channel.rxData().isEmpty());
 }
 
@@ -122,7 +122,7 @@ TEST_F(LinkPumpTest, SendPathTurnsHexPairsIntoBytesInByteMode)
         engine.CheckBoxASCIIClick(k.ascii);
         engine.setEditTX(k.text);
         EXPECT_EQ(nextDatagram(), k.wire) << k.text.toStdString();
-        EXPECT_TRUE(engine.controls().EditTX.isEmpty());
+        EXPECT_TRUE(engine.view().EditTX.isEmpty());
     }
     engine.setEditTX(">");
     engine.setEditTX("");

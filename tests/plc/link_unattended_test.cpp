@@ -319,8 +319,8 @@ void noFalseErrOverTenSerialExchanges(LinkUnattended &t)
             errors << fromCp1251(line);
     };
     ASSERT_NO_FATAL_FAILURE(t.dialUp());
-    const int good = t.manager->engine().controls().IntOutNormRead;
-    ASSERT_TRUE(waitForSim([&] { return t.manager->engine().controls().IntOutNormRead >= good + 10; }));
+    const int good = t.manager->engine().view().IntOutNormRead;
+    ASSERT_TRUE(waitForSim([&] { return t.manager->engine().view().IntOutNormRead >= good + 10; }));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(t.channel().counters().staleBytes, 0u);
 }

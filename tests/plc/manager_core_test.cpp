@@ -54,10 +54,10 @@ TEST_F(ManagerTest, CreationReadsEverythingAndPreparesArchiveFolders)
     EXPECT_TRUE(m.view().ConfigError.isEmpty());
     EXPECT_EQ(m.view().EditScreen, QStringLiteral("1920 x 1080"));
     EXPECT_EQ(PLCCount, 3);
-    EXPECT_EQ(m.engine().controls().SpEdit_TimeOut, 3000);
-    EXPECT_EQ(m.engine().controls().IntDelay, 7);
-    EXPECT_TRUE(m.engine().controls().CheckBoxCikle);
-    EXPECT_FALSE(m.engine().controls().CheckBoxStepEnabled);
+    EXPECT_EQ(m.engine().view().SpEdit_TimeOut, 3000);
+    EXPECT_EQ(m.engine().view().IntDelay, 7);
+    EXPECT_TRUE(m.engine().view().CheckBoxCikle);
+    EXPECT_FALSE(m.engine().view().CheckBoxStepEnabled);
     EXPECT_EQ(m.engine().script().RowCount(), 3);
     EXPECT_EQ(m.datArchive().period(), 5);
     EXPECT_EQ(m.view().Edit_ARC_PLC, QStringLiteral("0_K1; 2_K3; "));

@@ -17,7 +17,7 @@ QByteArray PlcArcLink::translate(const QByteArray &line, ArcListing *listing)
 
 bool PlcArcLink::queueLine(const QByteArray &line) { return engine_.Add_ComandList(line); }
 
-QByteArray PlcArcLink::transReply() const { return engine_.controls().TransReply; }
+QByteArray PlcArcLink::transReply() const { return engine_.view().TransReply; }
 
 void PlcArcLink::clearTransReply() { engine_.ClearTransReply(); }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The protocol engine: a token-at-a-time interpreter of the labelled protocol script. It builds request frames and
 // reply masks, checks the received text, moves received words into the station images and runs queued write
-// procedures. GUI-free: the PLC manager window shows controls() and state(), its controls call the named
+// procedures. GUI-free: the PLC manager window shows view() and state(), its controls call the named
 // operations below, and its timers call the tick methods; the link side hands frames out through the hooks and
 // received text in through appendReceived().
 //
@@ -52,9 +52,9 @@ struct ProtocolEngineHooks {
     std::function<void(const QString &line)> memoErr;
 };
 
-// The fields of the PLC manager window that show the engine, under their names there. The engine writes them
-// through its operations; the window and the tests read them.
-struct ProtocolControls {
+// What the PLC manager window shows of the engine, under the names of its fields there, taken whole: the window
+// applies it when it changed. The engine keeps it up to date through its operations and ticks.
+struct ProtocolView {
     int Row = 1; // List_Protocol.Row
     QByteArray EditLabel;
     QByteArray EditStLine = "NOP;";
@@ -83,6 +83,8 @@ struct ProtocolControls {
     int IntOutNormRead = 0, IntOutErrRead = 0, IntOutWhiteTime = 0;
     int IntOutSpeedRX = 0, IntOutSpeedTX = 0;
     std::array<int, 4> PhaseTime{}; // PhaseTime1 … PhaseTime4, shown as T1 … T4
+
+    bool operator==(const ProtocolView &) const = default;
 };
 
 // The engine's own variables, under their names in the script language's documentation.
@@ -147,7 +149,7 @@ public:
     ProtocolEngineHooks hooks;
 
     // --- What the window shows ------------------------------------------------------------------------------
-    const ProtocolControls &controls() const { return c_; }
+    ProtocolView view() const { return c_; }
     const ProtocolState &state() const { return s_; }
     const ProtocolScript &script() const { return List_Protocol; }
     // The engine's command queue, oldest line first.
@@ -329,7 +331,7 @@ private:
         bool frameAscii = false;
         uint64_t discarded = 0;   // pieces of received text discarded while settling
     } settle_;
-    ProtocolControls c_;
+    ProtocolView c_;
     ProtocolState s_;
     ProtocolScript List_Protocol;
     QList<QByteArray> queue_; // DListComandBox

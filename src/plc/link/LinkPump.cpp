@@ -57,7 +57,7 @@ void LinkPump::tickPump()
 {
     TimerGuard guard(netTimerOn_);
     SetCurrent("PLC_Form", "NetTimerTimer");
-    channel_.setTextMode(engine_.controls().CheckBoxASCII);
+    channel_.setTextMode(engine_.view().CheckBoxASCII);
     const ExchangeTrace *t = trace_ ? trace_ : CurrentTrace();
     engine_.setTraceEnabled(t && t->recording());
     if (!channel_.rxData().isEmpty() && linkUp()) {

@@ -568,6 +568,7 @@ QWidget *TPLC_Form::buildLogPage()
 void TPLC_Form::showProtocol(const QString &label)
 {
     FileProtocolLabel->setText(label);
+    shownEngine_.reset();
     const ProtocolScript &script = core_.engine().script();
     List_Protocol->setRowCount(std::max(0, script.RowCount() - 1));
     for (int r = 1; r < script.RowCount(); ++r) {
@@ -688,7 +689,12 @@ void TPLC_Form::showStationProperties()
 
 void TPLC_Form::showEngine()
 {
-    const ProtocolControls &e = core_.engine().controls();
+    const ProtocolView e = core_.engine().view();
+    const QByteArray &frame = core_.engine().state().ProtFrame;
+    if (shownEngine_ && *shownEngine_ == e && shownFrame_ == frame)
+        return;
+    shownEngine_ = e;
+    shownFrame_ = frame;
     auto setText = [](QLineEdit *w, const QByteArray &t) {
         const QString s = fromCp1251(t);
         if (w->text() != s)
@@ -715,7 +721,7 @@ void TPLC_Form::showEngine()
         setText(EditRX, e.EditRX);
         setText(EditMaskRX, e.EditMaskRX);
         setText(EditErr, e.EditErr);
-        setText(EditTest_, core_.engine().state().ProtFrame);
+        setText(EditTest_, frame);
         if (shownRow_ != e.Row && e.Row >= 1 && e.Row <= List_Protocol->rowCount()) {
             shownRow_ = e.Row;
             List_Protocol->selectRow(e.Row - 1);

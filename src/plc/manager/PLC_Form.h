@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 
@@ -233,6 +234,9 @@ private:
     int shownMessages_ = -1;
     int shownErrors_ = -1;
     int shownRow_ = -1;
+    // The engine's view and frame as last shown: the protocol page is written again only when they change.
+    std::optional<scada::ProtocolView> shownEngine_;
+    QByteArray shownFrame_;
 };
 
 // The one instance, created at program start.

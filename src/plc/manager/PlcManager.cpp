@@ -247,10 +247,11 @@ ExchangePlotPoint PlcManager::tickPlot()
     ExchangePlotPoint p;
     p.time = Clock::instance().now();
     // A reset of the statistics gives 0, never a negative count.
-    p.good = std::max(0, engine_.controls().IntOutNormRead - plotGood_);
-    p.failed = std::max(0, engine_.controls().IntOutErrRead - plotFailed_);
-    plotGood_ = engine_.controls().IntOutNormRead;
-    plotFailed_ = engine_.controls().IntOutErrRead;
+    const ProtocolView e = engine_.view();
+    p.good = std::max(0, e.IntOutNormRead - plotGood_);
+    p.failed = std::max(0, e.IntOutErrRead - plotFailed_);
+    plotGood_ = e.IntOutNormRead;
+    plotFailed_ = e.IntOutErrRead;
     emit plotPoint(p);
     return p;
 }
