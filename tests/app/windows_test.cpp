@@ -178,7 +178,7 @@ TEST_F(AppWindowsTest, LeftoversOfInterruptedWritesAreRemovedWhileTheProgramStar
     BoxReader op;
     AppWindows windows(site.folder());
     windows.create();
-    const QStringList &pane = windows.plcForm().core().messages().lines();
+    const QStringList &pane = windows.plcForm().core().MemoMessage().lines();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return pane.filter(QStringLiteral("Удален файл незавершенной записи: ")).size() == 2; }, 10000))
         << pane.join(QLatin1Char('\n')).toStdString();
@@ -271,7 +271,7 @@ TEST_F(AppWindowsTest, AnAlarmMailGivenUpIsReportedOnTheLogPaneAndTheExceptionLi
     mail.newAlarmMessage({QStringLiteral("Авария насоса")}); // nothing listens: each attempt fails at once
     const QString said = QStringLiteral("Письмо об аварии не отправлено после 4 попыток");
     ASSERT_TRUE(QTest::qWaitFor([&] { return ViewTegForm->Memo_Log->toPlainText().contains(said); }, 30000));
-    const QStringList lines = windows.plcForm().core().messages().lines();
+    const QStringList lines = windows.plcForm().core().MemoMessage().lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) {
         return l.contains(QStringLiteral("EMailError")) && l.contains(said);
     })) << lines.join(QLatin1Char('\n')).toStdString();

@@ -155,7 +155,7 @@ TEST_F(ArcRemoteSite, TheSameLoadOverBothRoutesGivesTheSameTableAndEvents)
     EXPECT_EQ(form->core().channel().typeText(), QStringLiteral("TCP / IP"));
     form->core().link()->connectChannel();
     // The example's script polls B's words over the link: the station answers.
-    ASSERT_TRUE(waitFor([&] { return PLCNet[0].LinkOK == 1; }, 20000)) << form->core().messages().text().toStdString();
+    ASSERT_TRUE(waitFor([&] { return PLCNet[0].LinkOK == 1; }, 20000)) << form->core().MemoMessage().text().toStdString();
 
     PlcArcLink link(form->core().translator(), form->core().engine());
     ArcClient local(link), remote(link);

@@ -163,7 +163,7 @@ void configuredPortIsOpened(LinkUnattended &t)
     t.writeSite(t.modem.pty);
     ASSERT_NO_FATAL_FAILURE(t.create());
     EXPECT_EQ(t.channel().serialSettings().port, t.modem.pty);
-    EXPECT_FALSE(t.manager->messages().lines().join('\n').contains(QStringLiteral("Порт:")));
+    EXPECT_FALSE(t.manager->MemoMessage().lines().join('\n').contains(QStringLiteral("Порт:")));
     ASSERT_NO_FATAL_FAILURE(t.dialUp());
     EXPECT_TRUE(t.commands().contains(QStringLiteral("cmd ATZ"))) << t.heard().join('\n').toStdString();
 }
@@ -173,7 +173,7 @@ void missingPortIsSaid(LinkUnattended &t)
     const QString missing = QStringLiteral("/dev/ttyNoSuchPort");
     t.writeSite(missing);
     ASSERT_NO_FATAL_FAILURE(t.create());
-    EXPECT_TRUE(t.manager->messages().lines().contains(QStringLiteral("Порт: ") + missing + QStringLiteral(" не найден!")));
+    EXPECT_TRUE(t.manager->MemoMessage().lines().contains(QStringLiteral("Порт: ") + missing + QStringLiteral(" не найден!")));
     t.channel().ConnectChannel();
     ASSERT_FALSE(t.channel().log().isEmpty());
     EXPECT_TRUE(t.channel().log().last().startsWith(QStringLiteral("Ошибка открытия порта ") + missing));

@@ -65,7 +65,7 @@ TEST_F(ManagerTest, CreationReadsEverythingAndPreparesArchiveFolders)
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("ARC/2_K3"))).isDir());
     EXPECT_EQ(PLCNet[0].ArcName, dir.filePath(QStringLiteral("ARC/0_K1")));
     EXPECT_TRUE(PLCNet[1].ArcName.isEmpty());
-    const QStringList &l = m.messages().lines();
+    const QStringList &l = m.MemoMessage().lines();
     ASSERT_GE(l.size(), 5);
     EXPECT_TRUE(l[0].startsWith(QStringLiteral("Запуск программы: ")));
     EXPECT_EQ(l[1], dir.path() + QLatin1Char('/'));
@@ -107,7 +107,7 @@ TEST_F(ManagerTest, AStationNameThatIsNotAPlainFileNameGetsNoArchive)
         ASSERT_EQ(PLCCount, 1) << "the station loads";
         EXPECT_EQ(PLCNet[0].Name, name);
         EXPECT_EQ(m.net().stationNames, QStringList{name});
-        const QStringList &l = m.messages().lines();
+        const QStringList &l = m.MemoMessage().lines();
         if (c.archived) {
             EXPECT_EQ(PLCNet[0].ArcName, dir.filePath(QStringLiteral("ARC/0_K1")));
             continue;
@@ -166,8 +166,8 @@ TEST_F(ManagerTest, ConfigurationFileNamesThatLeaveTheProjectFolderAreRefused)
         EXPECT_TRUE(m.view().FormReady);
         EXPECT_EQ(PLCCount, 0);
         EXPECT_EQ(m.engine().script().RowCount(), ProtocolScript().RowCount()) << "no script loaded";
-        EXPECT_TRUE(m.messages().lines().contains(refusedFileNameText(QString::fromUtf16(c.what), name)))
-            << m.messages().text().toStdString();
+        EXPECT_TRUE(m.MemoMessage().lines().contains(refusedFileNameText(QString::fromUtf16(c.what), name)))
+            << m.MemoMessage().text().toStdString();
     }
 }
 
@@ -177,7 +177,7 @@ TEST_F(ManagerTest, MissingFilesAndArchiveRootCreated)
     PlcManager m;
     m.create(dir.path());
     EXPECT_TRUE(m.view().FormReady) << "missing files leave the window up with its layout values";
-    const QString all = m.messages().text();
+    const QString all = m.MemoMessage().text();
     EXPECT_TRUE(all.contains(QStringLiteral("PLCM.ini не найден!")));
     EXPECT_TRUE(all.contains(QStringLiteral("NETCONFIG.CFG не найден!")));
     EXPECT_TRUE(all.contains(QStringLiteral("NETPROTOCOL.PRT не найден!")));

@@ -209,7 +209,7 @@ TEST_F(WindowTest, GridClickShowsTheWordAndWriteQueuesTheShownLineWithAccessOnly
     EXPECT_EQ(ListEvents.Items[0].Category, QStringLiteral("PLC"));
     EXPECT_EQ(ListEvents.Items[0].Message.toStdString(),
               QStringLiteral(" Запись в дамп : PLC_1 по адресу:23 значение: 6699 ( 255 )").toStdString());
-    EXPECT_TRUE(form->core().messages().lines().last().startsWith(QStringLiteral(" Запись в дамп PLC_1 : SetWordDump")));
+    EXPECT_TRUE(form->core().MemoMessage().lines().last().startsWith(QStringLiteral(" Запись в дамп PLC_1 : SetWordDump")));
 }
 
 TEST_F(WindowTest, ServicePageShowsThePlcClockAndItsButtonsNeedAccess)
@@ -297,7 +297,7 @@ TEST_F(WindowTest, DemonstrationModeFillsTheImagesFromTheSiteDumps)
     std::vector<uint16_t> image(2000);
     ReadImageWords(0, 0, 2000, image.data());
     EXPECT_EQ(image, shipped.words);
-    EXPECT_TRUE(form->core().messages().text().contains(QStringLiteral("PLC_1_0.dmp  PLC_1 Dump:0 [0..1999] : загружен")));
+    EXPECT_TRUE(form->core().MemoMessage().text().contains(QStringLiteral("PLC_1_0.dmp  PLC_1 Dump:0 [0..1999] : загружен")));
 }
 
 TEST_F(WindowTest, SequencerCallsAndStatusLamps)
@@ -469,7 +469,7 @@ TEST_F(WindowTest, DiagnosticsLineAndLogSave)
     DiagArg = QStringLiteral("x");
     SetLastProc("Probe");
     form->core().addDiagnosticsLine();
-    const QString l = form->core().messages().lines().last();
+    const QString l = form->core().MemoMessage().lines().last();
     EXPECT_TRUE(l.endsWith(QStringLiteral(": ViewTeg.Click.Fun: Probe.Arg: x."))) << l.toStdString();
     EXPECT_TRUE(DiagArg.isEmpty());
 
@@ -477,7 +477,7 @@ TEST_F(WindowTest, DiagnosticsLineAndLogSave)
     prompts->answerFile(file);
     form->SpButtSaveClick();
     const QByteArray saved = scada::test::readFile(file);
-    EXPECT_EQ(saved.count('\n'), form->core().messages().count());
+    EXPECT_EQ(saved.count('\n'), form->core().MemoMessage().count());
     EXPECT_TRUE(fromCp1251(saved).contains(QStringLiteral("Запуск программы: ")));
 }
 
@@ -522,9 +522,9 @@ TEST_F(WindowTest, AnExceptionInAKeyBecomesOneLineAndTheWindowGoesOn)
     const QStringList afterFault = lines;
     EXPECT_FALSE(QFile::exists(file));
     save->click();
-    const int before = form->core().messages().count();
+    const int before = form->core().MemoMessage().count();
     child<QPushButton>("SpeedButton1")->click();
-    const int after = form->core().messages().count();
+    const int after = form->core().MemoMessage().count();
     ScadaApplication::setExceptionSink({});
 
     ASSERT_EQ(afterFault.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
@@ -561,7 +561,7 @@ TEST_F(WindowTest, ShowsTheExchangeWithPlcSimLive)
     form->core().link()->connectChannel();
     auto *grid = child<QTableWidget>("StringGrid_Dump");
     EXPECT_TRUE(QTest::qWaitFor([&] { return grid->item(3, 4) && grid->item(3, 4)->text() == QStringLiteral("4321"); }, 20000))
-        << form->core().messages().text().toStdString();
+        << form->core().MemoMessage().text().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->LedConnectOn(); }, 5000));
     EXPECT_EQ(PLCNet[0].LinkOK, 1);
     form->core().stopTimers();

@@ -211,8 +211,8 @@ TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customi
     connect(&core_, &PlcManager::plotPoint, this, guarded(&core_, this, &TPLC_Form::addPlotPoint));
     connect(&core_.access(), &AccessSession::changed, this, guarded(&core_.access(), this, &TPLC_Form::showAccess));
     connect(&core_, &PlcManager::arcInfoTicked, this, guarded(&core_, this, &TPLC_Form::showArcInfo));
-    connect(&core_.messages(), &MessagePane::changed, this,
-            guarded(&core_.messages(), this, &TPLC_Form::showMessages));
+    connect(&core_.MemoMessage(), &MessagePane::changed, this,
+            guarded(&core_.MemoMessage(), this, &TPLC_Form::showMessages));
 }
 
 void TPLC_Form::onKey(QAbstractButton *key, std::function<void()> click)
@@ -527,7 +527,7 @@ QWidget *TPLC_Form::buildLogPage()
     v->addWidget(MemoMessage, 1);
     SpButtClear = makeNamed<QPushButton>("SpButtClear", QStringLiteral("Очистить"));
     SpButtClear->setToolTip(QStringLiteral("Очистить"));
-    onKey(SpButtClear, [this] { core_.messages().clear(); });
+    onKey(SpButtClear, [this] { core_.MemoMessage().clear(); });
     auto *tools = new QHBoxLayout;
     tools->addWidget(SpButtClear);
     SpButtSave = makeNamed<QPushButton>("SpButtSave", QStringLiteral("Сохранить"));
@@ -752,7 +752,7 @@ void TPLC_Form::showAccess()
 
 void TPLC_Form::showMessages()
 {
-    MemoMessage->setPlainText(core_.messages().text());
+    MemoMessage->setPlainText(core_.MemoMessage().text());
     MemoMessage->verticalScrollBar()->setValue(MemoMessage->verticalScrollBar()->maximum());
 }
 

@@ -635,7 +635,7 @@ void TPLC_Form::SpButtSaveClick()
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".rtf");
     QString error;
-    if (!writeFileAtomic(file, toCp1251(core_.messages().lines().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")), &error))
+    if (!writeFileAtomic(file, toCp1251(core_.MemoMessage().lines().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")), &error))
         throw FileError(error.toStdString());
 }
 

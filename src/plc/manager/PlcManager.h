@@ -189,9 +189,9 @@ public:
     EventArchive &evArchive() { return evArchive_; }
     const DataArchive &datArchive() const { return datArchive_; }
     const EventArchive &evArchive() const { return evArchive_; }
-    // The message pane (MemoMessage).
-    MessagePane &messages() { return MemoMessage_; }
-    const MessagePane &messages() const { return MemoMessage_; }
+    // The message pane.
+    MessagePane &MemoMessage() { return MemoMessage_; }
+    const MessagePane &MemoMessage() const { return MemoMessage_; }
 
     // --- Settings, as read at creation --------------------------------------------------------------------------
     const OptionsSettings &options() const { return options_; }
