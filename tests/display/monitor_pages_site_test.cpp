@@ -16,6 +16,7 @@
 #include "platform/Prompts.h"
 #include "plc/manager/PLC_Form.h"
 #include "plc/server/ArcExtentDisplay.h"
+#include "support/ChannelRows.h"
 #include "support/InstalledSite.h"
 #include "support/SmtpServer.h"
 #include "support/TestSupport.h"
@@ -153,21 +154,10 @@ TEST_F(MonitorPagesOnSite, ArchivePageLoadsTheArchivedWordsAndTheViewerListsTheD
     // A user channel list of one ticked channel: the moving word.
     ListModel user;
     user.setCheckable(true);
-    auto rec = std::make_shared<TItemRec>();
-    rec->Hint = QStringLiteral("Температура");
-    rec->TypeCh = QStringLiteral("Word");
-    rec->Format = QStringLiteral("Word");
-    rec->ValType = QStringLiteral("-");
-    rec->CompMin = rec->CompMax = rec->Ins = QStringLiteral("0");
-    rec->Mul = QStringLiteral("1");
-    rec->PLCN = 0;
-    rec->AdrWord = kMovingWord;
-    ListRow row;
-    row.Caption = rec->Hint;
-    row.SubItems = {QStringLiteral("-"), QStringLiteral("PLC[ 0 ].%1").arg(kMovingWord)};
-    row.Data = rec;
-    row.Checked = true;
-    user.add(row);
+    user.add(scada::test::userChannelRow(QStringLiteral("Температура"), {},
+                                         {.min = QStringLiteral("0"), .max = QStringLiteral("0"),
+                                          .offset = QStringLiteral("0"), .coef = QStringLiteral("1"),
+                                          .word = kMovingWord}));
     ViewTegForm->attachUserChannels(&user);
 
     // Some snapshots, then the block on disk.

@@ -10,6 +10,7 @@
 #include "platform/plot/PlotModel.h"
 #include "platform/plot/PlotRenderer.h"
 #include "plc/server/ArcExtentDisplay.h"
+#include "support/ChannelRows.h"
 
 namespace {
 
@@ -19,24 +20,11 @@ using scada::test::arcAt;
 // A row of the user channel list for word w of station 0.
 ListRow outputsUserRow(int w, bool checked, const QString &format = QStringLiteral("Word"))
 {
-    auto r = std::make_shared<TItemRec>();
-    r->Name = QStringLiteral("W%1").arg(w);
-    r->Hint = QStringLiteral("Слово %1").arg(w);
-    r->TypeCh = QStringLiteral("Word");
-    r->Format = format;
-    r->ValType = QStringLiteral("бар");
-    r->CompMin = QStringLiteral("0");
-    r->CompMax = QStringLiteral("100");
-    r->Ins = QStringLiteral("0");
-    r->Mul = QStringLiteral("1");
-    r->PLCN = 0;
-    r->AdrWord = w;
-    ListRow row;
-    row.Caption = r->Hint;
-    row.SubItems = {QStringLiteral("0"), QStringLiteral("PLC[ 0 ].%1").arg(w)};
-    row.Data = r;
-    row.Checked = checked;
-    return row;
+    return test::userChannelRow(QStringLiteral("Слово %1").arg(w), {},
+                                {.value = QStringLiteral("0"), .format = format, .unit = QStringLiteral("бар"),
+                                 .min = QStringLiteral("0"), .max = QStringLiteral("100"),
+                                 .offset = QStringLiteral("0"), .coef = QStringLiteral("1"), .word = w,
+                                 .name = QStringLiteral("W%1").arg(w), .checked = checked});
 }
 
 class ArcOutputsTest : public test::ArcFixture {

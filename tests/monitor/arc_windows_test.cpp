@@ -15,6 +15,7 @@
 #include "platform/plot/PlotModel.h"
 #include "platform/plot/PlotWidget.h"
 #include "plc/server/ArcExtentDisplay.h"
+#include "support/ChannelRows.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -30,24 +31,11 @@ using scada::test::arcAt;
 
 ListRow windowsUserRow(int w)
 {
-    auto r = std::make_shared<TItemRec>();
-    r->Name = QStringLiteral("W%1").arg(w);
-    r->Hint = QStringLiteral("Слово %1").arg(w);
-    r->TypeCh = QStringLiteral("Word");
-    r->Format = QStringLiteral("Word");
-    r->ValType = QStringLiteral("бар");
-    r->CompMin = QStringLiteral("0");
-    r->CompMax = QStringLiteral("65535");
-    r->Ins = QStringLiteral("0");
-    r->Mul = QStringLiteral("1");
-    r->PLCN = 0;
-    r->AdrWord = w;
-    ListRow row;
-    row.Caption = r->Hint;
-    row.SubItems = {QStringLiteral("0"), QStringLiteral("PLC[ 0 ].%1").arg(w)};
-    row.Data = r;
-    row.Checked = true;
-    return row;
+    return test::userChannelRow(QStringLiteral("Слово %1").arg(w), {},
+                                {.value = QStringLiteral("0"), .unit = QStringLiteral("бар"),
+                                 .min = QStringLiteral("0"), .max = QStringLiteral("65535"),
+                                 .offset = QStringLiteral("0"), .coef = QStringLiteral("1"), .word = w,
+                                 .name = QStringLiteral("W%1").arg(w)});
 }
 
 class ArcPageWindow : public test::ArcFixture {

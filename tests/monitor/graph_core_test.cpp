@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/OleDate.h"
 #include "platform/plot/PlotModel.h"
+#include "support/ChannelRows.h"
 #include "support/TestSupport.h"
 #include "tags/StationTable.h"
 
@@ -12,17 +13,8 @@ using namespace scada;
 
 namespace {
 
-// A channel row as the graph page copies it: caption, then address, type, unit, minimum, maximum, offset, coefficient.
-ListRow chenRow(const QString &caption, const QString &address, const QString &type = QStringLiteral("Аналоговый"),
-                const QString &offset = QStringLiteral("0"), const QString &coef = QStringLiteral("1"),
-                bool checked = true)
-{
-    ListRow r;
-    r.Caption = caption;
-    r.SubItems = {address, type, QStringLiteral("°C"), QStringLiteral("0"), QStringLiteral("100"), offset, coef};
-    r.Checked = checked;
-    return r;
-}
+using test::GraphChannel;
+using test::graphChannelRow;
 
 TChenPlot chen(const QString &type, int bit = -1, int offset = 0, int coef = 1)
 {
@@ -101,9 +93,8 @@ TEST_F(GraphCoreTest, AddressFaultsAndTheBitTest)
 TEST_F(GraphCoreTest, RowsToChannels)
 {
     TChenPlot c;
-    ASSERT_TRUE(FillChenPlot(chenRow(QStringLiteral("T"), QStringLiteral("PLC[ 2 ].407.03"), QStringLiteral("Флаг"),
-                                     QStringLiteral("x"), QStringLiteral("")),
-                             7, 3, c));
+    const GraphChannel odd{.kind = QStringLiteral("Флаг"), .offset = QStringLiteral("x"), .coef = QString()};
+    ASSERT_TRUE(FillChenPlot(graphChannelRow(QStringLiteral("T"), QStringLiteral("PLC[ 2 ].407.03"), odd), 7, 3, c));
     EXPECT_TRUE(c.AddrOK);
     EXPECT_EQ(c.Plc, 2);
     EXPECT_EQ(c.Wrd, 407);
@@ -112,9 +103,9 @@ TEST_F(GraphCoreTest, RowsToChannels)
     EXPECT_EQ(c.Name, QStringLiteral("NameGR3"));
     EXPECT_EQ(c.Offset, 0) << "an offset that is not a number reads as 0";
     EXPECT_EQ(c.Coef, 1) << "an empty coefficient reads as 1";
-    ASSERT_TRUE(FillChenPlot(chenRow(QStringLiteral("T"), QStringLiteral("0")), 0, 0, c));
+    ASSERT_TRUE(FillChenPlot(graphChannelRow(QStringLiteral("T"), QStringLiteral("0")), 0, 0, c));
     EXPECT_FALSE(c.AddrOK) << "a row not yet refreshed holds the station number only";
-    ListRow six = chenRow(QStringLiteral("T"), QStringLiteral("0.1"));
+    ListRow six = graphChannelRow(QStringLiteral("T"), QStringLiteral("0.1"));
     six.SubItems.removeLast();
     EXPECT_FALSE(FillChenPlot(six, 0, 0, c));
     EXPECT_FALSE(c.AddrOK);
@@ -123,9 +114,8 @@ TEST_F(GraphCoreTest, RowsToChannels)
 TEST_F(GraphCoreTest, NewPlotFromTheRows)
 {
     const QString longCaption(40, QLatin1Char('x'));
-    rows.add(chenRow(longCaption, QStringLiteral("0.10")));
-    rows.add(chenRow(QStringLiteral("B"), QStringLiteral("0.11"), QStringLiteral("Аналоговый"), QStringLiteral("0"),
-                     QStringLiteral("1"), false));
+    rows.add(graphChannelRow(longCaption, QStringLiteral("0.10")));
+    rows.add(graphChannelRow(QStringLiteral("B"), QStringLiteral("0.11"), {.checked = false}));
     ASSERT_EQ(core.CreateGraph(rows, QString(), true, true), GraphCore::Build::Built);
     ASSERT_EQ(plot.channelCount(), 2);
     ASSERT_EQ(plot.yAxisCount(), 2);
@@ -140,11 +130,11 @@ TEST_F(GraphCoreTest, NewPlotFromTheRows)
 
     ListModel many;
     for (int i = 0; i <= kMaxGraphChannels; ++i)
-        many.add(chenRow(QStringLiteral("c"), QStringLiteral("0.1")));
+        many.add(graphChannelRow(QStringLiteral("c"), QStringLiteral("0.1")));
     EXPECT_EQ(core.CreateGraph(many, QString(), false, false), GraphCore::Build::Nothing);
     EXPECT_EQ(plot.channelCount(), 2) << "101 rows build nothing";
 
-    ListRow bad = chenRow(QStringLiteral("bad"), QStringLiteral("0.1"));
+    ListRow bad = graphChannelRow(QStringLiteral("bad"), QStringLiteral("0.1"));
     bad.SubItems.removeLast();
     rows.insert(1, bad);
     EXPECT_EQ(core.CreateGraph(rows, QString(), false, false), GraphCore::Build::FormatError);
@@ -154,10 +144,11 @@ TEST_F(GraphCoreTest, ABadChannelAmongGoodOnesIsSkippedAndReportedOnce)
 {
     FakeClock clock;
     EXPECT_EQ(core.tick(clock.now()).lamp, GraphCore::Lamp::Grey) << "no channel built yet";
-    rows.add(chenRow(QStringLiteral("A"), QStringLiteral("0.10")));
-    rows.add(chenRow(QStringLiteral("B"), QStringLiteral("5.10"))); // station 5: outside the image
-    rows.add(chenRow(QStringLiteral("C"), QStringLiteral("1.1999"), QStringLiteral("Word")));
-    rows.add(chenRow(QStringLiteral("D"), QStringLiteral("0.11"), QStringLiteral("Флаг"))); // discrete without a bit
+    rows.add(graphChannelRow(QStringLiteral("A"), QStringLiteral("0.10")));
+    rows.add(graphChannelRow(QStringLiteral("B"), QStringLiteral("5.10"))); // station 5: outside the image
+    rows.add(graphChannelRow(QStringLiteral("C"), QStringLiteral("1.1999"), {.kind = QStringLiteral("Word")}));
+    // Discrete without a bit.
+    rows.add(graphChannelRow(QStringLiteral("D"), QStringLiteral("0.11"), {.kind = QStringLiteral("Флаг")}));
     ASSERT_EQ(core.CreateGraph(rows, QString(), false, false), GraphCore::Build::Built);
     SetImageWord(0, 10, 215);
     SetImageWord(1, 1999, 7);
@@ -188,8 +179,8 @@ TEST_F(GraphCoreTest, ABadChannelAmongGoodOnesIsSkippedAndReportedOnce)
 TEST_F(GraphCoreTest, SamplingAfterAStopShowsAGap)
 {
     FakeClock clock;
-    rows.add(chenRow(QStringLiteral("A"), QStringLiteral("0.10")));
-    rows.add(chenRow(QStringLiteral("B"), QStringLiteral("0.11")));
+    rows.add(graphChannelRow(QStringLiteral("A"), QStringLiteral("0.10")));
+    rows.add(graphChannelRow(QStringLiteral("B"), QStringLiteral("0.11")));
     ASSERT_EQ(core.CreateGraph(rows, QString(), false, false), GraphCore::Build::Built);
     core.setSampleInterval(5);
     const struct {
@@ -230,8 +221,8 @@ TEST_F(GraphCoreTest, AxesOfOneUnitShareAScale)
     }
     // A new plot and one whose axes come from files without units both take the units of the rows.
     for (const char *c : {"A", "B"})
-        rows.add(chenRow(QString::fromLatin1(c), QStringLiteral("0.1")));
-    rows.add(chenRow(QStringLiteral("C"), QStringLiteral("0.2.03"), QStringLiteral("Флаг")));
+        rows.add(graphChannelRow(QString::fromLatin1(c), QStringLiteral("0.1")));
+    rows.add(graphChannelRow(QStringLiteral("C"), QStringLiteral("0.2.03"), {.kind = QStringLiteral("Флаг")}));
     ASSERT_EQ(core.CreateGraph(rows, QString(), false, false), GraphCore::Build::Built);
     const QStringList expected{QStringLiteral("°C"), QStringLiteral("°C"), QStringLiteral("0/1")};
     for (int i = 0; i < 3; ++i)
@@ -249,7 +240,7 @@ TEST_F(GraphCoreTest, AxesOfOneUnitShareAScale)
 TEST_F(GraphCoreTest, TicksShowAndHideAxesAndChannels)
 {
     for (const char *c : {"A", "B", "C"})
-        rows.add(chenRow(QString::fromLatin1(c), QStringLiteral("0.1")));
+        rows.add(graphChannelRow(QString::fromLatin1(c), QStringLiteral("0.1")));
     ASSERT_EQ(core.CreateGraph(rows, QString(), false, false), GraphCore::Build::Built);
     rows.setChecked(0, false);
     core.ApplyTicks(rows, true);

@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/plot/PlotModel.h"
 #include "platform/plot/PlotWidget.h"
+#include "support/ChannelRows.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -23,12 +24,7 @@ namespace {
 
 ListRow fileChenRow(const QString &caption, const QString &address, bool checked = true)
 {
-    ListRow r;
-    r.Caption = caption;
-    r.SubItems = {address, QStringLiteral("Аналоговый"), QStringLiteral("°C"), QStringLiteral("0"),
-                  QStringLiteral("100"), QStringLiteral("0"), QStringLiteral("10")};
-    r.Checked = checked;
-    return r;
+    return test::graphChannelRow(caption, address, {.coef = QStringLiteral("10"), .checked = checked});
 }
 
 class GraphFilesTest : public test::GlobalsFixture {

@@ -5,6 +5,7 @@
 #include "monitor/graph/TNewGraphDlg.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/OnScreenKeyboard.h"
+#include "support/ChannelRows.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -22,21 +23,11 @@ const QDateTime kNow(QDate(2024, 5, 6), QTime(7, 8, 9));
 // A row of the user channel list: caption, live value, address, and the channel's record.
 ListRow pageUserRow(const QString &caption, const QString &address, bool checked)
 {
-    ListRow r;
-    r.Caption = caption;
-    r.ImageIndex = 7;
-    r.SubItems = {QStringLiteral("12,5"), address};
-    r.Checked = checked;
-    auto rec = std::make_shared<TItemRec>();
-    rec->TypeCh = QStringLiteral("Аналоговый");
-    rec->Format = QStringLiteral("Int");
-    rec->ValType = QStringLiteral("°C");
-    rec->CompMin = QStringLiteral("0");
-    rec->CompMax = QStringLiteral("100");
-    rec->Ins = QStringLiteral("-");
-    rec->Mul = QStringLiteral("10");
-    r.Data = rec;
-    return r;
+    return test::userChannelRow(caption, address,
+                                {.value = QStringLiteral("12,5"), .kind = QStringLiteral("Аналоговый"),
+                                 .format = QStringLiteral("Int"), .unit = QStringLiteral("°C"),
+                                 .min = QStringLiteral("0"), .max = QStringLiteral("100"), .coef = QStringLiteral("10"),
+                                 .image = 7, .checked = checked});
 }
 
 class GraphPageTest : public test::GlobalsFixture {

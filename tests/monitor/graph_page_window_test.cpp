@@ -8,6 +8,7 @@
 #include "platform/Prompts.h"
 #include "platform/plot/PlotModel.h"
 #include "platform/plot/PlotWidget.h"
+#include "support/ChannelRows.h"
 #include "support/TestSupport.h"
 #include "tags/StationTable.h"
 
@@ -24,20 +25,6 @@ using namespace scada;
 
 namespace {
 
-ListRow userRow(const QString &caption, const QString &address)
-{
-    ListRow r;
-    r.Caption = caption;
-    r.SubItems = {QStringLiteral("-"), address};
-    auto rec = std::make_shared<TItemRec>();
-    rec->TypeCh = QStringLiteral("Word");
-    rec->Format = QStringLiteral("Int");
-    rec->ValType = QStringLiteral("-");
-    rec->CompMin = rec->CompMax = rec->Ins = rec->Mul = QStringLiteral("-");
-    r.Data = rec;
-    return r;
-}
-
 class GraphPageWindowTest : public test::GlobalsFixture {
 protected:
     void SetUp() override
@@ -45,8 +32,10 @@ protected:
         GlobalsFixture::SetUp();
         ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("System/Chart"))));
         SetPathGlobals(dir.path());
-        user.add(userRow(QStringLiteral("Температура"), QStringLiteral("PLC[ 0 ].10")));
-        user.add(userRow(QStringLiteral("Давление"), QStringLiteral("PLC[ 0 ].11")));
+        user.add(test::userChannelRow(QStringLiteral("Температура"), QStringLiteral("PLC[ 0 ].10"),
+                                      {.format = QStringLiteral("Int"), .checked = false}));
+        user.add(test::userChannelRow(QStringLiteral("Давление"), QStringLiteral("PLC[ 0 ].11"),
+                                      {.format = QStringLiteral("Int"), .checked = false}));
         page = std::make_unique<GraphPage>(project);
         page->attachUserChannels(&user);
     }

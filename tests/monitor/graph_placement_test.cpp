@@ -5,6 +5,7 @@
 #include "platform/IniFile.h"
 #include "platform/WindowGeometry.h"
 #include "platform/plot/PlotWidget.h"
+#include "support/ChannelRows.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -39,12 +40,9 @@ protected:
         p.set(graphkey::Name, QStringLiteral("P"));
         p.set(graphkey::Place, folder);
         w->setProps(p);
-        ListRow r;
-        r.Caption = QStringLiteral("Канал");
-        r.SubItems = {QStringLiteral("0.5"), QStringLiteral("Word"), QStringLiteral("-"), QStringLiteral("0"),
-                      QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1")};
-        r.Checked = true;
-        w->channels().add(r);
+        w->channels().add(test::graphChannelRow(
+            QStringLiteral("Канал"), QStringLiteral("0.5"),
+            {.kind = QStringLiteral("Word"), .unit = QStringLiteral("-"), .max = QStringLiteral("1")}));
         w->CreateGraph();
         w->show();
         w->WinSet();

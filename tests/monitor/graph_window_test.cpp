@@ -13,6 +13,7 @@
 #include "platform/plot/PlotModel.h"
 #include "platform/plot/PlotWidget.h"
 #include "platform/widgets/ShapeOutline.h"
+#include "support/ChannelRows.h"
 #include "support/TestSupport.h"
 #include "tags/StationTable.h"
 
@@ -31,16 +32,6 @@
 using namespace scada;
 
 namespace {
-
-ListRow windowChenRow(const QString &caption, const QString &address)
-{
-    ListRow r;
-    r.Caption = caption;
-    r.SubItems = {address, QStringLiteral("Word"), QStringLiteral("-"), QStringLiteral("0"), QStringLiteral("1"),
-                  QStringLiteral("0"), QStringLiteral("1")};
-    r.Checked = true;
-    return r;
-}
 
 QStringList reported;
 void recordFault(const QObject *, const char *exceptionClass, const QString &message)
@@ -73,7 +64,9 @@ protected:
         w->setProps(p);
         int n = 0;
         for (const QString &a : addresses)
-            w->channels().add(windowChenRow(QStringLiteral("Канал %1").arg(++n), a));
+            w->channels().add(test::graphChannelRow(QStringLiteral("Канал %1").arg(++n), a,
+                                                        {.kind = QStringLiteral("Word"), .unit = QStringLiteral("-"),
+                                                         .max = QStringLiteral("1")}));
         w->CreateGraph();
         w->WinSet();
         return w;

@@ -16,6 +16,7 @@
 #include "platform/ModalRunner.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
+#include "support/ChannelRows.h"
 #include "plc/manager/NetConfig.h"
 #include "tags/Address_Unit.h"
 #include "tags/StationTable.h"
@@ -165,15 +166,8 @@ TEST_F(MonitorPages, GraphPageListsTheSavedGraphsOfTheSite)
 {
     ASSERT_EQ(form->page(TViewTegForm::PageGraph), form->Graph);
     ListModel user;
-    ListRow row;
-    row.Caption = QStringLiteral("Температура");
-    row.SubItems = {QStringLiteral("-"), QStringLiteral("PLC[ 0 ].10")};
-    auto rec = std::make_shared<TItemRec>();
-    rec->TypeCh = QStringLiteral("Word");
-    rec->Format = QStringLiteral("Int");
-    rec->ValType = rec->CompMin = rec->CompMax = rec->Ins = rec->Mul = QStringLiteral("-");
-    row.Data = rec;
-    user.add(row);
+    user.add(test::userChannelRow(QStringLiteral("Температура"), QStringLiteral("PLC[ 0 ].10"),
+                                  {.format = QStringLiteral("Int"), .checked = false}));
     form->attachUserChannels(&user);
     {
         ModalRunnerScope runner([](QDialog &d) {

@@ -6,6 +6,7 @@
 #include "monitor/view/MonitorCommands.h"
 #include "platform/Paths.h"
 #include "platform/plot/PlotWidget.h"
+#include "support/ChannelRows.h"
 #include "support/OwnedProcess.h"
 #include "support/TestSupport.h"
 #include "tags/StationTable.h"
@@ -42,12 +43,8 @@ protected:
         QDir().mkpath(folder);
         ListModel rows;
         rows.setCheckable(true);
-        ListRow r;
-        r.Caption = QStringLiteral("Температура");
-        r.SubItems = {QStringLiteral("0.10"), QStringLiteral("Аналоговый"), QStringLiteral("°C"), QStringLiteral("0"),
-                      QStringLiteral("100"), QStringLiteral("0"), QStringLiteral("10")};
-        r.Checked = true;
-        rows.add(r);
+        rows.add(graphChannelRow(QStringLiteral("Температура"), QStringLiteral("0.10"),
+                                 {.coef = QStringLiteral("10")}));
         PlotWidget widget;
         GraphCore core(widget.model());
         EXPECT_EQ(core.CreateGraph(rows, folder, false, false), GraphCore::Build::Built);
