@@ -96,11 +96,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(site.ok()) << site.error().toStdString();
-        tcp = InstalledSite::freePort();
+        tcp = site.useFreePorts().server;
         const QString plcm = QStringLiteral("System/INI/PLCM.ini");
         // No PLC and no Modbus server: the damage is all these tests are about.
-        site.setIni(plcm, QStringLiteral("PLC_NET"), QStringLiteral("Port"), QString::number(InstalledSite::freePort(true)));
-        site.setIni(plcm, QStringLiteral("TCP_SERVER"), QStringLiteral("PORT"), QString::number(tcp));
         site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("CONNECTENABLE"), QStringLiteral("0"));
         site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("STARTSERVER"), QStringLiteral("0"));
         GetParam().damage(site);

@@ -31,14 +31,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(site.ok()) << site.error().toStdString();
-        udp = InstalledSite::freePort(true);
-        tcp = InstalledSite::freePort();
-        mdb = InstalledSite::freePort();
-        const QString plcm = QStringLiteral("System/INI/PLCM.ini");
-        site.setIni(plcm, QStringLiteral("PLC_NET"), QStringLiteral("Port"), QString::number(udp));
-        site.setIni(plcm, QStringLiteral("TCP_SERVER"), QStringLiteral("PORT"), QString::number(tcp));
-        site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("PORT"), QString::number(mdb));
-        site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
+        const InstalledSite::Ports ports = site.useFreePorts();
+        udp = ports.plc;
+        tcp = ports.server;
+        mdb = ports.modbus;
         sim = site.startPlantSim(udp);
         ASSERT_EQ(sim->state(), QProcess::Running);
     }

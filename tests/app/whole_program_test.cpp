@@ -112,11 +112,7 @@ protected:
         ASSERT_TRUE(site.ok()) << site.error().toStdString();
         qunsetenv("SCADA_LOCK_DIR");
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-        const int udp = InstalledSite::freePort(true);
-        const QString plcm = QStringLiteral("System/INI/PLCM.ini");
-        site.setIni(plcm, QStringLiteral("PLC_NET"), QStringLiteral("Port"), QString::number(udp));
-        site.setIni(plcm, QStringLiteral("TCP_SERVER"), QStringLiteral("PORT"), QString::number(InstalledSite::freePort()));
-        site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("PORT"), QString::number(InstalledSite::freePort()));
+        const int udp = site.useFreePorts().plc;
         site.setIni(QStringLiteral("System/INI/Options.ini"), QStringLiteral("ARC"), QStringLiteral("DAT_INTERVAL"),
                     QStringLiteral("1"));
         test::OwnedProcess admin;

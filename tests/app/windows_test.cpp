@@ -90,13 +90,7 @@ protected:
         ASSERT_TRUE(site.ok()) << site.error().toStdString();
         ASSERT_TRUE(LoadTagTables(nullptr));
         Prompts::install(std::make_unique<QtPrompts>());
-        // Nothing of another test's sockets: the link to a port nobody serves, the servers on free ports.
-        serverPort = InstalledSite::freePort();
-        const QString plcm = QStringLiteral("System/INI/PLCM.ini");
-        site.setIni(plcm, QStringLiteral("PLC_NET"), QStringLiteral("Port"), QString::number(InstalledSite::freePort(true)));
-        site.setIni(plcm, QStringLiteral("TCP_SERVER"), QStringLiteral("PORT"), QString::number(serverPort));
-        site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("PORT"), QString::number(InstalledSite::freePort()));
-        site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
+        serverPort = site.useFreePorts().server;
     }
     void TearDown() override
     {

@@ -64,10 +64,7 @@ protected:
         ASSERT_TRUE(LoadTagTables(nullptr));
         const QString plcm = QStringLiteral("System/INI/PLCM.ini");
         site.setIni(plcm, QStringLiteral("MAIN"), QStringLiteral("CONNECT"), QStringLiteral("0"));
-        site.setIni(plcm, QStringLiteral("PLC_NET"), QStringLiteral("Port"), QString::number(InstalledSite::freePort(true)));
-        site.setIni(plcm, QStringLiteral("TCP_SERVER"), QStringLiteral("PORT"), QString::number(InstalledSite::freePort()));
-        site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("PORT"), QString::number(InstalledSite::freePort()));
-        site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
+        site.useFreePorts();
         site.setIni(QStringLiteral("System/INI/Window.ini"), QStringLiteral("ViewTegForm"), QStringLiteral("CheckMail"),
                     GetParam().storedSwitch ? QStringLiteral("1") : QStringLiteral("0"));
         QString why;

@@ -37,7 +37,7 @@ TEST_F(KeysFrontX, Child)
     InstalledSite site;
     ASSERT_TRUE(site.ok()) << site.error().toStdString();
     ASSERT_TRUE(LoadTagTables(nullptr));
-    useFreePorts(site);
+    site.useFreePorts();
     ScriptedPromptsScope prompts;
     std::unique_ptr<AppWindows> windows;
     ASSERT_NO_FATAL_FAILURE(startProgramWindows(windows, site.folder()));

@@ -47,12 +47,7 @@ protected:
         GlobalsFixture::SetUp();
         ASSERT_TRUE(site.ok()) << site.error().toStdString();
         ASSERT_TRUE(LoadTagTables(nullptr));
-        const int udp = InstalledSite::freePort(true);
-        const QString plcm = QStringLiteral("System/INI/PLCM.ini");
-        site.setIni(plcm, QStringLiteral("PLC_NET"), QStringLiteral("Port"), QString::number(udp));
-        site.setIni(plcm, QStringLiteral("TCP_SERVER"), QStringLiteral("PORT"), QString::number(InstalledSite::freePort()));
-        site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("PORT"), QString::number(InstalledSite::freePort()));
-        site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
+        const int udp = site.useFreePorts().plc;
         site.setIni(QStringLiteral("System/INI/Options.ini"), QStringLiteral("ARC"), QStringLiteral("DAT_INTERVAL"),
                     QStringLiteral("1"));
         site.setIni(QStringLiteral("System/INI/Window.ini"), QStringLiteral("ViewTegForm"), QStringLiteral("CheckMail"),

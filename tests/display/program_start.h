@@ -5,24 +5,12 @@
 #include "display/Monitor_Unit.h"
 #include "display/shell/Sequencer.h"
 #include "monitor/view/TViewTegForm.h"
-#include "support/InstalledSite.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace scada::test {
-
-// Nothing of another test's sockets: the site's link to a port nobody serves, its servers on free ports of the
-// loopback address.
-inline void useFreePorts(InstalledSite &site)
-{
-    const QString plcm = QStringLiteral("System/INI/PLCM.ini");
-    site.setIni(plcm, QStringLiteral("PLC_NET"), QStringLiteral("Port"), QString::number(InstalledSite::freePort(true)));
-    site.setIni(plcm, QStringLiteral("TCP_SERVER"), QStringLiteral("PORT"), QString::number(InstalledSite::freePort()));
-    site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("PORT"), QString::number(InstalledSite::freePort()));
-    site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
-}
 
 // Call under ASSERT_NO_FATAL_FAILURE: a start-up that stops short fails the caller.
 inline void startProgramWindows(std::unique_ptr<AppWindows> &windows, const QString &siteFolder)

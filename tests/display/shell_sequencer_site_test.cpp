@@ -41,12 +41,9 @@ protected:
         GlobalsFixture::SetUp();
         ASSERT_TRUE(site.ok()) << site.error().toStdString();
         ASSERT_TRUE(LoadTagTables(nullptr));
-        serverPort = InstalledSite::freePort();
-        udpPort = InstalledSite::freePort(true);
-        site.setIni(kPlcm, QStringLiteral("PLC_NET"), QStringLiteral("Port"), QString::number(udpPort));
-        site.setIni(kPlcm, QStringLiteral("TCP_SERVER"), QStringLiteral("PORT"), QString::number(serverPort));
-        site.setIni(kPlcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("PORT"), QString::number(InstalledSite::freePort()));
-        site.setIni(kPlcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
+        const InstalledSite::Ports ports = site.useFreePorts();
+        serverPort = ports.server;
+        udpPort = ports.plc;
         // Reconnection only where the sequencer switches it on (the manager's own start would do it otherwise).
         site.setIni(kPlcm, QStringLiteral("PLC_NET"), QStringLiteral("CONNECTRESTART"), QStringLiteral("0"));
         prompts = std::make_unique<ScriptedPromptsScope>();

@@ -340,7 +340,7 @@ protected:
         GlobalsFixture::SetUp();
         ASSERT_TRUE(site.ok()) << site.error().toStdString();
         ASSERT_TRUE(LoadTagTables(nullptr));
-        useFreePorts(site);
+        site.useFreePorts();
         ASSERT_NO_FATAL_FAILURE(scada::test::startProgramWindows(windows, site.folder()));
         fillBusy();
     }

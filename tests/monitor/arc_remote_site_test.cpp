@@ -39,12 +39,8 @@ protected:
             writeArchives(folder + QStringLiteral("/ARC/0_PLC_1"));
         ResetStationTable();
 
-        server = InstalledSite::freePort();
+        server = b.useFreePorts().server;
         const QString plcm = QStringLiteral("System/INI/PLCM.ini");
-        b.setIni(plcm, QStringLiteral("TCP_SERVER"), QStringLiteral("PORT"), QString::number(server));
-        b.setIni(plcm, QStringLiteral("PLC_NET"), QStringLiteral("Port"), QString::number(InstalledSite::freePort(true)));
-        b.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("PORT"), QString::number(InstalledSite::freePort()));
-        b.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
         IniFile ini(a.filePath(plcm));
         ini.writeString(QStringLiteral("PLC_NET"), QStringLiteral("Port"), QString::number(server));
         ASSERT_TRUE(ini.save());

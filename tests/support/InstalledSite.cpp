@@ -105,6 +105,17 @@ int InstalledSite::freePort(bool udp)
     return s.serverPort();
 }
 
+InstalledSite::Ports InstalledSite::useFreePorts()
+{
+    const Ports p{freePort(true), freePort(), freePort()};
+    const QString plcm = QStringLiteral("System/INI/PLCM.ini");
+    setIni(plcm, QStringLiteral("PLC_NET"), QStringLiteral("Port"), QString::number(p.plc));
+    setIni(plcm, QStringLiteral("TCP_SERVER"), QStringLiteral("PORT"), QString::number(p.server));
+    setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("PORT"), QString::number(p.modbus));
+    setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
+    return p;
+}
+
 bool waitFor(const std::function<bool()> &pred, int ms)
 {
     QDeadlineTimer deadline(ms);

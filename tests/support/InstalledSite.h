@@ -38,6 +38,15 @@ public:
     // A free TCP or UDP port on 127.0.0.1.
     static int freePort(bool udp = false);
 
+    struct Ports {
+        int plc = 0;    // UDP, where the site's link polls its station: nobody answers unless the test starts plcsim
+        int server = 0; // the command server
+        int modbus = 0; // the Modbus TCP server
+    };
+    // Nothing of another test's sockets: the site's link to a free port, its command and Modbus servers on free
+    // ports of the loopback address. Returns the ports.
+    Ports useFreePorts();
+
 private:
     QTemporaryDir dir_;
     QTemporaryDir lockDir_;
