@@ -29,8 +29,6 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
-        ResetProjectGlobals();
-        ResetChenListGlobals();
         PLCNet[0].Enabled = true;
         PLCNet[0].NetAddr = 1;
         PLCNet[0].Node = 1;
@@ -39,8 +37,6 @@ protected:
     void TearDown() override
     {
         exchange.stop();
-        ResetChenListGlobals();
-        ResetProjectGlobals();
         EditorFixture::TearDown();
     }
     void write(const QString &name, const QStringList &lines)

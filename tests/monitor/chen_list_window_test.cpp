@@ -24,7 +24,6 @@ protected:
     void SetUp() override
     {
         MonitorFixture::SetUp();
-        ResetChenListGlobals();
         ASSERT_TRUE(LoadTagTables(nullptr));
         ASSERT_TRUE(CopySite(dir.path()));
         SetPathGlobals(dir.path());
@@ -37,7 +36,6 @@ protected:
     void TearDown() override
     {
         form.reset();
-        ResetChenListGlobals();
         MonitorFixture::TearDown();
     }
     int firstChannel(bool discrete)

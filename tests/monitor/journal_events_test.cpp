@@ -26,7 +26,6 @@ protected:
     void SetUp() override
     {
         MonitorFixture::SetUp();
-        ResetEventJournalGlobals();
         write(QStringLiteral("P.pro"),
               {QStringLiteral("[RootPro]"), QStringLiteral("Name=P"), QStringLiteral("ItemsCount=7"),
                QStringLiteral("[Item_1]"), QStringLiteral("Name=Группа"), QStringLiteral("ChenOK=0"),

@@ -34,7 +34,6 @@ protected:
     void SetUp() override
     {
         MonitorFixture::SetUp();
-        ResetEventJournalGlobals();
         ASSERT_TRUE(LoadTagTables(nullptr));
         ASSERT_TRUE(CopySite(dir.path()));
         SetPathGlobals(dir.path());

@@ -34,14 +34,8 @@ protected:
     void SetUp() override
     {
         MonitorFixture::SetUp();
-        ResetChenListGlobals();
         ASSERT_EQ(core.LoadProject(projectFile()).status, ProjectLoadStatus::Loaded);
         chen.editors = &editors;
-    }
-    void TearDown() override
-    {
-        ResetChenListGlobals();
-        MonitorFixture::TearDown();
     }
     static QStringList item(int i, const QString &name, const QString &kind, const QString &addr,
                             const QStringList &more = {})

@@ -14,13 +14,7 @@ protected:
     void SetUp() override
     {
         GlobalsFixture::SetUp();
-        ResetProjectGlobals();
         ASSERT_TRUE(dir.isValid());
-    }
-    void TearDown() override
-    {
-        ResetProjectGlobals();
-        GlobalsFixture::TearDown();
     }
     // Writes lines joined by CR LF in Windows-1251.
     QString write(const QString &name, const QStringList &lines)

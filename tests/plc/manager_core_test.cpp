@@ -25,7 +25,6 @@ protected:
     void SetUp() override
     {
         GlobalsFixture::SetUp();
-        PLCCount = 0;
         ASSERT_TRUE(LoadTagTables(nullptr));
     }
     void put(const QString &rel, const QString &text) { writeFile(dir.filePath(rel), toCp1251(text)); }

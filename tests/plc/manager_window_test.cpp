@@ -77,7 +77,6 @@ protected:
     void SetUp() override
     {
         GlobalsFixture::SetUp();
-        PLCCount = 0;
         ASSERT_TRUE(LoadTagTables(nullptr));
         clockScope = std::make_unique<ClockScope>(clock);
         ASSERT_TRUE(copySite(dir.path()));

@@ -1,6 +1,14 @@
 #include "support/TestSupport.h"
 
-#include "tags/My_SCADA_ToolsUnit.h"
+#include "monitor/journal/EventJournal.h"
+#include "monitor/lists/ChenListCore.h"
+#include "monitor/project/NetTree.h"
+#include "monitor/project/ProjectGlobals.h"
+#include "platform/Diagnostics.h"
+#include "plc/manager/NetConfig.h"
+#include "tags/ListComand.h"
+#include "tags/ListEvents.h"
+#include "tags/StationTable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,10 +60,15 @@ namespace {
 void resetAll()
 {
     ResetStationTable();
+    ResetNetConfigGlobals();
     ClrListComand();
     ListComand.QueueLen = 0;
     ClrListAction();
     ResetDiagnostics();
+    ResetProjectGlobals();
+    ResetNetHeader();
+    ResetChenListGlobals();
+    ResetEventJournalGlobals();
 }
 } // namespace
 

@@ -44,7 +44,9 @@ private:
     QStringList lines_;
 };
 
-// Resets the station table, the command and action lists and the diagnostics before and after each test.
+// Resets every group of process-wide state before and after each test: the station table and settings, the PLC
+// manager's network header, the command and action lists, the diagnostics, the monitor's project, network header,
+// channel-list and event-journal globals.
 class GlobalsFixture : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -10,6 +10,8 @@ namespace scada {
 
 TNetHeaderRec NetHeader;
 
+void ResetNetHeader() { NetHeader = {}; }
+
 const TRecordNet *NetTree::record(int i) const
 {
     return i >= 0 && i < static_cast<int>(records.size()) ? records[static_cast<size_t>(i)].get() : nullptr;

@@ -16,6 +16,8 @@ namespace scada {
 
 // The [Connection] header as the monitor read it.
 extern TNetHeaderRec NetHeader;
+// Back to the initial value (tests).
+void ResetNetHeader();
 
 struct NetTree {
     TreeModel tree;

@@ -16,6 +16,11 @@ namespace scada {
 TNetHeaderRec PLCNetHeader;
 int PLCCount = 0;
 
+void ResetNetConfigGlobals()
+{
+    PLCNetHeader = {};
+    PLCCount = 0;
+}
 
 TNetHeaderRec ReadNetHeader(const IniFile &ini)
 {

@@ -25,7 +25,8 @@ struct TNetHeaderRec {
 extern TNetHeaderRec PLCNetHeader;
 // Stations loaded from the network configuration (0..5).
 extern int PLCCount;
-
+// Back to the initial values of the two (tests).
+void ResetNetConfigGlobals();
 
 struct NetTreeNode {
     QString caption;
