@@ -42,10 +42,7 @@ protected:
     void SetUp() override
     {
         MonitorFixture::SetUp();
-        ASSERT_TRUE(LoadTagTables(nullptr));
-        ASSERT_TRUE(CopySite(dir.path()));
-        SetPathGlobals(dir.path());
-        LoadNetConfig(findPath(PathProject, QStringLiteral("NETCONFIG.CFG")));
+        ASSERT_NO_FATAL_FAILURE(useSiteCopy());
         makeForm();
     }
     void TearDown() override

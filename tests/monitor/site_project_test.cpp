@@ -27,11 +27,7 @@ protected:
     void SetUp() override
     {
         MonitorFixture::SetUp();
-        ASSERT_TRUE(LoadTagTables(nullptr));
-        ASSERT_TRUE(CopySite(dir.path()));
-        SetPathGlobals(dir.path());
-        // The PLC manager fills the station table first, as at start-up.
-        LoadNetConfig(findPath(PathProject, QStringLiteral("NETCONFIG.CFG")));
+        ASSERT_NO_FATAL_FAILURE(useSiteCopy());
     }
     ScriptedPromptsScope prompts;
 };

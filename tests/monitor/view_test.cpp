@@ -43,10 +43,7 @@ protected:
     void SetUp() override
     {
         MonitorFixture::SetUp();
-        ASSERT_TRUE(LoadTagTables(nullptr));
-        ASSERT_TRUE(CopySite(dir.path()));
-        SetPathGlobals(dir.path());
-        LoadNetConfig(findPath(PathProject, QStringLiteral("NETCONFIG.CFG")));
+        ASSERT_NO_FATAL_FAILURE(useSiteCopy());
         form = std::make_unique<TViewTegForm>();
         form->create(dir.path(), false);
     }
