@@ -33,7 +33,6 @@ int PlotInterval = 1;
 int PlotRingBuf = 1440;
 bool PlotSaveActive = false;
 int PlotSaveInterval = 120;
-bool DispMode = false;
 bool DemoMode = false;
 bool ManualControl = false;
 bool NetEnabled = false;
@@ -44,7 +43,6 @@ int PlcPort = -1;
 int UdpHostA = -1, UdpHostB = -1, UdpHostC = -1, UdpHostD = -1;
 int HostD = -1;
 bool MailAlarms = false;
-bool AlphaBlendOn = false;
 bool AlarmReset = false;
 int IconMode = 0;
 int NameMode = 1;
@@ -52,7 +50,7 @@ bool CutPointName = false;
 int TreeLevel = 2;
 QString ProtocolName;
 
-QString PathExe, PathSystem, PathProject, PathINI, PathARC, PathResource, PathObjects;
+QString PathExe, PathSystem, PathProject, PathINI, PathARC, PathObjects;
 
 void SetPathGlobals(const QString &programFolder)
 {
@@ -64,7 +62,6 @@ void SetPathGlobals(const QString &programFolder)
     PathProject = scada::findPath(base, QStringLiteral("System\\Project"));
     PathINI = scada::findPath(base, QStringLiteral("System\\INI"));
     PathARC = scada::findPath(base, QStringLiteral("ARC"));
-    PathResource = scada::findPath(base, QStringLiteral("System\\Resource"));
     PathObjects = scada::findPath(base, QStringLiteral("System\\Objects"));
 }
 
@@ -92,7 +89,6 @@ void ResetStationTable()
     PlotRingBuf = 1440;
     PlotSaveActive = false;
     PlotSaveInterval = 120;
-    DispMode = false;
     DemoMode = false;
     ManualControl = false;
     NetEnabled = false;
@@ -103,7 +99,6 @@ void ResetStationTable()
     UdpHostA = UdpHostB = UdpHostC = UdpHostD = -1;
     HostD = -1;
     MailAlarms = false;
-    AlphaBlendOn = false;
     AlarmReset = false;
     IconMode = 0;
     NameMode = 1;
@@ -115,7 +110,6 @@ void ResetStationTable()
     PathProject.clear();
     PathINI.clear();
     PathARC.clear();
-    PathResource.clear();
     PathObjects.clear();
 }
 

@@ -74,7 +74,6 @@ extern int PlotInterval;
 extern int PlotRingBuf;
 extern bool PlotSaveActive;
 extern int PlotSaveInterval;
-extern bool DispMode;
 extern bool DemoMode;
 extern bool ManualControl;
 extern bool NetEnabled;
@@ -85,7 +84,6 @@ extern int PlcPort;
 extern int UdpHostA, UdpHostB, UdpHostC, UdpHostD;
 extern int HostD;
 extern bool MailAlarms;
-extern bool AlphaBlendOn;
 extern bool AlarmReset;
 extern int IconMode;
 extern int NameMode;
@@ -94,7 +92,7 @@ extern int TreeLevel;
 extern QString ProtocolName;
 
 // Path globals. PathExe ends with "/", the others without. The system's "System\INI" is "System/INI".
-extern QString PathExe, PathSystem, PathProject, PathINI, PathARC, PathResource, PathObjects;
+extern QString PathExe, PathSystem, PathProject, PathINI, PathARC, PathObjects;
 // Sets every path global from the program folder.
 void SetPathGlobals(const QString &programFolder);
 
