@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -379,6 +380,18 @@ void transfer(MailSender::Transfer &t, MailOutcome &outcome, QString &error)
         ReportException(kSenderClass, *t.fault);
 }
 
+// Reports the exception being handled on the worker; call only inside a catch block. A report needs memory for
+// its text and its way to the exception line; where even that fails, a fixed line, which needs none, goes to the
+// standard error.
+void reportOnWorker(const char *lastResort) noexcept
+{
+    try {
+        ReportCurrentException(kSenderClass);
+    } catch (...) {
+        std::fputs(lastResort, stderr);
+    }
+}
+
 // The worker thread. Nothing may escape it: an exception leaving a std::thread ends the program.
 void run(MailSender::Transfer &t) noexcept
 {
@@ -387,15 +400,14 @@ void run(MailSender::Transfer &t) noexcept
     try {
         transfer(t, outcome, error);
     } catch (...) {
-        try {
-            ReportCurrentException(kSenderClass);
-            error = QStringLiteral("внутренняя ошибка");
-        } catch (...) {
-        }
+        error = QStringLiteral("внутренняя ошибка"); // a static text: taking it allocates nothing and cannot fail
+        reportOnWorker("scada::MailSender> the transfer failed and the failure could not be described\n");
     }
     try {
         t.postFinished(outcome, error);
     } catch (...) {
+        // The owner does not hear of the end and stays busy until it is stopped: said where it can be.
+        reportOnWorker("scada::MailSender> the end of the transfer could not be handed to its owner\n");
     }
     t.markEnded(outcome);
 }
