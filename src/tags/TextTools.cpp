@@ -52,6 +52,14 @@ QByteArray TrimBytes(const QByteArray &s)
     return s.mid(b, e - b);
 }
 
+QByteArray asciiUpper(QByteArray s)
+{
+    for (char &c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
 void GetWord(const QByteArray &line, int &pos, QByteArray &token)
 {
     SetLastProc("GetWord");

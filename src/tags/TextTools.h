@@ -12,6 +12,8 @@ namespace scada {
 int HexDigitValue(char c);
 // The text without the characters at or below a blank at either end, as the system trims.
 QByteArray TrimBytes(const QByteArray &s);
+// ASCII letters only are upper-cased; other bytes (Windows-1251 letters among them) stay as they are.
+QByteArray asciiUpper(QByteArray s);
 
 void GetWord(const QByteArray &line, int &pos, QByteArray &token);
 void GetUndWord(const QByteArray &line, int &pos, QByteArray &token);

@@ -1,7 +1,7 @@
 #include "plc/server/ClientList.h"
 
 #include "platform/Codec1251.h"
-#include "plc/server/Translator.h"
+#include "tags/TextTools.h"
 
 #include <algorithm>
 #include <mutex>

@@ -17,14 +17,6 @@
 
 namespace scada {
 
-QByteArray asciiUpper(QByteArray s)
-{
-    for (char &c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 int strToIntDef(const QByteArray &s, int def)
 {
     if (s.isEmpty())

@@ -95,8 +95,6 @@ private:
     std::atomic<int> datInterval_{10};
 };
 
-// ASCII letters only are upper-cased; other bytes stay as they are.
-QByteArray asciiUpper(QByteArray s);
 // Decimal with an optional sign; `def` when the text is not such a number or does not fit.
 int strToIntDef(const QByteArray &s, int def);
 
