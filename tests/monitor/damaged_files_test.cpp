@@ -13,6 +13,7 @@
 #include "platform/plot/PlotModel.h"
 #include "plc/manager/NetConfig.h"
 #include "plc/settings/PlcSettings.h"
+#include "support/ChannelRows.h"
 #include "support/DamagedFiles.h"
 #include "tags/StationTable.h"
 
@@ -59,11 +60,8 @@ protected:
         SetPathGlobals(dir.path() + QLatin1Char('/'));
         QDir().mkpath(PathObjects);
         QDir().mkpath(dir.filePath(QStringLiteral("gGraph")));
-        ListRow r;
-        r.Caption = QStringLiteral("Ряд");
-        r.SubItems = {QStringLiteral("0.10"), QStringLiteral("Параметр"), QStringLiteral("°C"), QStringLiteral("0"),
-                      QStringLiteral("100"), QStringLiteral("0"), QStringLiteral("1")};
-        graphRows.add(r);
+        graphRows.add(graphChannelRow(QStringLiteral("Ряд"), QStringLiteral("0.10"),
+                                      {.kind = QStringLiteral("Параметр"), .checked = false}));
     }
 
     std::vector<Kind> kinds()
