@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/KeyPad.h"
+#include "platform/widgets/Label.h"
 #include "platform/widgets/NumberDisplays.h"
 
 #include <QLineEdit>

@@ -8,6 +8,7 @@
 #include "support/OwnedProcess.h"
 #include "support/TestSupport.h"
 #include "support/XServer.h"
+#include "tags/Address_Unit.h"
 
 #include <QApplication>
 #include <QGuiApplication>
