@@ -2,6 +2,7 @@
 
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
+#include "platform/ModalRunner.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Named.h"
 #include "platform/widgets/ShapeOutline.h"
