@@ -8,6 +8,7 @@
 #include "platform/ExceptionLine.h"
 #include "platform/OleDate.h"
 #include "platform/plot/PlotWidget.h"
+#include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/ColumnFit.h"
 #include "platform/widgets/Named.h"
 #include "platform/widgets/SevenSegmentClock.h"
@@ -422,7 +423,7 @@ void ArcPageView::apply(const ArcPage::View &v)
     Lab_CountChen->setVisible(v.LabelChCount);
     if (ComboBoxARC->currentIndex() != v.ComboBoxARC)
         ComboBoxARC->setCurrentIndex(v.ComboBoxARC);
-    showStations(v);
+    setChangedItems(ComBoxPLC_Dat_ARC, v.ComBoxPLC_Dat_ARC, v.ComBoxPLC_Dat_ARCIndex);
     PanelARC->setVisible(v.PanelARC);
     setText(Label_Info_ARC, v.Label_Info_ARC);
     setText(Label_StartArc, u.Label_StartArc);
@@ -457,20 +458,6 @@ void ArcPageView::apply(const ArcPage::View &v)
         showBar(u.period);
     shown_ = v;
     shownValid_ = true;
-}
-
-// The station box: its items refilled when the stations differ, then the chosen one.
-void ArcPageView::showStations(const ArcPage::View &v)
-{
-    QStringList shown;
-    for (int i = 0; i < ComBoxPLC_Dat_ARC->count(); ++i)
-        shown << ComBoxPLC_Dat_ARC->itemText(i);
-    if (shown != v.ComBoxPLC_Dat_ARC) {
-        ComBoxPLC_Dat_ARC->clear();
-        ComBoxPLC_Dat_ARC->addItems(v.ComBoxPLC_Dat_ARC);
-    }
-    if (ComBoxPLC_Dat_ARC->currentIndex() != v.ComBoxPLC_Dat_ARCIndex)
-        ComBoxPLC_Dat_ARC->setCurrentIndex(v.ComBoxPLC_Dat_ARCIndex);
 }
 
 void ArcPageView::showPeriod(const ArcClient::View &u)

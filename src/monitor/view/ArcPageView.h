@@ -87,7 +87,6 @@ private:
     void showState();
     void operatorMoved();
     void apply(const ArcPage::View &v);
-    void showStations(const ArcPage::View &v);
     void showPeriod(const ArcClient::View &u);
     void showBar(const ArcPeriod &period);
 

@@ -7,6 +7,7 @@
 #include "platform/Prompts.h"
 #include "platform/widgets/Named.h"
 #include "platform/WindowGeometry.h"
+#include "platform/widgets/ApplyChanged.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -22,17 +23,6 @@
 namespace scada {
 
 TARC_Events_Form *ARC_Events_Form = nullptr;
-
-namespace {
-
-template <class W>
-void setChangedText(W *w, const QString &text)
-{
-    if (w->text() != text)
-        w->setText(text);
-}
-
-} // namespace
 
 QVariant TARC_Events_Form::Colors::data(const QModelIndex &index, int role) const
 {
@@ -158,15 +148,7 @@ void TARC_Events_Form::apply(const ArcEventsCore::View &v)
         return;
     if (ComboBoxARC->currentIndex() != v.ComboBoxARC)
         ComboBoxARC->setCurrentIndex(v.ComboBoxARC);
-    QStringList shown;
-    for (int i = 0; i < ComBoxPLC_Dat_ARC->count(); ++i)
-        shown << ComBoxPLC_Dat_ARC->itemText(i);
-    if (shown != v.ComBoxPLC_Dat_ARC) {
-        ComBoxPLC_Dat_ARC->clear();
-        ComBoxPLC_Dat_ARC->addItems(v.ComBoxPLC_Dat_ARC);
-    }
-    if (ComBoxPLC_Dat_ARC->currentIndex() != v.ComBoxPLC_Dat_ARCIndex)
-        ComBoxPLC_Dat_ARC->setCurrentIndex(v.ComBoxPLC_Dat_ARCIndex);
+    setChangedItems(ComBoxPLC_Dat_ARC, v.ComBoxPLC_Dat_ARC, v.ComBoxPLC_Dat_ARCIndex);
     setChangedText(Label_StartArc, v.Label_StartArc);
     setChangedText(Label_EndArc, v.Label_EndArc);
     setChangedText(Label_ErrArcLoad, v.Label_ErrArcLoad);

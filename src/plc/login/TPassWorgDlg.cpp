@@ -2,6 +2,7 @@
 
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
+#include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/KeyPad.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Leds.h"
@@ -45,12 +46,6 @@ QLineEdit *dlgField(const QString &name, QWidget *parent, bool readOnly)
     e->setObjectName(name);
     e->setReadOnly(readOnly);
     return e;
-}
-
-void setTextIfChanged(QLineEdit *e, const QString &text)
-{
-    if (e->text() != text)
-        e->setText(text);
 }
 
 } // namespace
@@ -255,10 +250,10 @@ void TPassWorgDlg::refresh()
 {
     const PassWorgView &v = core_.view();
     setWindowTitle(v.caption);
-    setTextIfChanged(password_, v.password);
+    setChangedText(password_, v.password);
     labelMessInPass_->setText(v.labelMessInPass);
-    setTextIfChanged(editOperator_, v.editOperator);
-    setTextIfChanged(editDop_, v.editDop);
+    setChangedText(editOperator_, v.editOperator);
+    setChangedText(editDop_, v.editDop);
     passwordPanel_->setEnabled(v.passwordPanelEnabled);
     applyBtn_->setEnabled(v.applyEnabled);
     endPanel_->setVisible(v.endPanelVisible);
@@ -292,8 +287,8 @@ void TPassWorgDlg::refreshEditor()
     }
     if (editor_->selectedRow() >= 0)
         listPass_->setCurrentCell(editor_->selectedRow(), 1);
-    setTextIfChanged(operatorEdit_, editor_->name());
-    setTextIfChanged(intPassEdit_, editor_->password());
+    setChangedText(operatorEdit_, editor_->name());
+    setChangedText(intPassEdit_, editor_->password());
     levelCombo_->setCurrentIndex(editor_->level());
     changeBtn_->setEnabled(editor_->changeEnabled());
     delBtn_->setEnabled(editor_->deleteEnabled());
