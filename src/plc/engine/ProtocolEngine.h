@@ -149,7 +149,7 @@ public:
     ProtocolEngineHooks hooks;
 
     // --- What the window shows ------------------------------------------------------------------------------
-    ProtocolView view() const { return c_; }
+    const ProtocolView &view() const { return c_; }
     const ProtocolState &state() const { return s_; }
     const ProtocolScript &script() const { return List_Protocol; }
     // The engine's command queue, oldest line first.

@@ -689,7 +689,7 @@ void TPLC_Form::showStationProperties()
 
 void TPLC_Form::showEngine()
 {
-    const ProtocolView e = core_.engine().view();
+    const ProtocolView &e = core_.engine().view();
     const QByteArray &frame = core_.engine().state().ProtFrame;
     if (shownEngine_ && *shownEngine_ == e && shownFrame_ == frame)
         return;
