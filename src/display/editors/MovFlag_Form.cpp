@@ -124,10 +124,9 @@ void TMovFlag_Form::FormShow()
 void TMovFlag_Form::applyView()
 {
     const scada::MovFlagView &v = core_.view();
-    if (shownValid_ && v == shown_)
+    if (!shown_.stale(v))
         return;
-    const bool all = !shownValid_;
-    auto changed = [&](auto member) { return all || v.*member != shown_.*member; };
+    auto changed = [&](auto part) { return shown_.changed(v, part); };
     using V = scada::MovFlagView;
     if (changed(&V::ServiceModeBox))
         ServiceMode->setChecked(v.ServiceModeBox);
@@ -163,8 +162,7 @@ void TMovFlag_Form::applyView()
         Led_Modify->setActive(v.Modify);
     if (changed(&V::Edit_F))
         Edit_F->setText(v.Edit_F);
-    shown_ = v;
-    shownValid_ = true;
+    shown_.remember(v);
 }
 
 void TMovFlag_Form::SpBut_ONClick()

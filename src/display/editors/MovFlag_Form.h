@@ -2,6 +2,7 @@
 // The flag editor window "Изменить бит": an operator switches one discrete channel on or off.
 #include "display/editors/EditorWidgets.h"
 #include "display/editors/MovFlagCore.h"
+#include "platform/widgets/ApplyChanged.h"
 
 #include <QDialog>
 
@@ -63,8 +64,7 @@ private:
     // Writes what changed in the core's view since the last one shown.
     void applyView();
     scada::MovFlagCore core_;
-    scada::MovFlagView shown_;
-    bool shownValid_ = false; // shown_ is what the controls show
+    scada::ShownView<scada::MovFlagView> shown_;
 };
 
 extern TMovFlag_Form *MovFlag_Form;

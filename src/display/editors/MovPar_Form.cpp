@@ -142,10 +142,9 @@ void TMovPar_Form::FormShow()
 void TMovPar_Form::applyView()
 {
     const scada::MovParView &v = core_.view();
-    if (shownValid_ && v == shown_)
+    if (!shown_.stale(v))
         return;
-    const bool all = !shownValid_;
-    auto changed = [&](auto member) { return all || v.*member != shown_.*member; };
+    auto changed = [&](auto part) { return shown_.changed(v, part); };
     using V = scada::MovParView;
     syncing_ = true;
     if (changed(&V::ServiceModeBox))
@@ -210,8 +209,7 @@ void TMovPar_Form::applyView()
     }
     if (changed(&V::Edit_F))
         Edit_F->setText(v.Edit_F);
-    shown_ = v;
-    shownValid_ = true;
+    shown_.remember(v);
     syncing_ = false;
 }
 

@@ -2,6 +2,7 @@
 // The setpoint editor window "Изменить параметр": an operator enters a new value for one analog channel.
 #include "display/editors/EditorWidgets.h"
 #include "display/editors/MovParCore.h"
+#include "platform/widgets/ApplyChanged.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -74,8 +75,7 @@ private:
     // Writes what changed in the core's view since the last one shown.
     void applyView();
     scada::MovParCore core_;
-    scada::MovParView shown_;
-    bool shownValid_ = false; // shown_ is what the controls show
+    scada::ShownView<scada::MovParView> shown_;
     bool syncing_ = false;
 };
 

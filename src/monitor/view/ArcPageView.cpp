@@ -31,13 +31,6 @@ namespace scada {
 
 namespace {
 
-template <class W>
-void setText(W *w, const QString &text)
-{
-    if (w->text() != text)
-        w->setText(text);
-}
-
 void setGauge(QProgressBar *bar, int max, int value)
 {
     bar->setMaximum(std::max(max, 1));
@@ -408,15 +401,15 @@ void ArcPageView::showState()
 
 // A box or calendar the operator moved may no longer show the page's state, though the state did not change: the
 // next view is applied whole, which puts it back where the page has it.
-void ArcPageView::operatorMoved() { shownValid_ = false; }
+void ArcPageView::operatorMoved() { shown_.forget(); }
 
 void ArcPageView::apply(const ArcPage::View &v)
 {
-    if (shownValid_ && v == shown_)
+    if (!shown_.stale(v))
         return;
     const ArcClient::View &u = v.client;
-    setText(Label_Arc_1, v.Label_Arc_1);
-    setText(Lab_CountChen, v.Lab_CountChen);
+    setChangedText(Label_Arc_1, v.Label_Arc_1);
+    setChangedText(Lab_CountChen, v.Lab_CountChen);
     But_ChARC->setEnabled(v.But_ChARC);
     But_ChARC_Esc->setEnabled(v.But_ChARC_Esc);
     LabelChCount->setVisible(v.LabelChCount);
@@ -425,39 +418,38 @@ void ArcPageView::apply(const ArcPage::View &v)
         ComboBoxARC->setCurrentIndex(v.ComboBoxARC);
     setChangedItems(ComBoxPLC_Dat_ARC, v.ComBoxPLC_Dat_ARC, v.ComBoxPLC_Dat_ARCIndex);
     PanelARC->setVisible(v.PanelARC);
-    setText(Label_Info_ARC, v.Label_Info_ARC);
-    setText(Label_StartArc, u.Label_StartArc);
-    setText(Label_EndArc, u.Label_EndArc);
+    setChangedText(Label_Info_ARC, v.Label_Info_ARC);
+    setChangedText(Label_StartArc, u.Label_StartArc);
+    setChangedText(Label_EndArc, u.Label_EndArc);
     But_Info_ARC->setEnabled(u.But_Info_ARC);
-    setText(Lab_Folders, u.Lab_Folders);
-    setText(Lab_Files, u.Lab_Files);
-    setText(Lab_DeysARC, u.Lab_DeysARC);
+    setChangedText(Lab_Folders, u.Lab_Folders);
+    setChangedText(Lab_Files, u.Lab_Files);
+    setChangedText(Lab_DeysARC, u.Lab_DeysARC);
     Plot_Time->setVisible(u.Plot_Time);
     Panel_Progress->setVisible(u.Panel_Progress);
     setGauge(Progress_Info_Chen, u.Progress_Info_ChenMax, u.Progress_Info_Chen);
     setGauge(Progress_Info_Blok, u.Progress_Info_BlokMax, u.Progress_Info_Blok);
     setGauge(Progress_Info_ARC, ArcClient::kActivityMax, u.Progress_Info_ARC);
     setGauge(ProgressBar, u.ProgressBarMax, u.ProgressBar);
-    setText(Lab_Defr, u.Lab_Defr);
+    setChangedText(Lab_Defr, u.Lab_Defr);
     PanelPeriod->setVisible(u.PanelPeriod);
     SpButtARCLoad->setVisible(u.SpButtARCLoad);
     SpButtARCLoad->setEnabled(u.SpButtARCLoadEnabled);
     ArcAbortCikle->setVisible(u.ArcAbortCikle);
     PanelDAT->setVisible(u.PanelDAT);
     Key_ARC_Tab->setEnabled(u.Key_ARC_Tab);
-    setText(LabErrARC, u.LabErrARC);
+    setChangedText(LabErrARC, u.LabErrARC);
     Panel_DopARC->setVisible(v.Panel_DopARC);
     SpBut_DopARC->setVisible(!v.Panel_DopARC);
     SpBut_noDopARC->setVisible(v.Panel_DopARC);
-    setText(Edit_mess_ARC, u.Edit_mess_ARC);
-    setText(Edit_Info_ARC, u.Edit_Info_ARC);
-    setText(EditErrARC, u.EditErrARC);
-    setText(CT_ARC, RunTimeText(u.CT_ARC));
+    setChangedText(Edit_mess_ARC, u.Edit_mess_ARC);
+    setChangedText(Edit_Info_ARC, u.Edit_Info_ARC);
+    setChangedText(EditErrARC, u.EditErrARC);
+    setChangedText(CT_ARC, RunTimeText(u.CT_ARC));
     showPeriod(u);
-    if (!shownValid_ || u.period != shown_.client.period)
+    if (!shown_.last() || u.period != shown_.last()->client.period)
         showBar(u.period);
-    shown_ = v;
-    shownValid_ = true;
+    shown_.remember(v);
 }
 
 void ArcPageView::showPeriod(const ArcClient::View &u)
@@ -473,15 +465,15 @@ void ArcPageView::showPeriod(const ArcClient::View &u)
     }
     ClockInterval->setSeconds(p.interval);
     CheckARC->setVisible(p.presetShown >= 0);
-    setText(Label_Start, u.Label_Start);
-    setText(Label_End, u.Label_End);
-    setText(Lab_Deys, u.Lab_Deys);
-    setText(LabelPointCount, u.LabelPointCount);
+    setChangedText(Label_Start, u.Label_Start);
+    setChangedText(Label_End, u.Label_End);
+    setChangedText(Lab_Deys, u.Lab_Deys);
+    setChangedText(LabelPointCount, u.LabelPointCount);
     if (const QString sheet = colorSheet(u.LabelPointCountColor); LabelPointCount->styleSheet() != sheet)
         LabelPointCount->setStyleSheet(sheet);
-    setText(LabelBlocksCount, u.LabelBlocksCount);
-    setText(LabSetBloks, u.LabSetBloks);
-    setText(LabelALLPointCount, u.LabelALLPointCount);
+    setChangedText(LabelBlocksCount, u.LabelBlocksCount);
+    setChangedText(LabSetBloks, u.LabSetBloks);
+    setChangedText(LabelALLPointCount, u.LabelALLPointCount);
 }
 
 // IndicacionLongARC's picture: the archive's extent, the start and the end on one time axis.

@@ -5,6 +5,7 @@
 // timer `Timer_Info_ARC` runs the archive client while a job runs.
 #include "monitor/archive/ArcPage.h"
 
+#include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/HandedWindow.h"
 
 #include <QPointer>
@@ -97,8 +98,7 @@ private:
     std::vector<QPointer<TGraphForm>> plots_;
     AxisEditor *axisEditor_ = nullptr;
     bool showing_ = false;
-    ArcPage::View shown_;     // what the controls show
-    bool shownValid_ = false; // false: the next view is applied whole
+    ShownView<ArcPage::View> shown_;
 };
 
 // An archive plot in a trend window: the window's archive panel, its name and properties, the archive channel rows

@@ -219,7 +219,7 @@ void StructurePage::bind()
     connect(SpinLevelTree, &QSpinBox::valueChanged, this, guarded(SpinLevelTree, [this](int v) {
         if (v == core_.view().SpinLevelTree)
             return;
-        shownValid_ = false;
+        shown_.forget();
         core_.SpinLevelTreeChange(v);
     }));
     connect(LevelTreeUp, &QPushButton::pressed, this, guarded(LevelTreeUp, [this] { core_.LevelTreeUpMouseDown(); }));
@@ -261,20 +261,16 @@ void StructurePage::showTexts() { apply(core_.view()); }
 
 void StructurePage::apply(const ViewTegCore::View &v)
 {
-    if (shownValid_ && v == shown_)
+    if (!shown_.stale(v))
         return;
-    auto setText = [](auto *w, const QString &t) {
-        if (w->text() != t)
-            w->setText(t);
-    };
-    setText(LabFullNode, v.LabFullNode);
-    setText(Label_CaptionCh, v.Label_CaptionCh);
-    setText(Edit_DatCh, v.Edit_DatCh);
-    setText(Edit_AddrCh, v.Edit_AddrCh);
-    setText(Edit_nProject, v.Edit_nProject);
+    setChangedText(LabFullNode, v.LabFullNode);
+    setChangedText(Label_CaptionCh, v.Label_CaptionCh);
+    setChangedText(Edit_DatCh, v.Edit_DatCh);
+    setChangedText(Edit_AddrCh, v.Edit_AddrCh);
+    setChangedText(Edit_nProject, v.Edit_nProject);
     setColumn(ValueListNet, v.ValueListNet);
     setColumn(ValueListChenal, v.ValueListChenal);
-    if (!shownValid_ || v.ImageChen != shown_.ImageChen)
+    if (shown_.changed(v, &ViewTegCore::View::ImageChen))
         ImageChen->setPixmap(ProjectIcon32(v.ImageChen));
     Label_MessPro2->setVisible(v.Label_MessPro2);
     if (ChekTypeIcons->currentIndex() != v.ChekTypeIcons)
@@ -284,8 +280,7 @@ void StructurePage::apply(const ViewTegCore::View &v)
     ChekPointName->setChecked(v.ChekPointName);
     if (SpinLevelTree->value() != v.SpinLevelTree)
         SpinLevelTree->setValue(v.SpinLevelTree);
-    shown_ = v;
-    shownValid_ = true;
+    shown_.remember(v);
 }
 
 } // namespace scada

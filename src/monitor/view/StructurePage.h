@@ -3,6 +3,7 @@
 // property grid of the selected channel, its live value, and the display settings of node names.
 #include "monitor/project/ViewTegCore.h"
 #include "monitor/view/PanePair.h"
+#include "platform/widgets/ApplyChanged.h"
 
 #include <QStandardItemModel>
 #include <QWidget>
@@ -54,8 +55,7 @@ private:
 
     ViewTegCore &core_;
     QStandardItemModel netModel_, projectModel_;
-    ViewTegCore::View shown_; // what the controls show
-    bool shownValid_ = false; // false: the next view is applied whole
+    ShownView<ViewTegCore::View> shown_;
 };
 
 } // namespace scada

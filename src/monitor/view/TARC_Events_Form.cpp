@@ -144,7 +144,7 @@ void TARC_Events_Form::showState() { apply(core_.view()); }
 
 void TARC_Events_Form::apply(const ArcEventsCore::View &v)
 {
-    if (shownValid_ && v == shown_)
+    if (!shown_.stale(v))
         return;
     if (ComboBoxARC->currentIndex() != v.ComboBoxARC)
         ComboBoxARC->setCurrentIndex(v.ComboBoxARC);
@@ -161,8 +161,7 @@ void TARC_Events_Form::apply(const ArcEventsCore::View &v)
     Progress_Info_ARC->setVisible(v.Progress_Info_ARC_visible);
     Progress_Info_ARC->setValue(std::clamp(v.Progress_Info_ARC, 0, ArcEventsCore::kProgressMax));
     showDays(v);
-    shown_ = v;
-    shownValid_ = true;
+    shown_.remember(v);
 }
 
 // The day list refilled when its texts differ; the operator's ticks stay in the list between refills.

@@ -3,6 +3,7 @@
 // and decoded against the monitor's project tree into one sorted, coloured list, and its export. The window binds
 // its controls to its core (ArcEventsCore); its two timers run the core's day-list and load ticks while on.
 #include "monitor/archive/ArcEvents.h"
+#include "platform/widgets/ApplyChanged.h"
 
 #include <QIdentityProxyModel>
 #include <QTimer>
@@ -60,8 +61,7 @@ private:
     ArcEventsCore core_;
     Colors colors_;
     bool filling_ = false;
-    ArcEventsCore::View shown_; // what the controls show
-    bool shownValid_ = false;   // false: the next view is applied whole
+    ShownView<ArcEventsCore::View> shown_;
 };
 
 // The window instance, created once by the program entry (nullptr before that and in tests that do not create it).

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace scada {
 
@@ -29,5 +30,26 @@ inline void setChangedItems(QComboBox *box, const QStringList &items, int index)
     if (box->currentIndex() != index)
         box->setCurrentIndex(index);
 }
+
+// What a window last showed of its core's view. Until it has shown one, and after forget() (the operator moved a
+// control the view drives, so the control may no longer show it), the next view is applied whole.
+template <class V>
+class ShownView {
+public:
+    // Whether `now` must be applied at all.
+    bool stale(const V &now) const { return !last_ || *last_ != now; }
+    // Whether one part of `now` must be written to its controls.
+    template <class P>
+    bool changed(const V &now, P V::*part) const
+    {
+        return !last_ || now.*part != (*last_).*part;
+    }
+    const V *last() const { return last_ ? &*last_ : nullptr; }
+    void remember(const V &now) { last_ = now; }
+    void forget() { last_.reset(); }
+
+private:
+    std::optional<V> last_;
+};
 
 } // namespace scada

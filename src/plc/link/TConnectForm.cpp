@@ -59,10 +59,10 @@ struct Field {
 
 // Writes every field that differs from what the controls show (all of them the first time).
 template <typename W, typename T, size_t N, typename Set>
-void applyFields(const Field<W, T> (&fields)[N], const ConnectView &now, const ConnectView &shown, bool all, Set set)
+void applyFields(const Field<W, T> (&fields)[N], const ConnectView &now, const ShownView<ConnectView> &shown, Set set)
 {
     for (const Field<W, T> &f : fields)
-        if (all || now.*f.member != shown.*f.member)
+        if (shown.changed(now, f.member))
             set(f.control, now.*f.member);
 }
 
@@ -462,10 +462,9 @@ void TConnectForm::refresh()
 
 void TConnectForm::applyView(const ConnectView &v)
 {
-    if (shownValid_ && v == shown_)
+    if (!shown_.stale(v))
         return;
-    const bool all = !shownValid_;
-    auto changed = [&](auto member) { return all || v.*member != shown_.*member; };
+    auto changed = [&](auto part) { return shown_.changed(v, part); };
     refreshing_ = true;
     if (changed(&ConnectView::typeIndex))
         ComBoxTypeConnect->setCurrentIndex(v.typeIndex);
@@ -499,37 +498,36 @@ void TConnectForm::applyView(const ConnectView &v)
         LabelErrAddr->setVisible(v.LabelErrAddr);
     if (changed(&ConnectView::Parol_Text))
         Parol_Text->setVisible(v.Parol_Text);
-    applyNumbers(v, all);
-    applyLamps(v, all);
+    applyNumbers(v);
+    applyLamps(v);
     if (changed(&ConnectView::logSerial)) {
         ModemMemo->setPlainText(core_.log().join(QLatin1Char('\n')));
         ModemMemo->verticalScrollBar()->setValue(ModemMemo->verticalScrollBar()->maximum());
     }
-    shown_ = v;
-    shownValid_ = true;
+    shown_.remember(v);
     refreshing_ = false;
 }
 
-void TConnectForm::applyNumbers(const ConnectView &v, bool all)
+void TConnectForm::applyNumbers(const ConnectView &v)
 {
     const Field<QSpinBox, int> boxes[] = {{UDPH_A, &ConnectView::UDPH_A}, {UDPH_B, &ConnectView::UDPH_B},
                                           {UDPH_C, &ConnectView::UDPH_C}, {UDPH_D, &ConnectView::UDPH_D},
                                           {UDPH_Port, &ConnectView::UDPH_Port}, {Host_D, &ConnectView::Host_D}};
-    applyFields(boxes, v, shown_, all, [](QSpinBox *w, int x) { w->setValue(x); });
+    applyFields(boxes, v, shown_, [](QSpinBox *w, int x) { w->setValue(x); });
     const Field<QLineEdit, QString> edits[] = {{Edit_Send, &ConnectView::Edit_Send}, {Edit_Res, &ConnectView::Edit_Res}};
-    applyFields(edits, v, shown_, all, [](QLineEdit *w, const QString &x) { w->setText(x); });
+    applyFields(edits, v, shown_, [](QLineEdit *w, const QString &x) { w->setText(x); });
     const Field<QLabel, QString> counts[] = {{UDP_Tx_Count, &ConnectView::UDP_Tx_Count},
                                              {UDP_Rx_Count, &ConnectView::UDP_Rx_Count}};
-    applyFields(counts, v, shown_, all, [](QLabel *w, const QString &x) { w->setText(x); });
+    applyFields(counts, v, shown_, [](QLabel *w, const QString &x) { w->setText(x); });
     const Field<QLabel, int> steps[] = {{Out_Proc, &ConnectView::Out_Proc}, {Out_Step, &ConnectView::Out_Step}};
-    applyFields(steps, v, shown_, all, [](QLabel *w, int x) { w->setText(QString::number(x)); });
+    applyFields(steps, v, shown_, [](QLabel *w, int x) { w->setText(QString::number(x)); });
     const Field<QCheckBox, bool> checks[] = {{ProtocolCheck, &ConnectView::ProtocolCheck},
                                              {ProtocolCheckText, &ConnectView::ProtocolCheckText},
                                              {ModemRXCheck, &ConnectView::ModemRXCheck}};
-    applyFields(checks, v, shown_, all, [](QCheckBox *w, bool x) { w->setChecked(x); });
+    applyFields(checks, v, shown_, [](QCheckBox *w, bool x) { w->setChecked(x); });
 }
 
-void TConnectForm::applyLamps(const ConnectView &v, bool all)
+void TConnectForm::applyLamps(const ConnectView &v)
 {
     const Field<LedRound, bool> lamps[] = {
         {iLedPortOpen, &ConnectView::iLedPortOpen},         {Led_COM, &ConnectView::Led_COM},
@@ -537,7 +535,7 @@ void TConnectForm::applyLamps(const ConnectView &v, bool all)
         {Led_ModemError, &ConnectView::Led_ModemError},     {Led_Modem, &ConnectView::Led_Modem},
         {iLedRoundControl, &ConnectView::iLedRoundControl}, {iLedRoundRING, &ConnectView::iLedRoundRING},
         {iLedRoundCALL, &ConnectView::iLedRoundCALL},       {iLedRoundConnect, &ConnectView::iLedRoundConnect}};
-    applyFields(lamps, v, shown_, all, [](LedRound *w, bool x) { w->setActive(x); });
+    applyFields(lamps, v, shown_, [](LedRound *w, bool x) { w->setActive(x); });
 }
 
 } // namespace scada

@@ -5,6 +5,7 @@
 #include "plc/link/ChannelWindow.h"
 #include "plc/link/ConnectCore.h"
 #include "plc/link/SerialSettings.h"
+#include "platform/widgets/ApplyChanged.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -69,12 +70,11 @@ private:
     void SpButCloseClick();
 
     void applyView(const ConnectView &v);
-    void applyNumbers(const ConnectView &v, bool all);
-    void applyLamps(const ConnectView &v, bool all);
+    void applyNumbers(const ConnectView &v);
+    void applyLamps(const ConnectView &v);
 
     ConnectCore &core_;
-    ConnectView shown_;
-    bool shownValid_ = false; // shown_ is what the controls show
+    ShownView<ConnectView> shown_;
     bool refreshing_ = false;
 
     QComboBox *ComBoxTypeConnect = nullptr;
