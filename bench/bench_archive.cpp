@@ -46,6 +46,7 @@ void runTicks(benchmark::State &state, bool writeFiles)
     scada::FakeClock clock;
     scada::ClockScope scope(clock);
     scada::DataArchive arc;
+    arc.setPeriod(1); // a tick a second, as the clock moves
     arc.resetBlocks();
     for (auto _ : state) {
         for (int p = 0; p < MaxPLC; ++p)

@@ -24,6 +24,7 @@
 #include "tags/ArcTools.h"
 #include "tags/StationTable.h"
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QLabel>
 #include <QListWidget>
@@ -172,8 +173,16 @@ TEST_F(MonitorPagesOnSite, ArchivePageLoadsTheArchivedWordsAndTheViewerListsTheD
     ASSERT_EQ(m->rowCount(), 1);
     const int points = m->columnCount() - 2;
     ASSERT_GE(points, 3);
-    // The first point stands at the archive's first snapshot, and every snapshot shows a value of the plant.
+    // The first point stands at the archive's first snapshot, and every snapshot shows a value of the plant (the
+    // last one stands at the end of the period, which the points do not reach). A tick that found no new data, or
+    // ran late on a busy machine, is a gap between blocks and shows no value.
     EXPECT_EQ(page.core().client().table()->origin(), p.first);
+    int snapshots = 0;
+    std::vector<uint16_t> words(ArcBlockWords);
+    for (QDirIterator it(PLCNet[0].ArcName, {QStringLiteral("*.IOM")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();)
+        if (LoadARCFile(it.next(), words) > ArcBlockHeaderWords && words[8] == ArcBlockSignature)
+            snapshots += words[3];
     int filled = 0;
     for (int j = 0; j < points; ++j) {
         const QString v = m->index(0, j + 2).data().toString();
@@ -183,7 +192,7 @@ TEST_F(MonitorPagesOnSite, ArchivePageLoadsTheArchivedWordsAndTheViewerListsTheD
             EXPECT_LE(v.toInt(), 140) << j;
         }
     }
-    EXPECT_GE(filled, points - 1);
+    EXPECT_GE(filled, snapshots - 1);
 
     // "write now", then the viewer.
     const QDate day = Clock::instance().now().date();

@@ -4,6 +4,8 @@
 #include "platform/Format.h"
 #include "arc_support.h"
 
+#include "monitor/archive/ArcPlot.h"
+
 #include "platform/Prompts.h"
 #include "plc/server/ArcExtentDisplay.h"
 
@@ -74,6 +76,30 @@ TEST_F(ArcClientTest, EveryValueLandsAtItsTimeAcrossBlocksMidnightAndAMissingDay
     EXPECT_EQ(client.table()->value(0, (arcAt(2024, 3, 9, 12) - start) / 30), std::nullopt);
     EXPECT_NE(client.table()->value(0, (arcAt(2024, 3, 8, 0, 0, 0) - start) / 30), std::nullopt);
     EXPECT_NE(client.table()->value(0, (arcAt(2024, 3, 10, 0, 30) - start) / 30), std::nullopt);
+}
+
+// A station silent for a minute inside a block: the table holds no value over the minute (before, the values
+// taken after it stood a minute early), and the plot has a null point at each of its slots, which no line crosses.
+TEST_F(ArcClientTest, AnOutageIsAGapInTheTableAndThePlot)
+{
+    archive(QDateTime(QDate(2024, 3, 7), QTime(22, 0)), 12);
+    outage(QDateTime(QDate(2024, 3, 7), QTime(22, 2)), 6);
+    archive(QDateTime(QDate(2024, 3, 7), QTime(22, 3)), 12);
+    stopProgram();
+    ASSERT_GT(load(client, {channel(5)}, arcAt(2024, 3, 7, 22), arcAt(2024, 3, 7, 22, 5), 10, 200), 0);
+    expectTable(client);
+    const ArcValueTable &t = *client.table();
+    ASSERT_EQ(t.points(), 30);
+    ArcTableData d{client.table(), client.channels(), t.asked(), {}, {}};
+    const ArcPlotData plot = BuildArcPlot(d, QStringLiteral("Локальный (на диске)"), QStringLiteral("P"), 10);
+    ASSERT_EQ(plot.channels.size(), 1u);
+    for (int j = 0; j < 30; ++j) {
+        const bool silent = j >= 12 && j < 18;
+        EXPECT_EQ(t.value(0, j).has_value(), !silent) << j;
+        EXPECT_EQ(plot.channels[0].points[static_cast<size_t>(j)].noData, silent) << j;
+    }
+    EXPECT_EQ(*t.value(0, 18), pattern(12, 5)) << "the first value after the outage at its own time";
+    EXPECT_EQ(plot.missing, 6);
 }
 
 TEST_F(ArcClientTest, ADamagedBlockCostsOnlyItsOwnPoints)

@@ -75,6 +75,16 @@ protected:
         }
     }
 
+    // `ticks` ticks from `from` at which the station brought no new data (it stopped answering).
+    void outage(const QDateTime &from, int ticks)
+    {
+        clock.setNow(from);
+        for (int i = 0; i < ticks; ++i) {
+            data.tickArchive();
+            clock.advanceMs(kPeriod * 1000);
+        }
+    }
+
     // The program stops (the partly filled block is written) and starts again later with fresh blocks.
     void stopProgram()
     {

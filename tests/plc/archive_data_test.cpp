@@ -127,25 +127,31 @@ TEST_F(DataArchiveTest, ABlockSpanningMidnightLiesInTheDayOfItsLastSnapshot)
     EXPECT_EQ(files().size(), 1);
 }
 
-TEST_F(DataArchiveTest, TicksWithoutNewDataAddNoSnapshot)
+// A tick without new data used to leave the block open, so that the snapshots after an outage were read back at
+// the times of the ticks that had none; it now ends the block where the data stop.
+TEST_F(DataArchiveTest, ATickWithoutNewDataEndsTheBlockItHolds)
 {
     addStation(0, QStringLiteral("N1"), 1000);
     addStation(1, QStringLiteral("N2"), 1000); // never answers
     arc.resetBlocks();
     tickWithData(5);
-    tickWithoutData(10);
     EXPECT_EQ(arc.arcBuf(0).RecIndex, 5);
+    tickWithoutData(10);
+    EXPECT_EQ(arc.arcBuf(0).RecIndex, 0);
+    EXPECT_EQ(arc.arcBuf(0).BlockNo, 1);
     EXPECT_EQ(arc.arcBuf(1).RecIndex, 0);
+    EXPECT_EQ(arc.arcBuf(1).BlockNo, 0);
     tickWithData(27);
-    // The 32 snapshots span 5 + 10 + 27 ticks: header time of the first, name of the last.
+    EXPECT_EQ(arc.arcBuf(0).RecIndex, 27) << "the data after the outage begin a block of their own";
+    // The five snapshots before the outage: block 1, named after its last snapshot, its first in the header.
     const QDateTime first(QDate(2024, 3, 7), QTime(14, 5, 9));
-    const QDateTime last = first.addSecs(41 * 10);
-    const QString path =
-        blockPath(0, QStringLiteral("240307"), last.toString(QStringLiteral("hhmmss")));
     std::vector<uint16_t> w(ArcBlockWords);
-    ASSERT_EQ(LoadARCFile(path, w), 10 + 32 * 1010) << files().join(QLatin1Char(' ')).toStdString();
+    const QString path = blockPath(0, QStringLiteral("240307"), first.addSecs(40).toString(QStringLiteral("hhmmss")));
+    ASSERT_EQ(LoadARCFile(path, w), 10 + 5 * 1010) << files().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(w[0], 1);
+    EXPECT_EQ(w[3], 5);
     EXPECT_EQ(BCDToDateTime(w[5], w[6], w[7]), first);
-    EXPECT_EQ(w[10 + 31 * 1010 + 7], pattern(31, 7)); // the snapshots follow without gaps
+    EXPECT_EQ(w[10 + 4 * 1010 + 7], pattern(4, 7));
     EXPECT_EQ(files().size(), 1) << "the silent station writes nothing";
     EXPECT_FALSE(PLCNet[0].DataReady) << "cleared after the snapshot";
 }
@@ -211,7 +217,8 @@ TEST_F(DataArchiveTest, AFailedWriteIsReportedOnceAndRetriedUntilItSucceeds)
     tickWithData(32);
     EXPECT_EQ(arc.pendingBlocks(0), 1);
     tickWithData(3);
-    tickWithoutData(3);
+    tickWithoutData(3); // the three snapshots end as a block of their own, queued behind the first
+    EXPECT_EQ(arc.pendingBlocks(0), 2);
     EXPECT_EQ(messages.size(), 1) << "one report for the run of failures";
     EXPECT_TRUE(messages[0][0].toString().contains(QStringLiteral("240307")));
 
@@ -220,7 +227,11 @@ TEST_F(DataArchiveTest, AFailedWriteIsReportedOnceAndRetriedUntilItSucceeds)
     EXPECT_EQ(arc.pendingBlocks(0), 0);
     EXPECT_EQ(messages.size(), 2);
     EXPECT_TRUE(QFileInfo::exists(blockPath(0, QStringLiteral("240307"), QStringLiteral("141019"))));
-    EXPECT_EQ(arc.arcBuf(0).RecIndex, 3) << "snapshots went on while the block waited";
+    // Snapshots went on while the block waited.
+    std::vector<uint16_t> w(ArcBlockWords);
+    ASSERT_EQ(LoadARCFile(blockPath(0, QStringLiteral("240307"), QStringLiteral("141049")), w), 10 + 3 * 1010);
+    EXPECT_EQ(w[0], 2);
+    EXPECT_EQ(w[10 + 2 * 1010 + 9], pattern(34, 9));
 }
 
 TEST_F(DataArchiveTest, TheQueueOfUnwrittenBlocksIsBounded)
@@ -288,7 +299,8 @@ TEST_F(DataArchiveTest, SettingsAreLimitedAndSwitchTheTimer)
     for (const Case &c : cases) {
         arc.applySettings({c.in, true, 24, false});
         EXPECT_EQ(arc.period(), c.period);
-        EXPECT_EQ(arc.timer().interval(), c.period * 1000);
+        // The first tick one period after the whole second (and its margin) the timer was switched on at.
+        EXPECT_EQ(arc.timer().interval(), c.period * 1000 + DataArchive::kTickAfterSecondMs);
         EXPECT_TRUE(arc.timerOn());
     }
     arc.applySettings({});
@@ -309,6 +321,73 @@ TEST_F(DataArchiveTest, ATickLeavesTheTimerAsItFoundIt)
     arc.setTimerOn(true);
     tickWithData(1);
     EXPECT_TRUE(arc.timerOn());
+    EXPECT_TRUE(arc.timer().isActive());
+}
+
+// The ticks keep to a schedule of the clock: whatever time a tick ran at, the timer is armed for the next tick of
+// the schedule, never for a period after the tick (which drifted by the run time of every tick).
+TEST_F(DataArchiveTest, TheTicksKeepToTheScheduleOfTheClock)
+{
+    addStation(0, QStringLiteral("N1"), 1000);
+    arc.resetBlocks();
+    const QDateTime on(QDate(2024, 3, 7), QTime(14, 5, 9, 700));
+    clock.setNow(on);
+    arc.setTimerOn(true); // the schedule: 14:05:10.050 + k * 10 s
+    EXPECT_EQ(arc.timer().interval(), 10350);
+    const QDateTime anchor = on.addMSecs(350);
+    struct Tick {
+        const char *what;
+        int runsAtMs; // after the schedule's anchor
+        int nextInMs;
+    } ticks[] = {
+        {"on time", 10000, 10000},
+        {"300 ms late", 20300, 9700},
+        {"20 ms early: its own tick", 29980, 10020},
+        {"7 s late: the next one still at its time", 47000, 3000},
+        {"on time again", 50000, 10000},
+        {"a period missed", 71000, 9000},
+    };
+    for (const Tick &t : ticks) {
+        SCOPED_TRACE(t.what);
+        clock.setNow(anchor.addMSecs(t.runsAtMs));
+        PLCNet[0].DataReady = true;
+        arc.tickArchive();
+        EXPECT_TRUE(arc.timer().isActive());
+        EXPECT_EQ(arc.timer().interval(), t.nextInMs);
+    }
+    // A new period starts a schedule of its own from the next whole second.
+    clock.setNow(anchor.addMSecs(75'500));
+    arc.setPeriod(20);
+    EXPECT_EQ(arc.timer().interval(), 20500);
+    arc.setTimerOn(false);
+    EXPECT_FALSE(arc.timer().isActive());
+}
+
+// A block ended by an outage whose file name is taken (the clock was set back over archived time) is stored aside
+// under a free name and said; the file of that name stays as it was.
+TEST_F(DataArchiveTest, ABlockEndedByAnOutageWhoseNameIsTakenIsStoredAside)
+{
+    addStation(0, QStringLiteral("N1"), 1000);
+    arc.resetBlocks();
+    tickWithData(2);
+    tickWithoutData(1);
+    const QString taken = blockPath(0, QStringLiteral("240307"), QStringLiteral("140519"));
+    const QByteArray before = readFile(taken);
+    ASSERT_EQ(before.size(), 48 + 2 * (10 + 2 * 1010));
+    clock.setNow(QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9)));
+    QSignalSpy messages(&arc, &DataArchive::message);
+    tickWithData(2);
+    tickWithoutData(1);
+    EXPECT_EQ(readFile(taken), before);
+    const QString aside = PLCNet[0].ArcName + QStringLiteral("/240307/140519_1.IOM");
+    std::vector<uint16_t> w(ArcBlockWords);
+    ASSERT_EQ(LoadARCFile(aside, w), 10 + 2 * 1010);
+    EXPECT_EQ(w[0], 2);
+    EXPECT_EQ(w[3], 2);
+    EXPECT_EQ(w[10 + 1010 + 7], pattern(3, 7));
+    ASSERT_EQ(messages.size(), 1);
+    const QString text = messages[0][0].toString();
+    EXPECT_TRUE(text.contains(taken) && text.contains(aside)) << text.toStdString();
 }
 
 TEST_F(DataArchiveTest, ProgressOfTheChosenStation)

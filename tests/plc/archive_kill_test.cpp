@@ -51,6 +51,7 @@ void notify(int fd, char c)
     scada::FakeClock clock(start);
     scada::ClockScope scope(clock);
     DataArchive arc;
+    arc.setPeriod(1); // a snapshot a second, as the loop takes them
     arc.resetBlocks();
     int writes = 0;
     if (stallAt > 0)

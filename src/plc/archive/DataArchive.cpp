@@ -4,7 +4,6 @@
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
 #include "platform/Paths.h"
-#include "plc/archive/TimerPause.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +16,7 @@ namespace {
 constexpr int kMaxEventAreaStart = MaxDumpWord - ArcEventHeaderWords; // 1990: the header must fit the image
 constexpr int kMaxAsideNames = 999;
 const QString kBlockExt = QStringLiteral(".IOM");
+constexpr qint64 kMsPerSecond = 1000;
 
 int stationCount() { return std::clamp(PLCNetCount, 0, MaxPLC); }
 
@@ -33,12 +33,19 @@ QString asideName(const QString &dayDir, const QString &file)
     return {};
 }
 
+// The wall clock in milliseconds of the archive's calendar seconds (ArcSeconds), which the schedule keeps to.
+qint64 archiveMs(const QDateTime &t) { return ArcSeconds(t) * kMsPerSecond + t.time().msec(); }
+
+// Division rounding toward minus infinity: the clock may be set back before the schedule's anchor.
+qint64 floorDiv(qint64 a, qint64 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
 } // namespace
 
 DataArchive::DataArchive(QObject *parent) : QObject(parent)
 {
     timer_.setObjectName(QStringLiteral("TimerARC_Dat"));
-    timer_.setInterval(period_ * 1000);
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, guarded(&timer_, this, &DataArchive::tickArchive));
     for (size_t p = 0; p < ArcBuf.size(); ++p)
         ArcBuf[p].Plc = static_cast<int>(p);
@@ -54,19 +61,48 @@ void DataArchive::applySettings(const ArchiveSettings &settings)
 
 void DataArchive::setPeriod(int seconds)
 {
-    period_ = clampDatInterval(seconds);
-    timer_.setInterval(period_ * 1000);
+    const int period = clampDatInterval(seconds);
+    if (period == period_)
+        return;
+    period_ = period;
+    if (on_)
+        startSchedule();
 }
 
 void DataArchive::setTimerOn(bool on)
 {
-    if (on && !timer_.isActive())
-        timer_.start();
-    else if (!on)
+    if (on == on_)
+        return;
+    on_ = on;
+    if (on)
+        startSchedule();
+    else
         timer_.stop();
 }
 
-void DataArchive::toggleTimer() { setTimerOn(!timer_.isActive()); }
+void DataArchive::toggleTimer() { setTimerOn(!on_); }
+
+// The schedule's ticks: from the first whole second (plus kTickAfterSecondMs) not before now, one period apart;
+// the first tick one period after that.
+void DataArchive::startSchedule()
+{
+    const qint64 now = archiveMs(Clock::instance().now());
+    anchorMs_ = (floorDiv(now - kTickAfterSecondMs - 1, kMsPerSecond) + 1) * kMsPerSecond + kTickAfterSecondMs;
+    timer_.start(static_cast<int>(anchorMs_ + period_ * kMsPerSecond - now));
+}
+
+// The tick that just ran stands for the latest tick of the schedule not after now (one that fired up to
+// kTickAfterSecondMs early counts as its own); the timer is armed for the one after it. However late a tick ran (a
+// busy machine), the next one comes at its time and the schedule does not move; a tick never comes twice in a row.
+void DataArchive::armNextTick()
+{
+    if (!on_)
+        return;
+    const qint64 now = archiveMs(Clock::instance().now());
+    const qint64 period = period_ * kMsPerSecond;
+    const qint64 ran = floorDiv(now - anchorMs_ + kTickAfterSecondMs, period);
+    timer_.start(static_cast<int>(anchorMs_ + (ran + 1) * period - now));
+}
 
 void DataArchive::setChosenStation(int p)
 {
@@ -93,6 +129,8 @@ void DataArchive::resetBlocks()
         a.RecFirst = 0;
         a.RecLast = PLCNet[static_cast<size_t>(p)].StartAddr + ArcEventHeaderWords - 1;
         a.UsedLength = 0;
+        a.FirstSecond = 0;
+        a.Period = 0;
         std::fill(a.Buf.begin(), a.Buf.end(), 0);
         pending_[static_cast<size_t>(p)].clear();
         failing_[static_cast<size_t>(p)] = false;
@@ -109,14 +147,23 @@ void DataArchive::resetBlocks()
 void DataArchive::tickArchive()
 {
     SetCurrent("PLC_Manager", "TimerARC_DatTimer");
-    TimerPause pause(timer_);
+    struct NextTick {
+        DataArchive &archive;
+        ~NextTick() { archive.armNextTick(); }
+    } nextTick{*this};
+    const QDateTime now = Clock::instance().now();
     for (int p = 0; p < stationCount(); ++p) {
         // One station's fault must not cost the others their snapshots.
         try {
             TArcBuf &a = ArcBuf[static_cast<size_t>(p)];
-            if (PLCNet[static_cast<size_t>(p)].DataReady) {
-                PLCNet[static_cast<size_t>(p)].DataReady = false;
-                a.Time = Clock::instance().now();
+            bool &fresh = PLCNet[static_cast<size_t>(p)].DataReady;
+            // A block never spans a tick without data or a snapshot away from its place: readers would give the
+            // snapshots after it the times of earlier ones.
+            if (a.RecIndex > 0 && (!fresh || breaksSchedule(a, now)))
+                closeBlock(p);
+            if (fresh) {
+                fresh = false;
+                a.Time = now;
                 snapshot(p);
             }
             if (p == chosen_)
@@ -142,8 +189,41 @@ void DataArchive::snapshot(int p)
     std::array<uint16_t, MaxDumpWord> image;
     const int words = a.RecLast + 1;
     ReadImageWords(p, 0, words, image.data()); // one hold of the image lock
+    if (a.RecIndex == 0) {
+        a.FirstSecond = ArcSeconds(a.Time);
+        a.Period = period_;
+    }
     a.Full = DumpCopy(a.Buf, ArcBlockUsableWords, a.UsedLength, a.RecLast, a.RecFirst, a.RecIndex, a.BlockNo,
                       std::span<const uint16_t>(image.data(), static_cast<size_t>(words)), period_, a.Time);
+}
+
+// A snapshot taken now would not lie where the block's readers place it: the period changed since the block
+// began, or now is half a period or more from snapshot RecIndex's place, RecIndex periods after snapshot 0.
+bool DataArchive::breaksSchedule(const TArcBuf &a, const QDateTime &now) const
+{
+    if (a.Period != period_)
+        return true;
+    const qint64 off = ArcSeconds(now) - (a.FirstSecond + static_cast<qint64>(a.RecIndex) * a.Period);
+    return 2 * std::abs(off) >= a.Period;
+}
+
+// Ends the block being filled with the snapshots it holds (word 3) and queues its file, named after its last
+// snapshot; the next snapshot starts a new block.
+void DataArchive::closeBlock(int p)
+{
+    TArcBuf &a = ArcBuf[static_cast<size_t>(p)];
+    if (a.RecIndex <= 0 || !archivable(p))
+        return;
+    const int n = a.RecLast - a.RecFirst + 1;
+    std::vector<uint16_t> words(a.Buf.begin(), a.Buf.begin() + ArcBlockHeaderWords + a.RecIndex * n);
+    words[0] = ArcBlockNumberWord(a.BlockNo + 1);
+    words[3] = static_cast<uint16_t>(a.RecIndex);
+    ++a.BlockNo;
+    if (p == chosen_)
+        progress_.lastBlock = a.RecIndex;
+    a.RecIndex = 0;
+    if (!PLCNet[static_cast<size_t>(p)].ArcName.isEmpty())
+        queueBlock(p, {a.Time, ArcFileBytes(words)});
 }
 
 void DataArchive::updateProgress(int p)
@@ -255,18 +335,7 @@ int DataArchive::writePartialBlocks()
     int written = 0;
     for (int p = 0; p < stationCount(); ++p) {
         try {
-            TArcBuf &a = ArcBuf[static_cast<size_t>(p)];
-            if (a.RecIndex > 0 && archivable(p)) {
-                const int n = a.RecLast - a.RecFirst + 1;
-                std::vector<uint16_t> words(a.Buf.begin(), a.Buf.begin() + ArcBlockHeaderWords + a.RecIndex * n);
-                words[0] = ArcBlockNumberWord(a.BlockNo + 1);
-                words[3] = static_cast<uint16_t>(a.RecIndex);
-                // The block is closed: snapshots taken after this start a new one.
-                ++a.BlockNo;
-                a.RecIndex = 0;
-                if (!PLCNet[static_cast<size_t>(p)].ArcName.isEmpty())
-                    queueBlock(p, {a.Time, ArcFileBytes(words)});
-            }
+            closeBlock(p);
             failing_[static_cast<size_t>(p)] = false; // the last attempt reports its failure again
             written += flushPending(p);
             if (!pending_[static_cast<size_t>(p)].empty())
