@@ -1,5 +1,7 @@
-// The archive client on the local route, against archives written by the program's own writer in the default
-// site's layout (event area at word 1000: 1010 words a snapshot, 32 snapshots a block file):
+// The archive client against archives written by the program's own writer in the default site's layout (event
+// area at word 1000: 1010 words a snapshot, 32 snapshots a block file), at 10 s.
+//
+// Local route:
 //   - a day of one channel at 10 s loaded into the table and the plot (target: under 300 ms);
 //   - a week of twelve channels at 10 s, the client against the same archive requests sent straight to the
 //     interpreter (target: the client within 1.5 times the queries alone).
@@ -7,6 +9,14 @@
 // client's own interval in an event loop, as the archive page does (wall time of the whole load). The counter
 // "ticks" is the number of ticks; "paced_s" what the same load would take at the 100 ms pace of the remote route.
 // Arg = block size (points a request).
+//
+// Remote route: a week of twelve channels at the default block size (200 points) from a command server on
+// loopback, at 1 min (Arg 60: 612 requests) and at the 7-day preset's 10 min (Arg 600: 72 requests). The client,
+// run as the archive page runs it (its timer at its interval, an event loop), over a link that is one TCP
+// connection to the server and carries each request as the example remote station's TransBuffer procedure does,
+// against the same ARCCH lines sent back to back over a bare socket (target: the client within 2 times the bare
+// queries). The PLC link of a real remote station adds its own pace (the script's poll cycle, the link pump), which
+// is the link's, not the client's.
 #include "monitor/archive/ArcClient.h"
 #include "monitor/archive/ArcPlot.h"
 #include "monitor/archive/ArcTableModel.h"
@@ -15,6 +25,7 @@
 #include "plc/archive/DataArchive.h"
 #include "plc/engine/ProtocolEngine.h"
 #include "plc/server/ClientList.h"
+#include "plc/server/CommandServer.h"
 #include "plc/server/ServerLog.h"
 #include "plc/server/Translator.h"
 #include "tags/ArcTools.h"
@@ -23,10 +34,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QTemporaryDir>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace scada;
@@ -237,6 +252,182 @@ void BM_ArcWeek_TwelveChannels_QueriesAlone(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ArcWeek_TwelveChannels_QueriesAlone)->Arg(200)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- Remote route -------------------------------------------------------------------------------------------
+
+constexpr int kRemoteDays = 7;
+const QByteArray kRemoteClient = "MONITOR1";
+
+// The link of the remote route reduced to one TCP connection to a command server: a queued "CallST TransBuffer "
+// line leaves as the client name, ".", the request and CR LF, and the answer line (it ends with "|") lands in the
+// reply field, as the example remote station's TransBuffer procedure sends and receives them.
+class SocketArcLink final : public ArcLink {
+public:
+    explicit SocketArcLink(quint16 port)
+    {
+        socket_.connectToHost(QHostAddress::LocalHost, port);
+        if (socket_.waitForConnected(5000))
+            while (!socket_.canReadLine() && socket_.waitForReadyRead(5000)) {
+            }
+        socket_.readLine(); // greeting
+        connect(&socket_, &QTcpSocket::readyRead, this, [this] { take(); });
+    }
+    QByteArray translate(const QByteArray &, ArcListing *) override { return {}; }
+    bool queueLine(const QByteArray &line) override
+    {
+        const QByteArray prefix = ArcRequester::kRemotePrefix;
+        if (!line.startsWith(prefix))
+            return false;
+        socket_.write(kRemoteClient + '.' + line.mid(prefix.size()) + "\r\n");
+        return true;
+    }
+    QByteArray transReply() const override { return reply_; }
+    void clearTransReply() override { reply_.clear(); }
+    QString firstClient() const override { return QString::fromLatin1(kRemoteClient); }
+
+private:
+    void take()
+    {
+        while (socket_.canReadLine()) {
+            const QByteArray line = socket_.readLine().trimmed();
+            if (line.endsWith('|')) {
+                reply_ = line;
+                emit replyArrived();
+            }
+        }
+    }
+
+    QTcpSocket socket_;
+    QByteArray reply_;
+};
+
+// The week's archive served by a command server on loopback (client MONITOR1). A port is probed and the start
+// retried, should another process take it in between.
+class RemoteServer {
+public:
+    explicit RemoteServer(Archive &a) : server_(a.translator)
+    {
+        server_.setAddress(QStringLiteral("127.0.0.1"));
+        for (int attempt = 0; attempt < 10 && !server_.isActive(); ++attempt) {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost, 0);
+            server_.setPortText(QString::number(probe.serverPort()));
+            probe.close();
+            server_.ServerStart();
+        }
+    }
+    ~RemoteServer() { server_.ServerStop(); }
+    bool ok() const { return server_.isActive(); }
+    quint16 port() const { return server_.listeningPort(); }
+
+private:
+    CommandServer server_;
+};
+
+std::vector<QByteArray> weekRequests(int interval)
+{
+    const ArcPlan plan = MakeArcPlan(ArcSeconds(kStart), ArcSeconds(kStart) + kRemoteDays * 86400, interval,
+                                     ArcClient::kDefaultBlockSize);
+    std::vector<QByteArray> out;
+    for (const TChenRec &c : twelve())
+        for (int b = 0; b < plan.blockCount; ++b)
+            out.push_back(ArcBlockRequest{0, c.Word, interval, plan.blockStart(b), plan.blockEnd(b), false}.text());
+    return out;
+}
+
+// The week's requests sent back to back over one socket, each as soon as the answer before it has come; the event
+// loop runs meanwhile, as it does for the client. Returns the answers that came.
+int bareQueries(quint16 port, const std::vector<QByteArray> &requests)
+{
+    std::atomic<int> answered{0};
+    QEventLoop loop;
+    std::thread t([&] {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, port);
+        if (s.waitForConnected(5000)) {
+            while (!s.canReadLine() && s.waitForReadyRead(5000)) {
+            }
+            s.readLine(); // greeting
+            for (const QByteArray &r : requests) {
+                s.write(kRemoteClient + '.' + r + "\r\n");
+                while (!s.canReadLine())
+                    if (!s.waitForReadyRead(5000))
+                        break;
+                if (s.readLine().trimmed().endsWith('|'))
+                    answered.fetch_add(1);
+            }
+        }
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    t.join();
+    return answered.load();
+}
+
+// The week's archive and its server; nothing (the benchmark skipped) when the server did not start.
+std::unique_ptr<RemoteServer> weekServer(benchmark::State &state)
+{
+    auto server = std::make_unique<RemoteServer>(archive(kRemoteDays));
+    if (server->ok())
+        return server;
+    state.SkipWithError("the command server did not start");
+    return nullptr;
+}
+
+// Arg = the interval between points: 1 min, and the 7-day preset's 10 min.
+void remoteIntervals(benchmark::internal::Benchmark *b)
+{
+    b->Arg(60)->Arg(600)->ArgNames({"interval"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void BM_ArcWeek_TwelveChannels_Remote_BareQueries(benchmark::State &state)
+{
+    const auto server = weekServer(state);
+    if (!server)
+        return;
+    const std::vector<QByteArray> requests = weekRequests(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        if (bareQueries(server->port(), requests) != static_cast<int>(requests.size()))
+            state.SkipWithError("a request was not answered");
+    state.counters["requests"] = static_cast<double>(requests.size());
+}
+BENCHMARK(BM_ArcWeek_TwelveChannels_Remote_BareQueries)->Apply(remoteIntervals);
+
+void BM_ArcWeek_TwelveChannels_Remote_Client(benchmark::State &state)
+{
+    const auto server = weekServer(state);
+    if (!server)
+        return;
+    const int interval = static_cast<int>(state.range(0));
+    int ticks = 0;
+    for (auto _ : state) {
+        SocketArcLink link(server->port());
+        ArcClient client(link);
+        client.setRoute(ArcRoute::Remote);
+        client.setChannels(twelve());
+        client.setPeriod(ArcSeconds(kStart), ArcSeconds(kStart) + kRemoteDays * 86400, interval);
+        QEventLoop loop;
+        QTimer timer;
+        ticks = 0;
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            client.tick();
+            ++ticks;
+            timer.setInterval(client.timerIntervalMs());
+        });
+        QObject::connect(&client, &ArcClient::timerSwitched, &loop, [&](bool on) {
+            if (!on)
+                loop.quit();
+        });
+        client.startLoadJob();
+        timer.start(client.timerIntervalMs());
+        loop.exec();
+        if (client.table()->filled(11) != kRemoteDays * 86400 / interval || !client.view().LabErrARC.isEmpty())
+            state.SkipWithError("the week was not loaded whole");
+    }
+    state.counters["ticks"] = ticks;
+    state.counters["requests"] = static_cast<double>(weekRequests(interval).size());
+}
+BENCHMARK(BM_ArcWeek_TwelveChannels_Remote_Client)->Apply(remoteIntervals);
 
 } // namespace
 

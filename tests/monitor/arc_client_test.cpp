@@ -134,7 +134,9 @@ TEST_F(ArcClientTest, ADamagedBlockCostsOnlyItsOwnPoints)
     EXPECT_EQ(client.table()->filled(0), static_cast<int>(snapshotAt.size()));
 }
 
-TEST_F(ArcClientTest, LengthJobEndsInThreeTicksAndSizeJobCountsTheChosenStation)
+// The length job: the request goes out in the first tick, and the second reads the answer and ends the job (a tick
+// that has an answer goes on with what follows it).
+TEST_F(ArcClientTest, LengthJobEndsInTwoTicksAndSizeJobCountsTheChosenStation)
 {
     test::RussianLocale ru;
     threeDays();
@@ -144,7 +146,7 @@ TEST_F(ArcClientTest, LengthJobEndsInThreeTicksAndSizeJobCountsTheChosenStation)
         client.tick();
         ++ticks;
     }
-    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(ticks, 2);
     EXPECT_EQ(client.period().first, arcAt(2024, 3, 7, 22));
     EXPECT_EQ(client.period().last, arcAt(2024, 3, 10, 0, 59, 50));
     EXPECT_EQ(client.view().Label_StartArc, formatMonthDateTime(QDateTime(QDate(2024, 3, 7), QTime(22, 0))));
@@ -189,8 +191,8 @@ TEST_F(ArcClientTest, StopFinishesTheBlockInHandAndOffersWhatWasLoaded)
     int ticks = 0;
     const int t = load(client, {channel(5), channel(6)}, arcAt(2024, 3, 7, 22), arcAt(2024, 3, 7, 23), 10, 100, 1000,
                        [&] {
-                           if (++ticks == 8)
-                               client.stop(); // block 3 of channel 0 in hand
+                           if (++ticks == 4)
+                               client.stop(); // block 3 of channel 0 in hand (a request a tick)
                        });
     ASSERT_GT(t, 0);
     EXPECT_TRUE(client.view().PanelDAT);

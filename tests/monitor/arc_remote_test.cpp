@@ -5,6 +5,8 @@
 #include "arc_far_end.h"
 #include "arc_support.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 using namespace scada;
@@ -76,6 +78,27 @@ TEST_F(ArcRemoteTest, TheRemoteRouteGivesTheSameTableAsTheLocalOne)
     EXPECT_EQ(client.table()->filled(0), 1080);
     // The image words the script reads over the same link arrived too.
     EXPECT_EQ(ImageWord(0, kStartAddr + 9), pattern(snapshots - 1, kStartAddr + 9));
+}
+
+// An answer over the PLC link is taken as it arrives and the next request goes out with it: after the tick that
+// sends the first request, the load runs to its end on the engine's answers alone, without another tick.
+TEST_F(ArcRemoteTest, AnAnswerIsTakenAsItArrivesWithoutWaitingForATick)
+{
+    archive(QDateTime(QDate(2024, 3, 7), QTime(22, 0)), 1080);
+    stopProgram();
+    const std::vector<TChenRec> channels{channel(5), channel(108, true)};
+    const auto local = localLoad(channels, start, end, 10, 200);
+    prepare(channels, start, end, 10, 200);
+    ASSERT_TRUE(client.startLoadJob());
+    client.tick();
+    ASSERT_EQ(engine.DListComandBox().size(), 1);
+    for (int i = 0; i < 3000 && client.timerOn(); ++i) {
+        far.run100ms(clock);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_FALSE(client.timerOn()) << client.view().EditErrARC.toStdString();
+    EXPECT_EQ(client.view().LabErrARC, QString());
+    expectSameTable(*client.table(), *local, 2);
 }
 
 TEST_F(ArcRemoteTest, ALateAnswerToAnEarlierRequestIsNeverPlaced)

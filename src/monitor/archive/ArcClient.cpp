@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
+#include "platform/ExceptionLine.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"
 #include "tags/ArcTools.h"
@@ -41,7 +42,10 @@ QString wholeDays(qint64 seconds)
 
 QString ArcLoadError(const QString &what) { return QStringLiteral("Ошибка чтения архива : ") + what; }
 
-ArcClient::ArcClient(ArcLink &link, QObject *parent) : QObject(parent), request_(link) {}
+ArcClient::ArcClient(ArcLink &link, QObject *parent) : QObject(parent), request_(link)
+{
+    connect(&link, &ArcLink::replyArrived, this, guarded(&link, this, &ArcClient::replyArrived));
+}
 
 ArcClient::View ArcClient::view() const
 {
@@ -241,11 +245,41 @@ void ArcClient::tick()
     SetCurrent("ViewTeg", "Timer_Info_ARC");
     const Step stepBefore = step_;
     const qint64 waitBefore = waitFromMs_;
-    if (runJob() && runStep())
-        commonTail();
+    // The machine runs on while it moves: an answer read, the next block or channel chosen and its request sent
+    // all in this tick. It stops where it waits, and after a request (on the local route its answer is read by
+    // the next tick, so that the window stays responsive between requests).
+    bool tail = false;
+    const quint64 sentBefore = requestsSent_;
+    for (int steps = 0; steps < kMaxStepsPerTick; ++steps) {
+        const Job job = job_;
+        const Step step = step_;
+        if (!runOnce())
+            break;
+        tail = true;
+        if (!timerOn_ || requestsSent_ != sentBefore || (job_ == job && step_ == step))
+            break;
+    }
+    if (tail)
+        progressDisplay();
     pace(stepBefore, waitBefore);
     view_.CT_ARC = run.elapsedMs();
     emit changed();
+}
+
+// One turn of the job machine and the step machine, and the wait's time-out; false when the tick ends here.
+bool ArcClient::runOnce()
+{
+    if (!runJob() || !runStep())
+        return false;
+    checkWait();
+    return true;
+}
+
+// An answer came over the PLC link: taken at once when a reading step waits for it.
+void ArcClient::replyArrived()
+{
+    if (timerOn_ && request_.route == ArcRoute::Remote && readingStep(step_))
+        tick();
 }
 
 // ---- The job machine -------------------------------------------------------------------------------------------
@@ -454,14 +488,13 @@ bool ArcClient::stopJob()
     return true;
 }
 
-void ArcClient::commonTail()
+void ArcClient::checkWait()
 {
     if (ArcWaitMs() > kReplyWaitMs) {
         restartWait();
         step_ = Step::TimeOut;
         view_.EditErrARC += QStringLiteral("Err: TimeOut (>15s)");
     }
-    progressDisplay();
 }
 
 void ArcClient::progressDisplay()
@@ -508,6 +541,7 @@ void ArcClient::sendRequest(const QByteArray &text)
 {
     lastRequest_ = text;
     staleResends_ = 0;
+    ++requestsSent_;
     request_.send(text);
 }
 
@@ -519,6 +553,7 @@ void ArcClient::stale()
     view_.EditErrARC = QStringLiteral("Ответ на другой запрос пропущен");
     if (request_.route == ArcRoute::Remote && staleResends_ < kMaxStaleResends) {
         ++staleResends_;
+        ++requestsSent_;
         request_.send(lastRequest_);
     }
 }

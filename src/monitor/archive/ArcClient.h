@@ -1,8 +1,13 @@
 #pragma once
-// The archive client of the real-time monitor: a 100 ms state machine that runs the three archive jobs (archive
-// length, archive size, data load) against the command interpreter, locally or over the PLC link, and keeps the
-// loaded values. GUI-free: the archive page feeds in its settings and actions, shows view() and lets its timer
+// The archive client of the real-time monitor: a state machine that runs the three archive jobs (archive length,
+// archive size, data load) against the command interpreter, locally or over the PLC link, and keeps the loaded
+// values. GUI-free: the archive page feeds in its settings and actions, shows view() and lets its timer
 // `Timer_Info_ARC` call tick() while timerOn().
+//
+// The client is bound by its link, not by its ticks: a tick runs the machine on until it has to wait (for an
+// answer, for room in the command queue, or after sending a request), so that an answer is decoded and the next
+// request sent in one tick; over the PLC link an answer's arrival runs a tick at once, and the 100 ms ticks only
+// count the time-outs and offer a refused line again.
 //
 // A value lands in the table slot of its own time, computed from the start that its reply echoes; a reply that
 // echoes another request is ignored, so a late answer over a slow link can never shift or overwrite the data.
@@ -41,6 +46,8 @@ public:
     static constexpr int kActivityMax = 20; // Progress_Info_ARC
     // Times a remote request is asked again after a stale answer took its place.
     static constexpr int kMaxStaleResends = 3;
+    // Steps one tick runs at most without sending (a load's empty block windows are passed over this way).
+    static constexpr int kMaxStepsPerTick = 1000;
     // Over the PLC link a reply must fit the received-text cap (10,000 characters): blocks of the remote route are
     // planned with at most this many points.
     static constexpr int kRemoteBlockPoints16 = 2400; // 4 characters a point
@@ -229,7 +236,9 @@ private:
     bool readBlock();
     bool nextBlock();
 
-    void commonTail();
+    bool runOnce();
+    void replyArrived();
+    void checkWait();
     void progressDisplay();
     void endOfJob(bool sizeJob);
     bool readingStepReady();
@@ -276,6 +285,7 @@ private:
     ArcBlockRequest inFlight_;
     QByteArray lastRequest_;
     int staleResends_ = 0;
+    quint64 requestsSent_ = 0; // lines sent or offered to the queue: a tick ends after one
 };
 
 // "Ошибка чтения архива : " + what.

@@ -8,6 +8,16 @@
 
 namespace scada {
 
+PlcArcLink::PlcArcLink(Translator &translator, ProtocolEngine &engine) : translator_(translator), engine_(engine)
+{
+    // The script's RXTOBUFFER stores the answer while the engine steps; the viewers take it once the step is over.
+    engine_.hooks.transReply = [this](const QByteArray &) {
+        QMetaObject::invokeMethod(this, &ArcLink::replyArrived, Qt::QueuedConnection);
+    };
+}
+
+PlcArcLink::~PlcArcLink() { engine_.hooks.transReply = nullptr; }
+
 QByteArray PlcArcLink::translate(const QByteArray &line, ArcListing *listing)
 {
     TranslatorCaller caller;

@@ -5,6 +5,7 @@
 #include "plc/server/ArcQueries.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <optional>
 
@@ -14,9 +15,10 @@ class ProtocolEngine;
 class Translator;
 
 // What the routes need of the PLC manager.
-class ArcLink {
+class ArcLink : public QObject {
+    Q_OBJECT
 public:
-    virtual ~ArcLink() = default;
+    ~ArcLink() override = default;
     // The interpreter called in process, as the program's own caller; the reply line. `listing`: the archive
     // folders as listed by the earlier requests of a load (none: listed afresh).
     virtual QByteArray translate(const QByteArray &line, ArcListing *listing) = 0;
@@ -27,12 +29,18 @@ public:
     virtual void clearTransReply() = 0;
     // The first entry of the command server's client list `CheckListClients`; empty when the list is empty.
     virtual QString firstClient() const = 0;
+
+signals:
+    // An answer was stored in the reply field (on the GUI thread): a viewer that waits for one reads it now rather
+    // than at its next tick.
+    void replyArrived();
 };
 
 // The routes over the PLC manager's interpreter and engine.
 class PlcArcLink final : public ArcLink {
 public:
-    PlcArcLink(Translator &translator, ProtocolEngine &engine) : translator_(translator), engine_(engine) {}
+    PlcArcLink(Translator &translator, ProtocolEngine &engine);
+    ~PlcArcLink() override;
     QByteArray translate(const QByteArray &line, ArcListing *listing) override;
     bool queueLine(const QByteArray &line) override;
     QByteArray transReply() const override;

@@ -7,7 +7,14 @@ namespace scada {
 
 class ArcLinkSlot final : public ArcLink {
 public:
-    void attach(ArcLink *link) { link_ = link; }
+    void attach(ArcLink *link)
+    {
+        if (link_)
+            disconnect(link_, nullptr, this, nullptr);
+        link_ = link;
+        if (link_)
+            connect(link_, &ArcLink::replyArrived, this, &ArcLink::replyArrived);
+    }
     QByteArray translate(const QByteArray &line, ArcListing *listing) override
     {
         return link_ ? link_->translate(line, listing) : QByteArray();
