@@ -24,6 +24,12 @@ void ClrListAction()
 
 void AddListAction(int code, const QString &category, const QString &message, const QString &value)
 {
+    AddListAction(code, category, message, value, OperatorName);
+}
+
+void AddListAction(int code, const QString &category, const QString &message, const QString &value,
+                   const QString &actor)
+{
     SetLastProc("AddListAction");
     if (ListEvents.Count >= kListEventsMax) {
         ++ListEvents.Lost;
@@ -37,7 +43,7 @@ void AddListAction(int code, const QString &category, const QString &message, co
     a.Value = value;
     a.Date = scada::formatShortDate(now.date());
     a.Time = scada::formatLongTime(now.time());
-    a.Operator = OperatorName;
+    a.Operator = actor;
     ListEvents.Items.push_back(std::move(a));
     ListEvents.Count = static_cast<int32_t>(ListEvents.Items.size());
     ListEvents.Index = ListEvents.Count - 1;

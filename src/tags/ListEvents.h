@@ -38,5 +38,9 @@ void ClrListAction();
 // Appends one action with the current date, time and operator. Nothing waiting is ever dropped to make room: at
 // kListEventsMax the new action is refused and counted in Lost, for the drain to say.
 void AddListAction(int code, const QString &category, const QString &message, const QString &value);
+// The same for an action a remote client took (a command-server client, a Modbus master): `actor` names that client
+// in the operator column. The local operator did not take it, and the journal must not say so.
+void AddListAction(int code, const QString &category, const QString &message, const QString &value,
+                   const QString &actor);
 
 } // namespace scada

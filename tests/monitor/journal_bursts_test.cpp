@@ -1,8 +1,9 @@
 // Bursts of accepted remote actions in the operator journal: LISTCOM lines from four command-server clients at once
 // and writes from Modbus clients, all within one second, over real loopback sockets to the real servers, drained
-// by the journal's one-second tick and read back from its file. Every accepted action has its row with its value,
-// in the order its client sent it; only a real repeat (the same value again, in the same second, from the same
-// client to the same target) is one row.
+// by the journal's one-second tick and read back from its file. Every accepted action has its row with its value
+// (every value of a multiple write), in the order its client sent it, under the client's name, never the local
+// operator's; only a real repeat (the same values again, in the same second, from the same client to the same
+// target) is one row.
 #include "monitor/journal/OperJournal.h"
 #include "platform/Clock.h"
 #include "platform/Codec1251.h"
@@ -110,26 +111,35 @@ protected:
         ASSERT_TRUE(dir.isValid());
         for (int c = 1; c <= kClients; ++c)
             clients.append(QStringLiteral("U%1").arg(c), true);
+        OperatorName = QStringLiteral("Администратор"); // logged in here while the remote clients act
     }
 
-    // The rows of the journal as (message, values oldest first), after the tick drained them; the same read back
-    // from the journal file.
-    std::map<QString, QStringList> drained(int *rows, int *rowsInFile)
+    // The rows of the journal after the tick drained them, and how many of them its file gave back.
+    struct Drained {
+        std::map<QString, QStringList> values;   // message -> values, oldest first
+        std::map<QString, QStringList> operators; // message -> the operator column of its rows
+        int rows = 0;
+        int rowsInFile = 0;
+    };
+    Drained drained()
     {
         const QString file = dir.filePath(QStringLiteral("LstOp_%1.lst").arg(++journals));
         OperJournal j(file);
         j.tickSyn();
         EXPECT_TRUE(j.save());
-        std::map<QString, QStringList> byMessage;
+        Drained d;
         const std::vector<ListRow> &items = j.ListViewOperator.items();
-        for (auto it = items.rbegin(); it != items.rend(); ++it)
-            byMessage[it->SubItems.value(4)] << it->SubItems.value(2);
-        *rows = j.ListViewOperator.count();
+        for (auto it = items.rbegin(); it != items.rend(); ++it) {
+            d.values[it->SubItems.value(4)] << it->SubItems.value(2);
+            if (!d.operators[it->SubItems.value(4)].contains(it->SubItems.value(3)))
+                d.operators[it->SubItems.value(4)] << it->SubItems.value(3);
+        }
+        d.rows = j.ListViewOperator.count();
         OperJournal back(file);
         back.load();
-        *rowsInFile = back.ListViewOperator.count();
+        d.rowsInFile = back.ListViewOperator.count();
         EXPECT_EQ(back.ListViewOperator.items(), j.numberedRows());
-        return byMessage;
+        return d;
     }
 
     QTemporaryDir dir;
@@ -183,19 +193,19 @@ TEST_F(JournalBurstTest, ListcomLinesFromFourClientsAtOnceEachHaveTheirRow)
             EXPECT_EQ(replies[static_cast<size_t>(k)], QList<QByteArray>(kLines, "LSCM")) << c.what << " client " << k;
         ASSERT_EQ(queued, kClients * kLines) << c.what;
 
-        int rows = 0, inFile = 0;
-        const std::map<QString, QStringList> byMessage = drained(&rows, &inFile);
-        EXPECT_EQ(rows, kClients * c.rowsPerClient) << c.what;
-        EXPECT_EQ(inFile, rows) << c.what;
-        ASSERT_EQ(byMessage.size(), static_cast<size_t>(kClients)) << c.what << ": one message per connection";
-        for (const auto &[message, values] : byMessage) {
+        const Drained d = drained();
+        EXPECT_EQ(d.rows, kClients * c.rowsPerClient) << c.what;
+        EXPECT_EQ(d.rowsInFile, d.rows) << c.what;
+        ASSERT_EQ(d.values.size(), static_cast<size_t>(kClients)) << c.what << ": one message per connection";
+        for (const auto &[message, values] : d.values) {
             EXPECT_TRUE(message.startsWith(QStringLiteral("Команда клиента U"))) << message.toStdString();
-            // The client's lines, in the order it sent them.
+            // The client's lines, in the order it sent them, under its own name.
             const int client = message.mid(17, 1).toInt();
             QStringList sent;
             for (int i = 0; i < c.rowsPerClient; ++i)
                 sent << fromCp1251(c.line(client, i));
             EXPECT_EQ(values, sent) << c.what << " " << message.toStdString();
+            EXPECT_EQ(d.operators.at(message), QStringList{QStringLiteral("U%1").arg(client)}) << c.what;
         }
     }
     EXPECT_TRUE(server.ServerStop());
@@ -211,8 +221,14 @@ TEST_F(JournalBurstTest, ModbusWritesEachHaveTheirRow)
                                  "", "", ""};
         map.add(r);
     };
+    // Registers at protocol addresses 2..5, coils at 19..21.
     entry("Set_T1", "[0]410", "3");
     entry("Set_T2", "[0]411", "4");
+    entry("Set_T3", "[0]412", "5");
+    entry("Set_T4", "[0]413", "6");
+    entry("Cmd_1", "[0]420.00", "20");
+    entry("Cmd_2", "[0]420.01", "21");
+    entry("Cmd_3", "[0]420.02", "22");
     ASSERT_TRUE(SaveListViewLVF(map, dir.filePath(QStringLiteral("TubPNU.sdb"))));
     MdbService service;
     service.ListenAddress = QStringLiteral("127.0.0.1");
@@ -224,25 +240,58 @@ TEST_F(JournalBurstTest, ModbusWritesEachHaveTheirRow)
     service.LoadMdbMap(dir.path());
     ASSERT_TRUE(service.startServer());
 
-    // Each client writes its (register, value) pairs in order.
-    using Writes = std::vector<std::pair<int, int>>;
-    auto serial = [](int n, const std::function<std::pair<int, int>(int)> &f) {
+    // Each client makes its writes in order: a function, a protocol address and the values it writes there.
+    struct Write {
+        int function;
+        int address;
+        std::vector<uint16_t> values;
+    };
+    using Writes = std::vector<Write>;
+    auto serial = [](int n, const std::function<Write(int)> &f) {
         Writes w;
         for (int i = 0; i < n; ++i)
             w.push_back(f(i));
         return w;
     };
+    auto reg = [](int address, int value) { return Write{6, address, {static_cast<uint16_t>(value)}}; };
     struct Case {
         const char *what;
         std::vector<Writes> clients;
         int rows;
     } cases[] = {
-        {"200 distinct values from one client", {serial(200, [](int i) { return std::pair{2, i}; })}, 200},
-        {"equal values from four clients",
-         std::vector<Writes>(kClients, serial(50, [](int i) { return std::pair{2, i}; })), 200},
-        {"equal values to two registers", {serial(200, [](int i) { return std::pair{2 + i % 2, i / 2}; })}, 200},
-        {"values going back and forth", {serial(200, [](int i) { return std::pair{2, i % 2}; })}, 200},
-        {"one value repeated", {serial(200, [](int) { return std::pair{2, 7}; })}, 1},
+        {"200 distinct values from one client", {serial(200, [&](int i) { return reg(2, i); })}, 200},
+        {"equal values from four clients", std::vector<Writes>(kClients, serial(50, [&](int i) { return reg(2, i); })),
+         200},
+        {"equal values to two registers", {serial(200, [&](int i) { return reg(2 + i % 2, i / 2); })}, 200},
+        {"values going back and forth", {serial(200, [&](int i) { return reg(2, i % 2); })}, 200},
+        {"one value repeated", {serial(200, [&](int) { return reg(2, 7); })}, 1},
+        // Multiple writes that begin alike: each row holds every value it wrote, and a later write going back to
+        // the first values is a change of its own.
+        {"function 16: [5,6,7], [5,8,9], [5,6,7]", {{{16, 3, {5, 6, 7}}, {16, 3, {5, 8, 9}}, {16, 3, {5, 6, 7}}}}, 3},
+        {"function 15: [1,0,1], [1,1,0], [1,0,1]", {{{15, 19, {1, 0, 1}}, {15, 19, {1, 1, 0}}, {15, 19, {1, 0, 1}}}}, 3},
+        {"function 16 repeated", {{{16, 3, {5, 6, 7}}, {16, 3, {5, 6, 7}}}}, 1},
+        {"function 5: on, off, on", {{{5, 19, {1}}, {5, 19, {0}}, {5, 19, {1}}}}, 3},
+    };
+    auto send = [](modbus_t *m, const Write &w) {
+        const int n = static_cast<int>(w.values.size());
+        switch (w.function) {
+        case 5:
+            return modbus_write_bit(m, w.address, w.values[0]) == 1;
+        case 6:
+            return modbus_write_register(m, w.address, w.values[0]) == 1;
+        case 15: {
+            std::vector<uint8_t> bits(w.values.begin(), w.values.end());
+            return modbus_write_bits(m, w.address, n, bits.data()) == n;
+        }
+        default:
+            return modbus_write_registers(m, w.address, n, w.values.data()) == n;
+        }
+    };
+    auto valuesText = [](const Write &w) {
+        QStringList t;
+        for (uint16_t v : w.values)
+            t << QString::number(v);
+        return t.join(QStringLiteral(", "));
     };
     const int port = s.Port.toInt();
     for (const Case &c : cases) {
@@ -252,8 +301,8 @@ TEST_F(JournalBurstTest, ModbusWritesEachHaveTheirRow)
             runs.push_back([&, k] {
                 modbus_t *m = modbus_new_tcp("127.0.0.1", port);
                 if (modbus_connect(m) == 0) {
-                    for (const auto &[reg, value] : c.clients[k])
-                        acknowledged[k] += modbus_write_register(m, reg, static_cast<uint16_t>(value)) == 1;
+                    for (const Write &w : c.clients[k])
+                        acknowledged[k] += send(m, w);
                     modbus_close(m);
                 }
                 modbus_free(m);
@@ -264,22 +313,24 @@ TEST_F(JournalBurstTest, ModbusWritesEachHaveTheirRow)
             EXPECT_EQ(acknowledged[k], static_cast<int>(c.clients[k].size())) << c.what;
             writes += acknowledged[k];
         }
-        int rows = 0, inFile = 0;
-        const std::map<QString, QStringList> byMessage = drained(&rows, &inFile);
-        EXPECT_EQ(rows, c.rows) << c.what << " (" << writes << " writes acknowledged)";
-        EXPECT_EQ(inFile, rows) << c.what;
-        // A connection's writes to a register are journaled in the order they were sent; a write only merges with
-        // the one before it when it writes the same value again in the same second.
-        for (const auto &[message, values] : byMessage) {
+        const Drained d = drained();
+        EXPECT_EQ(d.rows, c.rows) << c.what << " (" << writes << " writes acknowledged)";
+        EXPECT_EQ(d.rowsInFile, d.rows) << c.what;
+        // A connection's writes to a target are journaled in the order they were sent; a write only merges with
+        // the one before it when it writes the same values again in the same second.
+        for (const auto &[message, values] : d.values) {
             const QRegularExpressionMatch m =
-                QRegularExpression(QStringLiteral("регистр (\\d+) ")).match(message);
+                QRegularExpression(QStringLiteral("функция (\\d+), регистр (\\d+) \\((\\d+) шт")).match(message);
             ASSERT_TRUE(m.hasMatch()) << message.toStdString();
-            const int reg = m.captured(1).toInt() - 1;
             QStringList sent;
-            for (const auto &[r, v] : c.clients.front())
-                if (r == reg && (sent.isEmpty() || sent.last() != QString::number(v)))
-                    sent << QString::number(v);
+            for (const Write &w : c.clients.front())
+                if (w.function == m.captured(1).toInt() && w.address + 1 == m.captured(2).toInt()
+                    && static_cast<int>(w.values.size()) == m.captured(3).toInt()
+                    && (sent.isEmpty() || sent.last() != valuesText(w)))
+                    sent << valuesText(w);
             EXPECT_EQ(values, sent) << c.what << " " << message.toStdString();
+            // The master that wrote, not the operator logged in here.
+            EXPECT_EQ(d.operators.at(message), QStringList{QStringLiteral("Modbus/TCP 127.0.0.1")}) << c.what;
         }
     }
     service.stopServer();

@@ -239,6 +239,7 @@ TEST_F(MdbFormTest, ServesCountsAndLogs)
     EXPECT_EQ(a.Code, MdbService::kWriteActionCode);
     EXPECT_TRUE(a.Message.contains("[0]410")) << a.Message.toStdString();
     EXPECT_EQ(a.Value, "250");
+    EXPECT_EQ(a.Operator, "Modbus/TCP 127.0.0.1") << "the master wrote, not whoever is logged in here";
     EXPECT_EQ(ImageWord(0, 410), 250);
     EXPECT_TRUE(memo().contains("Connection: 1 "));
     ASSERT_TRUE(pumpUntil([&] { return !child<QPlainTextEdit>("mmoErrorLog")->toPlainText().isEmpty(); }));

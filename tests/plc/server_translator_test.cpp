@@ -14,6 +14,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <utility>
 
 using namespace scada;
 
@@ -199,6 +200,8 @@ TEST_F(TranslatorTest, ListcomAnswersWhatTheEngineMadeOfTheLineAndJournalsIt)
         {QueueOffer::NotCall, kListcomNotCall}, {QueueOffer::NoLabel, kListcomNoLabel},
         {QueueOffer::Params, kListcomParams},   {QueueOffer::NoEnd, kListcomNoEnd},
     };
+    // The client acted, not the operator logged in here; a refusal is its own type of row, with its own icon.
+    OperatorName = QStringLiteral("Администратор");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.reply);
         ClrListAction();
@@ -208,13 +211,23 @@ TEST_F(TranslatorTest, ListcomAnswersWhatTheEngineMadeOfTheLineAndJournalsIt)
         EXPECT_EQ(offered, QByteArrayList{"CALL WR 01 ;"}); // upper-cased, trimmed
         ASSERT_EQ(ListEvents.Count, 1);
         const TListAction &a = ListEvents.Items[0];
-        EXPECT_EQ(a.Code, kListcomActionCode);
-        EXPECT_EQ(a.Category, QStringLiteral("Команда"));
+        const bool queued = c.offer == QueueOffer::Queued;
+        EXPECT_EQ(a.Code, queued ? kListcomActionCode : kListcomRefusedActionCode);
+        EXPECT_EQ(a.Category, queued ? QStringLiteral("Команда") : QStringLiteral("Отказ"));
+        EXPECT_EQ(a.Operator, QStringLiteral("U1"));
         EXPECT_TRUE(a.Message.contains(QStringLiteral("U1 (127.0.0.1:40001)"))) << a.Message.toStdString();
-        EXPECT_EQ(a.Message.contains(QStringLiteral("отклонена: ") + QString::fromLatin1(c.reply)),
-                  c.offer != QueueOffer::Queued)
+        EXPECT_EQ(a.Message.contains(QStringLiteral("отклонена: ") + QString::fromLatin1(c.reply)), !queued)
             << a.Message.toStdString();
         EXPECT_EQ(a.Value, QStringLiteral("CALL WR 01 ;"));
+    }
+    // A line from the PLC link is a remote client's too; only the program's own calls act for the operator here.
+    answer = QueueOffer::Queued;
+    for (const auto &[kind, actor] : {std::pair{TranslatorCaller::Kind::PlcLink, "U1"},
+                                      std::pair{TranslatorCaller::Kind::Internal, "Администратор"}}) {
+        ClrListAction();
+        EXPECT_EQ(ask("U1 LISTCOM = CALL WR 01 ;", kind), QByteArray("LSCM"));
+        ASSERT_EQ(ListEvents.Count, 1);
+        EXPECT_EQ(ListEvents.Items[0].Operator, QString::fromUtf8(actor));
     }
 
     // A long line is journaled cut short.

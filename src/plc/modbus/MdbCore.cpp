@@ -383,8 +383,13 @@ QByteArray MdbCore::write(const MdbRequest &req, const MdbMap &m)
 
     recordLast(lastWrite_, req, values.data(), n);
     ++MdbWriteCount;
-    if (onWrite)
-        onWrite(MdbWriteEvent{req.Peer, f, a + 1, n, targetText(*items[0]), values[0]});
+    if (onWrite) {
+        MdbWriteEvent w{req.Peer, f, a + 1, n, targetText(*items[0]), {values.begin(), values.begin() + n}};
+        if (coils) // function 5 says "on" as 0xFF00
+            for (uint16_t &v : w.Values)
+                v = v != 0;
+        onWrite(w);
+    }
 
     if (single)
         return req.Pdu;

@@ -82,12 +82,13 @@ struct MdbLastRequest {
 
 // An accepted write, for the operator-action list.
 struct MdbWriteEvent {
-    QString Peer;
+    QString Peer; // "address:port"
     uint8_t Function = 0;
     int FirstRegister = 0;
     int Count = 0;
     QString FirstTarget; // "[0]407" or "[0]407.03"
-    uint16_t FirstValue = 0;
+    // Every value written, in request order; a coil's as 0 or 1.
+    std::vector<uint16_t> Values;
 };
 
 class MdbCore {

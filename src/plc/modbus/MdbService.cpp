@@ -8,6 +8,7 @@
 
 #include <QHostInfo>
 #include <QMetaObject>
+#include <QStringList>
 #include <vector>
 
 namespace scada {
@@ -39,19 +40,7 @@ MdbService::MdbService(QObject *parent) : QObject(parent), server_(core_)
 
     // Connection threads hand everything that touches lists, logs or windows to this object's thread.
     core_.onWrite = [this](const MdbWriteEvent &w) {
-        QMetaObject::invokeMethod(
-            this,
-            [w] {
-                AddListAction(kWriteActionCode, QStringLiteral("Modbus"),
-                              QStringLiteral("Запись Modbus/TCP от %1: функция %2, регистр %3 (%4 шт.) -> %5")
-                                  .arg(w.Peer)
-                                  .arg(w.Function)
-                                  .arg(w.FirstRegister)
-                                  .arg(w.Count)
-                                  .arg(w.FirstTarget),
-                              QString::number(w.FirstValue));
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [w] { journalWrite(w); }, Qt::QueuedConnection);
     };
     core_.onError = [this](const MdbRequest &req, uint8_t code) { postErrorLine(errorLineText(req, code)); };
     server_.onFrameError = [this](const QString &peer, const QString &reason) {
@@ -85,6 +74,30 @@ MdbService::MdbService(QObject *parent) : QObject(parent), server_(core_)
 }
 
 MdbService::~MdbService() { server_.stop(); }
+
+// The row says every value the write put into the image, so that two writes of one second that differ anywhere are
+// two rows; it names the master that wrote, not whoever is logged in here.
+void MdbService::journalWrite(const MdbWriteEvent &w)
+{
+    QStringList values;
+    values.reserve(static_cast<qsizetype>(w.Values.size()));
+    for (uint16_t v : w.Values)
+        values << QString::number(v);
+    AddListAction(kWriteActionCode, QStringLiteral("Modbus"),
+                  QStringLiteral("Запись Modbus/TCP от %1: функция %2, регистр %3 (%4 шт.) -> %5")
+                      .arg(w.Peer)
+                      .arg(w.Function)
+                      .arg(w.FirstRegister)
+                      .arg(w.Count)
+                      .arg(w.FirstTarget),
+                  values.join(QStringLiteral(", ")), writerName(w.Peer));
+}
+
+QString MdbService::writerName(const QString &peer)
+{
+    // The server listens on IPv4 only: the peer is "address:port", and the port changes with every connection.
+    return QStringLiteral("Modbus/TCP ") + peer.section(QLatin1Char(':'), 0, 0);
+}
 
 void MdbService::postErrorLine(const QString &text)
 {

@@ -78,6 +78,8 @@ public:
     static QString rdEditDataText(const std::vector<uint16_t> &values);
     static QString wrEditDataText(const MdbRequest &req);
     static QString errorLineText(const MdbRequest &req, uint8_t code);
+    // The operator column of a write's journal row: "Modbus/TCP" and the master's address.
+    static QString writerName(const QString &peer);
 
 signals:
     void logLine(const QString &text);   // MemoLog
@@ -86,6 +88,8 @@ signals:
     void serverStateChanged(bool active);
 
 private:
+    // An accepted write into the operator-action list.
+    static void journalWrite(const MdbWriteEvent &w);
     void postErrorLine(const QString &text);
 
     MdbSettings settings_;

@@ -239,12 +239,16 @@ QByteArray Translator::listcom(const QByteArray &line, const QByteArray &client,
         QString shown = fromCp1251(line.left(kJournaledLineMax));
         if (line.size() > kJournaledLineMax)
             shown += QStringLiteral("...");
+        // A line from a socket or the PLC link is the remote client's act; only the program's own calls are made
+        // on behalf of whoever is logged in here.
+        const QString actor = caller.kind == TranslatorCaller::Kind::Internal ? OperatorName : fromCp1251(client);
         if (reply == "LSCM")
-            AddListAction(kListcomActionCode, QStringLiteral("Команда"), QStringLiteral("Команда клиента ") + who, shown);
+            AddListAction(kListcomActionCode, QStringLiteral("Команда"), QStringLiteral("Команда клиента ") + who,
+                          shown, actor);
         else
-            AddListAction(kListcomActionCode, QStringLiteral("Команда"),
+            AddListAction(kListcomRefusedActionCode, kListcomRefusedCategory,
                           QStringLiteral("Команда клиента ") + who + QStringLiteral(" отклонена: ") + fromCp1251(reply),
-                          shown);
+                          shown, actor);
     };
     const bool ran = caller.gui ? caller.gui->run(hand) : (hand(), true);
     return ran ? reply : QByteArray(kListcomStopped);

@@ -35,8 +35,11 @@ inline constexpr char kListcomStopped[] = "ERR_STOPPED";     // the server stopp
 // Reply to a request line that holds a NUL byte.
 inline constexpr char kLineNulReply[] = "ERR_LINE_NUL";
 
-// Operator-action entry of an accepted LISTCOM line.
+// Operator-action entries of a LISTCOM line: accepted, and refused (with the code and icon of a refused access, so
+// that the journal tells a refusal from a command at a glance).
 inline constexpr int kListcomActionCode = 19;
+inline constexpr int kListcomRefusedActionCode = 34;
+inline const QString kListcomRefusedCategory = QStringLiteral("Отказ");
 
 struct TranslatorCaller {
     enum class Kind {
