@@ -116,6 +116,8 @@ AppWindows::~AppWindows()
     drop(passWorg_, PassWorgDlg);
     drop(plc_, PLC_Form);
     editors_.reset();
+    if (monitor_)
+        monitor_->sequencer().parts.modbus = nullptr;
     drop(mdb_, MdbForm);
     drop(movPar_, MovPar_Form);
     drop(movFlag_, MovFlag_Form);
@@ -159,6 +161,8 @@ void AppWindows::create()
     mdb_->LoadMdbMap(folder_);
     mdb_->AutoStartServer();
     plc->attachModbus(mdb_.get());
+    // The shutdown stops it before the operator journal's last drain.
+    monitor_->sequencer().parts.modbus = mdb_.get();
     plc->attachLoginDialog(make(passWorg_, PassWorgDlg));
     // The e-mail notifier runs before the monitor, whose alarm evaluation writes into it.
     mail_ = std::make_unique<MailService>();

@@ -4,8 +4,10 @@
 #include "support/TestSupport.h"
 
 #include "tags/ArcTools.h"
+#include "tags/ListView.h"
 
 #include <QDate>
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -71,6 +73,18 @@ protected:
             30000);
     }
 
+    // Starts the program and waits until its command server serves a live word; `c` is left connected, past its
+    // greeting.
+    void startServing(QTcpSocket &c)
+    {
+        program = site.start();
+        ASSERT_TRUE(program->waitForStarted());
+        ASSERT_TRUE(connectToServer(c)) << program->readAllStandardError().constData();
+        c.readLine(); // the greeting
+        QByteArray reply;
+        ASSERT_TRUE(waitForLiveWord(c, &reply)) << reply.constData() << program->readAllStandardError().constData();
+    }
+
     // One command-server request; empty on failure.
     static QByteArray ask(QTcpSocket &s, const QByteArray &line)
     {
@@ -125,13 +139,8 @@ TEST_F(SiteEndToEnd, TermRunsTheShutdownAndKeepsThePartialArchiveBlock)
         scada::test::writeFile(f, "torn");
     scada::test::writeFile(notOurs, "kept");
 
-    program = site.start();
-    ASSERT_TRUE(program->waitForStarted());
     QTcpSocket c;
-    ASSERT_TRUE(connectToServer(c)) << program->readAllStandardError().constData();
-    c.readLine(); // the greeting
-    QByteArray reply;
-    ASSERT_TRUE(waitForLiveWord(c, &reply)) << reply.constData() << program->readAllStandardError().constData();
+    ASSERT_NO_FATAL_FAILURE(startServing(c));
     for (const QString &f : leftovers)
         EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
     EXPECT_TRUE(QFileInfo::exists(notOurs));
@@ -163,6 +172,87 @@ TEST_F(SiteEndToEnd, TermRunsTheShutdownAndKeepsThePartialArchiveBlock)
     }
     EXPECT_GE(blocks, 1) << "the block under way was written";
     EXPECT_GE(snapshots, 1);
+}
+
+// Outside clients keep writing while the program is stopped (SIGTERM): the last Modbus write and the last LISTCOM line
+// each was answered normally are in the saved operator journal (its file or an overflow file), under the client's
+// name. The servers stop taking requests before the journal's last drain, so that no answer goes out for an
+// action the journal never gets.
+TEST_F(SiteEndToEnd, TheLastActionsAnsweredBeforeAStopAreInTheJournal)
+{
+    site.setIni(QStringLiteral("System/INI/PLCM.ini"), QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("CheckWrieReg"),
+                QStringLiteral("1"));
+    QTcpSocket c;
+    ASSERT_NO_FATAL_FAILURE(startServing(c));
+    modbus_t *ctx = modbus_new_tcp("127.0.0.1", mdb);
+    ASSERT_NE(ctx, nullptr);
+    modbus_set_response_timeout(ctx, 10, 0); // a loaded machine's answer is still an answer
+    ASSERT_EQ(modbus_connect(ctx), 0);
+
+    // Register 411 of the site's map is the setpoint word [0]410 (protocol address 410); function 16 writes it and
+    // the two after it. Each round writes new values and queues a new line, until both servers have gone.
+    constexpr int kRoundsBeforeStop = 50;
+    constexpr int kMaxRounds = 1000000; // against a hang only
+    int lastWrite = -1;
+    QByteArray lastLine;
+    bool writing = true, commanding = true;
+    auto answered = [](QTcpSocket &s, const QByteArray &line) {
+        s.write(line + "\r\n");
+        while (!s.canReadLine())
+            if (!s.waitForReadyRead(10000))
+                return QByteArray();
+        return s.readLine().trimmed();
+    };
+    for (int i = 0; (writing || commanding) && i < kMaxRounds; ++i) {
+        if (writing) {
+            const uint16_t values[] = {static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 2)};
+            if (modbus_write_registers(ctx, 410, 3, values) == 3)
+                lastWrite = i;
+            else
+                writing = false;
+        }
+        if (commanding) {
+            const QByteArray line = "CALL SETWORDDUMP 0101 0010 " + QByteArray::number(i & 0xFFFF, 16).toUpper().rightJustified(4, '0') + " ;";
+            const QByteArray r = answered(c, "MONITOR1 LISTCOM = " + line);
+            if (r == "LSCM")
+                lastLine = line;
+            else if (r.isEmpty())
+                commanding = false;
+        }
+        if (i == kRoundsBeforeStop) {
+            ASSERT_EQ(lastWrite, i) << "writes are answered";
+            ASSERT_FALSE(lastLine.isEmpty()) << "lines are queued";
+            program->terminate(); // SIGTERM
+        }
+    }
+    modbus_close(ctx);
+    modbus_free(ctx);
+    ASSERT_TRUE(program->waitForFinished(60000));
+    EXPECT_EQ(program->exitCode(), 0) << program->readAllStandardError().constData();
+    ASSERT_GE(lastWrite, kRoundsBeforeStop);
+
+    // Every row the journal saved: its file, and the overflow files its cuts wrote.
+    std::vector<ListRow> rows;
+    QStringList files{site.path(QStringLiteral("ARC/LST/LstOp.lst"))};
+    for (const QString &f : QDir(site.path(QStringLiteral("ARC/List"))).entryList({QStringLiteral("*.lst")}, QDir::Files))
+        files << site.path(QStringLiteral("ARC/List/")) + f;
+    for (const QString &f : files) {
+        ListModel m;
+        EXPECT_EQ(LoadListViewLVF(m, f), LvfStatus::Loaded) << f.toStdString();
+        rows.insert(rows.end(), m.items().begin(), m.items().end());
+    }
+    const QString written = QStringLiteral("%1, %2, %3").arg(lastWrite).arg(lastWrite + 1).arg(lastWrite + 2);
+    auto has = [&](const QString &messagePart, const QString &value, const QString &actor) {
+        return std::any_of(rows.begin(), rows.end(), [&](const ListRow &r) {
+            return r.SubItems.value(4).contains(messagePart) && r.SubItems.value(2) == value
+                   && r.SubItems.value(3) == actor;
+        });
+    };
+    EXPECT_TRUE(has(QStringLiteral("регистр 411 (3 шт.)"), written, QStringLiteral("Modbus/TCP 127.0.0.1")))
+        << "the last write answered: " << written.toStdString() << ", " << rows.size() << " rows in " << files.size()
+        << " files";
+    EXPECT_TRUE(has(QStringLiteral("Команда клиента MONITOR1"), QString::fromLatin1(lastLine), QStringLiteral("MONITOR1")))
+        << "the last line answered: " << lastLine.constData();
 }
 
 } // namespace

@@ -96,8 +96,14 @@ struct RecordingPlc : Recorder, PlcWindowControl, ExchangeControl {
         return serverOk;
     }
     QString serverErrorsText() const override { return QStringLiteral("порт занят"); }
+    void stopServer() override { rec("serverStop"); }
     QByteArray engineLine() const override { return {}; }
     void addExceptionLine(const QString &) override {}
+};
+
+struct RecordingModbus : Recorder, ModbusControl {
+    explicit RecordingModbus(QStringList &l) : Recorder{l} {}
+    void stopServer() override { rec("modbusStop"); }
 };
 
 struct RecordingMonitor : Recorder, MonitorControl {
@@ -133,12 +139,13 @@ protected:
     RecordingPlc plc{log, link};
     RecordingMonitor monitor{log};
     RecordingTrends trends{log};
+    RecordingModbus modbus{log};
     bool &ready = plc.ready, &lamp = link.lamp, &serverSwitch = plc.serverSwitch, &serverOk = plc.serverOk;
     QString &configErr = plc.configErr;
     ScriptedPromptsScope prompts;
 
     // Every part but the monitor, which the tests of its steps add.
-    SequencerParts parts() { return SequencerParts{&main, &plc, &plc, nullptr, &trends}; }
+    SequencerParts parts() { return SequencerParts{&main, &plc, &plc, nullptr, &trends, &modbus}; }
 
     // Runs the start-up to its end (or until it stops) and returns the status texts seen.
     QStringList runStart(Sequencer &s)
@@ -251,7 +258,8 @@ TEST_F(SequencerTest, ExitQuestionAndShutdown)
     EXPECT_TRUE(s.CloseAllowed);
     const QString ini = PathINI + QStringLiteral("/Window.ini");
     EXPECT_EQ(log, (QStringList{"refresh 0", "stopIndication", "hideLink", "plcPos " + ini, "disconnect", "reconnect 0",
-                                "hidePlc", "closeLink", "partial", "closePlc", "saveTrends", "closeMain"}));
+                                "hidePlc", "closeLink", "serverStop", "modbusStop", "partial", "closePlc",
+                                "saveTrends", "closeMain"}));
 }
 
 TEST_F(SequencerTest, ServiceModeClosesAtOnce)
@@ -388,9 +396,10 @@ TEST_F(SequencerTest, TheMonitorsStepsInOrder)
     s.stopRequest();
     while (s.closeTimerOn)
         s.tickClose();
-    EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^(monitor|plcPos|saveTrends|closeMain)"))),
-              (QStringList{"monitor save " + ini, "plcPos " + ini, "monitor hide", "monitor archive off",
-                           "monitor values off", "monitor journals", "saveTrends", "closeMain"}));
+    // The servers take nothing more before the journals' last drain and save.
+    EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^(monitor|plcPos|saveTrends|closeMain|serverStop|modbusStop)"))),
+              (QStringList{"monitor save " + ini, "plcPos " + ini, "monitor hide", "serverStop", "modbusStop",
+                           "monitor archive off", "monitor values off", "monitor journals", "saveTrends", "closeMain"}));
 }
 
 // The toolbar reaches the monitor and the PLC manager through their interfaces; the access button follows the

@@ -352,9 +352,20 @@ struct Sequencer::Steps {
         s.St_Process = QStringLiteral("Менеджер связи закрыт.");
     }
 
+    // Outside clients are served no more before the operator journal's last drain (step 15): every write and
+    // command a server acknowledged is then in the saved journal.
+    static void stopServers(Sequencer &s)
+    {
+        if (s.parts.exchange)
+            s.parts.exchange->stopServer();
+        if (s.parts.modbus)
+            s.parts.modbus->stopServer();
+    }
+
     static void closePlcManager(Sequencer &s)
     {
         s.St_Process = QStringLiteral("Менеджер PLC........");
+        stopServers(s);
         // The partly filled archive block is history too: it is written before the manager goes.
         if (s.parts.exchange)
             s.parts.exchange->writePartialArchive();

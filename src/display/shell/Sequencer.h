@@ -10,6 +10,7 @@ namespace scada {
 
 class ExchangeControl;
 class MainTrends;
+class ModbusControl;
 class MonitorControl;
 class PlcWindowControl;
 
@@ -35,6 +36,7 @@ struct SequencerParts {
     ExchangeControl *exchange = nullptr;  // the exchange behind it, with the link
     MonitorControl *monitor = nullptr;    // the real-time monitor
     MainTrends *trends = nullptr;         // the main window's trends
+    ModbusControl *modbus = nullptr;      // the Modbus TCP server's window
 };
 
 class Sequencer {

@@ -3,7 +3,8 @@
 // reach the PLC manager only through these interfaces, handed over once by the program entry:
 //   PlcWindowControl: the manager's window: creation state, placement, pages, the operator login (TPLC_Form);
 //   ExchangeControl: the exchange behind it: link, engine, reconnection, dumps, archive, command server (PlcManager);
-//   LinkControl: the link channel, as the manager and the sequencers drive it (the manager's ChannelLink).
+//   LinkControl: the link channel, as the manager and the sequencers drive it (the manager's ChannelLink);
+//   ModbusControl: the Modbus TCP server's window (TMdbForm).
 #include "platform/ExceptionLineSink.h"
 #include "plc/link/LinkTypes.h"
 
@@ -67,6 +68,15 @@ public:
     virtual AccessSession &access() = 0;
 };
 
+// The Modbus TCP server as the shutdown drives it.
+class ModbusControl {
+public:
+    virtual ~ModbusControl() = default;
+    // The server takes no more requests; every write it acknowledged is in the operator-action list when this
+    // returns. Nothing when it does not run.
+    virtual void stopServer() = 0;
+};
+
 class ExchangeControl : public ExceptionLineSink {
 public:
     virtual ~ExchangeControl() = default;
@@ -86,6 +96,9 @@ public:
     virtual bool serverSwitchOn() const = 0;
     virtual bool startServer() = 0;
     virtual QString serverErrorsText() const = 0;
+    // Shutdown: the command server takes no more requests; every LISTCOM line it answered is in the operator-action
+    // list when this returns. Nothing when it does not run.
+    virtual void stopServer() = 0;
 
     // Another station's protocol (the real-time monitor's station selection): the engine's step (channel 1) stops
     // first, the script file replaces the table, the engine is reset and started again; the manager's window shows

@@ -395,6 +395,14 @@ bool PlcManager::startServer() { return server_.ServerStart() && server_.isActiv
 
 QString PlcManager::serverErrorsText() const { return server_.ServerErrors().join(QLatin1Char('\n')); }
 
+// A LISTCOM line is journaled on this thread before it is answered, and the stop drops every line not taken yet: once
+// stopped, the operator-action list holds every line the server answered.
+void PlcManager::stopServer()
+{
+    if (server_.isActive())
+        server_.ServerStop();
+}
+
 void PlcManager::setReconnectOn(bool on)
 {
     pump_.setTimerSetConnect(on);

@@ -236,6 +236,7 @@ public:
     bool serverSwitchOn() const override { return server_.connectEnabled(); }
     bool startServer() override;
     QString serverErrorsText() const override;
+    void stopServer() override;
     QByteArray engineLine() const override { return engine_.state().ProtLine; }
     bool switchProtocol(const QString &path, const QString &label) override;
     void addExceptionLine(const QString &line) override { MemoMessage_.addException(line); }

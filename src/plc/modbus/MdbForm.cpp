@@ -305,6 +305,11 @@ void TMdbForm::btnStartServerClick()
 void TMdbForm::btnStopServerClick()
 {
     SetLastAction(btnStopServer_);
+    stopServer();
+}
+
+void TMdbForm::stopServer()
+{
     if (!service_->isActive())
         return;
     service_->stopServer();

@@ -1,6 +1,8 @@
 #pragma once
 // The window of the Modbus TCP server ("Modbus/TCP Server"). It is handed its service (or owns one) and only binds
 // controls to it; the controls keep their documented names as objectName().
+#include "plc/manager/PlcControl.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -17,7 +19,7 @@ namespace scada {
 class MdbService;
 struct MdbSettings;
 
-class TMdbForm : public QWidget {
+class TMdbForm : public QWidget, public ModbusControl {
     Q_OBJECT
 public:
     static constexpr int kTimerSynMs = 500;
@@ -38,6 +40,8 @@ public:
 
     void btnStartServerClick();
     void btnStopServerClick();
+    // The stop button's work, also the shutdown's.
+    void stopServer() override;
     void SpBut_OpenListClick();
     void KeyResetCTNormReadClick();
     void KeyResetCTNormWriteClick();

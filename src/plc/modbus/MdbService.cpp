@@ -6,6 +6,8 @@
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHostInfo>
 #include <QMetaObject>
 #include <QStringList>
@@ -181,6 +183,9 @@ void MdbService::stopServer()
     if (!server_.isActive())
         return;
     server_.stop();
+    // Every write the stopped server acknowledged has handed its journal entry to this thread; they are taken now,
+    // so that a drain of the operator-action list right after the stop finds them all.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     ConnCount = 0;
     emit connCountChanged(0);
     emit logLine(QStringLiteral("Cервер остановлен"));

@@ -57,6 +57,7 @@ public:
     LvfStatus openList(const QString &fileName);
     void AutoStartServer();
     bool startServer();
+    // Stops the server and takes in the journal entries of every write it acknowledged.
     void stopServer();
     bool isActive() const { return server_.isActive(); }
     // Carries out a requested stop or start; returns true when it did (the tick then ends).
