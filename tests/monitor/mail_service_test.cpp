@@ -281,7 +281,8 @@ TEST_F(MailServiceSmtp, CertificatesThatCannotBeVerifiedAreRefused)
     }
 }
 
-TEST_F(MailServiceSmtp, WrongPasswordIsTriedFourTimesThenDroppedKeepingTheText)
+// 535 is a permanent refusal: the mail is given up after its first attempt, in the server's words.
+TEST_F(MailServiceSmtp, WrongPasswordIsRefusedOnceThenDroppedKeepingTheText)
 {
     startServer(tlsLogin());
     IniValues v;
@@ -292,13 +293,14 @@ TEST_F(MailServiceSmtp, WrongPasswordIsTriedFourTimesThenDroppedKeepingTheText)
     configure(v, 4);
     svc.newAlarmMessage({QStringLiteral("Авария")});
     ASSERT_TRUE(runQueue());
-    EXPECT_EQ(attempts, 4);
+    EXPECT_EQ(attempts, 1);
     EXPECT_EQ(server->messageCount(), 0);
-    // The last attempt's error, then the end of the repeats.
+    // The attempt's error, then the end of the mail.
     const QStringList tail = svc.view().MemoStatus.mid(svc.view().MemoStatus.size() - 4);
     ASSERT_EQ(tail.size(), 4);
     EXPECT_EQ(tail[0], QStringLiteral("Ошибка при отправке сообщения"));
-    EXPECT_TRUE(tail[1].startsWith(QStringLiteral("Статус отправки: ERROR - "))) << tail[1].toStdString();
+    EXPECT_EQ(tail[1], QStringLiteral("Статус отправки: ERROR - ответ сервера \"535 5.7.8 Authentication credentials "
+                                      "invalid\""));
     EXPECT_EQ(tail[2], QStringLiteral("Сообщение не отправлено!"));
     EXPECT_EQ(tail[3], QStringLiteral("..."));
     EXPECT_EQ(svc.MemoMessage(), QStringList{QStringLiteral("Авария")});
@@ -467,34 +469,46 @@ TEST_F(MailServiceSmtp, TheProgramsClocksAreTwentySecondsAndOneSecond)
 // or was never reached), the attempts, how the queue ended, and how long each attempt could take. The watchdog
 // bounds an attempt only up to the message's end: a server that answers it after the watchdog's time still gets
 // exactly one copy, and one that never answers gets the message once more, no more. No attempt starts before the
-// previous one has ended, and all attempts of the message carry one Message-ID.
+// previous one has ended, and all attempts of the message carry one Message-ID. A permanent refusal (5yz) ends the
+// mail at once and is reported in the server's words; a mail that cannot even be built (no recipient) is dropped
+// once, as any other, and the next alarm starts a new one.
 TEST_F(MailServiceSmtp, EachServerBehaviourGetsOneCopyWhereItSaidSoInBoundedAttempts)
 {
     const double watchdogSeconds = kTestWatchdogMs / 1000.0;
     enum Ending { Sent, Dropped, Uncertain };
+    const QString afterFour = QStringLiteral("Письмо об аварии не отправлено после 4 попыток: ");
+    const QString refused = QStringLiteral("Письмо об аварии не отправлено: почтовый сервер отказал, повторов не будет: ");
     struct Case {
         const char *what;
         SmtpServer::Options server;
         bool serverUp;
         bool wrongPassword;
-        int attempts;
+        int attempts; // connections made, per alarm
         int delivered;
         int offered; // ends of message the server saw; -1: none listening
         Ending ending;
+        QString dropped = {}; // the report of a dropped mail; one ending in ": " is its beginning
+        const char *to = "op@site.test";
+        int alarms = 1; // each a mail of its own, one after the other has settled
     } cases[] = {
         {"accepted", {}, true, false, 1, 1, 1, Sent},
         {"answer after half the watchdog", {0, {}, {}, {}, {}, 0.5 * watchdogSeconds}, true, false, 1, 1, 1, Sent},
         {"answer after 1.25 watchdogs", {0, {}, {}, {}, {}, 1.25 * watchdogSeconds}, true, false, 1, 1, 1, Sent},
         {"no answer ever", {0, {}, {}, {}, {}, 0, true}, true, false, 2, 0, 2, Uncertain},
-        {"535: wrong password", {0, {}, {}, kUser, kPassword}, true, true, 4, 0, 0, Dropped},
-        {"554: message refused", {0, {}, {}, {}, {}, 0, false, true}, true, false, 4, 0, 4, Dropped},
-        {"connection refused", {}, false, false, 4, 0, -1, Dropped},
+        {"535: wrong password", {0, {}, {}, kUser, kPassword}, true, true, 1, 0, 0, Dropped,
+         refused + QStringLiteral("ответ сервера \"535 5.7.8 Authentication credentials invalid\"")},
+        {"554: message refused", {0, {}, {}, {}, {}, 0, false, true}, true, false, 1, 0, 1, Dropped,
+         refused + QStringLiteral("ответ сервера \"554 5.7.1 Message refused\"")},
+        {"connection refused", {}, false, false, 4, 0, -1, Dropped, afterFour},
+        {"no recipient, two alarms", {}, true, false, 0, 0, 0, Dropped,
+         afterFour + QStringLiteral("Не указан адрес получателя"), "", 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ReportedExceptions reported;
         server = std::make_unique<SmtpServer>(dir.filePath(QStringLiteral("received-%1").arg(&c - cases)));
         IniValues v;
+        v.to = QString::fromUtf8(c.to);
         if (c.serverUp) {
             startServer(c.server);
             v.port = server->port();
@@ -513,15 +527,20 @@ TEST_F(MailServiceSmtp, EachServerBehaviourGetsOneCopyWhereItSaidSoInBoundedAtte
         mail.startTimers();
         QElapsedTimer clock;
         clock.start();
-        mail.newAlarmMessage({QStringLiteral("Авария насоса №1")});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(mail); }, kSettleTimeoutMs));
+        for (int alarm = 1; alarm <= c.alarms; ++alarm) {
+            mail.newAlarmMessage({QStringLiteral("Авария насоса №1")});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return settled(mail); }, kSettleTimeoutMs)) << "alarm " << alarm;
+            if (c.ending == Dropped) {
+                EXPECT_EQ(watch.dropped.size(), alarm) << "one report per mail";
+            }
+        }
         const qint64 took = clock.elapsed();
 
-        EXPECT_EQ(watch.attempts, c.attempts);
+        EXPECT_EQ(watch.attempts, c.attempts * c.alarms);
         const int bound = kTestWatchdogMs + kTestFinalReplyMs + kAttemptSlackMs;
         for (qint64 ms : watch.attemptMs)
             EXPECT_LT(ms, bound);
-        EXPECT_LT(took, c.attempts * bound);
+        EXPECT_LT(took, std::max(1, c.attempts) * c.alarms * bound);
         if (c.serverUp) {
             // Every message offered has met its fate at the server before the copies are counted.
             ASSERT_TRUE(QTest::qWaitFor([&] { return server->eventCount(QStringLiteral("DATA")) * 2 ==
@@ -546,16 +565,25 @@ TEST_F(MailServiceSmtp, EachServerBehaviourGetsOneCopyWhereItSaidSoInBoundedAtte
             EXPECT_TRUE(watch.logged.isEmpty());
             EXPECT_EQ(mail.view().MemoStatus.last(), QStringLiteral("Сообщение отправлено"));
             break;
-        case Dropped:
+        case Dropped: {
             EXPECT_EQ(mail.view().MemoStatus.last(), QStringLiteral("..."));
             EXPECT_EQ(mail.MemoMessage(), QStringList{QStringLiteral("Авария насоса №1")}) << "the text stays";
-            ASSERT_EQ(watch.dropped.size(), 1);
-            EXPECT_TRUE(watch.dropped[0].startsWith(QStringLiteral("Письмо об аварии не отправлено после 4 попыток: ")))
-                << watch.dropped[0].toStdString();
+            ASSERT_EQ(watch.dropped.size(), c.alarms);
+            for (const QString &d : watch.dropped) {
+                if (c.dropped.endsWith(QStringLiteral(": "))) {
+                    EXPECT_TRUE(d.startsWith(c.dropped)) << d.toStdString();
+                } else {
+                    EXPECT_EQ(d.toStdString(), c.dropped.toStdString());
+                }
+            }
             EXPECT_EQ(watch.logged, watch.dropped);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !reported.lines().isEmpty(); }, kSendTimeoutMs));
-            EXPECT_EQ(reported.lines(), QStringList{QStringLiteral("scada::MailService> EMailError : ") + watch.dropped[0]});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return reported.lines().size() >= c.alarms; }, kSendTimeoutMs));
+            QStringList exceptionLines;
+            for (const QString &d : watch.dropped)
+                exceptionLines << QStringLiteral("scada::MailService> EMailError : ") + d;
+            EXPECT_EQ(reported.lines(), exceptionLines);
             break;
+        }
         case Uncertain:
             // Said after each attempt, not dropped: the server may have the message.
             EXPECT_EQ(mail.view().MemoStatus.last(), QStringLiteral("..."));

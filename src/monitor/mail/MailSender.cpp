@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -36,6 +37,8 @@ struct MailSender::Transfer {
     bool timedOut = false;     // the transfer limit ran out before the message's end
     std::optional<ExceptionText> fault;
     bool faultUndescribed = false;
+    QByteArray replyPart;  // a reply line not ended yet
+    QByteArray refusal;    // the last line that ended a 4yz or 5yz reply
 
     // Shared with the owner's thread.
     std::mutex mutex;
@@ -224,6 +227,35 @@ size_t onRead(char *buffer, size_t size, size_t count, void *p)
     });
 }
 
+// An SMTP reply line is 512 characters at most (RFC 5321 4.5.3.1.5); a longer one is kept cut short.
+constexpr qsizetype kReplyLineMax = 512;
+
+bool isRefusalEnd(const QByteArray &line)
+{
+    // "4yz text" or "5yz text": the last line of a transient or permanent refusal ("5yz-" lines go before it).
+    return line.size() >= 3 && (line[0] == '4' || line[0] == '5') && std::isdigit(static_cast<uchar>(line[1]))
+           && std::isdigit(static_cast<uchar>(line[2])) && (line.size() == 3 || line[3] == ' ');
+}
+
+// libcurl hands every line the server sends to the header callback; the client's own lines never pass here.
+size_t onReplyLine(char *buffer, size_t size, size_t count, void *p)
+{
+    auto &t = *static_cast<MailSender::Transfer *>(p);
+    const size_t n = size * count;
+    return callback(t, size_t(0), [&] {
+        const qsizetype room = kReplyLineMax - t.replyPart.size();
+        if (room > 0)
+            t.replyPart.append(buffer, std::min(static_cast<qsizetype>(n), room));
+        if (n == 0 || buffer[n - 1] != '\n')
+            return n;
+        const QByteArray line = t.replyPart.trimmed();
+        t.replyPart.clear();
+        if (isRefusalEnd(line))
+            t.refusal = line;
+        return n;
+    });
+}
+
 curl_socket_t onOpenSocket(void *p, curlsocktype, curl_sockaddr *address)
 {
     auto &t = *static_cast<MailSender::Transfer *>(p);
@@ -305,6 +337,8 @@ CURLcode perform(MailSender::Transfer &t, char *errors)
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h, CURLOPT_READFUNCTION, onRead);
     curl_easy_setopt(h, CURLOPT_READDATA, &t);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onReplyLine);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(j.message.size()));
     if (j.login) {
         curl_easy_setopt(h, CURLOPT_USERNAME, j.user.constData());
@@ -324,17 +358,40 @@ CURLcode perform(MailSender::Transfer &t, char *errors)
     return curl_easy_perform(h);
 }
 
+bool endedHere(MailSender::Transfer &t, CURLcode rc)
+{
+    return t.abort.load() || t.timedOut || rc == CURLE_ABORTED_BY_CALLBACK || rc == CURLE_OPERATION_TIMEDOUT;
+}
+
 // libcurl keeps the last reply but the goodbye's: after the message's end, 354 means that its reply never came.
 MailOutcome outcomeOf(MailSender::Transfer &t, CURLcode rc, long lastReply)
 {
     if (rc == CURLE_OK)
         return MailOutcome::Accepted;
+    if (t.sentWhole() && lastReply == kSmtpStartInput)
+        return MailOutcome::NoFinalReply;
+    if (lastReply >= 500 && lastReply <= 599 && !endedHere(t, rc))
+        return MailOutcome::Refused;
     if (t.sentWhole())
-        return lastReply == kSmtpStartInput ? MailOutcome::NoFinalReply : MailOutcome::Failed;
+        return MailOutcome::Failed;
     return rc == CURLE_OPERATION_TIMEDOUT || t.timedOut ? MailOutcome::TimedOut : MailOutcome::Failed;
 }
 
-QString errorOf(MailSender::Transfer &t, CURLcode rc, const char *errors, MailOutcome outcome)
+// The server's refusal as it said it: its reply line, printable characters only and never the password.
+QString refusalText(MailSender::Transfer &t, long lastReply, const QString &curlText)
+{
+    if (!t.refusal.startsWith(QByteArray::number(lastReply)))
+        return QStringLiteral("ответ сервера %1 (%2)").arg(lastReply).arg(curlText);
+    QByteArray line = t.refusal;
+    if (t.job.login && !t.job.password.isEmpty())
+        for (const QByteArray &secret : {t.job.password, t.job.password.toBase64()})
+            line.replace(secret, "********");
+    QString text = QString::fromUtf8(line);
+    text.removeIf([](QChar c) { return !c.isPrint(); });
+    return QStringLiteral("ответ сервера \"%1\"").arg(text);
+}
+
+QString errorOf(MailSender::Transfer &t, CURLcode rc, const char *errors, MailOutcome outcome, long lastReply)
 {
     if (rc == CURLE_OK)
         return {};
@@ -355,6 +412,8 @@ QString errorOf(MailSender::Transfer &t, CURLcode rc, const char *errors, MailOu
         return QStringLiteral("Превышено время ожидания сервера (%1 с).").arg(t.job.transferLimitMs / 1000.0);
     if (t.abort.load())
         return QStringLiteral("Передача прервана.");
+    if (lastReply >= 400 && lastReply <= 599 && !endedHere(t, rc))
+        return refusalText(t, lastReply, curlText);
     return curlText;
 }
 
@@ -375,7 +434,7 @@ void transfer(MailSender::Transfer &t, MailOutcome &outcome, QString &error)
         t.post([](MailSender *o) { emit o->disconnected(); });
     }
     outcome = outcomeOf(t, rc, lastReply);
-    error = errorOf(t, rc, errors, outcome);
+    error = errorOf(t, rc, errors, outcome, lastReply);
     if (t.fault)
         ReportException(kSenderClass, *t.fault);
 }

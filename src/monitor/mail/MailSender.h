@@ -2,7 +2,8 @@
 // Sends one message over SMTP with libcurl, on a worker thread of its own so that the GUI thread never blocks on
 // the network. Plain SMTP, or TLS from the start of the connection with the server's certificate and host name
 // verified against the system's authorities (plus an optional extra one). The password goes to libcurl only: no
-// debug callback is installed and no text this class reports can hold it.
+// debug callback is installed and no text this class reports can hold it. The server's replies are read (a header
+// callback sees those only, never what the client sends) so that a refusal is reported in the server's own words.
 //
 // A transfer has two bounds. Up to the moment its last byte has been handed over, the job's transfer limit (and
 // the owner's watchdog, through abortBeforeEnd()) ends it. From then on the server may have stored the message,
@@ -54,7 +55,9 @@ struct MailJob {
 // How a transfer ended.
 enum class MailOutcome {
     Accepted, // the server answered the end of the message with success
-    Failed,   // the server has not got the whole message, or refused it
+    Failed,   // the server has not got the whole message, or refused it for now (4yz)
+    // The server refused with a 5yz reply (RFC 5321 4.2.1): a permanent refusal, not to be repeated as it stands.
+    Refused,
     TimedOut, // the transfer limit ran out before the message's end
     // The whole message went, but its reply did not come (the final-reply limit ran out, the connection closed,
     // or the transfer was stopped): the server may have stored it.
@@ -91,7 +94,8 @@ signals:
     // The message's last byte has been handed over: from now on its reply is awaited.
     void messageSent();
     void disconnected();
-    // error is empty when the message was accepted; after NoFinalReply it says why the reply did not come.
+    // error is empty when the message was accepted; after NoFinalReply it says why the reply did not come; after a
+    // 4yz or 5yz reply it quotes the server's reply line.
     void finished(scada::MailOutcome outcome, const QString &error);
 
 private:

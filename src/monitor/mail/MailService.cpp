@@ -226,12 +226,14 @@ bool MailService::startSend(bool queued)
     if (view_.ProgBarSend >= kMailWatchdogMax)
         view_.ProgBarSend = 0;
     setWatchdog(true);
+    // Counted for a message that cannot even be built too: when its attempts are over, the queue drops what it
+    // took on, as for one that failed on the wire, and a later alarm starts a new mail.
+    countAtSend_ = newMessageCount_;
     if (!ready) {
         fail(error);
         return true;
     }
     status_ = scada::MailSendStatus::Sending;
-    countAtSend_ = newMessageCount_;
     if (queued) {
         queuedJob_ = job;
         queuedStatus_ = lines;
@@ -284,6 +286,7 @@ void MailService::onFinished(MailOutcome outcome, const QString &error)
         if (outcome == MailOutcome::TimedOut && !watchdogFired_)
             addStatus(QStringLiteral("TimeOut."));
         fail(error);
+        refused_ = outcome == MailOutcome::Refused;
         return;
     }
     const QString text = QStringLiteral("Сообщение отправлено");
@@ -323,6 +326,7 @@ void MailService::fail(const QString &error)
     addStatus(QStringLiteral("Сообщение не отправлено!"));
     status_ = scada::MailSendStatus::Failed;
     lastError_ = watchdogFired_ ? QStringLiteral("TimeOut.") : error; // not the abort it caused
+    refused_ = false;
     view_.LabelSMTPStatus = error;
     endSend();
 }
@@ -398,7 +402,7 @@ void MailService::retryOrDrop()
         giveUpUncertain(QStringLiteral("Повтор письма об аварии %1 не удался (%2); первая передача, возможно, "
                                        "доставлена.")
                             .arg(queuedMessageId_, lastError_));
-    } else if (retry_ < kMailMaxRetries) {
+    } else if (retry_ < kMailMaxRetries && !refused_) {
         ++retry_;
         addStatus(QStringLiteral("Повтор..."));
         state_ = MailQueueState::Send;
@@ -451,11 +455,16 @@ void MailService::settleQueue(bool sent)
 }
 
 // After the last attempt the message is given up: said where the operator looks, not only in the mail window.
+// A 5yz refusal ends the message at its first such reply: the same message would be refused again.
 void MailService::dropQueued()
 {
-    const QString text = QStringLiteral("Письмо об аварии не отправлено после %1 попыток: %2")
-                             .arg(kMailMaxRetries + 1)
-                             .arg(lastError_);
+    const QString text =
+        refused_ ? QStringLiteral("Письмо об аварии не отправлено: почтовый сервер отказал, повторов не будет: %1")
+                       .arg(lastError_)
+                 : QStringLiteral("Письмо об аварии не отправлено после %1 попыток: %2")
+                       .arg(kMailMaxRetries + 1)
+                       .arg(lastError_);
+    refused_ = false;
     settleQueue(false);
     emit mailDropped(text);
     emit logLine(text);

@@ -9,7 +9,8 @@
 // alarms that arrive meanwhile wait for the next mail. A message whose reply never came may have been delivered:
 // that is said on the monitor's log pane, and it is repeated at most once, as the same bytes with the same
 // Message-ID, so that a receiver can tell the copies for one. A message the server accepted is sent, whatever the
-// queue thought of the attempt meanwhile, and a repeat starts only once the previous attempt has really ended.
+// queue thought of the attempt meanwhile, and a repeat starts only once the previous attempt has really ended. A
+// permanent refusal (a 5yz reply) is not repeated: the message is given up at once, in the server's words.
 #include "monitor/mail/AlarmMailSink.h"
 #include "monitor/mail/MailSender.h"
 #include "monitor/mail/MailSettings.h"
@@ -180,6 +181,7 @@ private:
     bool repeatSame_ = false;     // the next attempt is that repeat
     QString sendMessageId_;       // the Message-ID of the running or last send
     QString lastError_;           // of the last failed attempt
+    bool refused_ = false;        // that attempt met a permanent (5yz) refusal
     QString queuedMessageId_;     // the Message-ID of the queued message's attempts
     QByteArray queuedIdentity_;   // what that Message-ID was made for: sender and body
     int newMessageCount_ = 0;
