@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <algorithm>
 #include <modbus.h>
 
 using namespace scada;
