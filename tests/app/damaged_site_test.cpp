@@ -5,29 +5,49 @@
 #include "support/InstalledSite.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpSocket>
+#include <QUdpSocket>
+#include <algorithm>
 #include <functional>
 #include <sys/stat.h>
 
 using namespace scada;
 
 using scada::test::InstalledSite;
+using scada::test::kHangMs;
 using scada::test::waitFor;
 
 namespace {
 
-constexpr int kStartMs = 20000; // a sound site serves within a few seconds even on a loaded machine
-constexpr int kStopMs = 15000;  // the shutdown sequence takes about one
-constexpr qint64 kMaxPeakMiB = 256; // a sound site runs in well under 100 MiB
+// A sound site runs in well under 100 MiB. Under AddressSanitizer the same runs take about four times the memory
+// (the shadow, the red zones around every block, the quarantine that keeps freed blocks): a sound site 300 MiB
+// instead of 73, a station name of megabytes 349 instead of 88. The bound grows by that factor, with margin.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kMaxPeakMiB = 5 * 256;
+#else
+constexpr qint64 kMaxPeakMiB = 256;
+#endif
 constexpr qsizetype kHuge = 4 << 20;
+
+// The sign that the program is up, the one that the damage leaves it able to give.
+enum class Ready {
+    Serving,  // the command server greets: its settings are left alone
+    Polling,  // the link's first request reaches the station's port: the command server's settings are damaged
+    Creating, // the first window makes the trends' folder again: every network setting is gone; the stop comes
+              // during the window creation
+};
 
 struct SiteDamage {
     const char *name;
     std::function<void(InstalledSite &)> damage;
-    bool serves; // the command server is configured by files the damage leaves alone
+    Ready ready;
 };
+
+void PrintTo(const SiteDamage &d, std::ostream *os) { *os << d.name; }
 
 void replaceIn(InstalledSite &site, const char *relative, const QByteArray &from, const QByteArray &to)
 {
@@ -46,25 +66,25 @@ void linkTo(InstalledSite &site, const char *relative, const char *device)
 }
 
 const SiteDamage kDamages[] = {
-    {"OptionsLinkedToDevZero", [](InstalledSite &s) { linkTo(s, "System/INI/Options.ini", "/dev/zero"); }, true},
+    {"OptionsLinkedToDevZero", [](InstalledSite &s) { linkTo(s, "System/INI/Options.ini", "/dev/zero"); }, Ready::Serving},
     {"NetConfigLinkedToDevUrandom",
-     [](InstalledSite &s) { linkTo(s, "System/Project/NETCONFIG.CFG", "/dev/urandom"); }, true},
+     [](InstalledSite &s) { linkTo(s, "System/Project/NETCONFIG.CFG", "/dev/urandom"); }, Ready::Serving},
     {"PlcmIsAPipe",
      [](InstalledSite &s) {
          const QString path = s.path(QStringLiteral("System/INI/PLCM.ini"));
          QFile::remove(path);
          ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
      },
-     false},
+     Ready::Creating},
     {"StationNameOfMegabytes",
      [](InstalledSite &s) { replaceIn(s, "System/Project/NETCONFIG.CFG", "nName=PLC_1", "nName=PLC_1" + QByteArray(kHuge, 'A')); },
-     true},
+     Ready::Serving},
     {"ServerAddressOfMegabytes",
      [](InstalledSite &s) { replaceIn(s, "System/INI/PLCM.ini", "IP=127.0.0.1", "IP=127.0.0.1" + QByteArray(kHuge, '1')); },
-     false},
+     Ready::Polling},
     {"TreeCaptionOfMegabytes",
      [](InstalledSite &s) { replaceIn(s, "System/Project/NETCONFIG.tre", "\tPLC_1", "\tPLC_1" + QByteArray(kHuge, 'A')); },
-     true},
+     Ready::Serving},
     {"NulTailAfterTheStationName",
      [](InstalledSite &s) {
          const QString path = s.path(QStringLiteral("System/Project/NETCONFIG.CFG"));
@@ -73,25 +93,16 @@ const SiteDamage kDamages[] = {
          ASSERT_GE(at, 0);
          test::writeFile(path, bytes.left(at + 9) + QByteArray(kHuge, '\0'));
      },
-     true},
+     Ready::Serving},
 };
-
-qint64 peakMiB(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
-    return 0;
-}
 
 class DamagedSite : public ::testing::TestWithParam<SiteDamage> {
 protected:
     InstalledSite site;
     std::unique_ptr<QProcess> program;
+    QUdpSocket station; // where the site's link polls
     int tcp = 0;
+    qint64 peak = 0; // MiB, the highest seen while the program ran
 
     void SetUp() override
     {
@@ -101,6 +112,9 @@ protected:
         // No PLC and no Modbus server: the damage is all these tests are about.
         site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("CONNECTENABLE"), QStringLiteral("0"));
         site.setIni(plcm, QStringLiteral("TCP_MDB_SERVER"), QStringLiteral("STARTSERVER"), QStringLiteral("0"));
+        ASSERT_TRUE(station.bind(QHostAddress::LocalHost, 0));
+        site.setIni(plcm, QStringLiteral("PLC_NET"), QStringLiteral("Port"), QString::number(station.localPort()));
+        ASSERT_TRUE(QDir(site.path(QStringLiteral("System/Save/Plot"))).removeRecursively());
         GetParam().damage(site);
     }
 
@@ -112,18 +126,35 @@ protected:
         }
     }
 
-    bool serverGreets()
+    // Waits for `until`, noting the program's peak memory meanwhile; false when the program ended first or the
+    // time ran out.
+    bool watch(const std::function<bool()> &until)
+    {
+        return waitFor(
+                   [&] {
+                       peak = std::max(peak, test::peakMiB(program->processId()));
+                       return program->state() == QProcess::NotRunning || until();
+                   },
+                   kHangMs)
+               && program->state() == QProcess::Running;
+    }
+
+    bool ready()
     {
         QTcpSocket c;
-        return waitFor(
-            [&] {
-                if (program->state() == QProcess::NotRunning)
-                    return true;
+        switch (GetParam().ready) {
+        case Ready::Serving:
+            return watch([&] {
                 if (c.state() == QAbstractSocket::UnconnectedState)
                     c.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(tcp));
                 return c.state() == QAbstractSocket::ConnectedState && c.canReadLine();
-            },
-            kStartMs) && program->state() == QProcess::Running;
+            });
+        case Ready::Polling:
+            return watch([&] { return station.hasPendingDatagrams(); });
+        case Ready::Creating:
+            return watch([&] { return QFileInfo(site.path(QStringLiteral("System/Save/Plot"))).isDir(); });
+        }
+        return false;
     }
 };
 
@@ -133,24 +164,19 @@ TEST_P(DamagedSite, StartsWithTheDefaultsServesAndStopsAtAServiceStop)
     clock.start();
     program = site.start();
     ASSERT_TRUE(program->waitForStarted());
-    if (GetParam().serves) {
-        EXPECT_TRUE(serverGreets()) << "the command server did not answer within " << kStartMs << " ms: "
-                                    << program->readAllStandardError().constData();
-        std::fprintf(stderr, "%s: serving after %lld ms\n", GetParam().name, static_cast<long long>(clock.elapsed()));
-    } else {
-        // Nothing to wait for but the start-up itself; a stop during it must be taken as well.
-        waitFor([] { return false; }, 2000);
-    }
-    ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().constData();
-    const qint64 peak = peakMiB(program->processId());
-    EXPECT_LT(peak, kMaxPeakMiB);
+    ASSERT_TRUE(ready()) << "no sign of the program within " << kHangMs << " ms: "
+                         << program->readAllStandardError().constData();
+    std::fprintf(stderr, "%s: up after %lld ms\n", GetParam().name, static_cast<long long>(clock.elapsed()));
 
     QElapsedTimer stop;
     stop.start();
     program->terminate(); // SIGTERM
-    ASSERT_TRUE(program->waitForFinished(kStopMs)) << "a service stop was not taken within " << kStopMs << " ms";
+    // The peak is watched to the end: the shutdown's work counts as well.
+    watch([] { return false; });
+    ASSERT_EQ(program->state(), QProcess::NotRunning) << "a service stop was not taken within " << kHangMs << " ms";
     std::fprintf(stderr, "%s: peak %lld MiB, stopped %lld ms after SIGTERM\n", GetParam().name,
                  static_cast<long long>(peak), static_cast<long long>(stop.elapsed()));
+    EXPECT_LT(peak, kMaxPeakMiB);
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 0) << program->readAllStandardError().constData();
 }

@@ -27,7 +27,6 @@ using namespace scada::test;
 
 namespace {
 
-constexpr int kHangMs = 15000;    // far above any reading here: only one that waits for ever reaches it
 constexpr qint64 kMaxGrowthMiB = 128; // a 4 MiB value costs some tens of MiB to read and parse, never more
 
 // What one reading gave.

@@ -20,12 +20,12 @@
 using namespace scada;
 using scada::test::Damage;
 using scada::test::finishesWithin;
+using scada::test::kHangMs;
 using scada::test::readFile;
 using scada::test::writeFile;
 
 namespace {
 
-constexpr int kHangMs = 10000; // far above any read here; only a read that waits for ever reaches it
 constexpr qint64 kSmallCap = 64;
 
 struct ReadCase {

@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <fcntl.h>
 #include <future>
 #include <sys/stat.h>
@@ -24,13 +23,7 @@ constexpr qsizetype kLongValue = 4 << 20;
 
 qint64 statusKiB(const char *field)
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong();
-    return 0;
+    return procStatus(0, field).split(' ').value(0).toLongLong();
 }
 
 // Lets the peak of the resident memory start again from where it is now.
@@ -117,7 +110,7 @@ void writeDamaged(const QString &path, const QByteArray &good, Damage d, const Q
 bool finishesWithin(const std::function<void()> &f, int ms, const QString &folder, qint64 *peakGrowthMiB)
 {
     resetPeak();
-    const qint64 before = statusKiB("VmRSS:");
+    const qint64 before = statusKiB("VmRSS");
     // `f` runs here, on the caller's thread (readers may own Qt objects); a watchdog unblocks it when it is late.
     std::promise<void> finished;
     std::future<void> done = finished.get_future();
@@ -140,7 +133,7 @@ bool finishesWithin(const std::function<void()> &f, int ms, const QString &folde
     } join{finished, watchdog};
     f();
     if (peakGrowthMiB)
-        *peakGrowthMiB = std::max<qint64>(0, statusKiB("VmHWM:") - before) / 1024;
+        *peakGrowthMiB = std::max<qint64>(0, statusKiB("VmHWM") - before) / 1024;
     return !late;
 }
 

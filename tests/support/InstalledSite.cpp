@@ -14,9 +14,35 @@
 #include <QThread>
 #include <QUdpSocket>
 
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace scada;
 
 namespace scada::test {
+
+ReservedPort::ReservedPort()
+{
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0
+        || ::bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0
+        || ::getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+        return;
+    port_ = ntohs(a.sin_port);
+}
+
+ReservedPort::~ReservedPort()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
 
 bool copyTree(const QString &from, const QString &to)
 {
@@ -42,7 +68,7 @@ InstalledSite::InstalledSite()
 {
     OwnedProcess install;
     install.start(QStringLiteral("cmake"), {QStringLiteral("--install"), binaryDir(), QStringLiteral("--prefix"), dir_.path()});
-    if (!install.waitForFinished(120000) || install.exitCode() != 0) {
+    if (!install.waitForFinished(kHangMs) || install.exitCode() != 0) {
         error_ = QString::fromLocal8Bit(install.readAllStandardError() + install.readAllStandardOutput());
         return;
     }
@@ -81,15 +107,26 @@ std::unique_ptr<QProcess> InstalledSite::start(const QString &screenConfig) cons
     return p;
 }
 
-std::unique_ptr<QProcess> InstalledSite::startPlantSim(int udpPort) const
+std::unique_ptr<QProcess> InstalledSite::startPlantSim(int udpPort)
 {
     auto sim = std::make_unique<OwnedProcess>();
     sim->start(path(QStringLiteral("plcsim")),
                {QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--udp"), QString::number(udpPort),
                 QStringLiteral("--slaves"), QStringLiteral("1"), QStringLiteral("--plant-file"),
                 path(QStringLiteral("tools/plant-site.txt")), QStringLiteral("--plant-period"), QStringLiteral("100")});
-    waitFor([&] { return sim->readAllStandardOutput().contains("ready") || sim->state() == QProcess::NotRunning; },
-            10000);
+    // It says "udp PORT", then "ready".
+    QByteArray out;
+    waitFor(
+        [&] {
+            out += sim->readAllStandardOutput();
+            return out.contains("ready\n") || sim->state() == QProcess::NotRunning;
+        },
+        kHangMs);
+    if (udpPort == 0 && out.startsWith("udp ")) {
+        const QByteArray port = out.mid(4, out.indexOf('\n') - 4);
+        setIni(QStringLiteral("System/INI/PLCM.ini"), QStringLiteral("PLC_NET"), QStringLiteral("Port"),
+               QString::fromLatin1(port));
+    }
     return sim;
 }
 
@@ -107,7 +144,8 @@ int InstalledSite::freePort(bool udp)
 
 InstalledSite::Ports InstalledSite::useFreePorts()
 {
-    const Ports p{freePort(true), freePort(), freePort()};
+    const auto reserve = [this] { return reserved_.emplace_back(std::make_unique<ReservedPort>())->port(); };
+    const Ports p{freePort(true), reserve(), reserve()};
     const QString plcm = QStringLiteral("System/INI/PLCM.ini");
     setIni(plcm, QStringLiteral("PLC_NET"), QStringLiteral("Port"), QString::number(p.plc));
     setIni(plcm, QStringLiteral("TCP_SERVER"), QStringLiteral("PORT"), QString::number(p.server));
@@ -126,6 +164,19 @@ bool waitFor(const std::function<bool()> &pred, int ms)
         QThread::msleep(5);
     }
     return true;
+}
+
+bool catchesStopSignals(qint64 pid)
+{
+    bool ok = false;
+    const qulonglong caught = procStatus(pid, "SigCgt").toULongLong(&ok, 16);
+    const qulonglong both = (1ULL << (SIGTERM - 1)) | (1ULL << (SIGINT - 1));
+    return ok && (caught & both) == both;
+}
+
+qint64 peakMiB(qint64 pid)
+{
+    return procStatus(pid, "VmHWM").split(' ').value(0).toLongLong() / 1024;
 }
 
 } // namespace scada::test

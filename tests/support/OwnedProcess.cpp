@@ -1,5 +1,7 @@
 #include "support/OwnedProcess.h"
 
+#include "support/TestSupport.h"
+
 #include <QCoreApplication>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -57,7 +59,7 @@ std::unique_ptr<OwnedProcess> startChildTest(const QString &test, const QProcess
 ::testing::AssertionResult childTestPasses(const QString &test, const QProcessEnvironment &env)
 {
     auto child = startChildTest(test, env);
-    if (!child->waitForFinished(120000))
+    if (!child->waitForFinished(kHangMs))
         return ::testing::AssertionFailure() << "the child test " << test.toStdString() << " did not end";
     const QByteArray out = child->readAllStandardOutput() + child->readAllStandardError();
     if (child->exitStatus() != QProcess::NormalExit || child->exitCode() != 0 || !out.contains("[  PASSED  ] 1 test"))

@@ -29,7 +29,7 @@ pid_t forkOwned();
 // there (isChildTest), and skips itself in the ordinary run.
 std::unique_ptr<OwnedProcess> startChildTest(const QString &test, const QProcessEnvironment &env = {});
 bool isChildTest();
-// Runs a child test to its end (two minutes at most) and says whether it ran and passed; its output when it did not.
+// Runs a child test to its end (within kHangMs) and says whether it ran and passed; its output when it did not.
 ::testing::AssertionResult childTestPasses(const QString &test, const QProcessEnvironment &env = {});
 
 } // namespace scada::test

@@ -14,7 +14,6 @@ namespace scada::test {
 
 namespace {
 
-constexpr int kStartTimeoutMs = 15000;
 constexpr int kStopTimeoutMs = 5000;
 
 // aiosmtpd is a Debian package: the system's interpreter has it, another one on the PATH may not.
@@ -107,7 +106,7 @@ bool SmtpServer::start(const Options &o, QString *why)
     process_ = std::make_unique<OwnedProcess>();
     process_->start(python(), args);
     const bool up = QTest::qWaitFor([&] { return process_->canReadLine() || process_->state() == QProcess::NotRunning; },
-                                    kStartTimeoutMs);
+                                    kHangMs);
     const QByteArray line = up ? process_->readLine().trimmed() : QByteArray();
     if (!line.startsWith("PORT ")) {
         if (why)

@@ -32,6 +32,16 @@ QByteArray readFile(const QString &path)
     return f.readAll();
 }
 
+QByteArray procStatus(qint64 pid, const char *field)
+{
+    const QString process = pid == 0 ? QStringLiteral("self") : QString::number(pid);
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : readFile(QStringLiteral("/proc/%1/status").arg(process)).split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed();
+    return {};
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -10,6 +10,11 @@
 
 namespace scada::test {
 
+// How long a test waits for a sign that a peer or the program is ready, or has done what it was asked: a bound
+// against a hang, not a measure of speed (bench/ measures speed), so generous enough for a machine several times
+// oversubscribed, and under the sanitizers.
+inline constexpr int kHangMs = 120000;
+
 // The repository's root folder.
 QString sourceDir();
 // A file of the repository, from its root ("tests/fixtures/x").
@@ -18,6 +23,9 @@ QString sourcePath(const QString &relative);
 QString binaryDir();
 
 QByteArray readFile(const QString &path);
+// A field of /proc/PID/status ("VmHWM", "SigCgt") as it stands there ("65536 kB"); empty when there is none (the
+// process has ended). pid 0: this process.
+QByteArray procStatus(qint64 pid, const char *field);
 void writeFile(const QString &path, const QByteArray &bytes);
 
 // Pins the Russian locale for a scope.

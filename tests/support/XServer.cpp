@@ -1,15 +1,12 @@
 #include "support/XServer.h"
 
 #include "platform/Xkb.h"
+#include "support/TestSupport.h"
 
 #include <QDeadlineTimer>
 #include <cstdlib>
 
 namespace scada::test {
-
-namespace {
-constexpr int kStartMs = 30000;
-} // namespace
 
 XServer::XServer(QSize screen)
 {
@@ -20,7 +17,7 @@ XServer::XServer(QSize screen)
                     QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
                     QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     QByteArray out;
-    const QDeadlineTimer deadline(kStartMs);
+    const QDeadlineTimer deadline(kHangMs);
     while (!out.contains('\n') && process_.state() != QProcess::NotRunning && !deadline.hasExpired()) {
         process_.waitForReadyRead(200);
         out += process_.readAllStandardOutput();
@@ -58,7 +55,7 @@ bool SetXkbMap(const QString &display, const QStringList &args, QString *error)
     OwnedProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("setxkbmap"), QStringList{QStringLiteral("-display"), display} + args);
-    if (p.waitForFinished(kStartMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+    if (p.waitForFinished(kHangMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
         return true;
     *error = QStringLiteral("setxkbmap ") + args.join(QLatin1Char(' ')) + QStringLiteral(": ") + p.errorString() +
              QLatin1Char('\n') + QString::fromLocal8Bit(p.readAll());
