@@ -14,7 +14,7 @@ namespace scada {
 
 int RunProgram(const QString &programFolder)
 {
-    // From here on a termination signal is kept for the shutdown sequence instead of ending the program at once.
+    // The stops that came since main() began, and those to come, reach the shutdown sequence from here.
     StopSignals stop;
 
     // Nothing else may start when another instance runs or the screen is too small.
@@ -33,6 +33,10 @@ int RunProgram(const QString &programFolder)
         Prompts::instance().error(error);
         return kExitTagTables;
     }
+
+    // A stop before any window exists leaves nothing to shut down.
+    if (stop.requested())
+        return 0;
 
     AppWindows windows(programFolder);
     windows.create();

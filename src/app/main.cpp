@@ -1,5 +1,7 @@
-// The program entry: the application object and its translations, then the start checks, every window once, in
-// the fixed order, and the message loop (RunProgram). Every path derives from the program's own folder.
+// The program entry: the catch of the stop signals, the application object and its translations, then the start
+// checks, every window once, in the fixed order, and the message loop (RunProgram). Every path derives from the
+// program's own folder.
+#include "app/StopSignals.h"
 #include "platform/ExceptionLine.h"
 #include "app/ProgramEntry.h"
 #include "platform/QtTranslations.h"
@@ -8,6 +10,9 @@ using namespace scada;
 
 int main(int argc, char *argv[])
 {
+    // First of all: a service stop at any later instant is kept for the shutdown sequence, also one that comes
+    // while the application object connects to its display.
+    StopSignalCatch stops(StopSignalCatch::Afterwards::Ignored);
     ScadaApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("SCADA"));
     const auto qtTexts = InstallQtTranslations();

@@ -1,6 +1,7 @@
 #include "app/StartChecks.h"
 #include "app/StopSignals.h"
 #include "support/OwnedProcess.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,15 @@
 using namespace scada;
 
 namespace {
+
+using SignalAction = void (*)(int);
+
+SignalAction stopAction(int sig)
+{
+    struct sigaction sa {};
+    ::sigaction(sig, nullptr, &sa);
+    return sa.sa_handler;
+}
 
 TEST(StopSignals, TermAndIntArriveOnTheGuiThread)
 {
@@ -32,9 +42,24 @@ TEST(StopSignals, TermAndIntArriveOnTheGuiThread)
         EXPECT_TRUE(stop.requested());
         EXPECT_EQ(thread, QThread::currentThreadId());
     }
-    struct sigaction sa {};
-    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &sa), 0);
-    EXPECT_EQ(sa.sa_handler, SIG_DFL) << "the default action comes back with the object";
+    EXPECT_EQ(stopAction(SIGTERM), SIG_DFL) << "the default action comes back with the object";
+}
+
+// main() catches the signals before the application object exists: a stop from then on is kept until the program
+// entry reads it, without the message loop, and once the program ends a late one changes nothing.
+TEST(StopSignals, AStopBeforeTheReaderExistsIsKept)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        {
+            StopSignalCatch catchStops(StopSignalCatch::Afterwards::Ignored);
+            ASSERT_EQ(::raise(sig), 0);
+            StopSignals stop;
+            EXPECT_TRUE(stop.requested()) << sig;
+        }
+        EXPECT_EQ(stopAction(sig), SIG_IGN);
+        EXPECT_EQ(::raise(sig), 0) << "ignored";
+        ::signal(sig, SIG_DFL);
+    }
 }
 
 TEST(StartChecks, ScreenTable)

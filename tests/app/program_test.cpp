@@ -2,11 +2,24 @@
 #include "support/InstalledSite.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpSocket>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace scada;
 
 using scada::test::InstalledSite;
+using scada::test::kHangMs;
+using scada::test::waitFor;
 
 namespace {
+
+const QString kLockName = QStringLiteral("MYPROJECT_CHECKEXIST.lock");
 
 TEST(Program, SecondInstanceIsRefusedAndTheFirstKeepsRunning)
 {
@@ -33,9 +46,103 @@ TEST(Program, ScreenBelow1920x1080IsRefused)
     scada::test::writeFile(config, R"({"screens":[{"name":"s0","x":0,"y":0,"width":1920,"height":1079,)"
                                    R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1.0}]})");
     auto p = site.start(config);
-    ASSERT_TRUE(p->waitForFinished(15000));
+    ASSERT_TRUE(p->waitForFinished(kHangMs));
     EXPECT_NE(p->exitCode(), 0);
     EXPECT_TRUE(QString::fromLocal8Bit(p->readAllStandardError()).contains(QStringLiteral("Разрешение экрана (1920 x 1079)")));
 }
+
+// A service stop at any instant of the start, from the first lines of the program's main() on, ends the program
+// through its shutdown path with status 0. Each instant is one the program shows from outside. The screen's
+// configuration is a named pipe: the program's application object waits in its reading until the test feeds it,
+// which holds the program at that instant as long as the test wants.
+struct StartUnderWay {
+    InstalledSite &site;
+    QProcess &program;
+    QString screen;     // the named pipe
+    int tcp = 0;        // the command server's port
+    QTcpSocket client{}; // its client, for the whole wait
+    int screenFd = -1;  // the pipe's writing end, once the program reads it
+    bool fed = false;
+
+    ~StartUnderWay()
+    {
+        if (screenFd >= 0)
+            ::close(screenFd);
+    }
+    // Whether the application object is reading the screen's configuration (or has read it).
+    bool screenRead()
+    {
+        if (screenFd < 0 && !fed)
+            screenFd = ::open(QFile::encodeName(screen).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return screenFd >= 0 || fed;
+    }
+    // Lets the application object go on, once it reads.
+    void feedScreen()
+    {
+        if (fed || !screenRead())
+            return;
+        const QByteArray json = scada::test::readFile(QStringLiteral(SCADA_OFFSCREEN_CONFIG));
+        ASSERT_EQ(::write(screenFd, json.constData(), size_t(json.size())), json.size());
+        ::close(screenFd);
+        screenFd = -1;
+        fed = true;
+    }
+};
+
+struct StopInstant {
+    const char *name;
+    bool (*reached)(StartUnderWay &);
+};
+
+void PrintTo(const StopInstant &i, std::ostream *os) { *os << i.name; }
+
+const StopInstant kStopInstants[] = {
+    {"WhileTheApplicationObjectIsMade", [](StartUnderWay &s) { return s.screenRead(); }},
+    {"OnceTheLockIsTaken",
+     [](StartUnderWay &s) {
+         s.feedScreen();
+         return QFileInfo::exists(QDir(s.site.lockFolder()).filePath(kLockName));
+     }},
+    // The first window makes the trends' folder again.
+    {"WhileTheWindowsAreMade",
+     [](StartUnderWay &s) {
+         s.feedScreen();
+         return QFileInfo(s.site.path(QStringLiteral("System/Save/Plot"))).isDir();
+     }},
+    {"OnceItServes",
+     [](StartUnderWay &s) {
+         s.feedScreen();
+         if (s.client.state() == QAbstractSocket::UnconnectedState)
+             s.client.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(s.tcp));
+         return s.client.state() == QAbstractSocket::ConnectedState && s.client.canReadLine();
+     }},
+};
+
+class ProgramStop : public ::testing::TestWithParam<StopInstant> {};
+
+TEST_P(ProgramStop, AStopAtThisInstantEndsThroughTheShutdownWithStatusZero)
+{
+    InstalledSite site;
+    ASSERT_TRUE(site.ok()) << site.error().toStdString();
+    const int tcp = site.useFreePorts().server;
+    ASSERT_TRUE(QDir(site.path(QStringLiteral("System/Save/Plot"))).removeRecursively());
+    const QString screen = site.path(QStringLiteral("screen.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(screen).constData(), 0600), 0);
+    auto p = site.start(screen);
+    ASSERT_TRUE(p->waitForStarted());
+    StartUnderWay start{site, *p, screen, tcp};
+    ASSERT_TRUE(waitFor([&] { return p->state() == QProcess::NotRunning || GetParam().reached(start); }, kHangMs));
+    ASSERT_EQ(p->state(), QProcess::Running) << p->readAllStandardError().constData();
+    p->terminate(); // SIGTERM
+    start.feedScreen();
+    ASSERT_TRUE(p->waitForFinished(kHangMs)) << "the stop was not taken";
+    const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << "ended by the signal's default action";
+    EXPECT_EQ(p->exitCode(), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("Выйти из программы"))) << "no exit question";
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, ProgramStop, ::testing::ValuesIn(kStopInstants),
+                         [](const ::testing::TestParamInfo<StopInstant> &i) { return std::string(i.param.name); });
 
 } // namespace
