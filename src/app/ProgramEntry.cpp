@@ -17,11 +17,11 @@ int RunProgram(const QString &programFolder)
     // The stops that came since main() began, and those to come, reach the shutdown sequence from here.
     StopSignals stop;
 
-    // Nothing else may start when another instance runs or the screen is too small.
+    // Nothing else may start when another instance runs, the lock cannot be taken or the screen is too small.
     SingleInstanceGuard guard;
     if (!guard.acquire()) {
-        Prompts::instance().error(SecondInstanceMessage());
-        return kExitSecondInstance;
+        Prompts::instance().error(guard.refusal());
+        return guard.outcome() == SingleInstanceGuard::Outcome::HeldByAnother ? kExitSecondInstance : kExitNoLock;
     }
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (const QString refusal = ScreenCheckMessage(screen ? screen->size() : QSize()); !refusal.isEmpty()) {

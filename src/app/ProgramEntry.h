@@ -9,6 +9,7 @@ namespace scada {
 inline constexpr int kExitSecondInstance = 1;
 inline constexpr int kExitScreenTooSmall = 2;
 inline constexpr int kExitTagTables = 3;
+inline constexpr int kExitNoLock = 4; // the runtime folder takes no lock file
 
 int RunProgram(const QString &programFolder);
 

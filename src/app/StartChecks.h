@@ -14,13 +14,27 @@ inline constexpr int MinScreenHeight = 1080;
 // gone and the lock is taken over.
 class SingleInstanceGuard {
 public:
+    enum class Outcome {
+        Taken,         // this instance runs
+        HeldByAnother, // a live process holds the lock
+        Failed,        // no lock could be taken in the folder (read-only, missing, not a folder, no right to write)
+    };
+
     // The lock file: "MYPROJECT_CHECKEXIST.lock" in the runtime folder (SCADA_LOCK_DIR overrides, for tests).
     static QString lockPath();
-    // Waits at most 10 ms. True for the first instance.
+    // Waits at most 10 ms. True for the first instance; otherwise outcome() and refusal() say why.
     bool acquire();
+    Outcome outcome() const { return outcome_; }
+    // The message of a refused start: another copy runs, or what failed, naming the folder.
+    QString refusal() const;
 
 private:
+    bool ownerGone() const;
+
     std::unique_ptr<QLockFile> lock_;
+    Outcome outcome_ = Outcome::Failed;
+    QString folder_;  // where the lock file is
+    QString failure_; // why the lock could not be taken, when it Failed
 };
 
 inline QString SecondInstanceMessage() { return QStringLiteral("Приложение уже выполняется"); }

@@ -80,6 +80,8 @@ TEST(StartChecks, GuardRefusesASecondHolderAndTakesOverAKilledOnesLock)
         ASSERT_TRUE(first.acquire());
         SingleInstanceGuard second;
         EXPECT_FALSE(second.acquire());
+        EXPECT_EQ(second.outcome(), SingleInstanceGuard::Outcome::HeldByAnother);
+        EXPECT_EQ(second.refusal(), SecondInstanceMessage());
     }
     // A child takes the lock and is killed without releasing it.
     int ready[2];
@@ -97,6 +99,7 @@ TEST(StartChecks, GuardRefusesASecondHolderAndTakesOverAKilledOnesLock)
     EXPECT_EQ(ok, 'y');
     SingleInstanceGuard whileAlive;
     EXPECT_FALSE(whileAlive.acquire());
+    EXPECT_EQ(whileAlive.outcome(), SingleInstanceGuard::Outcome::HeldByAnother);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     SingleInstanceGuard after;
@@ -104,6 +107,23 @@ TEST(StartChecks, GuardRefusesASecondHolderAndTakesOverAKilledOnesLock)
     qunsetenv("SCADA_LOCK_DIR");
     close(ready[0]);
     close(ready[1]);
+}
+
+// A folder where no file can be made (here a path under a regular file, which stops root as well) is no other
+// copy: the refusal names the folder and says why.
+TEST(StartChecks, AFolderThatTakesNoLockIsNamedAndNoOtherCopyIsSaid)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("a-file"));
+    scada::test::writeFile(file, "not a folder");
+    const QString folder = file + QStringLiteral("/runtime");
+    qputenv("SCADA_LOCK_DIR", folder.toLocal8Bit());
+    SingleInstanceGuard guard;
+    EXPECT_FALSE(guard.acquire());
+    qunsetenv("SCADA_LOCK_DIR");
+    EXPECT_EQ(guard.outcome(), SingleInstanceGuard::Outcome::Failed);
+    EXPECT_TRUE(guard.refusal().contains(folder)) << guard.refusal().toStdString();
+    EXPECT_FALSE(guard.refusal().contains(SecondInstanceMessage()));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The whole program, installed into a temporary folder with the default site and run as a user runs it.
+#include "app/ProgramEntry.h"
 #include "support/InstalledSite.h"
+#include "support/OwnedProcess.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -25,13 +27,16 @@ TEST(Program, SecondInstanceIsRefusedAndTheFirstKeepsRunning)
 {
     InstalledSite site;
     ASSERT_TRUE(site.ok()) << site.error().toStdString();
+    site.useFreePorts();
     auto first = site.start();
     ASSERT_TRUE(first->waitForStarted());
-    // Give the first instance time to take the lock.
-    ASSERT_FALSE(first->waitForFinished(1500)) << first->readAllStandardError().constData();
+    // The first instance holds the lock from the moment its file is there.
+    const QString lock = QDir(site.lockFolder()).filePath(kLockName);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(lock) || first->state() == QProcess::NotRunning; }, kHangMs));
+    ASSERT_EQ(first->state(), QProcess::Running) << first->readAllStandardError().constData();
     auto second = site.start();
-    ASSERT_TRUE(second->waitForFinished(15000));
-    EXPECT_NE(second->exitCode(), 0);
+    ASSERT_TRUE(second->waitForFinished(kHangMs));
+    EXPECT_EQ(second->exitCode(), kExitSecondInstance);
     EXPECT_TRUE(QString::fromLocal8Bit(second->readAllStandardError()).contains(QStringLiteral("Приложение уже выполняется")));
     EXPECT_EQ(first->state(), QProcess::Running);
     first->kill();
@@ -49,6 +54,33 @@ TEST(Program, ScreenBelow1920x1080IsRefused)
     ASSERT_TRUE(p->waitForFinished(kHangMs));
     EXPECT_NE(p->exitCode(), 0);
     EXPECT_TRUE(QString::fromLocal8Bit(p->readAllStandardError()).contains(QStringLiteral("Разрешение экрана (1920 x 1079)")));
+}
+
+// The runtime folder on a read-only file system (a tmpfs mounted read-only in a mount namespace of the program's
+// own, which stops root as well): no other copy runs, and the refusal says what failed and names the folder.
+TEST(Program, ARuntimeFolderOnAReadOnlyFileSystemIsNamedAndNoOtherCopyIsSaid)
+{
+    InstalledSite site;
+    ASSERT_TRUE(site.ok()) << site.error().toStdString();
+    QTemporaryDir runtime; // made 0700, as the runtime folder must be
+    QProcessEnvironment env = site.environment();
+    env.remove(QStringLiteral("SCADA_LOCK_DIR"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    constexpr int kNoMount = 77;
+    scada::test::OwnedProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(site.folder());
+    p.start(QStringLiteral("unshare"),
+            {QStringLiteral("--mount"), QStringLiteral("--map-root-user"), QStringLiteral("sh"), QStringLiteral("-c"),
+             QStringLiteral("mount -t tmpfs -o ro,mode=0700 tmpfs \"$1\" || exit %1; exec \"$2\"").arg(kNoMount),
+             QStringLiteral("sh"), runtime.path(), site.path(QStringLiteral("scada"))});
+    ASSERT_TRUE(p.waitForFinished(kHangMs));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    if (p.exitCode() == kNoMount || err.startsWith(QStringLiteral("unshare:")))
+        GTEST_SKIP() << "no read-only mount can be made here: " << err.toStdString();
+    EXPECT_EQ(p.exitCode(), kExitNoLock) << err.toStdString();
+    EXPECT_TRUE(err.contains(runtime.path())) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("Приложение уже выполняется"))) << err.toStdString();
 }
 
 // A service stop at any instant of the start, from the first lines of the program's main() on, ends the program
