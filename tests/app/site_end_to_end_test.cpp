@@ -18,6 +18,7 @@
 using namespace scada;
 
 using scada::test::InstalledSite;
+using scada::test::kHangMs;
 using scada::test::waitFor;
 
 namespace {
@@ -29,16 +30,15 @@ class SiteEndToEnd : public ::testing::Test {
 protected:
     InstalledSite site;
     std::unique_ptr<QProcess> sim, program;
-    int udp = 0, tcp = 0, mdb = 0;
+    int tcp = 0, mdb = 0;
 
     void SetUp() override
     {
         ASSERT_TRUE(site.ok()) << site.error().toStdString();
         const InstalledSite::Ports ports = site.useFreePorts();
-        udp = ports.plc;
         tcp = ports.server;
         mdb = ports.modbus;
-        sim = site.startPlantSim(udp);
+        sim = site.startPlantSim();
         ASSERT_EQ(sim->state(), QProcess::Running);
     }
 
@@ -60,7 +60,7 @@ protected:
                     c.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(tcp));
                 return c.state() == QAbstractSocket::ConnectedState && c.canReadLine();
             },
-            30000);
+            kHangMs);
     }
 
     // Waits until the program serves a live word of plcsim's plant; `last` keeps the last reply.
@@ -71,7 +71,7 @@ protected:
                 *last = ask(c, "MONITOR1 DUMPRD 0 " + QByteArray::number(InstalledSite::kMovingWord) + " 1");
                 return last->startsWith("DMRD_") && !last->endsWith("0000");
             },
-            30000);
+            kHangMs);
     }
 
     // Starts the program and waits until its command server serves a live word; `c` is left connected, past its
@@ -90,7 +90,7 @@ protected:
     static QByteArray ask(QTcpSocket &s, const QByteArray &line)
     {
         s.write(line + "\r\n");
-        if (!waitFor([&] { return s.canReadLine(); }, 5000))
+        if (!waitFor([&] { return s.canReadLine(); }, kHangMs))
             return {};
         return s.readLine().trimmed();
     }
@@ -149,10 +149,10 @@ TEST_F(SiteEndToEnd, TermRunsTheShutdownAndKeepsThePartialArchiveBlock)
     // it two periods with live data.
     QElapsedTimer live;
     live.start();
-    waitFor([&] { return live.elapsed() >= 2 * kDatIntervalS * 1000; }, 10000);
+    waitFor([&] { return live.elapsed() >= 2 * kDatIntervalS * 1000; }, kHangMs);
 
     program->terminate(); // SIGTERM
-    ASSERT_TRUE(program->waitForFinished(20000));
+    ASSERT_TRUE(program->waitForFinished(kHangMs));
     const QString err = QString::fromLocal8Bit(program->readAllStandardError());
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 0) << err.toStdString();

@@ -39,7 +39,6 @@ using scada::test::waitFor;
 namespace {
 
 constexpr int kStepMs = 50;     // the operator's pace
-constexpr int kRunLimitMs = 60000;
 constexpr char kPassword[] = "4711"; // the administrator's, made with scada-admin as scripts/run does
 
 // The operator: one action at a time, each waiting for what the previous one should have brought up. The steps
@@ -65,7 +64,7 @@ private:
                 seen.insert(QString::fromLatin1(w->metaObject()->className()));
         if (next_ >= steps_.size())
             return;
-        if (clock_.elapsed() > kRunLimitMs) {
+        if (clock_.elapsed() > scada::test::kHangMs) {
             stuckAt = steps_[next_].first;
             next_ = steps_.size();
             QCoreApplication::exit(99);
@@ -112,16 +111,16 @@ protected:
         ASSERT_TRUE(site.ok()) << site.error().toStdString();
         qunsetenv("SCADA_LOCK_DIR");
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-        const int udp = site.useFreePorts().plc;
+        site.useFreePorts();
         site.setIni(QStringLiteral("System/INI/Options.ini"), QStringLiteral("ARC"), QStringLiteral("DAT_INTERVAL"),
                     QStringLiteral("1"));
         test::OwnedProcess admin;
         admin.start(site.path(QStringLiteral("scada-admin")), {site.folder()});
         admin.write(QByteArray(kPassword) + "\n");
         admin.closeWriteChannel();
-        ASSERT_TRUE(admin.waitForFinished(30000));
+        ASSERT_TRUE(admin.waitForFinished(test::kHangMs));
         ASSERT_EQ(admin.exitCode(), 0) << admin.readAllStandardError().constData();
-        sim = site.startPlantSim(udp);
+        sim = site.startPlantSim();
         ASSERT_EQ(sim->state(), QProcess::Running);
     }
     void TearDown() override

@@ -32,7 +32,7 @@ constexpr int kAlarmWord = 25;
 constexpr int kAlarmBit = 2;
 const QString kAlarmKey = QStringLiteral("0.25.2");
 // After the start-up, how long the queue is given to send, and then to show that no second mail follows.
-constexpr int kMailWaitMs = 30000;
+constexpr int kMailWaitMs = scada::test::kHangMs;
 constexpr int kQuietTicks = 6;
 
 struct StartUpCase {

@@ -1,7 +1,7 @@
-// The real-time monitor's pages on the default site as the program builds it, with plcsim playing the plant and a
-// real SMTP server behind "Mail.ini": an alarm of the moving plant is listed with its start and end times and its
-// mail arrives with the configured subject and the alarm rows as its body; the archive page loads the archived
-// words at the times of their snapshots; the event archive viewer lists the day that "write now" wrote.
+// The real-time monitor's pages on the default site as the program builds it, with plcsim playing the plant: an
+// alarm of the moving plant is listed with its start and end times and its mail arrives at a real SMTP server behind
+// "Mail.ini" with the configured subject and the alarm rows as its body; the archive page loads the archived words
+// at the times of their snapshots; the event archive viewer lists the day that "write now" wrote.
 #include "program_start.h"
 #include "display/Monitor_Unit.h"
 #include "app/AppWindows.h"
@@ -34,6 +34,7 @@
 
 using namespace scada;
 using scada::test::InstalledSite;
+using scada::test::kHangMs;
 using scada::test::SmtpServer;
 
 namespace {
@@ -48,13 +49,10 @@ protected:
         GlobalsFixture::SetUp();
         ASSERT_TRUE(site.ok()) << site.error().toStdString();
         ASSERT_TRUE(LoadTagTables(nullptr));
-        const int udp = site.useFreePorts().plc;
+        site.useFreePorts();
         site.setIni(QStringLiteral("System/INI/Options.ini"), QStringLiteral("ARC"), QStringLiteral("DAT_INTERVAL"),
                     QStringLiteral("1"));
-        site.setIni(QStringLiteral("System/INI/Window.ini"), QStringLiteral("ViewTegForm"), QStringLiteral("CheckMail"),
-                    QStringLiteral("1"));
-        startMail();
-        sim = site.startPlantSim(udp);
+        sim = site.startPlantSim();
         ASSERT_EQ(sim->state(), QProcess::Running);
     }
     void TearDown() override
@@ -68,9 +66,12 @@ protected:
         GlobalsFixture::TearDown();
     }
 
-    // A TLS server with a certificate of the test's own authority, which Mail.ini names.
+    // A TLS server with a certificate of the test's own authority, which Mail.ini names, and the monitor's mail
+    // switch on in Window.ini. Only a test that mails starts it.
     void startMail()
     {
+        site.setIni(QStringLiteral("System/INI/Window.ini"), QStringLiteral("ViewTegForm"), QStringLiteral("CheckMail"),
+                    QStringLiteral("1"));
         certs = scada::test::makeTestCertificates(certDir.path());
         ASSERT_FALSE(certs.caPem.isEmpty());
         SmtpServer::Options o;
@@ -90,7 +91,7 @@ protected:
     void startProgram()
     {
         ASSERT_NO_FATAL_FAILURE(scada::test::startProgramWindows(windows, site.folder()));
-        ASSERT_TRUE(QTest::qWaitFor([] { return PLCNet[0].LinkOK == 1; }, 20000)) << "plcsim answers";
+        ASSERT_TRUE(QTest::qWaitFor([] { return PLCNet[0].LinkOK == 1; }, kHangMs)) << "plcsim answers";
     }
 
     InstalledSite site;
@@ -105,7 +106,8 @@ protected:
 
 TEST_F(MonitorPagesOnSite, AnAlarmOfThePlantIsListedWithItsTimesAndMailed)
 {
-    startProgram();
+    ASSERT_NO_FATAL_FAILURE(startMail());
+    ASSERT_NO_FATAL_FAILURE(startProgram());
     const AlarmTable &alarms = ViewTegForm->Alarms->table();
     ASSERT_GT(alarms.AllarmCount(), 0);
     EXPECT_TRUE(ViewTegForm->core().view().CheckBoxMail) << "switched on by Window.ini";
@@ -119,9 +121,9 @@ TEST_F(MonitorPagesOnSite, AnAlarmOfThePlantIsListedWithItsTimesAndMailed)
                     return true;
             return false;
         },
-        60000));
+        kHangMs));
 
-    ASSERT_TRUE(smtp.waitForMessages(1, 30000));
+    ASSERT_TRUE(smtp.waitForMessages(1, kHangMs));
     const SmtpServer::Received mail = smtp.message(1);
     const QJsonArray words = mail.info.value(QStringLiteral("subject_words")).toArray();
     QByteArray subject;
@@ -146,7 +148,7 @@ TEST_F(MonitorPagesOnSite, AnAlarmOfThePlantIsListedWithItsTimesAndMailed)
 
 TEST_F(MonitorPagesOnSite, ArchivePageLoadsTheArchivedWordsAndTheViewerListsTheDayWrittenNow)
 {
-    startProgram();
+    ASSERT_NO_FATAL_FAILURE(startProgram());
     // A user channel list of one ticked channel: the moving word.
     ListModel user;
     user.setCheckable(true);
@@ -158,16 +160,16 @@ TEST_F(MonitorPagesOnSite, ArchivePageLoadsTheArchivedWordsAndTheViewerListsTheD
 
     // Some snapshots, then the block on disk.
     DataArchive &data = windows->plcForm().core().datArchive();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return data.arcBuf(0).RecIndex >= 4; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.arcBuf(0).RecIndex >= 4; }, kHangMs));
     windows->plcForm().core().writePartialArchive();
     ArcPageView &page = *ViewTegForm->Archive;
     page.But_ChARC->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.core().client().timerOn(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.core().client().timerOn(); }, kHangMs));
     const ArcPeriod &p = page.core().client().period();
     ASSERT_GT(p.first, 0) << page.Label_StartArc->text().toStdString();
     page.core().client().setPeriod(p.first, p.last, 1);
     page.SpButtARCLoad->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.core().client().timerOn(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.core().client().timerOn(); }, kHangMs));
     page.Key_ARC_Tab->click();
     const QAbstractItemModel *m = page.tableWindow().StGrid_ARC->model();
     ASSERT_EQ(m->rowCount(), 1);
@@ -200,7 +202,7 @@ TEST_F(MonitorPagesOnSite, ArchivePageLoadsTheArchivedWordsAndTheViewerListsTheD
     ViewTegForm->SpeedButton4Click();
     TARC_Events_Form &viewer = ViewTegForm->eventArchive();
     viewer.But_Info_ARC->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.core().infoTimerOn(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.core().infoTimerOn(); }, kHangMs));
     const QString today = day.toString(QStringLiteral("yyMMdd"));
     EXPECT_TRUE(viewer.core().dayNames().contains(today)) << viewer.core().dayNames().join(' ').toStdString();
     EXPECT_FALSE(viewer.PanelLoad->isHidden());
