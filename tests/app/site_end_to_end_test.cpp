@@ -228,7 +228,7 @@ TEST_F(SiteEndToEnd, TheLastActionsAnsweredBeforeAStopAreInTheJournal)
     }
     modbus_close(ctx);
     modbus_free(ctx);
-    ASSERT_TRUE(program->waitForFinished(60000));
+    ASSERT_TRUE(program->waitForFinished(kHangMs));
     EXPECT_EQ(program->exitCode(), 0) << program->readAllStandardError().constData();
     ASSERT_GE(lastWrite, kRoundsBeforeStop);
 
