@@ -139,16 +139,31 @@ QString EmptyFileNote(const QString &path)
     return QStringLiteral("Файл %1 пуст (0 байт).").arg(path);
 }
 
-QString DropNulTail(QByteArray &bytes, const QString &path)
+qsizetype NulTailLength(const QByteArray &bytes)
 {
     qsizetype end = bytes.size();
     while (end > 0 && bytes[end - 1] == '\0')
         --end;
-    const qsizetype dropped = bytes.size() - end;
+    return bytes.size() - end;
+}
+
+QString DropNulTail(QByteArray &bytes, const QString &path)
+{
+    const qsizetype dropped = NulTailLength(bytes);
     if (dropped == 0)
         return {};
-    bytes.truncate(end);
+    bytes.truncate(bytes.size() - dropped);
     return QStringLiteral("Файл %1 поврежден: в его конце %2 нулевых байт, они пропущены.").arg(path).arg(dropped);
+}
+
+bool PathTaken(const QString &path)
+{
+    struct stat st {};
+    if (path.isEmpty())
+        return false;
+    // A name the system cannot look up (a loop of links on the way, a folder without search permission) is there to
+    // the reader, which says why.
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 QString MoveAsideOverCap(const QString &path, qint64 cap, QString *error)

@@ -50,6 +50,12 @@ QString EmptyFileNote(const QString &path);
 // A text file's tail of NUL bytes, as a crash can leave in place of its last writes, is no text: it is dropped, and
 // the note that says so (empty when there was none) names the file.
 QString DropNulTail(QByteArray &bytes, const QString &path);
+// How many NUL bytes end `bytes` (the file's own bytes stay as read, for a copy kept aside).
+qsizetype NulTailLength(const QByteArray &bytes);
+
+// Something of that name is there: a file, a folder, or a link, one to nothing or a loop of links included, or a name
+// the system could not look up (a reader then says why it could not read it, where nothing there is only missing).
+bool PathTaken(const QString &path);
 
 // Before a save replaces `path`: a regular file there over `cap`, which its readers refused, is moved aside first
 // (".bad"), so that the save loses nothing (a pipe, a device or a folder the save itself refuses). The new name, or

@@ -20,7 +20,7 @@ double toOleDate(const QDateTime &dt) { return toOleDate(dt.date(), dt.time()); 
 
 QDateTime fromOleDate(double v)
 {
-    if (!std::isfinite(v) || std::fabs(v) > 2958466.0) // 9999-12-31
+    if (!std::isfinite(v) || std::fabs(v) > kMaxOleDate)
         return {};
     double whole = std::trunc(v);
     double frac = std::fabs(v - whole);

@@ -5,6 +5,9 @@
 
 namespace scada {
 
+// The dates a QDateTime gives back, each way from the epoch: up to 9999-12-31.
+inline constexpr double kMaxOleDate = 2958466.0;
+
 double toOleDate(const QDateTime &dt);
 double toOleDate(const QDate &d, const QTime &t);
 // Rounded to the millisecond. An invalid or out-of-range value gives an invalid QDateTime.
