@@ -233,6 +233,8 @@ void TMonitor::PlotDraw(RefreshTrend trend, const QDateTime &time, const PlotSam
     trends_->PlotDraw(trend, time, point, PlotInterval);
 }
 
+void TMonitor::PlotGap(RefreshTrend trend, const QDateTime &time) { trends_->PlotGap(trend, time); }
+
 void TMonitor::PlotsSave()
 {
     QStringList errors;

@@ -81,6 +81,7 @@ public:
 
     // MainTrends: one point of a trend when a point is due; the kept trends written to their files.
     void PlotDraw(RefreshTrend trend, const QDateTime &time, const PlotSample &point) override;
+    void PlotGap(RefreshTrend trend, const QDateTime &time) override;
     void PlotsSave() override;
 
     // The trends of the page "Оператор" (indexed by RefreshTrend).

@@ -25,8 +25,10 @@ public:
     {
         drawn.append({trend, point});
     }
+    void PlotGap(RefreshTrend trend, const QDateTime &) override { gaps.append(trend); }
     void PlotsSave() override {}
     QList<std::pair<RefreshTrend, PlotSample>> drawn;
+    QList<RefreshTrend> gaps;
 };
 
 class PlantRefreshFixture : public PanelFixture {
@@ -37,6 +39,7 @@ protected:
         monitor = std::make_unique<TMonitor>();
         refresh = new MonitorRefresh(*monitor);
         PlotActive = true;
+        PLCNet[0].LinkOK = 1; // the station answers: its image is the plant's
     }
     // A plant in motion: every word random, statuses inside their ranges.
     static void randomImage(QRandomGenerator &rng)

@@ -74,6 +74,7 @@ public:
     {
         log_ << QStringLiteral("plot %1 %2").arg(int(t)).arg(p[0]);
     }
+    void PlotGap(RefreshTrend t, const QDateTime &) override { log_ << QStringLiteral("gap %1").arg(int(t)); }
     void PlotsSave() override { log_ << "plotsave"; }
     bool Fire() const override { return false; }
 

@@ -128,6 +128,7 @@ struct RecordingMonitor : Recorder, MonitorControl {
 struct RecordingTrends : Recorder, MainTrends {
     explicit RecordingTrends(QStringList &l) : Recorder{l} {}
     void PlotDraw(RefreshTrend, const QDateTime &, const PlotSample &) override {}
+    void PlotGap(RefreshTrend, const QDateTime &) override {}
     void PlotsSave() override { rec("saveTrends"); }
 };
 

@@ -75,6 +75,7 @@ TEST_F(OperatorTrendsFixture, OnePointPerSamplingPeriodFromThePanelsNoneWhileOff
     ClockScope scope(clock);
     PlotActive = true;
     PlotInterval = 10; // the sampling period the clock is moved by below
+    PLCNet[0].LinkOK = 1; // the station answers
     TMonitor m;
     auto *refresh = new MonitorRefresh(m);
     const TContur_A &k1 = Contur_K1;
@@ -210,6 +211,79 @@ TEST_F(OperatorTrendsFixture, DamagedFileGivesAnEmptyTrendAndOneLineAndIsKeptAsi
     m->TimerCloseTimer();
     EXPECT_NE(test::readFile(damaged), bytes) << "saved over";
     EXPECT_EQ(test::readFile(damaged + QStringLiteral(".bad")), bytes);
+}
+
+// A station that stops answering for three sampling periods keeps its last words in its image: the kept trends take
+// no value from it, one null point at the first period it missed, and the file keeps the gap. A station that answers
+// throughout gives a point every period.
+TEST_F(OperatorTrendsFixture, AStationThatDoesNotAnswerIsAGapNotItsFrozenImage)
+{
+    const struct {
+        const char *what;
+        std::vector<int> answers; // the link's state at each sampling period
+        std::string kinds;        // N a value, 0 a null point
+    } cases[] = {
+        {"answering throughout", {1, 1, 1, 1, 1, 1, 1}, "NNNNNNN"},
+        {"three periods without an answer", {1, 1, 0, 0, 0, 1, 1}, "NN0NN"},
+        {"no answer from the start of a run", {0, 0, 1, 1}, "NN"},
+    };
+    PlotActive = true;
+    PlotInterval = 10;
+    const QString file = plotFolder() + QStringLiteral("/Plot_Contur_K1.dat");
+    const TChenRec &evapOut = Contur_K1[TContur_A::Ch + TCh::T_H2O_Evap_out];
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(plotFolder()).removeRecursively(); // each case a first run
+        FakeClock clock;
+        ClockScope scope(clock);
+        const double t0 = toOleDate(clock.now());
+        std::vector<double> values, times;
+        {
+            auto m = created();
+            auto *refresh = new MonitorRefresh(*m);
+            for (size_t i = 0; i < c.answers.size(); ++i) {
+                PLCNet[0].LinkOK = uint8_t(c.answers[i]);
+                setWord(evapOut, uint16_t(70 + i));
+                if (c.answers[i]) {
+                    values.push_back(7.0 + 0.1 * double(i));
+                    times.push_back(toOleDate(clock.now()));
+                }
+                refresh->cycle().tickPlot();
+                refresh->TimerSynTimer();
+                clock.advanceMs(10000);
+            }
+            m->PlotsSave();
+        }
+        // What the trend shows, and what its file gives back at the next start.
+        auto m = created();
+        for (int k : {1, 7}) {
+            const PlotChannel &ch = model(*m, T::Plot_Contur_K1).channel(k);
+            std::string kinds;
+            std::vector<double> got, at;
+            for (int i = 0; i < ch.count(); ++i) {
+                kinds += ch.kind(i) == PointKind::Normal ? 'N' : '0';
+                if (ch.kind(i) == PointKind::Null) {
+                    EXPECT_NEAR(ch.x(i), t0 + 2 * 10 / 86400.0, 1e-9) << "the first period missed";
+                    continue;
+                }
+                at.push_back(ch.x(i));
+                if (k == 1)
+                    got.push_back(ch.y(i));
+            }
+            EXPECT_EQ(kinds, c.kinds) << k;
+            ASSERT_EQ(at.size(), times.size());
+            for (size_t i = 0; i < at.size(); ++i)
+                EXPECT_NEAR(at[i], times[i], 1e-9) << k << " " << i;
+            if (k == 1) {
+                ASSERT_EQ(got.size(), values.size());
+                for (size_t i = 0; i < got.size(); ++i)
+                    EXPECT_NEAR(got[i], values[i], 1e-9) << i;
+            }
+        }
+        EXPECT_EQ(test::readFile(file).count("Null"), std::count(c.kinds.begin(), c.kinds.end(), '0') * 4)
+            << "one row of null points in the file, one in each channel a panel fills";
+        EXPECT_TRUE(exceptionLines.isEmpty()) << exceptionLines.join('\n').toStdString();
+    }
 }
 
 TEST_F(OperatorTrendsFixture, SavingTimerFollowsTheSettings)

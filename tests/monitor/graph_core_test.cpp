@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/OleDate.h"
+#include "platform/plot/PlotFiles.h"
 #include "platform/plot/PlotModel.h"
 #include "support/ChannelRows.h"
 #include "support/TestSupport.h"
@@ -32,6 +33,12 @@ TChenPlot chen(const QString &type, int bit = -1, int offset = 0, int coef = 1)
 
 class GraphCoreTest : public test::GlobalsFixture {
 protected:
+    void SetUp() override
+    {
+        GlobalsFixture::SetUp();
+        for (TRecordNet &s : PLCNet)
+            s.LinkOK = 1; // every station answers unless a test says otherwise
+    }
     PlotModel plot;
     GraphCore core{plot};
     ListModel rows;
@@ -197,6 +204,39 @@ TEST_F(GraphCoreTest, SamplingAfterAStopShowsAGap)
         EXPECT_EQ(plot.channel(c).kind(3), PointKind::Null);
         EXPECT_EQ(plot.channel(c).kind(4), PointKind::Normal);
     }
+}
+
+// A station that stops answering for three ticks keeps its last words in its image: its channels take no value from
+// it, one null point at the first tick it missed, kept by the saved data too; a channel of a station that answers
+// throughout gets a point every tick.
+TEST_F(GraphCoreTest, AStationThatDoesNotAnswerIsAGapNotItsFrozenImage)
+{
+    FakeClock clock;
+    rows.add(graphChannelRow(QStringLiteral("A"), QStringLiteral("0.10"), {.kind = QStringLiteral("Word")}));
+    rows.add(graphChannelRow(QStringLiteral("B"), QStringLiteral("1.10"), {.kind = QStringLiteral("Word")}));
+    ASSERT_EQ(core.CreateGraph(rows, QString(), false, false), GraphCore::Build::Built);
+    core.setSampleInterval(3);
+    const int answers[] = {1, 1, 0, 0, 0, 1, 1}; // station 1's link at each tick
+    const double t0 = toOleDate(clock.now());
+    for (int i = 0; i < int(std::size(answers)); ++i) {
+        PLCNet[1].LinkOK = uint8_t(answers[i]);
+        SetImageWord(0, 10, uint16_t(100 + i));
+        SetImageWord(1, 10, uint16_t(200 + i));
+        core.tick(clock.now());
+        clock.advanceMs(3000);
+    }
+    const auto points = [](const PlotChannel &ch) {
+        QStringList out;
+        for (int i = 0; i < ch.count(); ++i)
+            out << (ch.kind(i) == PointKind::Null ? QStringLiteral("gap") : QString::number(ch.y(i)));
+        return out;
+    };
+    EXPECT_EQ(points(plot.channel(0)), QStringList({"100", "101", "102", "103", "104", "105", "106"})) << "control";
+    EXPECT_EQ(points(plot.channel(1)), QStringList({"200", "201", "gap", "205", "206"}));
+    EXPECT_NEAR(plot.channel(1).x(2), t0 + 2 * 3 / 86400.0, 1e-9) << "the first tick missed";
+    const QList<QByteArray> lines = trendDataBytes(plot).split('\n');
+    EXPECT_TRUE(lines[3].endsWith("\tNull\r")) << lines[3].constData();
+    EXPECT_EQ(trendDataBytes(plot).count("Null"), 1);
 }
 
 TEST_F(GraphCoreTest, AxesOfOneUnitShareAScale)

@@ -30,6 +30,8 @@ protected:
     void SetUp() override
     {
         GlobalsFixture::SetUp();
+        for (TRecordNet &s : PLCNet)
+            s.LinkOK = 1; // the stations answer: sampling takes their words
         ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("System/Chart"))));
         SetPathGlobals(dir.path());
         user.add(test::userChannelRow(QStringLiteral("Температура"), QStringLiteral("PLC[ 0 ].10"),

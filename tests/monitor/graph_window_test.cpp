@@ -44,6 +44,8 @@ protected:
     void SetUp() override
     {
         GlobalsFixture::SetUp();
+        for (TRecordNet &s : PLCNet)
+            s.LinkOK = 1; // the stations answer: sampling takes their words
         folder = dir.filePath(QStringLiteral("Chart/gW"));
         ASSERT_TRUE(QDir().mkpath(folder));
         reported.clear();

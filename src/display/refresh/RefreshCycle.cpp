@@ -68,11 +68,41 @@ void RefreshCycle::tickPlot()
     PlotSampleTime = Clock::instance().now();
 }
 
-void RefreshCycle::plotDraw(RefreshTrend trend, const PlotSample &point)
+namespace {
+
+// The stations whose words a list's channels read, one bit each.
+unsigned stationsOf(std::span<const TChenRec> list)
+{
+    unsigned stations = 0;
+    for (const TChenRec &c : list)
+        if (validStation(c.Plc))
+            stations |= 1u << c.Plc;
+    return stations;
+}
+
+// A station whose link is down keeps in its image the last words it gave, not the plant's. A demonstration's images
+// are its dumps, which no link gives.
+bool anyLinkDown(unsigned stations)
+{
+    if (DemoMode)
+        return false;
+    for (int p = 0; p < MaxPLC; ++p)
+        if (stations & (1u << p) && PLCNet[size_t(p)].LinkOK == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void RefreshCycle::plotDraw(RefreshTrend trend, const PlotSample &point, unsigned stations)
 {
     if (trend == RefreshTrend::None || !PlotActive || !PlotSampleDue || !parts.trends)
         return;
-    parts.trends->PlotDraw(trend, PlotSampleTime, point);
+    // A point of a station that does not answer would draw its frozen image as a steady plant: the trend shows a gap.
+    if (anyLinkDown(stations))
+        parts.trends->PlotGap(trend, PlotSampleTime);
+    else
+        parts.trends->PlotDraw(trend, PlotSampleTime, point);
 }
 
 void RefreshCycle::refreshItem(const RefreshItem &it)
@@ -92,14 +122,17 @@ void RefreshCycle::refreshItem(const RefreshItem &it)
         if (int(i) != it.trendPanel || !p->PlotPoint())
             continue;
         PlotSample point = *p->PlotPoint();
+        unsigned stations = stationsOf(it.list);
         // The chiller's trend shows the bypass's water temperature as its first channel.
         if (it.trend == RefreshTrend::Plot_Contur_K5) {
             const RefreshItem &bp = items_[ItemByPass];
             if (!bp.panels.empty() && size_t(bp.trendPanel) < bp.panels.size())
-                if (const PlotSample *b = bp.panels[size_t(bp.trendPanel)]->PlotPoint())
+                if (const PlotSample *b = bp.panels[size_t(bp.trendPanel)]->PlotPoint()) {
                     point[0] = (*b)[4];
+                    stations |= stationsOf(bp.list);
+                }
         }
-        plotDraw(it.trend, point);
+        plotDraw(it.trend, point, stations);
     }
 }
 

@@ -61,7 +61,8 @@ public:
 
 private:
     void refreshItem(const RefreshItem &item);
-    void plotDraw(RefreshTrend trend, const PlotSample &point);
+    // The trend's point, or a gap when a station of `stations` (one bit each) has its link down.
+    void plotDraw(RefreshTrend trend, const PlotSample &point, unsigned stations);
     std::vector<RefreshItem> items_;
     std::vector<RefreshItem> selfTimed_;
     PlantImage image_;

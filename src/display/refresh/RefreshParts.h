@@ -58,6 +58,8 @@ public:
     virtual ~MainTrends() = default;
     // PlotDraw: one point of a trend, stamped with its sampling time.
     virtual void PlotDraw(RefreshTrend trend, const QDateTime &time, const PlotSample &point) = 0;
+    // A point not taken, stamped with its sampling time: a station the trend reads has its link down.
+    virtual void PlotGap(RefreshTrend trend, const QDateTime &time) = 0;
     // PlotsSave: the trend files written (shutdown step 18).
     virtual void PlotsSave() = 0;
 };

@@ -139,6 +139,19 @@ void OperatorTrends::PlotDraw(RefreshTrend trend, const QDateTime &time, const P
     m.endUpdate();
 }
 
+void OperatorTrends::PlotGap(RefreshTrend trend, const QDateTime &time)
+{
+    if (trend == RefreshTrend::None)
+        return;
+    PlotModel &m = plot(trend);
+    const double x = toOleDate(time);
+    m.beginUpdate();
+    for (int k = 0; k < m.channelCount() && k < kMainTrendChannels; ++k)
+        if (m.channel(k).visible())
+            AppendGap(m.channel(k), x);
+    m.endUpdate();
+}
+
 bool OperatorTrends::PlotsSave(QStringList *errors) const
 {
     // Without the folder nothing can be saved; the set-up has said so once.

@@ -62,6 +62,9 @@ public:
     // sampled every `intervalSec` seconds: after a longer time without points (the program stopped, trends were
     // off, the channel hidden) the trend shows a gap.
     void PlotDraw(RefreshTrend trend, const QDateTime &time, const PlotSample &point, int intervalSec);
+    // A point not taken (a station the trend reads does not answer): every visible channel shows a gap from `time`,
+    // a null point there, once however many points are not taken.
+    void PlotGap(RefreshTrend trend, const QDateTime &time);
 
     // Writes every kept trend to its file; false with one line per file that failed (none when the folder is
     // missing: the set-up warned about it).

@@ -289,6 +289,11 @@ GraphCore::Tick GraphCore::tick(const QDateTime &now)
             }
             continue;
         }
+        // A station that does not answer keeps its last words in its image, not the plant's: a gap, not a value.
+        if (!DemoMode && PLCNet[size_t(c.Plc)].LinkOK == 0) {
+            AppendGap(plot_.channel(c.Index), x);
+            continue;
+        }
         QString value, unit;
         AppendSample(plot_.channel(c.Index), x, double(ChenPlotToVal(ImageWord(c.Plc, c.Wrd), c, value, unit)),
                      sampleInterval_);

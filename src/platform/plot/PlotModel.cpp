@@ -115,6 +115,14 @@ void AppendSample(PlotChannel &channel, double x, double y, double periodSec)
     channel.addXY(x, y);
 }
 
+void AppendGap(PlotChannel &channel, double x)
+{
+    // Nothing to keep apart before the first point, nor after a gap already there.
+    const int last = channel.count() - 1;
+    if (last >= 0 && channel.kind(last) != PointKind::Null)
+        channel.addNull(x);
+}
+
 PlotModel::PlotModel(QObject *parent) : QObject(parent)
 {
     yAxes_.emplace_back();

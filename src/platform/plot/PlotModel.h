@@ -110,6 +110,9 @@ private:
 inline constexpr double kSampleGapPeriods = 2.5;
 // Appends the sample (x an OLE date) to the channel, after a null point when it follows such a time.
 void AppendSample(PlotChannel &channel, double x, double y, double periodSec);
+// A sample that was not taken (its station's link is down, and its image holds the last values it gave, not the
+// plant's): a null point at its time, the first of such samples; those after it add nothing until a sample is taken.
+void AppendGap(PlotChannel &channel, double x);
 
 struct PlotFont {
     QColor color = Qt::white;
