@@ -218,7 +218,8 @@ void TMonitor::PlotsINI()
     const bool saving = trends_->PlotsINI(folder, PlotRingBuf, &loadErrors);
     if (!saving)
         Prompts::instance().warning(OperatorTrends::FolderWarning(folder));
-    // A file that cannot be loaded leaves its trend empty; the line says which and why.
+    // A file that cannot be loaded leaves its trend empty, one that did not load whole is kept aside; the line says
+    // which and why.
     for (const QString &e : loadErrors)
         ScadaApplication::report(this, "EInOutError", e);
     TimerPlotSave.setInterval(std::max(1, PlotSaveInterval) * 60000);

@@ -158,6 +158,20 @@ TEST_F(RenderTest, InicialPlotLoadsItsSavedData)
     EXPECT_EQ(InicialPlot(&plot, 300, tmp.path() + QLatin1Char('/')), 5);
     EXPECT_EQ(plot.model().channel(0).ringBufferSize(), 300);
 
+    // Rows that do not read load nothing and are said; a file that is no trend data file is a failed load.
     writeFile(tmp.path() + QStringLiteral("/Plot_ALL.dat"), "X,Y\nabc,def\n");
+    QString error;
+    QStringList notes;
+    EXPECT_EQ(InicialPlot(plot.model(), plot.objectName(), 300, tmp.path(), &error, &notes), 5);
+    EXPECT_EQ(notes.size(), 1);
+    writeFile(tmp.path() + QStringLiteral("/Plot_ALL.dat"), "Compact Interval\n1\n");
     EXPECT_EQ(InicialPlot(&plot, 300, tmp.path()), -1);
+
+    // A loop of links is said, naming the file, not taken for a missing file.
+    const QString loop = tmp.path() + QStringLiteral("/Plot_ALL.dat");
+    QFile::remove(loop);
+    ASSERT_TRUE(QFile::link(loop, loop));
+    error.clear();
+    EXPECT_EQ(InicialPlot(plot.model(), plot.objectName(), 300, tmp.path(), &error), -1);
+    EXPECT_TRUE(error.contains(loop)) << error.toStdString();
 }

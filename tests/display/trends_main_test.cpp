@@ -138,7 +138,15 @@ TEST_F(OperatorTrendsFixture, CircuitAndChillerTrendsComeBackAfterARestartOthers
                                       + QStringLiteral(".dat")));
     EXPECT_FALSE(QFileInfo::exists(plotFolder() + QStringLiteral("/Plot_ByPass.dat")));
 
-    PlotRingBuf = 3; // a smaller ring keeps the newest points of the file
+    {
+        auto m = created();
+        EXPECT_DOUBLE_EQ(model(*m, T::Plot_Contur_K1).channel(0).y(4), saved[0][0]);
+        EXPECT_TRUE(exceptionLines.isEmpty()) << exceptionLines.join('\n').toStdString();
+    }
+
+    // A smaller ring keeps the newest points of each file; the older ones are said, and each file is kept aside
+    // before a save can replace it.
+    PlotRingBuf = 3;
     auto m = created();
     for (size_t k = 0; k < std::size(kKept); ++k) {
         const PlotChannel &ch = model(*m, kKept[k]).channel(0);
@@ -147,10 +155,15 @@ TEST_F(OperatorTrendsFixture, CircuitAndChillerTrendsComeBackAfterARestartOthers
         EXPECT_DOUBLE_EQ(ch.y(2), saved[k][0]);
         EXPECT_DOUBLE_EQ(model(*m, kKept[k]).channel(1).x(0), saved[k][1]);
         EXPECT_EQ(model(*m, kKept[k]).channel(7).y(1), 88);
+        const QString file = plotFolder() + QLatin1Char('/') + QString::fromLatin1(MainTrendLayoutOf(kKept[k]).name)
+                             + QStringLiteral(".dat");
+        EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral(".bad"))) << k;
+        EXPECT_EQ(exceptionLines.filter(file + QStringLiteral(": it holds 5 rows, the plot keeps 3")).size(), 1)
+            << exceptionLines.join('\n').toStdString();
     }
+    EXPECT_EQ(exceptionLines.size(), qsizetype(std::size(kKept)));
     EXPECT_EQ(model(*m, T::Plot_ByPass).channel(0).count(), 0);
     EXPECT_EQ(model(*m, T::Plot_ALL).channel(0).count(), 0);
-    EXPECT_TRUE(exceptionLines.isEmpty()) << exceptionLines.join('\n').toStdString();
 }
 
 // The program stopped for ten minutes: the kept trend shows a gap between the points of the last run and the new
@@ -185,9 +198,9 @@ TEST_F(OperatorTrendsFixture, AStopOfTheProgramIsAGapInTheKeptTrends)
     EXPECT_EQ(kinds(model(*created(), T::Plot_Contur_K1).channel(0)), "NNN0NN") << "read back with its gap";
 }
 
-// A damaged trend file gives an empty trend and one exception line that quotes a short, printable piece of it; the
-// file is kept aside before the next save replaces it.
-TEST_F(OperatorTrendsFixture, DamagedFileGivesAnEmptyTrendAndOneLineAndIsKeptAside)
+// A damaged trend file loads what reads of it and gives one exception line that names it, says what did not load and
+// quotes a short, printable piece of it; the file is kept aside before the next save replaces it.
+TEST_F(OperatorTrendsFixture, ADamagedFileLoadsWhatReadsGivesOneLineAndIsKeptAside)
 {
     ASSERT_TRUE(QDir().mkpath(plotFolder()));
     const QString damaged = plotFolder() + QStringLiteral("/Plot_Contur_K2.dat");
@@ -198,12 +211,14 @@ TEST_F(OperatorTrendsFixture, DamagedFileGivesAnEmptyTrendAndOneLineAndIsKeptAsi
     test::writeFile(damaged, bytes);
     test::writeFile(plotFolder() + QStringLiteral("/Plot_Contur_K3.dat"), "A(X)\tA(Y)\r\n45000,5\t1,5\r\n");
     auto m = created();
-    EXPECT_EQ(model(*m, T::Plot_Contur_K2).channel(0).count(), 0);
+    EXPECT_EQ(model(*m, T::Plot_Contur_K2).channel(0).count(), 1);
     EXPECT_EQ(model(*m, T::Plot_Contur_K3).channel(0).count(), 1);
     ASSERT_EQ(exceptionLines.size(), 1);
     const QString line = exceptionLines[0];
-    EXPECT_TRUE(line.contains(QStringLiteral("Error Loading Data - line 3: \"x7??????????????????????...\" is not a "
-                                             "number; kept as ") + damaged + QStringLiteral(".bad")))
+    EXPECT_TRUE(line.contains(QStringLiteral("Error Loading Data - ") + damaged
+                              + QStringLiteral(": cells that do not read: 1, in rows: 1 (the first at line 3: "
+                                               "\"x7??????????????????????...\"); they are gaps in the plot; kept as ")
+                              + damaged + QStringLiteral(".bad")))
         << line.toStdString();
     EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x20; }));
 

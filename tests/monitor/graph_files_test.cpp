@@ -220,6 +220,45 @@ TEST_F(GraphFilesTest, OneBadValueOfEachKindLoadsTheRestOfTheGraph)
     EXPECT_FALSE(QFileInfo::exists(file(graphfile::kConfig) + QStringLiteral(".bad"))) << "nothing was damaged whole";
 }
 
+// One bad cell in "Plot.dat" loses that point alone: the graph opens with every other point and a gap there, the load
+// says once which file and how many cells it skipped, and the next save writes every point loaded, the file as it was
+// kept aside.
+TEST_F(GraphFilesTest, OneBadCellOfThePointsLosesThatPointAlone)
+{
+    saveGraphWithPoints(rows, folder, props);
+    const QByteArray dat = test::readFile(file(graphfile::kData));
+    QList<QByteArray> lines = dat.split('\n');
+    QList<QByteArray> cells = lines[3].split('\t');
+    cells[1] = "12x4"; // channel 0's value of its third point
+    lines[3] = cells.join('\t');
+    const QByteArray damaged = lines.join('\n');
+    test::writeFile(file(graphfile::kData), damaged);
+
+    PlotModel plot;
+    GraphCore core(plot);
+    QStringList errors;
+    ASSERT_EQ(core.CreateGraph(rows, folder, false, false, &errors), GraphCore::Build::Built);
+    ASSERT_EQ(errors.size(), 1) << errors.join('|').toStdString();
+    EXPECT_TRUE(errors[0].contains(file(graphfile::kData) + QStringLiteral(": cells that do not read: 1, in rows: 1")))
+        << errors[0].toStdString();
+    const PlotChannel &a = plot.channel(0);
+    ASSERT_EQ(a.count(), 5);
+    EXPECT_EQ(a.kind(2), PointKind::Null) << "a gap where the cell was";
+    for (int i : {0, 1, 3, 4})
+        EXPECT_EQ(a.y(i), 20 + i);
+    EXPECT_EQ(plot.channel(1).count(), 5);
+    EXPECT_EQ(plot.channel(1).y(2), -2);
+
+    GraphSaveRequest r;
+    r.plot = &plot;
+    r.props = &props;
+    ASSERT_TRUE(SaveGraphFolder(r, QDateTime(QDate(2024, 2, 2), QTime(8, 30)), &errors));
+    const QByteArray saved = test::readFile(file(graphfile::kData));
+    EXPECT_EQ(saved.split('\n')[3].split('\t')[1], "Null");
+    EXPECT_EQ(saved.size(), dat.size() + 2) << "every point, the bad one's \"22\" now \"Null\"";
+    EXPECT_EQ(test::readFile(file(graphfile::kData) + QStringLiteral(".bad")), damaged);
+}
+
 // A "Plot.cfg" that cannot be taken at all (another file type, a pipe, a device, one over its cap) is copied or moved
 // aside with the points of "Plot.dat", the graph opens as a new one from its rows, and a save replaces neither.
 TEST_F(GraphFilesTest, AGraphFileThatCouldNotBeReadIsNeverSavedOver)

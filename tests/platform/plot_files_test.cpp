@@ -313,25 +313,39 @@ TEST(TrendDataFileTest, EmptyTrendsAndDamagedLines)
     back.addChannel();
     ASSERT_TRUE(loadTrendDataBytes(back, header));
     EXPECT_EQ(back.channel(0).count(), 0);
-    // A line whose number is cut or doubled is refused, naming the line and the cell; the plot stays as it was.
+    // A cell whose number is cut or doubled gives no point: it is a gap (a null point before the channel's next
+    // point, at its row's time when that reads), said once with its line and cell; every other point loads.
     struct Case {
         const char *line;
         const char *cell;
-    } cases[] = {{"1\t2.5.1", "2.5.1"}, {"1\t2,5,", "2,5,"}, {"1\t-", "-"},       {"1\t--2", "--2"},
-                 {"1\t2 3", "2 3"},     {"1.\t.", "."},       {"1e\t2", "1e"},     {"1\t0x10", "0x10"},
-                 {"1\t12345678901234567890x", "12345678901234567890x"}, {"4\t5\r7", "5\r7"}};
+        double gapAt; // the null point's time
+    } cases[] = {{"1.5\t2.5.1", "2.5.1", 1.5}, {"1.5\t2,5,", "2,5,", 1.5},   {"1.5\t-", "-", 1.5},
+                 {"1.5\t--2", "--2", 1.5},     {"1.5\t2 3", "2 3", 1.5},     {"1.\t.", ".", 1},
+                 {"1e\t2", "1e", 2},           {"1.5\t0x10", "0x10", 1.5},
+                 {"1.5\t12345678901234567890x", "12345678901234567890x", 1.5}, {"1.5\t5\r7", "5\r7", 1.5}};
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
         PlotModel m;
         m.addChannel();
-        m.channel(0).addXY(9, 9);
+        m.channel(0).addXY(0.5, 9);
         QString error;
-        const QByteArray file = QByteArray("A(X)\tA(Y)\r\n1\t1\r\n") + c.line + "\r\n";
-        EXPECT_FALSE(loadTrendDataBytes(m, file, &error)) << c.line;
-        EXPECT_TRUE(error.contains(QStringLiteral("line 3"))) << error.toStdString();
-        EXPECT_TRUE(error.contains(QString::fromLatin1(c.cell).replace(QLatin1Char('\r'), QLatin1Char('?'))))
-            << error.toStdString();
-        ASSERT_EQ(m.channel(0).count(), 1);
-        EXPECT_EQ(m.channel(0).y(0), 9);
+        QStringList notes;
+        const QByteArray file = QByteArray("A(X)\tA(Y)\r\n1\t1\r\n") + c.line + "\r\n2\t2\r\n";
+        ASSERT_TRUE(loadTrendDataBytes(m, file, &error, &notes)) << error.toStdString();
+        ASSERT_EQ(notes.size(), 1);
+        EXPECT_TRUE(notes[0].contains(QStringLiteral("cells that do not read: 1, in rows: 1")))
+            << notes[0].toStdString();
+        EXPECT_TRUE(notes[0].contains(QStringLiteral("line 3"))) << notes[0].toStdString();
+        EXPECT_TRUE(notes[0].contains(QString::fromLatin1(c.cell).replace(QLatin1Char('\r'), QLatin1Char('?'))))
+            << notes[0].toStdString();
+        const PlotChannel &ch = m.channel(0);
+        ASSERT_EQ(ch.count(), 4);
+        EXPECT_EQ(ch.y(0), 9);
+        EXPECT_EQ(ch.y(1), 1);
+        EXPECT_EQ(ch.kind(2), PointKind::Null);
+        EXPECT_EQ(ch.x(2), c.gapAt);
+        EXPECT_EQ(ch.x(3), 2);
+        EXPECT_EQ(ch.y(3), 2);
     }
 }
 
@@ -373,22 +387,24 @@ TEST(TrendDataFileTest, OtherForms)
     EXPECT_EQ(one.channel(0).count(), 1);
 }
 
+// Only what is no trend data file is refused: the compact form, and a first line longer than the header of the
+// plot's channels can be (a file of one line of megabytes). The plot stays as it was.
 TEST(TrendDataFileTest, RefusalsLeaveThePlotAlone)
 {
     struct Case {
-        const char *bytes;
+        QByteArray bytes;
         const char *why;
     } cases[] = {
         {"Compact Interval\r\n1\t2\r\n", "compact"},
-        {"A(X)\tA(Y)\r\n1\t2\r\n3\tabc\r\n", "abc"},
-        {"A(X)\tA(Y)\r\n1,5x\t2\r\n", "1,5x"},
+        {QByteArray(1 << 20, '1') + "\r\n1\t2\r\n", "first line"},
+        {QByteArray(1 << 20, 'A'), "first line"},
     };
     for (const Case &c : cases) {
         PlotModel m;
         m.addChannel();
         m.channel(0).addXY(9, 9);
         QString error;
-        EXPECT_FALSE(loadTrendDataBytes(m, c.bytes, &error)) << c.bytes;
+        EXPECT_FALSE(loadTrendDataBytes(m, c.bytes, &error)) << c.bytes.left(40).constData();
         EXPECT_TRUE(error.startsWith(QString::fromLatin1(plotfile::kLoadingData))) << error.toStdString();
         EXPECT_TRUE(error.contains(QString::fromLatin1(c.why))) << error.toStdString();
         EXPECT_EQ(m.channel(0).count(), 1);
@@ -398,6 +414,7 @@ TEST(TrendDataFileTest, RefusalsLeaveThePlotAlone)
     QString error;
     EXPECT_FALSE(loadTrendData(m, QStringLiteral("/nonexistent/Plot.dat"), &error));
     EXPECT_TRUE(error.startsWith(QString::fromLatin1(plotfile::kLoadingData)));
+    EXPECT_TRUE(error.contains(QStringLiteral("/nonexistent/Plot.dat")));
 }
 
 TEST(PlotPropertiesFileTest, RoundTrip)
@@ -525,6 +542,9 @@ TEST(PlotPropertiesFileTest, ABadValueKeepsItsDefaultAndTheRestLoads)
         {"YAxis0.Min", "NaN", [&](const PlotModel &p) { return p.yAxis(0).min == dy.min; }},
         {"YAxis0.Span", "0", [&](const PlotModel &p) { return p.yAxis(0).span == dy.span; }},
         {"XAxis0.Span", "Inf", [&](const PlotModel &p) { return p.xAxis().span == PlotXAxis{}.span; }},
+        // Times past any date a date-time holds.
+        {"XAxis0.Min", "1e308", [&](const PlotModel &p) { return p.xAxis().min == PlotXAxis{}.min; }},
+        {"XAxis0.Span", "1E+300", [&](const PlotModel &p) { return p.xAxis().span == PlotXAxis{}.span; }},
         {"YAxis0.TitleFont.Size", "-3",
          [&](const PlotModel &p) { return p.yAxis(0).titleFont.size == dy.titleFont.size; }},
         {"DataView0.GridLinesColor", "0x1000000",

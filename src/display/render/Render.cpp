@@ -1,6 +1,7 @@
 #include "display/render/Render.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/FileRead.h"
 #include "platform/plot/PlotFiles.h"
 #include "platform/plot/PlotWidget.h"
 #include "platform/widgets/Gauge.h"
@@ -210,7 +211,8 @@ int InicialPlot(scada::PlotWidget *plot, int ringSize, const QString &folder)
     return InicialPlot(plot->model(), plot->objectName(), ringSize, folder);
 }
 
-int InicialPlot(scada::PlotModel &m, const QString &name, int ringSize, const QString &folder, QString *error)
+int InicialPlot(scada::PlotModel &m, const QString &name, int ringSize, const QString &folder, QString *error,
+                QStringList *notes)
 {
     SetLastProc("InicialPlot");
     if (m.channelCount() == 0)
@@ -221,7 +223,8 @@ int InicialPlot(scada::PlotModel &m, const QString &name, int ringSize, const QS
     if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')) && !dir.endsWith(QLatin1Char('\\')))
         dir += QLatin1Char('/');
     const QString path = dir + name + QStringLiteral(".dat");
-    if (QFileInfo::exists(path) && !scada::loadTrendData(m, path, error))
+    // A name that is there and cannot be read (a loop of links) is said, not taken for a missing file.
+    if (PathTaken(path) && !scada::loadTrendData(m, path, error, notes))
         return -1;
     return m.channel(0).count();
 }

@@ -72,8 +72,9 @@ int ImIndexBool(bool a, bool b, bool c);
 // Sets every channel's ring size and loads folder/<plot's object name>.dat when it exists. The number of points of
 // channel 0; -1 when the plot has no channels or the load failed.
 int InicialPlot(scada::PlotWidget *plot, int ringSize, const QString &folder);
-// The same for a plot model named `name`; *error says why a file could not be loaded.
+// The same for a plot model named `name`; *error says why a file could not be loaded, *notes what of a file that
+// loaded did not (loadTrendData).
 int InicialPlot(scada::PlotModel &plot, const QString &name, int ringSize, const QString &folder,
-                QString *error = nullptr);
+                QString *error = nullptr, QStringList *notes = nullptr);
 
 } // namespace scada

@@ -115,9 +115,12 @@ bool OperatorTrends::PlotsINI(const QString &folder, int ringSize, QStringList *
         if (!s.kept)
             continue;
         QString error;
-        if (InicialPlot(plot(s.trend), QString::fromLatin1(s.name), ringSize, PlotFolder, &error) < 0 && loadErrors
+        QStringList notes;
+        if (InicialPlot(plot(s.trend), QString::fromLatin1(s.name), ringSize, PlotFolder, &error, &notes) < 0
             && !error.isEmpty())
-            loadErrors->append(error);
+            notes.prepend(error);
+        if (loadErrors)
+            loadErrors->append(notes);
     }
     return SaveEnabled;
 }

@@ -53,7 +53,7 @@ public:
 
     // PlotsINI: the folder created when missing (false: saving stays off), then for the kept trends the ring size
     // and the points of their files. `loadErrors` gets one line per file that could not be loaded (that trend
-    // starts empty).
+    // starts empty) or did not load whole (kept aside).
     bool PlotsINI(const QString &folder, int ringSize, QStringList *loadErrors = nullptr);
     // The message shown when the folder cannot be created.
     static QString FolderWarning(const QString &folder);

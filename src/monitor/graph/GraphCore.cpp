@@ -3,6 +3,7 @@
 #include "monitor/graph/GraphFiles.h"
 #include "platform/Diagnostics.h"
 #include "platform/Errors.h"
+#include "platform/FileRead.h"
 #include "platform/Format.h"
 #include "platform/OleDate.h"
 #include "platform/plot/PlotFiles.h"
@@ -13,7 +14,6 @@
 #include "tags/TextTools.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace scada {
 
@@ -182,7 +182,7 @@ GraphCore::Build GraphCore::CreateGraph(ListModel &rows, const QString &folder, 
     plot_.setYAxisCount(0);
     chens_.clear();
     const QString cfg = QDir(folder).filePath(QString::fromLatin1(graphfile::kConfig));
-    const bool saved = QFileInfo::exists(cfg) || QFileInfo(cfg).isSymLink();
+    const bool saved = PathTaken(cfg);
     const Build b = saved ? buildSaved(rows, folder, markers, errors) : buildNew(rows, markers);
     reported_.assign(chens_.size(), false);
     if (plot_.yAxisCount() > 0) {

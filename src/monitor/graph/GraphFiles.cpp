@@ -209,8 +209,6 @@ bool SaveGraphFolder(const GraphSaveRequest &r, const QDateTime &now, QStringLis
 
 namespace {
 
-bool thereIs(const QString &path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); }
-
 // The annotations of "Plot.ini". One that could not be read (a pipe, a device, over its cap) is moved aside, so that
 // the save writes a new one; one made by the window's placement alone holds no annotation lines: the plot then has
 // none.
@@ -248,7 +246,7 @@ bool ReloadGraphFolder(PlotModel &plot, const QString &folder, QStringList *miss
     // What the loaders say besides a failure (a bad value kept at its default) is said with the errors.
     QStringList notes;
     bool properties = false;
-    if (thereIs(cfg)) {
+    if (PathTaken(cfg)) {
         properties = loadPlotProperties(plot, cfg, &e, &notes);
         if (!properties)
             addError(errors, e);
@@ -256,7 +254,7 @@ bool ReloadGraphFolder(PlotModel &plot, const QString &folder, QStringList *miss
     } else if (missing) {
         missing->append(QStringLiteral("Нет файла: ") + cfg);
     }
-    if (thereIs(cfg) && !properties && thereIs(dat)) {
+    if (PathTaken(cfg) && !properties && PathTaken(dat)) {
         // Without the channels the points are of no channel the plot has; a save would replace them.
         QString why;
         const QString kept = KeepDamagedCopy(dat, nullptr, &why);
@@ -264,7 +262,7 @@ bool ReloadGraphFolder(PlotModel &plot, const QString &folder, QStringList *miss
                              + QStringLiteral(": not loaded without the plot's properties")
                              + (kept.isEmpty() ? QStringLiteral("; not kept aside: ") + why
                                                : QStringLiteral("; kept as ") + kept));
-    } else if (thereIs(dat)) {
+    } else if (PathTaken(dat)) {
         if (e.clear(); !loadTrendData(plot, dat, &e, &notes))
             addError(errors, e);
     } else if (missing) {

@@ -4,6 +4,7 @@
 #include "platform/Codec1251.h"
 #include "platform/FileRead.h"
 #include "platform/Format.h"
+#include "platform/OleDate.h"
 #include "platform/plot/PlotModel.h"
 #include "platform/widgets/BgrColor.h"
 
@@ -80,10 +81,11 @@ QString encFloat(double v)
     return readNumber(s, &back) && back == v ? s : formatGeneral(v, 17);
 }
 // "NaN" and "Inf" read as numbers, but no range of a plot can be built on them.
-bool decFloat(const QString &s, double *out, bool positive = false)
+bool decFloat(const QString &s, double *out, bool positive = false,
+              double hi = std::numeric_limits<double>::max())
 {
     double v = 0;
-    if (!readNumber(s, &v) || !std::isfinite(v) || (positive && v <= 0))
+    if (!readNumber(s, &v) || !std::isfinite(v) || (positive && v <= 0) || std::fabs(v) > hi)
         return false;
     *out = v;
     return true;
@@ -199,6 +201,16 @@ Prop<T> floatP(const char *n, double T::*m, bool positive = false)
     return {QString::fromLatin1(n), [m](const T &t) { return encFloat(t.*m); },
             [m, positive](T &t, const QString &s) { return decFloat(s, &(t.*m), positive); }};
 }
+// A time of the X axis, or a span of them: within the dates a date-time holds (a plot's range past them has no label
+// and no point).
+template <class T>
+Prop<T> dateP(const char *n, double T::*m, bool span = false)
+{
+    return {QString::fromLatin1(n), [m](const T &t) { return encFloat(t.*m); },
+            [m, span](T &t, const QString &s) {
+                return decFloat(s, &(t.*m), span, span ? 2 * kMaxOleDate : kMaxOleDate);
+            }};
+}
 template <class T>
 Prop<T> colorP(const char *n, QColor T::*m)
 {
@@ -276,8 +288,8 @@ const QList<Prop<PlotXAxis>> &xAxisProps()
     static const QList<Prop<PlotXAxis>> props = [] {
         using A = PlotXAxis;
         QList<Prop<A>> p{textP("Title", &A::title),       boolP("TitleVisible", &A::titleVisible),
-                         boolP("Visible", &A::visible),   floatP("Min", &A::min),
-                         floatP("Span", &A::span, true),  boolP("Tracking", &A::tracking),
+                         boolP("Visible", &A::visible),   dateP("Min", &A::min),
+                         dateP("Span", &A::span, true),   boolP("Tracking", &A::tracking),
                          textP("LabelFormat", &A::labelFormat), colorP("ScaleLinesColor", &A::scaleColor)};
         fontP(p, "LabelsFont", &A::labelsFont);
         return p;
@@ -462,21 +474,32 @@ QString keepAside(const QString &path, const FileBytes &file)
     return kept.isEmpty() ? QStringLiteral("; not kept aside: ") + why : QStringLiteral("; kept as ") + kept;
 }
 
-// Reads a plot file for a loader: false, with the message, when there is nothing to load (the file kept aside when
-// something of its name is there).
-bool readPlotFile(const QString &path, qint64 cap, const char *prefix, FileBytes *file, QString *error,
-                  QStringList *notes)
+// A plot file as its loader takes it: the bytes as read, which a copy kept aside keeps whole, and the text, the bytes
+// without a crash's tail of NULs (a view of them: no second copy).
+struct PlotFileText {
+    FileBytes file;
+    QByteArray text;
+    qsizetype nulTail = 0;
+};
+
+QString nulTailNote(qsizetype nuls)
 {
-    *file = ReadFileBytes(path, cap);
-    if (file->read()) {
-        // A crash's tail of NULs is dropped: what was written before it loads.
-        if (const QString nul = DropNulTail(file->bytes, path); !nul.isEmpty() && notes)
-            *notes << QString::fromLatin1(prefix) + nul;
+    return QStringLiteral("the file ends in %1 NUL bytes (a write cut short), which are skipped").arg(nuls);
+}
+
+// Reads a plot file for a loader: false, with the message naming the file, when there is nothing to load (the file
+// kept aside when something of its name is there).
+bool readPlotFile(const QString &path, qint64 cap, const char *prefix, PlotFileText *out, QString *error)
+{
+    out->file = ReadFileBytes(path, cap);
+    if (out->file.read()) {
+        out->nulTail = NulTailLength(out->file.bytes);
+        out->text = QByteArray::fromRawData(out->file.bytes.constData(), out->file.bytes.size() - out->nulTail);
         return true;
     }
-    if (file->status == ReadStatus::Missing)
+    if (out->file.status == ReadStatus::Missing)
         return fail(error, prefix, QStringLiteral("no file %1").arg(path));
-    return fail(error, prefix, file->error + keepAside(path, *file));
+    return fail(error, prefix, out->file.error + keepAside(path, out->file));
 }
 
 // What a loader said of the bytes, said of the file: its name after the message's prefix.
@@ -613,16 +636,26 @@ QString excerpt(QByteArrayView cell)
     return cell.size() > kMaxExcerpt ? text + QStringLiteral("...") : text;
 }
 
-QString notANumber(int line, QByteArrayView cell)
-{
-    return QStringLiteral("line %1: \"%2\" is not a number").arg(line).arg(excerpt(cell));
-}
-
 // The points of the channels as read, kept apart until the whole file has been read; then they become the
 // channels' storage.
 struct ParsedChannel {
     std::vector<double> x, y;
     std::vector<uint8_t> kind;
+    bool held = false;     // the plot's channel had points before: a gap at the start is one too
+    double lastX = 0;      // of the point before (the channel's last one when `held`)
+    bool gapOwed = false;  // a cell of the channel did not read: a null point goes before its next point
+    bool gapAtX = false;   // at gapX, the time of the cell's row, when that read
+    double gapX = 0;
+};
+
+// What a trend data file held beyond the points that loaded.
+struct TrendDamage {
+    int cells = 0;      // cells that gave no point: not a number, NaN, a cell without its pair, missing from a row
+    int rows = 0;       // the rows they are in
+    int firstLine = 0;
+    QString first;      // the first of them as the file has it
+    int backwards = 0;  // points earlier than the point before them in their channel
+    int firstBackwards = 0;
 };
 
 // The powers of ten that a double holds exactly.
@@ -680,42 +713,68 @@ const char *scanCell(const char *const p, const char *const end, char sep, Cell 
     return q;
 }
 
-// The lines of the points, each line's X and Y cells taken in one pass; empty cells are kept.
+// The lines of the points, each line's X and Y cells taken in one pass; empty cells are kept. A cell that does not
+// read (no number, NaN, a cell without its pair, one a short row lacks) gives no point and is counted; its channel
+// shows a gap there, a null point before its next point (at the time of the cell's row when that reads).
 class TrendLineReader {
 public:
-    TrendLineReader(char sep, bool sharedX, size_t rows, std::vector<ParsedChannel> &out)
-        : sep_(sep), sharedX_(sharedX), rows_(rows), out_(out)
+    TrendLineReader(char sep, bool sharedX, int channels, size_t rows, qsizetype rowCap,
+                    std::vector<ParsedChannel> &out, TrendDamage &damage)
+        : sep_(sep), sharedX_(sharedX), channels_(channels), rows_(rows), rowCap_(rowCap), out_(out), damage_(damage)
     {
     }
 
-    // False with `error` set when a cell is not a number.
-    bool read(QByteArrayView line, int lineNo, QString *error)
+    void read(QByteArrayView line, int lineNo)
     {
-        const int channels = int(out_.size());
-        const int cells = sharedX_ ? channels + 1 : 2 * channels;
+        const int cells = sharedX_ ? channels_ + 1 : 2 * channels_;
+        if (channels_ == 0)
+            return;
+        lineNo_ = lineNo;
+        badInRow_ = false;
+        if (line.size() > rowCap_) {
+            // Longer than any row of these channels can be: damage, not read cell by cell.
+            for (int k = 0; k < channels_; ++k)
+                owe(out_[size_t(k)], nullptr);
+            bad(cells, line);
+            return;
+        }
         Cell x;
+        bool xThere = false;
         const char *p = line.data();
         const char *const end = p + line.size();
+        bool more = true; // the line has cell i
         for (int i = 0; i < cells; ++i) {
             const bool isX = sharedX_ ? i == 0 : i % 2 == 0;
             Cell cell;
-            // The cells of hidden channels and of shorter trends are empty: nothing to convert.
-            const char *const stop = p == end || *p == sep_ ? p
-                                     : isX                  ? scanX(p, end, cell)
-                                                            : scanCell(p, end, sep_, cell);
-            if (isX)
-                x = cell;
-            else if (!x.text.isEmpty() && !cell.text.isEmpty()
-                     && !addPoint(x, cell, out_[size_t(sharedX_ ? i - 1 : i / 2)], lineNo, error))
-                return false;
-            if (stop == end)
-                break;
-            p = stop + 1;
+            const bool there = more;
+            if (more) {
+                // The cells of hidden channels and of shorter trends are empty: nothing to convert.
+                const char *const stop = p == end || *p == sep_ ? p
+                                         : isX                  ? scanX(p, end, cell)
+                                                                : scanCell(p, end, sep_, cell);
+                if (stop == p)
+                    cell.text = QByteArrayView(p, 0); // there, and empty
+                more = stop != end;
+                p = more ? stop + 1 : end;
+            }
+            if (!isX) {
+                take(out_[size_t(sharedX_ ? i - 1 : i / 2)], x, xThere, cell, there);
+                continue;
+            }
+            x = cell;
+            xThere = there;
+            if (sharedX_) {
+                // The row's time, counted once when it does not read.
+                rowX_ = readX(x, &rowXValue_);
+                if (rowX_ == Read::Bad)
+                    bad(1, textOf(x));
+            }
         }
-        return true;
     }
 
 private:
+    enum class Read { Missing, Empty, Bad, Good };
+
     // An X cell: the channels of a line usually share their time, so a cell with the same text as the X cell
     // converted before takes its number.
     const char *scanX(const char *p, const char *const end, Cell &cell)
@@ -732,31 +791,89 @@ private:
         return stop;
     }
 
-    bool addPoint(const Cell &xc, const Cell &yc, ParsedChannel &ch, int lineNo, QString *error)
+    static QByteArrayView textOf(const Cell &c) { return c.number ? c.text : trimmedView(c.text); }
+
+    // A time: a finite number.
+    static Read readX(const Cell &c, double *x)
     {
-        // A cell converted on the way is never empty.
-        const QByteArrayView xs = xc.number ? xc.text : trimmedView(xc.text);
-        const QByteArrayView ys = yc.number ? yc.text : trimmedView(yc.text);
-        if (xs.isEmpty() || ys.isEmpty())
-            return true;
-        double x = xc.value;
-        if (!xc.number && !readNumberBytes(xs, &x)) {
-            *error = notANumber(lineNo, xs);
-            return false;
-        }
-        double y = yc.value;
+        const QByteArrayView s = textOf(c);
+        if (s.isEmpty())
+            return Read::Empty;
+        *x = c.value;
+        return (c.number || readNumberBytes(s, x)) && std::isfinite(*x) ? Read::Good : Read::Bad;
+    }
+
+    // A value: a finite number, Null or Empty.
+    static Read readY(const Cell &c, double *y, PointKind *kind)
+    {
+        const QByteArrayView s = textOf(c);
+        if (s.isEmpty())
+            return Read::Empty;
+        *kind = PointKind::Normal;
+        *y = c.value;
+        if (c.number || readNumberBytes(s, y))
+            return std::isfinite(*y) ? Read::Good : Read::Bad;
+        *y = 0;
+        if (equalsNoCase(s, "NULL"))
+            *kind = PointKind::Null;
+        else if (equalsNoCase(s, "EMPTY"))
+            *kind = PointKind::Empty;
+        else
+            return Read::Bad;
+        return Read::Good;
+    }
+
+    // One channel's cells of a row: its X (the row's, in the shared form) and its Y; a cell the row lacks is not
+    // `there`.
+    void take(ParsedChannel &ch, const Cell &xc, bool xThere, const Cell &yc, bool yThere)
+    {
+        double x = rowXValue_, y = 0;
         PointKind kind = PointKind::Normal;
-        if (!yc.number && !readNumberBytes(ys, &y)) {
-            y = 0;
-            if (equalsNoCase(ys, "NULL"))
-                kind = PointKind::Null;
-            else if (equalsNoCase(ys, "EMPTY"))
-                kind = PointKind::Empty;
-            else {
-                *error = notANumber(lineNo, ys);
-                return false;
-            }
+        const Read rx = sharedX_ ? rowX_ : xThere ? readX(xc, &x) : Read::Missing;
+        const Read ry = yThere ? readY(yc, &y, &kind) : Read::Missing;
+        if (rx == Read::Good && ry == Read::Good) {
+            add(ch, x, y, kind);
+            return;
         }
+        int cells = 0;
+        QByteArrayView first;
+        const auto count = [&](bool counted, const Cell &c) {
+            if (counted && cells++ == 0)
+                first = textOf(c);
+        };
+        const auto blank = [](Read r) { return r == Read::Missing || r == Read::Empty; };
+        if (sharedX_) {
+            // An empty Y is a channel without a point in this row; any other gives none without a time.
+            count(ry != Read::Empty, yc);
+        } else if (blank(rx) && blank(ry)) {
+            // Both empty: no point in this row. A cell the row lacks is a row cut short.
+            count(rx == Read::Missing, xc);
+            count(ry == Read::Missing, yc);
+        } else {
+            count(rx != Read::Good, xc);
+            count(ry != Read::Good, yc);
+        }
+        if (cells == 0)
+            return;
+        owe(ch, rx == Read::Good ? &x : nullptr);
+        bad(cells, first);
+    }
+
+    void add(ParsedChannel &ch, double x, double y, PointKind kind)
+    {
+        if (ch.gapOwed) {
+            ch.gapOwed = false;
+            if ((ch.held || !ch.x.empty()) && kind != PointKind::Null)
+                push(ch, ch.gapAtX ? ch.gapX : x, 0, PointKind::Null);
+        }
+        push(ch, x, y, kind);
+    }
+
+    void push(ParsedChannel &ch, double x, double y, PointKind kind)
+    {
+        if ((ch.held || !ch.x.empty()) && x < ch.lastX && damage_.backwards++ == 0)
+            damage_.firstBackwards = lineNo_;
+        ch.lastX = x;
         if (ch.x.empty()) {
             ch.x.reserve(rows_);
             ch.y.reserve(rows_);
@@ -765,14 +882,45 @@ private:
         ch.x.push_back(x);
         ch.y.push_back(y);
         ch.kind.push_back(uint8_t(kind));
-        return true;
+    }
+
+    static void owe(ParsedChannel &ch, const double *x)
+    {
+        if (!ch.gapOwed)
+            ch.gapAtX = false;
+        ch.gapOwed = true;
+        if (x && !ch.gapAtX) {
+            ch.gapAtX = true;
+            ch.gapX = *x;
+        }
+    }
+
+    void bad(int cells, QByteArrayView first)
+    {
+        if (damage_.cells == 0) {
+            damage_.firstLine = lineNo_;
+            damage_.first = first.isNull()    ? QStringLiteral("(missing)")
+                            : first.isEmpty() ? QStringLiteral("(empty)")
+                                              : QLatin1Char('"') + excerpt(first) + QLatin1Char('"');
+        }
+        damage_.cells += cells;
+        if (!badInRow_)
+            ++damage_.rows;
+        badInRow_ = true;
     }
 
     char sep_;
     bool sharedX_;
+    int channels_;
     size_t rows_;
+    qsizetype rowCap_;
     std::vector<ParsedChannel> &out_;
+    TrendDamage &damage_;
     Cell lastX_;
+    int lineNo_ = 0;
+    bool badInRow_ = false;
+    Read rowX_ = Read::Empty; // the shared form: the row's X
+    double rowXValue_ = 0;
 };
 
 // The trend data file in pieces handed to `put`; false when `put` refused one. A day of a dozen channels is tens
@@ -868,26 +1016,118 @@ bool saveTrendData(const PlotModel &plot, const QString &path, QString *error)
     return file.commit(&why) || fail(error, plotfile::kSavingData, why);
 }
 
-bool loadTrendDataBytes(PlotModel &plot, const QByteArray &bytes, QString *error)
+namespace {
+
+// A trend data file holds two cells a channel in a row, and no more rows than its plot's rings keep: a longer row, a
+// longer header or more bytes than that make a damaged file, and reading it would be work for nothing.
+// A cell as the program writes it is at most NumberCell::kRoom bytes; here with room for blanks an editor put around
+// it.
+constexpr qsizetype kMaxCellBytes = 64;
+// A header cell: a channel's title (at most kMaxCaptionLength characters, three bytes each in UTF-8) and "(X)".
+constexpr qsizetype kMaxHeaderCellBytes = 3 * kMaxCaptionLength + 8;
+// Up to this size a file is read whatever its plot (a few milliseconds), so that a trend whose ring was made smaller
+// still loads its newest rows.
+constexpr qint64 kTrendDataFloor = 4 << 20;
+
+struct TrendBounds {
+    qsizetype header = 0; // bytes of the first line
+    int rows = 1;         // the most any channel's ring keeps
+    qint64 file = 0;
+};
+
+qsizetype trendRowBytes(int channels) { return 2 * qsizetype(std::max(channels, 1)) * kMaxCellBytes + 2; }
+
+TrendBounds trendBounds(const PlotModel &plot)
 {
-    ByteLines lines(bytes);
-    if (lines.atEnd())
+    TrendBounds b;
+    for (int k = 0; k < plot.channelCount(); ++k)
+        b.rows = std::max(b.rows, plot.channel(k).ringBufferSize());
+    // A file may hold more channels than the plot (their points are not loaded): room for twice as many.
+    b.header = 4 * qsizetype(std::max(plot.channelCount(), 1)) * kMaxHeaderCellBytes;
+    b.file = std::clamp<qint64>(b.header + qint64(b.rows) * trendRowBytes(plot.channelCount()), kTrendDataFloor,
+                                plotfile::kTrendDataFileCap);
+    return b;
+}
+
+// Appends the points of a trend data file's text to the plot; false, with `why`, when it is no trend data file the
+// plot can read (the plot is then as it was). What did not load goes to `said`, and `damaged` is raised when the
+// file did not load whole; a note that is no damage (times going back) leaves it.
+bool loadTrendText(PlotModel &plot, const QByteArray &bytes, QString *why, QStringList &said, bool &damaged)
+{
+    if (bytes.isEmpty())
         return true;
+    const TrendBounds bounds = trendBounds(plot);
+    // The header's end is looked for no further than a header can reach.
+    if (bytes.size() > bounds.header
+        && !std::memchr(bytes.constData(), '\n', size_t(std::min(bytes.size(), bounds.header + 2)))) {
+        *why = QStringLiteral("its first line is longer than a header of %1 channels can be (over %2 bytes): it is no "
+                              "trend data file")
+                   .arg(plot.channelCount())
+                   .arg(bounds.header);
+        return false;
+    }
+    ByteLines lines(bytes);
     const QByteArrayView first = lines.next();
-    const QString head = decodeFileText(first);
-    if (head.trimmed().compare(QLatin1String("Compact Interval"), Qt::CaseInsensitive) == 0)
-        return fail(error, plotfile::kLoadingData, QStringLiteral("the compact form is not supported"));
-    const char sep = head.contains(QLatin1Char('\t')) ? '\t' : ',';
-    const bool sharedX = head.trimmed().toUpper().startsWith(QLatin1String("(X)"));
+    const QString head = decodeFileText(first).trimmed();
+    if (head.compare(QLatin1String("Compact Interval"), Qt::CaseInsensitive) == 0) {
+        *why = QStringLiteral("the compact form is not supported");
+        return false;
+    }
+    const char sep = first.contains('\t') ? '\t' : ',';
+    const bool sharedX = head.toUpper().startsWith(QLatin1String("(X)"));
+    const int headerCells = int(first.count(sep)) + 1;
+    const int held = head.isEmpty() ? 0 : sharedX ? headerCells - 1 : headerCells / 2;
     const int channels = plot.channelCount();
-    // Everything is read before anything is added, so that a bad file leaves the plot as it was.
+    // A header that names no channel (one whose TABs an editor turned into blanks) reads its rows as the plot's, so
+    // that what they hold is told, not taken for nothing.
+    const int reading = held > 0 ? std::min(channels, held) : channels;
+    // The rings keep the newest rows: the older ones are not read.
+    const size_t rows = lines.remaining();
+    const size_t skipped = rows > size_t(bounds.rows) ? rows - size_t(bounds.rows) : 0;
+    for (size_t i = 0; i < skipped; ++i)
+        lines.next();
+    // Everything is read before anything is added, so that a refused file leaves the plot as it was.
     std::vector<ParsedChannel> parsed(static_cast<size_t>(channels));
-    // Counted once: each count reads the whole file.
-    TrendLineReader reader(sep, sharedX, lines.remaining(), parsed);
-    QString why;
-    for (int n = 2; !lines.atEnd(); ++n)
-        if (!reader.read(lines.next(), n, &why))
-            return fail(error, plotfile::kLoadingData, why);
+    for (int k = 0; k < channels; ++k)
+        if (const PlotChannel &ch = plot.channel(k); ch.count() > 0) {
+            parsed[size_t(k)].held = true;
+            parsed[size_t(k)].lastX = ch.x(ch.count() - 1);
+        }
+    TrendDamage damage;
+    TrendLineReader reader(sep, sharedX, reading, rows - skipped, trendRowBytes(std::max(channels, held)), parsed,
+                           damage);
+    for (int n = 2 + int(skipped); !lines.atEnd(); ++n)
+        reader.read(lines.next(), n);
+    size_t beyondRing = 0;
+    for (int k = 0; k < channels; ++k)
+        beyondRing += parsed[size_t(k)].x.size() - std::min(parsed[size_t(k)].x.size(),
+                                                              size_t(plot.channel(k).ringBufferSize()));
+
+    if (skipped > 0)
+        said << QStringLiteral("it holds %1 rows, the plot keeps %2: the oldest %3 are not loaded")
+                    .arg(rows)
+                    .arg(bounds.rows)
+                    .arg(skipped);
+    if (damage.cells > 0)
+        said << QStringLiteral("cells that do not read: %1, in rows: %2 (the first at line %3: %4); they are gaps "
+                               "in the plot")
+                    .arg(damage.cells)
+                    .arg(damage.rows)
+                    .arg(damage.firstLine)
+                    .arg(damage.first);
+    if (beyondRing > 0)
+        said << QStringLiteral("%1 points are more than their channels keep: the oldest are not loaded")
+                    .arg(beyondRing);
+    if (held > channels)
+        said << QStringLiteral("it holds %1 channels, the plot %2: the points of the others are not loaded")
+                    .arg(held)
+                    .arg(channels);
+    damaged = damaged || !said.isEmpty();
+    if (damage.backwards > 0)
+        said << QStringLiteral("its times go back %1 times (the first at line %2)")
+                    .arg(damage.backwards)
+                    .arg(damage.firstBackwards);
+
     plot.beginUpdate();
     for (int k = 0; k < channels; ++k) {
         ParsedChannel &from = parsed[size_t(k)];
@@ -898,35 +1138,38 @@ bool loadTrendDataBytes(PlotModel &plot, const QByteArray &bytes, QString *error
     return true;
 }
 
-// The channels a trend data file has columns for, by its header.
-static int trendDataChannels(const QByteArray &bytes)
+} // namespace
+
+qint64 trendDataFileCap(const PlotModel &plot) { return trendBounds(plot).file; }
+
+bool loadTrendDataBytes(PlotModel &plot, const QByteArray &bytes, QString *error, QStringList *notes)
 {
-    const QByteArrayView head = ByteLines(bytes).next();
-    const char sep = head.contains('\t') ? '\t' : ',';
-    const int cells = int(head.count(sep)) + 1;
-    const bool sharedX = decodeFileText(head).trimmed().toUpper().startsWith(QLatin1String("(X)"));
-    return head.trimmed().isEmpty() ? 0 : sharedX ? cells - 1 : cells / 2;
+    QStringList said;
+    bool damaged = false;
+    QString why;
+    if (!loadTrendText(plot, bytes, &why, said, damaged))
+        return fail(error, plotfile::kLoadingData, why);
+    if (notes && !said.isEmpty())
+        *notes << QString::fromLatin1(plotfile::kLoadingData) + said.join(QStringLiteral("; "));
+    return true;
 }
 
-// The next save replaces a trend data file that did not load, or that holds the points of channels the plot does not
-// have: it is kept beside it first.
+// A trend data file that did not load whole is kept beside it before the next save replaces it, and said once.
 bool loadTrendData(PlotModel &plot, const QString &path, QString *error, QStringList *notes)
 {
-    FileBytes file;
-    if (!readPlotFile(path, plotfile::kTrendDataFileCap, plotfile::kLoadingData, &file, error, notes))
+    PlotFileText file;
+    if (!readPlotFile(path, trendDataFileCap(plot), plotfile::kLoadingData, &file, error))
         return false;
-    if (!loadTrendDataBytes(plot, file.bytes, error)) {
-        if (error)
-            *error += keepAside(path, file);
-        return false;
-    }
-    if (const int held = trendDataChannels(file.bytes); held > plot.channelCount())
-        notesOfFile({QStringLiteral("the file holds %1 channels, the plot %2: the points of the others are not "
-                                    "loaded%3")
-                         .arg(held)
-                         .arg(plot.channelCount())
-                         .arg(keepAside(path, file))},
-                    path, plotfile::kLoadingData, notes);
+    QStringList said;
+    bool damaged = file.nulTail > 0;
+    if (damaged)
+        said << nulTailNote(file.nulTail);
+    QString why;
+    if (!loadTrendText(plot, file.text, &why, said, damaged))
+        return fail(error, plotfile::kLoadingData, path + QStringLiteral(": ") + why + keepAside(path, file.file));
+    if (!said.isEmpty())
+        notesOfFile({said.join(QStringLiteral("; ")) + (damaged ? keepAside(path, file.file) : QString())}, path,
+                    plotfile::kLoadingData, notes);
     return true;
 }
 
@@ -965,13 +1208,13 @@ namespace {
 
 // The loaders of the properties and annotation files: what they say besides a failure (a bad value kept at its
 // default, text read as UTF-8) goes to `said`, without the message's prefix.
-bool loadProperties(PlotModel &plot, const QByteArray &bytes, QString *error, QStringList &said)
+bool loadProperties(PlotModel &plot, const QByteArray &bytes, QString *why, QStringList &said)
 {
     bool utf8 = false;
     const QStringList lines = splitLines(bytes, &utf8);
     const auto kv = keyValues(lines);
     if (lines.isEmpty() || kv.value(QStringLiteral("file type")).trimmed() != QLatin1String("Plot Config"))
-        return fail(error, plotfile::kLoadingProperties, QString::fromLatin1(plotfile::kIncompatibleConfig));
+        return fail(why, "", QString::fromLatin1(plotfile::kIncompatibleConfig));
     if (utf8)
         said << QStringLiteral("written in UTF-8, read as UTF-8");
     const int channels = readCount(kv, "ChannelCount", "channel", said);
@@ -1025,12 +1268,12 @@ bool loadProperties(PlotModel &plot, const QByteArray &bytes, QString *error, QS
     return true;
 }
 
-bool loadAnnotationLines(PlotModel &plot, const QByteArray &bytes, QString *error, QStringList &said)
+bool loadAnnotationLines(PlotModel &plot, const QByteArray &bytes, QString *why, QStringList &said)
 {
     bool utf8 = false;
     const auto kv = keyValues(splitLines(bytes, &utf8));
     if (!kv.contains(QStringLiteral("annotationcount")))
-        return fail(error, plotfile::kLoadingAnnotations, QStringLiteral("no AnnotationCount line"));
+        return fail(why, "", QStringLiteral("no AnnotationCount line"));
     if (utf8)
         said << QStringLiteral("written in UTF-8, read as UTF-8");
     const int count = readCount(kv, "AnnotationCount", "annotation", said);
@@ -1048,32 +1291,36 @@ bool loadAnnotationLines(PlotModel &plot, const QByteArray &bytes, QString *erro
     return true;
 }
 
+// A loader of the bytes: false, with why (without the message's prefix), when they do not load at all.
 using BytesLoader = bool (*)(PlotModel &, const QByteArray &, QString *, QStringList &);
 
 bool loadBytesSaying(BytesLoader load, const char *prefix, PlotModel &plot, const QByteArray &bytes, QString *error,
                      QStringList *notes)
 {
     QStringList said;
-    const bool ok = load(plot, bytes, error, said);
+    QString why;
+    if (!load(plot, bytes, &why, said))
+        return fail(error, prefix, why);
     if (notes)
         for (const QString &n : said)
             *notes << QString::fromLatin1(prefix) + n;
-    return ok;
+    return true;
 }
 
-// A file that does not load at all is kept aside, so that the next save cannot replace it.
+// A file that does not load at all, or ends in a crash's NULs, is kept aside, so that the next save cannot replace
+// what it held.
 bool loadFileSaying(BytesLoader load, const char *prefix, PlotModel &plot, const QString &path, QString *error,
                     QStringList *notes)
 {
-    FileBytes file;
-    if (!readPlotFile(path, kSettingsFileCap, prefix, &file, error, notes))
+    PlotFileText file;
+    if (!readPlotFile(path, kSettingsFileCap, prefix, &file, error))
         return false;
     QStringList said;
-    if (!load(plot, file.bytes, error, said)) {
-        if (error)
-            *error += keepAside(path, file);
-        return false;
-    }
+    QString why;
+    if (!load(plot, file.text, &why, said))
+        return fail(error, prefix, path + QStringLiteral(": ") + why + keepAside(path, file.file));
+    if (file.nulTail > 0)
+        said << nulTailNote(file.nulTail) + keepAside(path, file.file);
     notesOfFile(said, path, prefix, notes);
     return true;
 }
