@@ -1,7 +1,8 @@
 // The whole program, installed, started on a site whose files are damaged the ways a site's files go wrong: a
 // settings file that is a link to a device that never ends or a pipe nobody writes, a name or an address of
-// megabytes, a NUL tail. It starts with the defaults of what it could not read, serves its clients, stays small and
-// ends at a service stop (SIGTERM) as on a sound site.
+// megabytes, a NUL tail, a trend file of one line of megabytes or one appended to as the program starts. It starts
+// with the defaults of what it could not read, serves its clients, stays small and ends at a service stop (SIGTERM)
+// as on a sound site, with every byte of a file it could not read kept.
 #include "support/InstalledSite.h"
 #include "support/TestSupport.h"
 
@@ -12,7 +13,11 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <sys/stat.h>
 
 using namespace scada;
@@ -45,6 +50,8 @@ struct SiteDamage {
     const char *name;
     std::function<void(InstalledSite &)> damage;
     Ready ready;
+    // After the program has ended: what of the damaged files must still be there.
+    std::function<void(InstalledSite &)> kept = {};
 };
 
 void PrintTo(const SiteDamage &d, std::ostream *os) { *os << d.name; }
@@ -64,6 +71,66 @@ void linkTo(InstalledSite &site, const char *relative, const char *device)
     QFile::remove(path);
     ASSERT_TRUE(QFile::link(QString::fromLatin1(device), path));
 }
+
+// A main-window trend file: one line of 200 MB, or rows appended to it without end while the program starts. Either
+// is refused at start-up by its size, whatever its rows, and moved aside whole: its bytes are all in the copy.
+const char kTrendFile[] = "System/Save/Plot/Plot_Contur_K1.dat";
+constexpr qint64 kTrendLine = qint64(200) << 20;
+const QByteArray kTrendRow = "45306,5\t21,5\t45306,5\t7,25" + QByteArray(20, '\t') + "\r\n";
+
+// The bytes of the file kept aside: `size` of them, each chunk as `chunk` gives it.
+void expectKeptAside(InstalledSite &site, qint64 size, const std::function<QByteArray(qint64 at)> &chunk)
+{
+    const QString aside = site.path(QString::fromLatin1(kTrendFile) + QStringLiteral(".bad"));
+    QFile f(aside);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << aside.toStdString();
+    ASSERT_EQ(f.size(), size);
+    for (qint64 at = 0; at < size;) {
+        const QByteArray want = chunk(at);
+        ASSERT_EQ(f.read(want.size()), want) << "at byte " << at;
+        at += want.size();
+    }
+}
+
+// Appends rows to the trend file, from before the program starts until it has stopped: a few MiB at once, more than
+// a trend of the site's ring can be, then about 50 MiB a second (at most a few hundred MiB).
+class TrendAppender {
+public:
+    static constexpr qint64 kMost = qint64(600) << 20;
+    explicit TrendAppender(const QString &path)
+    {
+        file_.setFileName(path);
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+        const QByteArray chunk = kTrendRow.repeated(20000);
+        while (written_ < (8 << 20) && file_.write(chunk) == chunk.size())
+            written_ += chunk.size();
+        file_.flush();
+        thread_ = std::thread([this, chunk] {
+            while (!stop_ && written_ + chunk.size() <= kMost && file_.write(chunk) == chunk.size()) {
+                file_.flush();
+                written_ += chunk.size();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20)); // a pace, not a wait
+            }
+        });
+    }
+    ~TrendAppender() { stop(); }
+    // Stops the appending; the bytes written.
+    qint64 stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        return written_;
+    }
+
+private:
+    QFile file_;
+    std::atomic<bool> stop_{false};
+    std::atomic<qint64> written_{0};
+    std::thread thread_;
+};
+std::unique_ptr<TrendAppender> appender;
 
 const SiteDamage kDamages[] = {
     {"OptionsLinkedToDevZero", [](InstalledSite &s) { linkTo(s, "System/INI/Options.ini", "/dev/zero"); }, Ready::Serving},
@@ -94,6 +161,29 @@ const SiteDamage kDamages[] = {
          test::writeFile(path, bytes.left(at + 9) + QByteArray(kHuge, '\0'));
      },
      Ready::Serving},
+    {"TrendFileOfOneLineOf200MB",
+     [](InstalledSite &s) {
+         ASSERT_TRUE(QDir().mkpath(s.path(QStringLiteral("System/Save/Plot"))));
+         QFile f(s.path(QString::fromLatin1(kTrendFile)));
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         const QByteArray digits(1 << 20, '1');
+         for (qint64 n = 0; n < kTrendLine; n += digits.size())
+             ASSERT_EQ(f.write(digits), digits.size());
+     },
+     Ready::Serving,
+     [](InstalledSite &s) { expectKeptAside(s, kTrendLine, [](qint64) { return QByteArray(1 << 20, '1'); }); }},
+    {"TrendFileAppendedToDuringStart",
+     [](InstalledSite &s) {
+         ASSERT_TRUE(QDir().mkpath(s.path(QStringLiteral("System/Save/Plot"))));
+         appender = std::make_unique<TrendAppender>(s.path(QString::fromLatin1(kTrendFile)));
+     },
+     Ready::Serving,
+     [](InstalledSite &s) {
+         const qint64 written = appender->stop();
+         std::fprintf(stderr, "TrendFileAppendedToDuringStart: %lld MiB appended\n",
+                      static_cast<long long>(written >> 20));
+         expectKeptAside(s, written, [](qint64) { return kTrendRow.repeated(20000); });
+     }},
 };
 
 class DamagedSite : public ::testing::TestWithParam<SiteDamage> {
@@ -124,6 +214,7 @@ protected:
             program->kill();
             program->waitForFinished();
         }
+        appender.reset();
     }
 
     // Waits for `until`, noting the program's peak memory meanwhile; false when the program ended first or the
@@ -179,6 +270,8 @@ TEST_P(DamagedSite, StartsWithTheDefaultsServesAndStopsAtAServiceStop)
     EXPECT_LT(peak, kMaxPeakMiB);
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 0) << program->readAllStandardError().constData();
+    if (GetParam().kept)
+        GetParam().kept(site);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedSite, ::testing::ValuesIn(kDamages),
