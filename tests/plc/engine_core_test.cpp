@@ -5,6 +5,7 @@
 #include "platform/Codec1251.h"
 #include "tags/TextTools.h"
 
+#include <climits>
 #include <gmock/gmock.h>
 
 using namespace scada;
@@ -269,44 +270,160 @@ TEST_F(EngineRows, TimeOutExpiresOnTheThirdTickAndJumps)
     EXPECT_EQ(engine.state().ReplyWaitTime, 30);
 }
 
-TEST_F(EngineRows, AfterATimeOutLateTextIsDiscardedAndTheNextRequestWaitsForAQuietLine)
+// ---- Late replies -------------------------------------------------------------------------------------------
+
+namespace {
+
+// A station on the fake clock: the program's 10 ms tick (engine step, then reply time-out), text handed to the
+// engine at the tick of its time, and the time each request left kept. Requests read one word; a time-out of
+// 50 ms holds a request that had no reply for kHoldTimeOuts of them, 250 ms, unless its station showed more.
+class EngineLateReplies : public EngineFixture {
+protected:
+    static constexpr int kTimeOutMs = 50;
+
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        load({{"Rd", "TIMEOUT 50 GOTO Err ;"}, {"Tx", "TX '0103' ;"}, {"Rx", "RX '01' '03' MSK$4A 1 ;"},
+              {"Ok", "GOTO Rd ;"}, {"Err", "GOTO Rd ;"}, {"End", "NOP ;"}});
+        engine.hooks.sendFrame = [this](const QByteArray &f, bool ascii) {
+            sent.push_back({f, ascii});
+            sentAtMs.push_back(nowMs);
+        };
+        engine.IntDelayChange(50);
+        startCycle(true);
+    }
+
+    // Ticks until `ms` since the start, handing over the pieces of `arrivals` (time, text) due by each tick.
+    void runUntil(int ms, const std::vector<std::pair<int, QByteArray>> &arrivals = {})
+    {
+        while (nowMs < ms) {
+            nowMs += ProtocolEngine::kTickMs;
+            clock.advanceMs(ProtocolEngine::kTickMs);
+            for (const auto &[at, text] : arrivals)
+                if (at > nowMs - ProtocolEngine::kTickMs && at <= nowMs)
+                    engine.appendReceived(text);
+            engine.tickStep();
+            engine.tickTimeOut();
+        }
+    }
+
+    // Ticks until the next request leaves (false after `limitMs`), with pieces of text at times since the start.
+    bool nextRequest(int limitMs, const std::vector<std::pair<int, QByteArray>> &arrivals = {})
+    {
+        const size_t before = sent.size();
+        const int end = nowMs + limitMs;
+        while (sent.size() == before && nowMs < end)
+            runUntil(nowMs + ProtocolEngine::kTickMs, arrivals);
+        return sent.size() > before;
+    }
+
+    // A fresh engine and station, for the next case of a table.
+    void restart()
+    {
+        engine = ProtocolEngine();
+        sent.clear();
+        sentAtMs.clear();
+        traces.clear();
+        nowMs = 0;
+        SetUp();
+    }
+
+    int nowMs = 0;
+    std::vector<int> sentAtMs;
+};
+
+} // namespace
+
+TEST(EngineLateReplyHold, OutlastsTheTimeOutsAndTheLongestDelayShownWithinItsBound)
 {
-    load({{"Rd", "TIMEOUT 50 GOTO Err ;"}, {"Tx", "TX '0103' ;"}, {"Rx", "RX '01' '03' MSK$4A 1 ;"},
-          {"Ok", "GOTO Rd ;"}, {"Err", "GOTO Rd ;"}, {"End", "NOP ;"}});
-    startCycle();
-    ASSERT_TRUE(runTo("Rx"));
-    ASSERT_EQ(sent.size(), 1u);
-    for (int i = 0; i < 5; ++i)
-        engine.tickTimeOut();
-    ASSERT_EQ(engine.view().IntOutErrRead, 1);
-    EXPECT_TRUE(engine.settling());
-    EXPECT_EQ(ProtocolEngine::settleMsFor(50), 50);
+    const struct {
+        int timeOutMs, longestDelayMs, holdMs;
+    } cases[] = {
+        {50, 0, 250},     {500, 0, 2500},   {500, 450, 2500}, {500, 2000, 3200},
+        {500, 4000, 6000}, {5000, 0, 6000}, {-5, 0, 200},     {INT_MAX, INT_MAX, 6000},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ProtocolEngine::holdMsFor(c.timeOutMs, c.longestDelayMs), c.holdMs)
+            << c.timeOutMs << " " << c.longestDelayMs;
+}
 
-    // The next request is built but held; its count-down waits for it to leave.
-    ASSERT_TRUE(runTo("Rx"));
-    EXPECT_EQ(sent.size(), 1u);
-    EXPECT_TRUE(engine.requestHeld());
-    clock.advanceMs(30);
-    engine.appendReceived("01030007"); // the late reply to the first request
-    EXPECT_TRUE(engine.view().EditRX.isEmpty());
-    EXPECT_EQ(engine.lateRepliesDiscarded(), 1u);
-    clock.advanceMs(40); // 70 ms since the time-out, 40 since the late reply
-    for (int i = 0; i < 3; ++i)
-        engine.tickTimeOut();
-    EXPECT_EQ(sent.size(), 1u) << "the line has not been quiet for 50 ms";
-    EXPECT_EQ(engine.view().IntOutTimeOut, 50);
-    ticks(5);
-    EXPECT_EQ(engine.view().EditLabel, "Rx");
+// After a time-out the next request leaves only once the late reply has come and the line has been quiet for
+// kLateQuietMs since, or once the hold is over; what came meanwhile is never taken for its reply.
+TEST_F(EngineLateReplies, NextRequestWaitsForTheLateReplyOrTheHold)
+{
+    static_assert(ProtocolEngine::kLateQuietMs == 100 && ProtocolEngine::kHoldTimeOuts * kTimeOutMs == 250);
+    const struct {
+        const char *name;
+        std::vector<std::pair<int, QByteArray>> late; // ms after the first request left
+        int nextLeavesAfterMs;
+        uint64_t discarded;
+    } cases[] = {
+        {"1.2 time-outs late", {{60, "01030007"}}, 160, 1},
+        {"4.8 time-outs late, near the end of the hold", {{240, "01030007"}}, 340, 1},
+        {"in two pieces", {{60, "0103"}, {120, "0007"}}, 220, 2},
+        {"never: the hold ends", {}, 250, 0},
+        {"a short reply in time, which does not pass", {{20, "0183"}}, 120, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        ASSERT_TRUE(nextRequest(100));
+        const int t0 = sentAtMs[0];
+        std::vector<std::pair<int, QByteArray>> arrivals;
+        for (const auto &[at, text] : c.late)
+            arrivals.push_back({t0 + at, text});
+        ASSERT_TRUE(nextRequest(1000, arrivals));
+        EXPECT_EQ(sentAtMs[1] - t0, c.nextLeavesAfterMs);
+        EXPECT_EQ(engine.view().IntOutErrRead, 1);
+        EXPECT_EQ(engine.lateRepliesDiscarded(), c.discarded);
+        EXPECT_FALSE(engine.holding());
+        EXPECT_EQ(engine.view().IntOutTimeOut, kTimeOutMs - ProtocolEngine::kTickMs)
+            << "the count-down starts when the request leaves";
+        engine.appendReceived("01030009");
+        ticks(1);
+        EXPECT_EQ(engine.state().RxBuf[1], 9);
+        EXPECT_EQ(engine.view().IntOutNormRead, 1);
+    }
+}
 
-    clock.advanceMs(10);
-    engine.tickTimeOut();
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent.back().first, "0103");
-    EXPECT_FALSE(engine.settling());
+// A station that once answered late is held half as long again after its next time-out, and a reply as late as
+// that is then caught; another station on the line keeps its own hold.
+TEST_F(EngineLateReplies, HoldGrowsWithTheLongestDelayItsStationShowed)
+{
+    ASSERT_TRUE(nextRequest(100));
+    const int t0 = sentAtMs[0];
+    ASSERT_TRUE(nextRequest(1000, {{t0 + 240, "01030007"}}));
+    EXPECT_EQ(engine.longestDelayMs(0), 240);
+    EXPECT_EQ(sentAtMs[1] - t0, 340);
+
+    const int t1 = sentAtMs[1];
+    ASSERT_TRUE(nextRequest(2000));
+    const int hold = 240 * 3 / 2 + ProtocolEngine::kHoldSlackMs;
+    EXPECT_EQ(sentAtMs[2] - t1, hold);
+
+    const int t2 = sentAtMs[2];
+    ASSERT_TRUE(nextRequest(2000, {{t2 + hold - 60, "01030007"}}));
+    EXPECT_EQ(sentAtMs[3] - t2, hold - 60 + ProtocolEngine::kLateQuietMs);
+    EXPECT_EQ(engine.lateRepliesDiscarded(), 2u);
+    EXPECT_EQ(engine.longestDelayMs(0), hold - 60);
+    EXPECT_EQ(engine.longestDelayMs(1), 0);
     engine.appendReceived("01030009");
-    ASSERT_TRUE(runTo("Ok"));
+    ticks(1);
     EXPECT_EQ(engine.state().RxBuf[1], 9);
     EXPECT_EQ(engine.view().IntOutNormRead, 1);
+}
+
+TEST_F(EngineLateReplies, TimeOutWithNoRequestOnTheLineHoldsNothing)
+{
+    load({{"Rd", "TIMEOUT 50 GOTO Rd ;"}, {"Rx", "RX '01' '03' MSK$4A 1 ;"}, {"End", "NOP ;"}});
+    startCycle(true);
+    runUntil(200);
+    EXPECT_GE(engine.view().IntOutErrRead, 3);
+    EXPECT_FALSE(engine.holding());
+    engine.appendReceived("01030007");
+    EXPECT_EQ(engine.lateRepliesDiscarded(), 0u);
+    EXPECT_TRUE(engine.view().EditRX.endsWith("01030007"));
 }
 
 TEST_F(EngineRows, OnTimeRepliesNeverWait)
@@ -321,7 +438,7 @@ TEST_F(EngineRows, OnTimeRepliesNeverWait)
         engine.tickTimeOut();
         ASSERT_TRUE(runTo("Ok"));
     }
-    EXPECT_FALSE(engine.settling());
+    EXPECT_FALSE(engine.holding());
     EXPECT_EQ(engine.view().IntOutNormRead, 3);
 }
 

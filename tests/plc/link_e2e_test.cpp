@@ -212,8 +212,8 @@ TEST_F(LinkOverPlcSim, RtuOverUdp)
     ASSERT_NO_FATAL_FAILURE(recoversFrom("fault drop", QStringLiteral("TimeOut")));
     ASSERT_NO_FATAL_FAILURE(recoversFrom("fault badsum", QStringLiteral("Данные с ошибкой")));
     // A reply later than the time-out (500 ms) reaches the engine while it waits for another request's reply. Well
-    // later, since the time-out counts engine ticks, which a busy machine stretches; and within the time-out plus
-    // the settle time (as long again), past which no reply without a transaction id can be told from the next.
+    // later, since the time-out counts engine ticks, which a busy machine stretches; it is discarded, and the next
+    // request leaves only after it.
     ASSERT_EQ(sim.command(QStringLiteral("set 2 0 222")), QStringLiteral("ok"));
     ASSERT_NO_FATAL_FAILURE(recoversFrom("fault delay 1 950", QString()));
     ASSERT_NO_FATAL_FAILURE(recoversFrom("fault delay 1 950", QString()));
@@ -272,32 +272,22 @@ TEST_F(LinkOverPlcSim, AsciiOverASerialLine)
 }
 
 // Late replies over RTU carry no transaction id, and two blocks of equal length have replies of equal length: a
-// reply that comes after its time-out must never be stored as the reply to the next request. Word i of the slave
-// holds base + i, so a block stored at the wrong address shows as a word whose value minus its address is not a
-// multiple of kBaseStep.
+// reply that comes after its time-out must never be stored as the reply to a later request. The late-reply script
+// reads two blocks of 20 words, at words 0 and 200, with a time-out of 500 ms. Word w of the slave holds base + w,
+// so a block stored at the other's addresses shows as a word whose value minus its address is not a multiple of
+// kBaseStep.
 class LateReplies : public LinkOverPlcSim {
 protected:
-    static constexpr int kTimeOutMs = 200;
-    static constexpr int kWords = 250; // two blocks of 125 words
+    static constexpr int kTimeOutMs = 500; // the script's
+    static constexpr int kBlockWords = 20;
+    static constexpr int kBlockStarts[] = {0, 200};
     static constexpr int kBaseStep = 1000;
-
-    static QByteArray script()
-    {
-        const QByteArray t = QByteArray::number(kTimeOutMs);
-        return "Start=CODE2 INDCNTR_OFF SHIFT 0 ;\n"
-               "P0=PLC 0 ;\n"
-               "T0a=TIMEOUT " + t + " GOTO E0 ;\n"
-               "X0a=TX '01' '03' '0000' '007D' MDBCRC ;\n"
-               "R0a=RX '01' '03' 'FA' MSK$4A 125 MDBCRC ;\n"
-               "C0a=BUFTODUMP 0 ;\n"
-               "T0b=TIMEOUT " + t + " GOTO E0 ;\n"
-               "X0b=TX '01' '03' '007D' '007D' MDBCRC ;\n"
-               "R0b=RX '01' '03' 'FA' MSK$4A 125 MDBCRC ;\n"
-               "C0b=BUFTODUMP 125 ;\n"
-               "Loop=GOTO P0 ;\n"
-               "E0=GOTO P0 ;\n"
-               "End=NOP ;\n";
-    }
+    // A delay well inside the time-out, however a busy machine stretches the engine's ticks.
+    static constexpr int kInTimeMs = kTimeOutMs / 2;
+    // Requests (both blocks, a few times over) within which every word is right once replies come in time: a late
+    // reply still on its way holds the first one back, and a machine busy enough to make an in-time reply miss its
+    // time-out costs one more.
+    static constexpr int kRecoveryRequests = 8;
 
     void SetUp() override
     {
@@ -306,7 +296,9 @@ protected:
         startSim({QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--slaves"), QStringLiteral("1")});
         ASSERT_NO_FATAL_FAILURE(seed(kBaseStep));
         ASSERT_NO_FATAL_FAILURE(connectSockets(LinkType::Udp, sim.udp));
-        engine.setScript(ProtocolScript::fromText(script()));
+        QString msg;
+        ASSERT_TRUE(engine.loadScriptFile(sourcePath(QStringLiteral("tests/plc/fixtures/LateReplies.prt")), msg))
+            << msg.toStdString();
         engine.IntDelayChange(50);
         engine.startCycleTurbo();
         QObject::connect(&engineTimer, &QTimer::timeout, [this] {
@@ -318,38 +310,61 @@ protected:
         engineTimer.start(ProtocolEngine::kTickMs);
         pumpTimer.start(LinkPump::kPumpMs);
         indicationTimer.start(ConnectCore::kIndicationMs);
+        ASSERT_TRUE(waitForSim([&] { return allWordsAre(kBaseStep); }));
+    }
+
+    template <typename F>
+    static void forEachWord(F &&f)
+    {
+        for (const int start : kBlockStarts)
+            for (int w = start; w < start + kBlockWords; ++w)
+                f(w);
     }
 
     void seed(int base)
     {
-        for (int i = 0; i < kWords; ++i)
-            ASSERT_EQ(sim.command(QStringLiteral("set 1 %1 %2").arg(i).arg(base + i)), QStringLiteral("ok"));
+        forEachWord([&](int w) {
+            ASSERT_EQ(sim.command(QStringLiteral("set 1 %1 %2").arg(w).arg(base + w)), QStringLiteral("ok"));
+        });
+    }
+
+    // Every reply from now on `ms` late (none: at once).
+    void delayReplies(int ms)
+    {
+        ASSERT_EQ(sim.command(QStringLiteral("clear")), QStringLiteral("ok"));
+        if (ms > 0) {
+            ASSERT_EQ(sim.command(QStringLiteral("fault delay * %1").arg(ms)), QStringLiteral("ok"));
+        }
     }
 
     // Words that hold another address's value; 0 is a word not read yet.
     void countWrongWords()
     {
-        for (int i = 0; i < kWords; ++i) {
-            const int v = ImageWord(0, i);
-            if (v != 0 && (v - i) % kBaseStep != 0)
+        forEachWord([&](int w) {
+            const int v = ImageWord(0, w);
+            if (v != 0 && (v - w) % kBaseStep != 0)
                 ++wrongWords;
-        }
+        });
     }
 
     bool allWordsAre(int base) const
     {
-        for (int i = 0; i < kWords; ++i)
-            if (ImageWord(0, i) != base + i)
-                return false;
-        return true;
+        bool all = true;
+        forEachWord([&](int w) { all = all && ImageWord(0, w) == base + w; });
+        return all;
     }
 
-    // Runs the exchange for `ms` of real time (the fault under test needs time to act).
-    void runFor(int ms)
+    uint64_t requestsSent() const { return pump.counters().framesSent; }
+
+    // Replies come in time again, with the words at a new base: every word is right within kRecoveryRequests.
+    void recoversWithRepliesInTime(int base)
     {
-        QElapsedTimer t;
-        t.start();
-        (void)waitForSim([&] { return t.elapsed() >= ms; });
+        ASSERT_NO_FATAL_FAILURE(seed(base));
+        ASSERT_NO_FATAL_FAILURE(delayReplies(kInTimeMs));
+        const uint64_t sentBefore = requestsSent();
+        ASSERT_TRUE(waitForSim([&] { return allWordsAre(base); }));
+        EXPECT_LE(requestsSent() - sentBefore, uint64_t(kRecoveryRequests));
+        ASSERT_TRUE(waitForSim([&] { return PLCNet[0].LinkOK == 1 && PLCNet[0].Status.isEmpty(); }));
     }
 
     int wrongWords = 0;
@@ -357,41 +372,51 @@ protected:
 
 TEST_F(LateReplies, NeverLandAtTheWrongAddresses)
 {
-    ASSERT_TRUE(waitForSim([&] { return allWordsAre(kBaseStep); }));
-
-    // Every reply later than the time-out: the station times out and loses LinkOK; nothing late is stored. Late by
-    // three quarters of the time-out, which counts engine ticks that a busy machine stretches, and within the
-    // time-out plus the settle time.
+    // Every reply two time-outs late: far past the time-out, however the ticks are stretched, and far within the
+    // hold. The station times out and loses LinkOK; the late replies are discarded.
     const int failed = engine.view().IntOutErrRead;
-    ASSERT_EQ(sim.command(QStringLiteral("fault delay * %1").arg(kTimeOutMs * 7 / 4)), QStringLiteral("ok"));
-    // Counted once the simulator has the fault: replies may keep arriving in time while the command goes over.
-    const int good = engine.view().IntOutNormRead;
-    ASSERT_TRUE(waitForSim([&] { return engine.view().IntOutErrRead >= failed + 6; }));
+    const uint64_t discarded = engine.lateRepliesDiscarded();
+    ASSERT_NO_FATAL_FAILURE(delayReplies(2 * kTimeOutMs));
+    ASSERT_TRUE(waitForSim([&] { return engine.view().IntOutErrRead >= failed + 4; }));
     ASSERT_TRUE(waitForSim([&] { return PLCNet[0].LinkOK == 0 && PLCNet[0].Status == QStringLiteral("TimeOut"); }));
-    EXPECT_LE(engine.view().IntOutNormRead, good + 1) << "only a reply already on its way may still be good";
+    EXPECT_GT(engine.lateRepliesDiscarded(), discarded);
     EXPECT_EQ(wrongWords, 0);
 
-    // Fast replies again: every word right within a few cycles, the station answering.
-    ASSERT_NO_FATAL_FAILURE(seed(2 * kBaseStep));
-    ASSERT_EQ(sim.command(QStringLiteral("clear")), QStringLiteral("ok"));
-    ASSERT_TRUE(waitForSim([&] { return allWordsAre(2 * kBaseStep); }));
-    ASSERT_TRUE(waitForSim([&] { return PLCNet[0].LinkOK == 1 && PLCNet[0].Status.isEmpty(); }));
+    ASSERT_NO_FATAL_FAILURE(recoversWithRepliesInTime(2 * kBaseStep));
     EXPECT_EQ(wrongWords, 0);
 
     // Delays at random around the time-out: some replies in time, some late, never a wrong word.
     ASSERT_NO_FATAL_FAILURE(seed(3 * kBaseStep));
     const int good2 = engine.view().IntOutNormRead, failed2 = engine.view().IntOutErrRead;
+    ASSERT_EQ(sim.command(QStringLiteral("clear")), QStringLiteral("ok"));
     ASSERT_EQ(sim.command(QStringLiteral("fault delay * %1-%2").arg(kTimeOutMs / 2).arg(kTimeOutMs * 3 / 2)),
               QStringLiteral("ok"));
     ASSERT_TRUE(waitForSim([&] {
         return engine.view().IntOutNormRead >= good2 + 4 && engine.view().IntOutErrRead >= failed2 + 4;
     }));
-    runFor(1000);
     EXPECT_EQ(wrongWords, 0);
-    ASSERT_EQ(sim.command(QStringLiteral("clear")), QStringLiteral("ok"));
-    ASSERT_TRUE(waitForSim([&] { return allWordsAre(3 * kBaseStep); }));
+    ASSERT_NO_FATAL_FAILURE(recoversWithRepliesInTime(4 * kBaseStep));
     EXPECT_EQ(wrongWords, 0);
 }
+
+// Each delay, in tenths of the time-out, for a few requests of both blocks and then replies in time again, on a
+// station that has shown no such delay before: no word ever holds the other block's value, and every word is
+// right within a few requests of the replies coming in time.
+class LateReplyDelays : public LateReplies, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LateReplyDelays, NeverPutOneBlockAtTheOthersAddresses)
+{
+    constexpr uint64_t kRequests = 4;
+    const int delayMs = kTimeOutMs * GetParam() / 10;
+    ASSERT_NO_FATAL_FAILURE(delayReplies(delayMs));
+    const uint64_t sentBefore = requestsSent();
+    ASSERT_TRUE(waitForSim([&] { return requestsSent() >= sentBefore + kRequests; }));
+    EXPECT_EQ(wrongWords, 0);
+    ASSERT_NO_FATAL_FAILURE(recoversWithRepliesInTime(2 * kBaseStep));
+    EXPECT_EQ(wrongWords, 0) << delayMs << " ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(TimeOutTenths, LateReplyDelays, ::testing::Values(0, 9, 10, 11, 15, 20, 25, 30, 40));
 
 // The same exchange over a line modem: the modem simulator on a pseudo-terminal carries the data to plcsim's
 // Modbus ASCII port once a dial connects. The modem's ticks run two and a half times faster than in the program, on

@@ -148,9 +148,9 @@ void ProtocolEngine::BitBtnResetClick()
     c_.IntOutTimeOut = 0;
     c_.LedRX_Err = false;
     c_.MemoErr.clear();
-    // A request held after a time-out belongs to the script's old position; the line still settles.
-    settle_.held = false;
-    settle_.frame.clear();
+    // A request held after a time-out belongs to the script's old position; the hold itself goes on.
+    hold_.held = false;
+    hold_.frame.clear();
     NextComand("<I>", 1);
 }
 
@@ -302,65 +302,109 @@ void ProtocolEngine::setEditTX(const QByteArray &text)
         return;
     const QByteArray frame = c_.EditTX;
     c_.EditTX.clear(); // the send path empties the field once the frame is handed over
-    if (settle_.on) {
+    if (hold_.on) {
         holdFrame(frame);
         return;
     }
-    if (hooks.sendFrame)
-        hooks.sendFrame(frame, c_.CheckBoxASCII);
+    sendRequest(frame, c_.CheckBoxASCII, s_.CurPLC);
 }
 
 // ---- Late replies -------------------------------------------------------------------------------------------
 //
 // RTU and ASCII replies carry no transaction id, and blocks of equal length have replies of equal length: a reply
-// that arrives after its request timed out would pass for the reply to the next request. So after a time-out the
-// engine discards whatever arrives and holds the next request until the line has been quiet for the settle time;
-// the held request's own time-out starts when it leaves.
+// that arrives after its request timed out would pass for the reply to the next request, and once one has, every
+// later reply can land one request behind. So a request that timed out stays outstanding: the next request is
+// held, and what arrives is discarded, until the late reply has come and the line has been quiet since, or until
+// the hold has outlasted any delay its station has shown. A quiet time alone is not enough (a reply as late as
+// the quiet time then meets the next request), nor is repeating the request (its own late reply then lands in
+// the next window). The held request's own count-down starts when it leaves.
 
-int ProtocolEngine::settleMsFor(int timeOutMs) { return std::clamp(timeOutMs, kTickMs, kSettleMaxMs); }
-
-void ProtocolEngine::beginSettle()
+int ProtocolEngine::holdMsFor(int timeOutMs, int longestDelayMs)
 {
-    settle_.on = true;
-    settle_.quietSinceNs = nowNs();
-    settle_.periodNs = int64_t(settleMsFor(armedTimeOutMs_)) * 1'000'000;
+    const int64_t byTimeOut = int64_t(kHoldTimeOuts) * std::max(timeOutMs, 0);
+    const int64_t byDelays = int64_t(std::max(longestDelayMs, 0)) * 3 / 2 + kHoldSlackMs;
+    return int(std::min<int64_t>(kHoldMaxMs, std::max(byTimeOut, byDelays)));
+}
+
+int ProtocolEngine::longestDelayMs(int station) const
+{
+    return validStation(station) ? int(longestDelayNs_[size_t(station)] / 1'000'000) : 0;
+}
+
+void ProtocolEngine::sendRequest(const QByteArray &frame, bool asciiMode, int station)
+{
+    request_ = Request{true, nowNs(), station, false, 0};
+    if (hooks.sendFrame)
+        hooks.sendFrame(frame, asciiMode);
+}
+
+// The first text after a request is its reply (or the start of it), in time or late: its delay is learned. A
+// late reply that comes near the end of the hold still has the quiet time after it.
+void ProtocolEngine::noteArrival()
+{
+    const int64_t now = nowNs();
+    if (request_.on && !request_.answered) {
+        request_.answered = true;
+        if (validStation(request_.station)) {
+            int64_t &longest = longestDelayNs_[size_t(request_.station)];
+            longest = std::max(longest, now - request_.sentNs);
+        }
+        if (hold_.on)
+            hold_.untilNs = std::max(hold_.untilNs, now + int64_t(kLateQuietMs) * 1'000'000);
+    }
+    request_.lastRxNs = now;
+}
+
+void ProtocolEngine::beginHold()
+{
+    if (!request_.on)
+        return; // nothing left since the last outcome: no reply can be on its way
+    const int longest = longestDelayMs(request_.station);
+    hold_.on = true;
+    hold_.untilNs = request_.sentNs + int64_t(holdMsFor(armedTimeOutMs_, longest)) * 1'000'000;
 }
 
 void ProtocolEngine::holdFrame(const QByteArray &frame)
 {
-    settle_.frame = frame;
-    settle_.frameAscii = c_.CheckBoxASCII;
-    settle_.held = true;
+    hold_.frame = frame;
+    hold_.frameAscii = c_.CheckBoxASCII;
+    hold_.frameStation = s_.CurPLC;
+    hold_.held = true;
     trace("TX", [&] { return "  Hold:" + frame; });
 }
 
 void ProtocolEngine::discardLate(const QByteArray &text)
 {
-    settle_.quietSinceNs = nowNs();
-    ++settle_.discarded;
+    ++hold_.discarded;
     trace("Err", [&] { return scada::toCp1251(u"  Ответ после тайм-аута отброшен:") + text; });
 }
 
-// Ends the settling once the line has been quiet long enough, and sends the request held meanwhile.
-void ProtocolEngine::settleTick()
+// Ends the hold once the late reply has come and the line has been quiet since, or once the hold's time is up,
+// and sends the request held meanwhile.
+void ProtocolEngine::holdTick()
 {
-    if (!settle_.on || nowNs() - settle_.quietSinceNs < settle_.periodNs)
+    if (!hold_.on)
         return;
-    settle_.on = false;
-    if (!settle_.held)
+    const int64_t now = nowNs();
+    const bool replyCame = request_.answered && now - request_.lastRxNs >= int64_t(kLateQuietMs) * 1'000'000;
+    if (!replyCame && now < hold_.untilNs)
         return;
-    settle_.held = false;
-    const QByteArray frame = std::exchange(settle_.frame, QByteArray());
+    hold_.on = false;
+    request_.on = false;
+    if (!hold_.held)
+        return;
+    hold_.held = false;
+    const QByteArray frame = std::exchange(hold_.frame, QByteArray());
     trace("TX", [&] { return "  Send:" + frame; });
-    if (hooks.sendFrame)
-        hooks.sendFrame(frame, settle_.frameAscii);
+    sendRequest(frame, hold_.frameAscii, hold_.frameStation);
 }
 
 // ---- Link side ----------------------------------------------------------------------------------------------
 
 void ProtocolEngine::appendReceived(const QByteArray &text)
 {
-    if (settle_.on) {
+    noteArrival();
+    if (hold_.on) {
         discardLate(text);
         return;
     }
@@ -560,11 +604,11 @@ void ProtocolEngine::report()
 
 void ProtocolEngine::tickTimeOut()
 {
-    settleTick();
+    holdTick();
     if (!s_.TimeOutOn)
         return;
     SetCurrent("PLC_Form", "TimerTimeOut");
-    if (settle_.held) {
+    if (hold_.held) {
         superviseLinks(); // the request has not left: its count-down waits, the stations' failures still count
         return;
     }
@@ -581,7 +625,7 @@ void ProtocolEngine::tickTimeOut()
 
 void ProtocolEngine::expireTimeOut()
 {
-    beginSettle();
+    beginHold();
     ++c_.IntOutErrRead;
     s_.TimeOutOn = false;
     if (validStation(s_.CurPLC)) {

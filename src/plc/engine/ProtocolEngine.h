@@ -7,6 +7,7 @@
 //
 // Script text, frames, received text and trace lines are Windows-1251 bytes.
 #include "plc/engine/ProtocolScript.h"
+#include "tags/StationTable.h"
 
 #include <QByteArray>
 #include <QList>
@@ -137,11 +138,18 @@ public:
     static constexpr int kRxBufValues = kProtocolRxBufValues;
     static constexpr int kCallParams = kProtocolCallParams;
     static constexpr int kMaskFieldsMax = 10000;  // MSK count cap: a longer mask cannot match the capped text
-    // After a time-out the line must stay quiet this long before the next request leaves: the time-out that
-    // expired (a reply as late again as the script allows is still caught), at most kSettleMaxMs so that a long
-    // remote-archive time-out does not stall the polling.
-    static constexpr int kSettleMaxMs = 2000;
-    static int settleMsFor(int timeOutMs);
+    // A request that timed out stays on the line until its late reply has come (and the line has then been quiet
+    // for kLateQuietMs) or until its hold ends; meanwhile what arrives is discarded and the next request waits.
+    // The hold, counted from when the request left, outlasts kHoldTimeOuts of its time-outs (a reply that late
+    // is caught from a station that has never been so slow) and half as much again as the longest delay its
+    // station has shown, plus kHoldSlackMs for the pump's and the ticks' lag; it is at most kHoldMaxMs, so that a
+    // dead station is still polled and the watchdog (a row unchanged for over 10 s) is never reached by waiting.
+    static constexpr int kHoldTimeOuts = 5;
+    static constexpr int kHoldSlackMs = 200;
+    static constexpr int kHoldMaxMs = 6000;
+    // Pieces of one reply (a stream's segments, a serial line per indication tick) come closer together.
+    static constexpr int kLateQuietMs = 100;
+    static int holdMsFor(int timeOutMs, int longestDelayMs);
 
     // clock: nullptr uses scada::Clock::instance() at each reading.
     explicit ProtocolEngine(scada::Clock *clock = nullptr);
@@ -155,10 +163,12 @@ public:
     // The engine's command queue, oldest line first.
     const QList<QByteArray> &DListComandBox() const { return queue_; }
     bool running() const { return s_.StepOn; }
-    // Settling after a time-out: received text is discarded and the next request held until the line is quiet.
-    bool settling() const { return settle_.on; }
-    bool requestHeld() const { return settle_.held; }
-    uint64_t lateRepliesDiscarded() const { return settle_.discarded; }
+    // Holding after a time-out: received text is discarded and the next request waits (requestHeld()).
+    bool holding() const { return hold_.on; }
+    bool requestHeld() const { return hold_.held; }
+    uint64_t lateRepliesDiscarded() const { return hold_.discarded; }
+    // The longest time a station's reply took to come, in time or late (ms; 0 before any reply).
+    int longestDelayMs(int station) const;
 
     // --- Script ---------------------------------------------------------------------------------------------
     // Replaces the table (the caller then resets and starts the engine).
@@ -257,10 +267,12 @@ private:
             traceLine(kind, build());
     }
     void superviseLinks();
-    void beginSettle();
+    void sendRequest(const QByteArray &frame, bool asciiMode, int station);
+    void noteArrival();
+    void beginHold();
     void holdFrame(const QByteArray &frame);
     void discardLate(const QByteArray &text);
-    void settleTick();
+    void holdTick();
     void clearFrameFields();
     void expireTimeOut();
     Flow jumpToCallTarget();
@@ -322,15 +334,25 @@ private:
     int64_t tickStart_ = 0;
     bool traceEnabled_ = false;
     int armedTimeOutMs_ = 0; // the count-down of the last TIMEOUT … GOTO, ms
-    struct Settle {
+    // The last request sent, from when it left until its outcome: a good reply, or the end of the hold after its
+    // time-out.
+    struct Request {
         bool on = false;
-        int64_t quietSinceNs = 0; // the time-out, or the latest text discarded since
-        int64_t periodNs = 0;
-        bool held = false;        // a request waits in `frame`
+        int64_t sentNs = 0;
+        int station = -1;      // CurPLC when its frame was built
+        bool answered = false; // text has arrived since it left
+        int64_t lastRxNs = 0;  // when text last arrived
+    } request_;
+    struct Hold {
+        bool on = false;
+        int64_t untilNs = 0;
+        bool held = false; // a request waits in `frame`
         QByteArray frame;
         bool frameAscii = false;
-        uint64_t discarded = 0;   // pieces of received text discarded while settling
-    } settle_;
+        int frameStation = -1;
+        uint64_t discarded = 0; // pieces of received text discarded while holding
+    } hold_;
+    std::array<int64_t, MaxPLC> longestDelayNs_{};
     ProtocolView c_;
     ProtocolState s_;
     ProtocolScript List_Protocol;

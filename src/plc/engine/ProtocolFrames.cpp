@@ -339,6 +339,7 @@ void ProtocolEngine::sendTx()
 void ProtocolEngine::goodReply(bool fromEol)
 {
     s_.TimeOutOn = false;
+    request_.on = false;
     c_.iIntegerRXCount = s_.RxBuf[0];
     if (!fromEol) {
         trace("RX", [&] { return "  RX:OK; TimerTimeOut->Off; Count:" + num(s_.RxBuf[0]); });
