@@ -276,7 +276,8 @@ namespace {
 
 // A station on the fake clock: the program's 10 ms tick (engine step, then reply time-out), text handed to the
 // engine at the tick of its time, and the time each request left kept. Requests read one word; a time-out of
-// 50 ms holds a request that had no reply for kHoldTimeOuts of them, 250 ms, unless its station showed more.
+// 50 ms holds a request that had no reply for kHoldTimeOuts of them and the slack, 450 ms, unless its station
+// showed more.
 class EngineLateReplies : public EngineFixture {
 protected:
     static constexpr int kTimeOutMs = 50;
@@ -340,7 +341,7 @@ TEST(EngineLateReplyHold, OutlastsTheTimeOutsAndTheLongestDelayShownWithinItsBou
     const struct {
         int timeOutMs, longestDelayMs, holdMs;
     } cases[] = {
-        {50, 0, 250},     {500, 0, 2500},   {500, 450, 2500}, {500, 2000, 3200},
+        {50, 0, 450},      {500, 0, 2700},  {500, 450, 2700}, {500, 2000, 3200},
         {500, 4000, 6000}, {5000, 0, 6000}, {-5, 0, 200},     {INT_MAX, INT_MAX, 6000},
     };
     for (const auto &c : cases)
@@ -352,7 +353,8 @@ TEST(EngineLateReplyHold, OutlastsTheTimeOutsAndTheLongestDelayShownWithinItsBou
 // kLateQuietMs since, or once the hold is over; what came meanwhile is never taken for its reply.
 TEST_F(EngineLateReplies, NextRequestWaitsForTheLateReplyOrTheHold)
 {
-    static_assert(ProtocolEngine::kLateQuietMs == 100 && ProtocolEngine::kHoldTimeOuts * kTimeOutMs == 250);
+    static_assert(ProtocolEngine::kLateQuietMs == 100 &&
+                  ProtocolEngine::kHoldTimeOuts * kTimeOutMs + ProtocolEngine::kHoldSlackMs == 450);
     const struct {
         const char *name;
         std::vector<std::pair<int, QByteArray>> late; // ms after the first request left
@@ -360,9 +362,9 @@ TEST_F(EngineLateReplies, NextRequestWaitsForTheLateReplyOrTheHold)
         uint64_t discarded;
     } cases[] = {
         {"1.2 time-outs late", {{60, "01030007"}}, 160, 1},
-        {"4.8 time-outs late, near the end of the hold", {{240, "01030007"}}, 340, 1},
+        {"8.8 time-outs late, near the end of the hold", {{440, "01030007"}}, 540, 1},
         {"in two pieces", {{60, "0103"}, {120, "0007"}}, 220, 2},
-        {"never: the hold ends", {}, 250, 0},
+        {"never: the hold ends", {}, 450, 0},
         {"a short reply in time, which does not pass", {{20, "0183"}}, 120, 0},
     };
     for (const auto &c : cases) {
@@ -400,6 +402,7 @@ TEST_F(EngineLateReplies, HoldGrowsWithTheLongestDelayItsStationShowed)
     const int t1 = sentAtMs[1];
     ASSERT_TRUE(nextRequest(2000));
     const int hold = 240 * 3 / 2 + ProtocolEngine::kHoldSlackMs;
+    static_assert(240 * 3 / 2 > ProtocolEngine::kHoldTimeOuts * kTimeOutMs);
     EXPECT_EQ(sentAtMs[2] - t1, hold);
 
     const int t2 = sentAtMs[2];

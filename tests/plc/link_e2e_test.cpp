@@ -284,10 +284,11 @@ protected:
     static constexpr int kBaseStep = 1000;
     // A delay well inside the time-out, however a busy machine stretches the engine's ticks.
     static constexpr int kInTimeMs = kTimeOutMs / 2;
-    // Requests (both blocks, a few times over) within which every word is right once replies come in time: a late
-    // reply still on its way holds the first one back, and a machine busy enough to make an in-time reply miss its
-    // time-out costs one more.
-    static constexpr int kRecoveryRequests = 8;
+    // Good replies within which every word is right once replies come in time: one may still answer a request that
+    // left before the words changed, then one of each block, and one to spare. A time-out (a busy machine can take
+    // an in-time reply past it) costs at most one good reply more, that of the block before it, so each adds one
+    // to the bound and no load can cross it; replies landing one request behind would.
+    static constexpr int kRecoveryReplies = 4;
 
     void SetUp() override
     {
@@ -356,14 +357,23 @@ protected:
 
     uint64_t requestsSent() const { return pump.counters().framesSent; }
 
-    // Replies come in time again, with the words at a new base: every word is right within kRecoveryRequests.
+    // Waits that span several exchanges with late replies, each up to a few seconds: a bound against a hang that a
+    // machine several times oversubscribed stays well within.
+    template <typename P>
+    static bool waitForExchanges(P pred)
+    {
+        return QTest::qWaitFor(pred, 120000);
+    }
+
+    // Replies come in time again, with the words at a new base: every word is right within kRecoveryReplies.
     void recoversWithRepliesInTime(int base)
     {
         ASSERT_NO_FATAL_FAILURE(seed(base));
         ASSERT_NO_FATAL_FAILURE(delayReplies(kInTimeMs));
-        const uint64_t sentBefore = requestsSent();
-        ASSERT_TRUE(waitForSim([&] { return allWordsAre(base); }));
-        EXPECT_LE(requestsSent() - sentBefore, uint64_t(kRecoveryRequests));
+        const int goodBefore = engine.view().IntOutNormRead, failedBefore = engine.view().IntOutErrRead;
+        ASSERT_TRUE(waitForExchanges([&] { return allWordsAre(base); }));
+        EXPECT_LE(engine.view().IntOutNormRead - goodBefore,
+                  kRecoveryReplies + engine.view().IntOutErrRead - failedBefore);
         ASSERT_TRUE(waitForSim([&] { return PLCNet[0].LinkOK == 1 && PLCNet[0].Status.isEmpty(); }));
     }
 
@@ -377,7 +387,7 @@ TEST_F(LateReplies, NeverLandAtTheWrongAddresses)
     const int failed = engine.view().IntOutErrRead;
     const uint64_t discarded = engine.lateRepliesDiscarded();
     ASSERT_NO_FATAL_FAILURE(delayReplies(2 * kTimeOutMs));
-    ASSERT_TRUE(waitForSim([&] { return engine.view().IntOutErrRead >= failed + 4; }));
+    ASSERT_TRUE(waitForExchanges([&] { return engine.view().IntOutErrRead >= failed + 4; }));
     ASSERT_TRUE(waitForSim([&] { return PLCNet[0].LinkOK == 0 && PLCNet[0].Status == QStringLiteral("TimeOut"); }));
     EXPECT_GT(engine.lateRepliesDiscarded(), discarded);
     EXPECT_EQ(wrongWords, 0);
@@ -391,9 +401,9 @@ TEST_F(LateReplies, NeverLandAtTheWrongAddresses)
     ASSERT_EQ(sim.command(QStringLiteral("clear")), QStringLiteral("ok"));
     ASSERT_EQ(sim.command(QStringLiteral("fault delay * %1-%2").arg(kTimeOutMs / 2).arg(kTimeOutMs * 3 / 2)),
               QStringLiteral("ok"));
-    ASSERT_TRUE(waitForSim([&] {
+    ASSERT_TRUE(waitForExchanges([&] {
         return engine.view().IntOutNormRead >= good2 + 4 && engine.view().IntOutErrRead >= failed2 + 4;
-    }));
+    })) << engine.view().IntOutNormRead - good2 << " good, " << engine.view().IntOutErrRead - failed2 << " failed";
     EXPECT_EQ(wrongWords, 0);
     ASSERT_NO_FATAL_FAILURE(recoversWithRepliesInTime(4 * kBaseStep));
     EXPECT_EQ(wrongWords, 0);
@@ -401,7 +411,7 @@ TEST_F(LateReplies, NeverLandAtTheWrongAddresses)
 
 // Each delay, in tenths of the time-out, for a few requests of both blocks and then replies in time again, on a
 // station that has shown no such delay before: no word ever holds the other block's value, and every word is
-// right within a few requests of the replies coming in time.
+// right within a few good replies once replies come in time.
 class LateReplyDelays : public LateReplies, public ::testing::WithParamInterface<int> {};
 
 TEST_P(LateReplyDelays, NeverPutOneBlockAtTheOthersAddresses)
@@ -410,7 +420,7 @@ TEST_P(LateReplyDelays, NeverPutOneBlockAtTheOthersAddresses)
     const int delayMs = kTimeOutMs * GetParam() / 10;
     ASSERT_NO_FATAL_FAILURE(delayReplies(delayMs));
     const uint64_t sentBefore = requestsSent();
-    ASSERT_TRUE(waitForSim([&] { return requestsSent() >= sentBefore + kRequests; }));
+    ASSERT_TRUE(waitForExchanges([&] { return requestsSent() >= sentBefore + kRequests; }));
     EXPECT_EQ(wrongWords, 0);
     ASSERT_NO_FATAL_FAILURE(recoversWithRepliesInTime(2 * kBaseStep));
     EXPECT_EQ(wrongWords, 0) << delayMs << " ms";

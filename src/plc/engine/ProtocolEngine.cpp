@@ -322,8 +322,8 @@ void ProtocolEngine::setEditTX(const QByteArray &text)
 int ProtocolEngine::holdMsFor(int timeOutMs, int longestDelayMs)
 {
     const int64_t byTimeOut = int64_t(kHoldTimeOuts) * std::max(timeOutMs, 0);
-    const int64_t byDelays = int64_t(std::max(longestDelayMs, 0)) * 3 / 2 + kHoldSlackMs;
-    return int(std::min<int64_t>(kHoldMaxMs, std::max(byTimeOut, byDelays)));
+    const int64_t byDelays = int64_t(std::max(longestDelayMs, 0)) * 3 / 2;
+    return int(std::min<int64_t>(kHoldMaxMs, std::max(byTimeOut, byDelays) + kHoldSlackMs));
 }
 
 int ProtocolEngine::longestDelayMs(int station) const

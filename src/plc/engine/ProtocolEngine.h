@@ -142,8 +142,9 @@ public:
     // for kLateQuietMs) or until its hold ends; meanwhile what arrives is discarded and the next request waits.
     // The hold, counted from when the request left, outlasts kHoldTimeOuts of its time-outs (a reply that late
     // is caught from a station that has never been so slow) and half as much again as the longest delay its
-    // station has shown, plus kHoldSlackMs for the pump's and the ticks' lag; it is at most kHoldMaxMs, so that a
-    // dead station is still polled and the watchdog (a row unchanged for over 10 s) is never reached by waiting.
+    // station has shown, by kHoldSlackMs more for the lag of the pump, the ticks and the station's own timers; it
+    // is at most kHoldMaxMs, so that a dead station is still polled and the watchdog (a row unchanged for over
+    // 10 s) is never reached by waiting.
     static constexpr int kHoldTimeOuts = 5;
     static constexpr int kHoldSlackMs = 200;
     static constexpr int kHoldMaxMs = 6000;
