@@ -5,6 +5,8 @@
 #include "arc_far_end.h"
 #include "arc_support.h"
 
+#include "monitor/view/ArcLinkSlot.h"
+
 #include <QCoreApplication>
 
 namespace {
@@ -81,24 +83,30 @@ TEST_F(ArcRemoteTest, TheRemoteRouteGivesTheSameTableAsTheLocalOne)
 }
 
 // An answer over the PLC link is taken as it arrives and the next request goes out with it: after the tick that
-// sends the first request, the load runs to its end on the engine's answers alone, without another tick.
+// sends the first request, the load runs to its end on the engine's answers alone, without another tick. The
+// client reaches the link as the monitor's viewers do, through the slot the PLC manager's routes are attached to.
 TEST_F(ArcRemoteTest, AnAnswerIsTakenAsItArrivesWithoutWaitingForATick)
 {
     archive(QDateTime(QDate(2024, 3, 7), QTime(22, 0)), 1080);
     stopProgram();
     const std::vector<TChenRec> channels{channel(5), channel(108, true)};
     const auto local = localLoad(channels, start, end, 10, 200);
-    prepare(channels, start, end, 10, 200);
-    ASSERT_TRUE(client.startLoadJob());
-    client.tick();
+    ArcLinkSlot slot;
+    slot.attach(&link);
+    ArcClient viewer(slot);
+    viewer.setRoute(ArcRoute::Remote);
+    viewer.setChannels(channels);
+    viewer.setPeriod(start, end, 10);
+    ASSERT_TRUE(viewer.startLoadJob());
+    viewer.tick();
     ASSERT_EQ(engine.DListComandBox().size(), 1);
-    for (int i = 0; i < 3000 && client.timerOn(); ++i) {
+    for (int i = 0; i < 3000 && viewer.timerOn(); ++i) {
         far.run100ms(clock);
         QCoreApplication::processEvents();
     }
-    ASSERT_FALSE(client.timerOn()) << client.view().EditErrARC.toStdString();
-    EXPECT_EQ(client.view().LabErrARC, QString());
-    expectSameTable(*client.table(), *local, 2);
+    ASSERT_FALSE(viewer.timerOn()) << viewer.view().EditErrARC.toStdString();
+    EXPECT_EQ(viewer.view().LabErrARC, QString());
+    expectSameTable(*viewer.table(), *local, 2);
 }
 
 TEST_F(ArcRemoteTest, ALateAnswerToAnEarlierRequestIsNeverPlaced)
