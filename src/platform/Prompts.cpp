@@ -7,6 +7,7 @@
 #include <QPageSetupDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <cstdio>
 
 namespace scada {
@@ -61,7 +62,38 @@ int fromQt(int b)
     default: return Cancel;
     }
 }
+
+// One entry of Qt's form; `patterns` as written, separated by ";" (Windows) or blanks (Qt).
+QString filterEntry(const QString &text, const QString &patterns)
+{
+    static const QRegularExpression separators(QStringLiteral("[;\\s]+"));
+    QStringList out;
+    for (const QString &p : patterns.split(separators, Qt::SkipEmptyParts))
+        out << (p == QLatin1String("*.*") ? QStringLiteral("*") : p);
+    if (out.isEmpty())
+        out << QStringLiteral("*");
+    out.removeDuplicates();
+    return text.trimmed() + QStringLiteral(" (") + out.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
 } // namespace
+
+QString QtFileFilter(const QString &filter)
+{
+    QStringList entries;
+    if (filter.contains(QLatin1Char('|'))) {
+        const QStringList parts = filter.split(QLatin1Char('|'));
+        for (qsizetype i = 0; i < parts.size(); i += 2)
+            if (!parts[i].trimmed().isEmpty() || i + 1 < parts.size())
+                entries << filterEntry(parts[i], parts.value(i + 1));
+        return entries.join(QStringLiteral(";;"));
+    }
+    static const QRegularExpression qtEntry(QStringLiteral("^(.*)\\(([^()]*)\\)\\s*$"));
+    for (const QString &e : filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = qtEntry.match(e);
+        entries << (m.hasMatch() ? filterEntry(m.captured(1), m.captured(2)) : e);
+    }
+    return entries.join(QStringLiteral(";;"));
+}
 
 Prompts &Prompts::instance() { return *slot(); }
 
@@ -102,23 +134,33 @@ std::optional<QString> QtPrompts::input(const QString &caption, const QString &l
     return r;
 }
 
+std::unique_ptr<QFileDialog> QtPrompts::fileDialog(const QString &caption, const QString &dir, const QString &filter,
+                                                   bool save)
+{
+    // A proposed file's folder is opened with the file selected, as the dialog's own constructor splits it.
+    auto d = std::make_unique<QFileDialog>(nullptr, caption, dir, QtFileFilter(filter));
+    d->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    return d;
+}
+
 QString QtPrompts::openFileName(const QString &caption, const QString &dir, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(nullptr, caption, dir, filter);
+    const std::unique_ptr<QFileDialog> d = fileDialog(caption, dir, filter, false);
+    return d->exec() == QDialog::Accepted ? d->selectedFiles().value(0) : QString();
 }
 
 QString QtPrompts::saveFileName(const QString &caption, const QString &dir, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(nullptr, caption, dir, filter);
+    return saveFile(caption, dir, filter).file;
 }
 
 Prompts::SaveChoice QtPrompts::saveFile(const QString &caption, const QString &dir, const QString &filter)
 {
-    SaveChoice c;
-    c.file = QFileDialog::getSaveFileName(nullptr, caption, dir, filter, &c.filter);
-    if (c.file.isEmpty())
-        c.filter.clear();
-    return c;
+    const std::unique_ptr<QFileDialog> d = fileDialog(caption, dir, filter, true);
+    if (d->exec() != QDialog::Accepted || d->selectedFiles().value(0).isEmpty())
+        return {};
+    return {d->selectedFiles().value(0), d->selectedNameFilter()};
 }
 
 QString QtPrompts::folderName(const QString &caption, const QString &dir)

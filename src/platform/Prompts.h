@@ -10,9 +10,16 @@
 #include <optional>
 #include <vector>
 
+class QFileDialog;
 class QPrinter;
 
 namespace scada {
+
+// A file dialog's filter in Qt's form. The program's filters are written as Windows writes them, pairs of a text and
+// its patterns, "text|*.a;*.b|text|*.*"; that becomes "text (*.a *.b);;text (*)". A filter already in Qt's form
+// ("text (*.a);;...") keeps its entries. "*.*" means every file, as it does on Windows (to Qt it is only the names
+// with a dot), and an entry without patterns shows every file.
+QString QtFileFilter(const QString &filter);
 
 enum class PromptKind { Information, Warning, Error, Confirmation };
 
@@ -75,6 +82,10 @@ public:
     std::optional<QColor> color(const QColor &initial, const QString &caption) override;
     std::optional<QFont> font(const QFont &initial, const QString &caption) override;
     bool printerSetup(QPrinter &printer) override;
+
+    // The dialog that the file prompts show: its filter through QtFileFilter; `dir` a folder or a proposed file.
+    static std::unique_ptr<QFileDialog> fileDialog(const QString &caption, const QString &dir, const QString &filter,
+                                                   bool save);
 };
 
 // For runs without an operator (SCADA_PROMPTS=stderr, used by the whole-program tests): every message goes to the
