@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QPageSetupDialog>
 #include <QInputDialog>
@@ -134,11 +136,70 @@ std::optional<QString> QtPrompts::input(const QString &caption, const QString &l
     return r;
 }
 
+namespace {
+
+// The column "Тип" of the program's file dialogs in Russian: Qt's own catalogue has no Russian for "Folder", and a
+// file's type would come from whatever MIME database the machine has. A file is named by the first entry of the
+// dialog's filter that takes it ("Файл PDF"), else by its extension. Called on the dialog's file-info thread: it
+// reads only what was given at construction.
+class RussianFileTypes final : public QFileIconProvider {
+public:
+    explicit RussianFileTypes(const QString &qtFilter)
+    {
+        static const QRegularExpression entry(QStringLiteral("^(.*) \\(([^()]*)\\)$"));
+        for (const QString &e : qtFilter.split(QStringLiteral(";;"), Qt::SkipEmptyParts)) {
+            const QRegularExpressionMatch m = entry.match(e);
+            if (!m.hasMatch())
+                continue;
+            QStringList patterns = m.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            patterns.removeAll(QStringLiteral("*")); // the entry for every file names none
+            if (!patterns.isEmpty())
+                types_.push_back({m.captured(1), patterns});
+        }
+    }
+
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isRoot())
+            return QStringLiteral("Диск");
+        if (info.isDir())
+            return QStringLiteral("Папка");
+        for (const auto &[text, patterns] : types_)
+            for (const QString &p : patterns)
+                if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(p),
+                                       QRegularExpression::CaseInsensitiveOption)
+                        .match(info.fileName())
+                        .hasMatch())
+                    return text;
+        return info.suffix().isEmpty() ? QStringLiteral("Файл") : QStringLiteral("Файл ") + info.suffix().toUpper();
+    }
+
+private:
+    std::vector<std::pair<QString, QStringList>> types_;
+};
+
+// The type names outlive the dialog that shows them: the base class is built first and destroyed last.
+struct FileTypesHolder {
+    explicit FileTypesHolder(const QString &qtFilter) : types(qtFilter) {}
+    RussianFileTypes types;
+};
+
+class ProgramFileDialog final : private FileTypesHolder, public QFileDialog {
+public:
+    ProgramFileDialog(const QString &caption, const QString &dir, const QString &qtFilter)
+        : FileTypesHolder(qtFilter), QFileDialog(nullptr, caption, dir, qtFilter)
+    {
+        setIconProvider(&types);
+    }
+};
+
+} // namespace
+
 std::unique_ptr<QFileDialog> QtPrompts::fileDialog(const QString &caption, const QString &dir, const QString &filter,
                                                    bool save)
 {
     // A proposed file's folder is opened with the file selected, as the dialog's own constructor splits it.
-    auto d = std::make_unique<QFileDialog>(nullptr, caption, dir, QtFileFilter(filter));
+    auto d = std::make_unique<ProgramFileDialog>(caption, dir, QtFileFilter(filter));
     d->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     d->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     return d;

@@ -1,9 +1,13 @@
 // File dialog filters: the Windows form the program writes ("text|patterns|...") and Qt's form both reach the
 // dialog as entries that show their files; what the dialog offers is read back from the dialog itself.
 #include "platform/Prompts.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
+#include <QAbstractFileIconProvider>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace scada;
@@ -48,4 +52,28 @@ TEST(FileFilter, AProposedFileOpensInItsFolder)
                                               QStringLiteral("Файл спмска объектов|*.ols|Все файлы|*.*"), true);
     EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(folder).canonicalPath());
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+}
+
+// The column of types names folders and files in Russian, a file by the filter entry that takes it.
+TEST(FileFilter, TheDialogNamesTheTypesOfItsFilesInRussian)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"plot.pdf", "OLD.PDF", "README", "trend.dat"})
+        writeFile(dir.filePath(QString::fromLatin1(name)), "x");
+    const auto dialog = QtPrompts::fileDialog(QStringLiteral(" Сохранение в файл PDF "), dir.path(),
+                                              QStringLiteral("Файл PDF (*.pdf);;Все файлы (*)"), true);
+    const QAbstractFileIconProvider *types = dialog->iconProvider();
+    ASSERT_NE(types, nullptr);
+    const struct {
+        QString path;
+        QString type;
+    } cases[] = {
+        {dir.path(), QStringLiteral("Папка")},
+        {dir.filePath(QStringLiteral("plot.pdf")), QStringLiteral("Файл PDF")},
+        {dir.filePath(QStringLiteral("OLD.PDF")), QStringLiteral("Файл PDF")},
+        {dir.filePath(QStringLiteral("README")), QStringLiteral("Файл")},
+        {dir.filePath(QStringLiteral("trend.dat")), QStringLiteral("Файл DAT")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(types->type(QFileInfo(c.path)).toStdString(), c.type.toStdString()) << c.path.toStdString();
 }
