@@ -49,6 +49,16 @@ bool isPlainFileName(const QString &name)
     return true;
 }
 
+QString correctedFileName(const QString &text, QChar c)
+{
+    static const QString kBad = QStringLiteral("\\/:*.?\"<>|");
+    QString result = text;
+    for (QChar &ch : result)
+        if (kBad.contains(ch))
+            ch = c;
+    return result;
+}
+
 QString refusedFileNameText(const QString &what, const QString &name)
 {
     return QStringLiteral("Имя файла ") + what + QStringLiteral(" \"") + name

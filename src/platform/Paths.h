@@ -15,6 +15,9 @@ QString findPath(const QString &dir, const QString &relative);
 // Whether a name is a plain file name: not empty, not "." or "..", without a path separator, ":" or a
 // control character. Names taken from configuration or from operators pass here before they name a file.
 bool isPlainFileName(const QString &name);
+// A text made a file name: every character of \ / : * . ? " < > | replaced by `c`.
+QString correctedFileName(const QString &text, QChar c);
+
 // The message for a file name of the project folder that isPlainFileName refused; `what` says whose file it is
 // ("конфигурации сети", "протокола", "проекта").
 QString refusedFileNameText(const QString &what, const QString &name);

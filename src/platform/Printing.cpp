@@ -1,7 +1,9 @@
 #include "platform/Printing.h"
 
+#include "platform/Paths.h"
 #include "platform/Prompts.h"
 
+#include <QDir>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -15,7 +17,26 @@ std::optional<QStringList> &printerOverride()
 }
 
 QString fromUtf16(const char16_t *text) { return QString::fromUtf16(text); }
+
+QString &pdfFolder()
+{
+    static QString folder;
+    return folder;
+}
 } // namespace
+
+void SetPdfFolder(const QString &folder) { pdfFolder() = folder; }
+
+QString PdfProposal(const QString &title)
+{
+    QString name = correctedFileName(title.trimmed().isEmpty() ? QStringLiteral("График") : title.trimmed(),
+                                     QLatin1Char('_'));
+    for (QChar &c : name)
+        if (c.unicode() < 0x20)
+            c = QLatin1Char('_');
+    const QDir folder(pdfFolder().isEmpty() ? QDir::currentPath() : pdfFolder());
+    return folder.filePath(name + QStringLiteral(".pdf"));
+}
 
 QStringList AvailablePrinters()
 {

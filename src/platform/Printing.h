@@ -36,6 +36,13 @@ inline constexpr char16_t kPdfFailed[] = u"Файл PDF не записан: ";
 inline constexpr char16_t kPrintFailed[] = u"Печать не выполнена: принтер недоступен.";
 } // namespace printing
 
+// Where a print without a printer proposes its PDF file: the site's "System/Save" once the program's folders are
+// set (SetPathGlobals gives it), the working folder before.
+void SetPdfFolder(const QString &folder);
+// The PDF file proposed for a print titled `title` ("График" when it has none): in the PDF folder, named after the
+// title with what no file name may hold replaced by "_".
+QString PdfProposal(const QString &title);
+
 // Paints through `paint` (false when the printer could not start) onto `printer`: a PDF file when it was set up to
 // print into one, else the system's printer. Without any printer it says so and offers a PDF file, proposed as
 // `pdfProposal`; the printer is left as it was set up. A failure is said.

@@ -1,6 +1,7 @@
 #include "tags/FileTools.h"
 
 #include "platform/Diagnostics.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,11 +23,7 @@ QString withoutTrailingSeparator(const QString &folder)
 void CorrectFileName(const QString &text, QChar c, QString &result)
 {
     SetLastProc("CorrectFileName");
-    static const QString kBad = QStringLiteral("\\/:*.?\"<>|");
-    result = text;
-    for (QChar &ch : result)
-        if (kBad.contains(ch))
-            ch = c;
+    result = correctedFileName(text, c);
 }
 
 void AllDelDir(const QString &folder)

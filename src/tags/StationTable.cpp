@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
+#include "platform/Printing.h"
 #include "tags/TextTools.h"
 
 #include <algorithm>
@@ -63,6 +64,7 @@ void SetPathGlobals(const QString &programFolder)
     PathINI = scada::findPath(base, QStringLiteral("System\\INI"));
     PathARC = scada::findPath(base, QStringLiteral("ARC"));
     PathObjects = scada::findPath(base, QStringLiteral("System\\Objects"));
+    scada::SetPdfFolder(PathSystem + QStringLiteral("/Save"));
 }
 
 void ResetStationTable()
@@ -111,6 +113,7 @@ void ResetStationTable()
     PathINI.clear();
     PathARC.clear();
     PathObjects.clear();
+    scada::SetPdfFolder(QString());
 }
 
 std::shared_mutex &ImageMutex()

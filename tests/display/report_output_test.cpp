@@ -7,7 +7,6 @@
 #include "display/report/TFormReport.h"
 #include "platform/ModalRunner.h"
 #include "report_support.h"
-#include "support/OwnedProcess.h"
 #include "support/TestSupport.h"
 #include "tags/Address_Unit.h"
 #include "tags/StationTable.h"
@@ -26,18 +25,6 @@ using namespace scada::test;
 
 namespace {
 
-// Runs a tool and returns its standard output (UTF-8); empty with a test failure when it does not run.
-QString run(const QString &program, const QStringList &args)
-{
-    test::OwnedProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // unrtf's text output, with its configuration told to print characters beyond ASCII as "&#N;" (the packaged one
 // prints "?" for them), decoded. The header lines it adds are dropped.
 QString unrtfText(const QString &rtf, const QString &configDir)
@@ -49,7 +36,7 @@ QString unrtfText(const QString &rtf, const QString &configDir)
     EXPECT_TRUE(conf.open(QIODevice::Append));
     conf.write("unisymbol_print\n\t&#%;\n");
     conf.close();
-    QString text = run(QStringLiteral("unrtf"), {QStringLiteral("-P"), configDir, QStringLiteral("--text"), rtf});
+    QString text = runTool(QStringLiteral("unrtf"), {QStringLiteral("-P"), configDir, QStringLiteral("--text"), rtf});
     text = text.section(QStringLiteral("-----------------\n"), 1);
     static const QRegularExpression entity(QStringLiteral("&#(\\d+);"));
     QString out;
@@ -141,7 +128,7 @@ TEST_F(ReportOutputTest, SeveralPagesPrintedToPdfWithTheContinuationHeader)
     const int pages = form.Print(printer);
     ASSERT_GE(pages, 3);
 
-    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages)))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:.* pts \\(A4\\)"))))
         << info.toStdString();
@@ -150,7 +137,7 @@ TEST_F(ReportOutputTest, SeveralPagesPrintedToPdfWithTheContinuationHeader)
         const QStringList range = n > 0 ? QStringList{QStringLiteral("-f"), QString::number(n), QStringLiteral("-l"),
                                                       QString::number(n)}
                                         : QStringList{};
-        return run(QStringLiteral("pdftotext"), range + QStringList{pdf, QStringLiteral("-")}).simplified();
+        return runTool(QStringLiteral("pdftotext"), range + QStringList{pdf, QStringLiteral("-")}).simplified();
     };
     const QString first = page(1), second = page(2);
     for (const char *text : {"Отчет:", "Холодильное оборудование", "Оператор:", "Иванов", "дата : 15.01.2024",
@@ -277,21 +264,11 @@ TEST_F(ReportOutputTest, ALongAlarmWrapsAndTheBodyKeepsItsSize)
     TFormReport::SetupPrinter(printer);
     ASSERT_GE(form.Print(printer), 3);
 
-    struct Word {
-        double xMax, height;
-        QString text;
-    };
-    std::vector<Word> words;
-    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    static const QRegularExpression word(QStringLiteral(
-        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    for (const QRegularExpressionMatch &m : word.globalMatch(html))
-        words.push_back({m.captured(3).toDouble(), m.captured(4).toDouble() - m.captured(2).toDouble(),
-                         m.captured(5).replace(QStringLiteral("&amp;"), QStringLiteral("&"))});
+    const std::vector<PdfWord> words = pdfWords(pdf);
     ASSERT_GT(words.size(), 500u);
     const double pageWidth = 595.28, margin = 15 / 25.4 * 72;
-    for (const Word &w : words)
-        EXPECT_LE(w.xMax, pageWidth - margin + 1) << w.text.toStdString();
+    for (const PdfWord &w : words)
+        EXPECT_LE(w.box.right(), pageWidth - margin + 1) << w.text.toStdString();
 
     // The alarm rows are 14-point text of the report's fixed-pitch font, as tall as that font makes a word.
     QFont body(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
@@ -300,13 +277,13 @@ TEST_F(ReportOutputTest, ALongAlarmWrapsAndTheBodyKeepsItsSize)
     const QFontMetricsF fm(body);
     const double expected = (fm.ascent() + fm.descent()) * 72.0 / fm.fontDpi();
     int alarmWords = 0;
-    for (const Word &w : words)
+    for (const PdfWord &w : words)
         if (w.text == QStringLiteral("датчика")) {
             ++alarmWords;
-            EXPECT_NEAR(w.height, expected, expected * 0.2) << "a word of the long alarm";
+            EXPECT_NEAR(w.box.height(), expected, expected * 0.2) << "a word of the long alarm";
         }
     EXPECT_EQ(alarmWords, 12) << "every word of the long alarm is printed";
-    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     const QString activated = alarms.row(0).Activated;
     ASSERT_FALSE(activated.isEmpty());
     EXPECT_TRUE(text.contains(activated)) << "the activation time whole on one line: " << activated.toStdString();

@@ -10,6 +10,7 @@
 #include "platform/plot/PlotRenderer.h"
 #include "platform/plot/PlotWidget.h"
 #include "support/TestSupport.h"
+#include "tags/StationTable.h"
 
 #include <QAction>
 #include <QLabel>
@@ -160,6 +161,7 @@ TEST_F(ViewerFixture, PrintingWithoutAPrinterSaysSoAndWritesThePdf)
     ScriptedPromptsScope prompts;
     PrinterListScope none({});
     QTemporaryDir dir;
+    SetPathGlobals(dir.path());
     PlotModel source;
     fillTrend(source);
     viewer.PlotCopy(source);
@@ -168,8 +170,7 @@ TEST_F(ViewerFixture, PrintingWithoutAPrinterSaysSoAndWritesThePdf)
     EXPECT_TRUE(viewer.SpBut_PrintClick());
     EXPECT_EQ(prompts->texts(), (QStringList{QString::fromUtf16(printing::kNoPrinter), QString()})) << "then the file";
     EXPECT_TRUE(test::readFile(dir.filePath(QStringLiteral("Контур 1.pdf"))).startsWith("%PDF"));
-    EXPECT_TRUE(prompts->fileDialogs().at(0).dir.endsWith(QStringLiteral("/Save/Контур №1.pdf")))
-        << prompts->fileDialogs().at(0).dir.toStdString();
+    EXPECT_EQ(prompts->fileDialogs().at(0).dir, PathSystem + QStringLiteral("/Save/Контур №1.pdf")) << "in the site's folder";
 
     prompts->clear();
     prompts->answer(No);
@@ -180,6 +181,14 @@ TEST_F(ViewerFixture, PrintingWithoutAPrinterSaysSoAndWritesThePdf)
     const auto keys = toolbarButtonRects(viewer.XYPlot->lastFrame().layout.toolbar);
     QTest::mouseClick(viewer.XYPlot, Qt::LeftButton, {}, keys[int(PlotToolButton::Print)].center().toPoint());
     EXPECT_EQ(prompts->texts(), QStringList{QString::fromUtf16(printing::kNoPrinter)});
+    // A main-window trend's own toolbar key offers its PDF file in the same folder.
+    PlotWidget trend;
+    fillTrend(trend.model());
+    prompts->clear();
+    prompts->answer(Yes);
+    EXPECT_FALSE(trend.printDirect(trend.model().title())) << "the file dialog cancelled";
+    ASSERT_FALSE(prompts->fileDialogs().empty());
+    EXPECT_EQ(prompts->fileDialogs().back().dir, PathSystem + QStringLiteral("/Save/Контур №1.pdf"));
 }
 
 TEST_F(ViewerFixture, DoubleClickOnAMainWindowTrendOpensTheViewer)

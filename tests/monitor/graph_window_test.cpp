@@ -231,6 +231,7 @@ TEST_F(GraphWindowTest, PrintingWithoutAPrinterSaysSoAndOffersThePdf)
     ScriptedPromptsScope prompts;
     PrinterListScope none({});
     std::unique_ptr<TGraphForm> w(opened({QStringLiteral("0.5")}));
+    SetPathGlobals(dir.path());
     w->setWindowTitle(QStringLiteral("Насосы: давление"));
     prompts->answer(No);
     EXPECT_FALSE(w->SpBut_PrintClick());
@@ -240,8 +241,8 @@ TEST_F(GraphWindowTest, PrintingWithoutAPrinterSaysSoAndOffersThePdf)
     const QString pdf = dir.filePath(QStringLiteral("graph.pdf"));
     prompts->answerFile(pdf);
     EXPECT_TRUE(w->SpBut_PrintClick());
-    EXPECT_TRUE(prompts->fileDialogs().back().dir.endsWith(QStringLiteral("/Save/Насосы_ давление.pdf")))
-        << prompts->fileDialogs().back().dir.toStdString();
+    EXPECT_EQ(prompts->fileDialogs().back().dir, PathSystem + QStringLiteral("/Save/Насосы_ давление.pdf"))
+        << "in the site's folder";
     EXPECT_TRUE(test::readFile(pdf).startsWith("%PDF"));
 }
 

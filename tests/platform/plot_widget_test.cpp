@@ -5,6 +5,7 @@
 #include "platform/paint_support.h"
 #include "support/TestSupport.h"
 
+#include <QFontMetricsF>
 #include <QImageReader>
 #include <QPainter>
 #include <QPrinter>
@@ -177,6 +178,77 @@ TEST(PlotWidgetTest, PrintsToPdf)
     EXPECT_TRUE(w.print(printer, 1.0));
     EXPECT_TRUE(test::readFile(dir.filePath(QStringLiteral("plot.pdf"))).startsWith("%PDF"));
     EXPECT_NEAR(printer.pageLayout().margins(QPageLayout::Inch).left(), 1.0, 1e-6);
+}
+
+// A plot printed to PDF from any key: on a printer of screen or of high resolution (the windows' print keys) and
+// from the toolbar's key without a printer (the main window's trends). Its words stand as high as the widget's
+// text scaled to the page, within the page, and the legend's titles are whole.
+TEST(PlotWidgetTest, PrintedTextIsTheWidgetsScaledToThePage)
+{
+    QTemporaryDir dir;
+    ScriptedPromptsScope prompts;
+    PrinterListScope none({});
+    PlotWidget w;
+    w.resize(700, 300);
+    PlotModel &m = w.model();
+    const PlotFont nine{Qt::black, 9, false, false};
+    m.setTitle(QStringLiteral("Контур №1"));
+    m.setTitleFont({Qt::black, 9, true, false});
+    PlotLegend lg = m.legend();
+    lg.font = nine;
+    m.setLegend(lg);
+    PlotXAxis x = m.xAxis();
+    x.labelsFont = nine;
+    m.setXAxis(x);
+    PlotYAxis y = m.yAxis(0);
+    y.title = QStringLiteral("Параметры");
+    y.titleFont = nine;
+    y.labelsFont = nine;
+    m.setYAxis(0, y);
+    const QStringList titles{QStringLiteral("Т воды на входе конденсатора"), QStringLiteral("Работа контура")};
+    for (const QString &t : titles) {
+        m.addChannel(t, Qt::red);
+        for (int i = 0; i < 10; ++i)
+            m.channel(m.channelCount() - 1).addXY(kT0 + kHour * i / 9, 10 + i);
+    }
+    const QFontMetricsF fm(plotFont(w.font(), nine));
+    const double fontHeight = fm.ascent() + fm.descent(); // in the widget's pixels
+
+    enum class Key { ScreenPrinter, HighPrinter, Toolbar };
+    for (Key key : {Key::ScreenPrinter, Key::HighPrinter, Key::Toolbar}) {
+        SCOPED_TRACE(int(key));
+        const QString pdf = dir.filePath(QStringLiteral("plot%1.pdf").arg(int(key)));
+        if (key == Key::Toolbar) {
+            prompts->answer(Yes);
+            prompts->answerFile(pdf);
+            ASSERT_TRUE(w.printDirect(m.title()));
+        } else {
+            QPrinter printer(key == Key::HighPrinter ? QPrinter::HighResolution : QPrinter::ScreenResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            const int resolution = printer.resolution();
+            ASSERT_TRUE(w.print(printer, 1.0));
+            EXPECT_EQ(printer.resolution(), resolution) << "the printer is left as it was set up";
+        }
+        QSizeF page;
+        const std::vector<test::PdfWord> words = test::pdfWords(pdf, &page);
+        ASSERT_GT(words.size(), 10u);
+        const QRectF paper = QRectF(QPointF(), page).marginsRemoved(QMarginsF(72, 72, 72, 72)); // margins of 1 inch
+        const double scale = std::min(paper.width() / w.width(), paper.height() / w.height()); // points per pixel
+        const QRectF inside = paper.adjusted(-1, -1, 1, 1);
+        QStringList printed;
+        const double expected = fontHeight * scale;
+        for (const test::PdfWord &word : words) {
+            printed << word.text;
+            // The Y axis title runs upwards: its box is as wide as its text is high.
+            const bool upright = word.box.height() > 1.5 * expected && word.box.width() < word.box.height();
+            EXPECT_NEAR(upright ? word.box.width() : word.box.height(), expected, expected * 0.2) << word.text.toStdString();
+            EXPECT_TRUE(inside.contains(word.box)) << word.text.toStdString();
+        }
+        for (const QString &t : titles)
+            for (const QString &word : t.split(QLatin1Char(' ')))
+                EXPECT_TRUE(printed.contains(word)) << word.toStdString() << " of the legend";
+    }
 }
 
 // The toolbar's print key of a plot whose window does not print its own way (the graph viewer's): without a

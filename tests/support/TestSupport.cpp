@@ -9,10 +9,12 @@
 #include "tags/ListComand.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
+#include "support/OwnedProcess.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QRegularExpression>
 
 using namespace scada;
 
@@ -48,6 +50,36 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     f.write(bytes);
+}
+
+QString runTool(const QString &program, const QStringList &args)
+{
+    OwnedProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+std::vector<PdfWord> pdfWords(const QString &pdf, QSizeF *pageSize)
+{
+    const QString html = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression page(QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">"));
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    if (const QRegularExpressionMatch m = page.match(html); pageSize && m.hasMatch())
+        *pageSize = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    std::vector<PdfWord> words;
+    for (const QRegularExpressionMatch &m : word.globalMatch(html))
+        words.push_back({QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),
+                         m.captured(5)
+                             .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+                             .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+                             .replace(QStringLiteral("&amp;"), QStringLiteral("&"))});
+    return words;
 }
 
 ReportedExceptions::ReportedExceptions()

@@ -2,11 +2,13 @@
 // Shared test helpers: temporary folders, the pinned Russian locale, a clean state of the process-wide tables.
 #include <QByteArray>
 #include <QLocale>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <vector>
 
 namespace scada::test {
 
@@ -27,6 +29,17 @@ QByteArray readFile(const QString &path);
 // process has ended). pid 0: this process.
 QByteArray procStatus(qint64 pid, const char *field);
 void writeFile(const QString &path, const QByteArray &bytes);
+
+// Runs a tool to its end and returns its standard output (UTF-8); empty, with a test failure, when it does not run.
+QString runTool(const QString &program, const QStringList &args);
+
+// The words of a PDF file as an independent reader places them (poppler's pdftotext -bbox): each word's box in
+// points from its page's top left corner. `pageSize` gets the size of the first page.
+struct PdfWord {
+    QRectF box;
+    QString text;
+};
+std::vector<PdfWord> pdfWords(const QString &pdf, QSizeF *pageSize = nullptr);
 
 // Pins the Russian locale for a scope.
 class RussianLocale {

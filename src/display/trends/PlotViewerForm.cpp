@@ -5,13 +5,11 @@
 #include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "platform/OleDate.h"
-#include "platform/Printing.h"
 #include "platform/Prompts.h"
 #include "platform/plot/PlotWidget.h"
 #include "platform/widgets/Named.h"
 #include "platform/widgets/ShapeOutline.h"
 #include "platform/WindowGeometry.h"
-#include "tags/FileTools.h"
 #include "tags/StationTable.h"
 
 #include <QAction>
@@ -296,13 +294,7 @@ void TPlotViewerForm::SpBut_PrintSetupClick() { Prompts::instance().printerSetup
 
 bool TPlotViewerForm::SpBut_PrintClick()
 {
-    printer_.setDocName(QStringLiteral("График"));
-    QString name;
-    CorrectFileName(XYPlot->model().title().trimmed().isEmpty() ? QStringLiteral("График") : XYPlot->model().title().trimmed(),
-                    QLatin1Char('_'), name);
-    const PrintResult r = PrintOrOfferPdf(printer_, PathSystem + QStringLiteral("/Save/") + name + QStringLiteral(".pdf"),
-                                          [this](QPrinter &p) { return XYPlot->print(p, kPrintMarginInches); });
-    return r == PrintResult::Printed || r == PrintResult::SavedToPdf;
+    return XYPlot->printOrOfferPdf(printer_, QStringLiteral("График"), XYPlot->model().title(), kPrintMarginInches);
 }
 
 } // namespace scada

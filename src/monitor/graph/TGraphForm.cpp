@@ -10,13 +10,11 @@
 #include "platform/IniFile.h"
 #include "platform/ModalRunner.h"
 #include "platform/OleDate.h"
-#include "platform/Printing.h"
 #include "platform/Prompts.h"
 #include "platform/WindowGeometry.h"
 #include "platform/plot/PlotWidget.h"
 #include "platform/widgets/Named.h"
 #include "platform/widgets/ShapeOutline.h"
-#include "tags/FileTools.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
@@ -618,16 +616,7 @@ void TGraphForm::LightPlotClick()
     DarkPlot->setChecked(false);
 }
 
-bool TGraphForm::SpBut_PrintClick()
-{
-    printer_.setDocName(windowTitle());
-    QString name;
-    CorrectFileName(windowTitle().trimmed().isEmpty() ? QStringLiteral("График") : windowTitle().trimmed(),
-                    QLatin1Char('_'), name);
-    const PrintResult r = PrintOrOfferPdf(printer_, PathSystem + QStringLiteral("/Save/") + name + QStringLiteral(".pdf"),
-                                          [this](QPrinter &p) { return XYPlot->print(p); });
-    return r == PrintResult::Printed || r == PrintResult::SavedToPdf;
-}
+bool TGraphForm::SpBut_PrintClick() { return XYPlot->printOrOfferPdf(printer_, windowTitle(), windowTitle()); }
 
 void TGraphForm::SpBut_PrintSetupClick() { Prompts::instance().printerSetup(printer_); }
 

@@ -5,7 +5,6 @@
 
 #include <QBuffer>
 #include <QClipboard>
-#include <QDir>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QMetaMethod>
@@ -183,32 +182,42 @@ void PlotWidget::copyToClipboard() const
 bool PlotWidget::print(QPrinter &printer, qreal marginInches) const
 {
     printer.setPageMargins(QMarginsF(marginInches, marginInches, marginInches, marginInches), QPageLayout::Inch);
+    // The plot is laid out in the widget's pixels, its text measured as the screen shows it. On a device of more
+    // dots per inch a font in points takes more dots, and the scaled painter would enlarge it once more (text ten
+    // times too large at 1200 dpi): the page is painted at the widget's resolution, which the printer's vector
+    // output (PDF, and PDF to the print system) keeps sharp. The printer gets its resolution back for its next use.
+    const int resolution = printer.resolution();
+    printer.setResolution(logicalDpiY());
     QPainter p;
-    if (!p.begin(&printer))
-        return false;
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    // Painted at the widget's proportions and scaled onto the page, so that fonts keep their relation.
-    const QSizeF src = QSizeF(size()).isEmpty() ? QSizeF(sizeHint()) : QSizeF(size());
-    const qreal scale = std::min(page.width() / src.width(), page.height() / src.height());
-    p.scale(scale, scale);
-    PlotViewState v;
-    v.showToolbar = false;
-    v.foldedAxis = view_.foldedAxis;
-    renderPlot(p, QRectF(QPointF(0, 0), src), model_, v, font());
-    return p.end();
+    const bool painted = p.begin(&printer);
+    if (painted) {
+        const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+        // Painted at the widget's proportions and scaled onto the page, so that fonts keep their relation.
+        const QSizeF src = QSizeF(size()).isEmpty() ? QSizeF(sizeHint()) : QSizeF(size());
+        const qreal scale = std::min(page.width() / src.width(), page.height() / src.height());
+        p.scale(scale, scale);
+        PlotViewState v;
+        v.showToolbar = false;
+        v.foldedAxis = view_.foldedAxis;
+        renderPlot(p, QRectF(QPointF(0, 0), src), model_, v, font());
+    }
+    const bool ended = painted && p.end();
+    printer.setResolution(resolution);
+    return ended;
+}
+
+bool PlotWidget::printOrOfferPdf(QPrinter &printer, const QString &documentName, const QString &title,
+                                 qreal marginInches) const
+{
+    printer.setDocName(documentName);
+    const PrintResult r = PrintOrOfferPdf(printer, PdfProposal(title), [&](QPrinter &p) { return print(p, marginInches); });
+    return r == PrintResult::Printed || r == PrintResult::SavedToPdf;
 }
 
 bool PlotWidget::printDirect(const QString &documentName, qreal marginInches) const
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(documentName);
-    QString file = documentName.trimmed().isEmpty() ? QStringLiteral("График") : documentName.trimmed();
-    for (QChar &c : file)
-        if (QStringLiteral("\\/:*?\"<>|").contains(c) || c.unicode() < 0x20)
-            c = QLatin1Char('_');
-    const PrintResult r = PrintOrOfferPdf(printer, QDir::current().filePath(file + QStringLiteral(".pdf")),
-                                          [&](QPrinter &p) { return print(p, marginInches); });
-    return r == PrintResult::Printed || r == PrintResult::SavedToPdf;
+    return printOrOfferPdf(printer, documentName, documentName, marginInches);
 }
 
 bool PlotWidget::pointAt(const QPointF &pos, int *channel, int *index, qreal distance) const

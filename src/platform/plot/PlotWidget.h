@@ -44,10 +44,14 @@ public:
     bool saveImage(const QString &path, const char *format, int quality = -1, bool progressive = false,
                    QString *error = nullptr) const;
     void copyToClipboard() const;
-    // Prints one page within the margins (inches), without the toolbar. False when the printer cannot start.
+    // Prints one page within the margins (inches), without the toolbar: the picture the widget shows, scaled to
+    // the page with its text, at any resolution the printer was made with. False when the printer cannot start.
     bool print(QPrinter &printer, qreal marginInches = 1.0) const;
-    // Prints on the default printer without a dialog under the given document name; without a printer it says so
-    // and offers a PDF file of that name (Printing.h).
+    // Prints on `printer` as it was set up, under the document name; without any printer it says so and offers a
+    // PDF file named after `title` (Printing.h). True when the plot was printed or saved.
+    bool printOrOfferPdf(QPrinter &printer, const QString &documentName, const QString &title,
+                         qreal marginInches = 1.0) const;
+    // The same on the default printer, the document name its title.
     bool printDirect(const QString &documentName, qreal marginInches = 1.0) const;
 
     // What the last painting used (for hit tests); valid after the first paint.
