@@ -6,6 +6,8 @@
 #include <QLayout>
 #include <QPointer>
 #include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -115,7 +117,23 @@ QRect OpeningGeometry(QSize size, const QRect &workArea, const QRect &screen)
 
 namespace {
 
-// Places each top-level window the first time it is shown without a place of its own.
+// The working area in global coordinates: the pages of `workArea` below its tab row when it is a tab widget
+// with its tabs on top, else all of it; its main window's whole area while it is not shown.
+QRect workingArea(const QWidget *workArea)
+{
+    if (!workArea->isVisible())
+        return workArea->window()->geometry();
+    QRect area(workArea->mapToGlobal(QPoint()), workArea->size());
+    const auto *tabs = qobject_cast<const QTabWidget *>(workArea);
+    if (tabs && tabs->tabPosition() == QTabWidget::North && tabs->tabBar()->isVisible()) {
+        const QWidget *row = tabs->tabBar();
+        area.setTop(std::max(area.top(), row->mapToGlobal(QPoint(0, row->height())).y()));
+    }
+    return area;
+}
+
+// Places each top-level window the first time it is shown without a place of its own, and keeps a window that
+// has one (a stored placement) from standing over the tab row or the toolbar above the working area.
 class OpeningPlacer : public QObject {
 public:
     OpeningPlacer(const QWidget *workArea, QObject *parent) : QObject(parent), workArea_(workArea) {}
@@ -127,14 +145,18 @@ public:
         auto *w = static_cast<QWidget *>(watched);
         const Qt::WindowType type = w->windowType();
         // Only windows of their own: menus, pop-ups and tool tips open where they are asked to.
-        if (!w->isWindow() || w->parentWidget() || w->testAttribute(Qt::WA_Moved)
-            || (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool) || !workArea_
-            || w == workArea_->window())
+        if (!w->isWindow() || w->parentWidget() || (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool)
+            || !workArea_ || w == workArea_->window())
             return false;
-        const QRect area = workArea_->isVisible() ? QRect(workArea_->mapToGlobal(QPoint()), workArea_->size())
-                                                  : workArea_->window()->geometry();
+        const QRect area = workingArea(workArea_);
         const QScreen *screen = workArea_->window()->screen();
-        w->setGeometry(OpeningGeometry(w->size(), area, screen ? screen->availableGeometry() : area));
+        const QRect available = screen ? screen->availableGeometry() : area;
+        if (!w->testAttribute(Qt::WA_Moved))
+            w->setGeometry(OpeningGeometry(w->size(), area, available));
+        else if (w->geometry().top() < area.top())
+            // Lower where the screen ends below: the window keeps its height only as far as it fits.
+            w->setGeometry(BoundedGeometry(QPoint(w->geometry().left(), area.top()), w->size(), WindowMinimumSize(w),
+                                           {available.adjusted(0, area.top() - available.top(), 0, 0)}));
         return false;
     }
 

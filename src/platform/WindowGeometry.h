@@ -44,10 +44,11 @@ inline QRect ApplyStoredGeometry(QWidget *window, const QRect &stored)
 QRect OpeningGeometry(QSize size, const QRect &workArea, const QRect &screen);
 
 // From now on every window that opens without a place of its own (one that stores its geometry or is placed next
-// to another window has one) opens over the main window's working area, `workArea` (its pages, below its toolbar),
-// instead of where an X server without window manager puts it: the screen's top left corner, over the toolbar. A
-// window with a parent window is left to its own placement (Qt centres it over that parent). While `workArea` is
-// not shown, its main window's whole area counts.
+// to another window has one) opens over the main window's working area, `workArea` (its pages, below its toolbar
+// and, for a tab widget, below its tab row), instead of where an X server without window manager puts it: the
+// screen's top left corner, over the toolbar. A window with a place of its own keeps it, moved down where it would
+// stand over the tab row or the toolbar. A window with a parent window is left to its own placement (Qt centres it
+// over that parent). While `workArea` is not shown, its main window's whole area counts.
 void OpenWindowsOver(const QWidget *workArea);
 
 // What a key that shows a window does: the window shown (restored when it was minimised), raised above the other

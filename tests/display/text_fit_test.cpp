@@ -60,6 +60,7 @@
 #include <QTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -595,14 +596,16 @@ TEST_F(ProgramWindows, EveryOtherWindowAtItsOpeningAndLeastSizes)
 }
 
 // A headless run has no window manager: every window an operator opens has a key of its own that puts it away,
-// and opens over the main window's pages, never over its toolbar at the screen's top left corner.
+// and opens over the main window's pages, never over its toolbar at the screen's top left corner nor over the
+// page tabs (the monitor, "Проект", among them, at the placement the site stores for it).
 TEST_F(ProgramWindows, EveryWindowOpensOverThePagesAndHasACloseKeyOfItsOwn)
 {
     TMonitor &main = windows->monitor();
     ASSERT_TRUE(main.PageControl->isVisible());
-    const int pagesTop = main.PageControl->mapToGlobal(QPoint()).y();
+    const QTabBar *tabs = main.PageControl->tabBar();
+    const int pagesTop = tabs->mapToGlobal(QPoint(0, tabs->height())).y();
     const QRect screen = main.screen()->availableGeometry();
-    ASSERT_GT(pagesTop, main.BitBtnKey->mapToGlobal(QPoint()).y() + main.BitBtnKey->height() - 1);
+    ASSERT_GT(main.PageControl->mapToGlobal(QPoint()).y(), main.BitBtnKey->mapToGlobal(QPoint()).y() + main.BitBtnKey->height() - 1);
 
     main.BitBtnKey->click(); // the on-screen keyboard
     ViewTegForm->Events->ButOpenOperListClick();
@@ -626,7 +629,7 @@ TEST_F(ProgramWindows, EveryWindowOpensOverThePagesAndHasACloseKeyOfItsOwn)
         const std::string name = w->metaObject()->className();
         w->show(); // the ones not opened above open as their keys open them
         settle();
-        EXPECT_GE(w->geometry().top(), pagesTop) << name << " over the toolbar";
+        EXPECT_GE(w->geometry().top(), pagesTop) << name << " over the toolbar or the page tabs";
         EXPECT_TRUE(screen.contains(w->geometry())) << name;
         auto *key = w->findChild<QAbstractButton *>(QLatin1String(closeKey));
         ASSERT_NE(key, nullptr) << name;

@@ -9,10 +9,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 
 using namespace scada;
 
@@ -122,4 +125,55 @@ TEST(WindowGeometry, TheBoundHoldsForTheLayoutAsItWillRun)
     EXPECT_GE(r.width(), 600);
     EXPECT_EQ(w.geometry(), r);
     EXPECT_TRUE(kScreen.contains(w.geometry())) << w.x() << " " << w.width();
+}
+
+// Windows open over the main window's working area, the pages below its tab row: one without a place of its own
+// centred over them, one whose stored place would cover the tab row (or the toolbar above it) moved down, one
+// below the row left where it stands.
+TEST(WindowGeometry, WindowsStandBelowTheMainWindowsTabRow)
+{
+    QWidget main;
+    auto *column = new QVBoxLayout(&main);
+    column->addWidget(new QPushButton(QStringLiteral("Проект")));
+    auto *pages = new QTabWidget;
+    for (const char *page : {"Установка", "Оператор", "Отчет"})
+        pages->addTab(new QWidget, QString::fromUtf8(page));
+    column->addWidget(pages, 1);
+    main.setGeometry(kScreen);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    OpenWindowsOver(pages);
+    const int rowBottom = pages->tabBar()->mapToGlobal(QPoint(0, pages->tabBar()->height())).y();
+    ASSERT_GT(rowBottom, pages->mapToGlobal(QPoint()).y());
+
+    const struct {
+        const char *what;
+        std::optional<QRect> stored;
+        int top; // where the window stands
+    } cases[] = {
+        {"no place of its own", std::nullopt, -1},
+        {"stored over the tab row", QRect(1, rowBottom - 10, 1279, 932), rowBottom},
+        {"stored over the toolbar", QRect(1, 0, 800, 600), rowBottom},
+        {"stored below the tab row", QRect(1, rowBottom + 40, 800, 600), rowBottom + 40},
+        {"stored over the tab row, as high as the screen", QRect(1, 0, 800, 1080), rowBottom},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget w;
+        w.setMinimumSize(200, 100);
+        if (c.stored)
+            ApplyStoredGeometry(&w, *c.stored);
+        else
+            w.resize(640, 480);
+        w.show();
+        if (c.top >= 0) {
+            EXPECT_EQ(w.geometry().top(), c.top);
+        }
+        EXPECT_GE(w.geometry().top(), rowBottom);
+        EXPECT_TRUE(kScreen.contains(w.geometry())) << w.geometry().bottom();
+        if (c.stored) {
+            EXPECT_EQ(w.geometry().left(), c.stored->left()) << "it keeps its column";
+        }
+    }
+    OpenWindowsOver(nullptr);
 }
