@@ -103,10 +103,13 @@ TEST_F(ArcOutputsTest, TableServesEveryCellOnDemandInBothViewsAndExports)
     ASSERT_TRUE(page.client().startLoadJob());
     runClient();
 
-    const auto out = page.tableOutput(QStringLiteral("PLC_1.pro"));
+    // The caption names the project of the station whose archive it shows, whether or not the station tree has a
+    // station selected.
+    PLCNet[0].Project = QStringLiteral("PLC_1");
+    const auto out = page.tableOutput();
     ASSERT_TRUE(out);
     EXPECT_EQ(out->points, 6);
-    EXPECT_EQ(out->LabelCaptionForm, QStringLiteral("Локальный (на диске) ( PLC_1.pro )  c ") +
+    EXPECT_EQ(out->LabelCaptionForm, QStringLiteral("Локальный (на диске) ( PLC_1 )  c ") +
                                          formatMonthDateTime(QDateTime(QDate(2024, 3, 7), QTime(21, 59))) +
                                          QStringLiteral(", интервал: 60 сек."));
     EXPECT_EQ(out->LabelParForm, QStringLiteral("Каналов : 2, точек : 6, всего точек: 12"));
@@ -215,7 +218,7 @@ TEST_F(ArcOutputsTest, PlotPointsAndTheNoteOnMissingOnes)
     EXPECT_FALSE(runs[1].breakBefore);
     EXPECT_TRUE(runs[2].breakBefore) << "the value after the gap starts a new line";
     EXPECT_EQ(p.missing, 1 + 1 + 4);
-    EXPECT_EQ(p.Label_Err, QStringLiteral("Внимание!  Данные в архиве фрагментированы!. Пропущено 2 точек. "
+    EXPECT_EQ(p.Label_Err, QStringLiteral("Внимание!  Данные в архиве фрагментированы! Пропущено 2 точек. "
                                           "Значение первых точек показано условно."));
     EXPECT_EQ(p.ValueGraphList.value(4), (QPair<QString, QString>{QStringLiteral("Точек в канале"), "4"}));
 }

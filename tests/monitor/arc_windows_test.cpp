@@ -52,9 +52,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !page.core().client().timerOn(); }, 20000));
     }
 
-    QString project = QStringLiteral("PLC_1.pro");
     ListModel user;
-    ArcPageView page{link, project};
+    ArcPageView page{link};
     test::RussianLocale ru;
     ScriptedPromptsScope prompts;
 };
@@ -82,9 +81,13 @@ TEST_F(ArcPageWindow, LoadRunByThePageTimerShowsEveryValueAtItsTimeInTheTableAnd
     waitIdle();
     EXPECT_FALSE(page.PanelDAT->isHidden());
 
+    // The outputs name the project of the archive's station, with no station selected in the station tree.
+    PLCNet[0].Project = QStringLiteral("PLC_1");
     page.Key_ARC_Tab->click();
     TARC_View_Form &table = page.tableWindow();
     EXPECT_TRUE(table.isVisible());
+    EXPECT_TRUE(table.LabelCaptionForm->text().startsWith(QStringLiteral("Локальный (на диске) ( PLC_1 )  c ")))
+        << table.LabelCaptionForm->text().toStdString();
     EXPECT_EQ(table.LabelParForm->text(), QStringLiteral("Каналов : 2, точек : 9, всего точек: 18"));
     const QAbstractItemModel *m = table.StGrid_ARC->model();
     ASSERT_EQ(m->rowCount(), 2);
@@ -100,6 +103,7 @@ TEST_F(ArcPageWindow, LoadRunByThePageTimerShowsEveryValueAtItsTimeInTheTableAnd
     ASSERT_EQ(page.plotWindows().size(), 1u);
     TGraphForm *w = page.plotWindows()[0];
     EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Локальный (на диске) ( PLC_1 ) "));
     EXPECT_FALSE(w->SpBut_PlotSaveARC->isHidden());
     EXPECT_TRUE(w->SpBut_PlotSave->isHidden());
     const PlotModel &plot = w->XYPlot->model();

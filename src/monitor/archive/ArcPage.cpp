@@ -6,6 +6,7 @@
 #include "platform/Format.h"
 #include "tags/ArcTools.h"
 #include "tags/ListEvents.h"
+#include "tags/StationTable.h"
 
 namespace scada {
 
@@ -186,7 +187,13 @@ void ArcPage::IndicacionLongARC()
     emit changed();
 }
 
-std::optional<ArcTableData> ArcPage::tableOutput(const QString &projectName) const
+QString ArcPage::stationProject() const
+{
+    const int station = std::max(view_.ComBoxPLC_Dat_ARCIndex, 0);
+    return station < MaxPLC ? PLCNet[static_cast<size_t>(station)].Project : QString();
+}
+
+std::optional<ArcTableData> ArcPage::tableOutput() const
 {
     SetCurrent("ViewTeg", "Key_ARC_TabClick");
     if (client_.ArcIntervalSec() < 1)
@@ -196,7 +203,7 @@ std::optional<ArcTableData> ArcPage::tableOutput(const QString &projectName) con
     d.channels = client_.channels();
     d.points = d.table->asked();
     const int n = client_.ArcChenCount();
-    d.LabelCaptionForm = ComboBoxARCItems().value(view_.ComboBoxARC) + QStringLiteral(" ( ") + projectName +
+    d.LabelCaptionForm = ComboBoxARCItems().value(view_.ComboBoxARC) + QStringLiteral(" ( ") + stationProject() +
                          QStringLiteral(" ) ") + QStringLiteral(" c ") +
                          formatMonthDateTime(ArcSecondsToTime(d.table->origin())) + QStringLiteral(", интервал: ") +
                          QString::number(client_.ArcIntervalSec()) + QStringLiteral(" сек.");
@@ -206,14 +213,14 @@ std::optional<ArcTableData> ArcPage::tableOutput(const QString &projectName) con
     return d;
 }
 
-std::optional<ArcPlotData> ArcPage::plotOutput(const QString &projectName)
+std::optional<ArcPlotData> ArcPage::plotOutput()
 {
     SetCurrent("ViewTeg", "Key_ARC_PlotClick");
     client_.clearOutputError();
-    const auto d = tableOutput(projectName);
+    const auto d = tableOutput();
     if (!d || d->points < 1)
         return std::nullopt;
-    return BuildArcPlot(*d, ComboBoxARCItems().value(view_.ComboBoxARC), projectName, client_.ArcIntervalSec());
+    return BuildArcPlot(*d, ComboBoxARCItems().value(view_.ComboBoxARC), stationProject(), client_.ArcIntervalSec());
 }
 
 void ArcPage::plotFormatError()

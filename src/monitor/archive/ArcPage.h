@@ -74,10 +74,11 @@ public:
     // IndicacionLongARC: the archive bar and the plan after any change of the period.
     void IndicacionLongARC();
 
-    // Key_ARC_TabClick: nothing when the interval is below one second.
-    std::optional<ArcTableData> tableOutput(const QString &projectName) const;
+    // Key_ARC_TabClick: nothing when the interval is below one second. The captions name the project of the
+    // station whose archive is shown (the name the station tree's project field shows for it, selected or not).
+    std::optional<ArcTableData> tableOutput() const;
     // Key_ARC_PlotClick: nothing when the interval or the loaded points are below 1.
-    std::optional<ArcPlotData> plotOutput(const QString &projectName);
+    std::optional<ArcPlotData> plotOutput();
     // The plot window found a channel row it cannot use: the message and the result line.
     void plotFormatError();
 
@@ -87,6 +88,7 @@ signals:
 private:
     void showSearch();
     void chooseStation(int index);
+    QString stationProject() const;
 
     ArcClient client_;
     ListModel ListViewChenARC_;

@@ -76,7 +76,7 @@ ArcPlotData BuildArcPlot(const ArcTableData &data, const QString &routeText, con
         out.channels.push_back(std::move(ch));
     }
     if (out.missing > 0 && channels > 0) {
-        out.Label_Err = QStringLiteral("Внимание!  Данные в архиве фрагментированы!. Пропущено ") +
+        out.Label_Err = QStringLiteral("Внимание!  Данные в архиве фрагментированы! Пропущено ") +
                         QString::number(out.missing / channels) + QStringLiteral(" точек.");
         if (out.lackingFirst > 1)
             out.Label_Err += QStringLiteral(" Значение первых точек показано условно.");

@@ -60,8 +60,7 @@ const ListModel &emptyList()
 
 } // namespace
 
-ArcPageView::ArcPageView(ArcLink &link, const QString &projectName, QWidget *parent)
-    : QWidget(parent), projectName_(projectName), core_(link)
+ArcPageView::ArcPageView(ArcLink &link, QWidget *parent) : QWidget(parent), core_(link)
 {
     setObjectName(QStringLiteral("TabSheetArc"));
     // The archive, period and output panels together are taller than the page of a window at its least height:
@@ -513,7 +512,7 @@ void ArcPageView::ArcAbortCikleClick()
 
 void ArcPageView::Key_ARC_TabClick()
 {
-    auto d = core_.tableOutput(projectName_);
+    auto d = core_.tableOutput();
     if (!d)
         return;
     TARC_View_Form &table = tableWindow();
@@ -539,7 +538,7 @@ void ArcPageView::attachAxisEditor(AxisEditor *editor)
 
 void ArcPageView::Key_ARC_PlotClick()
 {
-    const auto plot = core_.plotOutput(projectName_);
+    const auto plot = core_.plotOutput();
     if (!plot) {
         showState();
         return;

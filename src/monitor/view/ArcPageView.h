@@ -33,8 +33,7 @@ class TGraphForm;
 class ArcPageView : public QWidget {
     Q_OBJECT
 public:
-    // projectName: the monitor's project name field (Edit_nProject), read by the outputs.
-    ArcPageView(ArcLink &link, const QString &projectName, QWidget *parent = nullptr);
+    explicit ArcPageView(ArcLink &link, QWidget *parent = nullptr);
     ~ArcPageView() override;
 
     ArcPage &core() { return core_; }
@@ -91,7 +90,6 @@ private:
     void showPeriod(const ArcClient::View &u);
     void showBar(const ArcPeriod &period);
 
-    const QString &projectName_;
     ArcPage core_;
     const ListModel *userList_ = nullptr;
     HandedWindow<TARC_View_Form> table_;

@@ -159,7 +159,7 @@ void TViewTegForm::buildPages()
     PageControl->addTab(eventsPage(), QStringLiteral("События"));
     PageControl->addTab(alarmsPage(), QStringLiteral("Аварии"));
     PageControl->addTab(Graph = new GraphPage(core_.projectName()), QStringLiteral("График"));
-    PageControl->addTab(Archive = new ArcPageView(arcLink_, core_.projectName()), QStringLiteral("Архив"));
+    PageControl->addTab(Archive = new ArcPageView(arcLink_), QStringLiteral("Архив"));
 }
 
 QWidget *TViewTegForm::eventsPage()
