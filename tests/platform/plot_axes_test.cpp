@@ -268,6 +268,34 @@ TEST(PlotAxes, TitlesStandBesideTheirLabelsElidedWhole)
     EXPECT_TRUE(l.yColumns.front().titleText.isEmpty());
 }
 
+// A column's title says the unit of its scale, whether the column holds one axis or a group of them.
+TEST(PlotAxes, EveryColumnTitleNamesItsUnit)
+{
+    const struct {
+        const char *what;
+        std::vector<AxisRow> rows;
+        QStringList titles; // one per column
+    } cases[] = {
+        {"one axis with a unit", {{QStringLiteral("Т воды"), QStringLiteral("°C"), 0, 10}}, {QStringLiteral("°C: Т воды")}},
+        {"one axis without a unit", {{QStringLiteral("Работа"), {}, 0, 1}}, {QStringLiteral("Работа")}},
+        {"one axis with a unit and no title", {{QString(), QStringLiteral("бар"), 0, 6}}, {QStringLiteral("бар")}},
+        {"a group and an axis alone",
+         {{QStringLiteral("Т1"), QStringLiteral("°C"), 0, 10}, {QStringLiteral("Т2"), QStringLiteral("°C"), 0, 20},
+          {QStringLiteral("Давление"), QStringLiteral("бар"), 0, 6}},
+         {QStringLiteral("°C: Т1, Т2"), QStringLiteral("бар: Давление")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PlotModel m;
+        buildGraph(m, c.rows);
+        const PlotLayout l = layoutOf(m, QSizeF(1600, 900));
+        QStringList titles;
+        for (const PlotAxisColumn &col : l.yColumns)
+            titles << col.titleText;
+        EXPECT_EQ(titles.join(QStringLiteral(" | ")).toStdString(), c.titles.join(QStringLiteral(" | ")).toStdString());
+    }
+}
+
 // In the widget: the selector's arrows step through the folded scales, and a channel that takes the focus (a click
 // on its trace or legend entry) brings its folded scale into the column.
 TEST(PlotAxes, TheSelectorAndTheFocusChooseTheFoldedScale)

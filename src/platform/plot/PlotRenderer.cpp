@@ -824,11 +824,10 @@ QFont plotFont(const QFont &base, const PlotFont &f)
 
 namespace {
 
+// The unit of the column's scale, then its axes' titles: "°C: Т1, Т2", for one axis as for a group.
 QString columnTitle(const PlotModel &m, const std::vector<int> &axes)
 {
     const PlotYAxis &lead = m.yAxis(axes.front());
-    if (axes.size() == 1)
-        return lead.titleVisible ? lead.title : QString();
     QStringList names;
     bool shown = false;
     for (int axis : axes) {
@@ -838,7 +837,9 @@ QString columnTitle(const PlotModel &m, const std::vector<int> &axes)
     }
     if (!shown)
         return {};
-    return names.isEmpty() ? lead.unit : lead.unit + QStringLiteral(": ") + names.join(QStringLiteral(", "));
+    if (lead.unit.isEmpty() || names.isEmpty())
+        return lead.unit.isEmpty() ? names.join(QStringLiteral(", ")) : lead.unit;
+    return lead.unit + QStringLiteral(": ") + names.join(QStringLiteral(", "));
 }
 
 // A column for the visible axes of one group, before it is placed: its width, ticks and labels (for a plot
