@@ -234,7 +234,8 @@ TEST_F(MdbFormTest, ServesCountsAndLogs)
     modbus_close(c);
     modbus_free(c);
 
-    ASSERT_TRUE(pumpUntil([&] { return ListEvents.Count == 1 && child<QLabel>("Lab_Conn")->text() == "1"; }));
+    // The client has gone: "Соединения" counts it no longer; the log keeps its connection.
+    ASSERT_TRUE(pumpUntil([&] { return ListEvents.Count == 1 && child<QLabel>("Lab_Conn")->text() == "0"; }));
     const TListAction &a = ListEvents.Items[0];
     EXPECT_EQ(a.Code, MdbService::kWriteActionCode);
     EXPECT_TRUE(a.Message.contains("[0]410")) << a.Message.toStdString();
@@ -268,6 +269,37 @@ TEST_F(MdbFormTest, ServesCountsAndLogs)
     EXPECT_TRUE(memo().endsWith(QStringLiteral("Cервер остановлен")));
     EXPECT_EQ(child<QLabel>("Lab_Conn")->text(), "0");
     EXPECT_EQ(child<QLineEdit>("RdEditData")->text(), ">");
+}
+
+// "Соединения" is the number of clients connected now: up with each client that connects, down with each that
+// leaves, while the log numbers every connection since the start.
+TEST_F(MdbFormTest, ConnectionsCountTheClientsConnectedNow)
+{
+    startOnFreePort();
+    const int port = form->service().settings().Port.toInt();
+    const auto shown = [&](const char *n) { return pumpUntil([&] { return child<QLabel>("Lab_Conn")->text() == n; }); };
+    const auto client = [&] {
+        modbus_t *c = modbus_new_tcp("127.0.0.1", port);
+        EXPECT_EQ(modbus_connect(c), 0);
+        return c;
+    };
+    const auto leave = [](modbus_t *c) {
+        modbus_close(c);
+        modbus_free(c);
+    };
+    modbus_t *first = client();
+    EXPECT_TRUE(shown("1"));
+    modbus_t *second = client();
+    EXPECT_TRUE(shown("2"));
+    leave(first);
+    EXPECT_TRUE(shown("1")) << "one client left";
+    leave(second);
+    EXPECT_TRUE(shown("0")) << "both left";
+    modbus_t *third = client();
+    EXPECT_TRUE(shown("1"));
+    EXPECT_TRUE(memo().contains("Connection: 3 ")) << "the log counts every connection since the start";
+    leave(third);
+    EXPECT_TRUE(shown("0"));
 }
 
 TEST_F(MdbFormTest, RestartTakesTwoTicks)

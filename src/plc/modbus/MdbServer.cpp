@@ -248,13 +248,23 @@ void MdbServer::acceptOne()
     ++live_;
     if (onConnect)
         onConnect(raw->peer);
+    liveChanged();
 }
 
 void MdbServer::reap(bool all)
 {
     const auto before = conns_.size();
     std::erase_if(conns_, [all](const std::unique_ptr<Connection> &c) { return all || c->done.load(); });
+    if (before == conns_.size())
+        return;
     live_ -= static_cast<int>(before - conns_.size());
+    liveChanged();
+}
+
+void MdbServer::liveChanged()
+{
+    if (onLiveChanged)
+        onLiveChanged(live_.load());
 }
 
 void MdbServer::evictOldest()
@@ -269,6 +279,7 @@ void MdbServer::evictOldest()
     --live_;
     if (onEvict)
         onEvict(peer);
+    liveChanged();
 }
 
 void MdbServer::reportFailure(const QString &peer)

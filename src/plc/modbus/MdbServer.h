@@ -41,6 +41,8 @@ public:
     // Called on the server's threads; whoever sets them hands the work to its own thread. Set before start().
     std::function<void(const QString &peer)> onConnect;
     std::function<void(const QString &peer)> onEvict;
+    // The number of live connections after every change: a connection taken, ended or evicted.
+    std::function<void(int live)> onLiveChanged;
     std::function<void(const QString &peer, const QString &reason)> onFrameError;
     // A failure while a connection was served (that connection ends; it also goes to the exception line).
     std::function<void(const QString &peer, const QString &text)> onFailure;
@@ -55,6 +57,7 @@ private:
     void reap(bool all);
     void evictOldest();
     void wake();
+    void liveChanged();
 
     MdbCore &core_;
     std::atomic<bool> active_{false};

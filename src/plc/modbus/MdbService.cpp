@@ -58,10 +58,13 @@ MdbService::MdbService(QObject *parent) : QObject(parent), server_(core_)
             this,
             [this] {
                 ++ConnCount;
-                emit connCountChanged(ConnCount);
                 emit logLine(QStringLiteral("Connection: %1 %2").arg(ConnCount).arg(QHostInfo::localHostName()));
             },
             Qt::QueuedConnection);
+    };
+    // "Соединения" shows the connections open now: a client that went away is no longer counted.
+    server_.onLiveChanged = [this](int live) {
+        QMetaObject::invokeMethod(this, [this, live] { emit connCountChanged(live); }, Qt::QueuedConnection);
     };
     server_.onEvict = [this](const QString &peer) {
         QMetaObject::invokeMethod(

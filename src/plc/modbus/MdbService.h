@@ -69,7 +69,7 @@ public:
     // Forgets how many lines the error pane holds (it was cleared).
     void errorLogCleared() { errorLines_ = 0; }
 
-    int ConnCount = 0;
+    int ConnCount = 0; // connections accepted since the server started (the log's "Connection: N")
     int ConnLimit = MdbServer::kMaxConnections;
     bool StopPending = false;
     bool StartPending = false;
@@ -85,7 +85,7 @@ public:
 signals:
     void logLine(const QString &text);   // MemoLog
     void errorLine(const QString &text); // mmoErrorLog
-    void connCountChanged(int count);
+    void connCountChanged(int count); // the connections open now (Lab_Conn)
     void serverStateChanged(bool active);
 
 private:
