@@ -55,16 +55,20 @@ TEST_F(SetpointEditorTest, LimitsAndPrecisionByScale)
         int precision;
         double lo, hi, value;
         const char *text, *hint;
+        const char *unit = "°C";
     } cases[] = {
         {1, 0, 100, 42, 0, 0, 100, 42, "42", "Канал 300 ( 0 ... 100 [°C] )"},
         {10, 50, 200, 125, 1, 5, 20, 12.5, "12,5", "Канал 300 ( 5 ... 20 [°C] )"},
         {100, -500, 500, 0xFF9C, 2, -5, 5, -1, "-1,00", "Канал 300 ( -5 ... 5 [°C] )"},
         {1000, 0, 2500, 1234, 3, 0, 2.5, 1.234, "1,234", "Канал 300 ( 0 ... 2,5 [°C] )"},
         {0, 0, 10, 7, 0, 0, 10, 7, "7", "Канал 300 ( 0 ... 10 [°C] )"},
+        // Without a unit the range stands alone.
+        {1, 0, 100, 42, 0, 0, 100, 42, "42", "Канал 300 ( 0 ... 100 )", "-"},
+        {1, 0, 100, 42, 0, 0, 100, 42, "42", "Канал 300 ( 0 ... 100 )", ""},
     };
     for (const auto &c : cases) {
         TChenRec ch = channel("Уставка", 300, 0, c.scale, c.min, c.max);
-        ch.Unit = QStringLiteral("°C");
+        ch.Unit = QString::fromUtf8(c.unit);
         show(ch, c.raw);
         EXPECT_EQ(core.view().DisplayPrecision, c.precision) << double(c.scale);
         EXPECT_DOUBLE_EQ(core.view().IntMin, c.lo);

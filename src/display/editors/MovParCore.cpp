@@ -157,8 +157,10 @@ void MovParCore::open()
     w.PanelEnabled = c.Kind == QStringLiteral("Уставка") || c.Kind == QStringLiteral("уставка") || w.ServiceModeBox;
     w.KeypadVisible = w.PanelEnabled;
     w.Caption = w.PanelEnabled ? OperatorCaption() : kCannotChangeCaption;
+    // `unit` as the conversion gives it: empty for a channel without one ("-"), whose range then stands alone.
     w.LabHint = c.Description + QStringLiteral(" ( ") + formatGeneral(w.IntMin) + QStringLiteral(" ... ")
-                + formatGeneral(w.IntMax) + QStringLiteral(" [") + c.Unit + QStringLiteral("]") + QStringLiteral(" )");
+                + formatGeneral(w.IntMax) + (unit.isEmpty() ? QString() : QStringLiteral(" [") + unit + QStringLiteral("]"))
+                + QStringLiteral(" )");
     w.Properties = ChannelPropertyRows(c, true);
 
     w.Edit_F = cmdPrefix_ + CommandWordEnd(0);
