@@ -409,3 +409,69 @@ TEST(PlcSimArguments, BadArgumentsAreRefused)
         EXPECT_TRUE(p.readAllStandardError().startsWith("plcsim: "));
     }
 }
+
+// plcsim started for a site answers where that site's station link calls: the port (and address) of [PLC_NET] in
+// the site's PLCM.ini, as a user changed it there, and the file found whatever the case of its names.
+TEST(PlcSimSite, AnswersOnTheSitesOwnPort)
+{
+    const QByteArray plcm = readFile(sourcePath(QStringLiteral("site/System/INI/PLCM.ini")));
+    ASSERT_TRUE(plcm.contains("\nPort=5020")) << "the default site's station port";
+    for (const char *path : {"System/INI/PLCM.ini", "SYSTEM/ini/plcm.INI"}) {
+        SCOPED_TRACE(path);
+        QTemporaryDir site;
+        PlcSimProcess sim;
+        quint16 port = 0;
+        // The port is free when chosen; another process may take it before plcsim binds: then another one.
+        for (int attempt = 0; attempt < 5 && !sim.udp; ++attempt) {
+            QUdpSocket probe;
+            ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+            port = probe.localPort();
+            probe.close();
+            QByteArray changed = plcm;
+            changed.replace("\nPort=5020", "\nPort=" + QByteArray::number(port));
+            writeFile(site.filePath(QString::fromLatin1(path)), changed);
+            if (!sim.start({QStringLiteral("--site"), site.path(), QStringLiteral("--slaves"), QStringLiteral("1")}))
+                sim.stop();
+        }
+        ASSERT_EQ(sim.udp, port) << sim.error().toStdString();
+        UdpClient c(port);
+        EXPECT_EQ(c.exchange(rtu(bytes("0106000A04D2"))), rtu(bytes("0106000A04D2")));
+    }
+}
+
+TEST(PlcSimSite, ASiteItCannotServeIsRefused)
+{
+    const QByteArray plcm = readFile(sourcePath(QStringLiteral("site/System/INI/PLCM.ini")));
+    const struct {
+        const char *what;
+        QByteArray from, to; // the change to the default site's file
+        QStringList more;    // further arguments
+        const char *said;
+        bool written = true;
+    } cases[] = {
+        {"a serial link", "TYPECONNECT=3", "TYPECONNECT=0", {}, "TYPECONNECT=0"},
+        {"a TCP link (the remote-archive example's, to another workstation)", "TYPECONNECT=3", "TYPECONNECT=4", {},
+         "TYPECONNECT=4 is not the UDP link"},
+        {"no port", "\nPort=5020", "\nPort=", {}, "Port="},
+        {"an address that does not read", "UDPH_A=127", "UDPH_A=300", {}, "UDPH_A"},
+        {"an address of another machine", "UDPH_A=127", "UDPH_A=192", {}, "(192.0.0.1:5020)"},
+        {"a port given besides", {}, {}, {QStringLiteral("--udp"), QStringLiteral("0")}, "--site"},
+        {"no such site", {}, {}, {}, "no System/INI/PLCM.ini", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir site;
+        if (c.written) {
+            QByteArray changed = plcm;
+            if (!c.from.isEmpty())
+                changed.replace(c.from, c.to);
+            writeFile(site.filePath(QStringLiteral("System/INI/PLCM.ini")), changed);
+        }
+        OwnedProcess p;
+        p.start(PlcSimProcess::program(), QStringList{QStringLiteral("--site"), site.path()} + c.more);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), 2);
+        const QString said = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(said.startsWith(QStringLiteral("plcsim: ")) && said.contains(QString::fromUtf8(c.said))) << said.toStdString();
+    }
+}

@@ -2,6 +2,8 @@
 //
 //   plcsim [--bind ADDR] [--udp PORT] [--tcp PORT] [--pty] [--slaves 1,2] [--plant | --plant-file FILE]
 //          [--plant-period MS] [--fault "KIND [COUNT|*] [ARG]"]... [--control PORT] [--seed N]
+//   plcsim --site FOLDER [...]    answers where the site's UDP station link calls: the address and port of
+//                                 [PLC_NET] in FOLDER/System/INI/PLCM.ini, instead of --bind and --udp
 //
 // A plant file has one line per item ("#" starts a comment); the plant takes one step per plant period:
 //   drift SLAVE WORD MIN MAX STEP      the word wanders by up to STEP per step, within MIN..MAX
@@ -39,6 +41,7 @@
 //   clear | set SLAVE WORD VALUE | get SLAVE WORD | dump SLAVE FIRST COUNT | stats | plant on|off|tick [N] | quit
 #include "SimCore.h"
 #include "SimServer.h"
+#include "SiteLink.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -105,14 +108,28 @@ int main(int argc, char **argv)
                                         QStringLiteral("PORT"));
     const QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Seed of the plant's drift."),
                                      QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption siteOpt(QStringLiteral("site"),
+                                     QStringLiteral("Answer where the site's UDP station link calls ([PLC_NET] of PLCM.ini)."),
+                                     QStringLiteral("FOLDER"));
     p.addOptions({bindOpt, udpOpt, tcpOpt, ptyOpt, slavesOpt, plantOpt, plantFileOpt, periodOpt, faultOpt, controlOpt,
-                  seedOpt});
+                  seedOpt, siteOpt});
     p.process(app);
 
-    const QHostAddress bind(p.value(bindOpt));
+    QHostAddress bind(p.value(bindOpt));
+    QString udpPort = p.value(udpOpt), tcpPort = p.value(tcpOpt);
+    if (p.isSet(siteOpt)) {
+        if (p.isSet(bindOpt) || p.isSet(udpOpt) || p.isSet(tcpOpt))
+            return fail(QStringLiteral("--site names the address and port: give no --bind, --udp or --tcp with it"));
+        plcsim::SiteLink link;
+        QString error;
+        if (!plcsim::readSiteLink(p.value(siteOpt), &link, &error))
+            return fail(error);
+        bind = link.address;
+        udpPort = QString::number(link.port);
+    }
     if (bind.isNull())
         return fail(QStringLiteral("bad --bind address"));
-    if (!p.isSet(udpOpt) && !p.isSet(tcpOpt) && !p.isSet(ptyOpt))
+    if (udpPort.isNull() && tcpPort.isNull() && !p.isSet(ptyOpt))
         return fail(QStringLiteral("give at least one of --udp, --tcp, --pty"));
 
     plcsim::SimCore core(p.value(seedOpt).toUInt());
@@ -145,16 +162,18 @@ int main(int argc, char **argv)
 
     plcsim::SimServer server(core);
     QString error;
-    if (p.isSet(udpOpt)) {
+    if (!udpPort.isNull()) {
         quint16 port_;
-        if (!port(p.value(udpOpt), &port_) || !server.startUdp(bind, port_, &error))
-            return fail(error.isEmpty() ? QStringLiteral("bad --udp port") : error);
+        if (!port(udpPort, &port_) || !server.startUdp(bind, port_, &error))
+            return fail(error.isEmpty() ? QStringLiteral("bad --udp port")
+                                        : error + QStringLiteral(" (%1:%2)").arg(bind.toString(), udpPort));
         say(QStringLiteral("udp %1").arg(server.udpPort()));
     }
-    if (p.isSet(tcpOpt)) {
+    if (!tcpPort.isNull()) {
         quint16 port_;
-        if (!port(p.value(tcpOpt), &port_) || !server.startTcp(bind, port_, &error))
-            return fail(error.isEmpty() ? QStringLiteral("bad --tcp port") : error);
+        if (!port(tcpPort, &port_) || !server.startTcp(bind, port_, &error))
+            return fail(error.isEmpty() ? QStringLiteral("bad --tcp port")
+                                        : error + QStringLiteral(" (%1:%2)").arg(bind.toString(), tcpPort));
         say(QStringLiteral("tcp %1").arg(server.tcpPort()));
     }
     if (p.isSet(ptyOpt)) {
