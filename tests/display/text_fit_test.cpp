@@ -504,6 +504,17 @@ TEST_F(ProgramWindows, TheMonitorWindowAtItsStoredAndLeastSizes)
         EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), list->viewport()->width())
             << "column " << c << ", the longest word of a name: " << leastWrappedWidth(list, header, 0, &widest) << " px in "
             << widest.toStdString();
+
+    // The station's properties read whole beside their keys, the station's caption among them, without scrolling.
+    ViewTegForm->PageControl->setCurrentIndex(TViewTegForm::PageStructure);
+    settle();
+    const QTableWidget *station = ViewTegForm->Structure->ValueListNet;
+    ASSERT_FALSE(station->item(3, 1)->text().isEmpty()) << "the station's caption";
+    EXPECT_FALSE(station->horizontalScrollBar()->isVisible());
+    const QHeaderView *columns = station->horizontalHeader();
+    for (int c = 0; c < columns->count(); ++c)
+        EXPECT_LE(columns->sectionViewportPosition(c) + columns->sectionSize(c), station->viewport()->width())
+            << "column " << c << " of the station's properties";
     ViewTegForm->hide();
 }
 

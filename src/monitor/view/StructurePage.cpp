@@ -69,10 +69,12 @@ StructurePage::StructurePage(ViewTegCore &core, QWidget *parent) : QWidget(paren
     auto *split = new QSplitter(Qt::Horizontal);
     split->addWidget(buildNetSide());
     split->addWidget(buildProjectSide());
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 3);
-    // The station side as wide as its property grid's keys and values need at the window's stored width.
-    split->setSizes({400, 560});
+    // The project side as wide as its rows of keys need, the station side the rest: at the window's stored width
+    // as wide as its property grid's keys and values (a station's caption) need, and back to that width whenever
+    // the window returns to it.
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    split->setSizes({440, 390});
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(2, 2, 2, 2);
     Label_MessPro2 = makeNamed<QLabel>("Label_MessPro2", QStringLiteral("Структура не загружена !"));
@@ -122,13 +124,17 @@ QWidget *StructurePage::buildProjectSide()
     ChekPointName = makeNamed<QCheckBox>("ChekPointName", QStringLiteral("Пропускать коментарий после ' ; '"));
     SpinLevelTree = makeNamed<QSpinBox>("SpinLevelTree");
     SpinLevelTree->setRange(ViewTegCore::kMinLevel, ViewTegCore::kMaxLevel);
-    // Two rows: the long captions of the name options would not leave the tree its room in one.
-    for (QWidget *c : std::initializer_list<QWidget *>{OpenProjectExe, ChekTypeIcons, SpinLevelTree})
-        bar->addWidget(c);
+    // Three rows: side by side, the long captions of the icon and name options would not leave the station side
+    // the room its property grid needs.
+    bar->addWidget(OpenProjectExe);
+    bar->addWidget(ChekPointName);
     bar->addStretch();
+    auto *icons = new QHBoxLayout;
+    icons->addWidget(ChekTypeIcons);
+    icons->addWidget(SpinLevelTree);
+    icons->addStretch();
     auto *names = new QHBoxLayout;
     names->addWidget(ChekFullName);
-    names->addWidget(ChekPointName);
     names->addStretch();
     auto *nameBar = new QHBoxLayout;
     LevelTreeUp = makeNamed<QPushButton>("LevelTreeUp", QStringLiteral("<"));
@@ -137,6 +143,8 @@ QWidget *StructurePage::buildProjectSide()
     LevelTreeDn->setFixedWidth(28);
     LabFullNode = makeNamed<QLabel>("LabFullNode");
     LabFullNode->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long name wraps rather than widening the project side over the station's properties.
+    LabFullNode->setWordWrap(true);
     nameBar->addWidget(LevelTreeUp);
     nameBar->addWidget(LabFullNode, 1);
     nameBar->addWidget(LevelTreeDn);
@@ -148,6 +156,7 @@ QWidget *StructurePage::buildProjectSide()
     lower->addWidget(ValueListChenal, 3);
     lower->addWidget(buildChannelPanel(), 2);
     v->addLayout(bar);
+    v->addLayout(icons);
     v->addLayout(names);
     v->addLayout(nameBar);
     TreePair = MakePanePair("SpBut_DopTree", "SpBut_DopTreeClick", "SpBut_NoDopTree", "SpBut_NoDopTreeClick",
