@@ -39,25 +39,15 @@ using namespace scada::test;
 
 namespace {
 
-class FileDialogs : public GlobalsFixture {
+class FileDialogs : public InstalledProgramWindows {
 protected:
-    void SetUp() override
+    // An object list that the monitor loads at its start, so that the object keys have a row to work on.
+    void prepareSite() override
     {
-        GlobalsFixture::SetUp();
-        ASSERT_TRUE(site.ok()) << site.error().toStdString();
-        ASSERT_TRUE(LoadTagTables(nullptr));
-        site.useFreePorts();
-        // An object list that the monitor loads at its start, so that the object keys have a row to work on.
         ASSERT_TRUE(QDir().mkpath(site.path(QStringLiteral("System/Objects"))));
         writeFile(site.path(QStringLiteral("System/Objects/ObjListSystem.ols")),
                   "[RootList]\r\n  ItemsCount=1\r\n[Item_0]\r\n   Type=P\r\n   Capt=P1\r\n   Hint=h\r\n   Index=P1\r\n"
                   "   Image=0\r\n");
-        ASSERT_NO_FATAL_FAILURE(startProgramWindows(windows, site.folder()));
-    }
-    void TearDown() override
-    {
-        windows.reset();
-        GlobalsFixture::TearDown();
     }
 
     // Rows in every list whose export asks for a file only when it has some.
@@ -85,10 +75,8 @@ protected:
         b->click();
     }
 
-    InstalledSite site;
     ScriptedPromptsScope prompts;
     RussianLocale ru;
-    std::unique_ptr<AppWindows> windows;
 };
 
 QStringList dialogEntries(std::initializer_list<const char *> texts)

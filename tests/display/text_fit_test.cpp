@@ -334,21 +334,12 @@ private:
     }
 };
 
-class ProgramWindows : public GlobalsFixture {
+class ProgramWindows : public InstalledProgramWindows {
 protected:
     void SetUp() override
     {
-        GlobalsFixture::SetUp();
-        ASSERT_TRUE(site.ok()) << site.error().toStdString();
-        ASSERT_TRUE(LoadTagTables(nullptr));
-        site.useFreePorts();
-        ASSERT_NO_FATAL_FAILURE(scada::test::startProgramWindows(windows, site.folder()));
+        ASSERT_NO_FATAL_FAILURE(InstalledProgramWindows::SetUp());
         fillBusy();
-    }
-    void TearDown() override
-    {
-        windows.reset();
-        GlobalsFixture::TearDown();
     }
 
     // Every alarm of the site active, every channel of the project in the user list and the first of them chosen
@@ -445,10 +436,8 @@ protected:
         return out;
     }
 
-    InstalledSite site;
     ScriptedPromptsScope prompts;
     RussianLocale ru;
-    std::unique_ptr<AppWindows> windows;
 };
 
 // The main window as the program builds it, at 1920 x 1080, on every page: the report page with every alarm of
