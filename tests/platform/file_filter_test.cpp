@@ -59,7 +59,7 @@ TEST(FileFilter, TheDialogNamesTheTypesOfItsFilesInRussian)
 {
     QTemporaryDir dir;
     for (const char *name : {"plot.pdf", "OLD.PDF", "README", "trend.dat"})
-        writeFile(dir.filePath(QString::fromLatin1(name)), "x");
+        scada::test::writeFile(dir.filePath(QString::fromLatin1(name)), "x");
     const auto dialog = QtPrompts::fileDialog(QStringLiteral(" Сохранение в файл PDF "), dir.path(),
                                               QStringLiteral("Файл PDF (*.pdf);;Все файлы (*)"), true);
     const QAbstractFileIconProvider *types = dialog->iconProvider();
