@@ -111,7 +111,7 @@ protected:
     {
         QTcpSocket c;
         c.connectToHost(QStringLiteral("127.0.0.1"), quint16(serverPort));
-        return QTest::qWaitFor([&] { return c.canReadLine(); }, 5000)
+        return QTest::qWaitFor([&] { return c.canReadLine(); }, scada::test::kHangMs)
                && QString::fromUtf8(c.readLine()).contains(QStringLiteral("TCP"));
     }
 };
@@ -174,7 +174,8 @@ TEST_F(AppWindowsTest, LeftoversOfInterruptedWritesAreRemovedWhileTheProgramStar
     windows.create();
     const QStringList &pane = windows.plcForm().core().MemoMessage().lines();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return pane.filter(QStringLiteral("Удален файл незавершенной записи: ")).size() == 2; }, 10000))
+        [&] { return pane.filter(QStringLiteral("Удален файл незавершенной записи: ")).size() == 2; },
+        scada::test::kHangMs))
         << pane.join(QLatin1Char('\n')).toStdString();
     for (const QString &f : leftovers) {
         EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
@@ -196,7 +197,7 @@ TEST_F(AppWindowsTest, AConfigurationErrorShowsItsBoxThenTheExitQuestion)
     TMonitor &m = windows.monitor();
     const Sequencer &s = m.sequencer();
     // The condition is looked at only between ticks: a tick returns once its boxes are answered.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m.TimerStart.isActive(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m.TimerStart.isActive(); }, scada::test::kHangMs));
     // The configuration error, then the exit question it leads to (answered No, the default).
     EXPECT_EQ(op.read, (QStringList{QStringLiteral("Значение дампа в списке PLC превышает 4"),
                                     QStringLiteral("    Выйти из программы ?    ")}));
@@ -252,10 +253,11 @@ TEST_F(AppWindowsTest, EveryWindowIsMadeOnceInTheFixedOrderAndShownByTheWindowTh
 // exception line of the PLC manager's message pane.
 TEST_F(AppWindowsTest, AnAlarmMailGivenUpIsReportedOnTheLogPaneAndTheExceptionLine)
 {
+    const scada::test::ReservedPort nobody; // bound, never listening: every connection to it is refused
     scada::test::writeFile(site.path(QStringLiteral("System/INI/Mail.ini")),
                            QStringLiteral("[Smtp]\r\nServerName=127.0.0.1\r\nServerPort=%1\r\nSecurity=0\r\n"
                                           "[Email]\r\nToEmail=op@site.test\r\nPersonalEmail=scada@site.test\r\n")
-                               .arg(InstalledSite::freePort())
+                               .arg(nobody.port())
                                .toLatin1());
     AppWindows windows(site.folder());
     windows.create();
@@ -264,7 +266,8 @@ TEST_F(AppWindowsTest, AnAlarmMailGivenUpIsReportedOnTheLogPaneAndTheExceptionLi
     EXPECT_EQ(mail.fields().cbxSecurity, kSecurityPlain);
     mail.newAlarmMessage({QStringLiteral("Авария насоса")}); // nothing listens: each attempt fails at once
     const QString said = QStringLiteral("Письмо об аварии не отправлено после 4 попыток");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ViewTegForm->Memo_Log->toPlainText().contains(said); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ViewTegForm->Memo_Log->toPlainText().contains(said); },
+                                scada::test::kHangMs));
     const QStringList lines = windows.plcForm().core().MemoMessage().lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) {
         return l.contains(QStringLiteral("EMailError")) && l.contains(said);
