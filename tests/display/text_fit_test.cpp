@@ -504,6 +504,19 @@ TEST_F(ProgramWindows, TheMonitorWindowAtItsStoredAndLeastSizes)
     for (int c = 0; c < columns->count(); ++c)
         EXPECT_LE(columns->sectionViewportPosition(c) + columns->sectionSize(c), station->viewport()->width())
             << "column " << c << " of the station's properties";
+
+    // The channel's properties read beside their keys without scrolling, all but its comment (as long as a
+    // channel's name may be, shown whole beside the channel's picture).
+    const QTableWidget *channel = ViewTegForm->Structure->ValueListChenal;
+    const QFontMetrics cellFont(channel->font());
+    const int valuesFrom = channel->horizontalHeader()->sectionSize(0);
+    for (int r = 0; r < channel->rowCount(); ++r) {
+        if (r == 2 || !channel->item(r, 1))
+            continue;
+        const QString value = channel->item(r, 1)->text();
+        EXPECT_LE(valuesFrom + cellFont.horizontalAdvance(value) + 8, channel->viewport()->width())
+            << channel->item(r, 0)->text().toStdString() << ": " << value.toStdString();
+    }
     ViewTegForm->hide();
 }
 

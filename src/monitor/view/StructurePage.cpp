@@ -152,9 +152,11 @@ QWidget *StructurePage::buildProjectSide()
     TreeViewProject->setIconSize(QSize(20, 20));
     TreeViewProject->setDragEnabled(true);
     ValueListChenal = propertyGrid("ValueListChenal", ViewTegCore::ValueListChenalLabels());
-    auto *lower = new QHBoxLayout;
-    lower->addWidget(ValueListChenal, 3);
-    lower->addWidget(buildChannelPanel(), 2);
+    // The channel's picture, value and address above its properties, so that the property grid has the side's
+    // whole width for its values.
+    auto *lower = new QVBoxLayout;
+    lower->addWidget(buildChannelPanel());
+    lower->addWidget(ValueListChenal, 1);
     v->addLayout(bar);
     v->addLayout(icons);
     v->addLayout(names);
@@ -185,13 +187,15 @@ QWidget *StructurePage::buildChannelPanel()
     big.setPointSize(big.pointSize() + 4);
     big.setBold(true);
     Edit_DatCh->setFont(big);
+    v->setContentsMargins(0, 0, 0, 0);
     auto *top = new QHBoxLayout;
     top->addWidget(ImageChen);
     top->addWidget(Label_CaptionCh, 1);
+    auto *fields = new QHBoxLayout;
+    fields->addWidget(Edit_DatCh, 1);
+    fields->addWidget(Edit_AddrCh, 1);
     v->addLayout(top);
-    v->addWidget(Edit_DatCh);
-    v->addWidget(Edit_AddrCh);
-    v->addStretch();
+    v->addLayout(fields);
     return panel;
 }
 
