@@ -7,6 +7,7 @@
 #include "plc/link/LinkPump.h"
 #include "plc/link/ModemCore.h"
 #include "platform/Clock.h"
+#include "support/InstalledSite.h"
 #include "support/TestSupport.h"
 #include "tags/ListComand.h"
 #include "tags/StationTable.h"
@@ -16,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QTest>
-#include <QTcpServer>
 #include <QTimer>
 
 using namespace scada;
@@ -159,7 +159,9 @@ protected:
             EXPECT_EQ(order[i], i);
     }
 
-    // A fault makes exchanges fail; the station shows `status` for a while, and polling goes on.
+    // A fault makes exchanges fail; the station shows `status` for a while, and polling goes on. A fault armed for
+    // every reply ("*") stays until the status has shown: a bad reply is judged only when it comes in time, and one
+    // that a busy machine takes past the time-out is discarded as late, so the first may well show a time-out only.
     void recoversFrom(const char *fault, const QString &status)
     {
         statuses[0].clear();
@@ -170,6 +172,7 @@ protected:
         if (!status.isEmpty()) {
             ASSERT_TRUE(waitForSim([&] { return statuses[0].contains(status) || statuses[1].contains(status); }));
         }
+        ASSERT_EQ(sim.command(QStringLiteral("clear")), QStringLiteral("ok"));
         const int value = ImageWord(0, 0) + 1;
         EXPECT_EQ(sim.command(QStringLiteral("set 1 0 %1").arg(value)), QStringLiteral("ok"));
         ASSERT_TRUE(waitForSim([&] { return ImageWord(0, 0) == value; }));
@@ -210,7 +213,7 @@ TEST_F(LinkOverPlcSim, RtuOverUdp)
     ASSERT_NO_FATAL_FAILURE(sixtyWrites("0106")); // slave 01, function 06
 
     ASSERT_NO_FATAL_FAILURE(recoversFrom("fault drop", QStringLiteral("TimeOut")));
-    ASSERT_NO_FATAL_FAILURE(recoversFrom("fault badsum", QStringLiteral("Данные с ошибкой")));
+    ASSERT_NO_FATAL_FAILURE(recoversFrom("fault badsum *", QStringLiteral("Данные с ошибкой")));
     // A reply later than the time-out (500 ms) reaches the engine while it waits for another request's reply. Well
     // later, since the time-out counts engine ticks, which a busy machine stretches; it is discarded, and the next
     // request leaves only after it.
@@ -229,17 +232,17 @@ TEST_F(LinkOverPlcSim, RtuOverUdp)
 
 TEST_F(LinkOverPlcSim, AsciiOverTcpComesBackAfterARestart)
 {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const QString port = QString::number(probe.serverPort());
-    probe.close();
+    // plcsim comes back on the same port: kept from every other socket meanwhile, plcsim's listener reusing it.
+    const ReservedPort reserved;
+    ASSERT_NE(reserved.port(), 0);
+    const QString port = QString::number(reserved.port());
     startSim({QStringLiteral("--tcp"), port, QStringLiteral("--slaves"), QStringLiteral("1,2")});
     ASSERT_NO_FATAL_FAILURE(connectSockets(LinkType::Tcp, sim.tcp));
     run("ModbusASCII.prt");
     ASSERT_NO_FATAL_FAILURE(polls());
     EXPECT_TRUE(engine.view().CheckBoxASCII);
     ASSERT_NO_FATAL_FAILURE(writes());
-    ASSERT_NO_FATAL_FAILURE(recoversFrom("fault badsum", QStringLiteral("Данные с ошибкой")));
+    ASSERT_NO_FATAL_FAILURE(recoversFrom("fault badsum *", QStringLiteral("Данные с ошибкой")));
     ASSERT_NO_FATAL_FAILURE(recoversFrom("fault drop", QStringLiteral("TimeOut")));
 
     // plcsim restarts on the same port: the link drops, and one reconnection tick brings it back.
@@ -268,7 +271,7 @@ TEST_F(LinkOverPlcSim, AsciiOverASerialLine)
     ASSERT_TRUE(waitForSim([&] { return pump.linkUp(); }));
     ASSERT_NO_FATAL_FAILURE(polls());
     ASSERT_NO_FATAL_FAILURE(writes());
-    ASSERT_NO_FATAL_FAILURE(recoversFrom("fault badsum", QStringLiteral("Данные с ошибкой")));
+    ASSERT_NO_FATAL_FAILURE(recoversFrom("fault badsum *", QStringLiteral("Данные с ошибкой")));
 }
 
 // Late replies over RTU carry no transaction id, and two blocks of equal length have replies of equal length: a

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the link tests: a pseudo-terminal standing for the serial line, loopback peers, waiting on events.
 #include "plc/link/ConnectCore.h"
+#include "support/TestSupport.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,14 +14,14 @@
 
 namespace scada::test {
 
-inline constexpr int kLinkWaitMs = 5000;
+inline constexpr int kLinkWaitMs = kHangMs;
 
-// Runs the event loop until `pred` holds or a generous time is up: the simulator at the far end of the link may be
-// slow while the machine is busy with other tests.
+// Runs the event loop until `pred` holds or the bound against a hang is up: the simulator at the far end of the link
+// may be slow while the machine is busy with other tests.
 template <typename P>
 bool waitForSim(P pred)
 {
-    return QTest::qWaitFor(pred, 20000);
+    return QTest::qWaitFor(pred, kHangMs);
 }
 
 // The channel's serial line on `port`, its other settings as they are.
