@@ -37,7 +37,7 @@ TEST(StopSignals, TermAndIntArriveOnTheGuiThread)
         });
         EXPECT_FALSE(stop.requested());
         ASSERT_EQ(::raise(sig), 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return got > 0; }, 5000)) << sig;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return got > 0; }, scada::test::kHangMs)) << sig;
         EXPECT_EQ(got, 1);
         EXPECT_TRUE(stop.requested());
         EXPECT_EQ(thread, QThread::currentThreadId());

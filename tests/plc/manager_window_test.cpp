@@ -16,6 +16,7 @@
 #include "plc/manager/PLC_Form.h"
 #include "plc/manager/ValueDump.h"
 #include "plc/modbus/MdbForm.h"
+#include "support/InstalledSite.h"
 #include "support/TestSupport.h"
 #include "tools/plcsim_process.h"
 #include "tags/Address_Unit.h"
@@ -38,7 +39,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -323,10 +323,9 @@ TEST_F(WindowTest, SequencerCallsAndStatusLamps)
 // the file's address, port, switch and client list, and the server's state once started.
 TEST_F(WindowTest, ServerPageShowsTheSettingsReadAtStartUp)
 {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const QString port = QString::number(probe.serverPort());
-    probe.close();
+    const test::ReservedPort reserved; // kept from every other socket; the server reuses it
+    ASSERT_NE(reserved.port(), 0);
+    const QString port = QString::number(reserved.port());
     setIni(QStringLiteral("System/INI/PLCM.ini"), QStringLiteral("TCP_SERVER"), QStringLiteral("PORT"), port);
     create();
     QWidget *page = form->findChild<QWidget *>(QStringLiteral("TabServer"));

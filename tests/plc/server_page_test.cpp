@@ -5,6 +5,7 @@
 #include "plc/server/ServerLists.h"
 #include "plc/server/ServerLog.h"
 #include "plc/server/Translator.h"
+#include "support/InstalledSite.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -15,7 +16,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTest>
 
 using namespace scada;
@@ -48,10 +48,9 @@ TEST_F(ServerPageTest, ControlsDriveTheServer)
     clientList->item(0)->setCheckState(Qt::Checked);
     EXPECT_EQ(clients.admittedCount("monitor1"), 1);
 
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const QString port = QString::number(probe.serverPort());
-    probe.close();
+    const test::ReservedPort reserved; // kept from every other socket; the server reuses it
+    ASSERT_NE(reserved.port(), 0);
+    const QString port = QString::number(reserved.port());
     auto *portEdit = control<QLineEdit>("ServerPort");
     portEdit->selectAll();
     QTest::keyClicks(portEdit, port);

@@ -25,7 +25,7 @@ public:
         proc_.setProgram(executable);
         proc_.setArguments(args);
         proc_.start();
-        if (!proc_.waitForStarted(10000))
+        if (!proc_.waitForStarted(kHangMs))
             return false;
         for (;;) {
             const QString line = readLine();
@@ -83,7 +83,7 @@ private:
     QString readLine()
     {
         while (!proc_.canReadLine()) {
-            if (!proc_.waitForReadyRead(10000))
+            if (!proc_.waitForReadyRead(kHangMs))
                 return {};
         }
         return QString::fromUtf8(proc_.readLine()).trimmed();
