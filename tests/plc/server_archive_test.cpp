@@ -392,37 +392,43 @@ TEST_F(ArcQueryTest, ExtentDisplayShowsFirstAndLastSnapshot)
     clients.setEntries({{QStringLiteral("MONITOR1"), true}});
     log.setEnabled(true);
     ArcExtentDisplay d(translator);
-    d.But_Info_ARCClick(0, QStringLiteral("0_N1"));
-    EXPECT_FALSE(d.But_Info_ARC_enabled);
-    EXPECT_EQ(d.Label_Info_ARC, QStringLiteral("Состояние архива данных для 0_N1"));
+    d.askExtent(0, QStringLiteral("0_N1"));
+    EXPECT_FALSE(d.view().But_Info_ARC);
+    EXPECT_EQ(d.view().Label_Info_ARC, QStringLiteral("Состояние архива данных для 0_N1"));
     EXPECT_EQ(runDisplay(d), 11);
     EXPECT_TRUE(log.lines().contains(QStringLiteral("MONITOR1.ArcLeng  0")));
-    EXPECT_EQ(d.Label_StartArc, QStringLiteral("2024г. Март 07 - 23:50:00"));
-    EXPECT_EQ(d.Label_EndArc, QStringLiteral("2024г. Март 08 - 00:00:30"));
-    EXPECT_EQ(d.Edit_Info_ARC, "240308, 000030");
-    EXPECT_EQ(d.plotPoints.size(), 2);
-    EXPECT_TRUE(d.But_Info_ARC_enabled);
-    EXPECT_FALSE(d.Progress_Info_ARC_visible);
+    EXPECT_EQ(d.view().Label_StartArc, QStringLiteral("2024г. Март 07 - 23:50:00"));
+    EXPECT_EQ(d.view().Label_EndArc, QStringLiteral("2024г. Март 08 - 00:00:30"));
+    EXPECT_EQ(d.view().Edit_Info_ARC, "240308, 000030");
+    EXPECT_EQ(d.view().plotPoints.size(), 2);
+    EXPECT_TRUE(d.view().But_Info_ARC);
+    EXPECT_FALSE(d.view().Progress_Info_ARC_visible);
 
-    d.But_Info_ARCClick(1, QStringLiteral("1_N2"));
+    d.askExtent(1, QStringLiteral("1_N2"));
     runDisplay(d);
-    EXPECT_EQ(d.Label_StartArc, QStringLiteral("Архив не найден"));
-    EXPECT_EQ(d.Label_EndArc, QStringLiteral("nil"));
+    EXPECT_EQ(d.view().Label_StartArc, QStringLiteral("Архив не найден"));
+    EXPECT_EQ(d.view().Label_EndArc, QStringLiteral("nil"));
 }
 
 TEST_F(ArcQueryTest, ExtentDisplayGivesUpWhenItsClientIsNotAdmitted)
 {
+    test::RussianLocale locale;
     twoBlocksAcrossMidnight();
+    const QString before = QStringLiteral("2024г. Март 07 - 23:50:00");
     for (const QList<ClientEntry> &list : {QList<ClientEntry>{{QStringLiteral("MONITOR1"), false}}, QList<ClientEntry>{}}) {
-        clients.setEntries(list);
+        // An extent shown before stays shown.
+        clients.setEntries({{QStringLiteral("MONITOR1"), true}});
         ArcExtentDisplay d(translator);
-        d.Label_StartArc = QStringLiteral("before");
-        d.But_Info_ARCClick(0, QStringLiteral("0_N1"));
+        d.askExtent(0, QStringLiteral("0_N1"));
+        runDisplay(d);
+        ASSERT_EQ(d.view().Label_StartArc, before);
+        clients.setEntries(list);
+        d.askExtent(0, QStringLiteral("0_N1"));
         EXPECT_EQ(runDisplay(d), 13); // two ticks to ask, then more than ten waits
-        EXPECT_EQ(d.Edit_Info_ARC, "NOCOMAND");
-        EXPECT_EQ(d.Label_StartArc, QStringLiteral("before"));
-        EXPECT_TRUE(d.But_Info_ARC_enabled);
-        EXPECT_FALSE(d.Progress_Info_ARC_visible);
+        EXPECT_EQ(d.view().Edit_Info_ARC, "NOCOMAND");
+        EXPECT_EQ(d.view().Label_StartArc, before);
+        EXPECT_TRUE(d.view().But_Info_ARC);
+        EXPECT_FALSE(d.view().Progress_Info_ARC_visible);
     }
 }
 

@@ -3,6 +3,7 @@
 // its pages are "Настройки", "PLC Syn", "PLC Net", "Протокол", " Dump", "TCP сервер", "ARC" and "Log".
 #include "plc/manager/PlcControl.h"
 #include "plc/manager/PlcManager.h"
+#include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/HandedWindow.h"
 
 #include <QPointer>
@@ -214,6 +215,7 @@ private:
     QLineEdit *Edit_Info_ARC = nullptr;
     QProgressBar *Progress_Info_ARC = nullptr;
     scada::PlotWidget *Plot_Time = nullptr;
+    scada::ShownView<scada::ArcExtentView> arcShown_;
     // Protocol page: the exchange plot and step time.
     scada::PlotWidget *Plot = nullptr;
     QLabel *IndTimeStep = nullptr;

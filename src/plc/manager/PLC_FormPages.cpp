@@ -334,29 +334,41 @@ QWidget *TPLC_Form::buildArcPage()
     v->addWidget(info, 1);
     onKey(But_Info_ARC, [this] {
         const auto *box = archivePage_->findChild<QComboBox *>(QStringLiteral("ComBoxPLC_Dat_ARC"));
-        core_.But_Info_ARCClick(box ? box->currentIndex() : 0, box ? box->currentText() : QString());
+        core_.askArcExtent(box ? box->currentIndex() : 0, box ? box->currentText() : QString());
     });
     return page;
 }
 
 void TPLC_Form::showArcInfo()
 {
-    const ArcExtentDisplay &d = core_.arcExtent();
-    Label_Info_ARC->setText(d.Label_Info_ARC);
-    Label_StartArc->setText(d.Label_StartArc);
-    Label_EndArc->setText(d.Label_EndArc);
-    Edit_Info_ARC->setText(fromCp1251(d.Edit_Info_ARC));
-    But_Info_ARC->setEnabled(d.But_Info_ARC_enabled);
-    Progress_Info_ARC->setVisible(d.Progress_Info_ARC_visible);
-    Progress_Info_ARC->setValue(std::clamp(d.Progress_Info_ARC, 0, Progress_Info_ARC->maximum()));
-    PlotChannel &ch = Plot_Time->model().channel(0);
-    if (ch.count() != d.plotPoints.size() || !d.timerOn()) {
+    const ArcExtentView &v = core_.arcExtent().view();
+    if (!arcShown_.stale(v))
+        return;
+    auto changed = [&](auto part) { return arcShown_.changed(v, part); };
+    using V = ArcExtentView;
+    if (changed(&V::Label_Info_ARC))
+        Label_Info_ARC->setText(v.Label_Info_ARC);
+    if (changed(&V::Label_StartArc))
+        Label_StartArc->setText(v.Label_StartArc);
+    if (changed(&V::Label_EndArc))
+        Label_EndArc->setText(v.Label_EndArc);
+    if (changed(&V::Edit_Info_ARC))
+        Edit_Info_ARC->setText(fromCp1251(v.Edit_Info_ARC));
+    if (changed(&V::But_Info_ARC))
+        But_Info_ARC->setEnabled(v.But_Info_ARC);
+    if (changed(&V::Progress_Info_ARC_visible))
+        Progress_Info_ARC->setVisible(v.Progress_Info_ARC_visible);
+    if (changed(&V::Progress_Info_ARC))
+        Progress_Info_ARC->setValue(std::clamp(v.Progress_Info_ARC, 0, Progress_Info_ARC->maximum()));
+    if (changed(&V::plotPoints)) {
+        PlotChannel &ch = Plot_Time->model().channel(0);
         Plot_Time->beginUpdate();
         ch.clear();
-        for (const QDateTime &t : d.plotPoints)
+        for (const QDateTime &t : v.plotPoints)
             ch.addXY(toOleDate(t), 0);
         Plot_Time->endUpdate();
     }
+    arcShown_.remember(v);
 }
 
 void TPLC_Form::attachModbus(TMdbForm *form)

@@ -256,9 +256,9 @@ ExchangePlotPoint PlcManager::tickPlot()
     return p;
 }
 
-void PlcManager::But_Info_ARCClick(int station, const QString &stationText)
+void PlcManager::askArcExtent(int station, const QString &stationText)
 {
-    arcExtent_.But_Info_ARCClick(station, stationText);
+    arcExtent_.askExtent(station, stationText);
     infoArcTimer_.start();
     emit arcInfoTicked();
 }

@@ -182,8 +182,9 @@ public:
     AccessSession &access() { return access_; }
     // The archive extent display of the "ARC" page.
     const ArcExtentDisplay &arcExtent() const { return arcExtent_; }
-    // But_Info_ARCClick: starts the display's timer (Timer_Info_ARC, 100 ms) until it has its answer.
-    void But_Info_ARCClick(int station, const QString &stationText);
+    // `But_Info_ARC`: asks for a station's archive extent and runs the display's timer (Timer_Info_ARC, 100 ms)
+    // until it has its answer.
+    void askArcExtent(int station, const QString &stationText);
     void tickInfoArc();
     DataArchive &datArchive() { return datArchive_; }
     EventArchive &evArchive() { return evArchive_; }

@@ -17,15 +17,15 @@ const QDateTime kArchiveEpoch(QDate(2000, 1, 1), QTime(0, 0, 0));
 
 } // namespace
 
-void ArcExtentDisplay::But_Info_ARCClick(int station, const QString &stationText)
+void ArcExtentDisplay::askExtent(int station, const QString &stationText)
 {
     SetCurrent("PLC_Form", "But_Info_ARCClick");
     station_ = station;
     step_ = 0;
     waits_ = 0;
     timerOn_ = true;
-    But_Info_ARC_enabled = false;
-    Label_Info_ARC = QStringLiteral("Состояние архива данных для ") + stationText;
+    view_.But_Info_ARC = false;
+    view_.Label_Info_ARC = QStringLiteral("Состояние архива данных для ") + stationText;
 }
 
 void ArcExtentDisplay::tickInfoArc()
@@ -37,14 +37,14 @@ void ArcExtentDisplay::tickInfoArc()
     bool ended = false;
     switch (step_) {
     case 0:
-        Progress_Info_ARC_visible = true;
+        view_.Progress_Info_ARC_visible = true;
         break;
     case 1: {
-        Edit_Info_ARC.clear();
+        view_.Edit_Info_ARC.clear();
         // Named as the first client of the list: answered only while that entry is ticked.
         const QByteArray request =
             toCp1251(translator_.clients().firstName()) + ".ArcLeng  " + QByteArray::number(station_);
-        Edit_Info_ARC = translator_.translate(request);
+        view_.Edit_Info_ARC = translator_.translate(request);
         break;
     }
     case 2:
@@ -66,18 +66,18 @@ void ArcExtentDisplay::tickInfoArc()
             ended = true;
         }
     }
-    Progress_Info_ARC = step_;
+    view_.Progress_Info_ARC = step_;
     timerOn_ = !ended;
 }
 
 void ArcExtentDisplay::readExtent()
 {
-    const qsizetype at = Edit_Info_ARC.indexOf("ARLG_");
+    const qsizetype at = view_.Edit_Info_ARC.indexOf("ARLG_");
     if (at < 0) {
         ++waits_;
         return;
     }
-    const QByteArray text = Edit_Info_ARC.mid(at + 5);
+    const QByteArray text = view_.Edit_Info_ARC.mid(at + 5);
     int pos = 1;
     QByteArray tokens[6];
     for (QByteArray &t : tokens) {
@@ -88,25 +88,25 @@ void ArcExtentDisplay::readExtent()
     const QDateTime last = FileNameArcToTimePoint(QString::fromLatin1(tokens[4]), QString::fromLatin1(tokens[5]));
     const bool found = first.isValid() && first > kArchiveEpoch;
     if (found) {
-        Label_StartArc = formatMonthDateTime(first);
-        Label_EndArc = last.isValid() ? formatMonthDateTime(last) : QStringLiteral("nil");
+        view_.Label_StartArc = formatMonthDateTime(first);
+        view_.Label_EndArc = last.isValid() ? formatMonthDateTime(last) : QStringLiteral("nil");
     } else {
-        Label_StartArc = QStringLiteral("Архив не найден");
-        Label_EndArc = QStringLiteral("nil");
+        view_.Label_StartArc = QStringLiteral("Архив не найден");
+        view_.Label_EndArc = QStringLiteral("nil");
     }
-    plotPoints.clear();
+    view_.plotPoints.clear();
     if (first.isValid())
-        plotPoints.append(first);
+        view_.plotPoints.append(first);
     if (last.isValid())
-        plotPoints.append(last);
+        view_.plotPoints.append(last);
     if (found)
-        Edit_Info_ARC = tokens[4] + ", " + tokens[5];
+        view_.Edit_Info_ARC = tokens[4] + ", " + tokens[5];
 }
 
 void ArcExtentDisplay::finish()
 {
-    But_Info_ARC_enabled = true;
-    Progress_Info_ARC_visible = false;
+    view_.But_Info_ARC = true;
+    view_.Progress_Info_ARC_visible = false;
 }
 
 } // namespace scada
