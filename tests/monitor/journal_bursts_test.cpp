@@ -231,7 +231,7 @@ TEST_F(JournalBurstTest, ModbusWritesEachHaveTheirRow)
     entry("Cmd_3", "[0]420.02", "22");
     ASSERT_TRUE(SaveListViewLVF(map, dir.filePath(QStringLiteral("TubPNU.sdb"))));
     MdbService service;
-    service.ListenAddress = QStringLiteral("127.0.0.1");
+    service.setListenAddress(QStringLiteral("127.0.0.1"));
     MdbSettings s;
     s.ConnectEnable = true;
     s.CheckWrieReg = true;

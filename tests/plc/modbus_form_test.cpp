@@ -72,7 +72,7 @@ protected:
         map.add(formMapRow("none", "-", "4", "W"));
         ASSERT_TRUE(SaveListViewLVF(map, dir.filePath("TubPNU.sdb")));
         form = std::make_unique<TMdbForm>();
-        form->service().ListenAddress = QStringLiteral("127.0.0.1");
+        form->service().setListenAddress(QStringLiteral("127.0.0.1"));
     }
     void TearDown() override
     {
@@ -192,7 +192,7 @@ TEST_F(MdbFormTest, StartLineNamesWhatIsReallyListenedOn)
         s.Port = c.portText;
         s.Ip = QString::fromLatin1(c.ipSetting);
         service.applySettings(s);
-        service.ListenAddress = QString::fromLatin1(c.listen);
+        service.setListenAddress(QString::fromLatin1(c.listen));
         QStringList lines;
         QObject::connect(&service, &MdbService::logLine, [&](const QString &l) { lines << l; });
         ASSERT_TRUE(service.startServer()) << lines.join('\n').toStdString();
@@ -305,13 +305,13 @@ TEST_F(MdbFormTest, ConnectionsCountTheClientsConnectedNow)
 TEST_F(MdbFormTest, RestartTakesTwoTicks)
 {
     startOnFreePort();
-    form->service().StopPending = true;
-    form->service().StartPending = true;
+    form->service().requestStop();
+    form->service().requestStart();
     form->tickStatus();
     EXPECT_FALSE(form->service().isActive());
     form->tickStatus();
     EXPECT_TRUE(form->service().isActive());
-    EXPECT_EQ(form->service().ConnCount, 0);
+    EXPECT_EQ(form->service().connCount(), 0);
 }
 
 TEST_F(MdbFormTest, BadPortRefusesToStart)

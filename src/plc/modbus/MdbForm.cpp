@@ -70,7 +70,7 @@ TMdbForm::TMdbForm(MdbService *service, QWidget *parent) : QWidget(parent, Qt::W
     connect(service_, &MdbService::errorLine, this, guarded(service_, this, &TMdbForm::appendErrorLine));
     connect(service_, &MdbService::connCountChanged, this,
             guarded(service_, [this](int n) { Lab_Conn_->setText(QString::number(n)); }));
-    connect(service_, &MdbService::serverStateChanged, this, guarded(service_, [this](bool) { updateButtons(); }));
+    connect(service_, &MdbService::serverStateChanged, this, guarded(service_, [this](bool) { applyView(); }));
 
     // The local addresses, information only; 127.0.0.1 first.
     lbIP_->addItem(QStringLiteral("127.0.0.1"));
@@ -82,7 +82,7 @@ TMdbForm::TMdbForm(MdbService *service, QWidget *parent) : QWidget(parent, Qt::W
     TimerSyn_->setInterval(kTimerSynMs);
     connect(TimerSyn_, &QTimer::timeout, this, guarded(TimerSyn_, this, &TMdbForm::tickStatus));
     TimerSyn_->start();
-    updateButtons();
+    applyView();
 }
 
 TMdbForm::~TMdbForm()
@@ -209,7 +209,7 @@ void TMdbForm::build()
             guarded(AutoStartCheck_, [this](bool on) { service_->setAutoStart(on); }));
     connect(ConnectCheck_, &QCheckBox::toggled, this, guarded(ConnectCheck_, [this](bool on) {
                 service_->setConnectEnable(on);
-                updateButtons();
+                applyView();
             }));
     connect(ServerPort_, &QLineEdit::textChanged, this,
             guarded(ServerPort_, [this](const QString &t) { service_->setPort(t); }));
@@ -225,24 +225,39 @@ void TMdbForm::applySettings(const MdbSettings &s)
     ServerPort_->setText(s.Port);
     IP_Server_->setText(s.Ip);
     Lab_PNUSDB_->setText(s.PnuSdb);
-    updateButtons();
+    applyView();
 }
 
 void TMdbForm::LoadMdbMap(const QString &programFolder)
 {
-    updateButtons();
+    applyView();
     service_->LoadMdbMap(programFolder);
 }
 
 void TMdbForm::AutoStartServer() { service_->AutoStartServer(); }
 
-void TMdbForm::updateButtons()
+void TMdbForm::applyView()
 {
-    const bool active = service_->isActive();
-    btnStartServer_->setEnabled(!active && service_->settings().ConnectEnable);
-    btnStopServer_->setEnabled(active);
-    Led_TCP_->setText(active ? QStringLiteral("ON") : QStringLiteral("off"));
-    Led_TCP_->setProperty("active", active);
+    const MdbServiceView v = service_->view();
+    if (!shown_.stale(v))
+        return;
+    auto changed = [&](auto part) { return shown_.changed(v, part); };
+    using V = MdbServiceView;
+    if (changed(&V::startEnabled))
+        btnStartServer_->setEnabled(v.startEnabled);
+    if (changed(&V::active)) {
+        btnStopServer_->setEnabled(v.active);
+        Led_TCP_->setText(v.active ? QStringLiteral("ON") : QStringLiteral("off"));
+        Led_TCP_->setProperty("active", v.active);
+    }
+    // The read counter stands still while the indicators are off.
+    if (v.indicators && (changed(&V::readCount) || changed(&V::indicators)))
+        StNormRead_->setText(QString::number(v.readCount));
+    if (changed(&V::writeCount))
+        StNormWrite_->setText(QString::number(v.writeCount));
+    if (changed(&V::errorCount))
+        StComandBag_->setText(QString::number(v.errorCount));
+    shown_.remember(v);
 }
 
 void TMdbForm::appendErrorLine(const QString &text)
@@ -258,17 +273,11 @@ void TMdbForm::tickStatus()
         return;
     BusyGuard busy(tickBusy_);
     SetCurrent("MdbForm", "TimerSynTimer");
-    if (service_->tickPending()) {
-        updateButtons();
+    const bool carriedOut = service_->tickPending();
+    applyView();
+    if (carriedOut)
         return;
-    }
-    updateButtons();
-    MdbCore &core = service_->core();
-    if (CheckIndicators_->isChecked())
-        StNormRead_->setText(QString::number(core.MdbReadCount.load()));
-    StNormWrite_->setText(QString::number(core.MdbWriteCount.load()));
-    StComandBag_->setText(QString::number(core.MdbErrorCount.load()));
-    if (CheckIndicators_->isChecked())
+    if (service_->view().indicators)
         showRequests();
     if (CheckList_->isChecked() && !service_->list().isEmpty() && ListViewChenal_->isVisible())
         service_->refreshLiveValues();
@@ -299,7 +308,7 @@ void TMdbForm::btnStartServerClick()
 {
     SetLastAction(btnStartServer_);
     service_->startServer();
-    updateButtons();
+    applyView();
 }
 
 void TMdbForm::btnStopServerClick()
@@ -316,7 +325,7 @@ void TMdbForm::stopServer()
     Lab_Conn_->setText(QStringLiteral("0"));
     RdEditData_->setText(QStringLiteral(">"));
     WrEditData_->setText(QStringLiteral(">"));
-    updateButtons();
+    applyView();
 }
 
 void TMdbForm::SpBut_OpenListClick()
@@ -330,11 +339,11 @@ void TMdbForm::SpBut_OpenListClick()
     Lab_PNUSDB_->setText(QFileInfo(file).fileName());
 }
 
-void TMdbForm::KeyResetCTNormReadClick() { service_->core().MdbReadCount = 0; }
+void TMdbForm::KeyResetCTNormReadClick() { service_->resetReadCount(); }
 
-void TMdbForm::KeyResetCTNormWriteClick() { service_->core().MdbWriteCount = 0; }
+void TMdbForm::KeyResetCTNormWriteClick() { service_->resetWriteCount(); }
 
-void TMdbForm::BitBtn1Click() { service_->core().MdbErrorCount = 0; }
+void TMdbForm::BitBtn1Click() { service_->resetErrorCount(); }
 
 void TMdbForm::But_TubClick() { service_->tub(); }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The window of the Modbus TCP server ("Modbus/TCP Server"). It is handed its service (or owns one) and only binds
 // controls to it; the controls keep their documented names as objectName().
+#include "platform/widgets/ApplyChanged.h"
 #include "plc/manager/PlcControl.h"
+#include "plc/modbus/MdbService.h"
 
 #include <QWidget>
 
@@ -16,8 +18,6 @@ class QTreeView;
 
 namespace scada {
 
-class MdbService;
-struct MdbSettings;
 
 class TMdbForm : public QWidget, public ModbusControl {
     Q_OBJECT
@@ -52,12 +52,14 @@ public:
 private:
     void build();
     void showRequests();
-    void updateButtons();
+    // The service's view, written where it differs from what the window last showed.
+    void applyView();
     void appendErrorLine(const QString &text);
 
     MdbService *service_;
     bool ownsService_ = false;
     bool tickBusy_ = false;
+    ShownView<MdbServiceView> shown_;
 
     QPushButton *btnStartServer_ = nullptr, *btnStopServer_ = nullptr;
     QCheckBox *ConnectCheck_ = nullptr, *AutoStartCheck_ = nullptr, *CheckIndicators_ = nullptr,

@@ -57,8 +57,8 @@ MdbService::MdbService(QObject *parent) : QObject(parent), server_(core_)
         QMetaObject::invokeMethod(
             this,
             [this] {
-                ++ConnCount;
-                emit logLine(QStringLiteral("Connection: %1 %2").arg(ConnCount).arg(QHostInfo::localHostName()));
+                ++ConnCount_;
+                emit logLine(QStringLiteral("Connection: %1 %2").arg(ConnCount_).arg(QHostInfo::localHostName()));
             },
             Qt::QueuedConnection);
     };
@@ -167,12 +167,11 @@ bool MdbService::startServer()
     core_.setRegisterWindow(0, kMdbMapSize - 1);
     errorLines_ = 0;
     QString error;
-    if (!server_.start(ListenAddress, static_cast<uint16_t>(port), &error)) {
+    if (!server_.start(ListenAddress_, static_cast<uint16_t>(port), &error)) {
         emit logLine(QStringLiteral("Ошибка запуска сервера: ") + error);
         return false;
     }
-    ConnCount = 0;
-    ConnLimit = MdbServer::kMaxConnections;
+    ConnCount_ = 0;
     // What the server really listens on: every interface, whatever the IP setting shows.
     emit logLine(QStringLiteral("Запуск сервера: Port:") + QString::number(server_.port()) + QStringLiteral(" IP:") +
                  server_.address());
@@ -189,25 +188,50 @@ void MdbService::stopServer()
     // Every write the stopped server acknowledged has handed its journal entry to this thread; they are taken now,
     // so that a drain of the operator-action list right after the stop finds them all.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    ConnCount = 0;
+    ConnCount_ = 0;
     emit connCountChanged(0);
     emit logLine(QStringLiteral("Cервер остановлен"));
     emit serverStateChanged(false);
 }
 
+void MdbService::requestStop()
+{
+    pending_ = pending_ == Pending::Start || pending_ == Pending::StopThenStart ? Pending::StopThenStart : Pending::Stop;
+}
+
+void MdbService::requestStart()
+{
+    pending_ = pending_ == Pending::Stop || pending_ == Pending::StopThenStart ? Pending::StopThenStart : Pending::Start;
+}
+
 bool MdbService::tickPending()
 {
-    if (StopPending) {
-        StopPending = false;
+    switch (pending_) {
+    case Pending::None:
+        return false;
+    case Pending::Stop:
+    case Pending::StopThenStart:
+        pending_ = pending_ == Pending::StopThenStart ? Pending::Start : Pending::None;
         stopServer();
         return true;
-    }
-    if (StartPending) {
-        StartPending = false;
+    case Pending::Start:
+        pending_ = Pending::None;
         startServer();
         return true;
     }
     return false;
+}
+
+MdbServiceView MdbService::view() const
+{
+    MdbServiceView v;
+    v.active = server_.isActive();
+    v.startEnabled = !v.active && settings_.ConnectEnable;
+    v.indicators = settings_.CheckIndicators;
+    v.readCount = core_.MdbReadCount.load();
+    v.writeCount = core_.MdbWriteCount.load();
+    v.errorCount = core_.MdbErrorCount.load();
+    return v;
 }
 
 void MdbService::refreshLiveValues()

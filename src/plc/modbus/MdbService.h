@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace scada {
@@ -25,6 +26,17 @@ struct MdbSettings {
     bool CheckWrieReg = false;                       // "Разрешение записи"
 
     static MdbSettings fromPlcm(const scada::PlcmSettings &plcm);
+};
+
+struct MdbServiceView {
+    bool active = false;       // Led_TCP; the stop key is enabled
+    bool startEnabled = false; // btnStartServer: stopped, and connections allowed
+    bool indicators = false;   // CheckIndicators: the read counter and the last requests are shown
+    uint64_t readCount = 0;    // StNormRead
+    uint64_t writeCount = 0;   // StNormWrite
+    uint64_t errorCount = 0;   // StComandBag
+
+    bool operator==(const MdbServiceView &) const = default;
 };
 
 class MdbService : public QObject {
@@ -48,8 +60,8 @@ public:
     void setAutoStart(bool on) { settings_.StartServer = on; }
     void setPort(const QString &port) { settings_.Port = port; }
 
-    // "0.0.0.0": every interface. Tests listen on 127.0.0.1.
-    QString ListenAddress = QStringLiteral("0.0.0.0");
+    // The interface the server listens on: "0.0.0.0", every interface, unless set (tests listen on 127.0.0.1).
+    void setListenAddress(const QString &address) { ListenAddress_ = address; }
 
     // Reads the map file named by the settings from the program folder and builds the map.
     void LoadMdbMap(const QString &programFolder);
@@ -69,10 +81,19 @@ public:
     // Forgets how many lines the error pane holds (it was cleared).
     void errorLogCleared() { errorLines_ = 0; }
 
-    int ConnCount = 0; // connections accepted since the server started (the log's "Connection: N")
-    int ConnLimit = MdbServer::kMaxConnections;
-    bool StopPending = false;
-    bool StartPending = false;
+    // Connections accepted since the server started (the log's "Connection: N").
+    int connCount() const { return ConnCount_; }
+    // A stop or a start for the next status tick to carry out; asked for both, the tick stops first and the next
+    // one starts.
+    void requestStop();
+    void requestStart();
+    // Resets of the request counters ("0" beside each).
+    void resetReadCount() { core_.MdbReadCount = 0; }
+    void resetWriteCount() { core_.MdbWriteCount = 0; }
+    void resetErrorCount() { core_.MdbErrorCount = 0; }
+
+    // What the window shows of the service, read afresh: the counters move on the connection threads.
+    MdbServiceView view() const;
 
     // Texts of the window.
     static QString liveValueText(const TMdbMapRec &e, uint16_t value);
@@ -93,7 +114,13 @@ private:
     static void journalWrite(const MdbWriteEvent &w);
     void postErrorLine(const QString &text);
 
+    // Carried out by the next status ticks, a stop before a start.
+    enum class Pending { None, Stop, Start, StopThenStart };
+
     MdbSettings settings_;
+    QString ListenAddress_ = QStringLiteral("0.0.0.0");
+    int ConnCount_ = 0;
+    Pending pending_ = Pending::None;
     MdbCore core_;
     MdbServer server_;
     ListModel list_;
