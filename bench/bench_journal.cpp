@@ -69,7 +69,7 @@ void BM_DrainThousandActions(benchmark::State &state)
         }
         state.SetIterationTime(std::chrono::duration<double>(spent).count());
     }
-    if (j.ListViewOperator.count() != kJournalRows + kActions)
+    if (j.ListViewOperator().count() != kJournalRows + kActions)
         state.SkipWithError("actions lost");
 }
 BENCHMARK(BM_DrainThousandActions)->UseManualTime()->Unit(benchmark::kMillisecond);

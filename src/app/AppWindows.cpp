@@ -213,7 +213,7 @@ void AppWindows::createMonitor(TPLC_Form &plc, ExchangeControl *exchange)
     viewTeg->setEditors(editors_.get());
     viewTeg->attachPlcWindow(&plc);
     viewTeg->create(folder_);
-    report_->setOperatorJournal(&viewTeg->Events->journal().ListViewOperator);
+    report_->setOperatorJournal(&viewTeg->Events->journal().ListViewOperator());
     monitor_->sequencer().parts.monitor = viewTeg;
 }
 

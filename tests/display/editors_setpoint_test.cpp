@@ -327,7 +327,7 @@ TEST_F(SetpointEditorTest, AValueIsJournaledWithItsUnitOrBare)
         ASSERT_EQ(ListEvents.Count, 1) << c.unit;
         EXPECT_EQ(ListEvents.Items[0].Value, QString::fromUtf8(c.value)) << c.unit;
         journal.tickSyn();
-        EXPECT_EQ(journal.ListViewOperator.item(0).SubItems.value(2), QString::fromUtf8(c.value)) << c.unit;
+        EXPECT_EQ(journal.ListViewOperator().item(0).SubItems.value(2), QString::fromUtf8(c.value)) << c.unit;
     }
     ASSERT_TRUE(journal.save());
     ListModel saved;

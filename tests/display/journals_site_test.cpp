@@ -59,7 +59,7 @@ protected:
     // The row of the operator journal with this message, -1 when none.
     static int journalRow(const QString &message)
     {
-        const ListModel &j = ViewTegForm->Events->journal().ListViewOperator;
+        const ListModel &j = ViewTegForm->Events->journal().ListViewOperator();
         for (int i = 0; i < j.count(); ++i)
             if (j.item(i).SubItems.value(4) == message)
                 return i;
@@ -106,7 +106,7 @@ TEST_F(JournalsOnSite, ASetpointIsJournaledWithItsOperatorThePlantsEventsAreList
     OperatorName.clear();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return journalRow(message) >= 0; }, 5000)) << "drained by the one-second tick";
-    const ListRow journaled = ViewTegForm->Events->journal().ListViewOperator.item(journalRow(message));
+    const ListRow journaled = ViewTegForm->Events->journal().ListViewOperator().item(journalRow(message));
     EXPECT_EQ(journaled.SubItems.value(3), QStringLiteral("Иванов"));
     EXPECT_EQ(journaled.SubItems.value(2), QStringLiteral("22,5°C"));
 
@@ -132,6 +132,6 @@ TEST_F(JournalsOnSite, ASetpointIsJournaledWithItsOperatorThePlantsEventsAreList
     windows.reset();
     ASSERT_NO_FATAL_FAILURE(startProgram());
     ASSERT_GE(journalRow(message), 0);
-    EXPECT_EQ(ViewTegForm->Events->journal().ListViewOperator.item(journalRow(message)).SubItems,
+    EXPECT_EQ(ViewTegForm->Events->journal().ListViewOperator().item(journalRow(message)).SubItems,
               journaled.SubItems);
 }

@@ -168,9 +168,9 @@ protected:
                                           [&said](const QString &, const QString &m) { said << m; });
                          const LvfStatus st = journal->load();
                          return Outcome{said, st != LvfStatus::Loaded,
-                                        journal->ListViewOperator.isEmpty()
+                                        journal->ListViewOperator().isEmpty()
                                             ? QString()
-                                            : journal->ListViewOperator.item(0).SubItems.value(4)};
+                                            : journal->ListViewOperator().item(0).SubItems.value(4)};
                      },
                      [this](const QString &) { journal->save(); }});
         return k;

@@ -128,17 +128,17 @@ protected:
         j.tickSyn();
         EXPECT_TRUE(j.save());
         Drained d;
-        const std::vector<ListRow> &items = j.ListViewOperator.items();
+        const std::vector<ListRow> &items = j.ListViewOperator().items();
         for (auto it = items.rbegin(); it != items.rend(); ++it) {
             d.values[it->SubItems.value(4)] << it->SubItems.value(2);
             if (!d.operators[it->SubItems.value(4)].contains(it->SubItems.value(3)))
                 d.operators[it->SubItems.value(4)] << it->SubItems.value(3);
         }
-        d.rows = j.ListViewOperator.count();
+        d.rows = j.ListViewOperator().count();
         OperJournal back(file);
         back.load();
-        d.rowsInFile = back.ListViewOperator.count();
-        EXPECT_EQ(back.ListViewOperator.items(), j.numberedRows());
+        d.rowsInFile = back.ListViewOperator().count();
+        EXPECT_EQ(back.ListViewOperator().items(), j.numberedRows());
         return d;
     }
 

@@ -75,12 +75,12 @@ TEST_F(OperJournalTest, DrainKeepsEachActionsOwnOperatorDateAndTime)
     clock.setNow(clock.now().addSecs(2));
     j.tickSyn();
 
-    ASSERT_EQ(j.ListViewOperator.count(), 1);
-    const ListRow &r = j.ListViewOperator.item(0);
+    ASSERT_EQ(j.ListViewOperator().count(), 1);
+    const ListRow &r = j.ListViewOperator().item(0);
     EXPECT_EQ(r.SubItems, (QStringList{actedAt, QStringLiteral("Уставка"), QStringLiteral("12,5"),
                                        QStringLiteral("Иванов"), QStringLiteral("Уставка Т1")}));
     EXPECT_EQ(r.ImageIndex, 11);
-    EXPECT_TRUE(j.OperListChanged);
+    EXPECT_TRUE(j.OperListChanged());
     EXPECT_EQ(ListEvents.Count, 0);
 }
 
@@ -94,7 +94,7 @@ TEST_F(OperJournalTest, OneRowPerActionAndSecondNewestOnTop)
     clock.setNow(clock.now().addSecs(1));
     act(11, QStringLiteral("Уставка Т1")); // the same action a second later: a row of its own
     j.tickSyn();
-    EXPECT_EQ(messages(j.ListViewOperator),
+    EXPECT_EQ(messages(j.ListViewOperator()),
               (QStringList{QStringLiteral("Уставка Т1"), QStringLiteral("Допуск оператора : Иванов"),
                            QStringLiteral("Уставка Т1"), QStringLiteral("Насос 1")}));
     EXPECT_EQ(j.numberedRows().at(3).Caption, QStringLiteral("3"));
@@ -102,7 +102,7 @@ TEST_F(OperJournalTest, OneRowPerActionAndSecondNewestOnTop)
     // A later drain of an action already journaled in that second adds nothing.
     act(11, QStringLiteral("Уставка Т1"));
     j.tickSyn();
-    EXPECT_EQ(j.ListViewOperator.count(), 4);
+    EXPECT_EQ(j.ListViewOperator().count(), 4);
 }
 
 // Within one second, each action keeps its row with its value; only a real repeat (the newest row of the same
@@ -128,7 +128,7 @@ TEST_F(OperJournalTest, ActionsOfOneSecondDifferingOnlyInValueEachKeepTheirRow)
             act(11, QString::fromUtf8(message), QString::fromUtf8(value));
         j.tickSyn();
         QStringList values;
-        for (const ListRow &r : j.ListViewOperator.items())
+        for (const ListRow &r : j.ListViewOperator().items())
             values << r.SubItems.value(2);
         EXPECT_EQ(values, c.values) << c.what;
         // The last action queued again in the same second and drained later, or the file read back: nothing new.
@@ -136,7 +136,7 @@ TEST_F(OperJournalTest, ActionsOfOneSecondDifferingOnlyInValueEachKeepTheirRow)
         j.tickSyn();
         ASSERT_TRUE(j.save());
         EXPECT_EQ(j.load(), LvfStatus::Loaded);
-        EXPECT_EQ(j.ListViewOperator.count(), c.values.size()) << c.what;
+        EXPECT_EQ(j.ListViewOperator().count(), c.values.size()) << c.what;
         QFile::remove(file);
     }
 }
@@ -151,19 +151,19 @@ TEST_F(OperJournalTest, ActionsTheQueueRefusedAreSaid)
     ListEvents.Lost = 1234; // as AddListAction counts them at the bound
     clock.setNow(clock.now().addSecs(1));
     EXPECT_TRUE(j.AddAllDelListOper());
-    ASSERT_EQ(j.ListViewOperator.count(), 2);
-    const ListRow &note = j.ListViewOperator.item(0);
+    ASSERT_EQ(j.ListViewOperator().count(), 2);
+    const ListRow &note = j.ListViewOperator().item(0);
     EXPECT_EQ(note.SubItems, (QStringList{stamp(), QStringLiteral("Система"), QStringLiteral("1234"), QString(),
                                           QStringLiteral("Очередь действий оператора переполнена: 1234 действий не "
                                                          "записано в журнал")}));
-    EXPECT_EQ(j.ListViewOperator.item(1).SubItems.value(4), QStringLiteral("Уставка Т1"));
+    EXPECT_EQ(j.ListViewOperator().item(1).SubItems.value(4), QStringLiteral("Уставка Т1"));
     ASSERT_EQ(faults.count(), 1);
     EXPECT_EQ(faults.first().at(1).toString(), note.SubItems.value(4));
     EXPECT_EQ(ListEvents.Lost, 0);
     // Only refusals, nothing queued: still said.
     ListEvents.Lost = 1;
     EXPECT_TRUE(j.AddAllDelListOper());
-    EXPECT_EQ(j.ListViewOperator.count(), 3);
+    EXPECT_EQ(j.ListViewOperator().count(), 3);
     EXPECT_FALSE(j.AddAllDelListOper());
 }
 
@@ -172,27 +172,29 @@ TEST_F(OperJournalTest, EmptyQueueChangesNothing)
     OperJournal j(file);
     EXPECT_FALSE(j.AddAllDelListOper());
     j.tickSyn();
-    EXPECT_EQ(j.ListViewOperator.count(), 0);
-    EXPECT_FALSE(j.OperListChanged);
+    EXPECT_EQ(j.ListViewOperator().count(), 0);
+    EXPECT_FALSE(j.OperListChanged());
 }
 
 TEST_F(OperJournalTest, CutWritesTheOverflowFileAndLeavesTheNewestRows)
 {
     OperJournal j(file);
     fill(j, 100);
-    j.OperListChanged = false;
-    j.TimerDiskTimer();
-    EXPECT_EQ(j.ListViewOperator.count(), 100); // exactly 100 rows: not cut
-    fill(j, 1, 100);
-    j.OperListChanged = false;
+    j.tickDisk();
+    EXPECT_EQ(j.ListViewOperator().count(), 100); // exactly 100 rows: not cut
+    // One row more, drained without marking the journal changed.
+    act(11, QStringLiteral("m100"));
+    clock.setNow(clock.now().addSecs(1));
+    ASSERT_TRUE(j.AddAllDelListOper());
+    ASSERT_FALSE(j.OperListChanged());
     const QDateTime cutAt = clock.now();
-    j.TimerDiskTimer();
+    j.tickDisk();
 
     const QString name = cutAt.toString(QStringLiteral("yyMMddhhmmss")) + QStringLiteral(".lst");
-    ASSERT_EQ(j.ListViewOperator.count(), 51);
-    EXPECT_EQ(j.ListViewOperator.item(0).SubItems.value(4), QStringLiteral("m100"));
-    EXPECT_EQ(j.ListViewOperator.item(49).SubItems.value(4), QStringLiteral("m51"));
-    const ListRow &note = j.ListViewOperator.item(50);
+    ASSERT_EQ(j.ListViewOperator().count(), 51);
+    EXPECT_EQ(j.ListViewOperator().item(0).SubItems.value(4), QStringLiteral("m100"));
+    EXPECT_EQ(j.ListViewOperator().item(49).SubItems.value(4), QStringLiteral("m51"));
+    const ListRow &note = j.ListViewOperator().item(50);
     EXPECT_EQ(note.ImageIndex, 1);
     EXPECT_EQ(note.SubItems, (QStringList{QString(), QStringLiteral("Ststem"), QString(), QString(),
                                           QStringLiteral("Запись сокращена. И сохранена в файле ") + name}));
@@ -207,7 +209,7 @@ TEST_F(OperJournalTest, CutWritesTheOverflowFileAndLeavesTheNewestRows)
     // The journal file was written by the cut although nothing was marked changed.
     ListModel saved;
     ASSERT_EQ(LoadListViewLVF(saved, file), LvfStatus::Loaded);
-    EXPECT_EQ(saved.items(), j.ListViewOperator.items());
+    EXPECT_EQ(saved.items(), j.ListViewOperator().items());
 }
 
 // A burst larger than a list file can hold (65535 rows) is cut at the drain that brought it, into as many overflow
@@ -219,13 +221,13 @@ TEST_F(OperJournalTest, ABurstBeyondWhatAFileHoldsIsCutAtOnceIntoSeveralFiles)
     for (int i = 0; i < kBurst; ++i)
         act(33, QStringLiteral("Запись Modbus"), QString::number(i));
     j.tickSyn();
-    ASSERT_EQ(j.ListViewOperator.count(), OperJournal::kKeepRows + 1);
-    const QString note = j.ListViewOperator.item(OperJournal::kKeepRows).SubItems.value(4);
+    ASSERT_EQ(j.ListViewOperator().count(), OperJournal::kKeepRows + 1);
+    const QString note = j.ListViewOperator().item(OperJournal::kKeepRows).SubItems.value(4);
     ASSERT_TRUE(note.startsWith(QStringLiteral("Запись сокращена. И сохранена в файлах "))) << note.toStdString();
     const QStringList names = note.mid(note.indexOf(QStringLiteral("файлах ")) + 7).split(QStringLiteral(", "));
     ASSERT_EQ(names.size(), 2);
     QStringList values;
-    for (const ListRow &r : j.ListViewOperator.items())
+    for (const ListRow &r : j.ListViewOperator().items())
         if (r.ImageIndex == 33)
             values << r.SubItems.value(2);
     for (const QString &name : names) {
@@ -250,21 +252,21 @@ TEST_F(OperJournalTest, FailedOverflowWriteLosesNoRow)
     ASSERT_TRUE(QDir().mkpath(PathARC));
     writeFile(PathARC + QStringLiteral("/List"), "not a folder");
     fill(j, 101);
-    const std::vector<ListRow> before = j.ListViewOperator.items();
-    j.TimerDiskTimer();
-    EXPECT_EQ(j.ListViewOperator.items(), before);
+    const std::vector<ListRow> before = j.ListViewOperator().items();
+    j.tickDisk();
+    EXPECT_EQ(j.ListViewOperator().items(), before);
     ASSERT_GE(faults.count(), 1);
     EXPECT_TRUE(faults.first().at(1).toString().contains(QStringLiteral("/List/")));
     // The journal itself was still saved with every row.
     ListModel saved;
     ASSERT_EQ(LoadListViewLVF(saved, file), LvfStatus::Loaded);
     EXPECT_EQ(saved.count(), 101);
-    EXPECT_EQ(j.TimerDiskTag, 0);
+    EXPECT_FALSE(j.diskTickRunning());
 
     // Once the folder can be made, the next tick cuts.
     ASSERT_TRUE(QFile::remove(PathARC + QStringLiteral("/List")));
-    j.TimerDiskTimer();
-    EXPECT_EQ(j.ListViewOperator.count(), 51);
+    j.tickDisk();
+    EXPECT_EQ(j.ListViewOperator().count(), 51);
 }
 
 TEST_F(OperJournalTest, TwoCutsWithinOneSecondKeepBothOverflowFiles)
@@ -273,11 +275,11 @@ TEST_F(OperJournalTest, TwoCutsWithinOneSecondKeepBothOverflowFiles)
     const QString first = PathARC + QStringLiteral("/List/") +
                           clock.now().addSecs(101).toString(QStringLiteral("yyMMddhhmmss")) + QStringLiteral(".lst");
     fill(j, 101);
-    j.TimerDiskTimer();
+    j.tickDisk();
     ASSERT_TRUE(QFileInfo::exists(first));
     fill(j, 50, 101); // 101 rows again; the clock is set back so that the second cut falls in the same second
     clock.setNow(clock.now().addSecs(-50));
-    j.TimerDiskTimer();
+    j.tickDisk();
     const QString second = PathARC + QStringLiteral("/List/") + QFileInfo(first).completeBaseName() +
                            QStringLiteral("_1.lst");
     ListModel a, b;
@@ -286,7 +288,7 @@ TEST_F(OperJournalTest, TwoCutsWithinOneSecondKeepBothOverflowFiles)
     EXPECT_EQ(a.count(), 51);
     EXPECT_EQ(b.count(), 51);
     EXPECT_NE(a.items(), b.items());
-    EXPECT_TRUE(j.ListViewOperator.item(50).SubItems.value(4).endsWith(QFileInfo(second).fileName()));
+    EXPECT_TRUE(j.ListViewOperator().item(50).SubItems.value(4).endsWith(QFileInfo(second).fileName()));
 }
 
 TEST_F(OperJournalTest, AJournalFileThatCannotBeReadIsKeptBeforeTheNextSave)
@@ -356,12 +358,12 @@ TEST_F(OperJournalTest, ChangedFlagStaysUntilASaveSucceeds)
     QSignalSpy faults(&j, &OperJournal::faultRaised);
     act(11, QStringLiteral("Уставка Т1"));
     j.tickSyn();
-    j.TimerDiskTimer();
-    EXPECT_TRUE(j.OperListChanged);
+    j.tickDisk();
+    EXPECT_TRUE(j.OperListChanged());
     EXPECT_EQ(faults.count(), 1);
     name = file; // the window's field now names a place that can be written
-    j.TimerDiskTimer();
-    EXPECT_FALSE(j.OperListChanged);
+    j.tickDisk();
+    EXPECT_FALSE(j.OperListChanged());
     EXPECT_TRUE(QFile::exists(file));
 }
 
@@ -374,7 +376,7 @@ TEST_F(OperJournalTest, JournalSurvivesARestart)
         fill(j, 3);
         act(19, QStringLiteral("Насос 2")); // queued at the very end: the stop drains it
         ASSERT_TRUE(j.saveOnStop());
-        rows = j.ListViewOperator.items();
+        rows = j.ListViewOperator().items();
     }
     ASSERT_EQ(rows.size(), 4u);
     OperJournal again(file);
@@ -383,13 +385,13 @@ TEST_F(OperJournalTest, JournalSurvivesARestart)
     act(43, QStringLiteral("Допуск оператора : Петров"));
     again.tickSyn();
     EXPECT_EQ(again.load(), LvfStatus::Loaded);
-    ASSERT_EQ(again.ListViewOperator.count(), 5);
-    EXPECT_EQ(again.ListViewOperator.item(0).SubItems.value(4), QStringLiteral("Допуск оператора : Петров"));
+    ASSERT_EQ(again.ListViewOperator().count(), 5);
+    EXPECT_EQ(again.ListViewOperator().item(0).SubItems.value(4), QStringLiteral("Допуск оператора : Петров"));
     for (size_t i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(again.ListViewOperator.item(static_cast<int>(i) + 1).SubItems, rows[i].SubItems);
+        EXPECT_EQ(again.ListViewOperator().item(static_cast<int>(i) + 1).SubItems, rows[i].SubItems);
     // Loading the same file again duplicates nothing.
     again.load();
-    EXPECT_EQ(again.ListViewOperator.count(), 5);
+    EXPECT_EQ(again.ListViewOperator().count(), 5);
 }
 
 } // namespace

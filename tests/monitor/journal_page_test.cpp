@@ -136,8 +136,8 @@ TEST_F(EventsPageTest, JournalFilledByTheTickSavedAtStopAndLoadedAtStart)
     form->create(dir.path(), false);
     form->loadOperatorJournal();
     EXPECT_TRUE(form->Events->TimerDisk.isActive());
-    ASSERT_EQ(form->Events->journal().ListViewOperator.count(), 2);
-    EXPECT_EQ(form->Events->journal().ListViewOperator.item(1).SubItems.value(3), QStringLiteral("Иванов"));
+    ASSERT_EQ(form->Events->journal().ListViewOperator().count(), 2);
+    EXPECT_EQ(form->Events->journal().ListViewOperator().item(1).SubItems.value(3), QStringLiteral("Иванов"));
 }
 
 TEST_F(EventsPageTest, ViewerShowsACopySortsExportsAndOpensStoredLists)
@@ -159,7 +159,7 @@ TEST_F(EventsPageTest, ViewerShowsACopySortsExportsAndOpensStoredLists)
     EXPECT_EQ(viewer.core().ListViewOperator.item(0).SubItems.value(4), QStringLiteral("A command"));
     viewer.ListViewOperator->header()->sectionClicked(5);
     EXPECT_EQ(viewer.core().ListViewOperator.item(0).SubItems.value(4), QStringLiteral("b setpoint"));
-    EXPECT_EQ(page->journal().ListViewOperator.item(0).SubItems.value(4), QStringLiteral("A command"));
+    EXPECT_EQ(page->journal().ListViewOperator().item(0).SubItems.value(4), QStringLiteral("A command"));
 
     const QString txt = dir.filePath(QStringLiteral("out/OpList_1"));
     prompts->answerFile(txt);

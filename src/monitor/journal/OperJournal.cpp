@@ -5,6 +5,8 @@
 #include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
+#include "monitor/journal/EventJournal.h"
+#include "monitor/journal/JournalSort.h"
 #include "monitor/project/TickGuard.h"
 #include "tags/ArcTools.h"
 #include "tags/StationTable.h"
@@ -34,8 +36,7 @@ void numberRows(std::vector<ListRow> &rows)
 
 OperJournal::OperJournal(const QString &fileName, QObject *parent) : QObject(parent), fileName_(fileName)
 {
-    ListViewOperator.setColumns(Columns());
-    ListViewBuff.setColumns(Columns());
+    ListViewOperator_.setColumns(Columns());
 }
 
 QStringList OperJournal::Columns()
@@ -68,7 +69,7 @@ void OperJournal::setJournal(std::vector<ListRow> rows)
     latest_.clear();
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) // oldest first: the newest value stays
         latest_.insert(rowKey(*it), it->SubItems.value(kValueSub));
-    ListViewOperator.setRows(std::move(rows));
+    ListViewOperator_.setRows(std::move(rows));
 }
 
 // A real repeat says again what the journal already says last for that message in that second. An action that
@@ -88,7 +89,7 @@ int OperJournal::ADDListOper(const TListAction &a)
     latest_.insert(k, a.Value);
     ListRow row = actionRow(a, stamp);
     row.Caption = QStringLiteral("0");
-    ListViewOperator.insert(0, std::move(row));
+    ListViewOperator_.insert(0, std::move(row));
     return 0;
 }
 
@@ -117,7 +118,7 @@ bool OperJournal::AddAllDelListOper()
     if (!added.empty()) {
         // Captions are numbered when the rows are shown, saved or copied, not here: a drain costs the new rows.
         std::reverse(added.begin(), added.end());
-        ListViewOperator.insertRows(0, std::move(added));
+        ListViewOperator_.insertRows(0, std::move(added));
     }
     return true;
 }
@@ -138,7 +139,7 @@ ListRow OperJournal::lostNote(int64_t lost)
 
 std::vector<ListRow> OperJournal::numberedRows() const
 {
-    std::vector<ListRow> rows = ListViewOperator.items();
+    std::vector<ListRow> rows = ListViewOperator_.items();
     numberRows(rows);
     return rows;
 }
@@ -160,12 +161,10 @@ bool OperJournal::writeList(const std::vector<ListRow> &rows, const QString &fil
 bool OperJournal::ListOperControl(int max, int keep)
 {
     SetLastProc("ListOperControl");
-    const std::vector<ListRow> &rows = ListViewOperator.items();
+    const std::vector<ListRow> &rows = ListViewOperator_.items();
     if (static_cast<int>(rows.size()) <= max || keep > max || keep < 0)
         return false;
     std::vector<ListRow> cut(rows.begin() + keep, rows.end());
-    numberRows(cut);
-    ListViewBuff.setRows(cut);
     QString day, time;
     TimePointToFileNameArc(day, time, Clock::instance().now());
     const QString base = findPath(PathARC, QStringLiteral("List")) + QLatin1Char('/') + day + time + QStringLiteral(".lst");
@@ -199,7 +198,7 @@ bool OperJournal::ListOperControl(int max, int keep)
     kept.push_back(std::move(note));
     setJournal(std::move(kept));
     if (!save())
-        OperListChanged = true; // the next tick tries again
+        OperListChanged_ = true; // the next tick tries again
     return true;
 }
 
@@ -207,22 +206,22 @@ void OperJournal::tickSyn()
 {
     if (!AddAllDelListOper())
         return;
-    OperListChanged = true;
+    OperListChanged_ = true;
     // A journal longer than its file can hold is cut at once, not at the next ten-second tick: after a burst of
     // remote actions it could not be saved until then, and it would keep growing.
-    if (ListViewOperator.count() > kLvfMaxCount)
+    if (ListViewOperator_.count() > kLvfMaxCount)
         ListOperControl(kMaxRows, kKeepRows);
 }
 
-void OperJournal::TimerDiskTimer()
+void OperJournal::tickDisk()
 {
-    TickGuard guard(TimerDiskTag);
+    TickGuard guard(TimerDiskTag_);
     if (!guard.entered())
         return;
     SetCurrent("ViewTeg", "TimerDiskTimer");
     ListOperControl(kMaxRows, kKeepRows);
-    if (OperListChanged && save())
-        OperListChanged = false;
+    if (OperListChanged_ && save())
+        OperListChanged_ = false;
 }
 
 LvfStatus OperJournal::load()
@@ -237,7 +236,7 @@ LvfStatus OperJournal::load()
         return st;
     // Actions drained before the load (the one-second tick runs from the window's creation) stay on top; a row of
     // the file that is already there (the same file read again) is not added twice.
-    std::vector<ListRow> rows = ListViewOperator.items();
+    std::vector<ListRow> rows = ListViewOperator_.items();
     QSet<QString> shown;
     for (const ListRow &r : rows)
         shown.insert(rowKey(r) + QChar(0x1F) + r.SubItems.value(kValueSub));
@@ -272,19 +271,27 @@ bool OperJournal::save() { return writeList(numberedRows(), fileName_); }
 void OperJournal::clear()
 {
     latest_.clear();
-    ListViewOperator.clear();
+    ListViewOperator_.clear();
+}
+
+void OperJournal::sortByColumn(int column)
+{
+    SetCurrent("ViewTeg", "ListViewEventsColumnClick");
+    EvSort.click(column);
+    SortJournalList(ListViewOperator_, EvSort.column, EvSort.dir);
+    NumberCaptions(ListViewOperator_);
 }
 
 bool OperJournal::saveOnStop()
 {
     tickSyn();
-    if (!OperListChanged)
+    if (!OperListChanged_)
         return true;
     if (!loadTried_)
         load();
     if (!save())
         return false;
-    OperListChanged = false;
+    OperListChanged_ = false;
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The operator-action journal of the real-time monitor (page "События", lower list): the queued operator actions
 // drained into it once a second, its older rows cut into dated overflow files, and the journal file saved when it
-// changed and loaded back at start. GUI-free: the page binds ListViewOperator and calls the ticks.
+// changed and loaded back at start. GUI-free: the page shows ListViewOperator and calls the ticks.
 #include "tags/ListEvents.h"
 #include "tags/ListView.h"
 
@@ -26,10 +26,14 @@ public:
 
     static QStringList Columns();
 
-    ListModel ListViewOperator;
-    ListModel ListViewBuff; // the rows of the last cut
-    bool OperListChanged = false;
-    int TimerDiskTag = 0;
+    // The journal, newest row on top.
+    const ListModel &ListViewOperator() const { return ListViewOperator_; }
+    // The same rows for a view to show: the list is not checkable, so a view cannot change them.
+    QAbstractItemModel *ListViewOperatorModel() { return &ListViewOperator_; }
+    // Rows were added or cut since the journal file was last saved.
+    bool OperListChanged() const { return OperListChanged_; }
+    // TimerDisk's handler is running (it does not run twice at once).
+    bool diskTickRunning() const { return TimerDiskTag_ != 0; }
 
     // Moves every queued action into the journal, each with its own date, time and operator, and empties the
     // queue; actions the queue had to refuse are said in a note row and on the exception line. True when the queue
@@ -44,7 +48,7 @@ public:
     // The one-second part of TimerSyn: drain, and mark the journal for saving when it gained rows.
     void tickSyn();
     // TimerDisk: cut, then save when changed. The changed flag is cleared only by a save that succeeded.
-    void TimerDiskTimer();
+    void tickDisk();
 
     // The journal file into the list ("Load", start-up).
     LvfStatus load();
@@ -54,6 +58,8 @@ public:
     std::vector<ListRow> numberedRows() const;
     // "Clr".
     void clear();
+    // A click on a column head: the rows sorted by it (the journals' shared sort state, EvSort) and numbered anew.
+    void sortByColumn(int column);
     // At shutdown: drain what is queued and save, so that nothing of the last seconds is lost. A journal file not
     // read yet (a stop during the start-up) is read first, so that the save keeps its rows.
     bool saveOnStop();
@@ -73,6 +79,9 @@ private:
     void keepUnreadFile(LvfStatus st);
 
     const QString &fileName_;
+    ListModel ListViewOperator_;
+    bool OperListChanged_ = false;
+    int TimerDiskTag_ = 0;
     QHash<QString, QString> latest_; // date-time and message of the rows -> the newest row's value
     bool loadTried_ = false;
 };

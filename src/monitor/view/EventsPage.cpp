@@ -59,7 +59,7 @@ EventsPage::EventsPage(ViewTegCore &core, QWidget *parent)
 {
     setObjectName(QStringLiteral("TabSheetEvents"));
     eventsView_.setSourceModel(&events_.ListViewEvents);
-    journalView_.setSourceModel(&journal_.ListViewOperator);
+    journalView_.setSourceModel(journal_.ListViewOperatorModel());
     auto *split = new QSplitter(Qt::Vertical);
     split->addWidget(buildEvents());
     split->addWidget(buildJournal());
@@ -150,7 +150,7 @@ QWidget *EventsPage::buildJournal()
 void EventsPage::bind()
 {
     connect(&Timer_Events, &QTimer::timeout, this, guarded(&Timer_Events, [this] { events_.Timer_EventsTimer(); }));
-    connect(&TimerDisk, &QTimer::timeout, this, guarded(&TimerDisk, [this] { journal_.TimerDiskTimer(); }));
+    connect(&TimerDisk, &QTimer::timeout, this, guarded(&TimerDisk, [this] { journal_.tickDisk(); }));
     connect(&events_, &EventJournal::timerSwitched, this, guarded(&events_, [this](bool on) {
         if (on)
             Timer_Events.start();
@@ -178,12 +178,8 @@ void EventsPage::bind()
     connect(ListViewEvents->header(), &QHeaderView::sectionClicked, this,
             guarded(ListViewEvents->header(), [this](int c) { events_.ListViewEventsColumnClick(c); }));
     QHeaderView *journalHeader = ListViewOperator->header();
-    connect(journalHeader, &QHeaderView::sectionClicked, this, guarded(journalHeader, [this](int c) {
-        SetCurrent("ViewTeg", "ListViewEventsColumnClick");
-        EvSort.click(c);
-        SortJournalList(journal_.ListViewOperator, EvSort.column, EvSort.dir);
-        NumberCaptions(journal_.ListViewOperator);
-    }));
+    connect(journalHeader, &QHeaderView::sectionClicked, this,
+            guarded(journalHeader, [this](int c) { journal_.sortByColumn(c); }));
     connect(ListViewOperator, &QTreeView::doubleClicked, this,
             guarded(ListViewOperator, this, &EventsPage::ButOpenOperListClick));
 }
@@ -246,7 +242,7 @@ void EventsPage::exportEvents(const QString &fileName)
 void EventsPage::exportOperList(const QString &fileName)
 {
     SetCurrent("ViewTeg", "ButExportOperListClick");
-    if (journal_.ListViewOperator.isEmpty() || fileName.isEmpty())
+    if (journal_.ListViewOperator().isEmpty() || fileName.isEmpty())
         return;
     log(QStringLiteral("Экспорт списка действий оператора: ") + fileName);
     // The CSV entry and "Все файлы" write the text lines, as the entries say.
@@ -265,7 +261,7 @@ void EventsPage::ButExportListClick()
 
 void EventsPage::ButExportOperListClick()
 {
-    if (!journal_.ListViewOperator.isEmpty())
+    if (!journal_.ListViewOperator().isEmpty())
         exportOperList(AskExportFile(QStringLiteral(" Файл экспорта "), QStringLiteral("OpList_")));
 }
 
