@@ -642,7 +642,8 @@ struct ParsedChannel {
     std::vector<double> x, y;
     std::vector<uint8_t> kind;
     bool held = false;     // the plot's channel had points before: a gap at the start is one too
-    double lastX = 0;      // of the point before (the channel's last one when `held`)
+    // The time of the point before (the channel's last one when `held`); none yet: every time is later.
+    double lastX = -std::numeric_limits<double>::infinity();
     bool gapOwed = false;  // a cell of the channel did not read: a null point goes before its next point
     bool gapAtX = false;   // at gapX, the time of the cell's row, when that read
     double gapX = 0;
@@ -738,37 +739,42 @@ public:
             bad(cells, line);
             return;
         }
-        Cell x;
-        bool xThere = false;
         const char *p = line.data();
         const char *const end = p + line.size();
-        bool more = true; // the line has cell i
-        for (int i = 0; i < cells; ++i) {
-            const bool isX = sharedX_ ? i == 0 : i % 2 == 0;
-            Cell cell;
-            const bool there = more;
-            if (more) {
-                // The cells of hidden channels and of shorter trends are empty: nothing to convert.
-                const char *const stop = p == end || *p == sep_ ? p
-                                         : isX                  ? scanX(p, end, cell)
-                                                                : scanCell(p, end, sep_, cell);
-                if (stop == p)
-                    cell.text = QByteArrayView(p, 0); // there, and empty
-                more = stop != end;
-                p = more ? stop + 1 : end;
+        bool more = true; // the line has another cell
+        // The line's next cell; false, the cell left empty, once the line has ended (a row cut short).
+        const auto next = [&](Cell &cell, bool isX) {
+            if (!more)
+                return false;
+            // The cells of hidden channels and of shorter trends are empty: nothing to convert.
+            const char *const stop = p == end || *p == sep_ ? p
+                                     : isX                  ? scanX(p, end, cell)
+                                                            : scanCell(p, end, sep_, cell);
+            if (stop == p)
+                cell.text = QByteArrayView(p, 0); // there, and empty
+            more = stop != end;
+            p = more ? stop + 1 : end;
+            return true;
+        };
+        if (sharedX_) {
+            Cell x;
+            const bool xThere = next(x, true);
+            // The row's time, counted once when it does not read.
+            rowX_ = readX(x, &rowXValue_);
+            if (rowX_ == Read::Bad)
+                bad(1, textOf(x));
+            for (int k = 0; k < channels_; ++k) {
+                Cell y;
+                const bool yThere = next(y, false);
+                take(out_[size_t(k)], x, xThere, y, yThere);
             }
-            if (!isX) {
-                take(out_[size_t(sharedX_ ? i - 1 : i / 2)], x, xThere, cell, there);
-                continue;
-            }
-            x = cell;
-            xThere = there;
-            if (sharedX_) {
-                // The row's time, counted once when it does not read.
-                rowX_ = readX(x, &rowXValue_);
-                if (rowX_ == Read::Bad)
-                    bad(1, textOf(x));
-            }
+            return;
+        }
+        for (int k = 0; k < channels_; ++k) {
+            Cell x, y;
+            const bool xThere = next(x, true);
+            const bool yThere = next(y, false);
+            take(out_[size_t(k)], x, xThere, y, yThere);
         }
     }
 
@@ -871,17 +877,21 @@ private:
 
     void push(ParsedChannel &ch, double x, double y, PointKind kind)
     {
-        if ((ch.held || !ch.x.empty()) && x < ch.lastX && damage_.backwards++ == 0)
+        if (x < ch.lastX && damage_.backwards++ == 0)
             damage_.firstBackwards = lineNo_;
         ch.lastX = x;
-        if (ch.x.empty()) {
-            ch.x.reserve(rows_);
-            ch.y.reserve(rows_);
-            ch.kind.reserve(rows_);
-        }
+        if (ch.x.capacity() == 0)
+            reserve(ch);
         ch.x.push_back(x);
         ch.y.push_back(y);
         ch.kind.push_back(uint8_t(kind));
+    }
+
+    void reserve(ParsedChannel &ch) const
+    {
+        ch.x.reserve(rows_);
+        ch.y.reserve(rows_);
+        ch.kind.reserve(rows_);
     }
 
     static void owe(ParsedChannel &ch, const double *x)
