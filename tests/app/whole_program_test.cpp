@@ -4,8 +4,10 @@
 // operator journal, and without a single exception line. The circuit trends fill from the plant, are written when
 // a service stop ends the run and come back at the next start.
 #include "display/Monitor_Unit.h"
+#include "display/refresh/MonitorRefresh.h"
 #include "display/trends/OperatorTrends.h"
 #include "platform/ExceptionLine.h"
+#include "platform/OleDate.h"
 #include "app/ProgramEntry.h"
 #include "platform/Prompts.h"
 #include "platform/plot/PlotFiles.h"
@@ -29,8 +31,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <csignal>
+#include <signal.h>
 #include <functional>
+#include <optional>
 
 using namespace scada;
 using scada::test::InstalledSite;
@@ -371,6 +376,96 @@ TEST_F(WholeProgram, CircuitTrendsFillAndComeBackAfterARestart)
         EXPECT_EQ(second.channel(1).x(i), evaporator.x(i)) << i;
         EXPECT_EQ(second.channel(1).y(i), evaporator.y(i)) << i;
     }
+}
+
+// plcsim stopped for more than three sampling periods: the circuit trend keeps no value of the frozen image, one null
+// point where the station stopped answering, and the values again once it answers; the file written at the service
+// stop holds the same. The points before the outage are the control: the plant was sampled every period.
+TEST_F(WholeProgram, APlcThatStopsAnsweringIsAGapInTheKeptTrends)
+{
+    const QString options = QStringLiteral("System/INI/Options.ini");
+    site.setIni(options, QStringLiteral("PLOT"), QStringLiteral("PLOTINTERVAL"), QStringLiteral("1"));
+    site.setIni(options, QStringLiteral("PLOT"), QStringLiteral("PLOTACTIVE"), QStringLiteral("1"));
+    site.setIni(options, QStringLiteral("PLOT"), QStringLiteral("PLOTSAVEACTIVE"), QStringLiteral("0"));
+    ScriptedPromptsScope prompts;
+    const auto circuit1 = []() -> const PlotChannel & {
+        return Monitor->Plots[size_t(RefreshTrend::Plot_Contur_K1)]->model().channel(1);
+    };
+    const auto lastKind = [&] {
+        const PlotChannel &ch = circuit1();
+        return ch.count() > 0 ? std::optional(ch.kind(ch.count() - 1)) : std::nullopt;
+    };
+    // The sampling periods the program has begun, as its refresh cycle tells.
+    QDateTime sampledAt;
+    int periods = 0;
+    const auto countPeriods = [&] {
+        auto *refresh = Monitor ? Monitor->findChild<MonitorRefresh *>() : nullptr;
+        if (refresh && refresh->cycle().PlotSampleTime != sampledAt) {
+            sampledAt = refresh->cycle().PlotSampleTime;
+            ++periods;
+        }
+    };
+    const qint64 pid = sim->processId();
+    int liveFrom = -1, periodsAtGap = 0, pointsAtGap = 0, pointsAfterOutage = -1;
+    double gapX = 0;
+
+    ScriptedOperator op;
+    op.add(QStringLiteral("start-up"), [] { return Monitor && Monitor->sequencer().StartStep > Sequencer::kLastStartStep; });
+    op.add(QStringLiteral("three samples of live data"), [&] {
+        if (liveFrom < 0 && ImageWord(0, InstalledSite::kMovingWord) != 0)
+            liveFrom = circuit1().count();
+        return liveFrom >= 0 && circuit1().count() >= liveFrom + 3 && lastKind() == PointKind::Normal;
+    });
+    op.add(QStringLiteral("plcsim stopped"), [&] { return ::kill(pid_t(pid), SIGSTOP) == 0; });
+    op.add(QStringLiteral("the gap where the station stopped answering"), [&] {
+        countPeriods();
+        if (PLCNet[0].LinkOK != 0 || lastKind() != PointKind::Null)
+            return false;
+        periodsAtGap = periods;
+        pointsAtGap = circuit1().count();
+        gapX = circuit1().x(pointsAtGap - 1);
+        return true;
+    });
+    op.add(QStringLiteral("three more periods without an answer"), [&] {
+        countPeriods();
+        if (periods < periodsAtGap + 3)
+            return false;
+        pointsAfterOutage = circuit1().count();
+        return true;
+    });
+    op.add(QStringLiteral("plcsim going on"), [&] { return ::kill(pid_t(pid), SIGCONT) == 0; });
+    op.add(QStringLiteral("values again"), [&] { return PLCNet[0].LinkOK != 0 && lastKind() == PointKind::Normal; });
+    op.add(QStringLiteral("SIGTERM"), [] { return ::raise(SIGTERM) == 0; });
+    op.start();
+    const int status = RunProgram(site.folder());
+    ::kill(pid_t(pid), SIGCONT);
+    ASSERT_TRUE(op.stuckAt.isEmpty()) << op.stuckAt.toStdString();
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(pointsAfterOutage, pointsAtGap) << "no point while the station did not answer";
+
+    PlotModel kept;
+    SetupTrendChannels(kept, nullptr);
+    QString error;
+    QStringList notes;
+    ASSERT_TRUE(loadTrendData(kept, site.path(QStringLiteral("System/Save/Plot/Plot_Contur_K1.dat")), &error, &notes))
+        << error.toStdString();
+    EXPECT_TRUE(notes.isEmpty()) << notes.join('\n').toStdString();
+    const PlotChannel &ch = kept.channel(1);
+    int gap = -1;
+    for (int i = 0; i < ch.count(); ++i)
+        if (ch.kind(i) == PointKind::Null && std::abs(ch.x(i) - gapX) < 1e-8) // the file keeps 15 digits
+            gap = i;
+    ASSERT_GT(gap, 1) << "the gap is in the file, after the live points";
+    EXPECT_EQ(ch.kind(gap - 1), PointKind::Normal);
+    ASSERT_LT(gap + 1, ch.count());
+    EXPECT_EQ(ch.kind(gap + 1), PointKind::Normal) << "the values once the station answers again";
+    EXPECT_GE((ch.x(gap + 1) - ch.x(gap)) * 86400, 3.0) << "no value for the three periods of the outage";
+    for (int k = 0; k < kept.channelCount(); ++k)
+        for (int i = 0; i < kept.channel(k).count(); ++i)
+            if (kept.channel(k).x(i) > ch.x(gap) && kept.channel(k).x(i) < ch.x(gap + 1)) {
+                ADD_FAILURE() << "a point of channel " << k << " inside the outage";
+                break;
+            }
 }
 
 } // namespace
