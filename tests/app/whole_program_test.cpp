@@ -128,6 +128,14 @@ protected:
         sim = site.startPlantSim();
         ASSERT_EQ(sim->state(), QProcess::Running);
     }
+    // The circuit trends sampled every second, written only when the run ends.
+    void sampleEverySecond()
+    {
+        const QString options = QStringLiteral("System/INI/Options.ini");
+        site.setIni(options, QStringLiteral("PLOT"), QStringLiteral("PLOTINTERVAL"), QStringLiteral("1"));
+        site.setIni(options, QStringLiteral("PLOT"), QStringLiteral("PLOTACTIVE"), QStringLiteral("1"));
+        site.setIni(options, QStringLiteral("PLOT"), QStringLiteral("PLOTSAVEACTIVE"), QStringLiteral("0"));
+    }
     void TearDown() override
     {
         if (sim && sim->state() != QProcess::NotRunning) {
@@ -321,10 +329,7 @@ TEST_F(WholeProgram, EveryWindowOpensAndTheExitQuestionEndsTheRunCleanly)
 // (seen in this process, where the trends are), however long a slow build's start-up takes.
 TEST_F(WholeProgram, CircuitTrendsFillAndComeBackAfterARestart)
 {
-    const QString options = QStringLiteral("System/INI/Options.ini");
-    site.setIni(options, QStringLiteral("PLOT"), QStringLiteral("PLOTINTERVAL"), QStringLiteral("1"));
-    site.setIni(options, QStringLiteral("PLOT"), QStringLiteral("PLOTACTIVE"), QStringLiteral("1"));
-    site.setIni(options, QStringLiteral("PLOT"), QStringLiteral("PLOTSAVEACTIVE"), QStringLiteral("0"));
+    sampleEverySecond();
     ScriptedPromptsScope prompts;
     const auto circuit1 = [] {
         return Monitor->Plots[size_t(RefreshTrend::Plot_Contur_K1)]->model().channel(1).count(); // raw x 0.1
@@ -383,10 +388,7 @@ TEST_F(WholeProgram, CircuitTrendsFillAndComeBackAfterARestart)
 // stop holds the same. The points before the outage are the control: the plant was sampled every period.
 TEST_F(WholeProgram, APlcThatStopsAnsweringIsAGapInTheKeptTrends)
 {
-    const QString options = QStringLiteral("System/INI/Options.ini");
-    site.setIni(options, QStringLiteral("PLOT"), QStringLiteral("PLOTINTERVAL"), QStringLiteral("1"));
-    site.setIni(options, QStringLiteral("PLOT"), QStringLiteral("PLOTACTIVE"), QStringLiteral("1"));
-    site.setIni(options, QStringLiteral("PLOT"), QStringLiteral("PLOTSAVEACTIVE"), QStringLiteral("0"));
+    sampleEverySecond();
     ScriptedPromptsScope prompts;
     const auto circuit1 = []() -> const PlotChannel & {
         return Monitor->Plots[size_t(RefreshTrend::Plot_Contur_K1)]->model().channel(1);
