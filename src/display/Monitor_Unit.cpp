@@ -1,5 +1,6 @@
 #include "display/Monitor_Unit.h"
 #include "platform/Diagnostics.h"
+#include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/Named.h"
 
 #include "platform/ExceptionLine.h"
@@ -308,28 +309,24 @@ void TMonitor::syncAccessCaption()
     if (!seq_.parts.plc)
         return;
     const QString caption = seq_.parts.plc->access().view().buttonCaption;
-    if (SpBut_Dop->text() != caption)
-        SpBut_Dop->setText(caption);
+    setChangedText(SpBut_Dop, caption);
 }
 
 void TMonitor::showNoLinkBanner(bool on)
 {
-    if (Panel_Conect->isHidden() == on)
-        Panel_Conect->setVisible(on);
+    setChangedShown(Panel_Conect, on);
 }
 
 bool TMonitor::animation() const { return Ch_Animation->isChecked(); }
 
 void TMonitor::showAlarmLamp(bool on)
 {
-    if (Led_Allarm->isHidden() == on)
-        Led_Allarm->setVisible(on);
+    setChangedShown(Led_Allarm, on);
 }
 
 void TMonitor::showFireLamp(bool on)
 {
-    if (Led_Fire->isHidden() == on)
-        Led_Fire->setVisible(on);
+    setChangedShown(Led_Fire, on);
 }
 
 void TMonitor::setErrCount(const QString &text)

@@ -18,15 +18,6 @@ namespace {
 
 std::atomic<uint64_t> g_writes{0};
 
-bool setVisible(QWidget *w, bool on)
-{
-    if (w->isHidden() != on)
-        return false;
-    w->setVisible(on);
-    CountPanelWrite();
-    return true;
-}
-
 void setCaption(QObject *control, const QString &text)
 {
     if (auto *l = qobject_cast<Label *>(control))
@@ -39,6 +30,7 @@ void setCaption(QObject *control, const QString &text)
 
 uint64_t PanelWriteCount() { return g_writes.load(std::memory_order_relaxed); }
 void CountPanelWrite() { g_writes.fetch_add(1, std::memory_order_relaxed); }
+bool ShowIfChanged(QWidget *w, bool on) { return countPanelWrite(setChangedShown(w, on)); }
 
 void ApplyDiscrete(QObject *control, const DiscreteView &v)
 {
@@ -49,25 +41,25 @@ void ApplyDiscrete(QObject *control, const DiscreteView &v)
     if (auto *led = qobject_cast<LedRectangle *>(control)) {
         if (alarm) {
             WriteIfChanged(led, v.description, &Led::text, &Led::setText);
-            setVisible(led, v.state);
+            ShowIfChanged(led, v.state);
         } else if (cmdOrFlag) {
             WriteIfChanged(led, v.state, &Led::active, &Led::setActive);
         }
     } else if (auto *round = qobject_cast<LedRound *>(control)) {
         if (alarm)
-            setVisible(round, v.state);
+            ShowIfChanged(round, v.state);
         else if (cmdOrFlag)
             WriteIfChanged(round, v.state, &Led::active, &Led::setActive);
     } else if (auto *arrow = qobject_cast<LedArrow *>(control)) {
         if (alarm || v.kind == DiscreteView::Flag)
-            setVisible(arrow, v.state);
+            ShowIfChanged(arrow, v.state);
         else if (v.kind == DiscreteView::Command)
             WriteIfChanged(arrow, v.state, &Led::active, &Led::setActive);
     } else if (auto *pic = qobject_cast<ImageDisplay *>(control)) {
-        setVisible(pic, v.state); // a picture follows any discrete kind
+        ShowIfChanged(pic, v.state); // a picture follows any discrete kind
     } else if (qobject_cast<Label *>(control) || qobject_cast<QLabel *>(control)) {
         if (alarm)
-            setVisible(static_cast<QWidget *>(control), v.state);
+            ShowIfChanged(static_cast<QWidget *>(control), v.state);
         else if (cmdOrFlag)
             setCaption(control, v.caption);
     }

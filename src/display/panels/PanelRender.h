@@ -5,6 +5,7 @@
 // the application of that view to a control, which writes a property only when it differs from what is shown.
 // The panels refresh three times a second; an unchanged image must repaint nothing.
 #include "display/render/Render.h"
+#include "platform/widgets/ApplyChanged.h"
 #include "tags/ChenRec.h"
 #include "tags/StationTable.h"
 
@@ -14,6 +15,7 @@
 #include <cstdint>
 
 class QObject;
+class QWidget;
 
 namespace scada {
 
@@ -52,15 +54,20 @@ bool ImageRender(scada::ImageDisplay *target, int state, int &cache, const Pictu
 // Sets a widget property only when it differs; each real write is counted (tests and benchmarks).
 uint64_t PanelWriteCount();
 void CountPanelWrite();
+// Counts a write when `wrote`, and gives it back.
+inline bool countPanelWrite(bool wrote)
+{
+    if (wrote)
+        CountPanelWrite();
+    return wrote;
+}
 
 template <class W, class T, class Getter, class Setter>
 inline bool WriteIfChanged(W *w, const T &value, Getter get, Setter set)
 {
-    if (!w || (w->*get)() == value)
-        return false;
-    (w->*set)(value);
-    CountPanelWrite();
-    return true;
+    return w && countPanelWrite(setChanged(w, value, get, set));
 }
+// Shows or hides a control where it differs (setChangedShown), counted.
+bool ShowIfChanged(QWidget *w, bool on);
 
 } // namespace scada

@@ -139,21 +139,9 @@ ImageDisplay *flowLamp(QWidget *parent, const char *name, const QRect &geo, cons
 
 void setText(Label *l, const QString &text) { WriteIfChanged(l, text, &Label::text, &Label::setText); }
 
-void setShown(QWidget *w, bool on)
-{
-    if (w->isHidden() == on) {
-        w->setVisible(on);
-        CountPanelWrite();
-    }
-}
+void setShown(QWidget *w, bool on) { ShowIfChanged(w, on); }
 
-void setHint(QWidget *w, const QString &hint)
-{
-    if (w->toolTip() != hint) {
-        w->setToolTip(hint);
-        CountPanelWrite();
-    }
-}
+void setHint(QWidget *w, const QString &hint) { countPanelWrite(setChangedToolTip(w, hint)); }
 
 void setAnimated(ImageDisplay *d, bool on) { WriteIfChanged(d, on, &ImageDisplay::animated, &ImageDisplay::setAnimated); }
 

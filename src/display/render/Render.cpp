@@ -4,6 +4,7 @@
 #include "platform/FileRead.h"
 #include "platform/plot/PlotFiles.h"
 #include "platform/plot/PlotWidget.h"
+#include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/Gauge.h"
 #include "platform/widgets/ImageDisplay.h"
 #include "platform/widgets/Label.h"
@@ -21,18 +22,6 @@
 namespace scada {
 
 namespace {
-
-void setVisibleOnChange(QWidget *w, bool on)
-{
-    if (w->isHidden() == on)
-        w->setVisible(on);
-}
-
-void setActiveOnChange(scada::Led *led, bool on)
-{
-    if (led->active() != on)
-        led->setActive(on);
-}
 
 DiscreteView::Kind kindOf(const TChenRec &c)
 {
@@ -106,23 +95,21 @@ void DiscreteRender(QObject *control, const DiscreteView &v)
     const bool commandOrFlag = v.kind == DiscreteView::Command || v.kind == DiscreteView::Flag;
     if (auto *led = qobject_cast<scada::LedRectangle *>(control)) {
         if (alarm) {
-            if (led->text() != v.description)
-                led->setText(v.description);
-            setVisibleOnChange(led, v.state);
+            setChangedText(led, v.description);
+            setChangedShown(led, v.state);
         } else if (commandOrFlag) {
-            setActiveOnChange(led, v.state);
+            setChanged(led, v.state, &scada::Led::active, &scada::Led::setActive);
         }
     } else if (auto *round = qobject_cast<scada::LedRound *>(control)) {
         if (alarm)
-            setVisibleOnChange(round, v.state);
+            setChangedShown(round, v.state);
         else if (commandOrFlag)
-            setActiveOnChange(round, v.state);
+            setChanged(round, v.state, &scada::Led::active, &scada::Led::setActive);
     } else if (auto *valve = qobject_cast<scada::Valve *>(control)) {
-        if (valve->opened() != v.state)
-            valve->setOpened(v.state);
+        setChanged(valve, v.state, &scada::Valve::opened, &scada::Valve::setOpened);
     } else if (qobject_cast<scada::Label *>(control) || qobject_cast<QLabel *>(control)
                || qobject_cast<scada::ShapeOutline *>(control) || qobject_cast<scada::ImageDisplay *>(control)) {
-        setVisibleOnChange(static_cast<QWidget *>(control), v.state);
+        setChangedShown(static_cast<QWidget *>(control), v.state);
     }
 }
 
@@ -144,17 +131,14 @@ void AnalogRender(QObject *control, const AnalogView &v)
     if (!control || !v.valid)
         return;
     if (auto *gauge = qobject_cast<scada::Gauge *>(control)) {
-        if (gauge->progress() != v.raw)
-            gauge->setProgress(v.raw);
-        setVisibleOnChange(gauge, true);
+        setChanged(gauge, v.raw, &scada::Gauge::progress, &scada::Gauge::setProgress);
+        setChangedShown(gauge, true);
     } else if (auto *label = qobject_cast<scada::Label *>(control)) {
-        if (label->text() != v.text)
-            label->setText(v.text);
-        setVisibleOnChange(label, true);
+        setChangedText(label, v.text);
+        setChangedShown(label, true);
     } else if (auto *qlabel = qobject_cast<QLabel *>(control)) {
-        if (qlabel->text() != v.text)
-            qlabel->setText(v.text);
-        setVisibleOnChange(qlabel, true);
+        setChangedText(qlabel, v.text);
+        setChangedShown(qlabel, true);
     }
 }
 

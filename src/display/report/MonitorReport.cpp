@@ -10,6 +10,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"
+#include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/ColumnFit.h"
 #include "platform/widgets/Named.h"
 #include "tags/FileTools.h"
@@ -221,8 +222,7 @@ void MonitorReport::syncChecks()
     syncing_ = true;
     for (int i = 0; i < ReportList->count(); ++i) {
         const Qt::CheckState s = core_.Checked(i) ? Qt::Checked : Qt::Unchecked;
-        if (ReportList->item(i)->checkState() != s)
-            ReportList->item(i)->setCheckState(s);
+        setChanged(ReportList->item(i), s, &QListWidgetItem::checkState, &QListWidgetItem::setCheckState);
     }
     CheckBox_AddErr->setChecked(core_.Checked(ReportCore::EntryJournal));
     syncing_ = false;

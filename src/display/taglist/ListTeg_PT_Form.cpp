@@ -1,5 +1,6 @@
 #include "display/taglist/ListTeg_PT_Form.h"
 
+#include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/ShapeOutline.h"
 #include "tags/StationTable.h"
 
@@ -38,12 +39,9 @@ TListTeg_PT_Form::TListTeg_PT_Form(QWidget *parent)
 
 void TListTeg_PT_Form::showIndicator()
 {
-    if (Label_P_T->text() != indicator_.Label)
-        Label_P_T->setText(indicator_.Label);
-    if (Label_P_T_Hint->text() != indicator_.Hint)
-        Label_P_T_Hint->setText(indicator_.Hint);
-    if (Panel_P_T->isHidden() == indicator_.Visible)
-        Panel_P_T->setVisible(indicator_.Visible);
+    setChangedText(Label_P_T, indicator_.Label);
+    setChangedText(Label_P_T_Hint, indicator_.Hint);
+    setChangedShown(Panel_P_T, indicator_.Visible);
 }
 
 void TListTeg_PT_Form::timerBeforeValues()

@@ -2,6 +2,7 @@
 
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
+#include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/Named.h"
 
 #include <QComboBox>
@@ -33,13 +34,6 @@ QLineEdit *edit(const char *name)
 QStringList linesOf(const QString &text)
 {
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-}
-
-template <typename W, typename V>
-void setIfChanged(W *w, V (W::*get)() const, void (W::*set)(const V &), const V &value)
-{
-    if ((w->*get)() != value)
-        (w->*set)(value);
 }
 
 } // namespace
@@ -163,10 +157,10 @@ void TMailForm::bind()
 void TMailForm::refresh()
 {
     const MailFields &f = service_.fields();
-    setIfChanged(ledFrom, &QLineEdit::text, &QLineEdit::setText, f.ledFrom);
-    setIfChanged(ledTo, &QLineEdit::text, &QLineEdit::setText, f.ledTo);
-    setIfChanged(ledCC, &QLineEdit::text, &QLineEdit::setText, f.ledCC);
-    setIfChanged(ledSubject, &QLineEdit::text, &QLineEdit::setText, f.ledSubject);
+    setChangedText(ledFrom, f.ledFrom);
+    setChangedText(ledTo, f.ledTo);
+    setChangedText(ledCC, f.ledCC);
+    setChangedText(ledSubject, f.ledSubject);
     if (cboPriority->currentIndex() != f.cboPriority)
         cboPriority->setCurrentIndex(f.cboPriority);
     if (cbxSecurity->currentIndex() != f.cbxSecurity)
@@ -175,8 +169,8 @@ void TMailForm::refresh()
     const QString status = v.MemoStatus.join(QLatin1Char('\n'));
     if (MemoStatus->toPlainText() != status)
         MemoStatus->setPlainText(status);
-    setIfChanged(EditNewMessage, &QLineEdit::text, &QLineEdit::setText, v.EditNewMessage);
-    setIfChanged(LabelSMTPStatus, &QLabel::text, &QLabel::setText, v.LabelSMTPStatus);
+    setChangedText(EditNewMessage, v.EditNewMessage);
+    setChangedText(LabelSMTPStatus, v.LabelSMTPStatus);
     if (ProgBarSend->value() != v.ProgBarSend)
         ProgBarSend->setValue(v.ProgBarSend);
     if (linesOf(MemoMessage->toPlainText()) != service_.MemoMessage())

@@ -11,6 +11,7 @@
 #include "platform/ExceptionLine.h"
 #include "platform/ModalRunner.h"
 #include "platform/Prompts.h"
+#include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/Named.h"
 #include "tags/StationTable.h"
 
@@ -38,12 +39,6 @@ QTreeView *listView(const char *name, QAbstractItemModel *model)
     QTreeView *v = MakeListView(name, model);
     v->setIconSize(QSize(32, 32));
     return v;
-}
-
-void setLabelText(QLabel *label, const QString &text)
-{
-    if (label->text() != text)
-        label->setText(text);
 }
 
 } // namespace
@@ -204,8 +199,8 @@ void AlarmsPage::showRunTimes()
 {
     if (!Panel_Time->isVisible())
         return;
-    setLabelText(CT_Syn, RunTimeText(core_.view().CT_Syn));
-    setLabelText(CT_Dump, RunTimeText(core_.view().CT_Dump));
+    setChangedText(CT_Syn, RunTimeText(core_.view().CT_Syn));
+    setChangedText(CT_Dump, RunTimeText(core_.view().CT_Dump));
 }
 
 void AlarmsPage::attachMail(AlarmMailSink *sink, QDialog *mailForm)
@@ -236,8 +231,8 @@ void AlarmsPage::tickAlarms()
 // file sets.
 void AlarmsPage::showState()
 {
-    setLabelText(Lab_CT_Err, table_.Lab_CT_Err);
-    setLabelText(Lab_ErrCount, table_.Lab_ErrCount);
+    setChangedText(Lab_CT_Err, table_.Lab_CT_Err);
+    setChangedText(Lab_ErrCount, table_.Lab_ErrCount);
     SpButAllarmsReset->setEnabled(table_.SpButAllarmsResetEnabled);
     if (const bool mail = core_.view().CheckBoxMail; CheckBoxMail->isChecked() != mail) {
         const QSignalBlocker quiet(CheckBoxMail);

@@ -413,8 +413,7 @@ void ArcPageView::apply(const ArcPage::View &v)
     But_ChARC_Esc->setEnabled(v.But_ChARC_Esc);
     LabelChCount->setVisible(v.LabelChCount);
     Lab_CountChen->setVisible(v.LabelChCount);
-    if (ComboBoxARC->currentIndex() != v.ComboBoxARC)
-        ComboBoxARC->setCurrentIndex(v.ComboBoxARC);
+    setChangedIndex(ComboBoxARC, v.ComboBoxARC);
     setChangedItems(ComBoxPLC_Dat_ARC, v.ComBoxPLC_Dat_ARC, v.ComBoxPLC_Dat_ARCIndex);
     PanelARC->setVisible(v.PanelARC);
     setChangedText(Label_Info_ARC, v.Label_Info_ARC);
@@ -468,8 +467,7 @@ void ArcPageView::showPeriod(const ArcClient::View &u)
     setChangedText(Label_End, u.Label_End);
     setChangedText(Lab_Deys, u.Lab_Deys);
     setChangedText(LabelPointCount, u.LabelPointCount);
-    if (const QString sheet = colorSheet(u.LabelPointCountColor); LabelPointCount->styleSheet() != sheet)
-        LabelPointCount->setStyleSheet(sheet);
+    setChanged(LabelPointCount, colorSheet(u.LabelPointCountColor), &QWidget::styleSheet, &QWidget::setStyleSheet);
     setChangedText(LabelBlocksCount, u.LabelBlocksCount);
     setChangedText(LabSetBloks, u.LabSetBloks);
     setChangedText(LabelALLPointCount, u.LabelALLPointCount);

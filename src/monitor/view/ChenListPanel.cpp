@@ -9,6 +9,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/Errors.h"
 #include "platform/ExceptionLine.h"
+#include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/ColumnFit.h"
 #include "platform/widgets/KeyGrid.h"
 #include "platform/widgets/Named.h"
@@ -333,10 +334,8 @@ void ChenListPanel::SpBut_NoDopChenClick()
 void ChenListPanel::showTexts()
 {
     Label_MessList->setVisible(core_.Label_MessList);
-    if (Label_List_Name->text() != core_.Label_List_Name)
-        Label_List_Name->setText(core_.Label_List_Name);
-    if (Edit_CaptionChList->text() != core_.Edit_CaptionChList)
-        Edit_CaptionChList->setText(core_.Edit_CaptionChList);
+    setChangedText(Label_List_Name, core_.Label_List_Name);
+    setChangedText(Edit_CaptionChList, core_.Edit_CaptionChList);
     ImageChenList->setPixmap(core_.ImageChenList >= 0 ? ProjectIcon32(core_.ImageChenList) : QPixmap());
 }
 

@@ -8,6 +8,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
 #include "platform/Prompts.h"
+#include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/Named.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
@@ -194,10 +195,8 @@ void EventsPage::showProgress()
 void EventsPage::showTexts()
 {
     const ViewTegCore::View &v = core_.view();
-    if (LabNamePLC->text() != v.LabNamePLC)
-        LabNamePLC->setText(v.LabNamePLC);
-    if (Check_NewListEv->isChecked() != v.Check_NewListEv)
-        Check_NewListEv->setChecked(v.Check_NewListEv);
+    setChangedText(LabNamePLC, v.LabNamePLC);
+    setChangedChecked(Check_NewListEv, v.Check_NewListEv);
 }
 
 void EventsPage::log(const QString &line) { core_.log(line); }

@@ -7,6 +7,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/Errors.h"
 #include "platform/ExceptionLine.h"
+#include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/ColumnFit.h"
 #include "platform/widgets/Named.h"
 
@@ -237,20 +238,16 @@ int ObjectsPage::selectedRow() const
 void ObjectsPage::showCard()
 {
     const ObjectsCore &c = core_;
-    auto setText = [](QLineEdit *e, const QString &t) {
-        if (e->text() != t)
-            e->setText(t);
-    };
-    setText(EditObjectSelectType, c.EditObjectSelectType);
-    setText(EditObjectSelectCaption, c.EditObjectSelectCaption);
-    setText(EditObjectSelectHint, c.EditObjectSelectHint);
-    setText(EditObjectSelectIndex, c.EditObjectSelectIndex);
+    setChangedText(EditObjectSelectType, c.EditObjectSelectType);
+    setChangedText(EditObjectSelectCaption, c.EditObjectSelectCaption);
+    setChangedText(EditObjectSelectHint, c.EditObjectSelectHint);
+    setChangedText(EditObjectSelectIndex, c.EditObjectSelectIndex);
     for (QLineEdit *e : {EditObjectSelectType, EditObjectSelectCaption, EditObjectSelectHint})
         e->setReadOnly(!c.CardWritable);
     MemoObj->setReadOnly(!c.CardWritable);
     const QString memo = c.MemoObj.join(QLatin1Char('\n'));
-    if (!c.MemoButtons && MemoObj->toPlainText() != memo)
-        MemoObj->setPlainText(memo);
+    if (!c.MemoButtons)
+        setChangedPlainText(MemoObj, memo);
     ImageObjectSelect->setPixmap(c.ImageObjectSelect >= 0 ? ProjectIcon32(c.ImageObjectSelect) : QPixmap());
     ImageObj->setPixmap(c.ImageObj.isNull() ? QPixmap()
                                             : QPixmap::fromImage(c.ImageObj).scaled(ImageObj->size(), Qt::KeepAspectRatio));

@@ -6,6 +6,7 @@
 #include "monitor/view/TreeMirror.h"
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
+#include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/ColumnFit.h"
 #include "platform/widgets/Named.h"
 #include "tags/ListEvents.h"
@@ -45,8 +46,7 @@ QTableWidget *propertyGrid(const char *name, const QStringList &labels)
 void setColumn(QTableWidget *g, const QStringList &values)
 {
     for (int r = 0; r < g->rowCount() && r < values.size(); ++r)
-        if (g->item(r, 1)->text() != values[r])
-            g->item(r, 1)->setText(values[r]);
+        setChangedText(g->item(r, 1), values[r]);
 }
 
 QTreeView *treeView(const char *name, QStandardItemModel *model)
@@ -286,13 +286,10 @@ void StructurePage::apply(const ViewTegCore::View &v)
     if (shown_.changed(v, &ViewTegCore::View::ImageChen))
         ImageChen->setPixmap(ProjectIcon32(v.ImageChen));
     Label_MessPro2->setVisible(v.Label_MessPro2);
-    if (ChekTypeIcons->currentIndex() != v.ChekTypeIcons)
-        ChekTypeIcons->setCurrentIndex(v.ChekTypeIcons);
-    if (ChekFullName->currentIndex() != v.ChekFullName)
-        ChekFullName->setCurrentIndex(v.ChekFullName);
+    setChangedIndex(ChekTypeIcons, v.ChekTypeIcons);
+    setChangedIndex(ChekFullName, v.ChekFullName);
     ChekPointName->setChecked(v.ChekPointName);
-    if (SpinLevelTree->value() != v.SpinLevelTree)
-        SpinLevelTree->setValue(v.SpinLevelTree);
+    setChangedValue(SpinLevelTree, v.SpinLevelTree);
     shown_.remember(v);
 }
 

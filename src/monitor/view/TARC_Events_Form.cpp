@@ -146,8 +146,7 @@ void TARC_Events_Form::apply(const ArcEventsCore::View &v)
 {
     if (!shown_.stale(v))
         return;
-    if (ComboBoxARC->currentIndex() != v.ComboBoxARC)
-        ComboBoxARC->setCurrentIndex(v.ComboBoxARC);
+    setChangedIndex(ComboBoxARC, v.ComboBoxARC);
     setChangedItems(ComBoxPLC_Dat_ARC, v.ComBoxPLC_Dat_ARC, v.ComBoxPLC_Dat_ARCIndex);
     setChangedText(Label_StartArc, v.Label_StartArc);
     setChangedText(Label_EndArc, v.Label_EndArc);

@@ -4,6 +4,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
 #include "platform/Prompts.h"
+#include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/Named.h"
 
 #include <QComboBox>
@@ -80,8 +81,7 @@ void TARC_View_Form::showTable(ArcTableData data)
 void TARC_View_Form::TabTypeClick(int item)
 {
     SetCurrent("ARC_View", "TabTypeClick");
-    if (TabType->currentIndex() != item)
-        TabType->setCurrentIndex(item);
+    setChangedIndex(TabType, item);
     model_.setView(item == 1 ? ArcTableModel::View::Vertical : ArcTableModel::View::Horizontal);
     StGrid_ARC->setColumnWidth(0, 120);
     StGrid_ARC->setColumnWidth(1, 40);

@@ -1,4 +1,5 @@
 #include "monitor/view/TreeMirror.h"
+#include "platform/widgets/ApplyChanged.h"
 
 #include <QHash>
 
@@ -50,8 +51,7 @@ void RefreshTreeIcons(QStandardItemModel &model, const std::vector<TreeNode *> &
         if (i < 0 || i >= static_cast<int>(nodes.size()))
             return;
         const TreeNode *n = nodes[static_cast<size_t>(i)];
-        if (item->text() != n->Text)
-            item->setText(n->Text);
+        setChangedText(item, n->Text);
         const int shown = item->data(kNodeIndexRole + 1).isValid() ? item->data(kNodeIndexRole + 1).toInt() : -2;
         if (shown != n->ImageIndex) {
             item->setIcon(icon(n->ImageIndex));

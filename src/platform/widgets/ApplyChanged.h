@@ -9,11 +9,93 @@
 
 namespace scada {
 
-template <class W>
-void setChangedText(W *w, const QString &text)
+// The one write: `set` is called with `value` only when `get` reads something else. True when it wrote, for a
+// caller that counts its writes.
+template <class W, class T, class Get, class Set>
+bool setChanged(W *w, const T &value, Get get, Set set)
 {
-    if (w->text() != text)
-        w->setText(text);
+    if ((w->*get)() == value)
+        return false;
+    (w->*set)(value);
+    return true;
+}
+
+// The same for the properties a view drives most. Each takes any control or item that has the property: a label,
+// line edit, button, lamp, or a table or model item.
+template <class W>
+bool setChangedText(W *w, const QString &text)
+{
+    if (w->text() == text)
+        return false;
+    w->setText(text);
+    return true;
+}
+
+template <class W>
+bool setChangedPlainText(W *w, const QString &text)
+{
+    if (w->toPlainText() == text)
+        return false;
+    w->setPlainText(text);
+    return true;
+}
+
+template <class W>
+bool setChangedToolTip(W *w, const QString &tip)
+{
+    if (w->toolTip() == tip)
+        return false;
+    w->setToolTip(tip);
+    return true;
+}
+
+template <class W>
+bool setChangedChecked(W *w, bool on)
+{
+    if (w->isChecked() == on)
+        return false;
+    w->setChecked(on);
+    return true;
+}
+
+template <class W>
+bool setChangedEnabled(W *w, bool on)
+{
+    if (w->isEnabled() == on)
+        return false;
+    w->setEnabled(on);
+    return true;
+}
+
+// Shown or hidden by the control's own flag (isHidden), so that a control inside a hidden window is still set:
+// it shows as the view says when its window opens.
+template <class W>
+bool setChangedShown(W *w, bool on)
+{
+    if (w->isHidden() != on)
+        return false;
+    w->setVisible(on);
+    return true;
+}
+
+// The chosen entry of a box or the shown page of a tab control.
+template <class W>
+bool setChangedIndex(W *w, int index)
+{
+    if (w->currentIndex() == index)
+        return false;
+    w->setCurrentIndex(index);
+    return true;
+}
+
+// The value of a spin box or a progress bar.
+template <class W>
+bool setChangedValue(W *w, int value)
+{
+    if (w->value() == value)
+        return false;
+    w->setValue(value);
+    return true;
 }
 
 // The box's items are refilled only when they differ, then the chosen index is set where it differs.
@@ -27,8 +109,7 @@ inline void setChangedItems(QComboBox *box, const QStringList &items, int index)
         box->clear();
         box->addItems(items);
     }
-    if (box->currentIndex() != index)
-        box->setCurrentIndex(index);
+    setChangedIndex(box, index);
 }
 
 // What a window last showed of its core's view. Until it has shown one, and after forget() (the operator moved a

@@ -1,6 +1,7 @@
 #include "plc/link/TConnectForm.h"
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
+#include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/Named.h"
 
 #include "platform/Prompts.h"
@@ -472,8 +473,7 @@ void TConnectForm::applyView(const ConnectView &v)
         ComboBoxCALL->clear();
         ComboBoxCALL->addItems(v.dialNumbers);
     }
-    if (ComboBoxCALL->currentText() != v.dialNumber)
-        ComboBoxCALL->setEditText(v.dialNumber);
+    setChanged(ComboBoxCALL, v.dialNumber, &QComboBox::currentText, &QComboBox::setEditText);
     if (changed(&ConnectView::TypeConnectEdit))
         TypeConnectEdit->setText(v.TypeConnectEdit);
     if (changed(&ConnectView::serialPanelsVisible)) {
@@ -488,8 +488,7 @@ void TConnectForm::applyView(const ConnectView &v)
         Edit_LocalAddr->setEnabled(v.localAddressEnabled);
         Edit_LocalName->setEnabled(v.localAddressEnabled);
     }
-    if (Edit_LocalAddr->text() != v.localAddress)
-        Edit_LocalAddr->setText(v.localAddress);
+    setChangedText(Edit_LocalAddr, v.localAddress);
     if (changed(&ConnectView::localName))
         Edit_LocalName->setText(v.localName);
     if (changed(&ConnectView::portOpen))

@@ -2,6 +2,7 @@
 
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
+#include "platform/widgets/ApplyChanged.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -192,8 +193,7 @@ void ImageGrid::show(const ImageGridCells &cells)
                 item = new QTableWidgetItem;
                 grid_->setItem(r, c, item);
             }
-            if (item->text() != text)
-                item->setText(text);
+            setChangedText(item, text);
         }
     }
 }

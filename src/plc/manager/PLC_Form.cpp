@@ -1,6 +1,7 @@
 #include "plc/manager/PLC_Form.h"
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
+#include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/Named.h"
 
 #include "platform/Codec1251.h"
@@ -695,33 +696,26 @@ void TPLC_Form::showEngine()
         return;
     shownEngine_ = e;
     shownFrame_ = frame;
-    auto setText = [](QLineEdit *w, const QByteArray &t) {
-        const QString s = fromCp1251(t);
-        if (w->text() != s)
-            w->setText(s);
-    };
-    auto setCheck = [](QCheckBox *c, bool on, bool enabled) {
-        if (c->isChecked() != on)
-            c->setChecked(on);
-        if (c->isEnabled() != enabled)
-            c->setEnabled(enabled);
-    };
-    setCheck(CheckBoxStep, e.CheckBoxStep, e.CheckBoxStepEnabled);
-    setCheck(CheckBoxCikle, e.CheckBoxCikle, e.CheckBoxCikleEnabled);
-    setCheck(CheckBoxTurbo, e.CheckBoxTurbo, true);
-    setCheck(CheckBoxASCII, e.CheckBoxASCII, true);
+    setChangedChecked(CheckBoxStep, e.CheckBoxStep);
+    setChangedEnabled(CheckBoxStep, e.CheckBoxStepEnabled);
+    setChangedChecked(CheckBoxCikle, e.CheckBoxCikle);
+    setChangedEnabled(CheckBoxCikle, e.CheckBoxCikleEnabled);
+    setChangedChecked(CheckBoxTurbo, e.CheckBoxTurbo);
+    setChangedEnabled(CheckBoxTurbo, true);
+    setChangedChecked(CheckBoxASCII, e.CheckBoxASCII);
+    setChangedEnabled(CheckBoxASCII, true);
     const bool turbo = e.CheckBoxTurbo;
     PanelProtocol->setVisible(!turbo);
     List_Protocol->setVisible(!turbo);
     PanelSpeed->setVisible(turbo);
     if (!turbo) {
-        setText(EditLabel, e.EditLabel);
-        setText(EditStLine, e.EditStLine);
-        setText(EditTX, e.EditTX);
-        setText(EditRX, e.EditRX);
-        setText(EditMaskRX, e.EditMaskRX);
-        setText(EditErr, e.EditErr);
-        setText(EditTest_, frame);
+        setChangedText(EditLabel, fromCp1251(e.EditLabel));
+        setChangedText(EditStLine, fromCp1251(e.EditStLine));
+        setChangedText(EditTX, fromCp1251(e.EditTX));
+        setChangedText(EditRX, fromCp1251(e.EditRX));
+        setChangedText(EditMaskRX, fromCp1251(e.EditMaskRX));
+        setChangedText(EditErr, fromCp1251(e.EditErr));
+        setChangedText(EditTest_, fromCp1251(frame));
         if (shownRow_ != e.Row && e.Row >= 1 && e.Row <= List_Protocol->rowCount()) {
             shownRow_ = e.Row;
             List_Protocol->selectRow(e.Row - 1);
@@ -769,8 +763,7 @@ void TPLC_Form::showStatus()
     Parol_Text->setVisible(!access);
     for (QWidget *w : std::initializer_list<QWidget *>{Button_Connect, PageControl->widget(PageProtocol), SpButtClear,
                                                        SpButtSave})
-        if (w->isEnabled() != access)
-            w->setEnabled(access);
+        setChangedEnabled(w, access);
     // The write button is armed by an edit and needs access besides.
     if (!access && SpButRec->isEnabled())
         SpButRec->setEnabled(false);
@@ -780,8 +773,7 @@ void TPLC_Form::showStatus()
         EditTypeConnectMess->setText(link->typeDescription());
         const int type = link->typeIndex();
         const bool modem = type != int(LinkType::Udp) && type != int(LinkType::Tcp);
-        if (BitBtnCALL_1->isEnabled() != modem)
-            BitBtnCALL_1->setEnabled(modem);
+        setChangedEnabled(BitBtnCALL_1, modem);
     }
     if (PageControl->currentIndex() == PageDump && PageControl->currentWidget()->isVisible())
         showDumpGrid();

@@ -2,6 +2,7 @@
 #include "plc/manager/PLC_Form.h"
 
 #include "platform/Paths.h"
+#include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/Named.h"
 
 #include "platform/Clock.h"
@@ -440,8 +441,8 @@ void TPLC_Form::showDumpGrid()
         QTableWidgetItem *it = StringGrid_Dump->item(r, c);
         if (!it)
             StringGrid_Dump->setItem(r, c, new QTableWidgetItem(t));
-        else if (it->text() != t)
-            it->setText(t);
+        else
+            setChangedText(it, t);
     };
     for (int r = 1; r < rows; ++r) {
         set(r, 0, QLatin1Char(' ') + QString::number(10 * (r - 1)));
@@ -619,8 +620,7 @@ void TPLC_Form::showSyn()
     for (auto [mine, theirs] : {std::pair{btnStartMdbServer, "btnStartServer"}, std::pair{btnStopMdbServer, "btnStopServer"}}) {
         const auto *b = mdb_->findChild<QPushButton *>(QLatin1String(theirs));
         const bool on = b ? b->isEnabled() : true;
-        if (mine->isEnabled() != on)
-            mine->setEnabled(on);
+        setChangedEnabled(mine, on);
     }
 }
 
