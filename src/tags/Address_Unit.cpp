@@ -3,6 +3,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/Errors.h"
 #include "platform/FileRead.h"
+#include "tags/ChenKinds.h"
 #include "tags/StationTable.h"
 
 #include <QFile>
@@ -155,14 +156,6 @@ enum Column {
     ColIcon, ColId, ColId2, ColServer, ColDescription, ColumnCount
 };
 
-const QStringList &knownKinds()
-{
-    static const QStringList k{QStringLiteral("Авария"), QStringLiteral("Параметр"), QStringLiteral("Флаг"),
-                               QStringLiteral("Команда"), QStringLiteral("Уставка"), QStringLiteral("T_In"),
-                               QStringLiteral("Word")};
-    return k;
-}
-
 const QStringList &knownFormats()
 {
     static const QStringList f{QStringLiteral("Bit"), QStringLiteral("Int"), QStringLiteral("Word"),
@@ -264,7 +257,7 @@ TChenRec parseChannel(const QStringList &f, Interner &intern)
     c.Description = nonEmpty(f[ColDescription], "описание");
     c.Reserved = -1;
     c.Kind = intern(f[ColKind]);
-    if (!knownKinds().contains(c.Kind))
+    if (!MatchesExactly(c.Kind, kTableKinds))
         fault(QStringLiteral("неизвестный тип канала \"%1\"").arg(c.Kind));
     c.Format = intern(f[ColFormat]);
     if (!knownFormats().contains(c.Format))

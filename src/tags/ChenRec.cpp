@@ -2,10 +2,10 @@
 
 #include "platform/Diagnostics.h"
 #include "platform/Format.h"
+#include "tags/ChenKinds.h"
 #include "tags/StationTable.h"
 
 #include <QStringView>
-#include <initializer_list>
 
 namespace scada {
 
@@ -35,48 +35,6 @@ bool ChenNameIsNil(const QString &name)
 }
 
 namespace {
-
-// The text without leading and trailing white space. Kinds and formats hardly ever have any, and most kinds end in
-// Cyrillic letters, for which QChar::isSpace takes its slow path; those ends are settled here first.
-QStringView trimmedView(QStringView s)
-{
-    auto plain = [](QChar ch) {
-        const char16_t u = ch.unicode();
-        return (u > 0x20 && u < 0x7f) || (u >= 0x400 && u <= 0x4ff);
-    };
-    if (s.isEmpty() || (plain(s.front()) && plain(s.back())))
-        return s;
-    return s.trimmed();
-}
-
-// Kind compared trimmed and without regard to case (Cyrillic included), without building a new string: the
-// tests run for every shown channel three times a second.
-bool kindIs(const TChenRec &c, std::initializer_list<QStringView> texts)
-{
-    const QStringView k = trimmedView(c.Kind);
-    for (QStringView t : texts)
-        if (k.compare(t, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
-// Whether the text, trimmed and upper-cased in its Latin letters only, equals the wanted text. Compared in
-// place: the conversion runs for every shown channel three times a second.
-bool latinUpperTrimmedIs(QStringView s, QStringView wanted)
-{
-    s = trimmedView(s);
-    if (s.size() != wanted.size())
-        return false;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        char16_t ch = s[i].unicode();
-        if (ch >= u'a' && ch <= u'z')
-            ch = static_cast<char16_t>(ch - 32);
-        if (ch != wanted[i].unicode())
-            return false;
-    }
-    return true;
-}
-
 
 long double effectiveScale(const TChenRec &c) { return c.Scale < 1 ? 1.0L : c.Scale; }
 
@@ -148,51 +106,50 @@ QString ChenUnitText(const TChenRec &c) { return UnitText(c.Unit); }
 bool TypeSetChen(const TChenRec &c)
 {
     SetLastProc("TypeSetChen");
-    return kindIs(c, {u"УСТАВКА", u"SET"});
+    return MatchesAnyCase(c.Kind, kSetpointWords);
 }
 
 bool TypeComChen(const TChenRec &c)
 {
     SetLastProc("TypeComChen");
-    return kindIs(c, {u"КОМАНДА", u"COM"});
+    return MatchesAnyCase(c.Kind, kCommandWords);
 }
 
 bool TypeFlgChen(const TChenRec &c)
 {
     SetLastProc("TypeFlgChen");
-    return kindIs(c, {u"ФЛАГ", u"FLG"});
+    return MatchesAnyCase(c.Kind, kFlagWords);
 }
 
 bool TypeTempChen(const TChenRec &c)
 {
     SetLastProc("TypeTempChen");
-    return kindIs(c, {u"T_IN"});
+    return MatchesAnyCase(c.Kind, kTemperatureWords);
 }
 
 bool TypePrmChen(const TChenRec &c)
 {
     SetLastProc("TypePrmChen");
-    return kindIs(c, {u"ПАРАМЕТР", u"PRM"});
+    return MatchesAnyCase(c.Kind, kParameterWords);
 }
 
 bool TypeErrChen(const TChenRec &c)
 {
     SetLastProc("TypeErrChen");
-    return kindIs(c, {u"АВАРИЯ", u"ERR"});
+    return MatchesAnyCase(c.Kind, kAlarmWords);
 }
 
 bool TypeDangChen(const TChenRec &c)
 {
     SetLastProc("TypeDangChen");
-    return kindIs(c, {u"ПРЕДУПРЕЖДЕНИЕ", u"DANG"});
+    return MatchesAnyCase(c.Kind, kWarningWords);
 }
 
 bool KnownChenKind(const QString &kind)
 {
     TChenRec c;
     c.Kind = kind;
-    const bool known = DiscretChen(c) || AnalogChen(c) || TypeDangChen(c)
-                       || kindIs(c, {u"BCD", u"HEX", u"ПРОЦЕНТ ОТ 4000", u"ПРОЦЕНТ ОТ FFFFH", u"ПРЯМОЕ ЗНАЧЕНИЕ"});
+    const bool known = DiscretChen(c) || AnalogChen(c) || TypeDangChen(c) || MatchesAnyCase(kind, kValueForms);
     SetLastProc("KnownChenKind");
     return known;
 }
@@ -200,9 +157,7 @@ bool KnownChenKind(const QString &kind)
 bool DiscretChen(const TChenRec &c)
 {
     SetLastProc("DiscretChen");
-    const QString &k = c.Kind;
-    if (k == QLatin1String("D_In") || k == QLatin1String("D In") || k == QLatin1String("D_Out")
-        || k == QLatin1String("D Out") || k == QLatin1String("Bit"))
+    if (MatchesExactly(c.Kind, kModuleBitCodes))
         return true;
     const bool r = TypeComChen(c) || TypeDangChen(c) || TypeFlgChen(c) || TypeErrChen(c);
     SetLastProc("DiscretChen");
@@ -212,7 +167,7 @@ bool DiscretChen(const TChenRec &c)
 bool AnalogChen(const TChenRec &c)
 {
     SetLastProc("AnalogChen");
-    if (kindIs(c, {u"A_IN", u"A_OUT", u"CHANNEL", u"WORD", u"T_IN", u"T IN"}))
+    if (MatchesAnyCase(c.Kind, kAnalogCodes))
         return true;
     const bool r = TypePrmChen(c) || TypeSetChen(c);
     SetLastProc("AnalogChen");
@@ -225,7 +180,7 @@ long double ChenRecToVal(uint16_t raw, const TChenRec &c, QString &text, QString
     const int v = static_cast<int16_t>(raw);
     text.clear();
     unit = ChenUnitText(c);
-    auto kindIsText = [&](QStringView t) { return latinUpperTrimmedIs(c.Kind, t); };
+    auto kindIsText = [&](QStringView t) { return MatchesLatinAnyCase(c.Kind, {t}); };
     const long double s = effectiveScale(c);
     long double value = (v + static_cast<long double>(c.Offset)) / s;
     const bool on = BitEnabled(raw, c.Bit);
@@ -246,7 +201,7 @@ long double ChenRecToVal(uint16_t raw, const TChenRec &c, QString &text, QString
         return (on ? 1 : 0) * s + c.Offset;
     }
     // "UInt" is unsigned like "Word": the running hours of a pump pass 32767 without turning negative.
-    if (latinUpperTrimmedIs(c.Format, u"WORD") || latinUpperTrimmedIs(c.Format, u"UINT")) {
+    if (MatchesLatinAnyCase(c.Format, {u"WORD", u"UINT"})) {
         value = raw;
         text = QString::number(raw);
         if (s == 1 || kindIsText(u"WORD") || kindIsText(u"ПРЯМОЕ ЗНАЧЕНИЕ"))
@@ -276,7 +231,7 @@ long double ChenRecDWordToVal(uint32_t raw, const TChenRec &c, QString &text, QS
     SetLastProc("ChenRecDWordToVal");
     unit = ChenUnitText(c);
     text.clear();
-    if (!latinUpperTrimmedIs(c.Format, u"DWORD"))
+    if (!MatchesLatinAnyCase(c.Format, {u"DWORD"}))
         return 0;
     const long double s = effectiveScale(c);
     const long double value = (raw + static_cast<long double>(c.Offset)) / s;

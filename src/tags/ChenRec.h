@@ -51,7 +51,7 @@ extern const TChenRec NilChen;
 // Whether a channel name means "no channel" (empty, "nil" or "Nil").
 bool ChenNameIsNil(const QString &name);
 
-// Kind tests.
+// Kind tests; their words, and the rules of the readers that decide otherwise, are in tags/ChenKinds.h.
 bool TypeSetChen(const TChenRec &c);
 bool TypeComChen(const TChenRec &c);
 bool TypeFlgChen(const TChenRec &c);

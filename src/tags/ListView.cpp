@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/FileRead.h"
 #include "platform/Prompts.h"
+#include "tags/ChenKinds.h"
 #include "tags/StationTable.h"
 
 #include <QDir>
@@ -630,16 +631,6 @@ void TreeNodePath(const TreeNode *node, QString &path)
     path = parts.join(QLatin1Char('\\'));
 }
 
-namespace {
-bool isDiscreteKind(const QString &k)
-{
-    static const QStringList kinds{QStringLiteral("D_In"),    QStringLiteral("D_Out"),  QStringLiteral("Bit"),
-                                   QStringLiteral("Команда"), QStringLiteral("Флаг"),   QStringLiteral("Авария"),
-                                   QStringLiteral("Предупреждение")};
-    return kinds.contains(k);
-}
-} // namespace
-
 void EventWordToText(TreeNode *first, uint16_t eventWord, TreeNode *&found, QString &state)
 {
     SetLastProc("EventWordToText");
@@ -661,7 +652,7 @@ void EventWordToText(TreeNode *first, uint16_t eventWord, TreeNode *&found, QStr
             continue;
         const TItemRec &r = *n->Data;
         const int w = GetAddrStWrd(r.AdrDampPLC);
-        if (isDiscreteKind(r.TypeCh)) {
+        if (ArchiveEventBitKind(r.TypeCh)) {
             if (direction == 0 || w != word || GetAddrStBit(r.AdrDampPLC) != bit)
                 continue;
             const bool on = direction == 1 || (direction == 3 && bit13);

@@ -6,6 +6,7 @@
 #include "monitor_support.h"
 #include "platform/Codec1251.h"
 #include "platform/Prompts.h"
+#include "tags/ChenKinds.h"
 
 #include <QSignalSpy>
 #include <iterator>

@@ -1,6 +1,7 @@
 // The monitor's text routines as tables: conversions of the project file, channel addresses, kinds, icons and
 // display names.
 #include "monitor/project/MonitorText.h"
+#include "tags/ChenKinds.h"
 #include "tags/ListView.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include "platform/Codec1251.h"
 #include "platform/Diagnostics.h"
+#include "tags/ChenKinds.h"
 #include "tags/ListComand.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
@@ -23,7 +24,7 @@ void MovFlagCore::open()
     v.NewOn = v.PrevOn;
     v.Modify = false;
 
-    v.PanelEnabled = c.Kind == QStringLiteral("Команда") || v.ServiceModeBox;
+    v.PanelEnabled = WritableCommandKind(c.Kind) || v.ServiceModeBox;
     v.Caption = v.PanelEnabled ? OperatorCaption() : kCannotChangeCaption;
 
     v.EditHint = c.Description + QStringLiteral(" [") + c.Kind + QLatin1Char(']');

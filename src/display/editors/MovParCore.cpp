@@ -3,6 +3,7 @@
 #include "platform/Codec1251.h"
 #include "platform/Diagnostics.h"
 #include "platform/Format.h"
+#include "tags/ChenKinds.h"
 #include "tags/ListComand.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
@@ -154,7 +155,7 @@ void MovParCore::open()
         setValue(static_cast<int16_t>(ImageWord(source_.Plc, source_.Word)) * fineStepOfScale_);
     }
 
-    w.PanelEnabled = c.Kind == QStringLiteral("Уставка") || c.Kind == QStringLiteral("уставка") || w.ServiceModeBox;
+    w.PanelEnabled = WritableSetpointKind(c.Kind) || w.ServiceModeBox;
     w.KeypadVisible = w.PanelEnabled;
     w.Caption = w.PanelEnabled ? OperatorCaption() : kCannotChangeCaption;
     // `unit` as the conversion gives it: empty for a channel without one ("-"), whose range then stands alone.

@@ -6,6 +6,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/Prompts.h"
 #include "platform/Format.h"
+#include "tags/ChenKinds.h"
 #include "tags/StationTable.h"
 
 #include <QSet>
@@ -146,7 +147,7 @@ void AlarmTable::ADDListAllarms(const AlarmProject &project)
     int leftOut = 0;
     for (size_t i = 1; i < project.nodes.size(); ++i) {
         const TreeNode *node = project.nodes[i];
-        if (!node || !node->Data || !node->Data->ChenOK || node->Data->TypeCh != kAlarmKindText)
+        if (!node || !node->Data || !node->Data->ChenOK || !TableAlarmKind(node->Data->TypeCh))
             continue;
         const TItemRec &r = *node->Data;
         if (isDuplicate(next, r))

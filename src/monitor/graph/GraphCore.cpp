@@ -8,6 +8,7 @@
 #include "platform/OleDate.h"
 #include "platform/plot/PlotFiles.h"
 #include "platform/plot/PlotModel.h"
+#include "tags/ChenKinds.h"
 #include "tags/ChenRec.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
@@ -42,12 +43,9 @@ ChenPlotKind ChenPlotKindOf(const QString &typ)
 {
     const qsizetype cut = typ.indexOf(QLatin1String(" ("));
     const QString t = (cut >= 0 ? typ.left(cut) : typ).trimmed();
-    static const QStringList discrete{QStringLiteral("Дискретный сигнал"), QStringLiteral("D_In"),
-                                      QStringLiteral("D In"), QStringLiteral("D_Out"), QStringLiteral("D Out"),
-                                      QStringLiteral("Флаг"), QStringLiteral("Bit"), QStringLiteral("Команда")};
-    if (t == u"Авария")
+    if (TableAlarmKind(t))
         return ChenPlotKind::Alarm;
-    if (discrete.contains(t))
+    if (TrendBitKind(t))
         return ChenPlotKind::Discrete;
     if (t == u"Прямое значение" || t == u"Word")
         return ChenPlotKind::Word;

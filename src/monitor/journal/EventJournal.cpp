@@ -6,6 +6,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "tags/ArcTools.h"
+#include "tags/ChenKinds.h"
 #include "tags/StationTable.h"
 #include "tags/TextTools.h"
 
@@ -30,13 +31,6 @@ constexpr int kValueWord = 4;
 QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 int bcdByte(int b) { return DHexToInt(static_cast<uint16_t>(b & 0xFF)); }
 
-bool isDiscreteEventKind(const QString &kind)
-{
-    static const QStringList kinds = {QStringLiteral("D_In"),    QStringLiteral("D_Out"), QStringLiteral("Bit"),
-                                      QStringLiteral("Команда"), QStringLiteral("Флаг"),  QStringLiteral("Авария")};
-    return kinds.contains(kind);
-}
-
 struct JournalLook {
     QString kind;
     QString value;
@@ -53,7 +47,7 @@ JournalLook journalLook(TItemRec &r, const QString &state, uint16_t valueWord)
         e.icon = kEvIconCommand;
         e.kind = QStringLiteral("Команда");
     }
-    if (r.TypeCh == QStringLiteral("Авария")) {
+    if (TableAlarmKind(r.TypeCh)) {
         e.kind = QStringLiteral("Авария");
         e.value.clear();
         e.icon = kEvIconAlarm;
@@ -112,7 +106,7 @@ TreeNode *Tree_Find(TreeNode *first, uint16_t code, QString &state)
             continue;
         if (GetAddrStWrd(r->AdrDampPLC) != word)
             continue;
-        if (isDiscreteEventKind(r->TypeCh)) {
+        if (JournalEventBitKind(r->TypeCh)) {
             if (kind == 0 || GetAddrStBit(r->AdrDampPLC) != bit)
                 continue;
             const bool isOn = kind == 1 || (kind == 3 && on13);

@@ -11,6 +11,7 @@
 #include "platform/Errors.h"
 #include "platform/FileRead.h"
 #include "platform/Prompts.h"
+#include "tags/ChenKinds.h"
 #include "tags/ChenRec.h"
 #include "tags/StationTable.h"
 #include "tags/TextTools.h"

@@ -5,13 +5,14 @@
 #include "monitor/lists/ChenListCore.h"
 #include "platform/Errors.h"
 #include "platform/Prompts.h"
+#include "tags/ChenKinds.h"
 #include "tags/StationTable.h"
 
 namespace scada {
 
 namespace {
 
-bool isSetpoint(const TItemRec *r) { return r && (r->TypeCh == QStringLiteral("Уставка") || r->TypeCh == QStringLiteral("уставка")); }
+bool isSetpoint(const TItemRec *r) { return r && WritableSetpointKind(r->TypeCh); }
 
 bool checkedSetpoint(const ListRow &r) { return r.Checked && isSetpoint(r.Data.get()); }
 

@@ -82,18 +82,6 @@ bool ChenAddrValid(int word, int bit, bool discrete)
     return !discrete || (bit >= 0 && bit <= kMaxBit);
 }
 
-bool D_Chen(const QString &kind)
-{
-    static const QStringList exact{QStringLiteral("D_In"),  QStringLiteral("D In"), QStringLiteral("D_Out"),
-                                   QStringLiteral("D Out"), QStringLiteral("Флаг"), QStringLiteral("Bit"),
-                                   QStringLiteral("Авария")};
-    if (exact.contains(kind))
-        return true;
-    static const QStringList upper{QStringLiteral("КОМАНДА"), QStringLiteral("COM"), QStringLiteral("ФЛАГ"),
-                                   QStringLiteral("FLG")};
-    return upper.contains(kind.trimmed().toUpper());
-}
-
 namespace {
 
 struct UnitIcons {

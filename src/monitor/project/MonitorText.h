@@ -29,8 +29,6 @@ int StToInt(QByteArrayView text);
 bool ChenAddrValid(int word, int bit, bool discrete);
 inline constexpr int kMaxBit = 15;
 
-// Whether a kind text names a discrete channel.
-bool D_Chen(const QString &kind);
 // Icon of a channel node by its kind and unit; `stored` when neither decides.
 int ImIndexChenTree(const QString &kind, const QString &unit, int stored);
 

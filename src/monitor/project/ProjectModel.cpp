@@ -8,6 +8,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/FileRead.h"
 #include "platform/Prompts.h"
+#include "tags/ChenKinds.h"
 #include "tags/ChenRec.h"
 #include "tags/ListEvents.h"
 

@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
 #include "plc/manager/PlcControl.h"
+#include "tags/ChenKinds.h"
 #include "tags/ChenRec.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
