@@ -97,53 +97,26 @@ void discreteTexts(const QString &description, QString &off, QString &on)
     on = strip(part.mid(inner + 1, part.size() - inner - 2));
 }
 
+// A kind test of the record: it records its own name (a literal) as the routine last entered.
+bool recordKindIs(const TChenRec &c, const char *test, std::span<const QStringView> words)
+{
+    SetLastProc(test);
+    return MatchesAnyCase(c.Kind, words);
+}
+
 } // namespace
 
 QString UnitText(const QString &unit) { return unit == QLatin1String("-") ? QString() : unit; }
 
 QString ChenUnitText(const TChenRec &c) { return UnitText(c.Unit); }
 
-bool TypeSetChen(const TChenRec &c)
-{
-    SetLastProc("TypeSetChen");
-    return MatchesAnyCase(c.Kind, kSetpointWords);
-}
-
-bool TypeComChen(const TChenRec &c)
-{
-    SetLastProc("TypeComChen");
-    return MatchesAnyCase(c.Kind, kCommandWords);
-}
-
-bool TypeFlgChen(const TChenRec &c)
-{
-    SetLastProc("TypeFlgChen");
-    return MatchesAnyCase(c.Kind, kFlagWords);
-}
-
-bool TypeTempChen(const TChenRec &c)
-{
-    SetLastProc("TypeTempChen");
-    return MatchesAnyCase(c.Kind, kTemperatureWords);
-}
-
-bool TypePrmChen(const TChenRec &c)
-{
-    SetLastProc("TypePrmChen");
-    return MatchesAnyCase(c.Kind, kParameterWords);
-}
-
-bool TypeErrChen(const TChenRec &c)
-{
-    SetLastProc("TypeErrChen");
-    return MatchesAnyCase(c.Kind, kAlarmWords);
-}
-
-bool TypeDangChen(const TChenRec &c)
-{
-    SetLastProc("TypeDangChen");
-    return MatchesAnyCase(c.Kind, kWarningWords);
-}
+bool TypeSetChen(const TChenRec &c) { return recordKindIs(c, "TypeSetChen", kSetpointWords); }
+bool TypeComChen(const TChenRec &c) { return recordKindIs(c, "TypeComChen", kCommandWords); }
+bool TypeFlgChen(const TChenRec &c) { return recordKindIs(c, "TypeFlgChen", kFlagWords); }
+bool TypeTempChen(const TChenRec &c) { return recordKindIs(c, "TypeTempChen", kTemperatureWords); }
+bool TypePrmChen(const TChenRec &c) { return recordKindIs(c, "TypePrmChen", kParameterWords); }
+bool TypeErrChen(const TChenRec &c) { return recordKindIs(c, "TypeErrChen", kAlarmWords); }
+bool TypeDangChen(const TChenRec &c) { return recordKindIs(c, "TypeDangChen", kWarningWords); }
 
 bool KnownChenKind(const QString &kind)
 {

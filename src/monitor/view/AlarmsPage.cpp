@@ -234,10 +234,8 @@ void AlarmsPage::showState()
     setChangedText(Lab_CT_Err, table_.Lab_CT_Err);
     setChangedText(Lab_ErrCount, table_.Lab_ErrCount);
     SpButAllarmsReset->setEnabled(table_.SpButAllarmsResetEnabled);
-    if (const bool mail = core_.view().CheckBoxMail; CheckBoxMail->isChecked() != mail) {
-        const QSignalBlocker quiet(CheckBoxMail);
-        CheckBoxMail->setChecked(mail);
-    }
+    const QSignalBlocker quiet(CheckBoxMail);
+    setChangedChecked(CheckBoxMail, core_.view().CheckBoxMail);
 }
 
 void AlarmsPage::ListViewAllarmsChange(int row)

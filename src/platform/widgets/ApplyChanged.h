@@ -23,49 +23,21 @@ bool setChanged(W *w, const T &value, Get get, Set set)
 // The same for the properties a view drives most. Each takes any control or item that has the property: a label,
 // line edit, button, lamp, or a table or model item.
 template <class W>
-bool setChangedText(W *w, const QString &text)
-{
-    if (w->text() == text)
-        return false;
-    w->setText(text);
-    return true;
-}
-
+bool setChangedText(W *w, const QString &text) { return setChanged(w, text, &W::text, &W::setText); }
 template <class W>
-bool setChangedPlainText(W *w, const QString &text)
-{
-    if (w->toPlainText() == text)
-        return false;
-    w->setPlainText(text);
-    return true;
-}
-
+bool setChangedPlainText(W *w, const QString &text) { return setChanged(w, text, &W::toPlainText, &W::setPlainText); }
 template <class W>
-bool setChangedToolTip(W *w, const QString &tip)
-{
-    if (w->toolTip() == tip)
-        return false;
-    w->setToolTip(tip);
-    return true;
-}
-
+bool setChangedToolTip(W *w, const QString &tip) { return setChanged(w, tip, &W::toolTip, &W::setToolTip); }
 template <class W>
-bool setChangedChecked(W *w, bool on)
-{
-    if (w->isChecked() == on)
-        return false;
-    w->setChecked(on);
-    return true;
-}
-
+bool setChangedChecked(W *w, bool on) { return setChanged(w, on, &W::isChecked, &W::setChecked); }
 template <class W>
-bool setChangedEnabled(W *w, bool on)
-{
-    if (w->isEnabled() == on)
-        return false;
-    w->setEnabled(on);
-    return true;
-}
+bool setChangedEnabled(W *w, bool on) { return setChanged(w, on, &W::isEnabled, &W::setEnabled); }
+// The chosen entry of a box or the shown page of a tab control.
+template <class W>
+bool setChangedIndex(W *w, int index) { return setChanged(w, index, &W::currentIndex, &W::setCurrentIndex); }
+// The value of a spin box or a progress bar.
+template <class W>
+bool setChangedValue(W *w, int value) { return setChanged(w, value, &W::value, &W::setValue); }
 
 // Shown or hidden by the control's own flag (isHidden), so that a control inside a hidden window is still set:
 // it shows as the view says when its window opens.
@@ -75,26 +47,6 @@ bool setChangedShown(W *w, bool on)
     if (w->isHidden() != on)
         return false;
     w->setVisible(on);
-    return true;
-}
-
-// The chosen entry of a box or the shown page of a tab control.
-template <class W>
-bool setChangedIndex(W *w, int index)
-{
-    if (w->currentIndex() == index)
-        return false;
-    w->setCurrentIndex(index);
-    return true;
-}
-
-// The value of a spin box or a progress bar.
-template <class W>
-bool setChangedValue(W *w, int value)
-{
-    if (w->value() == value)
-        return false;
-    w->setValue(value);
     return true;
 }
 
