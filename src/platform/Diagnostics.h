@@ -18,9 +18,12 @@ extern QString CurProc;
 // The routine last entered: always a string literal, so that recording it costs one store on the hot paths.
 extern std::atomic<const char *> LastProc;
 extern QString LastAction;
+// Texts a routine may leave for the next exception line, which prints and clears them. No routine of the program
+// leaves one at present: the line prints them only where one was set.
 extern QString DiagMessage;
 extern QString DiagArg;
 extern QString DiagHint;
+// Lowered with the texts above at every exception line; nothing raises it or reads it.
 extern bool DiagFlag;
 
 std::mutex &DiagMutex();

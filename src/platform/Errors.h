@@ -1,6 +1,7 @@
 #pragma once
 // The project's exception classes. Range and conversion faults abort the current operation and are reported
-// by the program-wide exception line, which prints className() as the original system named these errors.
+// by the program-wide exception line, which prints className(): one fixed name for each kind of fault
+// ("ERangeError", "EConvertError"...), so that a line of the message pane or of a saved log can be looked for by it.
 #include <stdexcept>
 #include <string>
 

@@ -66,8 +66,12 @@ extern bool OperatorAccess;
 extern int OperatorLevel;
 extern QString OperatorName;
 extern int ManualTime;
+// ManualTime while an operator's access is open, 0 otherwise: written by the access session beside the operator
+// globals above. The program's windows read the session's own view, not this.
 extern int ManualTimeOn;
 extern bool ServiceMode;
+// The setpoint list's display mode: 1 pressures, 2 temperatures, anything else the values as stored. The list reads
+// it on each tick and follows it; nothing in the program sets it, so the list shows the values as stored.
 extern int SetpointViewMode;
 extern bool PlotActive;
 extern int PlotInterval;
@@ -83,12 +87,19 @@ extern bool PlcConnectRestart;
 extern int PlcPort;
 extern int UdpHostA, UdpHostB, UdpHostC, UdpHostD;
 extern int HostD;
+// The state the monitor's alarm-mail switch takes each time the network configuration is read. Nothing in the
+// program sets it, so reading a configuration turns the switch off; the operator or the window's saved state turns
+// it on.
 extern bool MailAlarms;
+// Raised by the alarm page's "Сброс аварий", lowered by the main window's refresh cycle on its next tick. Nothing
+// else acts on it: no alarm is reset by it.
 extern bool AlarmReset;
 extern int IconMode;
 extern int NameMode;
 extern bool CutPointName;
 extern int TreeLevel;
+// The protocol of the station last chosen in the monitor, set when its script is handed to the exchange. The PLC
+// manager shows the file it was handed; nothing in the program reads this.
 extern QString ProtocolName;
 
 // Path globals. PathExe ends with "/", the others without. The system's "System\INI" is "System/INI".

@@ -124,7 +124,7 @@ TEST_F(MonitorPages, AlarmPageButtonsReachTheNotifierWindowTheResetAndTheMailSwi
 
     AlarmReset = false;
     form->Alarms->BitBtn2->click();
-    EXPECT_TRUE(AlarmReset) << "the main window's refresh cycle resets the alarms";
+    EXPECT_TRUE(AlarmReset) << "the reset request, which the main window's refresh cycle lowers";
 
     form->Alarms->CheckBoxMail->setChecked(true);
     EXPECT_TRUE(form->core().view().CheckBoxMail);

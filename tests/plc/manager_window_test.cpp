@@ -115,7 +115,7 @@ protected:
     }
 };
 
-TEST_F(WindowTest, PagesInTabOrderWithTheDocumentedControls)
+TEST_F(WindowTest, PagesInTabOrderWithTheirNamedControls)
 {
     create();
     QTabWidget *tabs = form->PageControl;

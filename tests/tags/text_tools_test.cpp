@@ -130,7 +130,7 @@ TEST(Checksums, KnownVectors)
 
 TEST(Checksums, CrcHasNoLengthLimit)
 {
-    // A frame of 300 bytes: longer than the original's 255-pair limit.
+    // A frame of 300 bytes: more than a one-byte count could hold.
     QByteArray hex;
     for (int i = 0; i < 300; ++i)
         hex += QByteArray::number(i & 0xFF, 16).rightJustified(2, '0').toUpper();

@@ -78,8 +78,8 @@ public:
     // Selecting a station: the table and both lists emptied.
     void clear();
 
-    // Steps 3 to 7 of TimerDumpTimer: the alarm records and their rows, the counts, the e-mail and the removal of
-    // ended records. mailOn: the window's switch `CheckBoxMail` "Передавать сообщения об авариях по почте.".
+    // The alarms' share of the monitor's 500 ms tick (TimerDump): the alarm records and their rows, the counts, the
+    // e-mail and the removal of ended records. mailOn: the window's switch `CheckBoxMail` "Передавать сообщения об авариях по почте.".
     // Every active alarm not yet mailed since the switch came on (a new one, or one that stood when it came on)
     // makes one mail that lists all active alarms.
     void tickAlarms(const QDateTime &now, bool mailOn);
@@ -92,7 +92,9 @@ public:
 
     // SpButAllarmsResetClick: the next tick removes the ended rows.
     void SpButAllarmsResetClick() { SpButAllarmsResetEnabled = false; }
-    // BitBtn2Click: asks the main window's refresh cycle to reset the alarms.
+    // BitBtn2Click ("Сброс аварий"): raises AlarmReset, which the main window's refresh cycle lowers on its next
+    // tick. Nothing else acts on it: an alarm row ends when its bit clears in the station image, and "Удалить
+    // неактивные аварии" (SpButAllarmsResetClick) removes the ended rows.
     void BitBtn2Click();
     // Button1Click: a test row at the end of the list.
     void Button1Click(const QDateTime &now);

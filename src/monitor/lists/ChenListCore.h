@@ -34,7 +34,7 @@ QString ChenListAddress(int station, int word, int bit, bool discrete);
 // row, -1 when nothing was added or focused.
 int ADDChenToList(ListModel &target, const TreeNode *node, const QString &serverName, const DisplayNameOptions &o);
 
-// One row's live value and address texts from the station images (step 8 of the monitor's 500 ms tick). Also
+// One row's live value and address texts from the station images (the live values of the monitor's 500 ms tick). Also
 // stores `DiscretOK` from the kind. An address the image cannot answer shows "***".
 struct LiveTexts {
     QString value, address;

@@ -8,8 +8,9 @@ namespace scada {
 inline constexpr int kDefaultSmtpPort = 25;
 inline constexpr int kMaxTcpPort = 65535;
 inline constexpr char kMailIniName[] = "Mail.ini";
-// The connection's protection (`cbxSecurity`): 0 plain, 1 to 4 TLS from the start of the connection ("SSL-2",
-// "SSL-3", "SSL авто", "TLS-1" name what the original offered; all four negotiate TLS 1.2 or later).
+// The connection's protection (`cbxSecurity`), stored in "Mail.ini" by its number: 0 plain, 1 to 4 TLS from the
+// start of the connection. The four keep their captions "SSL-2", "SSL-3", "SSL авто" and "TLS-1", so that a
+// stored number shows as it always has; all four negotiate TLS 1.2 or later.
 inline constexpr int kSecurityPlain = 0;
 inline constexpr int kSecurityTls = 4;
 inline constexpr int kSecurityChoices = 5;

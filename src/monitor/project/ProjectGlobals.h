@@ -14,10 +14,12 @@ struct TProjectRec {
     bool Protect = false;
 };
 
+// The loaded project's header as read: the program takes the name through ProjectName and acts on neither the
+// caption nor the protection flag.
 extern TProjectRec ProjectRec;
 extern QString ProjectName;       // Name of the loaded project; channel-list files compare it
 extern int32_t ProjectIPRO;       // project number, written into channel and object list files
-extern int32_t ServerCount;
+extern int32_t ServerCount;       // the header's count of servers, as read; nothing acts on it
 extern int32_t IndxDumpSCADA;     // station image the project's channels use
 extern bool ProjectLoaded;        // a project was loaded completely at least once; never cleared
 extern int32_t SectionCursor;     // where LoadSectionValues starts searching

@@ -108,7 +108,7 @@ public:
     static QStringList ValueListChenalLabels();
 
     // --- Creation, placement ---
-    // FormCreate steps 1, 4, 6, 7 and 10: fields, folders, the network configuration, the settings.
+    // The monitor's creation, the core's share of it: fields, folders, the network configuration, the settings.
     void FormCreate(const QString &programFolder);
     void FormActivate();
     // The journals' files, where none is set yet, in the archive folder's "LST".

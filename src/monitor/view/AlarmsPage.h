@@ -30,7 +30,7 @@ public:
 
     // ADDListAllarms over the loaded project, with the monitor's name options as they stand.
     void ADDListAllarms();
-    // Steps 3 to 7 of TimerDumpTimer, then the labels.
+    // The alarms' share of the monitor's 500 ms tick (the table's tickAlarms), then the labels.
     void tickAlarms();
     // Handlers, public for tests.
     void ListViewAllarmsChange(int row);

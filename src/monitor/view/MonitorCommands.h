@@ -1,6 +1,6 @@
 #pragma once
 // The monitor window's command row: the setpoint transfer, the separate graph viewer, the PLC manager and the
-// operator access (both hidden, as in the original window), and "Закрыть".
+// operator access (both hidden: the main window's keys open them), and "Закрыть".
 #include <QWidget>
 
 class QPushButton;

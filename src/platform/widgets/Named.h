@@ -1,5 +1,6 @@
 #pragma once
-// Controls keep their documented names as objectName(): the exception line and the last-action trace print them.
+// Every control gets its fixed name as objectName() where it is made: the exception line and the last-action trace
+// print it, and tests find the control by it.
 #include <QString>
 #include <utility>
 

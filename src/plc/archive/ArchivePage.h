@@ -1,7 +1,7 @@
 #pragma once
 // The archive controls of the PLC manager's "ARC" page: the data-archive timer, period and progress of the chosen
 // station, and the event-log timer, interval and "write now" button. The page binds to the two archive cores it
-// is handed and keeps the documented control names as objectNames.
+// is handed; each control has its fixed name as objectName().
 #include <QWidget>
 
 class QCheckBox;

@@ -24,9 +24,9 @@ const QByteArray &callLabelMissingText()
 
 } // namespace
 
-// The keywords are disjoint from everything the frame builder takes (frame parts, macros, texts in apostrophes),
-// so looking a token up here first and offering it to the frame builder only when no keyword names it gives the
-// same result as offering it to each in the documented order.
+// The keywords are disjoint from everything the frame builder takes (frame parts, macros, texts in apostrophes): no
+// token is both. So looking a token up here first, and offering it to the frame builder only when no keyword names
+// it, gives the same result as trying the two in either order.
 ProtocolEngine::Handler ProtocolEngine::keywordHandler(const QByteArray &token)
 {
     struct Keyword {

@@ -428,8 +428,8 @@ void ModemCore::tickConnect()
     ModATH();
 }
 
-// The original blocked the GUI thread for the two pauses; here they are a timed sequence on the clock. A hang-up
-// under way is not started again: its "ATH" would come late.
+// The two pauses are a timed sequence on the clock, so that the GUI thread, which runs the link and every window,
+// never waits through them. A hang-up under way is not started again: its "ATH" would come late.
 void ModemCore::ModATH()
 {
     if (!port_.portOpen() || hangingUp())

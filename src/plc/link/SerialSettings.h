@@ -43,7 +43,8 @@ QString SerialDevicePath(const QString &portName);
 // Whether the port exists: it can be opened for reading and writing, or it exists but is busy or forbidden.
 bool ComPortExists(const QString &portName);
 
-// The settings file that stands in for the registry key of the original installation.
+// The file, in the INI folder, of the stored serial settings and dial list: read when the link is set up and by
+// "Загрузить параметры", written by "Сохранить параметры".
 inline constexpr const char *kSerialSettingsFile = "ComPort.ini";
 // Reads the section; keys that are missing or unreadable keep the value `s` and `dial` hold. False when the file
 // or the section is missing.

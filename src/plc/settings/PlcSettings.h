@@ -1,7 +1,8 @@
 #pragma once
 // The settings of the whole system, read from "Options.ini" and "PLCM.ini" once while the PLC manager is created
 // ([PLC_NET] of "PLCM.ini" once more at its first status tick). The system never writes either file.
-// Values that the original kept in window controls are kept here, with the controls' limits applied.
+// Values that the manager's window shows and changes (intervals, ring size, switches) are kept here, not in its
+// controls, with the controls' limits applied, so that they hold before the window exists and without it.
 #include <QList>
 #include <QString>
 #include <QStringList>
