@@ -45,7 +45,7 @@ void BM_RefreshValuesChiller(benchmark::State &state)
         state.ResumeTiming();
         benchmark::DoNotOptimize(core.RefreshValues());
     }
-    state.SetItemsProcessed(state.iterations() * int64_t(core.Rows.size()));
+    state.SetItemsProcessed(state.iterations() * int64_t(core.view().Rows.size()));
 }
 BENCHMARK(BM_RefreshValuesChiller);
 

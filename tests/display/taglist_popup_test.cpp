@@ -47,7 +47,7 @@ protected:
 QStringList captions(const ListTegCore &core)
 {
     QStringList out;
-    for (const ListTegRow &r : core.Rows)
+    for (const ListTegRow &r : core.view().Rows)
         out << r.Caption;
     return out;
 }
@@ -62,8 +62,8 @@ TEST_F(TagListTest, InactiveAlarmsAreHiddenAndActiveOnesGoOnTop)
     ASSERT_TRUE(core.ShowList(list));
     EXPECT_EQ(captions(core), (QStringList{QStringLiteral("   Температура"), QStringLiteral("   Режим"),
                                           QStringLiteral("   Пуск;")}));
-    EXPECT_EQ(core.Rows[0].Value, QStringLiteral("21,5°C"));
-    EXPECT_TRUE(core.Rows[0].Address.isEmpty());
+    EXPECT_EQ(core.view().Values[0], QStringLiteral("21,5°C"));
+    EXPECT_TRUE(core.view().Rows[0].Address.isEmpty());
 
     SetImageWord(0, 20, 0x000F); // both alarms, the warning and the warning flag on
     core.ShowList(list);
@@ -89,7 +89,7 @@ TEST_F(TagListTest, ServiceModeListsEverythingWithItsAddress)
     ListTegCore core;
     TChenRec c = channel("Авария", 407, 3);
     ASSERT_TRUE(core.ShowList(std::span<const TChenRec>(&c, 1)));
-    EXPECT_EQ(core.Rows[0].Address, QStringLiteral("PLC[ 0 ].407.3"));
+    EXPECT_EQ(core.view().Rows[0].Address, QStringLiteral("PLC[ 0 ].407.3"));
 }
 
 TEST_F(TagListTest, LiveValuesFollowTheImage)
@@ -100,7 +100,7 @@ TEST_F(TagListTest, LiveValuesFollowTheImage)
     EXPECT_FALSE(core.RefreshValues());
     SetImageWord(0, 30, 300);
     EXPECT_TRUE(core.RefreshValues());
-    EXPECT_EQ(core.Rows[0].Value, QStringLiteral("30,0°C"));
+    EXPECT_EQ(core.view().Values[0], QStringLiteral("30,0°C"));
 }
 
 TEST_F(TagListTest, Placement)
@@ -132,17 +132,18 @@ TEST_F(TagListTest, Placement)
 TEST_F(TagListTest, TouchScrolling)
 {
     ListTegCore core;
-    core.MouseDown(100, 100);
-    EXPECT_EQ(core.MouseMove(100, 120), 0);
-    EXPECT_EQ(core.MouseMove(100, 126), -26) << "a vertical drag of 26 pixels scrolls by 26";
-    EXPECT_EQ(core.DragDY, 0);
-    EXPECT_TRUE(core.ListDragMoved);
-    EXPECT_EQ(core.MouseMove(121, 126), 0);
-    EXPECT_FALSE(core.ListDrag) << "a sideways move of 21 pixels ends the drag";
-    EXPECT_EQ(core.MouseMove(121, 300), 0);
-    core.MouseDown(0, 0);
-    core.CursorCheck(false, true);
-    EXPECT_FALSE(core.ListDrag);
+    core.press(100, 100);
+    EXPECT_EQ(core.view().Drag, ListDrag::Held);
+    EXPECT_EQ(core.dragTo(100, 120), 0);
+    EXPECT_EQ(core.dragTo(100, 126), -26) << "a vertical drag of 26 pixels scrolls by 26";
+    EXPECT_EQ(core.heldScroll(), 0);
+    EXPECT_EQ(core.view().Drag, ListDrag::Moving);
+    EXPECT_EQ(core.dragTo(121, 126), 0);
+    EXPECT_EQ(core.view().Drag, ListDrag::None) << "a sideways move of 21 pixels ends the drag";
+    EXPECT_EQ(core.dragTo(121, 300), 0);
+    core.press(0, 0);
+    core.endDragOutside(false, true);
+    EXPECT_EQ(core.view().Drag, ListDrag::None);
 }
 
 TEST_F(TagListTest, EditorChoiceAndTheDefaultMaximum)
@@ -237,13 +238,13 @@ TEST_F(TagListTest, FingerDragOnTheListScrollsIt)
         QApplication::sendEvent(vp, &e);
     };
     send(QEvent::MouseButtonPress, QPoint(100, 300), Qt::LeftButton);
-    EXPECT_TRUE(form.core().ListDrag);
+    EXPECT_NE(form.core().view().Drag, ListDrag::None);
     send(QEvent::MouseMove, QPoint(100, 326), Qt::LeftButton); // the finger moves down: the content follows
     EXPECT_EQ(bar->value(), 24);
     send(QEvent::MouseMove, QPoint(100, 290), Qt::LeftButton);
     EXPECT_EQ(bar->value(), 60);
     send(QEvent::MouseButtonRelease, QPoint(100, 290), Qt::NoButton);
-    EXPECT_FALSE(form.core().ListDrag);
+    EXPECT_EQ(form.core().view().Drag, ListDrag::None);
     form.tickTimer();
     EXPECT_FALSE(form.Check->isChecked());
 }

@@ -40,32 +40,38 @@ QString ListTegCore::RowCaption(const QString &description)
 bool ListTegCore::ShowList(std::span<const TChenRec> list)
 {
     SetCurrent("TListTegForm", "ShowList");
-    Rows.clear();
+    std::vector<ListTegRow> &rows = view_.Rows;
+    QStringList &values = view_.Values;
+    rows.clear();
+    values.clear();
     for (const TChenRec &c : list) {
         if (!RowVisible(c))
             continue;
         ListTegRow r;
         r.Chen = c;
         r.Caption = RowCaption(c.Description);
-        r.Value = valueText(c);
         if (ServiceMode)
             r.Address = QStringLiteral("PLC[ %1 ].%2.%3").arg(c.Plc).arg(c.Word).arg(c.Bit);
         r.Icon = IconMode > 0 ? ImIndexChen(c) : c.ImageIndex;
-        if (TypeErrChen(c) || TypeDangChen(c))
-            Rows.insert(Rows.begin(), std::move(r));
-        else
-            Rows.push_back(std::move(r));
+        if (TypeErrChen(c) || TypeDangChen(c)) {
+            rows.insert(rows.begin(), std::move(r));
+            values.prepend(valueText(c));
+        } else {
+            rows.push_back(std::move(r));
+            values.append(valueText(c));
+        }
     }
-    return !Rows.empty();
+    return !rows.empty();
 }
 
 bool ListTegCore::RefreshValues()
 {
     bool changed = false;
-    for (ListTegRow &r : Rows) {
-        const QString v = valueText(r.Chen);
-        if (v != r.Value) {
-            r.Value = v;
+    for (size_t i = 0; i < view_.Rows.size(); ++i) {
+        const QString v = valueText(view_.Rows[i].Chen);
+        QString &shown = view_.Values[qsizetype(i)];
+        if (v != shown) {
+            shown = v;
             changed = true;
         }
     }
@@ -74,8 +80,8 @@ bool ListTegCore::RefreshValues()
 
 uint32_t ListTegCore::RowColor(int row) const
 {
-    if (row >= 0 && row < static_cast<int>(Rows.size())) {
-        const TChenRec &c = Rows[static_cast<size_t>(row)].Chen;
+    if (row >= 0 && row < static_cast<int>(view_.Rows.size())) {
+        const TChenRec &c = view_.Rows[static_cast<size_t>(row)].Chen;
         if (TypeErrChen(c))
             return 0x9797FF;
         if (TypeDangChen(c))
@@ -138,51 +144,43 @@ TChenRec ListTegCore::EditorCopy(const TChenRec &c)
 
 bool ListTegCore::CanSet(const TChenRec &c) { return TypeSetChen(c) || TypeComChen(c); }
 
-void ListTegCore::MouseDown(int x, int y)
+void ListTegCore::restAt(ListDrag drag, int x, int y)
 {
-    ListDrag = true;
-    DragDX = 0;
-    DragDY = 0;
-    DragX = x;
-    DragY = y;
+    view_.Drag = drag;
+    dragDY_ = 0;
+    dragX_ = x;
+    dragY_ = y;
 }
 
-int ListTegCore::MouseMove(int x, int y)
+void ListTegCore::press(int x, int y) { restAt(ListDrag::Held, x, y); }
+
+int ListTegCore::dragTo(int x, int y)
 {
-    if (!ListDrag)
+    if (view_.Drag == ListDrag::None)
         return 0;
-    ListDragMoved = true;
-    DragDX = x - DragX;
-    DragDY += y - DragY;
-    DragX = x;
-    DragY = y;
-    if (DragDX > 20 || DragDX < -20) {
-        ListDrag = false;
-        ListDragMoved = false;
+    view_.Drag = ListDrag::Moving;
+    const int dx = x - dragX_;
+    dragDY_ += y - dragY_;
+    dragX_ = x;
+    dragY_ = y;
+    if (dx > 20 || dx < -20) {
+        view_.Drag = ListDrag::None;
         return 0;
     }
-    if (DragDY > 25 || DragDY < -25) {
-        const int scroll = -DragDY;
-        DragDY = 0;
+    if (dragDY_ > 25 || dragDY_ < -25) {
+        const int scroll = -dragDY_;
+        dragDY_ = 0;
         return scroll;
     }
     return 0;
 }
 
-void ListTegCore::MouseUp(int x, int y)
-{
-    ListDrag = false;
-    ListDragMoved = false;
-    DragDX = 0;
-    DragDY = 0;
-    DragX = x;
-    DragY = y;
-}
+void ListTegCore::release(int x, int y) { restAt(ListDrag::None, x, y); }
 
-void ListTegCore::CursorCheck(bool cursorInList, bool popupVisible)
+void ListTegCore::endDragOutside(bool cursorInList, bool popupVisible)
 {
     if (!cursorInList || !popupVisible)
-        EndDrag();
+        endDrag();
 }
 
 } // namespace scada

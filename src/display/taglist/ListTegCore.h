@@ -1,12 +1,13 @@
 #pragma once
 // The tag-list popup without its window: which channels of a plant item are listed and how, the live values,
 // row colours, where the window goes next to the panel that asked, touch-style scrolling and which editor a row
-// opens.
+// opens. The window shows one ListTegView.
 #include "tags/ChenRec.h"
 
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -16,9 +17,23 @@ namespace scada {
 struct ListTegRow {
     TChenRec Chen;        // the row's own copy
     QString Caption;      // "   " and the description without its enumeration
-    QString Value;        // value text and unit
     QString Address;      // "PLC[ p ].word.bit" in service mode
     int Icon = 0;
+
+    bool operator==(const ListTegRow &) const = default;
+};
+
+// A finger (or the mouse) on the list: none, held where it went down, or moving, when every 25 pixels of vertical
+// travel scroll the list.
+enum class ListDrag { None, Held, Moving };
+
+// What the popup shows.
+struct ListTegView {
+    std::vector<ListTegRow> Rows; // error and warning rows first
+    QStringList Values;           // each row's value text and unit
+    ListDrag Drag = ListDrag::None; // the hidden check box "Down" is ticked while a drag is on
+
+    bool operator==(const ListTegView &) const = default;
 };
 
 struct ListTegPlacement {
@@ -35,6 +50,8 @@ public:
     static constexpr const char *kEmptySuffix = " [список пуст]";
 
     enum class Editor { None, Flag, Setpoint };
+
+    const ListTegView &view() const { return view_; }
 
     // Refills the rows from a channel list; false when no channel is listed.
     bool ShowList(std::span<const TChenRec> list);
@@ -56,21 +73,25 @@ public:
     // SpBut_Set is shown exactly for a setpoint or a command.
     static bool CanSet(const TChenRec &c);
 
-    // Touch-style scrolling. Each returns the pixels to scroll the list by vertically (0 for none).
-    void MouseDown(int x, int y);
-    int MouseMove(int x, int y);
-    void MouseUp(int x, int y);
-    // The timer's part of the drag: the cursor left the list, or the popup is hidden.
-    void CursorCheck(bool cursorInList, bool popupVisible);
-    void EndDrag() { ListDrag = false; ListDragMoved = false; }
+    // Touch-style scrolling, in the list's own coordinates. dragTo returns the pixels to scroll the list by
+    // vertically (0 for none); a sideways move of more than 20 pixels ends the drag.
+    void press(int x, int y);
+    int dragTo(int x, int y);
+    void release(int x, int y);
+    // The timer's part of the drag: it ends when the cursor left the list or the popup is hidden.
+    void endDragOutside(bool cursorInList, bool popupVisible);
+    void endDrag() { view_.Drag = ListDrag::None; }
+    // The vertical travel gathered since the drag last scrolled.
+    int heldScroll() const { return dragDY_; }
 
-    std::vector<ListTegRow> Rows;
-    bool ListDrag = false;
-    bool ListDragMoved = false;
-    int DragDX = 0;
-    int DragDY = 0;
-    int DragX = 0;
-    int DragY = 0;
+private:
+    // The drag in that state with the finger at (x, y) and no travel gathered.
+    void restAt(ListDrag drag, int x, int y);
+
+    ListTegView view_;
+    int dragDY_ = 0;
+    int dragX_ = 0;
+    int dragY_ = 0;
 };
 
 } // namespace scada

@@ -20,6 +20,6 @@ TListTegForm::TListTegForm(QWidget *parent) : TagListWindow("TListTegForm", "Lis
 }
 
 // The hidden check box mirrors the drag state.
-void TListTegForm::timerFirstStep() { Check->setChecked(core().ListDrag); }
+void TListTegForm::timerFirstStep() { Check->setChecked(core().view().Drag != ListDrag::None); }
 
 } // namespace scada

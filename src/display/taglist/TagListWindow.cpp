@@ -167,17 +167,38 @@ void TagListWindow::ShowList(std::span<const TChenRec> list)
 {
     if (!core_.ShowList(list))
         setWindowTitle(windowTitle() + QString::fromUtf8(scada::ListTegCore::kEmptySuffix));
-    fillRows();
+    // A list shown again starts afresh: no row chosen, "Установить" hidden.
+    shown_.forget();
+    applyView();
     SetFormPosition();
+}
+
+void TagListWindow::applyView()
+{
+    const ListTegView &v = core_.view();
+    if (!shown_.stale(v))
+        return;
+    if (shown_.changed(v, &ListTegView::Rows)) {
+        fillRows();
+    } else if (shown_.changed(v, &ListTegView::Values)) {
+        for (int i = 0; i < List->topLevelItemCount() && i < v.Values.size(); ++i) {
+            QTreeWidgetItem *item = List->topLevelItem(i);
+            if (item->text(1) != v.Values[i])
+                item->setText(1, v.Values[i]);
+        }
+    }
+    shown_.remember(v);
 }
 
 void TagListWindow::fillRows()
 {
     List->clear();
-    for (const scada::ListTegRow &r : core_.Rows) {
+    const ListTegView &v = core_.view();
+    for (size_t i = 0; i < v.Rows.size(); ++i) {
+        const scada::ListTegRow &r = v.Rows[i];
         auto *item = new QTreeWidgetItem(List);
         item->setText(0, r.Caption);
-        item->setText(1, r.Value);
+        item->setText(1, v.Values.value(qsizetype(i)));
         item->setText(2, r.Address);
         item->setData(0, Qt::UserRole, r.Icon);
         item->setIcon(0, rowIcon(r.Chen));
@@ -190,7 +211,8 @@ void TagListWindow::fillRows()
 void TagListWindow::fitWidth()
 {
     // Addresses are filled in service mode only; otherwise their column stays hidden.
-    const bool addresses = std::any_of(core_.Rows.begin(), core_.Rows.end(),
+    const std::vector<ListTegRow> &rows = core_.view().Rows;
+    const bool addresses = std::any_of(rows.begin(), rows.end(),
                                        [](const scada::ListTegRow &r) { return !r.Address.isEmpty(); });
     List->setColumnHidden(2, !addresses);
     const QAbstractItemView *view = List; // the tree's own hint is reached through its base
@@ -222,7 +244,7 @@ void TagListWindow::SetFormPosition()
 {
     const QSize s = screenSize();
     const scada::ListTegPlacement p = scada::ListTegCore::Place(
-        s.width(), s.height(), ElemRect, List->width(), int(core_.Rows.size()), x(), y());
+        s.width(), s.height(), ElemRect, List->width(), int(core_.view().Rows.size()), x(), y());
     resize(width(), p.WindowHeight);
     SpBut_Set->hide();
     move(p.Left, p.Top);
@@ -236,17 +258,12 @@ void TagListWindow::tickTimer()
     const QPoint cursor = QCursor::pos();
     const bool inList = cursor.x() > topLeft.x() && cursor.x() < bottomRight.x() && cursor.y() > topLeft.y()
                         && cursor.y() < bottomRight.y();
-    core_.CursorCheck(inList, isVisible());
+    core_.endDragOutside(inList, isVisible());
     timerBeforeValues();
-    if (!isVisible() || !List->isVisible() || core_.Rows.empty())
+    if (!isVisible() || !List->isVisible() || core_.view().Rows.empty())
         return;
     core_.RefreshValues();
-    for (int i = 0; i < List->topLevelItemCount() && i < int(core_.Rows.size()); ++i) {
-        QTreeWidgetItem *item = List->topLevelItem(i);
-        const QString &v = core_.Rows[size_t(i)].Value;
-        if (item->text(1) != v)
-            item->setText(1, v);
-    }
+    applyView();
 }
 
 int TagListWindow::selectedRow() const
@@ -255,15 +272,15 @@ int TagListWindow::selectedRow() const
     if (sel.isEmpty())
         return -1;
     const int i = List->indexOfTopLevelItem(sel.first());
-    return i >= 0 && i < int(core_.Rows.size()) ? i : -1;
+    return i >= 0 && i < int(core_.view().Rows.size()) ? i : -1;
 }
 
 void TagListWindow::ListDblClick()
 {
-    core_.EndDrag();
+    core_.endDrag();
     const int i = selectedRow();
     if (i >= 0)
-        SetPar(core_.Rows[size_t(i)].Chen);
+        SetPar(core_.view().Rows[size_t(i)].Chen);
 }
 
 void TagListWindow::SpBut_SetClick()
@@ -271,13 +288,13 @@ void TagListWindow::SpBut_SetClick()
     SetLastAction(SpBut_Set);
     const int i = selectedRow();
     if (i >= 0)
-        SetPar(core_.Rows[size_t(i)].Chen);
+        SetPar(core_.view().Rows[size_t(i)].Chen);
 }
 
 void TagListWindow::SetPar(const TChenRec &c)
 {
     SetCurrent(module_, "SetPar");
-    core_.EndDrag();
+    core_.endDrag();
     List->viewport()->update();
     switch (scada::ListTegCore::EditorFor(c)) {
     case scada::ListTegCore::Editor::Flag:
@@ -291,26 +308,26 @@ void TagListWindow::SetPar(const TChenRec &c)
     case scada::ListTegCore::Editor::None:
         return;
     }
-    core_.ListDrag = false;
+    core_.endDrag();
 }
 
 void TagListWindow::ListChange()
 {
     const int i = selectedRow();
     if (i >= 0)
-        SpBut_Set->setVisible(scada::ListTegCore::CanSet(core_.Rows[size_t(i)].Chen));
+        SpBut_Set->setVisible(scada::ListTegCore::CanSet(core_.view().Rows[size_t(i)].Chen));
 }
 
-void TagListWindow::ListMouseDown(const QPoint &p) { core_.MouseDown(p.x(), p.y()); }
+void TagListWindow::ListMouseDown(const QPoint &p) { core_.press(p.x(), p.y()); }
 
 void TagListWindow::ListMouseMove(const QPoint &p)
 {
-    const int scroll = core_.MouseMove(p.x(), p.y());
+    const int scroll = core_.dragTo(p.x(), p.y());
     if (scroll != 0)
         List->verticalScrollBar()->setValue(List->verticalScrollBar()->value() + scroll);
 }
 
-void TagListWindow::ListMouseUp(const QPoint &p) { core_.MouseUp(p.x(), p.y()); }
+void TagListWindow::ListMouseUp(const QPoint &p) { core_.release(p.x(), p.y()); }
 
 bool TagListWindow::eventFilter(QObject *watched, QEvent *event)
 {

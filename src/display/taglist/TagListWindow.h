@@ -5,6 +5,7 @@
 // popup has its own rows, drag state and ElemRect.
 #include "display/panels/TagListOpener.h"
 #include "display/taglist/ListTegCore.h"
+#include "platform/widgets/ApplyChanged.h"
 
 #include <QRect>
 #include <QTimer>
@@ -52,7 +53,7 @@ public:
     void ListMouseMove(const QPoint &p);
     void ListMouseUp(const QPoint &p);
 
-    scada::ListTegCore &core() { return core_; }
+    const scada::ListTegCore &core() const { return core_; }
     // The screen size used for placement (the primary screen unless set, for tests).
     QSize screenSize() const;
 
@@ -79,6 +80,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The core's view on the list: the rows rebuilt when they changed, else only the value texts that did.
+    void applyView();
     void fillRows();
     void paintRows();
     // The window as wide as the longest name and value need (at least its minimum, at most half the screen), and
@@ -89,6 +92,7 @@ private:
     friend void PairTagLists(TagListWindow &a, TagListWindow &b);
 
     scada::ListTegCore core_;
+    ShownView<ListTegView> shown_;
     ChannelEditors *editors_ = nullptr;
     TagListWindow *twin_ = nullptr; // hidden when this one is shown
     const char *module_;
