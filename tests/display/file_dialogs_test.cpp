@@ -57,7 +57,7 @@ protected:
         const ProjectModel &project = ViewTegForm->core().project();
         for (int i = 1; i < project.count(); ++i)
             if (project.node(i)->level() == 1) {
-                ViewTegForm->chenList().Add_ALL_Click(i);
+                ViewTegForm->chenList().addBranch(i);
                 break;
             }
         for (ListModel *events : {&ViewTegForm->Events->events().ListViewEvents, &ViewTegForm->eventArchive().core().events()})

@@ -80,16 +80,16 @@ TEST_F(TransferRoad, TheListsSetpointReachesTheBranchsChannelInThePlc)
 {
     ASSERT_NO_FATAL_FAILURE(loadProject());
     ASSERT_NO_FATAL_FAILURE(startExchange());
-    chen.editors = &editors;
-    chen.BitBtnADD_Click(2); // the setpoint of "Контур №1", word 300
-    chen.SpBut_ChekClick();
+    chen.attachEditors(&editors);
+    chen.addChannel(2); // the setpoint of "Контур №1", word 300
+    chen.checkAll();
     prompts->answer(Yes);
     // The operator confirms the value the editor was preset with.
     ModalRunnerScope runner([this](QDialog &d) {
         par.BitBtnOKClick();
         return d.result();
     });
-    chen.SpeedButton1Click(3, true); // the branch "Контур №2"
+    chen.transferSetpoints(3, true); // the branch "Контур №2"
     ASSERT_EQ(prompts->shown().size(), 1u);
     EXPECT_TRUE(par.ResultOK());
     ASSERT_TRUE(QTest::qWaitFor([&] { return sim.command(QStringLiteral("get 1 301")) == QStringLiteral("value 150"); }, kWait));

@@ -353,7 +353,7 @@ protected:
         int longest = 0;
         for (int i = 1; i < project.count(); ++i) {
             if (project.node(i)->level() == 1)
-                ViewTegForm->chenList().Add_ALL_Click(i);
+                ViewTegForm->chenList().addBranch(i);
             if (const TItemRec *r = project.record(i); r && r->ChenOK && r->Hint.size() > project.record(longest)->Hint.size())
                 longest = i;
         }
@@ -367,9 +367,9 @@ protected:
         }
         core.TreeViewNetChange(1);
         core.TreeViewProjectChange(longest);
-        ListModel &channels = ViewTegForm->chenList().list;
-        for (int row = 0; row < 5 && row < channels.count(); ++row)
-            channels.setChecked(row, true);
+        ChenListCore &channels = ViewTegForm->chenList();
+        for (int row = 0; row < 5 && row < channels.list().count(); ++row)
+            channels.checkRow(row, true);
         showArchiveFound();
         core.TimerSynTimer();
         core.TimerDumpTimer();

@@ -33,19 +33,19 @@ TEST_F(ParamTable, ScaleTexts)
 
 TEST_F(ParamTable, CheckedRowsOnlyWithTheirParameters)
 {
-    EXPECT_FALSE(exp.BtnCreateThePNUClick(chen.list));
-    chen.Add_ALL_Click(1); // SP1, FL, T1
-    chen.list.setChecked(0, true);
-    chen.list.setChecked(2, true);
-    ASSERT_TRUE(exp.BtnCreateThePNUClick(chen.list));
+    EXPECT_FALSE(exp.BtnCreateThePNUClick(chen.list()));
+    chen.addBranch(1); // SP1, FL, T1
+    chen.checkRow(0, true);
+    chen.checkRow(2, true);
+    ASSERT_TRUE(exp.BtnCreateThePNUClick(chen.list()));
     ASSERT_EQ(exp.ListExport.count(), 2);
     const ListRow &sp = exp.ListExport.item(0), &t1 = exp.ListExport.item(1);
     EXPECT_EQ(sp.Caption, QStringLiteral("1"));
     EXPECT_EQ(t1.Caption, QStringLiteral("2"));
-    EXPECT_EQ(sp.SubItems.mid(0, 4), (QStringList{QStringLiteral("SP1"), chen.list.item(0).Caption, QStringLiteral("R/W"),
+    EXPECT_EQ(sp.SubItems.mid(0, 4), (QStringList{QStringLiteral("SP1"), chen.list().item(0).Caption, QStringLiteral("R/W"),
                                                   QStringLiteral("Уставка")}));
     EXPECT_EQ(sp.SubItems.value(4), QStringLiteral("1 "));
-    EXPECT_EQ(sp.SubItems.value(7), QString::number(chen.list.item(0).Data->Prior)); // access of a setpoint
+    EXPECT_EQ(sp.SubItems.value(7), QString::number(chen.list().item(0).Data->Prior)); // access of a setpoint
     EXPECT_EQ(t1.SubItems.value(2), QStringLiteral("R"));
     EXPECT_EQ(t1.SubItems.value(4), QStringLiteral("1/10"));
     EXPECT_EQ(t1.SubItems.value(6), QStringLiteral("25"));
@@ -54,9 +54,9 @@ TEST_F(ParamTable, CheckedRowsOnlyWithTheirParameters)
 
 TEST_F(ParamTable, ExportsQuoteAndEscape)
 {
-    chen.BitBtnADD_Click(2);
-    chen.SpBut_ChekClick();
-    ASSERT_TRUE(exp.BtnCreateThePNUClick(chen.list));
+    chen.addChannel(2);
+    chen.checkAll();
+    ASSERT_TRUE(exp.BtnCreateThePNUClick(chen.list()));
     ListRow r = exp.ListExport.item(0);
     r.SubItems[1] = QStringLiteral("a;b \"c\" <d> & e\tf");
     exp.ListExport.setItem(0, r);

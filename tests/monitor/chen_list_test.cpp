@@ -21,23 +21,23 @@ class ChenList : public ListsFixture {};
 
 TEST_F(ChenList, TheSameChannelTwiceLeavesOneRowAndFocusesIt)
 {
-    chen.BitBtnADD_Click(3);
+    chen.addChannel(3);
     chen.tickLiveValues(true);
-    chen.BitBtnADD_Click(2);
+    chen.addChannel(2);
     // Before a refresh wrote its address, the row is still recognised by its record.
-    chen.BitBtnADD_Click(2);
-    chen.BitBtnADD_Click(3);
-    ASSERT_EQ(chen.list.count(), 2);
-    EXPECT_EQ(chen.list.focused(), 0);
-    EXPECT_EQ(chen.list.item(0).SubItems.value(ChenAddress), QStringLiteral("PLC[ 0 ].407.3"));
-    EXPECT_FALSE(chen.Label_MessList);
+    chen.addChannel(2);
+    chen.addChannel(3);
+    ASSERT_EQ(chen.list().count(), 2);
+    EXPECT_EQ(chen.list().focused(), 0);
+    EXPECT_EQ(chen.list().item(0).SubItems.value(ChenAddress), QStringLiteral("PLC[ 0 ].407.3"));
+    EXPECT_FALSE(chen.view().Label_MessList);
     EXPECT_TRUE(LiveRefresh);
 }
 
 TEST_F(ChenList, ARowCarriesItsOwnRecordAndTheDisplayName)
 {
-    chen.BitBtnADD_Click(3);
-    const ListRow &r = chen.list.item(0);
+    chen.addChannel(3);
+    const ListRow &r = chen.list().item(0);
     ASSERT_TRUE(r.Data);
     EXPECT_EQ(r.SubItems, (QStringList{QStringLiteral("-"), QStringLiteral("0")}));
     EXPECT_EQ(r.Data->AdrWord, 407);
@@ -48,34 +48,34 @@ TEST_F(ChenList, ARowCarriesItsOwnRecordAndTheDisplayName)
     EXPECT_EQ(r.ImageIndex, 9);
     // Reloading the project replaces the tree; the row keeps its copy.
     core.LoadProject(dir.filePath(QStringLiteral("P.pro")));
-    EXPECT_EQ(chen.list.item(0).Data->Name, QStringLiteral("FL"));
+    EXPECT_EQ(chen.list().item(0).Data->Name, QStringLiteral("FL"));
 }
 
 TEST_F(ChenList, ABranchAddsItsChannelsInTreeOrderAndStopsAtItsEnd)
 {
-    chen.Add_ALL_Click(1);
+    chen.addBranch(1);
     EXPECT_EQ(addresses(), (QStringList{QStringLiteral("SP1@100"), QStringLiteral("FL@407.03"), QStringLiteral("T1@300")}));
-    chen.Add_ALL_Click(0); // the root is never offered
-    EXPECT_EQ(chen.list.count(), 3);
+    chen.addBranch(0); // the root is never offered
+    EXPECT_EQ(chen.list().count(), 3);
 }
 
 TEST_F(ChenList, DroppingNodes)
 {
     // A single folder node adds its branch; several nodes add their channels, last selected first.
-    chen.ListViewChenalDragDrop({5});
+    chen.dropNodes({5});
     EXPECT_EQ(addresses(), (QStringList{QStringLiteral("SP1@200"), QStringLiteral("SP2@201"), QStringLiteral("BAD@407.3")}));
-    chen.list.clear();
-    chen.ListViewChenalDragDrop({2, 1, 4});
+    chen.clearList(false);
+    chen.dropNodes({2, 1, 4});
     EXPECT_EQ(addresses(), (QStringList{QStringLiteral("T1@300"), QStringLiteral("SP1@100")}));
 }
 
 TEST_F(ChenList, EditorsGetTheConvertedChannel)
 {
-    chen.BitBtnADD_Click(4); // CompMax 250, Mul 10
-    chen.BitBtnADD_Click(2); // every limit "-"
-    chen.ImageChenListClick(0);
-    chen.ImageChenListClick(1);
-    chen.TreeViewProjectDblClick(3);
+    chen.addChannel(4); // CompMax 250, Mul 10
+    chen.addChannel(2); // every limit "-"
+    chen.editRow(0);
+    chen.editRow(1);
+    chen.openTreeNode(3);
     ASSERT_EQ(editors.calls.size(), 3u);
     EXPECT_FALSE(editors.calls[0].flag);
     EXPECT_EQ(editors.calls[0].chen.Max, 250);
@@ -105,67 +105,67 @@ TEST_F(ChenList, EditorLimits)
 
 TEST_F(ChenList, NoEditorForABitOutsideTheWordOrANonChannel)
 {
-    chen.TreeViewProjectDblClick(8); // "407.3": bit 30
-    chen.TreeViewProjectDblClick(1); // a folder
-    chen.ImageChenListClick(0);      // no row
+    chen.openTreeNode(8); // "407.3": bit 30
+    chen.openTreeNode(1); // a folder
+    chen.editRow(0);      // no row
     EXPECT_TRUE(editors.calls.empty());
     ASSERT_EQ(prompts->shown().size(), 1u);
     EXPECT_TRUE(prompts->shown()[0].text.contains(QStringLiteral("407.3")));
     // Its row shows no value.
-    chen.BitBtnADD_Click(8);
+    chen.addChannel(8);
     chen.tickLiveValues(true);
-    EXPECT_EQ(chen.list.item(0).SubItems.value(ChenValue), QStringLiteral("*** "));
+    EXPECT_EQ(chen.list().item(0).SubItems.value(ChenValue), QStringLiteral("*** "));
 }
 
 TEST_F(ChenList, LiveValuesFollowTheImage)
 {
-    chen.BitBtnADD_Click(3);
-    chen.BitBtnADD_Click(2);
+    chen.addChannel(3);
+    chen.addChannel(2);
     SetImageBit(0, 407, 3, true);
     SetImageWord(0, 100, 42);
     chen.tickLiveValues(false); // not showing: nothing
-    EXPECT_EQ(chen.list.item(1).SubItems.value(ChenValue), QStringLiteral("-"));
+    EXPECT_EQ(chen.list().item(1).SubItems.value(ChenValue), QStringLiteral("-"));
     LiveRefresh = false;
     chen.tickLiveValues(true);
-    EXPECT_EQ(chen.list.item(1).SubItems.value(ChenValue), QStringLiteral("-"));
+    EXPECT_EQ(chen.list().item(1).SubItems.value(ChenValue), QStringLiteral("-"));
     LiveRefresh = true;
     chen.tickLiveValues(true);
-    EXPECT_TRUE(chen.list.item(1).SubItems.value(ChenValue).startsWith(QStringLiteral("42")));
-    EXPECT_EQ(chen.list.item(1).SubItems.value(ChenAddress), QStringLiteral("PLC[ 0 ].100"));
-    EXPECT_NE(chen.list.item(0).SubItems.value(ChenValue), QStringLiteral("-"));
+    EXPECT_TRUE(chen.list().item(1).SubItems.value(ChenValue).startsWith(QStringLiteral("42")));
+    EXPECT_EQ(chen.list().item(1).SubItems.value(ChenAddress), QStringLiteral("PLC[ 0 ].100"));
+    EXPECT_NE(chen.list().item(0).SubItems.value(ChenValue), QStringLiteral("-"));
 }
 
 TEST_F(ChenList, DeletingCheckedRowsAsks)
 {
-    for (int i = 0; i < 80; ++i) {
-        ListRow r;
-        r.Caption = QStringLiteral("c%1").arg(i);
-        r.Data = std::make_shared<TItemRec>();
-        r.Data->Hint = QStringLiteral("h%1").arg(i);
-        r.Checked = i < 60;
-        chen.list.add(r);
-    }
+    std::vector<TItemRec> rows(80);
+    for (int i = 0; i < 80; ++i)
+        rows[size_t(i)].Hint = QStringLiteral("h%1").arg(i);
+    const QString many = dir.filePath(QStringLiteral("many.lst"));
+    writeFile(many, EncodeChenList(QStringLiteral("PLC_1"), 7, rows));
+    ASSERT_TRUE(chen.OpenList(many, false));
+    for (int i = 0; i < 60; ++i)
+        chen.checkRow(i, true);
     prompts->answer(No);
-    chen.SpBut_DelSelClick();
+    chen.deleteChecked();
     ASSERT_EQ(prompts->shown().size(), 1u);
     const QString q = prompts->shown()[0].text;
     EXPECT_TRUE(q.startsWith(QStringLiteral("Удалить все выбранные каналы из списка ?\r\rh0\rh1")));
     EXPECT_TRUE(q.contains(QStringLiteral("\rh48\r .......... \rсписок каналов показан не полностью! Всего каналов: 60")));
     EXPECT_FALSE(q.contains(QStringLiteral("h49")));
-    EXPECT_EQ(chen.list.count(), 80);
+    EXPECT_EQ(chen.list().count(), 80);
     prompts->answer(Yes);
-    chen.SpBut_DelSelClick();
-    EXPECT_EQ(chen.list.count(), 20);
+    chen.deleteChecked();
+    EXPECT_EQ(chen.list().count(), 20);
 
     // None checked: a warning; all checked or an empty list: the delete-all question.
     prompts->clear();
-    chen.SpBut_DelSelClick();
-    chen.SpBut_ChekClick();
+    chen.deleteChecked();
+    chen.checkAll();
     prompts->answer(Yes);
-    chen.SpBut_DelSelClick();
-    EXPECT_EQ(chen.list.count(), 0);
+    chen.deleteChecked();
+    EXPECT_EQ(chen.list().count(), 0);
     prompts->answer(No);
-    chen.SpBut_DelSelClick();
+    chen.deleteChecked();
     EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral(" Список не содержит выбранных каналов!"),
                                              QStringLiteral("Удалить все каналы из списка ?"),
                                              QStringLiteral("Удалить все каналы из списка ?")}));
@@ -173,54 +173,52 @@ TEST_F(ChenList, DeletingCheckedRowsAsks)
 
 TEST_F(ChenList, ChangesWhileObjectsAreEditedAreNoted)
 {
-    chen.BitBtnADD_Click(2);
+    chen.addChannel(2);
     EXPECT_FALSE(ObjChenListChanged);
     ObjEditMode = true;
-    chen.BitBtnADD_Click(3);
+    chen.addChannel(3);
     EXPECT_TRUE(ObjChenListChanged);
 }
 
 TEST_F(ChenList, SelectingKindsChecksExactlyThoseRows)
 {
-    chen.Add_ALL_Click(1);
-    chen.SpBut_SetChekClick(); // "Уставки" only
-    EXPECT_TRUE(chen.list.item(0).Checked);
-    EXPECT_FALSE(chen.list.item(1).Checked);
-    chen.Check_Set = false;
-    chen.Check_Flg = true;
-    chen.SpBut_SetChekClick();
-    EXPECT_FALSE(chen.list.item(0).Checked);
-    EXPECT_TRUE(chen.list.item(1).Checked);
-    chen.SpBut_DnListClick(0);
+    chen.addBranch(1);
+    chen.checkKinds({}); // "Уставки" only, as the boxes start
+    EXPECT_TRUE(chen.list().item(0).Checked);
+    EXPECT_FALSE(chen.list().item(1).Checked);
+    chen.checkKinds({.Check_Set = false, .Check_Flg = true});
+    EXPECT_FALSE(chen.list().item(0).Checked);
+    EXPECT_TRUE(chen.list().item(1).Checked);
+    chen.moveDown(0);
     EXPECT_EQ(addresses().first(), QStringLiteral("FL@407.03"));
-    EXPECT_EQ(chen.list.focused(), 1);
+    EXPECT_EQ(chen.list().focused(), 1);
 }
 
 // ---- List files ----
 
 TEST_F(ChenList, ListFileRoundTripWithCyrillic)
 {
-    chen.Add_ALL_Click(1);
+    chen.addBranch(1);
     const QString file = dir.filePath(QStringLiteral("Список.lst"));
     chen.SaveList(file);
     const QByteArray bytes = readFile(file);
     EXPECT_TRUE(bytes.startsWith(toCp1251(QStringLiteral("---------------------- Файл описания списка каналов"))));
     EXPECT_TRUE(bytes.contains("\r\n[RootList]\r\n  Caption=PLC_1\r\n  IPRO=7\r\n  ItemsCount=3\r\n[Item_0]\r\n   Name=SP1\r\n"));
     EXPECT_TRUE(bytes.contains("\r\n     AdrDampPLC=407.03\r\n"));
-    const std::vector<ListRow> before = chen.list.items();
-    chen.list.clear();
+    const std::vector<ListRow> before = chen.list().items();
+    chen.clearList(false);
     ASSERT_TRUE(chen.OpenList(file, true));
-    ASSERT_EQ(chen.list.count(), 3);
+    ASSERT_EQ(chen.list().count(), 3);
     EXPECT_TRUE(prompts->shown().empty());
     for (int i = 0; i < 3; ++i) {
-        const TItemRec &a = *before[size_t(i)].Data, &b = *chen.list.item(i).Data;
+        const TItemRec &a = *before[size_t(i)].Data, &b = *chen.list().item(i).Data;
         EXPECT_EQ(b.Hint, a.Hint);
         EXPECT_EQ(b.TypeCh, a.TypeCh);
         EXPECT_EQ(b.AdrWord, a.AdrWord);
         EXPECT_EQ(b.AdrBit, a.AdrBit);
-        EXPECT_EQ(chen.list.item(i).Caption, a.Hint);
+        EXPECT_EQ(chen.list().item(i).Caption, a.Hint);
     }
-    EXPECT_EQ(chen.Label_List_Name, QStringLiteral("Список.lst [PLC_1]"));
+    EXPECT_EQ(chen.view().Label_List_Name, QStringLiteral("Список.lst [PLC_1]"));
 }
 
 TEST_F(ChenList, RowsThatAreNotChannelsKeepOnlyTheNodeKeys)
@@ -245,14 +243,14 @@ TEST_F(ChenList, ACountThatLiesIsBoundedByTheSections)
                             QStringLiteral("   Name=A"), QStringLiteral("[Item_1]"), QStringLiteral("Name=B")};
     const QString file = write(QStringLiteral("lie.lst"), lines);
     ASSERT_TRUE(chen.OpenList(file, true));
-    EXPECT_EQ(chen.list.count(), 2);
+    EXPECT_EQ(chen.list().count(), 2);
     // Garbage and a missing file: "empty".
     const QString junk = dir.filePath(QStringLiteral("junk.lst"));
     writeFile(junk, QByteArray("\x00\xff[RootList\nItemsCount=-5", 26));
     EXPECT_FALSE(chen.OpenList(junk, true));
     EXPECT_FALSE(chen.OpenList(dir.filePath(QStringLiteral("none.lst")), true));
     EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral("  Список пуст.  "), QStringLiteral("  Список пуст.  ")}));
-    EXPECT_EQ(chen.list.count(), 2);
+    EXPECT_EQ(chen.list().count(), 2);
 }
 
 // The rows are what the file holds, in the order of their section numbers: a gap in the numbering neither invents
@@ -269,10 +267,10 @@ TEST_F(ChenList, ListFileWithAGapInItsSectionNumbersLoadsWhatItHolds)
     const QString file = write(QStringLiteral("gap.lst"), lines);
     ASSERT_TRUE(chen.OpenList(file, true));
     QStringList names;
-    for (const ListRow &r : chen.list.items())
+    for (const ListRow &r : chen.list().items())
         names << r.Data->Name;
     EXPECT_EQ(names, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("D"), QStringLiteral("E")}));
-    EXPECT_EQ(chen.list.item(3).Caption, QStringLiteral("Е"));
+    EXPECT_EQ(chen.list().item(3).Caption, QStringLiteral("Е"));
     EXPECT_EQ(core.logLines().filter(QStringLiteral("заявленных")),
               QStringList{QStringLiteral("Файл списка каналов: ") + file + QStringLiteral(" содержит 4 из 5 заявленных каналов.")});
 
@@ -280,8 +278,8 @@ TEST_F(ChenList, ListFileWithAGapInItsSectionNumbersLoadsWhatItHolds)
     QStringList two = lines;
     two[3] = QStringLiteral("ItemsCount=2");
     ASSERT_TRUE(chen.OpenList(write(QStringLiteral("two.lst"), two), true));
-    ASSERT_EQ(chen.list.count(), 2);
-    EXPECT_EQ(chen.list.item(1).Data->Name, QStringLiteral("B"));
+    ASSERT_EQ(chen.list().count(), 2);
+    EXPECT_EQ(chen.list().item(1).Data->Name, QStringLiteral("B"));
     EXPECT_EQ(core.logLines().filter(QStringLiteral("заявленных")).size(), 1);
 }
 
@@ -292,11 +290,11 @@ TEST_F(ChenList, AListOfAnotherProjectAsks)
                                 QStringLiteral("ItemsCount=1"), QStringLiteral("[Item_0]"), QStringLiteral("Name=A")});
     prompts->answer(No);
     EXPECT_FALSE(chen.OpenList(file, true));
-    EXPECT_EQ(chen.list.count(), 0);
+    EXPECT_EQ(chen.list().count(), 0);
     prompts->answer(Yes);
     prompts->answer(Yes);
     EXPECT_TRUE(chen.OpenList(file, true));
-    EXPECT_EQ(chen.list.count(), 1);
+    EXPECT_EQ(chen.list().count(), 1);
     EXPECT_EQ(prompts->texts(),
               (QStringList{QStringLiteral("  Список каналов не соответствует структуре. Или структура не загружена. Продолжить? "),
                            QStringLiteral("  Список каналов не соответствует структуре. Или структура не загружена. Продолжить? "),
@@ -306,15 +304,15 @@ TEST_F(ChenList, AListOfAnotherProjectAsks)
 TEST_F(ChenList, SavingThroughTheDialogKeepsTheOldBackup)
 {
     SetPathGlobals(dir.path());
-    chen.BitBtnADD_Click(2);
+    chen.addChannel(2);
     const QString file = dir.filePath(QStringLiteral("a.lst"));
     writeFile(file, "first");
     prompts->answerFile(dir.filePath(QStringLiteral("a")));
-    chen.SpBut_SaveListClick();
+    chen.saveListFile();
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("a.~st"))), QByteArray("first"));
-    chen.BitBtnADD_Click(3);
+    chen.addChannel(3);
     prompts->answerFile(file);
-    chen.SpBut_SaveListClick();
+    chen.saveListFile();
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("a.~st"))), QByteArray("first"));
     ListFileHeader h;
     EXPECT_EQ(ParseChenList(readFile(file), h).size(), 2u);

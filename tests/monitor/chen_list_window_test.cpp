@@ -1,6 +1,7 @@
 // The channel list panel in the monitor window on a copy of the default site: controls by name, channels added
 // from the selected tree node by the button, the editor opened by a double click, live values on the window's tick.
 #include "lists_support.h"
+#include "monitor/channel/ItemChen.h"
 #include "monitor/view/ChenListPanel.h"
 #include "monitor/view/StructurePage.h"
 #include "monitor/view/TViewTegForm.h"
@@ -9,6 +10,7 @@
 #include "tags/Address_Unit.h"
 #include "tags/StationTable.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -77,14 +79,14 @@ TEST_F(ChenListWindow, AddByButtonEditByDoubleClickValuesOnTheTick)
     ASSERT_GT(node, 1);
     select(node);
     p->BitBtnADD->click();
-    ASSERT_EQ(form->chenList().list.count(), 1);
+    ASSERT_EQ(form->chenList().list().count(), 1);
     EXPECT_FALSE(p->Label_MessList->isVisible());
-    const TItemRec &r = *form->chenList().list.item(0).Data;
+    const TItemRec &r = *form->chenList().list().item(0).Data;
     SetImageWord(r.PLCN, r.AdrWord, 7);
     form->core().TimerDumpTimer();
-    EXPECT_EQ(form->chenList().list.item(0).SubItems.value(ChenAddress),
+    EXPECT_EQ(form->chenList().list().item(0).SubItems.value(ChenAddress),
               QStringLiteral("PLC[ %1 ].%2").arg(r.PLCN).arg(r.AdrWord));
-    EXPECT_NE(form->chenList().list.item(0).SubItems.value(ChenValue), QStringLiteral("-"));
+    EXPECT_NE(form->chenList().list().item(0).SubItems.value(ChenValue), QStringLiteral("-"));
     const QModelIndex row = p->ListViewChenal->model()->index(0, 0);
     p->ListViewChenal->setCurrentIndex(row);
     emit p->ListViewChenal->doubleClicked(row);
@@ -97,6 +99,28 @@ TEST_F(ChenListWindow, AddByButtonEditByDoubleClickValuesOnTheTick)
     EXPECT_TRUE(p->SpBut_DopChen->isVisible());
     p->SpBut_DopChen->click();
     EXPECT_TRUE(p->PanelChenDop->isVisible());
+}
+
+// "Выбрать каналы" takes the kinds as the boxes show them, and the boxes stay as the operator left them.
+TEST_F(ChenListWindow, SelectingKindsTakesTheBoxes)
+{
+    form->show();
+    ChenListPanel *p = form->PanelChenList;
+    EXPECT_TRUE(p->Check_Set->isChecked());
+    EXPECT_FALSE(p->Check_Flg->isChecked());
+    const int node = firstChannel(true);
+    ASSERT_GT(node, 1);
+    select(node);
+    p->BitBtnADD->click();
+    p->Check_Set->setChecked(false);
+    p->Check_Flg->setChecked(true);
+    p->SpBut_SetChek->click();
+    EXPECT_EQ(form->chenList().view().Kinds, (ChenKindChecks{.Check_Set = false, .Check_Flg = true}));
+    EXPECT_FALSE(p->Check_Set->isChecked());
+    EXPECT_TRUE(p->Check_Flg->isChecked());
+    TChenRec c = NilChen;
+    ListItemToChenRec(form->chenList().list().item(0), c);
+    EXPECT_EQ(form->chenList().list().item(0).Checked, TypeFlgChen(c));
 }
 
 // Enter in the project tree and a click on either picture open the channel's editor; other keys do nothing.

@@ -114,16 +114,17 @@ protected:
                      EncodeChenList(QStringLiteral("PLC_1"), 7, {channelRow()}), cp(u"   Hint=Авар"),
                      QStringLiteral("Авария насоса"), kProjectFileCap, true,
                      [this](const QString &) {
-                         ListRow object;
-                         object.SubItems = {QStringLiteral("Насос"), QStringLiteral("Насос 1"), QString(),
-                                            QStringLiteral("P1")};
-                         objects.ListViewObjets.setRows({object});
+                         clearObjects();
+                         objects.enterFields({QStringLiteral("Насос"), QStringLiteral("Насос 1"), QString(),
+                                              QStringLiteral("P1")});
+                         objects.chooseIcon(0);
+                         objects.addObject();
                          objects.ListObjetsSelect(0);
-                         return Outcome{core.logLines() + prompts->texts(), chen.list.isEmpty(),
-                                        chen.list.isEmpty() ? QString() : chen.list.item(0).Caption};
+                         return Outcome{core.logLines() + prompts->texts(), chen.list().isEmpty(),
+                                        chen.list().isEmpty() ? QString() : chen.list().item(0).Caption};
                      },
                      [this](const QString &p) {
-                         chen.list.add(ListRow{});
+                         chen.addBranch(1);
                          chen.SaveList(p);
                      }});
         k.push_back({"object", PathObjects + QStringLiteral("/ObjList.ols"),
@@ -131,12 +132,11 @@ protected:
                                                                  QStringLiteral("основной"), QStringLiteral("P1"), 3}}),
                      cp(u"   Capt=Насос"), QStringLiteral("Насос 1"), kProjectFileCap, true,
                      [this](const QString &p) {
-                         objects.ListViewObjets.clear();
+                         clearObjects();
                          objects.OpenListObj(p);
-                         return Outcome{core.logLines() + prompts->texts(), objects.ListViewObjets.isEmpty(),
-                                        objects.ListViewObjets.isEmpty()
-                                            ? QString()
-                                            : objects.ListViewObjets.item(0).SubItems.value(ObjName)};
+                         const ListModel &rows = objects.ListViewObjets();
+                         return Outcome{core.logLines() + prompts->texts(), rows.isEmpty(),
+                                        rows.isEmpty() ? QString() : rows.item(0).SubItems.value(ObjName)};
                      },
                      {}});
         k.push_back({"graph", QStringLiteral("gGraph/Plot.cfg"), graphConfig(), cp(u"Channel0.Title = Насос"),
@@ -203,6 +203,13 @@ protected:
         QByteArray bytes;
         EncodeLVF(l.items(), bytes);
         return bytes;
+    }
+
+    // The object list emptied as the operator empties it, row by row.
+    void clearObjects()
+    {
+        while (!objects.ListViewObjets().isEmpty())
+            objects.deleteObject(0);
     }
 
     ObjectsCore objects{chen};

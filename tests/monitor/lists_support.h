@@ -35,7 +35,7 @@ protected:
     {
         MonitorFixture::SetUp();
         ASSERT_EQ(core.LoadProject(projectFile()).status, ProjectLoadStatus::Loaded);
-        chen.editors = &editors;
+        chen.attachEditors(&editors);
     }
     static QStringList item(int i, const QString &name, const QString &kind, const QString &addr,
                             const QStringList &more = {})
@@ -73,7 +73,7 @@ protected:
     QStringList addresses() const
     {
         QStringList a;
-        for (const ListRow &r : chen.list.items())
+        for (const ListRow &r : chen.list().items())
             a << (r.Data ? r.Data->Name + QLatin1Char('@') + r.Data->AdrDampPLC : QString());
         return a;
     }

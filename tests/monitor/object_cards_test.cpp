@@ -23,13 +23,10 @@ protected:
     }
     void fill(const QString &type, const QString &name, const QString &index, int icon = 3)
     {
-        objects.EditObjectSelectType = type;
-        objects.EditObjectSelectCaption = name;
-        objects.EditObjectSelectHint = QStringLiteral("пояснение");
-        objects.EditObjectSelectIndex = index;
-        objects.ObjIconIndex = icon;
+        objects.enterFields({type, name, QStringLiteral("пояснение"), index});
+        objects.chooseIcon(icon);
     }
-    void add(const QString &index) { fill(QStringLiteral("Насос"), QStringLiteral("Насос ") + index, index), objects.SpBut_AddObjClick(); }
+    void add(const QString &index) { fill(QStringLiteral("Насос"), QStringLiteral("Насос ") + index, index), objects.addObject(); }
     QString file(const QString &name) const { return PathObjects + QLatin1Char('/') + name; }
 
     ObjectsCore objects{chen};
@@ -39,25 +36,25 @@ protected:
 
 TEST_F(ObjectCards, EntryIsValidated)
 {
-    objects.SpBut_AddObjClick(); // no icon, fields at ">"
+    objects.addObject(); // no icon, fields at ">"
     fill(QStringLiteral("Насос"), QStringLiteral("Н1"), QStringLiteral("   "));
-    objects.SpBut_AddObjClick();
+    objects.addObject();
     fill(QStringLiteral("Насос"), QStringLiteral("Н1"), QStringLiteral(" P1 "));
-    objects.SpBut_AddObjClick();
-    objects.SpBut_AddObjClick();
+    objects.addObject();
+    objects.addObject();
     EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral("Необходимо заполнить поля и выбрать символ! "),
                                              QStringLiteral("Индекс не должен быть пустым ! "),
                                              QStringLiteral(" Индекс не должен повторяться ! ")}));
-    ASSERT_EQ(objects.ListViewObjets.count(), 1);
-    EXPECT_EQ(objects.ListViewObjets.item(0).SubItems.value(ObjIndex), QStringLiteral("P1"));
+    ASSERT_EQ(objects.ListViewObjets().count(), 1);
+    EXPECT_EQ(objects.ListViewObjets().item(0).SubItems.value(ObjIndex), QStringLiteral("P1"));
     // Changing keeps its own index; another row's is refused.
     add(QStringLiteral("P2"));
     prompts->clear();
     fill(QStringLiteral("Насос"), QStringLiteral("Новое"), QStringLiteral("P1"));
-    objects.SpBut_ChenObjClick(0);
-    objects.SpBut_ChenObjClick(1);
+    objects.changeObject(0);
+    objects.changeObject(1);
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral(" Индекс не должен повторяться ! ")});
-    EXPECT_EQ(objects.ListViewObjets.item(0).SubItems.value(ObjName), QStringLiteral("Новое"));
+    EXPECT_EQ(objects.ListViewObjets().item(0).SubItems.value(ObjName), QStringLiteral("Новое"));
 }
 
 TEST_F(ObjectCards, IndexTextsThatWouldLeaveTheFolderAreRefused)
@@ -66,10 +63,10 @@ TEST_F(ObjectCards, IndexTextsThatWouldLeaveTheFolderAreRefused)
                                QStringLiteral("C:x")}) {
         prompts->clear();
         fill(QStringLiteral("Насос"), QStringLiteral("Н"), bad);
-        objects.SpBut_AddObjClick();
+        objects.addObject();
         EXPECT_EQ(prompts->shown().size(), 1u) << qPrintable(bad);
     }
-    EXPECT_EQ(objects.ListViewObjets.count(), 0);
+    EXPECT_EQ(objects.ListViewObjets().count(), 0);
     // Read from a file, such a row is listed with its files out of reach.
     const QString ols = write(QStringLiteral("bad.ols"), {QStringLiteral("[RootList]"), QStringLiteral("ItemsCount=2"),
                                                           QStringLiteral("[Item_0]"), QStringLiteral("   Index=..\\..\\secret"),
@@ -81,10 +78,10 @@ TEST_F(ObjectCards, IndexTextsThatWouldLeaveTheFolderAreRefused)
     EXPECT_FALSE(objects.rowFilesAllowed(0));
     EXPECT_TRUE(objects.rowFilesAllowed(1));
     objects.ListObjetsSelect(0);
-    EXPECT_TRUE(objects.MemoObj.isEmpty());
-    EXPECT_EQ(chen.Label_List_Name, ObjectsCore::kNoList);
-    objects.MemoObj = {QStringLiteral("x")};
-    objects.ButMemoObjSaveClick(0);
+    EXPECT_TRUE(objects.view().MemoObj.isEmpty());
+    EXPECT_EQ(chen.view().Label_List_Name, ObjectsCore::kNoList);
+    objects.enterNote({QStringLiteral("x")});
+    objects.saveNote(0);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("secret_memo.txt.tmp"))));
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("secret_memo.txt"))), QByteArray("secret"));
 }
@@ -92,16 +89,19 @@ TEST_F(ObjectCards, IndexTextsThatWouldLeaveTheFolderAreRefused)
 TEST_F(ObjectCards, CardFilesRoundTrip)
 {
     add(QStringLiteral("P1"));
-    objects.SpBut_EditObjClick();
-    objects.MemoObj = {QStringLiteral("Примечание"), QStringLiteral("вторая строка")};
-    objects.ButMemoObjSaveClick(0);
+    objects.startEditing();
+    objects.enterNote({QStringLiteral("Примечание"), QStringLiteral("вторая строка")});
+    objects.saveNote(0);
     QImage pic(5, 3, QImage::Format_RGB32);
     pic.fill(QColor(255, 0, 0));
-    objects.ImageObj = pic;
-    objects.ButImageObjSaveClick(0);
-    chen.BitBtnADD_Click(2);
+    const QString picture = dir.filePath(QStringLiteral("red.png"));
+    ASSERT_TRUE(pic.save(picture));
+    prompts->answerFile(picture);
+    objects.choosePicture(0);
+    objects.savePicture(0);
+    chen.addChannel(2);
     prompts->answer(Yes);
-    objects.SpBut_ListCh_ObjClick(0);
+    objects.linkChannelList(0);
     EXPECT_FALSE(ObjChenListChanged);
     EXPECT_EQ(readFile(file(QStringLiteral("P1_memo.txt"))), toCp1251(QStringLiteral("Примечание\r\nвторая строка\r\n")));
     const QByteArray bmp = readFile(file(QStringLiteral("P1_image.bmp")));
@@ -113,48 +113,48 @@ TEST_F(ObjectCards, CardFilesRoundTrip)
     EXPECT_GT(qRed(back.pixel(0, 0)), 240);
 
     // Deleted and added again: the old files come back with the card.
-    objects.SpBut_DelObjClick(0);
+    objects.deleteObject(0);
     chen.clearList(false);
     add(QStringLiteral("P1"));
     objects.ListObjetsSelect(0);
-    EXPECT_EQ(objects.MemoObj, (QStringList{QStringLiteral("Примечание"), QStringLiteral("вторая строка")}));
-    EXPECT_EQ(objects.ImageObj.size(), QSize(5, 3));
-    EXPECT_EQ(chen.list.count(), 1);
-    EXPECT_EQ(chen.Label_List_Name, QStringLiteral("Насос P1"));
+    EXPECT_EQ(objects.view().MemoObj, (QStringList{QStringLiteral("Примечание"), QStringLiteral("вторая строка")}));
+    EXPECT_EQ(objects.view().ImageObj.size(), QSize(5, 3));
+    EXPECT_EQ(chen.list().count(), 1);
+    EXPECT_EQ(chen.view().Label_List_Name, QStringLiteral("Насос P1"));
 }
 
 TEST_F(ObjectCards, AnObjectWithoutAListEmptiesTheChannelList)
 {
     add(QStringLiteral("P1"));
-    chen.BitBtnADD_Click(2);
-    objects.ListViewObjetsSelectItem(0);
-    EXPECT_EQ(chen.list.count(), 0);
-    EXPECT_EQ(chen.Label_List_Name, ObjectsCore::kNoList);
-    EXPECT_EQ(objects.ObjRowShown, 0);
+    chen.addChannel(2);
+    objects.selectObject(0);
+    EXPECT_EQ(chen.list().count(), 0);
+    EXPECT_EQ(chen.view().Label_List_Name, ObjectsCore::kNoList);
+    EXPECT_EQ(objects.rowShown(), 0);
 }
 
 TEST_F(ObjectCards, UnstoredChangesAskBeforeAnotherObjectShows)
 {
     add(QStringLiteral("P1"));
     add(QStringLiteral("P2"));
-    objects.ListViewObjetsSelectItem(0);
-    objects.SpBut_EditObjClick();
-    chen.BitBtnADD_Click(2);
+    objects.selectObject(0);
+    objects.startEditing();
+    chen.addChannel(2);
     EXPECT_TRUE(objects.PanelListEditing());
     prompts->answer(Cancel);
-    EXPECT_FALSE(objects.ListViewObjetsSelectItem(1));
-    EXPECT_EQ(objects.ObjRowShown, 0);
+    EXPECT_FALSE(objects.selectObject(1));
+    EXPECT_EQ(objects.rowShown(), 0);
     prompts->answer(Yes);
-    EXPECT_TRUE(objects.ListViewObjetsSelectItem(1));
+    EXPECT_TRUE(objects.selectObject(1));
     EXPECT_EQ(prompts->shown().back().text, QStringLiteral("Сохранить изменения в списке каналов для объекта P1 ?   "));
     EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("P1_list.lst"))));
-    EXPECT_EQ(objects.ObjRowShown, 1);
-    EXPECT_EQ(objects.EditObjectSelectIndex, QStringLiteral("P1")); // the new card is not shown
+    EXPECT_EQ(objects.rowShown(), 1);
+    EXPECT_EQ(objects.view().Fields.Index, QStringLiteral("P1")); // the new card is not shown
     EXPECT_FALSE(ObjChenListChanged);
     // Cancel on the editing panel reloads the shown object's stored list.
-    chen.BitBtnADD_Click(3);
-    objects.SpBut_ListCh_Obj_CancelClick();
-    EXPECT_EQ(chen.list.count(), 0); // P2 has no list of its own
+    chen.addChannel(3);
+    objects.revertChannelList();
+    EXPECT_EQ(chen.list().count(), 0); // P2 has no list of its own
     EXPECT_FALSE(objects.PanelListEditing());
 }
 
@@ -163,13 +163,13 @@ TEST_F(ObjectCards, NoReferenceToADeletedRow)
     add(QStringLiteral("P1"));
     add(QStringLiteral("P2"));
     add(QStringLiteral("P3"));
-    objects.ListViewObjetsSelectItem(1);
-    objects.SpeedButton6Click(1);
-    EXPECT_EQ(objects.ObjRowShown, 0);
-    objects.SpBut_DelObjClick(0);
-    EXPECT_EQ(objects.ObjRowShown, -1);
-    objects.SpBut_ListCh_Obj_CancelClick(); // nothing to reload, nothing to touch
-    EXPECT_EQ(objects.ListViewObjets.count(), 2);
+    objects.selectObject(1);
+    objects.moveUp(1);
+    EXPECT_EQ(objects.rowShown(), 0);
+    objects.deleteObject(0);
+    EXPECT_EQ(objects.rowShown(), -1);
+    objects.revertChannelList(); // nothing to reload, nothing to touch
+    EXPECT_EQ(objects.ListViewObjets().count(), 2);
 }
 
 // An index names an object's files: read from a file, an empty or repeated one is refused as Add and Change refuse
@@ -183,9 +183,9 @@ TEST_F(ObjectCards, ObjectListWithRepeatedOrEmptyIndexesLoadsEachIndexOnce)
                                QStringLiteral("[Item_2]"), QStringLiteral("   Capt=Без индекса"), QStringLiteral("   Index="),
                                QStringLiteral("[Item_4]"), QStringLiteral("   Capt=Насос 2"), QStringLiteral("   Index=N2")});
     ASSERT_TRUE(objects.OpenListObj(ols));
-    ASSERT_EQ(objects.ListViewObjets.count(), 2);
-    EXPECT_EQ(objects.ListViewObjets.item(0).SubItems.value(1), QStringLiteral("Насос 1"));
-    EXPECT_EQ(objects.ListViewObjets.item(1).SubItems.value(3), QStringLiteral("N2"));
+    ASSERT_EQ(objects.ListViewObjets().count(), 2);
+    EXPECT_EQ(objects.ListViewObjets().item(0).SubItems.value(1), QStringLiteral("Насос 1"));
+    EXPECT_EQ(objects.ListViewObjets().item(1).SubItems.value(3), QStringLiteral("N2"));
     ASSERT_EQ(prompts->texts().size(), 1);
     EXPECT_EQ(prompts->texts()[0],
               QStringLiteral("Файл списка объектов: ") + ols + QStringLiteral(" содержит 4 из 6 заявленных объектов.\n")
@@ -195,7 +195,7 @@ TEST_F(ObjectCards, ObjectListWithRepeatedOrEmptyIndexesLoadsEachIndexOnce)
     // The list as loaded is one that Add accepts again: its rows' indexes are unique.
     fill(QStringLiteral("Насос"), QStringLiteral("Насос 3"), QStringLiteral("N2"));
     prompts->clear();
-    objects.SpBut_AddObjClick();
+    objects.addObject();
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral(" Индекс не должен повторяться ! ")});
 }
 
@@ -207,24 +207,25 @@ TEST_F(ObjectCards, ObjectListFileWithBackupAndLyingCount)
     writeFile(ols, "old");
     writeFile(file(QStringLiteral("objs.~ls")), "older");
     prompts->answerFile(file(QStringLiteral("objs")));
-    objects.SpBut_SaveListObjClick();
+    objects.saveListFile();
     EXPECT_EQ(readFile(file(QStringLiteral("objs.~ls"))), QByteArray("older"));
     const QByteArray bytes = readFile(ols);
     EXPECT_TRUE(bytes.startsWith(toCp1251(QStringLiteral("-------------- Файл описания списка объектов -------------\r\n[RootList]\r\n"))));
     EXPECT_TRUE(bytes.contains(toCp1251(QStringLiteral("[Item_0]\r\n   Type=Насос\r\n   Capt=Насос Р1\r\n   Hint=пояснение\r\n   Index=Р1\r\n   Image=3\r\n"))));
-    objects.ListViewObjets.clear();
+    while (!objects.ListViewObjets().isEmpty())
+        objects.deleteObject(0);
     ASSERT_TRUE(objects.OpenListObj(ols));
-    EXPECT_EQ(objects.ListViewObjets.count(), 2);
+    EXPECT_EQ(objects.ListViewObjets().count(), 2);
     QByteArray lying = bytes;
     lying.replace("ItemsCount=2", "ItemsCount=99999");
     writeFile(ols, lying);
     ASSERT_TRUE(objects.OpenListObj(ols));
-    EXPECT_EQ(objects.ListViewObjets.count(), 2);
+    EXPECT_EQ(objects.ListViewObjets().count(), 2);
     writeFile(ols, "[RootList]\r\nItemsCount=0\r\n");
     prompts->clear();
     EXPECT_FALSE(objects.OpenListObj(ols));
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("  Список пуст.  ")});
-    EXPECT_EQ(objects.ListViewObjets.count(), 2);
+    EXPECT_EQ(objects.ListViewObjets().count(), 2);
 }
 
 // A linked list file of 0 bytes links no list: the user list is empty, the card says "Нет связанного списка" and the
@@ -232,12 +233,12 @@ TEST_F(ObjectCards, ObjectListFileWithBackupAndLyingCount)
 TEST_F(ObjectCards, AnEmptyLinkedListFileIsSaid)
 {
     add(QStringLiteral("P1"));
-    chen.BitBtnADD_Click(2);
+    chen.addChannel(2);
     writeFile(file(QStringLiteral("P1_list.lst")), QByteArray());
     core.clearLog();
     objects.ListObjetsSelect(0);
-    EXPECT_EQ(chen.list.count(), 0);
-    EXPECT_EQ(chen.Label_List_Name, ObjectsCore::kNoList);
+    EXPECT_EQ(chen.list().count(), 0);
+    EXPECT_EQ(chen.view().Label_List_Name, ObjectsCore::kNoList);
     ASSERT_EQ(core.logLines().size(), 1) << core.logLines().join('|').toStdString();
     EXPECT_TRUE(core.logLines()[0].contains(file(QStringLiteral("P1_list.lst")))) << core.logLines()[0].toStdString();
     EXPECT_TRUE(core.logLines()[0].contains(QStringLiteral("пуст"))) << core.logLines()[0].toStdString();
@@ -279,13 +280,13 @@ TEST_F(ObjectCards, ListsAndNotesInUtf8ReadAsWrittenAndGarbledKindsShowNoValue)
         writeFile(file(QStringLiteral("P1_memo.txt")), c.memo);
         core.clearLog();
         objects.ListObjetsSelect(0);
-        EXPECT_EQ(objects.MemoObj, QStringList{QStringLiteral("Пуск насоса")}) << c.what;
-        ASSERT_EQ(chen.list.count(), 1) << c.what;
-        EXPECT_EQ(chen.list.item(0).Caption, QStringLiteral("Авария насоса")) << c.what;
+        EXPECT_EQ(objects.view().MemoObj, QStringList{QStringLiteral("Пуск насоса")}) << c.what;
+        ASSERT_EQ(chen.list().count(), 1) << c.what;
+        EXPECT_EQ(chen.list().item(0).Caption, QStringLiteral("Авария насоса")) << c.what;
         chen.tickLiveValues(true);
-        EXPECT_EQ(chen.list.item(0).SubItems.value(ChenValue).trimmed(), c.value) << c.what;
+        EXPECT_EQ(chen.list().item(0).SubItems.value(ChenValue).trimmed(), c.value) << c.what;
         if (c.value != QStringLiteral("***")) {
-            EXPECT_EQ(chen.list.item(0).SubItems.value(ChenAddress), QStringLiteral("PLC[ 0 ].25.0")) << c.what;
+            EXPECT_EQ(chen.list().item(0).SubItems.value(ChenAddress), QStringLiteral("PLC[ 0 ].25.0")) << c.what;
         }
         ASSERT_EQ(core.logLines().size(), c.notes.size()) << c.what << ": " << core.logLines().join('|').toStdString();
         for (int i = 0; i < c.notes.size(); ++i)

@@ -14,7 +14,7 @@ class Transfer : public ListsFixture {
 protected:
     TransferPlan plan(int node, bool focused = true)
     {
-        return PlanSetpointTransfer(core.project().nodes(), chen.list, node, focused);
+        return PlanSetpointTransfer(core.project().nodes(), chen.list(), node, focused);
     }
 };
 
@@ -23,20 +23,20 @@ protected:
 TEST_F(Transfer, RefusalsInTheirOrder)
 {
     ViewTegCore empty;
-    EXPECT_EQ(PlanSetpointTransfer(empty.project().nodes(), chen.list, 1, true).refusal, 1);
+    EXPECT_EQ(PlanSetpointTransfer(empty.project().nodes(), chen.list(), 1, true).refusal, 1);
     EXPECT_EQ(plan(5).refusal, 2);
-    chen.BitBtnADD_Click(3); // a flag, checked
-    chen.SpBut_ChekClick();
+    chen.addChannel(3); // a flag, checked
+    chen.checkAll();
     EXPECT_EQ(plan(5).refusal, 3);
-    chen.BitBtnADD_Click(2); // SP1, unchecked
+    chen.addChannel(2); // SP1, unchecked
     EXPECT_EQ(plan(5).refusal, 3);
-    chen.SpBut_ChekClick();
+    chen.checkAll();
     EXPECT_EQ(plan(0).refusal, 4);
     EXPECT_EQ(plan(5, false).refusal, 4);
     EXPECT_EQ(plan(9).refusal, 6); // a branch without setpoints
     EXPECT_EQ(plan(5).refusal, 0);
 
-    chen.SpeedButton1Click(5, false);
+    chen.transferSetpoints(5, false);
     ASSERT_EQ(prompts->shown().size(), 1u);
     EXPECT_EQ(prompts->shown()[0].text,
               QStringLiteral("       Проект не содержит выделенную ветвь! \r\r Выделите в дереве проекта требуемую ветвь.\r"
@@ -50,20 +50,20 @@ TEST_F(Transfer, RefusalsInTheirOrder)
 
 TEST_F(Transfer, TwoRowsOfOneNameAskTwiceAndYesOpensTheEditorPreset)
 {
-    chen.BitBtnADD_Click(2); // SP1, word 100
-    chen.BitBtnADD_Click(6); // SP1, word 200
-    chen.SpBut_ChekClick();
+    chen.addChannel(2); // SP1, word 100
+    chen.addChannel(6); // SP1, word 200
+    chen.checkAll();
     SetImageWord(0, 100, 55);
     const TransferPlan p = plan(5);
     ASSERT_EQ(p.pairs.size(), 2u);
     EXPECT_EQ(p.pairs[0].node, 6);
     prompts->answer(Yes);
     prompts->answer(No);
-    chen.SpeedButton1Click(5, true);
+    chen.transferSetpoints(5, true);
     ASSERT_EQ(prompts->shown().size(), 2u);
     EXPECT_EQ(prompts->shown()[0].buttons, int(Yes | No | Abort));
     EXPECT_TRUE(prompts->shown()[0].text.startsWith(QStringLiteral("Установить значение уставки: ( ")
-                                                    + chen.list.item(0).Data->Hint + QStringLiteral(" : [55")));
+                                                    + chen.list().item(0).Data->Hint + QStringLiteral(" : [55")));
     EXPECT_TRUE(prompts->shown()[0].text.endsWith(QStringLiteral("] )\rдля канала :\r   Установка\\Контур №2\\Описание SP1"))) << qPrintable(prompts->shown()[0].text);
     ASSERT_EQ(editors.calls.size(), 1u);
     const auto &c = editors.calls[0];
@@ -76,21 +76,21 @@ TEST_F(Transfer, TwoRowsOfOneNameAskTwiceAndYesOpensTheEditorPreset)
 
 TEST_F(Transfer, AbortEndsAtOnce)
 {
-    chen.BitBtnADD_Click(2);
-    chen.BitBtnADD_Click(6);
-    chen.SpBut_ChekClick();
+    chen.addChannel(2);
+    chen.addChannel(6);
+    chen.checkAll();
     prompts->answer(Abort);
-    chen.SpeedButton1Click(5, true);
+    chen.transferSetpoints(5, true);
     EXPECT_EQ(prompts->shown().size(), 1u);
     EXPECT_TRUE(editors.calls.empty());
 }
 
 TEST_F(Transfer, ARowOutsideTheImageIsRefusedBeforeAnyQuestion)
 {
-    chen.BitBtnADD_Click(2);
-    chen.BitBtnADD_Click(6);
-    chen.SpBut_ChekClick();
-    chen.list.item(1).Data->PLCN = 7; // rows carry their own copy; this one lies
+    chen.addChannel(2);
+    chen.addChannel(6);
+    chen.checkAll();
+    chen.list().item(1).Data->PLCN = 7; // rows carry their own copy; this one lies
     EXPECT_THROW(plan(5), RangeError);
     EXPECT_TRUE(prompts->shown().empty());
 }

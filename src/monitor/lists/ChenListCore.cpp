@@ -131,17 +131,17 @@ LiveTexts ChenListLiveTexts(TItemRec &r)
 ChenListCore::ChenListCore(ViewTegCore &core, QObject *parent)
     : QObject(parent), core_(core)
 {
-    list.setColumns({QStringLiteral("Канал"), QStringLiteral("Значение"), QStringLiteral("Адрес")});
-    list.setCheckable(true);
+    list_.setColumns({QStringLiteral("Канал"), QStringLiteral("Значение"), QStringLiteral("Адрес")});
+    list_.setCheckable(true);
 }
 
 DisplayNameOptions ChenListCore::nameOptions() const { return core_.displayNameOptions(); }
 
-void ChenListCore::SpeedButton1Click(int selectedNode, bool treeFocused)
+void ChenListCore::transferSetpoints(int selectedNode, bool treeFocused)
 {
     SetCurrent("ViewTeg", "SpeedButton1Click");
-    const TransferPlan plan = PlanSetpointTransfer(core_.project().nodes(), list, selectedNode, treeFocused);
-    RunSetpointTransfer(plan, core_.project().nodes(), list, editors);
+    const TransferPlan plan = PlanSetpointTransfer(core_.project().nodes(), list_, selectedNode, treeFocused);
+    RunSetpointTransfer(plan, core_.project().nodes(), list_, editors_);
 }
 
 void ChenListCore::fault(const std::exception &e)
@@ -162,19 +162,23 @@ bool ChenListCore::nodeIsChannel(int node) const
     return r && r->ChenOK;
 }
 
-void ChenListCore::BitBtnADD_Click(int node)
+void ChenListCore::rowsAdded()
+{
+    view_.Label_MessList = false;
+    markChanged();
+    emit textsChanged();
+}
+
+void ChenListCore::addChannel(int node)
 {
     SetCurrent("ViewTeg", "BitBtnADD_Click");
     if (core_.project().count() <= 1 || node < 1)
         return;
-    if (ADDChenToList(list, core_.project().node(node), core_.stationName(), nameOptions()) >= 0) {
-        Label_MessList = false;
-        markChanged();
-        emit textsChanged();
-    }
+    if (ADDChenToList(list_, core_.project().node(node), core_.stationName(), nameOptions()) >= 0)
+        rowsAdded();
 }
 
-void ChenListCore::addBranch(int node)
+void ChenListCore::addBranchFrom(int node)
 {
     const TreeNode *top = core_.project().node(node);
     if (!top)
@@ -183,24 +187,21 @@ void ChenListCore::addBranch(int node)
     const DisplayNameOptions o = nameOptions();
     bool added = false;
     for (const TreeNode *n = top; n && (n == top || n->level() > level); n = n->next())
-        added = ADDChenToList(list, n, core_.stationName(), o) >= 0 || added;
+        added = ADDChenToList(list_, n, core_.stationName(), o) >= 0 || added;
     LiveRefresh = true;
-    if (added) {
-        Label_MessList = false;
-        markChanged();
-        emit textsChanged();
-    }
+    if (added)
+        rowsAdded();
 }
 
-void ChenListCore::Add_ALL_Click(int node)
+void ChenListCore::addBranch(int node)
 {
     SetCurrent("ViewTeg", "Add_ALL_Click");
     if (core_.project().count() <= 1 || node < 1)
         return;
-    addBranch(node);
+    addBranchFrom(node);
 }
 
-void ChenListCore::ListViewChenalDragDrop(const std::vector<int> &selectedNodes)
+void ChenListCore::dropNodes(const std::vector<int> &selectedNodes)
 {
     SetCurrent("ViewTeg", "ListViewChenalDragDrop");
     if (selectedNodes.empty() || core_.project().count() <= 1)
@@ -210,20 +211,17 @@ void ChenListCore::ListViewChenalDragDrop(const std::vector<int> &selectedNodes)
         if (n < 1)
             return;
         if (nodeIsChannel(n))
-            BitBtnADD_Click(n);
+            addChannel(n);
         else
-            addBranch(n);
+            addBranchFrom(n);
         return;
     }
     bool added = false;
     for (auto it = selectedNodes.rbegin(); it != selectedNodes.rend(); ++it)
         if (*it >= 1 && nodeIsChannel(*it))
-            added = ADDChenToList(list, core_.project().node(*it), core_.stationName(), nameOptions()) >= 0 || added;
-    if (added) {
-        Label_MessList = false;
-        markChanged();
-        emit textsChanged();
-    }
+            added = ADDChenToList(list_, core_.project().node(*it), core_.stationName(), nameOptions()) >= 0 || added;
+    if (added)
+        rowsAdded();
 }
 
 void ChenListCore::openEditor(const TItemRec &r, bool discrete)
@@ -237,15 +235,15 @@ void ChenListCore::openEditor(const TItemRec &r, bool discrete)
                                     + QString::number(c.Plc) + QStringLiteral(" вне образа: канал не может быть изменен."));
         return;
     }
-    if (!editors)
+    if (!editors_)
         return;
     if (discrete)
-        editors->editFlag(EditorLimits(c));
+        editors_->editFlag(EditorLimits(c));
     else
-        editors->editSetpoint(EditorLimits(c));
+        editors_->editSetpoint(EditorLimits(c));
 }
 
-void ChenListCore::TreeViewProjectDblClick(int node)
+void ChenListCore::openTreeNode(int node)
 {
     SetCurrent("ViewTeg", "TreeViewProjectDblClick");
     if (core_.project().count() <= 1) {
@@ -256,19 +254,19 @@ void ChenListCore::TreeViewProjectDblClick(int node)
         openEditor(*core_.project().record(node), core_.project().record(node)->DiscretOK);
 }
 
-void ChenListCore::ImageChenClick(int node)
+void ChenListCore::editNodeChannel(int node)
 {
     SetCurrent("ViewTeg", "ImageChenClick");
     if (core_.project().count() > 1 && node >= 1 && nodeIsChannel(node))
         openEditor(*core_.project().record(node), core_.project().record(node)->DiscretOK);
 }
 
-void ChenListCore::ImageChenListClick(int row)
+void ChenListCore::editRow(int row)
 {
     SetCurrent("ViewTeg", "ImageChenListClick");
-    if (row < 0 || row >= list.count())
+    if (row < 0 || row >= list_.count())
         return;
-    const std::shared_ptr<TItemRec> r = list.item(row).Data; // the row may go while the editor shows
+    const std::shared_ptr<TItemRec> r = list_.item(row).Data; // the row may go while the editor shows
     if (r && r->ChenOK)
         openEditor(*r, D_Chen(r->TypeCh));
 }
@@ -276,25 +274,25 @@ void ChenListCore::ImageChenListClick(int row)
 void ChenListCore::clearList(bool mark)
 {
     LiveRefresh = false;
-    ClrListViewItemRec(list);
+    ClrListViewItemRec(list_);
     LiveRefresh = true;
     if (mark)
         markChanged();
     emit textsChanged();
 }
 
-void ChenListCore::SpBut_DelSelClick()
+void ChenListCore::deleteChecked()
 {
     SetCurrent("ViewTeg", "SpBut_DelSelClick");
     int n = 0;
     QString text;
-    for (const ListRow &r : list.items()) {
+    for (const ListRow &r : list_.items()) {
         if (!r.Checked)
             continue;
         if (++n <= kDelListShown)
             text += QLatin1Char('\r') + (r.Data ? r.Data->Hint : r.Caption);
     }
-    if (n >= list.count()) {
+    if (n >= list_.count()) {
         if (ask(QStringLiteral("Удалить все каналы из списка ?")))
             clearList();
         return;
@@ -309,59 +307,59 @@ void ChenListCore::SpBut_DelSelClick()
         return;
     LiveRefresh = false;
     std::vector<ListRow> keep;
-    for (const ListRow &r : list.items())
+    for (const ListRow &r : list_.items())
         if (!r.Checked)
             keep.push_back(r);
-    list.setRows(std::move(keep));
+    list_.setRows(std::move(keep));
     LiveRefresh = true;
     markChanged();
     emit textsChanged();
 }
 
-void ChenListCore::SpBut_DelAllClick()
+void ChenListCore::deleteAll()
 {
     SetCurrent("ViewTeg", "SpBut_DelAllClick");
     if (ask(QStringLiteral("Удалить все каналы из списка ?")))
         clearList();
 }
 
-void ChenListCore::SpBut_DelClick(int row)
+void ChenListCore::deleteRow(int row)
 {
     SetCurrent("ViewTeg", "SpBut_DelClick");
-    if (row < 0 || row >= list.count())
+    if (row < 0 || row >= list_.count())
         return;
-    if (!ask(QStringLiteral("Удалить канал : ( ") + list.item(row).Caption + QStringLiteral(" ) из списка ?")))
+    if (!ask(QStringLiteral("Удалить канал : ( ") + list_.item(row).Caption + QStringLiteral(" ) из списка ?")))
         return;
     LiveRefresh = false;
-    list.remove(row);
+    list_.remove(row);
     LiveRefresh = true;
     markChanged();
     emit textsChanged();
 }
 
-void ChenListCore::ListViewChenalChange(int row)
+void ChenListCore::selectRow(int row)
 {
-    if (!LiveRefresh || row < 0 || row >= list.count())
+    if (!LiveRefresh || row < 0 || row >= list_.count())
         return;
-    ImageChenList = -1;
-    if (const auto &r = list.item(row).Data) {
-        ImageChenList = r->ImagIndex;
-        Edit_CaptionChList = r->Hint;
+    view_.ImageChenList = -1;
+    if (const auto &r = list_.item(row).Data) {
+        view_.ImageChenList = r->ImagIndex;
+        view_.Edit_CaptionChList = r->Hint;
     }
     emit textsChanged();
 }
 
 void ChenListCore::tickLiveValues(bool showing)
 {
-    if (!showing || list.isEmpty() || !LiveRefresh)
+    if (!showing || list_.isEmpty() || !LiveRefresh)
         return;
-    for (int i = 0; i < list.count(); ++i) {
-        const std::shared_ptr<TItemRec> r = list.item(i).Data;
+    for (int i = 0; i < list_.count(); ++i) {
+        const std::shared_ptr<TItemRec> r = list_.item(i).Data;
         if (!r)
             continue;
         const LiveTexts t = ChenListLiveTexts(*r);
-        list.setSubItem(i, ChenValue, t.value);
-        list.setSubItem(i, ChenAddress, t.address);
+        list_.setSubItem(i, ChenValue, t.value);
+        list_.setSubItem(i, ChenAddress, t.address);
     }
 }
 
@@ -395,7 +393,7 @@ bool ChenListCore::OpenList(const QString &fileName, bool ask_)
         core_.log(shortfall);
     for (const QString &n : h.notes)
         core_.log(n);
-    Label_List_Name = QFileInfo(fileName).fileName() + QStringLiteral(" [") + h.Caption + QLatin1Char(']');
+    view_.Label_List_Name = QFileInfo(fileName).fileName() + QStringLiteral(" [") + h.Caption + QLatin1Char(']');
     LiveRefresh = false;
     std::vector<ListRow> out;
     out.reserve(rows.size());
@@ -409,20 +407,20 @@ bool ChenListCore::OpenList(const QString &fileName, bool ask_)
         row.Data = std::make_shared<TItemRec>(std::move(r));
         out.push_back(std::move(row));
     }
-    list.setRows(std::move(out));
+    list_.setRows(std::move(out));
     LiveRefresh = true;
-    Label_MessList = false;
+    view_.Label_MessList = false;
     emit textsChanged();
     // Without the questions a list without rows still empties the user list; the caller says so.
-    return ask_ || !list.isEmpty();
+    return ask_ || !list_.isEmpty();
 }
 
 void ChenListCore::SaveList(const QString &fileName)
 {
     SetCurrent("ViewTeg", "SaveList");
     std::vector<TItemRec> rows;
-    rows.reserve(size_t(list.count()));
-    for (const ListRow &r : list.items())
+    rows.reserve(size_t(list_.count()));
+    for (const ListRow &r : list_.items())
         rows.push_back(r.Data ? *r.Data : TItemRec{});
     QString error;
     // A list file there that was too large to read is kept, not replaced.
@@ -435,7 +433,7 @@ void ChenListCore::SaveList(const QString &fileName)
         throw FileError((QStringLiteral("Файл списка каналов ") + fileName + QStringLiteral(" не записан: ") + error).toStdString());
 }
 
-void ChenListCore::SpBut_OpenListClick()
+void ChenListCore::openListFile()
 {
     SetCurrent("ViewTeg", "SpBut_OpenListClick");
     const QString dir = PathSystem.isEmpty() ? QString() : PathSystem + QStringLiteral("/Save");
@@ -446,10 +444,10 @@ void ChenListCore::SpBut_OpenListClick()
         markChanged();
 }
 
-void ChenListCore::SpBut_SaveListClick()
+void ChenListCore::saveListFile()
 {
     SetCurrent("ViewTeg", "SpBut_SaveListClick");
-    if (list.isEmpty())
+    if (list_.isEmpty())
         return;
     const QString dir = PathSystem + QStringLiteral("/Save/ChenList_ .lst");
     QString name = Prompts::instance().saveFileName(QStringLiteral(" Запись списка каналов "), dir, kListFilter);
@@ -461,50 +459,65 @@ void ChenListCore::SpBut_SaveListClick()
     SaveList(name);
 }
 
-void ChenListCore::SpBut_UpListClick(int row)
+void ChenListCore::nameList(const QString &name)
+{
+    view_.Label_List_Name = name;
+    emit textsChanged();
+}
+
+void ChenListCore::moveUp(int row)
 {
     SetCurrent("ViewTeg", "SpBut_UpListClick");
-    if (list.count() < 2 || row < 1 || row >= list.count())
+    if (list_.count() < 2 || row < 1 || row >= list_.count())
         return;
-    ExchangeListItems(list, row, row - 1);
-    list.setFocused(row - 1);
+    ExchangeListItems(list_, row, row - 1);
+    list_.setFocused(row - 1);
     markChanged();
 }
 
-void ChenListCore::SpBut_DnListClick(int row)
+void ChenListCore::moveDown(int row)
 {
     SetCurrent("ViewTeg", "SpBut_DnListClick");
-    if (list.count() < 2 || row < 0 || row >= list.count() - 1)
+    if (list_.count() < 2 || row < 0 || row >= list_.count() - 1)
         return;
-    ExchangeListItems(list, row, row + 1);
-    list.setFocused(row + 1);
+    ExchangeListItems(list_, row, row + 1);
+    list_.setFocused(row + 1);
     markChanged();
 }
 
-void ChenListCore::SpBut_ChekClick()
+void ChenListCore::checkRow(int row, bool on)
+{
+    if (row >= 0 && row < list_.count())
+        list_.setChecked(row, on);
+}
+
+void ChenListCore::checkAll()
 {
     SetCurrent("ViewTeg", "SpBut_ChekClick");
-    for (int i = 0; i < list.count(); ++i)
-        list.setChecked(i, true);
+    for (int i = 0; i < list_.count(); ++i)
+        list_.setChecked(i, true);
 }
 
-void ChenListCore::SpBut_UnChekClick()
+void ChenListCore::uncheckAll()
 {
     SetCurrent("ViewTeg", "SpBut_UnChekClick");
-    for (int i = 0; i < list.count(); ++i)
-        list.setChecked(i, false);
+    for (int i = 0; i < list_.count(); ++i)
+        list_.setChecked(i, false);
 }
 
-void ChenListCore::SpBut_SetChekClick()
+void ChenListCore::checkKinds(const ChenKindChecks &kinds)
 {
     SetCurrent("ViewTeg", "SpBut_SetChekClick");
-    for (int i = 0; i < list.count(); ++i) {
+    view_.Kinds = kinds;
+    for (int i = 0; i < list_.count(); ++i) {
         TChenRec c = NilChen;
-        ListItemToChenRec(list.item(i), c);
-        const bool on = (TypeSetChen(c) && Check_Set) || (TypeComChen(c) && Check_Com) || (TypeFlgChen(c) && Check_Flg)
-                        || (TypePrmChen(c) && Check_Prm) || (TypeErrChen(c) && Check_Err);
-        list.setChecked(i, on && list.item(i).Data);
+        ListItemToChenRec(list_.item(i), c);
+        const bool on = (TypeSetChen(c) && kinds.Check_Set) || (TypeComChen(c) && kinds.Check_Com)
+                        || (TypeFlgChen(c) && kinds.Check_Flg) || (TypePrmChen(c) && kinds.Check_Prm)
+                        || (TypeErrChen(c) && kinds.Check_Err);
+        list_.setChecked(i, on && list_.item(i).Data);
     }
+    emit textsChanged();
 }
 
 } // namespace scada

@@ -41,37 +41,58 @@ struct LiveTexts {
 };
 LiveTexts ChenListLiveTexts(TItemRec &r);
 
+// The kinds "Выбрать каналы" ticks: the boxes under the list.
+struct ChenKindChecks {
+    bool Check_Set = true, Check_Com = false, Check_Flg = false, Check_Prm = false, Check_Err = false;
+
+    bool operator==(const ChenKindChecks &) const = default;
+};
+
 class ChenListCore : public QObject {
     Q_OBJECT
 public:
     static constexpr int kDelListShown = 49; // descriptions listed in the delete question
 
+    // What the panel shows besides the rows.
+    struct View {
+        bool Label_MessList = true; // "Список каналов не создан !"
+        QString Label_List_Name;
+        int ImageChenList = -1; // icon of the selected row, -1 = white
+        QString Edit_CaptionChList;
+        ChenKindChecks Kinds; // as "Выбрать каналы" last took them
+
+        bool operator==(const View &) const = default;
+    };
+
     explicit ChenListCore(ViewTegCore &core, QObject *parent = nullptr);
 
-    ListModel list;
-    ChannelEditors *editors = nullptr;
-
-    // Texts the panel shows.
-    bool Label_MessList = true; // "Список каналов не создан !"
-    QString Label_List_Name;
-    int ImageChenList = -1; // icon of the selected row, -1 = white
-    QString Edit_CaptionChList;
-    // Kind boxes of "Выбрать каналы".
-    bool Check_Set = true, Check_Com = false, Check_Flg = false, Check_Prm = false, Check_Err = false;
+    const View &view() const { return view_; }
+    // The rows (ListViewChenal), which the graph, archive and export pages read.
+    const ListModel &list() const { return list_; }
+    // The rows as a view binds them: the operator ticks a row's box through it.
+    QAbstractItemModel *model() { return &list_; }
+    // The editors a row or a project node opens in; nothing opens without them.
+    void attachEditors(ChannelEditors *editors) { editors_ = editors; }
 
     // ---- Adding, editing, deleting ----
-    void BitBtnADD_Click(int node);
-    void Add_ALL_Click(int node);
+    // The node's channel added (a row of the same address is focused instead).
+    void addChannel(int node);
+    // Every channel of the node's branch added, in tree order.
+    void addBranch(int node);
     // Channels dropped from the project tree: several selected nodes (last selected first) add their channels,
     // a single node adds itself or its whole branch.
-    void ListViewChenalDragDrop(const std::vector<int> &selectedNodes);
-    void TreeViewProjectDblClick(int node);
-    void ImageChenClick(int node);
-    void ImageChenListClick(int row);
-    void SpBut_DelSelClick();
-    void SpBut_DelAllClick();
-    void SpBut_DelClick(int row);
-    void ListViewChenalChange(int row);
+    void dropNodes(const std::vector<int> &selectedNodes);
+    // A project node chosen in the tree (double click, Enter): its channel's editor; with no project loaded, the
+    // project file is asked for.
+    void openTreeNode(int node);
+    // The project node's channel opened in its editor (its picture clicked).
+    void editNodeChannel(int node);
+    void editRow(int row);
+    void deleteChecked();
+    void deleteAll();
+    void deleteRow(int row);
+    // The list's cursor on a row: its picture and description below the list.
+    void selectRow(int row);
 
     // ---- Live values (inside the 500 ms tick) ----
     void tickLiveValues(bool showing);
@@ -84,16 +105,21 @@ public:
     bool OpenList(const QString &fileName, bool ask);
     // SaveList: the list written (atomically); throws FileError when it cannot be.
     void SaveList(const QString &fileName);
-    void SpBut_OpenListClick();
-    void SpBut_SaveListClick();
-    void SpBut_UpListClick(int row);
-    void SpBut_DnListClick(int row);
-    void SpBut_ChekClick();
-    void SpBut_UnChekClick();
-    void SpBut_SetChekClick();
+    // The file dialogs of "Открыть" and "Сохранить".
+    void openListFile();
+    void saveListFile();
+    // The name shown above the list (an object's caption, or that it links none).
+    void nameList(const QString &name);
+    void moveUp(int row);
+    void moveDown(int row);
+    void checkRow(int row, bool on);
+    void checkAll();
+    void uncheckAll();
+    // "Выбрать каналы": exactly the rows of the kinds ticked are checked.
+    void checkKinds(const ChenKindChecks &kinds);
 
     // "Перенос уставок" (SetpointTransfer.h) from the selected project node.
-    void SpeedButton1Click(int selectedNode, bool treeFocused);
+    void transferSetpoints(int selectedNode, bool treeFocused);
     // A handler's error as the program's exception line (the monitor's faultRaised); never crosses a signal.
     void fault(const std::exception &e);
 
@@ -111,9 +137,13 @@ private:
     DisplayNameOptions nameOptions() const;
     void openEditor(const TItemRec &r, bool discrete);
     bool nodeIsChannel(int node) const;
-    void addBranch(int node);
+    void addBranchFrom(int node);
+    void rowsAdded();
 
     ViewTegCore &core_;
+    ListModel list_;
+    ChannelEditors *editors_ = nullptr;
+    View view_;
 };
 
 } // namespace scada

@@ -73,14 +73,14 @@ QByteArray EncodeBmp16(const QImage &image)
 
 ObjectsCore::ObjectsCore(ChenListCore &chen, QObject *parent) : QObject(parent), chen_(chen)
 {
-    ListViewObjets.setColumns({QString(), QStringLiteral("Тип"), QStringLiteral("Наименование"),
-                               QStringLiteral("Пояснение"), QStringLiteral("Индекс")});
-    ListViewObjets.setCheckable(true);
+    ListViewObjets_.setColumns({QString(), QStringLiteral("Тип"), QStringLiteral("Наименование"),
+                                QStringLiteral("Пояснение"), QStringLiteral("Индекс")});
+    ListViewObjets_.setCheckable(true);
 }
 
 QString ObjectsCore::index(int row) const
 {
-    return row >= 0 && row < ListViewObjets.count() ? ListViewObjets.item(row).SubItems.value(ObjIndex) : QString();
+    return row >= 0 && row < ListViewObjets_.count() ? ListViewObjets_.item(row).SubItems.value(ObjIndex) : QString();
 }
 
 bool ObjectsCore::rowFilesAllowed(int row) const { return isPlainFileName(index(row)); }
@@ -97,16 +97,15 @@ QString ObjectsCore::objectFile(const QString &index, const QString &suffix)
 void ObjectsCore::ListObjetsSelect(int row)
 {
     SetCurrent("ViewTeg", "ListObjetsSelect");
-    if (row < 0 || row >= ListViewObjets.count())
+    if (row < 0 || row >= ListViewObjets_.count())
         return;
-    const ListRow &r = ListViewObjets.item(row);
-    ObjIconIndex = ImageObjectSelect = r.ImageIndex;
-    EditObjectSelectType = r.SubItems.value(ObjType);
-    EditObjectSelectCaption = r.SubItems.value(ObjName);
-    EditObjectSelectHint = r.SubItems.value(ObjHint);
-    EditObjectSelectIndex = r.SubItems.value(ObjIndex);
-    const QString x = EditObjectSelectIndex;
+    const ListRow &r = ListViewObjets_.item(row);
+    view_.ImageObjectSelect = r.ImageIndex;
+    view_.Fields = {r.SubItems.value(ObjType), r.SubItems.value(ObjName), r.SubItems.value(ObjHint),
+                    r.SubItems.value(ObjIndex)};
+    const QString x = view_.Fields.Index;
     const bool files = isPlainFileName(x);
+    QStringList &MemoObj = view_.MemoObj;
     MemoObj.clear();
     const QString memo = objectFile(x, kMemo);
     if (FileBytes m = files ? ReadFileBytes(memo, kSettingsFileCap) : FileBytes{}; m.read()) {
@@ -124,55 +123,54 @@ void ObjectsCore::ListObjetsSelect(int row)
     // A picture that is there and cannot be shown is said; the fallback picture is shown instead.
     const QString image = objectFile(x, kImage);
     QString why;
-    if (!(files && ReadPictureFile(image, ImageObj, &why))) {
+    if (!(files && ReadPictureFile(image, view_.ImageObj, &why))) {
         if (files && QFileInfo::exists(image))
             chen_.say(why);
-        ReadPictureFile(PathObjects + QStringLiteral("/NilImage.bmp"), ImageObj);
+        ReadPictureFile(PathObjects + QStringLiteral("/NilImage.bmp"), view_.ImageObj);
     }
     const QString list = objectFile(x, kList);
     if (files && (QFileInfo::exists(list) || QFileInfo(list).isSymLink())) {
         if (chen_.OpenList(list, false)) {
-            chen_.Label_List_Name = EditObjectSelectCaption;
+            chen_.nameList(view_.Fields.Caption);
         } else {
             // An empty or unreadable list file links no list: the user list is empty, and that is said.
-            chen_.Label_List_Name = kNoList;
+            chen_.nameList(kNoList);
             chen_.say(QStringLiteral("Связанный список каналов объекта %1 (%2) пуст: список каналов очищен.")
                           .arg(x, list));
         }
     } else {
         chen_.clearList(false);
-        chen_.Label_List_Name = kNoList;
+        chen_.nameList(kNoList);
     }
-    emit chen_.textsChanged();
     emit cardChanged();
 }
 
-bool ObjectsCore::ListViewObjetsSelectItem(int row)
+bool ObjectsCore::selectObject(int row)
 {
     SetCurrent("ViewTeg", "ListViewObjetsSelectItem");
-    if (row < 0 || row >= ListViewObjets.count())
+    if (row < 0 || row >= ListViewObjets_.count())
         return true;
     if (!ObjEditMode || !ObjChenListChanged) {
         ListObjetsSelect(row);
-        ObjRowShown = row;
+        ObjRowShown_ = row;
         return true;
     }
     const int a = Prompts::instance().message(PromptKind::Warning,
                                               QStringLiteral("Сохранить изменения в списке каналов для объекта ")
-                                                  + index(ObjRowShown) + QStringLiteral(" ?   "),
+                                                  + index(ObjRowShown_) + QStringLiteral(" ?   "),
                                               {}, Yes | No | Cancel);
     if (a == Yes) {
-        saveLinkedList(index(ObjRowShown));
+        saveLinkedList(index(ObjRowShown_));
         ObjChenListChanged = false;
-        ObjRowShown = row;
+        ObjRowShown_ = row;
     } else if (a == No) {
         ObjChenListChanged = false;
         ListObjetsSelect(row);
-        ObjRowShown = row;
+        ObjRowShown_ = row;
     } else {
         return false;
     }
-    ListViewObjets.setFocused(row);
+    ListViewObjets_.setFocused(row);
     emit cardChanged();
     return true;
 }
@@ -188,26 +186,30 @@ void ObjectsCore::saveLinkedList(const QString &x)
     chen_.SaveList(file);
 }
 
-void ObjectsCore::SpBut_EditObjClick()
+void ObjectsCore::enterFields(const ObjectFields &fields) { view_.Fields = fields; }
+
+void ObjectsCore::enterNote(const QStringList &lines) { view_.MemoObj = lines; }
+
+void ObjectsCore::startEditing()
 {
     SetCurrent("ViewTeg", "SpBut_EditObjClick");
-    CardWritable = PanelObjEditing = ObjEditMode = true;
+    view_.CardWritable = view_.PanelObjEditing = ObjEditMode = true;
     emit cardChanged();
 }
 
-void ObjectsCore::SpBut_NoEditObjClick()
+void ObjectsCore::stopEditing()
 {
     SetCurrent("ViewTeg", "SpBut_NoEditObjClick");
-    CardWritable = PanelObjEditing = ObjEditMode = false;
+    view_.CardWritable = view_.PanelObjEditing = ObjEditMode = false;
     emit cardChanged();
 }
 
-void ObjectsCore::ListViewImagesDblClick(int icon)
+void ObjectsCore::chooseIcon(int icon)
 {
     SetCurrent("ViewTeg", "ListViewImagesDblClick");
     if (icon < 0)
         return;
-    ObjIconIndex = ImageObjectSelect = icon;
+    view_.ImageObjectSelect = icon;
     emit cardChanged();
 }
 
@@ -228,106 +230,118 @@ bool ObjectsCore::validIndexEntry(const QString &text)
     return true;
 }
 
-void ObjectsCore::SpBut_AddObjClick()
+void ObjectsCore::addObject()
 {
     SetCurrent("ViewTeg", "SpBut_AddObjClick");
-    EditObjectSelectIndex = EditObjectSelectIndex.trimmed();
-    const QString x = EditObjectSelectIndex;
-    if (ObjIconIndex < 0 || EditObjectSelectType == QLatin1String(">") || EditObjectSelectCaption == QLatin1String(">")) {
+    ObjectFields &f = view_.Fields;
+    f.Index = f.Index.trimmed();
+    const QString x = f.Index;
+    if (view_.ImageObjectSelect < 0 || f.Type == QLatin1String(">") || f.Caption == QLatin1String(">")) {
         warn(QStringLiteral("Необходимо заполнить поля и выбрать символ! "));
         return;
     }
     if (!validIndexEntry(x))
         return;
-    for (const ListRow &r : ListViewObjets.items())
+    for (const ListRow &r : ListViewObjets_.items())
         if (r.SubItems.value(ObjIndex) == x) {
             warn(QStringLiteral(" Индекс не должен повторяться ! "));
             return;
         }
-    ListViewObjets.add(objectRow({EditObjectSelectType, EditObjectSelectCaption, EditObjectSelectHint, x, ObjIconIndex}));
+    ListViewObjets_.add(objectRow({f.Type, f.Caption, f.Hint, x, view_.ImageObjectSelect}));
     emit cardChanged();
 }
 
-void ObjectsCore::SpBut_ChenObjClick(int row)
+void ObjectsCore::changeObject(int row)
 {
     SetCurrent("ViewTeg", "SpBut_ChenObjClick");
-    EditObjectSelectIndex = EditObjectSelectIndex.trimmed();
-    const QString x = EditObjectSelectIndex;
-    if (row < 0 || row >= ListViewObjets.count() || !validIndexEntry(x))
+    ObjectFields &f = view_.Fields;
+    f.Index = f.Index.trimmed();
+    const QString x = f.Index;
+    if (row < 0 || row >= ListViewObjets_.count() || !validIndexEntry(x))
         return;
-    for (int i = 0; i < ListViewObjets.count(); ++i)
-        if (ListViewObjets.item(i).SubItems.value(ObjIndex) == x) {
+    for (int i = 0; i < ListViewObjets_.count(); ++i)
+        if (ListViewObjets_.item(i).SubItems.value(ObjIndex) == x) {
             if (i != row) {
                 warn(QStringLiteral(" Индекс не должен повторяться ! "));
                 return;
             }
             break;
         }
-    ListRow r = ListViewObjets.item(row);
-    if (ObjIconIndex >= 0)
-        r.ImageIndex = ObjIconIndex;
-    r.SubItems = {EditObjectSelectType, EditObjectSelectCaption, EditObjectSelectHint, x};
-    ListViewObjets.setItem(row, r);
+    ListRow r = ListViewObjets_.item(row);
+    if (view_.ImageObjectSelect >= 0)
+        r.ImageIndex = view_.ImageObjectSelect;
+    r.SubItems = {f.Type, f.Caption, f.Hint, x};
+    ListViewObjets_.setItem(row, r);
     emit cardChanged();
 }
 
-void ObjectsCore::SpBut_DelObjClick(int row)
+void ObjectsCore::deleteObject(int row)
 {
     SetCurrent("ViewTeg", "SpBut_DelObjClick");
-    if (row < 0 || row >= ListViewObjets.count())
+    if (row < 0 || row >= ListViewObjets_.count())
         return;
-    ListViewObjets.remove(row);
+    ListViewObjets_.remove(row);
     // The shown card's row is gone: nothing may refer to it any more.
-    if (ObjRowShown == row)
-        ObjRowShown = -1;
-    else if (ObjRowShown > row)
-        --ObjRowShown;
+    if (ObjRowShown_ == row)
+        ObjRowShown_ = -1;
+    else if (ObjRowShown_ > row)
+        --ObjRowShown_;
     emit cardChanged();
 }
 
-void ObjectsCore::SpeedButton6Click(int row)
+void ObjectsCore::moveUp(int row)
 {
     SetCurrent("ViewTeg", "SpeedButton6Click");
-    if (ListViewObjets.count() < 2 || row < 1 || row >= ListViewObjets.count())
+    if (ListViewObjets_.count() < 2 || row < 1 || row >= ListViewObjets_.count())
         return;
-    ExchangeListItems(ListViewObjets, row, row - 1);
-    ListViewObjets.setFocused(row - 1);
-    if (ObjRowShown == row)
-        ObjRowShown = row - 1;
-    else if (ObjRowShown == row - 1)
-        ObjRowShown = row;
+    ExchangeListItems(ListViewObjets_, row, row - 1);
+    ListViewObjets_.setFocused(row - 1);
+    if (ObjRowShown_ == row)
+        ObjRowShown_ = row - 1;
+    else if (ObjRowShown_ == row - 1)
+        ObjRowShown_ = row;
 }
 
-void ObjectsCore::SpeedButton7Click(int row)
+void ObjectsCore::moveDown(int row)
 {
     SetCurrent("ViewTeg", "SpeedButton7Click");
-    if (ListViewObjets.count() < 2 || row < 0 || row >= ListViewObjets.count() - 1)
+    if (ListViewObjets_.count() < 2 || row < 0 || row >= ListViewObjets_.count() - 1)
         return;
-    ExchangeListItems(ListViewObjets, row, row + 1);
-    ListViewObjets.setFocused(row + 1);
-    if (ObjRowShown == row)
-        ObjRowShown = row + 1;
-    else if (ObjRowShown == row + 1)
-        ObjRowShown = row;
+    ExchangeListItems(ListViewObjets_, row, row + 1);
+    ListViewObjets_.setFocused(row + 1);
+    if (ObjRowShown_ == row)
+        ObjRowShown_ = row + 1;
+    else if (ObjRowShown_ == row + 1)
+        ObjRowShown_ = row;
 }
 
 // ---- Note and picture ------------------------------------------------------------------------------------------
 
-void ObjectsCore::MemoObjKeyPress(int row)
+void ObjectsCore::showNoteKeys(bool on)
 {
-    if (row < 0 || !CardWritable || MemoButtons)
-        return;
-    MemoButtons = true;
-    ListEnabled = false;
+    view_.MemoButtons = on;
+    view_.ListEnabled = !on;
     emit cardChanged();
 }
 
-void ObjectsCore::ButMemoObjSaveClick(int row)
+void ObjectsCore::showPictureKeys(bool on)
+{
+    view_.ImageButtons = on;
+    view_.ListEnabled = !on;
+    emit cardChanged();
+}
+
+void ObjectsCore::beginNote(int row)
+{
+    if (row < 0 || !view_.CardWritable || view_.MemoButtons)
+        return;
+    showNoteKeys(true);
+}
+
+void ObjectsCore::saveNote(int row)
 {
     SetCurrent("ViewTeg", "ButMemoObjSaveClick");
-    MemoButtons = false;
-    ListEnabled = true;
-    emit cardChanged();
+    showNoteKeys(false);
     const QString file = objectFile(index(row), kMemo);
     if (file.isEmpty()) {
         warn(QStringLiteral("Индекс объекта не может быть именем файла: примечание не сохранено."));
@@ -335,18 +349,13 @@ void ObjectsCore::ButMemoObjSaveClick(int row)
     }
     QDir().mkpath(PathObjects);
     QString error;
-    if (!writeFileAtomic(file, toCp1251(MemoObj.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")), &error))
+    if (!writeFileAtomic(file, toCp1251(view_.MemoObj.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")), &error))
         throw FileError((QStringLiteral("Файл ") + file + QStringLiteral(" не записан: ") + error).toStdString());
 }
 
-void ObjectsCore::ButMemoObjCancelClick()
-{
-    MemoButtons = false;
-    ListEnabled = true;
-    emit cardChanged();
-}
+void ObjectsCore::cancelNote() { showNoteKeys(false); }
 
-void ObjectsCore::ImageObjDblClick(int row)
+void ObjectsCore::choosePicture(int row)
 {
     SetCurrent("ViewTeg", "ImageObjDblClick");
     if (!ObjEditMode)
@@ -360,42 +369,33 @@ void ObjectsCore::ImageObjDblClick(int row)
         warn(why);
         return;
     }
-    ImageObj = pic;
-    ListEnabled = false;
-    ImageButtons = true;
-    emit cardChanged();
+    view_.ImageObj = pic;
+    showPictureKeys(true);
 }
 
-void ObjectsCore::ButImageObjSaveClick(int row)
+void ObjectsCore::savePicture(int row)
 {
     SetCurrent("ViewTeg", "ButImageObjSaveClick");
-    ImageButtons = false;
-    ListEnabled = true;
-    emit cardChanged();
+    showPictureKeys(false);
     const QString file = objectFile(index(row), kImage);
-    if (file.isEmpty() || ImageObj.isNull()) {
+    if (file.isEmpty() || view_.ImageObj.isNull()) {
         warn(QStringLiteral("Индекс объекта не может быть именем файла: изображение не сохранено."));
         return;
     }
     QDir().mkpath(PathObjects);
     QString error;
-    if (!writeFileAtomic(file, EncodeBmp16(ImageObj), &error))
+    if (!writeFileAtomic(file, EncodeBmp16(view_.ImageObj), &error))
         throw FileError((QStringLiteral("Файл ") + file + QStringLiteral(" не записан: ") + error).toStdString());
 }
 
-void ObjectsCore::ButImageObjCancelClick()
-{
-    ImageButtons = false;
-    ListEnabled = true;
-    emit cardChanged();
-}
+void ObjectsCore::cancelPicture() { showPictureKeys(false); }
 
 // ---- Linked channel list ---------------------------------------------------------------------------------------
 
-void ObjectsCore::SpBut_ListCh_ObjClick(int row)
+void ObjectsCore::linkChannelList(int row)
 {
     SetCurrent("ViewTeg", "SpBut_ListCh_ObjClick");
-    if (row < 0 || row >= ListViewObjets.count() || chen_.list.isEmpty())
+    if (row < 0 || row >= ListViewObjets_.count() || chen_.list().isEmpty())
         return;
     const QString x = index(row);
     if (Prompts::instance().message(PromptKind::Warning, QStringLiteral("  Связать список каналов с объектом ") + x + QStringLiteral(" ?   "),
@@ -406,10 +406,10 @@ void ObjectsCore::SpBut_ListCh_ObjClick(int row)
     emit cardChanged();
 }
 
-void ObjectsCore::SpBut_ListCh_Obj_CancelClick()
+void ObjectsCore::revertChannelList()
 {
     SetCurrent("ViewTeg", "SpBut_ListCh_Obj_CancelClick");
-    ListObjetsSelect(ObjRowShown);
+    ListObjetsSelect(ObjRowShown_);
     ObjChenListChanged = false;
     emit cardChanged();
 }
@@ -446,8 +446,8 @@ bool ObjectsCore::OpenListObj(const QString &fileName)
             notFileNames << o.Index;
         out.push_back(objectRow(o));
     }
-    ListViewObjets.setRows(std::move(out));
-    ObjRowShown = -1;
+    ListViewObjets_.setRows(std::move(out));
+    ObjRowShown_ = -1;
     QStringList said;
     if (const QString shortfall = ShortfallText(fileName, h, ListKind::Objects); !shortfall.isEmpty())
         said << shortfall;
@@ -464,7 +464,7 @@ bool ObjectsCore::OpenListObj(const QString &fileName)
     return true;
 }
 
-void ObjectsCore::SpBut_OpenListObjClick()
+void ObjectsCore::openListFile()
 {
     SetCurrent("ViewTeg", "SpBut_OpenListObjClick");
     const QString name = Prompts::instance().openFileName(QStringLiteral(" Открыть список объектов "), PathObjects, kObjFilter);
@@ -475,7 +475,7 @@ void ObjectsCore::SpBut_OpenListObjClick()
 void ObjectsCore::SaveListObj(const QString &fileName)
 {
     std::vector<ObjectRow> rows;
-    for (const ListRow &r : ListViewObjets.items())
+    for (const ListRow &r : ListViewObjets_.items())
         rows.push_back({r.SubItems.value(ObjType), r.SubItems.value(ObjName), r.SubItems.value(ObjHint),
                         r.SubItems.value(ObjIndex), r.ImageIndex});
     QString error;
@@ -483,10 +483,10 @@ void ObjectsCore::SaveListObj(const QString &fileName)
         throw FileError((QStringLiteral("Файл списка объектов ") + fileName + QStringLiteral(" не записан: ") + error).toStdString());
 }
 
-void ObjectsCore::SpBut_SaveListObjClick()
+void ObjectsCore::saveListFile()
 {
     SetCurrent("ViewTeg", "SpBut_SaveListObjClick");
-    if (ListViewObjets.isEmpty())
+    if (ListViewObjets_.isEmpty())
         return;
     const QString name = Prompts::instance().saveFileName(QStringLiteral(" Запись списка объектов "),
                                                           PathObjects + QStringLiteral("/ObjList_ .ols"), kObjFilter);

@@ -24,69 +24,93 @@ enum ObjectColumn { ObjType = 0, ObjName = 1, ObjHint = 2, ObjIndex = 3 };
 // A 16-bit (RGB555) Windows bitmap of the image.
 QByteArray EncodeBmp16(const QImage &image);
 
+// The card's fields as the operator types them.
+struct ObjectFields {
+    QString Type = QStringLiteral(">"), Caption = QStringLiteral(">"), Hint = QStringLiteral(">"), Index;
+
+    bool operator==(const ObjectFields &) const = default;
+};
+
 class ObjectsCore : public QObject {
     Q_OBJECT
 public:
     static constexpr int kIconCount = 40; // icons of ImageListObject offered in ListViewImages
     static const QString kNoList;         // "Нет связанного списка"
 
+    // What the page shows of the card and of its editing.
+    struct View {
+        int ImageObjectSelect = -1; // the card's icon; Add and Change give it to their row
+        ObjectFields Fields;        // EditObjectSelectType, ...Caption, ...Hint, ...Index
+        QStringList MemoObj;
+        QImage ImageObj;
+        bool CardWritable = false;    // fields and note writable (editing mode)
+        bool PanelObjEditing = false; // "Список объектов редактируется !"
+        bool MemoButtons = false;     // ButMemoObjSave / ButMemoObjCancel
+        bool ImageButtons = false;    // ButImageObjSave / ButImageObjCancel
+        bool ListEnabled = true;      // ListViewObjets
+
+        bool operator==(const View &) const = default;
+    };
+
     explicit ObjectsCore(ChenListCore &chen, QObject *parent = nullptr);
 
-    ListModel ListViewObjets;
+    const View &view() const { return view_; }
+    // The object rows.
+    const ListModel &ListViewObjets() const { return ListViewObjets_; }
+    // The rows as a view binds them: the operator ticks a row's box through it.
+    QAbstractItemModel *model() { return &ListViewObjets_; }
     ChenListCore &chen() { return chen_; }
-
-    // The card.
-    int ImageObjectSelect = -1;
-    QString EditObjectSelectType = QStringLiteral(">"), EditObjectSelectCaption = QStringLiteral(">"),
-            EditObjectSelectHint = QStringLiteral(">"), EditObjectSelectIndex;
-    QStringList MemoObj;
-    QImage ImageObj;
-    bool CardWritable = false;   // fields and note writable (editing mode)
-    bool PanelObjEditing = false; // "Список объектов редактируется !"
-    bool MemoButtons = false;     // ButMemoObjSave / ButMemoObjCancel
-    bool ImageButtons = false;    // ButImageObjSave / ButImageObjCancel
-    bool ListEnabled = true;      // ListViewObjets
-    int ObjRowShown = -1;         // the row whose card was last shown; follows moves, -1 once deleted
-    int ObjIconIndex = -1;
+    // The row whose card was last shown; follows moves, -1 once deleted.
+    int rowShown() const { return ObjRowShown_; }
 
     // Whether the files of a row may be read and written (its index text is a plain file name).
     bool rowFilesAllowed(int row) const;
     // The object's file for an index text and a suffix ("_memo.txt"), empty for an index that is not plain.
     static QString objectFile(const QString &index, const QString &suffix);
 
+    // ---- What the operator typed, taken before a command reads it ----
+    void enterFields(const ObjectFields &fields);
+    void enterNote(const QStringList &lines);
+
     // ---- Selection and the card ----
+    // The row's card: fields, note, picture and linked channel list.
     void ListObjetsSelect(int row);
-    // False when the selection is refused (Cancel): the view goes back to ObjRowShown.
-    bool ListViewObjetsSelectItem(int row);
-    void SpBut_EditObjClick();
-    void SpBut_NoEditObjClick();
-    void ListViewImagesDblClick(int icon);
+    // The operator chose a row. False when the choice is refused (Cancel to the question about unstored changes of
+    // the linked list): the page goes back to rowShown().
+    bool selectObject(int row);
+    void startEditing();
+    void stopEditing();
+    void chooseIcon(int icon);
     // The panel "Список каналов изменен !" shows while this holds.
     bool PanelListEditing() const;
 
     // ---- Rows ----
-    void SpBut_AddObjClick();
-    void SpBut_ChenObjClick(int row);
-    void SpBut_DelObjClick(int row);
-    void SpeedButton6Click(int row); // up
-    void SpeedButton7Click(int row); // down
+    void addObject();
+    void changeObject(int row);
+    void deleteObject(int row);
+    void moveUp(int row);
+    void moveDown(int row);
 
     // ---- Note and picture ----
-    void MemoObjKeyPress(int row);
-    void ButMemoObjSaveClick(int row);
-    void ButMemoObjCancelClick();
-    void ImageObjDblClick(int row);
-    void ButImageObjSaveClick(int row);
-    void ButImageObjCancelClick();
+    // A key in the note while the card is writable: its save and cancel keys show, the list waits.
+    void beginNote(int row);
+    void saveNote(int row);
+    void cancelNote();
+    // A picture file chosen for the card (editing mode); its save and cancel keys show.
+    void choosePicture(int row);
+    void savePicture(int row);
+    void cancelPicture();
 
     // ---- Linked channel list ----
-    void SpBut_ListCh_ObjClick(int row);
-    void SpBut_ListCh_Obj_CancelClick();
+    void linkChannelList(int row);
+    // The shown object's stored list again, its changes dropped.
+    void revertChannelList();
 
     // ---- Object list files ----
     bool OpenListObj(const QString &fileName);
-    void SpBut_OpenListObjClick();
-    void SpBut_SaveListObjClick();
+    // The file dialogs of "Открыть" and "Сохранить".
+    void openListFile();
+    void saveListFile();
     // The list written (atomically); throws FileError when it cannot be.
     void SaveListObj(const QString &fileName);
 
@@ -97,8 +121,14 @@ private:
     QString index(int row) const;
     bool validIndexEntry(const QString &text);
     void saveLinkedList(const QString &index);
+    // The note's or the picture's save and cancel keys shown or hidden; the list waits while they show.
+    void showNoteKeys(bool on);
+    void showPictureKeys(bool on);
 
     ChenListCore &chen_;
+    ListModel ListViewObjets_;
+    View view_;
+    int ObjRowShown_ = -1;
 };
 
 } // namespace scada

@@ -77,7 +77,7 @@ void ChenListView::dropEvent(QDropEvent *e)
             nodes.push_back(i.data(kNodeIndexRole).toInt());
     e->setDropAction(Qt::CopyAction);
     e->accept();
-    core_.ListViewChenalDragDrop(nodes);
+    core_.dropNodes(nodes);
 }
 
 ChenListPanel::ChenListPanel(ChenListCore &core, StructurePage &structure, QWidget *parent)
@@ -90,7 +90,7 @@ ChenListPanel::ChenListPanel(ChenListCore &core, StructurePage &structure, QWidg
     Label_MessList->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
     ListViewChenal = named(new ChenListView(core), "ListViewChenal");
     proxy_ = new ListIconProxy(&ProjectTreeIcon, true, this);
-    proxy_->setSourceModel(&core.list);
+    proxy_->setSourceModel(core.model());
     ListViewChenal->setModel(proxy_);
     // The live value and the address stay in view beside each name; a long name wraps in its row.
     FitColumnsToContents(ListViewChenal, 0);
@@ -149,7 +149,6 @@ QWidget *ChenListPanel::buildButtons()
     Check_Flg = makeNamed<QCheckBox>("Check_Flg", QStringLiteral("Флаги"));
     Check_Prm = makeNamed<QCheckBox>("Check_Prm", QStringLiteral("Параметры"));
     Check_Err = makeNamed<QCheckBox>("Check_Err", QStringLiteral("Аварии"));
-    Check_Set->setChecked(core_.Check_Set);
     // Three a row keep the list beside the pages narrow; "Выбрать каналы" comes last, above the kinds whose rows
     // it ticks.
     auto *v = new QVBoxLayout(w);
@@ -230,42 +229,38 @@ void ChenListPanel::onClick(QPushButton *b, F f)
 void ChenListPanel::bind()
 {
     ChenListCore &c = core_;
-    onClick(BitBtnADD, [this] { core_.BitBtnADD_Click(selectedNode()); });
-    onClick(Add_ALL, [this] { core_.Add_ALL_Click(selectedNode()); });
-    onClick(SpBut_Del, [this] { core_.SpBut_DelClick(selectedRow()); });
-    onClick(SpBut_DelSel, [this] { core_.SpBut_DelSelClick(); });
-    onClick(SpBut_DelAll, [this] { core_.SpBut_DelAllClick(); });
-    onClick(SpBut_OpenList, [this] { core_.SpBut_OpenListClick(); });
-    onClick(SpBut_SaveList, [this] { core_.SpBut_SaveListClick(); });
-    onClick(SpBut_UpList, [this] { core_.SpBut_UpListClick(selectedRow()); });
-    onClick(SpBut_DnList, [this] { core_.SpBut_DnListClick(selectedRow()); });
-    onClick(SpBut_Chek, [this] { core_.SpBut_ChekClick(); });
-    onClick(SpBut_UnChek, [this] { core_.SpBut_UnChekClick(); });
+    onClick(BitBtnADD, [this] { core_.addChannel(selectedNode()); });
+    onClick(Add_ALL, [this] { core_.addBranch(selectedNode()); });
+    onClick(SpBut_Del, [this] { core_.deleteRow(selectedRow()); });
+    onClick(SpBut_DelSel, [this] { core_.deleteChecked(); });
+    onClick(SpBut_DelAll, [this] { core_.deleteAll(); });
+    onClick(SpBut_OpenList, [this] { core_.openListFile(); });
+    onClick(SpBut_SaveList, [this] { core_.saveListFile(); });
+    onClick(SpBut_UpList, [this] { core_.moveUp(selectedRow()); });
+    onClick(SpBut_DnList, [this] { core_.moveDown(selectedRow()); });
+    onClick(SpBut_Chek, [this] { core_.checkAll(); });
+    onClick(SpBut_UnChek, [this] { core_.uncheckAll(); });
     onClick(SpBut_SetChek, [this] {
-        core_.Check_Set = Check_Set->isChecked();
-        core_.Check_Com = Check_Com->isChecked();
-        core_.Check_Flg = Check_Flg->isChecked();
-        core_.Check_Prm = Check_Prm->isChecked();
-        core_.Check_Err = Check_Err->isChecked();
-        core_.SpBut_SetChekClick();
+        core_.checkKinds({Check_Set->isChecked(), Check_Com->isChecked(), Check_Flg->isChecked(),
+                          Check_Prm->isChecked(), Check_Err->isChecked()});
     });
     onClick(BtnCreateThePNU, [this] {
-        if (exportWindow().core().BtnCreateThePNUClick(core_.list))
+        if (exportWindow().core().BtnCreateThePNUClick(core_.list()))
             BringToFront(&exportWindow());
     });
     onClick(SpBut_DopChen, [this] { SpBut_DopChenClick(); });
     onClick(SpBut_NoDopChen, [this] { SpBut_NoDopChenClick(); });
     connect(&c, &ChenListCore::textsChanged, this, guarded(&c, this, &ChenListPanel::showTexts));
-    connect(&c.list, &ListModel::focusChanged, this, guarded(&c.list, [this](int row) {
-        if (row >= 0 && row < core_.list.count())
+    connect(&c.list(), &ListModel::focusChanged, this, guarded(&c.list(), [this](int row) {
+        if (row >= 0 && row < core_.list().count())
             ListViewChenal->setCurrentIndex(proxy_->index(row, 0));
     }));
     connect(ListViewChenal->selectionModel(), &QItemSelectionModel::currentChanged, this,
             guarded(ListViewChenal->selectionModel(),
-                    [this](const QModelIndex &cur) { core_.ListViewChenalChange(cur.row()); }));
+                    [this](const QModelIndex &cur) { core_.selectRow(cur.row()); }));
     connect(ListViewChenal, &QTreeView::doubleClicked, this, guarded(ListViewChenal, [this](const QModelIndex &i) {
         SetLastAction(ListViewChenal);
-        core_.ImageChenListClick(i.row());
+        core_.editRow(i.row());
     }));
 }
 
@@ -274,7 +269,7 @@ void ChenListPanel::bindStructure()
     QTreeView *tree = structure_.TreeViewProject;
     connect(tree, &QTreeView::doubleClicked, this, guarded(tree, [this, tree](const QModelIndex &i) {
         SetLastAction(tree);
-        core_.TreeViewProjectDblClick(i.data(kNodeIndexRole).toInt());
+        core_.openTreeNode(i.data(kNodeIndexRole).toInt());
     }));
 }
 
@@ -289,17 +284,17 @@ void ChenListPanel::bindFilters()
         const int key = static_cast<QKeyEvent *>(e)->key();
         if (key != Qt::Key_Return && key != Qt::Key_Enter)
             return false;
-        core_.TreeViewProjectDblClick(NodeIndexAt(tree->currentIndex()));
+        core_.openTreeNode(NodeIndexAt(tree->currentIndex()));
         return true;
     });
     filters_.watch(image, QEvent::MouseButtonPress, [this, tree = QPointer<QTreeView>(tree), image](QEvent *) {
         SetLastAction(image);
-        core_.ImageChenClick(tree ? NodeIndexAt(tree->currentIndex()) : -1);
+        core_.editNodeChannel(tree ? NodeIndexAt(tree->currentIndex()) : -1);
         return false;
     });
     filters_.watch(ImageChenList, QEvent::MouseButtonPress, [this](QEvent *) {
         SetLastAction(ImageChenList);
-        core_.ImageChenListClick(selectedRow());
+        core_.editRow(selectedRow());
         return false;
     });
 }
@@ -333,10 +328,21 @@ void ChenListPanel::SpBut_NoDopChenClick()
 
 void ChenListPanel::showTexts()
 {
-    Label_MessList->setVisible(core_.Label_MessList);
-    setChangedText(Label_List_Name, core_.Label_List_Name);
-    setChangedText(Edit_CaptionChList, core_.Edit_CaptionChList);
-    ImageChenList->setPixmap(core_.ImageChenList >= 0 ? ProjectIcon32(core_.ImageChenList) : QPixmap());
+    const ChenListCore::View &v = core_.view();
+    if (!shown_.stale(v))
+        return;
+    using V = ChenListCore::View;
+    setChangedShown(Label_MessList, v.Label_MessList);
+    setChangedText(Label_List_Name, v.Label_List_Name);
+    setChangedText(Edit_CaptionChList, v.Edit_CaptionChList);
+    if (shown_.changed(v, &V::ImageChenList))
+        ImageChenList->setPixmap(v.ImageChenList >= 0 ? ProjectIcon32(v.ImageChenList) : QPixmap());
+    setChangedChecked(Check_Set, v.Kinds.Check_Set);
+    setChangedChecked(Check_Com, v.Kinds.Check_Com);
+    setChangedChecked(Check_Flg, v.Kinds.Check_Flg);
+    setChangedChecked(Check_Prm, v.Kinds.Check_Prm);
+    setChangedChecked(Check_Err, v.Kinds.Check_Err);
+    shown_.remember(v);
 }
 
 void ChenListPanel::attachExportWindow(TFormExport *w) { export_.hand(w); }

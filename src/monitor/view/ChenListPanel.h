@@ -2,6 +2,8 @@
 // The user channel list at the right of the real-time monitor (PanelChenList): the list with live values, its
 // buttons and popup menu, and the selected row's picture and description below it (PanelChenDop). Binds to
 // ChenListCore; drops from the project tree add channels.
+#include "monitor/lists/ChenListCore.h"
+#include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/EventFilters.h"
 #include "platform/widgets/HandedWindow.h"
 
@@ -17,7 +19,6 @@ class QPushButton;
 
 namespace scada {
 
-class ChenListCore;
 class ListIconProxy;
 class StructurePage;
 class TFormExport;
@@ -66,6 +67,7 @@ public:
     // Panel enlarge and restore of the list over PanelChenDop.
     void SpBut_DopChenClick();
     void SpBut_NoDopChenClick();
+    // The core's view, written where it changed since the last showing.
     void showTexts();
 
 private:
@@ -81,6 +83,7 @@ private:
     ChenListCore &core_;
     StructurePage &structure_;
     ListIconProxy *proxy_ = nullptr;
+    ShownView<ChenListCore::View> shown_;
     HandedWindow<TFormExport> export_;
     EventFilters filters_; // last: removed before any other part of the panel goes
 };

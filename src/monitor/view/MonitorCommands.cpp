@@ -77,7 +77,7 @@ MonitorCommands::MonitorCommands(ChenListCore &chen, QTreeView &projectTree, QWi
 void MonitorCommands::SpeedButton1Click()
 {
     const QModelIndex i = tree_.currentIndex();
-    chen_.SpeedButton1Click(i.isValid() ? i.data(kNodeIndexRole).toInt() : -1, tree_.hasFocus());
+    chen_.transferSetpoints(i.isValid() ? i.data(kNodeIndexRole).toInt() : -1, tree_.hasFocus());
 }
 
 void MonitorCommands::SpButtOpenGraphClick()

@@ -41,7 +41,7 @@ ObjectsPage::ObjectsPage(ObjectsCore &core, QWidget *parent) : QWidget(parent), 
     setObjectName(QStringLiteral("TabSheetObjects"));
     ListViewObjets = makeNamed<QTreeView>("ListViewObjets");
     auto *proxy = new ListIconProxy(&ProjectTreeIcon, false, this);
-    proxy->setSourceModel(&core.ListViewObjets);
+    proxy->setSourceModel(core.model());
     ListViewObjets->setModel(proxy);
     ListViewObjets->setRootIsDecorated(false);
     ListViewObjets->setUniformRowHeights(true);
@@ -170,37 +170,44 @@ void ObjectsPage::onClick(QPushButton *b, F f)
 // The fields as the operator typed them, before a handler reads them.
 void ObjectsPage::pullFields()
 {
-    core_.EditObjectSelectType = EditObjectSelectType->text();
-    core_.EditObjectSelectCaption = EditObjectSelectCaption->text();
-    core_.EditObjectSelectHint = EditObjectSelectHint->text();
-    core_.EditObjectSelectIndex = EditObjectSelectIndex->text();
-    core_.MemoObj = MemoObj->toPlainText().split(QLatin1Char('\n'));
+    pullTypedFields();
+    core_.enterNote(MemoObj->toPlainText().split(QLatin1Char('\n')));
+}
+
+void ObjectsPage::pullTypedFields()
+{
+    core_.enterFields({EditObjectSelectType->text(), EditObjectSelectCaption->text(), EditObjectSelectHint->text(),
+                       EditObjectSelectIndex->text()});
 }
 
 void ObjectsPage::bind()
 {
-    onClick(SpBut_EditObj, [this] { core_.SpBut_EditObjClick(); });
-    onClick(SpBut_NoEditObj, [this] { core_.SpBut_NoEditObjClick(); });
-    onClick(SpBut_OpenListObj, [this] { core_.SpBut_OpenListObjClick(); });
-    onClick(SpBut_SaveListObj, [this] { core_.SpBut_SaveListObjClick(); });
-    onClick(SpBut_AddObj, [this] { core_.SpBut_AddObjClick(); });
-    onClick(SpBut_ChenObj, [this] { core_.SpBut_ChenObjClick(selectedRow()); });
-    onClick(SpBut_DelObj, [this] { core_.SpBut_DelObjClick(selectedRow()); });
-    onClick(SpeedButton6, [this] { core_.SpeedButton6Click(selectedRow()); });
-    onClick(SpeedButton7, [this] { core_.SpeedButton7Click(selectedRow()); });
-    onClick(SpBut_ListCh_Obj, [this] { core_.SpBut_ListCh_ObjClick(selectedRow()); });
-    onClick(SpBut_ListCh_Obj_Cancel, [this] { core_.SpBut_ListCh_Obj_CancelClick(); });
-    onClick(ButMemoObjSave, [this] { core_.ButMemoObjSaveClick(selectedRow()); });
-    onClick(ButMemoObjCancel, [this] { core_.ButMemoObjCancelClick(); });
-    onClick(ButImageObjSave, [this] { core_.ButImageObjSaveClick(selectedRow()); });
-    onClick(ButImageObjCancel, [this] { core_.ButImageObjCancelClick(); });
+    onClick(SpBut_EditObj, [this] { core_.startEditing(); });
+    onClick(SpBut_NoEditObj, [this] { core_.stopEditing(); });
+    onClick(SpBut_OpenListObj, [this] { core_.openListFile(); });
+    onClick(SpBut_SaveListObj, [this] { core_.saveListFile(); });
+    onClick(SpBut_AddObj, [this] { core_.addObject(); });
+    onClick(SpBut_ChenObj, [this] { core_.changeObject(selectedRow()); });
+    onClick(SpBut_DelObj, [this] { core_.deleteObject(selectedRow()); });
+    onClick(SpeedButton6, [this] { core_.moveUp(selectedRow()); });
+    onClick(SpeedButton7, [this] { core_.moveDown(selectedRow()); });
+    onClick(SpBut_ListCh_Obj, [this] { core_.linkChannelList(selectedRow()); });
+    onClick(SpBut_ListCh_Obj_Cancel, [this] { core_.revertChannelList(); });
+    onClick(ButMemoObjSave, [this] { core_.saveNote(selectedRow()); });
+    onClick(ButMemoObjCancel, [this] { core_.cancelNote(); });
+    onClick(ButImageObjSave, [this] { core_.savePicture(selectedRow()); });
+    onClick(ButImageObjCancel, [this] { core_.cancelPicture(); });
+    // The card's fields are taken as they are typed: the icon, the picture or the note chosen next shows the card
+    // again and must show what was typed, which "Добавить" and "Изменить" then take.
+    for (QLineEdit *e : {EditObjectSelectType, EditObjectSelectCaption, EditObjectSelectHint, EditObjectSelectIndex})
+        connect(e, &QLineEdit::textEdited, this, guarded(e, this, &ObjectsPage::pullTypedFields));
     connect(&core_, &ObjectsCore::cardChanged, this, guarded(&core_, this, &ObjectsPage::showCard));
     connect(ListViewObjets->selectionModel(), &QItemSelectionModel::currentChanged, this,
             guarded(ListViewObjets->selectionModel(), [this](const QModelIndex &cur, const QModelIndex &prev) {
                 if (showing_ || !cur.isValid())
                     return;
                 SetLastAction(ListViewObjets);
-                if (!core_.ListViewObjetsSelectItem(cur.row()) && prev.isValid()) {
+                if (!core_.selectObject(cur.row()) && prev.isValid()) {
                     showing_ = true;
                     ListViewObjets->setCurrentIndex(prev);
                     showing_ = false;
@@ -209,7 +216,7 @@ void ObjectsPage::bind()
     connect(ListViewImages, &QListWidget::itemDoubleClicked, this,
             guarded(ListViewImages, [this](QListWidgetItem *item) {
                 SetLastAction(ListViewImages);
-                core_.ListViewImagesDblClick(item->data(Qt::UserRole).toInt());
+                core_.chooseIcon(item->data(Qt::UserRole).toInt());
             }));
     MemoObj->installEventFilter(this);
     ImageObj->installEventFilter(this);
@@ -218,13 +225,11 @@ void ObjectsPage::bind()
 bool ObjectsPage::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == MemoObj && e->type() == QEvent::KeyPress) {
-        core_.MemoObjKeyPress(selectedRow());
-        ButMemoObjSave->setVisible(core_.MemoButtons);
-        ButMemoObjCancel->setVisible(core_.MemoButtons);
-        ListViewObjets->setEnabled(core_.ListEnabled);
+        core_.beginNote(selectedRow());
+        showCard();
     } else if (watched == ImageObj && e->type() == QEvent::MouseButtonDblClick) {
         SetLastAction(ImageObj);
-        core_.ImageObjDblClick(selectedRow());
+        core_.choosePicture(selectedRow());
     }
     return QWidget::eventFilter(watched, e);
 }
@@ -237,41 +242,51 @@ int ObjectsPage::selectedRow() const
 
 void ObjectsPage::showCard()
 {
-    const ObjectsCore &c = core_;
-    setChangedText(EditObjectSelectType, c.EditObjectSelectType);
-    setChangedText(EditObjectSelectCaption, c.EditObjectSelectCaption);
-    setChangedText(EditObjectSelectHint, c.EditObjectSelectHint);
-    setChangedText(EditObjectSelectIndex, c.EditObjectSelectIndex);
-    for (QLineEdit *e : {EditObjectSelectType, EditObjectSelectCaption, EditObjectSelectHint})
-        e->setReadOnly(!c.CardWritable);
-    MemoObj->setReadOnly(!c.CardWritable);
-    const QString memo = c.MemoObj.join(QLatin1Char('\n'));
-    if (!c.MemoButtons)
-        setChangedPlainText(MemoObj, memo);
-    ImageObjectSelect->setPixmap(c.ImageObjectSelect >= 0 ? ProjectIcon32(c.ImageObjectSelect) : QPixmap());
-    ImageObj->setPixmap(c.ImageObj.isNull() ? QPixmap()
-                                            : QPixmap::fromImage(c.ImageObj).scaled(ImageObj->size(), Qt::KeepAspectRatio));
-    ButMemoObjSave->setVisible(c.MemoButtons);
-    ButMemoObjCancel->setVisible(c.MemoButtons);
-    ButImageObjSave->setVisible(c.ImageButtons);
-    ButImageObjCancel->setVisible(c.ImageButtons);
-    ListViewObjets->setEnabled(c.ListEnabled);
-    SpBut_EditObj->setVisible(!c.CardWritable);
-    SpBut_NoEditObj->setVisible(c.CardWritable);
-    PanelEditObj->setVisible(c.CardWritable);
-    PanelObjEditing->setVisible(c.PanelObjEditing);
+    using V = ObjectsCore::View;
+    const V &v = core_.view();
+    // The picture is scaled to the label as it is now.
+    const bool picture = shown_.changed(v, &V::ImageObj) || pictureSize_ != ImageObj->size();
+    if (shown_.stale(v)) {
+        setChangedText(EditObjectSelectType, v.Fields.Type);
+        setChangedText(EditObjectSelectCaption, v.Fields.Caption);
+        setChangedText(EditObjectSelectHint, v.Fields.Hint);
+        setChangedText(EditObjectSelectIndex, v.Fields.Index);
+        for (QLineEdit *e : {EditObjectSelectType, EditObjectSelectCaption, EditObjectSelectHint})
+            setChanged(e, !v.CardWritable, &QLineEdit::isReadOnly, &QLineEdit::setReadOnly);
+        setChanged(MemoObj, !v.CardWritable, &QPlainTextEdit::isReadOnly, &QPlainTextEdit::setReadOnly);
+        // While the note's keys show, the note is the operator's.
+        if (!v.MemoButtons)
+            setChangedPlainText(MemoObj, v.MemoObj.join(QLatin1Char('\n')));
+        if (shown_.changed(v, &V::ImageObjectSelect))
+            ImageObjectSelect->setPixmap(v.ImageObjectSelect >= 0 ? ProjectIcon32(v.ImageObjectSelect) : QPixmap());
+        setChangedShown(ButMemoObjSave, v.MemoButtons);
+        setChangedShown(ButMemoObjCancel, v.MemoButtons);
+        setChangedShown(ButImageObjSave, v.ImageButtons);
+        setChangedShown(ButImageObjCancel, v.ImageButtons);
+        setChangedEnabled(ListViewObjets, v.ListEnabled);
+        setChangedShown(SpBut_EditObj, !v.CardWritable);
+        setChangedShown(SpBut_NoEditObj, v.CardWritable);
+        setChangedShown(PanelEditObj, v.CardWritable);
+        setChangedShown(PanelObjEditing, v.PanelObjEditing);
+        shown_.remember(v);
+    }
+    if (picture) {
+        pictureSize_ = ImageObj->size();
+        ImageObj->setPixmap(v.ImageObj.isNull() ? QPixmap()
+                                                : QPixmap::fromImage(v.ImageObj).scaled(pictureSize_, Qt::KeepAspectRatio));
+    }
     const int row = selectedRow();
-    const bool files = row < 0 || c.rowFilesAllowed(row);
+    const bool files = row < 0 || core_.rowFilesAllowed(row);
     for (QPushButton *b : {ButMemoObjSave, ButImageObjSave, SpBut_ListCh_Obj})
-        b->setEnabled(files);
+        setChangedEnabled(b, files);
     tickEditingPanel();
 }
 
 void ObjectsPage::tickEditingPanel()
 {
     const bool on = core_.PanelListEditing();
-    PanelListEditing->setVisible(on);
-    SpBut_ListCh_Obj_Cancel->setVisible(on);
+    setChangedShown(PanelListEditing, on);
+    setChangedShown(SpBut_ListCh_Obj_Cancel, on);
 }
 
 } // namespace scada

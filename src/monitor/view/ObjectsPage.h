@@ -1,6 +1,10 @@
 #pragma once
 // The monitor's page "Объекты" (TabSheetObjects): the object list, the selected object's card with its note and
 // picture, and the edit panel with the index field, the icon list and the row buttons. Binds to ObjectsCore.
+#include "monitor/lists/ObjectsCore.h"
+#include "platform/widgets/ApplyChanged.h"
+
+#include <QSize>
 #include <QWidget>
 
 class QLabel;
@@ -11,8 +15,6 @@ class QPushButton;
 class QTreeView;
 
 namespace scada {
-
-class ObjectsCore;
 
 class ObjectsPage : public QWidget {
     Q_OBJECT
@@ -33,6 +35,7 @@ public:
                 *SpBut_ListCh_Obj = nullptr, *SpBut_ListCh_Obj_Cancel = nullptr;
 
     int selectedRow() const;
+    // The core's view, written where it changed since the last showing, and what follows the selected row.
     void showCard();
     // The one-second tick: the panel "Список каналов изменен !" while the linked list has unstored changes.
     void tickEditingPanel();
@@ -45,10 +48,13 @@ private:
     QWidget *buildEditPanel();
     void bind();
     void pullFields();
+    void pullTypedFields();
     template <class F>
     void onClick(QPushButton *b, F f);
 
     ObjectsCore &core_;
+    ShownView<ObjectsCore::View> shown_;
+    QSize pictureSize_; // the size the picture was last scaled to
     bool showing_ = false;
 };
 

@@ -52,7 +52,7 @@ TViewTegForm::TViewTegForm(QWidget *parent) : QWidget(parent, Qt::Window)
     ProgressBarWriteProject->hide();
     buildPages();
     PanelChenList = new ChenListPanel(*chenList_, *Structure);
-    attachUserChannels(&chenList_->list);
+    attachUserChannels(&chenList_->list());
     Commands = new MonitorCommands(*chenList_, *Structure->TreeViewProject);
     connect(&core_, &ViewTegCore::synTicked, Objects, guarded(&core_, Objects, &ObjectsPage::tickEditingPanel));
     connect(&core_, &ViewTegCore::dumpTicked, this,
@@ -145,7 +145,7 @@ void TViewTegForm::SpeedButton4Click()
     eventArchive().showFor(core_.stations(), ProjectLoaded);
 }
 
-void TViewTegForm::setEditors(ChannelEditors *editors) { chenList_->editors = editors; }
+void TViewTegForm::setEditors(ChannelEditors *editors) { chenList_->attachEditors(editors); }
 
 void TViewTegForm::attachPlcWindow(PlcWindowControl *plc) { Commands->plc = plc; }
 
