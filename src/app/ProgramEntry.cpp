@@ -6,11 +6,33 @@
 #include "platform/Prompts.h"
 #include "tags/Address_Unit.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QDialog>
 #include <QScreen>
+#include <cstdio>
 
 namespace scada {
+
+namespace {
+
+// A start refusal is a box the operator closes; a stop (a service stop, a shutdown) closes it too, since no operator
+// may be there to read it, and a stop that came before it leaves it unshown, saying the refusal on the standard
+// error instead.
+void RefuseStart(StopSignals &stop, const QString &refusal)
+{
+    if (stop.requested()) {
+        std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
+        return;
+    }
+    const QMetaObject::Connection closeBox = QObject::connect(&stop, &StopSignals::stopRequested, [] {
+        if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            box->reject();
+    });
+    Prompts::instance().error(refusal);
+    QObject::disconnect(closeBox);
+}
+
+} // namespace
 
 int RunProgram(const QString &programFolder)
 {
@@ -20,17 +42,17 @@ int RunProgram(const QString &programFolder)
     // Nothing else may start when another instance runs, the lock cannot be taken or the screen is too small.
     SingleInstanceGuard guard;
     if (!guard.acquire()) {
-        Prompts::instance().error(guard.refusal());
+        RefuseStart(stop, guard.refusal());
         return guard.outcome() == SingleInstanceGuard::Outcome::HeldByAnother ? kExitSecondInstance : kExitNoLock;
     }
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (const QString refusal = ScreenCheckMessage(screen ? screen->size() : QSize()); !refusal.isEmpty()) {
-        Prompts::instance().error(refusal);
+        RefuseStart(stop, refusal);
         return kExitScreenTooSmall;
     }
     QString error;
     if (!LoadTagTables(&error)) {
-        Prompts::instance().error(error);
+        RefuseStart(stop, error);
         return kExitTagTables;
     }
 

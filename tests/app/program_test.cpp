@@ -43,6 +43,47 @@ TEST(Program, SecondInstanceIsRefusedAndTheFirstKeepsRunning)
     first->waitForFinished();
 }
 
+// A refusal shown to an operator in a box (no prompt service for runs without one) is closed by a service stop, which
+// no operator may be there to answer: the second instance ends with its refusal's status instead of waiting for OK.
+TEST(Program, AStopClosesTheSecondInstancesRefusalBox)
+{
+    InstalledSite site;
+    ASSERT_TRUE(site.ok()) << site.error().toStdString();
+    site.useFreePorts();
+    auto first = site.start();
+    ASSERT_TRUE(first->waitForStarted());
+    const QString lock = QDir(site.lockFolder()).filePath(kLockName);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(lock) || first->state() == QProcess::NotRunning; }, kHangMs));
+    ASSERT_EQ(first->state(), QProcess::Running) << first->readAllStandardError().constData();
+
+    QProcessEnvironment env = site.environment();
+    env.remove(QStringLiteral("SCADA_PROMPTS")); // real boxes, on the offscreen platform
+    scada::test::OwnedProcess second;
+    second.setProcessEnvironment(env);
+    second.setWorkingDirectory(site.folder());
+    second.start(site.path(QStringLiteral("scada")), {});
+    ASSERT_TRUE(second.waitForStarted());
+    // The sign that the box is up: the main thread waits in an event loop, which only the box's runs this early. A
+    // stop that comes before it is answered as well (the box is then never shown), so the wait is only to reach the
+    // case worth testing.
+    const QString wchan = QStringLiteral("/proc/%1/wchan").arg(second.processId());
+    waitFor(
+        [&] {
+            QFile f(wchan);
+            return second.state() != QProcess::Running ||
+                   (f.open(QIODevice::ReadOnly) && f.readAll().contains("poll"));
+        },
+        kHangMs);
+    ASSERT_EQ(second.state(), QProcess::Running) << second.readAllStandardError().constData();
+    second.terminate(); // SIGTERM
+    ASSERT_TRUE(second.waitForFinished(kHangMs)) << "the refusal box waited for an operator through a stop";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), kExitSecondInstance);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    first->kill();
+    first->waitForFinished();
+}
+
 TEST(Program, ScreenBelow1920x1080IsRefused)
 {
     InstalledSite site;
