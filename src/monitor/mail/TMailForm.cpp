@@ -161,18 +161,13 @@ void TMailForm::refresh()
     setChangedText(ledTo, f.ledTo);
     setChangedText(ledCC, f.ledCC);
     setChangedText(ledSubject, f.ledSubject);
-    if (cboPriority->currentIndex() != f.cboPriority)
-        cboPriority->setCurrentIndex(f.cboPriority);
-    if (cbxSecurity->currentIndex() != f.cbxSecurity)
-        cbxSecurity->setCurrentIndex(f.cbxSecurity);
+    setChangedIndex(cboPriority, f.cboPriority);
+    setChangedIndex(cbxSecurity, f.cbxSecurity);
     const MailView &v = service_.view();
-    const QString status = v.MemoStatus.join(QLatin1Char('\n'));
-    if (MemoStatus->toPlainText() != status)
-        MemoStatus->setPlainText(status);
+    setChangedPlainText(MemoStatus, v.MemoStatus.join(QLatin1Char('\n')));
     setChangedText(EditNewMessage, v.EditNewMessage);
     setChangedText(LabelSMTPStatus, v.LabelSMTPStatus);
-    if (ProgBarSend->value() != v.ProgBarSend)
-        ProgBarSend->setValue(v.ProgBarSend);
+    setChangedValue(ProgBarSend, v.ProgBarSend);
     if (linesOf(MemoMessage->toPlainText()) != service_.MemoMessage())
         MemoMessage->setPlainText(service_.MemoMessage().join(QLatin1Char('\n')));
     if (!settingsShown_ || shownSettings_ != service_.settings())

@@ -545,7 +545,7 @@ void ProtocolEngine::tickStep()
         Flow flow;
         if (is(c_.EditLabel, "//")) {
             NextComand({}, 1);
-            flow = c_.CheckBoxTurbo ? Flow::Continue : Flow::Step9;
+            flow = c_.CheckBoxTurbo ? Flow::Continue : Flow::Account;
         } else {
             flow = runToken();
         }
@@ -565,7 +565,7 @@ void ProtocolEngine::tickStep()
     }
 }
 
-// Step 9, the accounting after a token: KMULT, the time budget, the token cap and the modes.
+// The accounting after a token: KMULT, the time budget, the token cap and the modes.
 bool ProtocolEngine::tokenEndsTick()
 {
     s_.StepElapsedNs = nowNs() - tickStart_;

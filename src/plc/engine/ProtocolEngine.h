@@ -244,9 +244,9 @@ public:
 private:
     friend class ProtocolEngineProbe; // tests only: seeds counters and state that only long runs would reach
 
-    // What a token's handler lets the tick do next: report (step 8), go to the accounting (step 9), read the
-    // next token without accounting (step 2), or end the tick.
-    enum class Flow { Report, Step9, Continue, EndTick };
+    // What a token's handler lets the tick do next: report the token's outcome and then account for it, account
+    // for it without a report, read the next token at once without accounting, or end the tick.
+    enum class Flow { Report, Account, Continue, EndTick };
     using Handler = Flow (ProtocolEngine::*)();
     static Handler keywordHandler(const QByteArray &token);
 

@@ -288,7 +288,7 @@ ProtocolEngine::Flow ProtocolEngine::opCallSt()
 ProtocolEngine::Flow ProtocolEngine::jumpToCallTarget()
 {
     NextComand(c_.EditGoTo, 0);
-    return Flow::Step9;
+    return Flow::Account;
 }
 
 ProtocolEngine::Flow ProtocolEngine::opRet()
@@ -298,7 +298,7 @@ ProtocolEngine::Flow ProtocolEngine::opRet()
     NextComand("<I>", s_.ReturnRow);
     s_.ReturnRow = 1;
     trace("Com", [] { return QByteArray("RET"); });
-    return c_.CheckBoxTurbo ? Flow::Continue : Flow::Step9;
+    return c_.CheckBoxTurbo ? Flow::Continue : Flow::Account;
 }
 
 ProtocolEngine::Flow ProtocolEngine::opTimeOut()
