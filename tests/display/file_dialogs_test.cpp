@@ -60,9 +60,14 @@ protected:
                 ViewTegForm->chenList().addBranch(i);
                 break;
             }
-        for (ListModel *events : {&ViewTegForm->Events->events().ListViewEvents, &ViewTegForm->eventArchive().core().events()})
-            AddListViewItemUnique(*events, 30, QStringLiteral("2026.12.13"), QStringLiteral("07:00:40"),
-                                  QStringLiteral("Авария"), QStringLiteral("ВКЛ."), QStringLiteral("Насос ВКЛ."));
+        AddListViewItemUnique(ViewTegForm->eventArchive().core().events(), 30, QStringLiteral("2026.12.13"),
+                              QStringLiteral("07:00:40"), QStringLiteral("Авария"), QStringLiteral("ВКЛ."),
+                              QStringLiteral("Насос ВКЛ."));
+        bool event = false;
+        for (int i = 1; i < project.count() && !event; ++i)
+            event = project.record(i) && project.record(i)->ChenOK
+                    && showChannelEvents(i, 1, QDateTime(QDate(2026, 12, 13), QTime(7, 0, 40)));
+        ASSERT_TRUE(event && !ViewTegForm->Events->events().ListViewEvents().isEmpty());
         AddListAction(19, QStringLiteral("Команда"), QStringLiteral("Насос"), QStringLiteral("Откл."));
         ViewTegForm->core().TimerSynTimer();
         ViewTegForm->Events->ButOpenOperListClick();

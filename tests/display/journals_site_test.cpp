@@ -111,7 +111,7 @@ TEST_F(JournalsOnSite, ASetpointIsJournaledWithItsOperatorThePlantsEventsAreList
     EXPECT_EQ(journaled.SubItems.value(2), QStringLiteral("22,5°C"));
 
     // plcsim records the new setpoint in its event area; the automatic refresh lists it.
-    const ListModel &events = ViewTegForm->Events->events().ListViewEvents;
+    const ListModel &events = ViewTegForm->Events->events().ListViewEvents();
     const auto listed = [&] {
         for (const ListRow &r : events.items())
             if (r.SubItems.value(1) == QStringLiteral("Уставка") && r.SubItems.value(2) == QStringLiteral(" -> ( 22,5°C )"))

@@ -360,11 +360,11 @@ protected:
         const QString text = project.record(longest)->Hint;
         for (int i = 0; i < 3; ++i) {
             AddListAction(19, QStringLiteral("Команда"), text + QStringLiteral(" (пред.:ВКЛ.)"), QStringLiteral("Откл."));
-            for (ListModel *events : {&ViewTegForm->Events->events().ListViewEvents,
-                                      &ViewTegForm->eventArchive().core().events()})
-                AddListViewItemUnique(*events, 30, QStringLiteral("2026.12.13"), QStringLiteral("07:00:4%1").arg(i),
-                                      QStringLiteral("Авария"), QStringLiteral("ВКЛ."), text + QStringLiteral(" ВКЛ."));
+            AddListViewItemUnique(ViewTegForm->eventArchive().core().events(), 30, QStringLiteral("2026.12.13"),
+                                  QStringLiteral("07:00:4%1").arg(i), QStringLiteral("Авария"), QStringLiteral("ВКЛ."),
+                                  text + QStringLiteral(" ВКЛ."));
         }
+        ASSERT_TRUE(showChannelEvents(longest, 3, QDateTime(QDate(2026, 12, 13), QTime(7, 0, 40))));
         core.TreeViewNetChange(1);
         core.TreeViewProjectChange(longest);
         ChenListCore &channels = ViewTegForm->chenList();
@@ -375,7 +375,7 @@ protected:
         core.TimerDumpTimer();
         settle();
         ASSERT_TRUE(ViewTegForm->Archive->PanelPeriod->isVisibleTo(ViewTegForm->Archive));
-        ASSERT_EQ(ViewTegForm->Events->events().ListViewEvents.count(), 3);
+        ASSERT_EQ(ViewTegForm->Events->events().ListViewEvents().count(), 3);
         ASSERT_FALSE(ViewTegForm->Structure->ValueListNet->item(2, 1)->text().isEmpty());
         ASSERT_EQ(ViewTegForm->Structure->ValueListChenal->item(2, 1)->text(), text);
     }

@@ -83,10 +83,10 @@ protected:
     // A refresh decoded to its end; the ticks it took.
     int refresh()
     {
-        ev.Key_NewListEvClick();
+        ev.refresh();
         int ticks = 0;
         while (ev.timerOn() && ticks < 1000) {
-            ev.Timer_EventsTimer();
+            ev.tickEvents();
             ++ticks;
         }
         return ticks;
@@ -94,7 +94,7 @@ protected:
 
     QStringList row(int i) const
     {
-        const ListRow &r = ev.ListViewEvents.item(i);
+        const ListRow &r = ev.ListViewEvents().item(i);
         return QStringList{QString::number(r.ImageIndex)} + r.SubItems;
     }
 
@@ -118,7 +118,7 @@ TEST_F(EventJournalTest, RecordsDecodedAgainstTheProject)
         {2024, 5, 7, 9, 12, 0, code(0, 12)},            // a word event on a discrete channel's word
     });
     EXPECT_EQ(refresh(), 10);
-    ASSERT_EQ(ev.ListViewEvents.count(), 6);
+    ASSERT_EQ(ev.ListViewEvents().count(), 6);
     // In time order, newest on top: the record dated with month 13 and hour 24 reads as January and is the oldest.
     const QStringList expected[] = {
         {"11", "2024.05.07_09:07:00", "Уставка", " -> ( 12% )", "Уставка T2  -> ( 12% )"},
@@ -131,13 +131,13 @@ TEST_F(EventJournalTest, RecordsDecodedAgainstTheProject)
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(row(i), expected[i]) << i;
     // Each row carries its channel's record with its path and node; the "-" offset became 0.
-    const auto &d = ev.ListViewEvents.item(1).Data;
+    const auto &d = ev.ListViewEvents().item(1).Data;
     ASSERT_TRUE(d);
     EXPECT_EQ(d->ServerName, QStringLiteral("P\\Группа\\Уставка T1"));
     EXPECT_EQ(d->IndexTree, 5);
     EXPECT_EQ(d->Ins, QStringLiteral("0"));
     EXPECT_EQ(d->IntMul, 10);
-    EXPECT_FALSE(ev.Progress_Events);
+    EXPECT_FALSE(ev.view().Progress_Events);
     EXPECT_TRUE(EventListReady);
 }
 
@@ -147,9 +147,9 @@ TEST_F(EventJournalTest, ARefreshFindsTheRowsAlreadyShown)
     QSignalSpy timer(&ev, &EventJournal::timerSwitched);
     EXPECT_EQ(refresh(), 3);
     EXPECT_EQ(timer.count(), 2);
-    EXPECT_EQ(ev.ListViewEvents.count(), 1);
+    EXPECT_EQ(ev.ListViewEvents().count(), 1);
     EXPECT_EQ(refresh(), 3);
-    EXPECT_EQ(ev.ListViewEvents.count(), 1);
+    EXPECT_EQ(ev.ListViewEvents().count(), 1);
     // An empty area ends with one tick.
     setArea({});
     EXPECT_EQ(refresh(), 1);
@@ -161,7 +161,7 @@ TEST_F(EventJournalTest, RowsStandInTimeOrderAfterAWrapAndARestart)
 {
     const auto stamps = [&] {
         QStringList l;
-        for (const ListRow &r : ev.ListViewEvents.items())
+        for (const ListRow &r : ev.ListViewEvents().items())
             l << r.SubItems.value(0).right(2);
         return l;
     };
@@ -186,10 +186,10 @@ TEST_F(EventJournalTest, RowsStandInTimeOrderAfterAWrapAndARestart)
     ev.clear();
     refresh();
     QStringList full;
-    for (const ListRow &r : ev.ListViewEvents.items())
+    for (const ListRow &r : ev.ListViewEvents().items())
         full << r.SubItems.value(0);
     EXPECT_EQ(full, (QStringList{"2024.05.08_00:00:07", "2024.05.07_23:59:59", "2024.05.07_23:59:58"}));
-    EXPECT_EQ(ev.ListViewEvents.item(2).Caption, QStringLiteral("2")) << "captions follow the positions";
+    EXPECT_EQ(ev.ListViewEvents().item(2).Caption, QStringLiteral("2")) << "captions follow the positions";
 }
 
 // Another station chosen while a decode runs: the old area's records never reach the new journal.
@@ -197,20 +197,20 @@ TEST_F(EventJournalTest, ClearingStopsADecodeUnderWay)
 {
     setArea({{2024, 5, 7, 9, 3, 0, code(1, 12, 3)}, {2024, 5, 7, 9, 3, 1, code(2, 12, 3)},
              {2024, 5, 7, 9, 3, 2, code(1, 20, 3)}});
-    ev.Key_NewListEvClick();
-    ev.Timer_EventsTimer();
-    ev.Key_NewListEvClick(); // a refresh asked meanwhile
-    ASSERT_EQ(ev.ListViewEvents.count(), 1);
+    ev.refresh();
+    ev.tickEvents();
+    ev.refresh(); // a refresh asked meanwhile
+    ASSERT_EQ(ev.ListViewEvents().count(), 1);
     QSignalSpy progress(&ev, &EventJournal::progressChanged);
     ev.clear();
     EXPECT_FALSE(ev.timerOn());
-    EXPECT_FALSE(ev.Progress_Events);
+    EXPECT_FALSE(ev.view().Progress_Events);
     EXPECT_EQ(progress.count(), 1);
-    ev.Timer_EventsTimer();
-    EXPECT_EQ(ev.ListViewEvents.count(), 0);
+    ev.tickEvents();
+    EXPECT_EQ(ev.ListViewEvents().count(), 0);
     EXPECT_FALSE(ev.timerOn()) << "the refresh asked for the old view is dropped too";
     EXPECT_EQ(refresh(), 3);
-    EXPECT_EQ(ev.ListViewEvents.count(), 3);
+    EXPECT_EQ(ev.ListViewEvents().count(), 3);
 }
 
 // The area is checked against the image and against the words actually read into it from its start: the
@@ -221,7 +221,7 @@ TEST_F(EventJournalTest, MalformedAreasCopyNothing)
     QSignalSpy faults(&ev, &EventJournal::faultRaised);
     setArea({{2024, 5, 7, 9, 3, 0, code(1, 12, 3)}});
     refresh();
-    const std::vector<uint16_t> good = ev.EventBuf;
+    const std::vector<uint16_t> good = ev.EventBuf();
     struct Case {
         const char *what;
         int start, given, records;
@@ -252,36 +252,36 @@ TEST_F(EventJournalTest, MalformedAreasCopyNothing)
                 area[8] = c.signature;
             WriteImageWords(0, c.start, c.given, area.data());
         }
-        ev.Key_NewListEvClick();
+        ev.refresh();
         EXPECT_FALSE(ev.timerOn()) << c.what;
-        EXPECT_EQ(ev.EventBuf, good) << c.what;
+        EXPECT_EQ(ev.EventBuf(), good) << c.what;
         EXPECT_EQ(faults.count(), c.message ? 1 : 0) << c.what;
     }
-    EXPECT_EQ(ev.ListViewEvents.count(), 1);
+    EXPECT_EQ(ev.ListViewEvents().count(), 1);
     // The largest area that fits is read.
     PLCNet[0].StartAddr = kStart;
     std::vector<uint16_t> area(1000);
     area[3] = 198;
     area[8] = ArcEventSignature;
     WriteImageWords(0, kStart, 1000, area.data());
-    ev.Key_NewListEvClick();
-    EXPECT_EQ(ev.EventWordCount, 1000);
+    ev.refresh();
+    EXPECT_EQ(ev.EventWordCount(), 1000);
 }
 
 TEST_F(EventJournalTest, ARefreshAskedDuringADecodeFollowsIt)
 {
     setArea({{2024, 5, 7, 9, 3, 0, code(1, 12, 3)}, {2024, 5, 7, 9, 3, 1, code(2, 12, 3)}});
-    ev.Key_NewListEvClick();
-    ev.Timer_EventsTimer();
+    ev.refresh();
+    ev.tickEvents();
     setArea({{2024, 5, 7, 9, 3, 0, code(1, 12, 3)}, {2024, 5, 7, 9, 3, 1, code(2, 12, 3)},
              {2024, 5, 7, 9, 3, 2, code(1, 20, 3)}});
-    ev.Key_NewListEvClick(); // asked while decoding
-    ev.Timer_EventsTimer(); // the first decode ends, the second starts
+    ev.refresh(); // asked while decoding
+    ev.tickEvents(); // the first decode ends, the second starts
     EXPECT_TRUE(ev.timerOn());
-    EXPECT_EQ(ev.ProgressMax, 3);
+    EXPECT_EQ(ev.view().ProgressMax, 3);
     while (ev.timerOn())
-        ev.Timer_EventsTimer();
-    EXPECT_EQ(ev.ListViewEvents.count(), 3);
+        ev.tickEvents();
+    EXPECT_EQ(ev.ListViewEvents().count(), 3);
 }
 
 TEST_F(EventJournalTest, TheWatchRefreshesWhenTheAreaHeadChanges)
@@ -293,7 +293,7 @@ TEST_F(EventJournalTest, TheWatchRefreshesWhenTheAreaHeadChanges)
     core.setEventsAutoRefresh(true);
     ev.watchArea();
     EXPECT_TRUE(ev.timerOn());
-    ev.Timer_EventsTimer();
+    ev.tickEvents();
     ev.watchArea(); // the head stands: nothing
     EXPECT_FALSE(ev.timerOn());
 }
@@ -303,11 +303,11 @@ TEST_F(EventJournalTest, SelectingARowNamesItsNode)
     setArea({{2024, 5, 7, 9, 3, 0, code(1, 12, 3)}});
     refresh();
     EXPECT_EQ(ev.nodeToShow(), -1);
-    ev.ListViewEventsChange(0);
+    ev.selectRow(0);
     EXPECT_EQ(core.view().LabFullNode, QStringLiteral("P\\Группа\\Работа насоса 1 "));
     EXPECT_EQ(ev.nodeToShow(), 4);
     ev.clear();
-    EXPECT_EQ(ev.ListViewEvents.count(), 0);
+    EXPECT_EQ(ev.ListViewEvents().count(), 0);
     EXPECT_EQ(ev.nodeToShow(), -1);
 }
 

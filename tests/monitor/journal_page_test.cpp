@@ -57,7 +57,7 @@ protected:
     void decode()
     {
         while (page->events().timerOn())
-            page->events().Timer_EventsTimer();
+            page->events().tickEvents();
     }
     ViewTegCore &core() { return form->core(); }
     std::unique_ptr<TViewTegForm> form;

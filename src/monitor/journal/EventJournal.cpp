@@ -133,7 +133,7 @@ void EventRecordStamp(const uint16_t *w, QString &date, QString &time)
 
 EventJournal::EventJournal(ViewTegCore &core, QObject *parent) : QObject(parent), core_(core)
 {
-    ListViewEvents.setColumns(Columns());
+    ListViewEvents_.setColumns(Columns());
 }
 
 QStringList EventJournal::Columns()
@@ -184,24 +184,23 @@ bool EventJournal::copyArea(int p)
         return false;
     }
     words.resize(static_cast<size_t>(need));
-    EventBuf = std::move(words);
-    EventWordCount = need;
+    EventBuf_ = std::move(words);
     return true;
 }
 
-void EventJournal::Key_NewListEvClick()
+void EventJournal::refresh()
 {
     SetCurrent("ViewTeg", "Key_NewListEvClick");
-    if (Progress_Events) {
+    if (view_.Progress_Events) {
         pending_ = true;
         return;
     }
     const int p = core_.dumpIndex();
     if (p < 0 || p >= MaxPLC || !copyArea(p))
         return;
-    ProgressPosition = 0;
-    ProgressMax = (EventWordCount - ArcEventHeaderWords) / ArcEventRecordWords;
-    Progress_Events = true;
+    view_.ProgressPosition = 0;
+    view_.ProgressMax = (EventWordCount() - ArcEventHeaderWords) / ArcEventRecordWords;
+    view_.Progress_Events = true;
     emit progressChanged();
     setTimer(true);
 }
@@ -209,30 +208,30 @@ void EventJournal::Key_NewListEvClick()
 void EventJournal::finish()
 {
     setTimer(false);
-    ProgressPosition = 0;
-    Progress_Events = false;
+    view_.ProgressPosition = 0;
+    view_.Progress_Events = false;
     emit progressChanged();
     if (pending_) {
         pending_ = false;
-        Key_NewListEvClick();
+        refresh();
     }
 }
 
-void EventJournal::Timer_EventsTimer()
+void EventJournal::tickEvents()
 {
-    TickGuard guard(Timer_EventsTag);
+    TickGuard guard(Timer_EventsTag_);
     if (!guard.entered())
         return;
     SetCurrent("ViewTeg", "Timer_EventsTimer");
-    if (!Progress_Events) {
+    if (!view_.Progress_Events) {
         setTimer(false);
         return;
     }
-    const int k = ProgressPosition;
-    ProgressPosition = std::min(ProgressPosition + 1, ProgressMax);
+    const int k = view_.ProgressPosition;
+    view_.ProgressPosition = std::min(view_.ProgressPosition + 1, view_.ProgressMax);
     // The position moves on first, so that a record that fails to decode is not tried for ever.
     ADDEventsToEventsListIndex(k);
-    if (ProgressPosition >= ProgressMax)
+    if (view_.ProgressPosition >= view_.ProgressMax)
         finish();
     else
         emit progressChanged();
@@ -241,12 +240,12 @@ void EventJournal::Timer_EventsTimer()
 int EventJournal::ADDEventsToEventsListIndex(int k)
 {
     SetLastProc("ADDEventsToEventsListIndex");
-    if (core_.project().count() <= 1 || EventWordCount < ArcEventHeaderWords)
+    if (core_.project().count() <= 1 || EventWordCount() < ArcEventHeaderWords)
         return 0;
-    const int n = (EventWordCount - ArcEventHeaderWords) / ArcEventRecordWords;
+    const int n = (EventWordCount() - ArcEventHeaderWords) / ArcEventRecordWords;
     if (n == 0 || k < 0 || k >= n)
         return 0;
-    const uint16_t *rec = EventBuf.data() + ArcEventHeaderWords + ArcEventRecordWords * k;
+    const uint16_t *rec = EventBuf_.data() + ArcEventHeaderWords + ArcEventRecordWords * k;
     int added = 0;
     QString state;
     // The whole project is searched: a project has several branches under its root, and a search of the first
@@ -257,16 +256,16 @@ int EventJournal::ADDEventsToEventsListIndex(int k)
         EventRecordStamp(rec, date, time);
         const JournalLook e = journalLook(*node->Data, state, rec[kValueWord]);
         EventListReady = false;
-        const int before = ListViewEvents.count();
-        const int row = AddListViewItemUnique(ListViewEvents, e.icon, date, time, e.kind, e.value,
+        const int before = ListViewEvents_.count();
+        const int row = AddListViewItemUnique(ListViewEvents_, e.icon, date, time, e.kind, e.value,
                                               node->Data->Hint + QLatin1Char(' ') + e.value);
-        if (ListViewEvents.count() > before) {
-            ListRow r = ListViewEvents.item(row);
+        if (ListViewEvents_.count() > before) {
+            ListRow r = ListViewEvents_.item(row);
             r.Data = rowRecord(node, core_.project().indexOf(node));
-            ListViewEvents.remove(row);
+            ListViewEvents_.remove(row);
             const int at = timePosition(r.SubItems.value(0));
-            ListViewEvents.insert(at, std::move(r));
-            NumberCaptions(ListViewEvents);
+            ListViewEvents_.insert(at, std::move(r));
+            NumberCaptions(ListViewEvents_);
             added = 1;
         }
     }
@@ -285,19 +284,19 @@ void EventJournal::watchArea()
     if (s < 0 || s >= MaxDumpWord)
         return;
     const uint16_t head = ImageWord(p, s);
-    if (head == LastEventHead)
+    if (head == LastEventHead_)
         return;
-    Key_NewListEvClick();
-    LastEventHead = head;
+    refresh();
+    LastEventHead_ = head;
 }
 
 // The ring of the PLC is decoded in slot order, which after a wrap or a restart is not the order of time: a row
 // goes above the first row that is not newer (the stamps are "YYYY.MM.DD_hh:mm:ss", so texts compare as times).
 int EventJournal::timePosition(const QString &stamp) const
 {
-    const int n = ListViewEvents.count();
+    const int n = ListViewEvents_.count();
     for (int i = 0; i < n; ++i) {
-        if (ListViewEvents.item(i).SubItems.value(0) <= stamp)
+        if (ListViewEvents_.item(i).SubItems.value(0) <= stamp)
             return i;
     }
     return n;
@@ -307,42 +306,42 @@ void EventJournal::clear()
 {
     // A decode under way belongs to the station or view that is going: it stops with the rows.
     pending_ = false;
-    if (Progress_Events) {
+    if (view_.Progress_Events) {
         setTimer(false);
-        ProgressPosition = 0;
-        Progress_Events = false;
+        view_.ProgressPosition = 0;
+        view_.Progress_Events = false;
         emit progressChanged();
     }
-    ClrListViewItemRec(ListViewEvents);
-    SelectedEventItem = -1;
+    ClrListViewItemRec(ListViewEvents_);
+    SelectedEventItem_ = -1;
 }
 
-void EventJournal::ListViewEventsChange(int row)
+void EventJournal::selectRow(int row)
 {
     SetCurrent("ViewTeg", "ListViewEventsChange");
-    if (!EventListReady || row < 0 || row >= ListViewEvents.count())
+    if (!EventListReady || row < 0 || row >= ListViewEvents_.count())
         return;
-    SelectedEventItem = row;
-    const ListRow &r = ListViewEvents.item(row);
+    SelectedEventItem_ = row;
+    const ListRow &r = ListViewEvents_.item(row);
     if (!r.Data)
         return;
-    SelectedAllarmNode = r.Data->IndexTree;
+    SelectedAllarmNode_ = r.Data->IndexTree;
     core_.showFullNode(r.Data->ServerName + QLatin1Char(' '));
 }
 
 int EventJournal::nodeToShow() const
 {
-    if (SelectedEventItem < 0 || SelectedAllarmNode < 0 || SelectedAllarmNode >= core_.project().count())
+    if (SelectedEventItem_ < 0 || SelectedAllarmNode_ < 0 || SelectedAllarmNode_ >= core_.project().count())
         return -1;
-    return SelectedAllarmNode;
+    return SelectedAllarmNode_;
 }
 
-void EventJournal::ListViewEventsColumnClick(int column)
+void EventJournal::sortByColumn(int column)
 {
     SetCurrent("ViewTeg", "ListViewEventsColumnClick");
     EvSort.click(column);
-    SortJournalList(ListViewEvents, EvSort.column, EvSort.dir);
-    NumberCaptions(ListViewEvents);
+    SortJournalList(ListViewEvents_, EvSort.column, EvSort.dir);
+    NumberCaptions(ListViewEvents_);
 }
 
 } // namespace scada

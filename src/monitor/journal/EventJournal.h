@@ -2,8 +2,8 @@
 // The PLC event journal of the real-time monitor (page "События", upper list): a refresh copies the event area of
 // the loaded project's station out of its image at once, checked against the image and the words actually read
 // into it, and a 50 ms tick then decodes one record after another against the project tree, so that a long area
-// never blocks the window. Rows stand in time order, newest on top. GUI-free: the page binds ListViewEvents, the
-// gauge and the timer to it.
+// never blocks the window. Rows stand in time order, newest on top. GUI-free: the page shows ListViewEvents and
+// the gauge, and runs the timer.
 #include "monitor/journal/JournalSort.h"
 #include "tags/ListView.h"
 
@@ -42,6 +42,15 @@ void EventRecordStamp(const uint16_t *record, QString &date, QString &time);
 // offset, with the channel's unit: " -> ( 12.5°C )".
 QString SetpointEventValue(const TItemRec &r, uint16_t valueWord);
 
+// What the page shows of a decode: the gauge `Progress_Events`, shown while one runs.
+struct EventJournalView {
+    bool Progress_Events = false;
+    int ProgressPosition = 0;
+    int ProgressMax = 0;
+
+    bool operator==(const EventJournalView &) const = default;
+};
+
 class EventJournal : public QObject {
     Q_OBJECT
 public:
@@ -51,23 +60,20 @@ public:
 
     static QStringList Columns();
 
-    ListModel ListViewEvents;
-    std::vector<uint16_t> EventBuf; // the copy of the area being decoded
-    int EventWordCount = 0;
-    // Progress_Events: shown while decoding; its position and maximum.
-    bool Progress_Events = false;
-    int ProgressPosition = 0;
-    int ProgressMax = 0;
-    int Timer_EventsTag = 0;
-    int SelectedEventItem = -1;  // the row last selected
-    int SelectedAllarmNode = -1; // its project node
-    uint16_t LastEventHead = 0;
+    // The journal, newest row on top.
+    const ListModel &ListViewEvents() const { return ListViewEvents_; }
+    // The same rows for a view to show: the list is not checkable, so a view cannot change them.
+    QAbstractItemModel *ListViewEventsModel() { return &ListViewEvents_; }
+    // The copy of the area being decoded, header and records; its length in words.
+    const std::vector<uint16_t> &EventBuf() const { return EventBuf_; }
+    int EventWordCount() const { return static_cast<int>(EventBuf_.size()); }
+    const EventJournalView &view() const { return view_; }
     bool timerOn() const { return timerOn_; }
 
-    // Starts a refresh; one asked for while a decode runs follows when it ends.
-    void Key_NewListEvClick();
-    // One record per tick while decoding.
-    void Timer_EventsTimer();
+    // `Key_NewListEv`: starts a refresh; one asked for while a decode runs follows when it ends.
+    void refresh();
+    // `Timer_Events`: one record per tick while decoding.
+    void tickEvents();
     // Decodes record k of the copy into the journal; the rows added (0 or 1).
     int ADDEventsToEventsListIndex(int k);
     // The event-area watch of the 500 ms tick: a refresh when the area's first word changed.
@@ -75,10 +81,12 @@ public:
     // Another station or a reset view: the journal empties and a decode under way stops.
     void clear();
 
-    void ListViewEventsChange(int row);
+    // A row selected (ListViewEventsChange): it and its project node are noted, and the node's path shown.
+    void selectRow(int row);
     // ListViewEventsDblClick and "Найти в структуре": the node to show, -1 when none.
     int nodeToShow() const;
-    void ListViewEventsColumnClick(int column);
+    // A click on a column head: the rows sorted by it (the journals' shared sort state, EvSort) and numbered anew.
+    void sortByColumn(int column);
 
 signals:
     void timerSwitched(bool on);
@@ -92,6 +100,13 @@ private:
     void finish();
 
     ViewTegCore &core_;
+    ListModel ListViewEvents_;
+    std::vector<uint16_t> EventBuf_;
+    EventJournalView view_;
+    int Timer_EventsTag_ = 0;
+    int SelectedEventItem_ = -1;  // the row last selected
+    int SelectedAllarmNode_ = -1; // its project node
+    uint16_t LastEventHead_ = 0;  // the area's first word at the last refresh the watch started
     bool timerOn_ = false;
     bool pending_ = false;
 };

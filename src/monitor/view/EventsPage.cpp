@@ -59,7 +59,7 @@ EventsPage::EventsPage(ViewTegCore &core, QWidget *parent)
     : QWidget(parent), core_(core), events_(core), journal_(core.operListFile())
 {
     setObjectName(QStringLiteral("TabSheetEvents"));
-    eventsView_.setSourceModel(&events_.ListViewEvents);
+    eventsView_.setSourceModel(events_.ListViewEventsModel());
     journalView_.setSourceModel(journal_.ListViewOperatorModel());
     auto *split = new QSplitter(Qt::Vertical);
     split->addWidget(buildEvents());
@@ -150,7 +150,7 @@ QWidget *EventsPage::buildJournal()
 
 void EventsPage::bind()
 {
-    connect(&Timer_Events, &QTimer::timeout, this, guarded(&Timer_Events, [this] { events_.Timer_EventsTimer(); }));
+    connect(&Timer_Events, &QTimer::timeout, this, guarded(&Timer_Events, [this] { events_.tickEvents(); }));
     connect(&TimerDisk, &QTimer::timeout, this, guarded(&TimerDisk, [this] { journal_.tickDisk(); }));
     connect(&events_, &EventJournal::timerSwitched, this, guarded(&events_, [this](bool on) {
         if (on)
@@ -164,20 +164,20 @@ void EventsPage::bind()
     connect(&core_, &ViewTegCore::synTicked, this, guarded(&core_, [this] { journal_.tickSyn(); }));
     connect(&core_, &ViewTegCore::dumpTicked, this, guarded(&core_, [this] { events_.watchArea(); }));
     connect(&core_, &ViewTegCore::stationSelected, this, guarded(&core_, [this] { events_.clear(); }));
-    connect(&core_, &ViewTegCore::stationLoaded, this, guarded(&core_, [this] { events_.Key_NewListEvClick(); }));
+    connect(&core_, &ViewTegCore::stationLoaded, this, guarded(&core_, [this] { events_.refresh(); }));
     connect(&core_, &ViewTegCore::textsChanged, this, guarded(&core_, this, &EventsPage::showTexts));
     connect(Check_NewListEv, &QCheckBox::toggled, this,
             guarded(Check_NewListEv, [this](bool on) { core_.setEventsAutoRefresh(on); }));
     QItemSelectionModel *eventRows = ListViewEvents->selectionModel();
     connect(eventRows, &QItemSelectionModel::currentChanged, this,
-            guarded(eventRows, [this](const QModelIndex &cur) { events_.ListViewEventsChange(cur.row()); }));
+            guarded(eventRows, [this](const QModelIndex &cur) { events_.selectRow(cur.row()); }));
     connect(ListViewEvents, &QTreeView::doubleClicked, this,
             guarded(ListViewEvents, this, &EventsPage::ListViewEventsDblClick));
     connect(ListViewEvents, &QWidget::customContextMenuRequested, this,
             guarded(ListViewEvents,
                     [this](const QPoint &p) { PopupEvents->popup(ListViewEvents->viewport()->mapToGlobal(p)); }));
     connect(ListViewEvents->header(), &QHeaderView::sectionClicked, this,
-            guarded(ListViewEvents->header(), [this](int c) { events_.ListViewEventsColumnClick(c); }));
+            guarded(ListViewEvents->header(), [this](int c) { events_.sortByColumn(c); }));
     QHeaderView *journalHeader = ListViewOperator->header();
     connect(journalHeader, &QHeaderView::sectionClicked, this,
             guarded(journalHeader, [this](int c) { journal_.sortByColumn(c); }));
@@ -187,9 +187,18 @@ void EventsPage::bind()
 
 void EventsPage::showProgress()
 {
-    Progress_Events->setVisible(events_.Progress_Events);
-    Progress_Events->setMaximum(std::max(events_.ProgressMax, 1));
-    Progress_Events->setValue(events_.ProgressPosition);
+    const EventJournalView &v = events_.view();
+    if (!progressShown_.stale(v))
+        return;
+    auto changed = [&](auto part) { return progressShown_.changed(v, part); };
+    using V = EventJournalView;
+    if (changed(&V::Progress_Events))
+        Progress_Events->setVisible(v.Progress_Events);
+    if (changed(&V::ProgressMax))
+        Progress_Events->setMaximum(std::max(v.ProgressMax, 1));
+    if (changed(&V::ProgressPosition) || changed(&V::ProgressMax))
+        Progress_Events->setValue(v.ProgressPosition);
+    progressShown_.remember(v);
 }
 
 void EventsPage::showTexts()
@@ -208,7 +217,7 @@ void EventsPage::loadJournal()
     startDiskTimer();
 }
 
-void EventsPage::Key_NewListEvClick() { events_.Key_NewListEvClick(); }
+void EventsPage::Key_NewListEvClick() { events_.refresh(); }
 
 void EventsPage::ListViewEventsDblClick()
 {
@@ -231,10 +240,10 @@ void EventsPage::ButOpenOperListClick()
 void EventsPage::exportEvents(const QString &fileName)
 {
     SetCurrent("ViewTeg", "ButExportListClick");
-    if (events_.ListViewEvents.isEmpty() || fileName.isEmpty())
+    if (events_.ListViewEvents().isEmpty() || fileName.isEmpty())
         return;
     log(QStringLiteral("Экспорт текущего списка событий: ") + fileName);
-    if (!ExportJournal(events_.ListViewEvents, fileName, 4, core_.projectName(), true))
+    if (!ExportJournal(events_.ListViewEvents(), fileName, 4, core_.projectName(), true))
         Prompts::instance().warning(QStringLiteral("Экспорт не выполнен: файл не записан: ") + fileName);
 }
 
@@ -254,7 +263,7 @@ void EventsPage::exportOperList(const QString &fileName)
 
 void EventsPage::ButExportListClick()
 {
-    if (!events_.ListViewEvents.isEmpty())
+    if (!events_.ListViewEvents().isEmpty())
         exportEvents(AskExportFile(QStringLiteral(" Файл экспорта списка событий "), QStringLiteral("ListEvents_")));
 }
 

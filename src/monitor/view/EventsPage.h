@@ -6,6 +6,7 @@
 #include "monitor/journal/EventJournal.h"
 #include "monitor/journal/OperJournal.h"
 #include "monitor/view/IconListProxy.h"
+#include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/HandedWindow.h"
 
 #include <QTimer>
@@ -98,6 +99,7 @@ private:
     EventJournal events_;
     OperJournal journal_;
     EventListProxy eventsView_;
+    ShownView<EventJournalView> progressShown_;
     PositionListProxy journalView_;
     HandedWindow<TFormOperList> viewer_;
 };
