@@ -10,6 +10,8 @@
 #include <QRandomGenerator>
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 using namespace scada;
 
 namespace {
@@ -85,7 +87,7 @@ void BM_AlarmTickSiteSteady(benchmark::State &state)
     for (auto _ : state)
         table.tickAlarms(kStart.addSecs(++s), true);
     state.counters["entries"] = table.AllarmCount();
-    state.counters["rows"] = table.ListViewAllarms.count();
+    state.counters["rows"] = table.ListViewAllarms().count();
 }
 BENCHMARK(BM_AlarmTickSiteSteady)->Unit(benchmark::kMicrosecond);
 
@@ -97,7 +99,7 @@ void BM_AlarmTickSiteOneChange(benchmark::State &state)
     AlarmTable table;
     MailService mail;
     table.setMailSink(&mail);
-    table.CheckBoxAllarms = true;
+    table.setAutoRemove(true);
     table.ADDListAllarms(site.view());
     randomImage(2);
     table.tickAlarms(kStart, true);
@@ -113,6 +115,24 @@ void BM_AlarmTickSiteOneChange(benchmark::State &state)
 }
 BENCHMARK(BM_AlarmTickSiteOneChange)->Unit(benchmark::kMicrosecond);
 
+// A table of the whole project whose list holds `rows` rows of past activations of its last entries, each set
+// and cleared until the list holds them.
+std::unique_ptr<AlarmTable> tableWithRows(const GeneratedProject &project, MailService &mail, int rows)
+{
+    auto table = std::make_unique<AlarmTable>();
+    table->setMailSink(&mail);
+    table->ADDListAllarms(project.view());
+    const auto &entries = table->AllarmList();
+    for (int r = 0; table->ListViewAllarms().count() < rows; ++r) {
+        const TChenRec &c = entries[entries.size() - 1 - size_t(r % 500)].chen;
+        SetImageBit(c.Plc, c.Word, c.Bit, true);
+        table->tickAlarms(kStart, true);
+        SetImageBit(c.Plc, c.Word, c.Bit, false);
+        table->tickAlarms(kStart, true);
+    }
+    return table;
+}
+
 // The table full and 10,000 rows in the list (a long shift without removal); on each tick 10 alarms start
 // (rows inserted, the e-mail text rebuilt over every row) or end (every row scanned for their keys).
 void BM_AlarmTickFullTable10000Rows(benchmark::State &state)
@@ -121,37 +141,26 @@ void BM_AlarmTickFullTable10000Rows(benchmark::State &state)
     constexpr int kChanging = 10;
     ResetStationTable();
     GeneratedProject project(kMaxAllarms);
-    AlarmTable table;
     MailService mail;
-    table.setMailSink(&mail);
-    table.ADDListAllarms(project.view());
-    const auto &entries = table.AllarmList();
-    // 10,000 rows of past activations of the last entries: set and clear until the list holds them.
-    for (int r = 0; table.ListViewAllarms.count() < kRows; ++r) {
-        const TChenRec &c = entries[entries.size() - 1 - size_t(r % 500)].chen;
-        SetImageBit(c.Plc, c.Word, c.Bit, true);
-        table.tickAlarms(kStart, true);
-        SetImageBit(c.Plc, c.Word, c.Bit, false);
-        table.tickAlarms(kStart, true);
-    }
-    const std::vector<ListRow> rows = table.ListViewAllarms.items();
+    std::unique_ptr<AlarmTable> table = tableWithRows(project, mail, kRows);
     bool on = false;
     int s = 0;
     for (auto _ : state) {
         on = !on;
+        const auto &entries = table->AllarmList();
         for (int k = 0; k < kChanging; ++k) {
             const TChenRec &c = entries[size_t(k)].chen;
             SetImageBit(c.Plc, c.Word, c.Bit, on);
         }
-        table.tickAlarms(kStart.addSecs(++s), true);
-        if (!on && table.ListViewAllarms.count() > kRows + 10 * kChanging) {
-            state.PauseTiming(); // back to 10,000 rows
-            table.ListViewAllarms.setRows(rows);
+        table->tickAlarms(kStart.addSecs(++s), true);
+        if (!on && table->ListViewAllarms().count() > kRows + 10 * kChanging) {
+            state.PauseTiming(); // back to 10,000 rows: a table built afresh, its records and rows alike
+            table = tableWithRows(project, mail, kRows);
             state.ResumeTiming();
         }
     }
-    state.counters["entries"] = table.AllarmCount();
-    state.counters["rows"] = table.ListViewAllarms.count();
+    state.counters["entries"] = table->AllarmCount();
+    state.counters["rows"] = table->ListViewAllarms().count();
 }
 BENCHMARK(BM_AlarmTickFullTable10000Rows)->Unit(benchmark::kMicrosecond);
 

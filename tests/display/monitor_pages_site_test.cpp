@@ -115,7 +115,7 @@ TEST_F(MonitorPagesOnSite, AnAlarmOfThePlantIsListedWithItsTimesAndMailed)
     // An alarm that came and went: one row with both times.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            for (const ListRow &r : alarms.ListViewAllarms.items())
+            for (const ListRow &r : alarms.ListViewAllarms().items())
                 if (r.ImageIndex == kIconAlarmEnded && !r.SubItems.value(AlarmStart).isEmpty()
                     && !r.SubItems.value(AlarmEnd).isEmpty())
                     return true;
@@ -137,7 +137,7 @@ TEST_F(MonitorPagesOnSite, AnAlarmOfThePlantIsListedWithItsTimesAndMailed)
     ASSERT_FALSE(lines.isEmpty());
     for (const QString &line : lines) {
         bool listed = false;
-        for (const ListRow &r : alarms.ListViewAllarms.items()) {
+        for (const ListRow &r : alarms.ListViewAllarms().items()) {
             const QString caption = QStringLiteral(" (") + r.Caption + QLatin1Char(')');
             listed = listed || r.SubItems.value(AlarmStart) + caption == line
                      || r.SubItems.value(AlarmStart) + kStoodAtStartUpNote + caption == line;

@@ -67,14 +67,14 @@ protected:
     QStringList column(int sub) const
     {
         QStringList out;
-        for (const ListRow &r : table.ListViewAllarms.items())
+        for (const ListRow &r : table.ListViewAllarms().items())
             out << (sub < 0 ? r.Caption : r.SubItems.value(sub));
         return out;
     }
     QList<int> icons() const
     {
         QList<int> out;
-        for (const ListRow &r : table.ListViewAllarms.items())
+        for (const ListRow &r : table.ListViewAllarms().items())
             out << r.ImageIndex;
         return out;
     }
@@ -117,17 +117,17 @@ TEST_F(AlarmTableTest, CollectsTheAlarmChannelsOfTheProject)
     EXPECT_EQ(c.Flags, ChenFlags{});
     EXPECT_EQ(table.AllarmList()[0].key, QStringLiteral("0.25.5"));
     EXPECT_EQ(table.AllarmList()[1].chen.Id2, 7);
-    EXPECT_EQ(table.Lab_CT_Err, QStringLiteral("2"));
+    EXPECT_EQ(table.view().Lab_CT_Err, QStringLiteral("2"));
 
-    ASSERT_EQ(table.ListAllarmsAll.count(), 2);
-    const ListRow &row = table.ListAllarmsAll.item(0);
+    ASSERT_EQ(table.ListAllarmsAll().count(), 2);
+    const ListRow &row = table.ListAllarmsAll().item(0);
     EXPECT_EQ(row.Caption, QStringLiteral("Контур 1\\Авария насоса 1"));
     EXPECT_EQ(row.SubItems, QStringList({QStringLiteral("-"), QStringLiteral("0")}));
     ASSERT_TRUE(row.Data);
     EXPECT_EQ(row.Data->ServerName, QStringLiteral("PLC_1"));
     EXPECT_EQ(row.Data->Hint, row.Caption);
     EXPECT_TRUE(row.Data->DiscretOK);
-    EXPECT_TRUE(table.ListViewAllarms.isEmpty());
+    EXPECT_TRUE(table.ListViewAllarms().isEmpty());
     EXPECT_TRUE(prompts->shown().empty());
 }
 
@@ -135,29 +135,29 @@ TEST_F(AlarmTableTest, NewSteadyEndedAndReactivatedAlarms)
 {
     table.ADDListAllarms(Project(kThree).view());
     tick(0);
-    EXPECT_TRUE(table.ListViewAllarms.isEmpty());
+    EXPECT_TRUE(table.ListViewAllarms().isEmpty());
 
     setBit(0, 25, 5, true);
     tick(1);
-    ASSERT_EQ(table.ListViewAllarms.count(), 1);
+    ASSERT_EQ(table.ListViewAllarms().count(), 1);
     EXPECT_EQ(column(-1), QStringList{QStringLiteral("Авария насоса 1")});
-    EXPECT_EQ(table.ListViewAllarms.item(0).SubItems,
+    EXPECT_EQ(table.ListViewAllarms().item(0).SubItems,
               QStringList({QStringLiteral("2024г. Январь 15 - 12:00:01"), QString(), QStringLiteral("0.25.5"),
                            QStringLiteral("2")}));
     EXPECT_EQ(icons(), QList<int>{kIconAlarmActive});
-    EXPECT_EQ(std::tie(table.NewAllarmCount, table.ActiveAllarmCount), std::make_tuple(1, 1));
-    EXPECT_EQ(table.Lab_ErrCount, QStringLiteral("1"));
+    EXPECT_EQ(std::make_tuple(table.NewAllarmCount(), table.ActiveAllarmCount()), std::make_tuple(1, 1));
+    EXPECT_EQ(table.view().Lab_ErrCount, QStringLiteral("1"));
 
     tick(2); // steady: nothing new
-    EXPECT_EQ(table.ListViewAllarms.count(), 1);
-    EXPECT_EQ(std::tie(table.NewAllarmCount, table.ActiveAllarmCount), std::make_tuple(0, 1));
+    EXPECT_EQ(table.ListViewAllarms().count(), 1);
+    EXPECT_EQ(std::make_tuple(table.NewAllarmCount(), table.ActiveAllarmCount()), std::make_tuple(0, 1));
 
     setBit(0, 25, 5, false);
     tick(3);
     EXPECT_EQ(icons(), QList<int>{kIconAlarmEnded});
     EXPECT_EQ(column(AlarmEnd), QStringList{QStringLiteral("2024г. Январь 15 - 12:00:03")});
-    EXPECT_EQ(table.ActiveAllarmCount, 0);
-    EXPECT_EQ(table.Lab_ErrCount, QStringLiteral("0"));
+    EXPECT_EQ(table.ActiveAllarmCount(), 0);
+    EXPECT_EQ(table.view().Lab_ErrCount, QStringLiteral("0"));
 
     setBit(0, 25, 5, true);
     tick(4);
@@ -166,7 +166,7 @@ TEST_F(AlarmTableTest, NewSteadyEndedAndReactivatedAlarms)
                                                QStringLiteral("2024г. Январь 15 - 12:00:01")}));
     EXPECT_EQ(column(AlarmEnd), QStringList({QString(), QStringLiteral("2024г. Январь 15 - 12:00:03")}));
 
-    table.CheckBoxAllarms = true; // the ended row goes on the next tick
+    table.setAutoRemove(true); // the ended row goes on the next tick
     tick(5);
     EXPECT_EQ(icons(), QList<int>{kIconAlarmActive});
     EXPECT_EQ(column(AlarmStart), QStringList{QStringLiteral("2024г. Январь 15 - 12:00:04")});
@@ -181,12 +181,12 @@ TEST_F(AlarmTableTest, RemovalButtonTakesEffectOnTheNextTickOnly)
     setBit(0, 25, 5, false);
     tick(2);
     ASSERT_EQ(icons(), (QList<int>{kIconAlarmActive, kIconAlarmEnded}));
-    table.SpButAllarmsResetClick();
-    EXPECT_FALSE(table.SpButAllarmsResetEnabled);
-    EXPECT_EQ(table.ListViewAllarms.count(), 2);
+    table.removeEndedOnNextTick();
+    EXPECT_FALSE(table.view().SpButAllarmsReset);
+    EXPECT_EQ(table.ListViewAllarms().count(), 2);
     tick(3);
     EXPECT_EQ(icons(), QList<int>{kIconAlarmActive});
-    EXPECT_TRUE(table.SpButAllarmsResetEnabled);
+    EXPECT_TRUE(table.view().SpButAllarmsReset);
 }
 
 TEST_F(AlarmTableTest, EndingOneChannelEndsEveryOpenRowOfItsKey)
@@ -224,9 +224,9 @@ TEST_F(AlarmTableTest, EntriesOutsideTheImagesAreReportedOnceAndNeverStopTheTick
         SetImageWord(0, w, 0xFFFF);
     tick(1);
     EXPECT_EQ(column(AlarmKey), QStringList{QStringLiteral("0.25.5")});
-    EXPECT_EQ(table.ActiveAllarmCount, 1);
+    EXPECT_EQ(table.ActiveAllarmCount(), 1);
     tick(2);
-    EXPECT_EQ(table.ListViewAllarms.count(), 1);
+    EXPECT_EQ(table.ListViewAllarms().count(), 1);
     EXPECT_EQ(prompts->shown().size(), 1u);
 }
 
@@ -236,7 +236,7 @@ TEST_F(AlarmTableTest, RebuildReplacesTheTableAndClosesRowsOfVanishedChannels)
     setBit(0, 25, 5, true);
     setBit(0, 25, 6, true);
     tick(1);
-    ASSERT_EQ(table.ListViewAllarms.count(), 2);
+    ASSERT_EQ(table.ListViewAllarms().count(), 2);
 
     // The new project keeps pump 1 and brings a new channel; pump 2 is gone.
     FakeClock clock(kT0.addSecs(2));
@@ -244,15 +244,15 @@ TEST_F(AlarmTableTest, RebuildReplacesTheTableAndClosesRowsOfVanishedChannels)
     table.ADDListAllarms(Project({kThree[0], {QStringLiteral("Err_P3"), QStringLiteral("Авария насоса 3"), 0, 27, 1}})
                              .view());
     ASSERT_EQ(table.AllarmCount(), 2);
-    EXPECT_EQ(table.ListAllarmsAll.count(), 2);
+    EXPECT_EQ(table.ListAllarmsAll().count(), 2);
     EXPECT_EQ(column(AlarmKey), (QStringList{QStringLiteral("0.25.6"), QStringLiteral("0.25.5")}));
     EXPECT_EQ(icons(), (QList<int>{kIconAlarmEnded, kIconAlarmActive}));
     EXPECT_EQ(column(AlarmEnd)[0], QStringLiteral("2024г. Январь 15 - 12:00:02"));
 
     // Pump 1 stands: no second row for it; it still ends normally.
     tick(3);
-    EXPECT_EQ(table.ListViewAllarms.count(), 2);
-    EXPECT_EQ(std::tie(table.NewAllarmCount, table.ActiveAllarmCount), std::make_tuple(0, 1));
+    EXPECT_EQ(table.ListViewAllarms().count(), 2);
+    EXPECT_EQ(std::make_tuple(table.NewAllarmCount(), table.ActiveAllarmCount()), std::make_tuple(0, 1));
     setBit(0, 25, 5, false);
     tick(4);
     EXPECT_EQ(icons(), (QList<int>{kIconAlarmEnded, kIconAlarmEnded}));
@@ -260,10 +260,10 @@ TEST_F(AlarmTableTest, RebuildReplacesTheTableAndClosesRowsOfVanishedChannels)
     // Selecting a station empties everything.
     table.clear();
     EXPECT_EQ(table.AllarmCount(), 0);
-    EXPECT_TRUE(table.ListViewAllarms.isEmpty());
-    EXPECT_TRUE(table.ListAllarmsAll.isEmpty());
+    EXPECT_TRUE(table.ListViewAllarms().isEmpty());
+    EXPECT_TRUE(table.ListAllarmsAll().isEmpty());
     table.ADDListAllarms(Project({}).view());
-    EXPECT_EQ(table.Lab_CT_Err, QStringLiteral("0"));
+    EXPECT_EQ(table.view().Lab_CT_Err, QStringLiteral("0"));
 }
 
 TEST_F(AlarmTableTest, OverflowKeepsTheFirstEntriesAndSaysHowManyWereLeftOut)
@@ -273,7 +273,7 @@ TEST_F(AlarmTableTest, OverflowKeepsTheFirstEntriesAndSaysHowManyWereLeftOut)
         many.push_back({QStringLiteral("A%1").arg(i), QStringLiteral("Авария %1").arg(i), 0, i / 16, i % 16});
     table.ADDListAllarms(Project(many).view());
     EXPECT_EQ(table.AllarmCount(), kMaxAllarms);
-    EXPECT_EQ(table.Lab_CT_Err, QString::number(kMaxAllarms));
+    EXPECT_EQ(table.view().Lab_CT_Err, QString::number(kMaxAllarms));
     ASSERT_EQ(prompts->shown().size(), 1u);
     EXPECT_TRUE(prompts->shown()[0].text.contains(QStringLiteral(": 4 ")));
 }
@@ -357,7 +357,7 @@ TEST_F(AlarmTableTest, TheRowsShowTheRecords)
     tick(2);
     setBit(0, 25, 5, false);
     tick(3);
-    table.Button1Click(kT0.addSecs(4));
+    table.addTestRow(kT0.addSecs(4));
     const std::vector<AlarmRecord> &r = table.records();
     ASSERT_EQ(r.size(), 3u);
     EXPECT_EQ(std::tie(r[0].key, r[0].channel, r[0].node, r[0].active), std::make_tuple(QStringLiteral("0.25.6"),
@@ -366,12 +366,12 @@ TEST_F(AlarmTableTest, TheRowsShowTheRecords)
     EXPECT_EQ(std::tie(r[1].key, r[1].start, r[1].end, r[1].active),
               std::make_tuple(QStringLiteral("0.25.5"), kT0.addSecs(1), kT0.addSecs(3), false));
     EXPECT_TRUE(r[2].test);
-    ASSERT_EQ(table.ListViewAllarms.count(), 3);
+    ASSERT_EQ(table.ListViewAllarms().count(), 3);
     for (int i = 0; i < 3; ++i) {
         const ListRow row = AlarmRow(r[static_cast<size_t>(i)]);
-        EXPECT_EQ(table.ListViewAllarms.item(i).Caption, row.Caption) << i;
-        EXPECT_EQ(table.ListViewAllarms.item(i).SubItems, row.SubItems) << i;
-        EXPECT_EQ(table.ListViewAllarms.item(i).ImageIndex, r[static_cast<size_t>(i)].active ? kIconAlarmActive
+        EXPECT_EQ(table.ListViewAllarms().item(i).Caption, row.Caption) << i;
+        EXPECT_EQ(table.ListViewAllarms().item(i).SubItems, row.SubItems) << i;
+        EXPECT_EQ(table.ListViewAllarms().item(i).ImageIndex, r[static_cast<size_t>(i)].active ? kIconAlarmActive
                                                                                              : kIconAlarmEnded);
     }
     // The test row ends with the channel of its key, as the row of a real alarm with that key does.
@@ -380,7 +380,7 @@ TEST_F(AlarmTableTest, TheRowsShowTheRecords)
     setBit(0, 25, 5, false);
     tick(6);
     EXPECT_FALSE(table.records().back().active);
-    EXPECT_EQ(table.ListViewAllarms.item(3).SubItems,
+    EXPECT_EQ(table.ListViewAllarms().item(3).SubItems,
               QStringList({QStringLiteral("2024г. Январь 15 - 12:00:04"), QStringLiteral("2024г. Январь 15 - 12:00:06"),
                            QStringLiteral("0.25.5")}));
 }
@@ -436,35 +436,37 @@ TEST_F(AlarmTableTest, SelectionTakesOnlyANodeIndexAboveZero)
     table.ADDListAllarms(Project(kThree).view());
     setBit(0, 25, 5, true);
     tick(1);
-    table.Button1Click(kT0); // the hidden test row: no node index
-    ASSERT_EQ(table.ListViewAllarms.count(), 2);
-    EXPECT_EQ(table.ListViewAllarms.item(1).SubItems,
+    table.addTestRow(kT0); // the hidden test row: no node index
+    ASSERT_EQ(table.ListViewAllarms().count(), 2);
+    EXPECT_EQ(table.ListViewAllarms().item(1).SubItems,
               QStringList({QStringLiteral("2024г. Январь 15 - 12:00:00"), QStringLiteral("2024г. Январь 15 - 12:00:00"),
                            QStringLiteral("0.25.5")}));
-    EXPECT_EQ(table.ListViewAllarmsChange(0), 2);
-    EXPECT_EQ(table.SelectedAllarmItem, 0);
-    EXPECT_EQ(table.ListViewAllarmsChange(1), -1);
-    EXPECT_EQ(table.SelectedAllarmItem, 1);
+    EXPECT_EQ(table.selectRow(0), 2);
+    EXPECT_EQ(table.SelectedAllarmItem(), 0);
+    EXPECT_EQ(table.selectRow(1), -1);
+    EXPECT_EQ(table.SelectedAllarmItem(), 1);
     for (const char *index : {"0", "abc", "-3", ""}) {
-        table.ListViewAllarms.setSubItem(0, AlarmNode, QString::fromLatin1(index));
-        EXPECT_EQ(table.ListViewAllarmsChange(0), -1) << index;
+        ListRow r = table.ListViewAllarms().item(0);
+        r.SubItems[AlarmNode] = QString::fromLatin1(index);
+        EXPECT_EQ(AlarmRowNode(r), -1) << index;
     }
-    EXPECT_EQ(table.ListViewAllarmsChange(5), -1);
-    EXPECT_EQ(table.SelectedAllarmItem, 0);
+    EXPECT_EQ(table.selectRow(0), 2);
+    EXPECT_EQ(table.selectRow(5), -1);
+    EXPECT_EQ(table.SelectedAllarmItem(), 0);
 
-    table.BitBtn2Click();
+    table.raiseAlarmReset();
     EXPECT_TRUE(AlarmReset);
 }
 
 TEST_F(AlarmTableTest, ActiveCountIsShownOnlyWhileTheListIsOnScreen)
 {
     table.ADDListAllarms(Project(kThree).view());
-    table.ListViewAllarmsShowing = false;
+    table.setListShowing(false);
     setBit(0, 25, 5, true);
     tick(1);
-    EXPECT_EQ(table.ActiveAllarmCount, 1);
-    EXPECT_EQ(table.Lab_ErrCount, QStringLiteral("0"));
-    table.ListViewAllarmsShowing = true;
+    EXPECT_EQ(table.ActiveAllarmCount(), 1);
+    EXPECT_EQ(table.view().Lab_ErrCount, QStringLiteral("0"));
+    table.setListShowing(true);
     tick(2);
-    EXPECT_EQ(table.Lab_ErrCount, QStringLiteral("1"));
+    EXPECT_EQ(table.view().Lab_ErrCount, QStringLiteral("1"));
 }

@@ -57,7 +57,7 @@ protected:
         form->create(dir.path(), false);
     }
     AlarmTable &alarms() { return form->Alarms->table(); }
-    const ListModel &rows() { return alarms().ListViewAllarms; }
+    const ListModel &rows() { return alarms().ListViewAllarms(); }
 
     std::unique_ptr<TViewTegForm> form;
     ScriptedPromptsScope prompts;

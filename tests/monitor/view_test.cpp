@@ -288,7 +288,7 @@ TEST_F(MonitorWindow, PaneKeysHideAndShowTheirPanes)
 TEST_F(MonitorWindow, AllAlarmChannelsExportedAndTheLogSaved)
 {
     form->loadFirstProject();
-    ASSERT_FALSE(form->Alarms->table().ListAllarmsAll.isEmpty()) << "the site project has alarm channels";
+    ASSERT_FALSE(form->Alarms->table().ListAllarmsAll().isEmpty()) << "the site project has alarm channels";
     const QString file = dir.filePath(QStringLiteral("alarms.txt"));
     (*prompts).answerFile(file);
     form->Alarms->ButAllarmsListExport->click();
@@ -297,8 +297,8 @@ TEST_F(MonitorWindow, AllAlarmChannelsExportedAndTheLogSaved)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = fromCp1251(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), form->Alarms->table().ListAllarmsAll.count());
-    EXPECT_EQ(lines.first(), form->Alarms->table().ListAllarmsAll.item(0).Caption);
+    ASSERT_EQ(lines.size(), form->Alarms->table().ListAllarmsAll().count());
+    EXPECT_EQ(lines.first(), form->Alarms->table().ListAllarmsAll().item(0).Caption);
     EXPECT_TRUE(form->Memo_Log->toPlainText().contains(QStringLiteral("Экспорт списка событий: ") + file));
 
     const QString log = dir.filePath(QStringLiteral("Memo_1.txt"));

@@ -117,6 +117,13 @@ ListRow AlarmRow(const AlarmRecord &r)
     return row;
 }
 
+int AlarmRowNode(const ListRow &row)
+{
+    bool ok = false;
+    const int n = row.SubItems.value(AlarmNode).toInt(&ok);
+    return ok && n > 0 ? n : -1;
+}
+
 QString AlarmMailLine(const AlarmRecord &r)
 {
     return formatMonthDateTime(r.start) + (r.stoodAtStartUp ? kStoodAtStartUpNote : QString()) + QStringLiteral(" (") +
@@ -125,9 +132,9 @@ QString AlarmMailLine(const AlarmRecord &r)
 
 AlarmTable::AlarmTable()
 {
-    ListViewAllarms.setColumns({QStringLiteral("Канал"), QStringLiteral("Активация"), QStringLiteral("Сброс"),
+    ListViewAllarms_.setColumns({QStringLiteral("Канал"), QStringLiteral("Активация"), QStringLiteral("Сброс"),
                                 QStringLiteral("Адрес"), QStringLiteral("Index")});
-    ListAllarmsAll.setColumns({QStringLiteral("Канал"), QStringLiteral("Значение"), QStringLiteral("PLC")});
+    ListAllarmsAll_.setColumns({QStringLiteral("Канал"), QStringLiteral("Значение"), QStringLiteral("PLC")});
 }
 
 bool AlarmTable::isDuplicate(const std::vector<AlarmEntry> &entries, const TItemRec &r)
@@ -172,8 +179,8 @@ void AlarmTable::ADDListAllarms(const AlarmProject &project)
     }
     endVanishedRecords(next, Clock::instance().now());
     entries_ = std::move(next);
-    ListAllarmsAll.setRows(std::move(rows));
-    Lab_CT_Err = QString::number(AllarmCount());
+    ListAllarmsAll_.setRows(std::move(rows));
+    view_.Lab_CT_Err = QString::number(AllarmCount());
     if (const QString message = buildMessage(bad, leftOut); !message.isEmpty())
         Prompts::instance().warning(message);
 }
@@ -182,13 +189,13 @@ void AlarmTable::clear()
 {
     entries_.clear();
     records_.clear();
-    ListViewAllarms.clear();
-    ListAllarmsAll.clear();
+    ListViewAllarms_.clear();
+    ListAllarmsAll_.clear();
 }
 
 void AlarmTable::insertRecord(int at, AlarmRecord r)
 {
-    ListViewAllarms.insert(at, AlarmRow(r));
+    ListViewAllarms_.insert(at, AlarmRow(r));
     records_.insert(records_.begin() + at, std::move(r));
 }
 
@@ -207,7 +214,7 @@ bool AlarmTable::endRecords(const QString &key, const QDateTime &now)
             continue;
         r.active = false;
         r.end = now;
-        ListViewAllarms.setItem(static_cast<int>(i), AlarmRow(r));
+        ListViewAllarms_.setItem(static_cast<int>(i), AlarmRow(r));
         ended = true;
     }
     return ended;
@@ -275,8 +282,8 @@ void AlarmTable::raise(const AlarmEntry &e, const QDateTime &now)
 
 void AlarmTable::tickAlarms(const QDateTime &now, bool mailOn)
 {
-    ActiveAllarmCount = 0;
-    NewAllarmCount = 0;
+    ActiveAllarmCount_ = 0;
+    NewAllarmCount_ = 0;
     watchStations(now);
     for (AlarmEntry &e : entries_) {
         if (!e.addressOk)
@@ -286,19 +293,20 @@ void AlarmTable::tickAlarms(const QDateTime &now, bool mailOn)
             if (!active) {
                 raise(e, now);
                 active = true;
-                ++NewAllarmCount;
+                ++NewAllarmCount_;
             }
-            ++ActiveAllarmCount;
+            ++ActiveAllarmCount_;
         } else if (active && endRecords(e.key, now)) {
             active = false; // without an open record (the rows were removed) the flag stays set
         }
     }
-    if (ListViewAllarmsShowing)
-        Lab_ErrCount = QString::number(ActiveAllarmCount);
+    if (listShowing_)
+        view_.Lab_ErrCount = QString::number(ActiveAllarmCount_);
     mailIfDue(mailOn);
-    if (CheckBoxAllarms || !SpButAllarmsResetEnabled) {
+    if (autoRemove_ || removalAsked_) {
         removeEndedRecords();
-        SpButAllarmsResetEnabled = true;
+        removalAsked_ = false;
+        view_.SpButAllarmsReset = true;
     }
 }
 
@@ -336,13 +344,19 @@ void AlarmTable::removeEndedRecords()
         if (records_[static_cast<size_t>(i)].active)
             continue;
         records_.erase(records_.begin() + i);
-        ListViewAllarms.remove(i);
+        ListViewAllarms_.remove(i);
     }
 }
 
-void AlarmTable::BitBtn2Click() { AlarmReset = true; }
+void AlarmTable::removeEndedOnNextTick()
+{
+    removalAsked_ = true;
+    view_.SpButAllarmsReset = false;
+}
 
-void AlarmTable::Button1Click(const QDateTime &now)
+void AlarmTable::raiseAlarmReset() { AlarmReset = true; }
+
+void AlarmTable::addTestRow(const QDateTime &now)
 {
     AlarmRecord r;
     r.key = QStringLiteral("0.25.5");
@@ -352,14 +366,12 @@ void AlarmTable::Button1Click(const QDateTime &now)
     insertRecord(static_cast<int>(records_.size()), std::move(r));
 }
 
-int AlarmTable::ListViewAllarmsChange(int row)
+int AlarmTable::selectRow(int row)
 {
-    if (row < 0 || row >= ListViewAllarms.count())
+    if (row < 0 || row >= ListViewAllarms_.count())
         return -1;
-    SelectedAllarmItem = row;
-    bool ok = false;
-    const int n = ListViewAllarms.item(row).SubItems.value(AlarmNode).toInt(&ok);
-    return ok && n > 0 ? n : -1;
+    SelectedAllarmItem_ = row;
+    return AlarmRowNode(ListViewAllarms_.item(row));
 }
 
 } // namespace scada

@@ -66,6 +66,15 @@ struct AlarmProject {
     QString stationName; // `CBoxPLC`: the station the project belongs to
 };
 
+// What the page shows of the table beside its lists.
+struct AlarmTableView {
+    QString Lab_CT_Err = QStringLiteral("0");   // the alarm channels in the table
+    QString Lab_ErrCount = QStringLiteral("0"); // the active alarms, as of the last tick with the list on screen
+    bool SpButAllarmsReset = true;              // enabled: no removal of ended rows waits for the next tick
+
+    bool operator==(const AlarmTableView &) const = default;
+};
+
 class AlarmTable {
 public:
     AlarmTable();
@@ -90,17 +99,21 @@ public:
     void beginStartUp();
     void endStartUp();
 
-    // SpButAllarmsResetClick: the next tick removes the ended rows.
-    void SpButAllarmsResetClick() { SpButAllarmsResetEnabled = false; }
-    // BitBtn2Click ("Сброс аварий"): raises AlarmReset, which the main window's refresh cycle lowers on its next
-    // tick. Nothing else acts on it: an alarm row ends when its bit clears in the station image, and "Удалить
-    // неактивные аварии" (SpButAllarmsResetClick) removes the ended rows.
-    void BitBtn2Click();
-    // Button1Click: a test row at the end of the list.
-    void Button1Click(const QDateTime &now);
-    // ListViewAllarmsChange: notes the row and gives its node index when that is one (above 0), else -1; the
-    // window keeps it as `SelectedAllarmNode`, which the event journal's rows set too.
-    int ListViewAllarmsChange(int row);
+    // `SpButAllarmsReset` "Удалить неактивные аварии": the next tick removes the ended rows.
+    void removeEndedOnNextTick();
+    // `CheckBoxAllarms` "Удалять неактивные аварии из списка автоматически": every tick removes the ended rows.
+    void setAutoRemove(bool on) { autoRemove_ = on; }
+    // Whether the alarm list is on screen: `Lab_ErrCount` follows the active count only while it is.
+    void setListShowing(bool on) { listShowing_ = on; }
+    // `BitBtn2` ("Сброс аварий"): raises AlarmReset, which the main window's refresh cycle lowers on its next tick.
+    // Nothing else acts on it: an alarm row ends when its bit clears in the station image, and "Удалить неактивные
+    // аварии" (removeEndedOnNextTick) removes the ended rows.
+    void raiseAlarmReset();
+    // `Button1` (hidden): a test row at the end of the list.
+    void addTestRow(const QDateTime &now);
+    // A row selected (ListViewAllarmsChange): notes the row and gives its node index when that is one (above 0),
+    // else -1; the window keeps it as `SelectedAllarmNode`.
+    int selectRow(int row);
 
     void setMailSink(AlarmMailSink *sink) { mail_ = sink; }
 
@@ -109,17 +122,19 @@ public:
     // In the list's order, newest first (the test row at the end).
     const std::vector<AlarmRecord> &records() const { return records_; }
 
-    // The view of the records: one row each, rewritten whenever its record changes.
-    ListModel ListViewAllarms;
-    ListModel ListAllarmsAll;
-    int ActiveAllarmCount = 0;
-    int NewAllarmCount = 0;
-    int SelectedAllarmItem = -1;
-    QString Lab_CT_Err = QStringLiteral("0");
-    QString Lab_ErrCount = QStringLiteral("0");
-    bool ListViewAllarmsShowing = true; // `Lab_ErrCount` follows only while the list is on screen
-    bool CheckBoxAllarms = false;
-    bool SpButAllarmsResetEnabled = true;
+    // The rows of the records, one each, rewritten whenever its record changes; and the rows of every alarm
+    // channel of the table. For a view to show them, the same lists as models: neither is checkable, so a view
+    // cannot change them.
+    const ListModel &ListViewAllarms() const { return ListViewAllarms_; }
+    const ListModel &ListAllarmsAll() const { return ListAllarmsAll_; }
+    QAbstractItemModel *ListViewAllarmsModel() { return &ListViewAllarms_; }
+    QAbstractItemModel *ListAllarmsAllModel() { return &ListAllarmsAll_; }
+    // Of the last tick: the alarms active, and those among them that it raised.
+    int ActiveAllarmCount() const { return ActiveAllarmCount_; }
+    int NewAllarmCount() const { return NewAllarmCount_; }
+    // The row last selected, -1 before.
+    int SelectedAllarmItem() const { return SelectedAllarmItem_; }
+    const AlarmTableView &view() const { return view_; }
 
 private:
     static bool isDuplicate(const std::vector<AlarmEntry> &entries, const TItemRec &item);
@@ -137,6 +152,15 @@ private:
 
     std::vector<AlarmEntry> entries_;
     std::vector<AlarmRecord> records_;
+    ListModel ListViewAllarms_;
+    ListModel ListAllarmsAll_;
+    AlarmTableView view_;
+    int ActiveAllarmCount_ = 0;
+    int NewAllarmCount_ = 0;
+    int SelectedAllarmItem_ = -1;
+    bool listShowing_ = true;
+    bool autoRemove_ = false;
+    bool removalAsked_ = false;
     AlarmMailSink *mail_ = nullptr;
     bool startUpWatch_ = false; // from beginStartUp() until every station has settled after endStartUp()
     bool startingUp_ = false;   // between beginStartUp() and endStartUp()
@@ -146,6 +170,9 @@ private:
 // The row of the alarm list that shows a record: caption, start and end times, key and node index, and the icon
 // of an active or an ended alarm.
 ListRow AlarmRow(const AlarmRecord &r);
+// The project node that a row of the alarm list names in its column `AlarmNode`: its index when that is one (above
+// 0), else -1 (the test row names none).
+int AlarmRowNode(const ListRow &row);
 // The record's line in the alarm mail: its start time, the note of an alarm that stood at start-up, its channel.
 QString AlarmMailLine(const AlarmRecord &r);
 

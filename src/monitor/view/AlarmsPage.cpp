@@ -46,8 +46,8 @@ QTreeView *listView(const char *name, QAbstractItemModel *model)
 AlarmsPage::AlarmsPage(ViewTegCore &core, QWidget *parent) : QWidget(parent), core_(core)
 {
     setObjectName(QStringLiteral("TabSheetErr"));
-    alarmsView_.setSourceModel(&table_.ListViewAllarms);
-    allView_.setSourceModel(&table_.ListAllarmsAll);
+    alarmsView_.setSourceModel(table_.ListViewAllarmsModel());
+    allView_.setSourceModel(table_.ListAllarmsAllModel());
     Memo_Log = makeNamed<QPlainTextEdit>("Memo_Log");
     Memo_Log->setReadOnly(true);
     buildLogMenu();
@@ -97,15 +97,15 @@ QWidget *AlarmsPage::buildControls()
     Button1 = button("Button1", QStringLiteral("Test"), nullptr);
     Button1->hide();
     connect(SpButAllarmsReset, &QPushButton::clicked, this, guarded(SpButAllarmsReset, [this] {
-        table_.SpButAllarmsResetClick();
+        table_.removeEndedOnNextTick();
         showState();
     }));
-    connect(BitBtn2, &QPushButton::clicked, this, guarded(BitBtn2, [this] { table_.BitBtn2Click(); }));
+    connect(BitBtn2, &QPushButton::clicked, this, guarded(BitBtn2, [this] { table_.raiseAlarmReset(); }));
     connect(Button1, &QPushButton::clicked, this,
-            guarded(Button1, [this] { table_.Button1Click(Clock::instance().now()); }));
+            guarded(Button1, [this] { table_.addTestRow(Clock::instance().now()); }));
     connect(CheckBoxAllarms, &QCheckBox::toggled, this, guarded(CheckBoxAllarms, [this](bool on) {
         SetLastAction(CheckBoxAllarms);
-        table_.CheckBoxAllarms = on;
+        table_.setAutoRemove(on);
     }));
     connect(CheckBoxMail, &QCheckBox::toggled, this, guarded(CheckBoxMail, [this](bool on) {
         SetLastAction(CheckBoxMail);
@@ -222,25 +222,33 @@ void AlarmsPage::ADDListAllarms()
 
 void AlarmsPage::tickAlarms()
 {
-    table_.ListViewAllarmsShowing = ListViewAllarms->isVisible();
+    table_.setListShowing(ListViewAllarms->isVisible());
     table_.tickAlarms(Clock::instance().now(), core_.view().CheckBoxMail);
     showState();
 }
 
-// The controls brought up to the table's state; the mail switch follows the window's field, which the placement
+// The controls brought up to the table's view; the mail switch follows the window's field, which the placement
 // file sets.
 void AlarmsPage::showState()
 {
-    setChangedText(Lab_CT_Err, table_.Lab_CT_Err);
-    setChangedText(Lab_ErrCount, table_.Lab_ErrCount);
-    SpButAllarmsReset->setEnabled(table_.SpButAllarmsResetEnabled);
+    if (const AlarmTableView &v = table_.view(); shown_.stale(v)) {
+        auto changed = [&](auto part) { return shown_.changed(v, part); };
+        using V = AlarmTableView;
+        if (changed(&V::Lab_CT_Err))
+            Lab_CT_Err->setText(v.Lab_CT_Err);
+        if (changed(&V::Lab_ErrCount))
+            Lab_ErrCount->setText(v.Lab_ErrCount);
+        if (changed(&V::SpButAllarmsReset))
+            SpButAllarmsReset->setEnabled(v.SpButAllarmsReset);
+        shown_.remember(v);
+    }
     const QSignalBlocker quiet(CheckBoxMail);
     setChangedChecked(CheckBoxMail, core_.view().CheckBoxMail);
 }
 
 void AlarmsPage::ListViewAllarmsChange(int row)
 {
-    const int n = table_.ListViewAllarmsChange(row);
+    const int n = table_.selectRow(row);
     if (n <= 0)
         return;
     SelectedAllarmNode = n;
@@ -253,7 +261,7 @@ void AlarmsPage::ListViewAllarmsChange(int row)
 
 void AlarmsPage::ListViewAllarmsDblClick()
 {
-    if (table_.SelectedAllarmItem < 0 || !core_.project().node(SelectedAllarmNode))
+    if (table_.SelectedAllarmItem() < 0 || !core_.project().node(SelectedAllarmNode))
         return;
     core_.TreeViewProjectChange(SelectedAllarmNode);
     emit nodeShown(SelectedAllarmNode);
@@ -268,16 +276,16 @@ void AlarmsPage::Key_MailServisClick()
 void AlarmsPage::exportAllAlarms(const QString &fileName)
 {
     SetCurrent("ViewTeg", "ButAllarmsListExportClick");
-    if (table_.ListAllarmsAll.isEmpty() || fileName.isEmpty())
+    if (table_.ListAllarmsAll().isEmpty() || fileName.isEmpty())
         return;
     core_.log(QStringLiteral("Экспорт списка событий: ") + fileName);
-    if (!ExportJournal(table_.ListAllarmsAll, fileName, 0, core_.projectName(), true))
+    if (!ExportJournal(table_.ListAllarmsAll(), fileName, 0, core_.projectName(), true))
         Prompts::instance().warning(QStringLiteral("Экспорт не выполнен: файл не записан: ") + fileName);
 }
 
 void AlarmsPage::ButAllarmsListExportClick()
 {
-    if (!table_.ListAllarmsAll.isEmpty())
+    if (!table_.ListAllarmsAll().isEmpty())
         exportAllAlarms(AskExportFile(QStringLiteral(" Файл экспорта полного списка аварий "), QStringLiteral("ListAllarms_")));
 }
 

@@ -5,6 +5,7 @@
 #include "monitor/alarms/AlarmTable.h"
 #include "monitor/view/IconListProxy.h"
 #include "monitor/view/PanePair.h"
+#include "platform/widgets/ApplyChanged.h"
 
 #include <QWidget>
 
@@ -72,6 +73,7 @@ private:
 
     ViewTegCore &core_;
     AlarmTable table_;
+    ShownView<AlarmTableView> shown_;
     IconListProxy alarmsView_, allView_;
     QDialog *mailForm_ = nullptr;
 };
