@@ -17,6 +17,7 @@
 // against the same ARCCH lines sent back to back over a bare socket (target: the client within 2 times the bare
 // queries). The PLC link of a real remote station adds its own pace (the script's poll cycle, the link pump), which
 // is the link's, not the client's.
+#include "app/PlcArcLink.h"
 #include "monitor/archive/ArcClient.h"
 #include "monitor/archive/ArcPlot.h"
 #include "monitor/archive/ArcTableModel.h"
@@ -27,6 +28,7 @@
 #include "plc/server/ClientList.h"
 #include "plc/server/CommandServer.h"
 #include "plc/server/ServerLog.h"
+#include "plc/server/TranslatorWiring.h"
 #include "plc/server/Translator.h"
 #include "tags/ArcTools.h"
 #include "tags/StationTable.h"
@@ -90,7 +92,8 @@ public:
     ServerLog log;
     Translator translator{clients, log};
     ProtocolEngine engine;
-    PlcArcLink link{translator, engine};
+    EngineInterpreter interpreter{translator, engine};
+    PlcArcLink link{interpreter};
 };
 
 Archive &archive(int days)

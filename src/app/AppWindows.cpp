@@ -1,5 +1,6 @@
 #include "app/AppWindows.h"
 
+#include "app/PlcArcLink.h"
 #include "display/Monitor_Unit.h"
 #include "display/editors/MonitorEditors.h"
 #include "display/editors/MovFlag_Form.h"
@@ -185,7 +186,7 @@ void AppWindows::create()
     refresh_->onOff = make(onOff_, Form_On_Off);
     monitor_->attachPlotViewer(make(plotViewer_, PlotViewerForm));
     viewTeg_->PanelChenList->attachExportWindow(make(export_, FormExport));
-    plc->attachConnectForm(make(connect_, ConnectForm, plc->core().channel()));
+    plc->attachConnectForm(make(connect_, ConnectForm));
     // The setpoint list and the plant items' list exclude each other.
     PairTagLists(*listTeg_, *make(listTegPt_, ListTeg_PT_Form));
     listTegPt_->attachEditors(editors_.get());
@@ -206,7 +207,7 @@ void AppWindows::createMonitor(TPLC_Form &plc, ExchangeControl *exchange)
 {
     TViewTegForm *viewTeg = make(viewTeg_, ViewTegForm);
     viewTeg->core().setExchange(exchange);
-    arcLink_ = std::make_unique<PlcArcLink>(plc.core().translator(), plc.core().engine());
+    arcLink_ = std::make_unique<PlcArcLink>(plc.core().interpreter());
     viewTeg->attachArcLink(arcLink_.get());
     if (auto *app = qobject_cast<ScadaApplication *>(QCoreApplication::instance()))
         QObject::connect(&viewTeg->core(), &ViewTegCore::faultRaised, app, &ScadaApplication::reportFault);

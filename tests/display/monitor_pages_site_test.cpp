@@ -20,6 +20,7 @@
 #include "support/InstalledSite.h"
 #include "support/SmtpServer.h"
 #include "support/TestSupport.h"
+#include "support/PlcManagerParts.h"
 #include "tags/Address_Unit.h"
 #include "tags/ArcTools.h"
 #include "tags/StationTable.h"
@@ -159,7 +160,7 @@ TEST_F(MonitorPagesOnSite, ArchivePageLoadsTheArchivedWordsAndTheViewerListsTheD
     ViewTegForm->attachUserChannels(&user);
 
     // Some snapshots, then the block on disk.
-    DataArchive &data = windows->plcForm().core().datArchive();
+    const DataArchive &data = windows->plcForm().core().datArchive();
     ASSERT_TRUE(QTest::qWaitFor([&] { return data.arcBuf(0).RecIndex >= 4; }, kHangMs));
     windows->plcForm().core().writePartialArchive();
     ArcPageView &page = *ViewTegForm->Archive;
@@ -198,7 +199,7 @@ TEST_F(MonitorPagesOnSite, ArchivePageLoadsTheArchivedWordsAndTheViewerListsTheD
 
     // "write now", then the viewer.
     const QDate day = Clock::instance().now().date();
-    ASSERT_EQ(windows->plcForm().core().evArchive().writeNow(), 1);
+    ASSERT_EQ(test::PlcManagerParts(windows->plcForm().core()).evArchive().writeNow(), 1);
     ViewTegForm->SpeedButton4Click();
     TARC_Events_Form &viewer = ViewTegForm->eventArchive();
     viewer.But_Info_ARC->click();

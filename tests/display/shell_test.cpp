@@ -78,7 +78,7 @@ struct RecordingPlc : Recorder, PlcWindowControl, ExchangeControl {
     void SaveFormPos(const QString &ini) const override { rec("plcPos " + ini); }
     void closeWindow() override { rec("closePlc"); }
     void SpButtonManClick() override { rec("login"); }
-    AccessSession &access() override { return session; }
+    const AccessSession &access() const override { return session; }
     LinkControl *link() const override { return &link_; }
     void startExchange() override { rec("engine"); }
     bool switchProtocol(const QString &path, const QString &) override

@@ -587,7 +587,7 @@ TEST_F(ProgramWindows, EveryOtherWindowAtItsOpeningAndLeastSizes)
     ASSERT_EQ(ViewTegForm->Archive->plotWindows().size(), 1u);
     TGraphForm *arcPlot = ViewTegForm->Archive->plotWindows().front();
     ViewTegForm->Events->ButOpenOperListClick();
-    ConnectCore &link = windows->plcForm().core().channel();
+    ConnectCore &link = ConnectForm->core();
     const int linkType = link.typeIndex();
     link.SetTypeConnect(int(LinkType::LineModem));
     const QStringList serial = cutTexts(ConnectForm, {ConnectForm->minimumSize()});

@@ -4,6 +4,8 @@
 #include "arc_events_support.h"
 #include "arc_far_end.h"
 
+#include "app/PlcArcLink.h"
+#include "plc/server/TranslatorWiring.h"
 #include "monitor/archive/ArcRequest.h"
 #include "platform/Codec1251.h"
 #include "platform/Prompts.h"
@@ -65,7 +67,8 @@ protected:
     ServerLog log;
     Translator translator{clients, log};
     ProtocolEngine engine;
-    PlcArcLink link{translator, engine};
+    EngineInterpreter interpreter{translator, engine};
+    PlcArcLink link{interpreter};
     ArcEventsCore core{link};
 };
 

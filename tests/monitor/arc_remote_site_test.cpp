@@ -3,6 +3,7 @@
 // program's own writers. Station A is the example remote station (site/ with site/examples/remote-archive over
 // it): its PLC manager runs here, its link a TCP connection to B's command server, its script the example's. A
 // holds the same archive, so the same load over both of A's routes must give the same table and the same events.
+#include "app/PlcArcLink.h"
 #include "arc_events_support.h"
 #include "arc_support.h"
 
@@ -148,12 +149,12 @@ TEST_F(ArcRemoteSite, TheSameLoadOverBothRoutesGivesTheSameTableAndEvents)
     form->create(a.path(), true);
     ASSERT_TRUE(form->FormReady());
     ASSERT_TRUE(waitFor([&] { return form->core().view().LinkStarted; }, 5000));
-    EXPECT_EQ(form->core().channel().typeText(), QStringLiteral("TCP / IP"));
+    EXPECT_EQ(form->core().link()->typeText(), QStringLiteral("TCP / IP"));
     form->core().link()->connectChannel();
     // The example's script polls B's words over the link: the station answers.
     ASSERT_TRUE(waitFor([&] { return PLCNet[0].LinkOK == 1; }, 20000)) << form->core().MemoMessage().text().toStdString();
 
-    PlcArcLink link(form->core().translator(), form->core().engine());
+    PlcArcLink link(form->core().interpreter());
     ArcClient local(link), remote(link);
     const auto l = load(local, ArcRoute::Local);
     const auto r = load(remote, ArcRoute::Remote);

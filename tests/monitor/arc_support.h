@@ -5,6 +5,8 @@
 #include "plc/archive_support.h"
 
 #include "monitor/archive/ArcClient.h"
+#include "app/PlcArcLink.h"
+#include "plc/server/TranslatorWiring.h"
 #include "monitor/archive/ArcRequest.h"
 #include "plc/archive/DataArchive.h"
 #include "plc/engine/ProtocolEngine.h"
@@ -132,7 +134,8 @@ protected:
     ServerLog log;
     Translator translator{clients, log};
     ProtocolEngine engine;
-    PlcArcLink link{translator, engine};
+    EngineInterpreter interpreter{translator, engine};
+    PlcArcLink link{interpreter};
     DataArchive data;
     int snapshots = 0;
     std::map<qint64, int> snapshotAt; // snapshot time -> its index

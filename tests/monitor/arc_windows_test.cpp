@@ -2,6 +2,8 @@
 // program's own writers and read through the interpreter: channels chosen, the archive's extent shown, a load run
 // by the page's own timer, the table window and an archive plot at the values of their times; event days listed,
 // checked, loaded and shown.
+#include "app/PlcArcLink.h"
+#include "plc/server/TranslatorWiring.h"
 #include "platform/Format.h"
 #include "arc_events_support.h"
 #include "arc_support.h"
@@ -147,7 +149,8 @@ protected:
     ServerLog log;
     Translator translator{clients, log};
     ProtocolEngine engine;
-    PlcArcLink link{translator, engine};
+    EngineInterpreter interpreter{translator, engine};
+    PlcArcLink link{interpreter};
     TARC_Events_Form form{link};
     test::RussianLocale ru;
     ScriptedPromptsScope prompts;

@@ -7,6 +7,7 @@
 #include "platform/Prompts.h"
 #include "plc/manager/PlcManager.h"
 #include "tags/StationTable.h"
+#include "support/PlcManagerParts.h"
 
 #include <QSignalSpy>
 
@@ -60,7 +61,7 @@ protected:
     QByteArray scriptLabel(int row) const { return engine.script().row(row).Label; }
 
     PlcManager plc;
-    ProtocolEngine &engine = plc.engine();
+    ProtocolEngine &engine = test::PlcManagerParts(plc).engine();
     ViewTegCore core;
     QString shownProtocol;
     ScriptedPromptsScope prompts;

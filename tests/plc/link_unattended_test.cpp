@@ -35,6 +35,17 @@ const QString kNumber = QStringLiteral("5551234");
 
 class LinkUnattended;
 
+// The channel core as the manager binds its channel window to it; it shows nothing.
+class BoundChannel final : public ChannelWindow {
+public:
+    ConnectCore *core = nullptr;
+    void bindChannel(ConnectCore &c) override { core = &c; }
+    void toggleTerminal(const QRect &) override {}
+    void showLinkStarted() override {}
+    void hideWindow() override {}
+    void closeWindow() override {}
+};
+
 struct Case {
     const char *name;
     std::function<void(LinkUnattended &)> run;
@@ -94,9 +105,10 @@ public:
         manager = std::make_unique<PlcManager>();
         manager->create(dir.path());
         ASSERT_TRUE(manager->view().FormReady);
-        manager->attachLink(&manager->channelLink());
+        manager->useOwnLink();
+        manager->attachChannelWindow(&boundChannel);
         manager->tickStatus();
-        manager->channelLink().stopIndication(); // the fixture's timer runs it
+        manager->link()->stopIndication(); // the fixture's timer runs it
         QObject::connect(&engineTimer, &QTimer::timeout, [this] { manager->tickProtocol(); });
         QObject::connect(&pumpTimer, &QTimer::timeout, [this] { manager->tickPump(); });
         QObject::connect(&modemTimer, &QTimer::timeout, [this] {
@@ -126,7 +138,7 @@ public:
         ASSERT_TRUE(waitForSim([&] { return clock.monotonicMs() >= later; }));
     }
 
-    ConnectCore &channel() { return manager->channel(); }
+    ConnectCore &channel() { return *boundChannel.core; }
     bool logHas(const QString &line) { return channel().log().contains(line); }
     std::string channelLog() { return channel().log().join(QLatin1Char('\n')).toStdString(); }
 
@@ -151,6 +163,7 @@ public:
     FakeClock clock;
     ClockScope scope{clock};
     PlcSimProcess plc, modem;
+    BoundChannel boundChannel; // outlives the manager, which shows the link through it
     std::unique_ptr<PlcManager> manager;
     bool holdModem = false; // the modem machines do not tick; the clock goes on
     QTimer engineTimer, pumpTimer, modemTimer, indicationTimer, closeTimer;

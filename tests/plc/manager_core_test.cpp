@@ -5,6 +5,7 @@
 #include "plc/manager/PLC_Form.h"
 #include "plc/manager/PlcManager.h"
 #include "support/TestSupport.h"
+#include "support/PlcManagerParts.h"
 #include "tags/Address_Unit.h"
 #include "tags/My_SCADA_ToolsUnit.h"
 
@@ -119,9 +120,10 @@ TEST_F(ManagerTest, AStationNameThatIsNotAPlainFileNameGetsNoArchive)
         EXPECT_TRUE(l.filter(QStringLiteral("Папка архива")).isEmpty()) << l.join(QLatin1Char('\n')).toStdString();
         // Nothing is made or written outside the archive root, now or by the archive's writers.
         PLCNet[0].DataReady = true;
-        m.datArchive().tickArchive();
-        m.datArchive().writePartialBlocks();
-        m.evArchive().writeNow();
+        const test::PlcManagerParts parts(m);
+        parts.datArchive().tickArchive();
+        parts.datArchive().writePartialBlocks();
+        parts.evArchive().writeNow();
         EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("outside"))).isEmpty());
         EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("ARC/0_PLC_1"))).isEmpty());
     }

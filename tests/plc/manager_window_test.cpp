@@ -18,6 +18,7 @@
 #include "plc/modbus/MdbForm.h"
 #include "support/InstalledSite.h"
 #include "support/TestSupport.h"
+#include "support/PlcManagerParts.h"
 #include "tools/plcsim_process.h"
 #include "tags/Address_Unit.h"
 #include "tags/ListComand.h"
@@ -239,17 +240,18 @@ TEST_F(WindowTest, ExchangePlotCountsPerMinuteNeverNegative)
 {
     create();
     PlcManager &m = form->core();
-    ProtocolEngineProbe::controls(m.engine()).IntOutNormRead = 120;
-    ProtocolEngineProbe::controls(m.engine()).IntOutErrRead = 3;
+    ProtocolEngine &engine = test::PlcManagerParts(m).engine();
+    ProtocolEngineProbe::controls(engine).IntOutNormRead = 120;
+    ProtocolEngineProbe::controls(engine).IntOutErrRead = 3;
     ExchangePlotPoint p = m.tickPlot();
     EXPECT_EQ(p.good, 120) << "the first point counts everything since the counters were reset";
     EXPECT_EQ(p.failed, 3);
-    ProtocolEngineProbe::controls(m.engine()).IntOutNormRead = 0; // statistics reset
-    ProtocolEngineProbe::controls(m.engine()).IntOutErrRead = 0;
+    ProtocolEngineProbe::controls(engine).IntOutNormRead = 0; // statistics reset
+    ProtocolEngineProbe::controls(engine).IntOutErrRead = 0;
     p = m.tickPlot();
     EXPECT_EQ(p.good, 0);
     EXPECT_EQ(p.failed, 0);
-    ProtocolEngineProbe::controls(m.engine()).IntOutNormRead = 50;
+    ProtocolEngineProbe::controls(engine).IntOutNormRead = 50;
     m.tickPlot();
     const PlotModel &plot = child<PlotWidget>("Plot")->model();
     ASSERT_EQ(plot.channel(0).count(), 3);
@@ -261,7 +263,7 @@ TEST_F(WindowTest, SynTickSetsTheCounterFrequencyAndModbusFollowsItsWindow)
 {
     create();
     EXPECT_EQ(form->core().view().PerfFrequency, 0) << "0 until the first tick";
-    ProtocolEngineProbe::state(form->core().engine()).StepElapsedNs = 1'500'000;
+    ProtocolEngineProbe::state(test::PlcManagerParts(form->core()).engine()).StepElapsedNs = 1'500'000;
     form->core().tickSyn();
     EXPECT_GT(form->core().view().PerfFrequency, 0);
     EXPECT_DOUBLE_EQ(form->core().view().IndTimeStep, 1.5);
@@ -396,11 +398,11 @@ TEST_F(WindowTest, ProtocolPageShowsPhaseTimesAndTheModemButtonFollowsTheLinkTyp
 {
     create();
     OperatorAccess = true; // the protocol page is enabled only with access
-    ProtocolEngineProbe::controls(form->core().engine()).PhaseTime = {1, 2, 3, 4};
+    ProtocolEngineProbe::controls(test::PlcManagerParts(form->core()).engine()).PhaseTime = {1, 2, 3, 4};
     form->core().tickStatus(); // the first tick applies the site's link: UDP
     EXPECT_EQ(child<QLabel>("IntrOut_T3")->text(), QStringLiteral("30"));
     EXPECT_FALSE(child<QPushButton>("BitBtnCALL_1")->isEnabled());
-    form->core().channel().SetTypeConnect(1);
+    form->core().link()->setTypeConnect(1);
     form->core().tickStatus();
     EXPECT_TRUE(child<QPushButton>("BitBtnCALL_1")->isEnabled());
     EXPECT_TRUE(form->core().reconnectOn()) << "CONNECTRESTART=1";
@@ -555,7 +557,7 @@ TEST_F(WindowTest, ShowsTheExchangeWithPlcSimLive)
     form->PageControl->setCurrentIndex(TPLC_Form::PageDump);
     // The first status tick applies the link settings; the start-up sequencer then connects.
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->core().view().LinkStarted; }, 5000));
-    EXPECT_EQ(form->core().channel().typeText(), QStringLiteral("UDP / IP"));
+    EXPECT_EQ(form->core().link()->typeText(), QStringLiteral("UDP / IP"));
     form->core().link()->connectChannel();
     auto *grid = child<QTableWidget>("StringGrid_Dump");
     EXPECT_TRUE(QTest::qWaitFor([&] { return grid->item(3, 4) && grid->item(3, 4)->text() == QStringLiteral("4321"); }, 20000))

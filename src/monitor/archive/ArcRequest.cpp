@@ -1,37 +1,10 @@
 #include "monitor/archive/ArcRequest.h"
 
 #include "platform/Diagnostics.h"
-#include "plc/engine/ProtocolEngine.h"
-#include "plc/server/ClientList.h"
 #include "plc/server/Translator.h"
 #include "tags/ListEvents.h"
 
 namespace scada {
-
-PlcArcLink::PlcArcLink(Translator &translator, ProtocolEngine &engine) : translator_(translator), engine_(engine)
-{
-    // The script's RXTOBUFFER stores the answer while the engine steps; the viewers take it once the step is over.
-    engine_.hooks.transReply = [this](const QByteArray &) {
-        QMetaObject::invokeMethod(this, &ArcLink::replyArrived, Qt::QueuedConnection);
-    };
-}
-
-PlcArcLink::~PlcArcLink() { engine_.hooks.transReply = nullptr; }
-
-QByteArray PlcArcLink::translate(const QByteArray &line, ArcListing *listing)
-{
-    TranslatorCaller caller;
-    caller.arcListing = listing;
-    return translator_.translate(line, caller);
-}
-
-bool PlcArcLink::queueLine(const QByteArray &line) { return engine_.Add_ComandList(line); }
-
-QByteArray PlcArcLink::transReply() const { return engine_.view().TransReply; }
-
-void PlcArcLink::clearTransReply() { engine_.ClearTransReply(); }
-
-QString PlcArcLink::firstClient() const { return translator_.clients().firstName(); }
 
 bool ArcRequester::send(const QByteArray &request)
 {

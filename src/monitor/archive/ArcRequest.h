@@ -11,10 +11,7 @@
 
 namespace scada {
 
-class ProtocolEngine;
-class Translator;
-
-// What the routes need of the PLC manager.
+// What the routes need of the PLC side (the program hands the routes over the PLC manager's interpreter).
 class ArcLink : public QObject {
     Q_OBJECT
 public:
@@ -34,22 +31,6 @@ signals:
     // An answer was stored in the reply field (on the GUI thread): a viewer that waits for one reads it now rather
     // than at its next tick.
     void replyArrived();
-};
-
-// The routes over the PLC manager's interpreter and engine.
-class PlcArcLink final : public ArcLink {
-public:
-    PlcArcLink(Translator &translator, ProtocolEngine &engine);
-    ~PlcArcLink() override;
-    QByteArray translate(const QByteArray &line, ArcListing *listing) override;
-    bool queueLine(const QByteArray &line) override;
-    QByteArray transReply() const override;
-    void clearTransReply() override;
-    QString firstClient() const override;
-
-private:
-    Translator &translator_;
-    ProtocolEngine &engine_;
 };
 
 // The two items of the route box `ComboBoxARC`.

@@ -140,7 +140,9 @@ SerialSettings SerialSettingsDialog::settings() const
 
 // ---- Window -------------------------------------------------------------------------------------------------
 
-TConnectForm::TConnectForm(ConnectCore &core, QWidget *parent) : QWidget(parent, Qt::Window), core_(core)
+TConnectForm::TConnectForm(ConnectCore &core, QWidget *parent) : TConnectForm(parent) { bindChannel(core); }
+
+TConnectForm::TConnectForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("ConnectForm"));
     setWindowTitle(QString::fromUtf8(ConnectCore::kCaption));
@@ -153,11 +155,27 @@ TConnectForm::TConnectForm(ConnectCore &core, QWidget *parent) : QWidget(parent,
         return true;
     };
     build();
-    connect(&core_, &ConnectCore::stateChanged, this, guarded(&core_, this, &TConnectForm::refresh));
+    // Its keys act on the channel: nothing takes a click before the window is bound to one.
+    setEnabled(false);
     hide();
 }
 
-TConnectForm::~TConnectForm() { disconnect(&core_, nullptr, this, nullptr); }
+TConnectForm::~TConnectForm()
+{
+    if (core_)
+        disconnect(core_, nullptr, this, nullptr);
+}
+
+void TConnectForm::bindChannel(ConnectCore &core)
+{
+    if (core_)
+        disconnect(core_, nullptr, this, nullptr);
+    core_ = &core;
+    setEnabled(true);
+    shown_.forget();
+    connect(core_, &ConnectCore::stateChanged, this, guarded(core_, this, &TConnectForm::refresh));
+    refresh();
+}
 
 void TConnectForm::build()
 {
@@ -237,22 +255,22 @@ void TConnectForm::build()
     root->addWidget(modemPanel_);
     connect(Bt_Inicial, &QPushButton::clicked, this, guarded(Bt_Inicial, [this] {
                 SetLastAction(Bt_Inicial);
-                core_.modem().Bt_InicialClick();
+                core_->modem().Bt_InicialClick();
                 refresh();
             }));
     connect(dial, &QPushButton::clicked, this, guarded(dial, [this, dial] {
                 SetLastAction(dial);
-                core_.modem().COLL();
+                core_->modem().COLL();
                 refresh();
             }));
     connect(abort, &QPushButton::clicked, this, guarded(abort, [this, abort] {
                 SetLastAction(abort);
-                core_.modem().ModATH();
+                core_->modem().ModATH();
                 refresh();
             }));
     connect(send, &QPushButton::clicked, this, guarded(send, [this, send, editData] {
                 SetLastAction(send);
-                core_.modem().Button_SendClick(editData->currentText());
+                core_->modem().Button_SendClick(editData->currentText());
                 refresh();
             }));
 
@@ -332,18 +350,18 @@ void TConnectForm::build()
     auto acted = [](QObject *control) { SetLastAction(control); };
     connect(ComBoxTypeConnect, &QComboBox::activated, this, guarded(ComBoxTypeConnect, [this, acted](int i) {
                 acted(ComBoxTypeConnect);
-                core_.SetTypeConnect(i);
+                core_->SetTypeConnect(i);
             }));
     connect(ComboBoxCALL, &QComboBox::currentTextChanged, this, guarded(ComboBoxCALL, [this](const QString &t) {
                 if (!refreshing_)
-                    core_.setDialNumber(t);
+                    core_->setDialNumber(t);
             }));
     connect(Edit_LocalAddr, &QLineEdit::textEdited, this, guarded(Edit_LocalAddr, [this](const QString &t) {
-                core_.setLocalAddress(t);
+                core_->setLocalAddress(t);
             }));
     connect(Button_MOpen, &QPushButton::clicked, this, guarded(Button_MOpen, [this, acted] {
                 acted(Button_MOpen);
-                core_.Button_MOpenClick();
+                core_->Button_MOpenClick();
             }));
     connect(settingsBtn, &QPushButton::clicked, this, guarded(settingsBtn, [this, acted, settingsBtn] {
                 acted(settingsBtn);
@@ -352,37 +370,37 @@ void TConnectForm::build()
     connect(store, &QPushButton::clicked, this, guarded(store, [this, acted, store] {
                 acted(store);
                 QString error;
-                if (!core_.Bt_StoreClick(&error))
+                if (!core_->Bt_StoreClick(&error))
                     Prompts::instance().error(error, windowTitle());
             }));
     connect(load, &QPushButton::clicked, this, guarded(load, [this, acted, load] {
                 acted(load);
-                core_.Bt_LoadClick();
+                core_->Bt_LoadClick();
             }));
     connect(conn, &QPushButton::clicked, this, guarded(conn, [this, acted, conn] {
                 acted(conn);
-                core_.ConnectChannel();
+                core_->ConnectChannel();
             }));
     connect(disc, &QPushButton::clicked, this, guarded(disc, [this, acted, disc] {
                 acted(disc);
-                if (core_.typeIndex() == int(LinkType::Udp) && core_.udpConnected())
-                    core_.DisConnectAll();
+                if (core_->typeIndex() == int(LinkType::Udp) && core_->udpConnected())
+                    core_->DisConnectAll();
             }));
     for (QSpinBox *s : {UDPH_A, UDPH_B, UDPH_C, UDPH_D, UDPH_Port, Host_D}) {
         connect(s, &QSpinBox::valueChanged, this, guarded(s, [this] {
                     if (!refreshing_)
-                        core_.SetHostAddr(UDPH_Port->value(), UDPH_A->value(), UDPH_B->value(), UDPH_C->value(),
+                        core_->SetHostAddr(UDPH_Port->value(), UDPH_A->value(), UDPH_B->value(), UDPH_C->value(),
                                           UDPH_D->value(), Host_D->value());
                 }));
     }
-    auto protocolClick = [this] { core_.protocolCheckClick(ProtocolCheck->isChecked(), ProtocolCheckText->isChecked()); };
+    auto protocolClick = [this] { core_->protocolCheckClick(ProtocolCheck->isChecked(), ProtocolCheckText->isChecked()); };
     connect(ProtocolCheck, &QCheckBox::clicked, this, guarded(ProtocolCheck, protocolClick));
     connect(ProtocolCheckText, &QCheckBox::clicked, this, guarded(ProtocolCheckText, protocolClick));
     connect(ModemRXCheck, &QCheckBox::clicked, this,
-            guarded(ModemRXCheck, [this](bool on) { core_.setModemRXCheck(on); }));
+            guarded(ModemRXCheck, [this](bool on) { core_->setModemRXCheck(on); }));
     connect(clear, &QPushButton::clicked, this, guarded(clear, [this, acted, clear] {
                 acted(clear);
-                core_.SpeedButton1Click();
+                core_->SpeedButton1Click();
                 refresh();
             }));
     connect(close, &QPushButton::clicked, this, guarded(close, [this, acted, close] {
@@ -393,11 +411,11 @@ void TConnectForm::build()
 
 void TConnectForm::Button_SettingsClick()
 {
-    SerialSettings s = core_.serialSettings();
+    SerialSettings s = core_->serialSettings();
     if (editSerialSettings && editSerialSettings(s))
-        core_.setSerialSettings(s);
+        core_->setSerialSettings(s);
     else
-        core_.ComBoxTypeConnectChange();
+        core_->ComBoxTypeConnectChange();
 }
 
 void TConnectForm::toggleTerminal(const QRect &managerGeometry)
@@ -406,7 +424,7 @@ void TConnectForm::toggleTerminal(const QRect &managerGeometry)
         hide();
         return;
     }
-    core_.SetTerminalMode(true);
+    core_->SetTerminalMode(true);
     ApplyStoredGeometry(this, QPoint(10, managerGeometry.top()), QSize(managerGeometry.width() - 20, height()));
     BringToFront(this);
 }
@@ -415,22 +433,26 @@ void TConnectForm::showLinkStarted() { setWindowTitle(QStringLiteral("Связь
 
 void TConnectForm::SpButCloseClick()
 {
-    if (core_.terminalMode()) {
+    if (core_->terminalMode()) {
         hide();
         return;
     }
-    core_.closeSerial();
+    core_->closeSerial();
     close();
 }
 
 void TConnectForm::closeEvent(QCloseEvent *event)
 {
-    if (core_.terminalMode()) {
+    if (!core_) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    if (core_->terminalMode()) {
         hide();
         event->ignore();
         return;
     }
-    core_.FormClose();
+    core_->FormClose();
     QWidget::closeEvent(event);
 }
 
@@ -440,7 +462,7 @@ bool TConnectForm::eventFilter(QObject *watched, QEvent *event)
         // The lamp is the answer machine's switch; it is handled as any control's click.
         ScadaApplication::runGuarded(iLedRoundRING, [this] {
             SetLastAction(iLedRoundRING);
-            core_.modem().iLedRoundRINGClick();
+            core_->modem().iLedRoundRINGClick();
             refresh();
         });
         return true;
@@ -457,8 +479,8 @@ void TConnectForm::showEvent(QShowEvent *event)
 // A hidden window shows nothing: its controls are brought up to date when it is shown.
 void TConnectForm::refresh()
 {
-    if (isVisible())
-        applyView(core_.view());
+    if (core_ && isVisible())
+        applyView(core_->view());
 }
 
 void TConnectForm::applyView(const ConnectView &v)
@@ -500,7 +522,7 @@ void TConnectForm::applyView(const ConnectView &v)
     applyNumbers(v);
     applyLamps(v);
     if (changed(&ConnectView::logSerial)) {
-        ModemMemo->setPlainText(core_.log().join(QLatin1Char('\n')));
+        ModemMemo->setPlainText(core_->log().join(QLatin1Char('\n')));
         ModemMemo->verticalScrollBar()->setValue(ModemMemo->verticalScrollBar()->maximum());
     }
     shown_.remember(v);

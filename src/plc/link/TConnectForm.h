@@ -44,15 +44,19 @@ public:
 
     // `core` is owned by the caller and outlives the window.
     explicit TConnectForm(ConnectCore &core, QWidget *parent = nullptr);
+    // A window that shows nothing until its owner binds it to the channel (bindChannel).
+    explicit TConnectForm(QWidget *parent = nullptr);
     ~TConnectForm() override;
 
-    ConnectCore &core() const { return core_; }
+    // Bound: the channel core's window. Not bound: nothing of the channel's, and a close only closes.
+    ConnectCore &core() const { return *core_; }
     // Replaces the serial settings dialog (tests); returns false when cancelled.
     std::function<bool(SerialSettings &)> editSerialSettings;
 
     // BitBtnTerminalClick of the PLC manager: hides a visible window; otherwise shows it in terminal mode (its close
     // button then only hides it) at the manager's top, at left 10, with the manager's width minus 20.
     void toggleTerminal(const QRect &managerGeometry) override;
+    void bindChannel(ConnectCore &core) override;
     void showLinkStarted() override;
     void hideWindow() override { hide(); }
     void closeWindow() override { close(); }
@@ -73,7 +77,7 @@ private:
     void applyNumbers(const ConnectView &v);
     void applyLamps(const ConnectView &v);
 
-    ConnectCore &core_;
+    ConnectCore *core_ = nullptr;
     ShownView<ConnectView> shown_;
     bool refreshing_ = false;
 

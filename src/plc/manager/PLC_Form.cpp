@@ -17,6 +17,7 @@
 #include "plc/link/TConnectForm.h"
 #include "plc/link/TFormList.h"
 #include "plc/login/TPassWorgDlg.h"
+#include "plc/server/CommandServerPage.h"
 #include "tags/StationTable.h"
 
 #include <QCheckBox>
@@ -152,6 +153,8 @@ TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customi
 {
     setObjectName(QStringLiteral("PLC_Form"));
     setWindowTitle(QStringLiteral("PLC Manager"));
+    // The pages below bind to the cores that the manager hands over here.
+    core_.bindPages(*this);
     trace_ = std::make_unique<ExchangeTrace>();
     SetCurrentTrace(trace_.get());
     setMinimumSize(540, 790);
@@ -163,7 +166,6 @@ TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customi
     PageControl->addTab(buildProtocolPage(), QStringLiteral("Протокол"));
     PageControl->addTab(buildDumpPage(), QStringLiteral(" Dump"));
     PageControl->addTab(buildServerPage(), QStringLiteral("TCP сервер"));
-    archivePage_ = new ArchivePage(core_.datArchive(), core_.evArchive());
     PageControl->addTab(buildArcPage(), QStringLiteral("ARC"));
     PageControl->addTab(buildLogPage(), QStringLiteral("Log"));
 
@@ -216,6 +218,17 @@ TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customi
             guarded(&core_.MemoMessage(), this, &TPLC_Form::showMessages));
 }
 
+void TPLC_Form::bindEngine(ProtocolEngine &engine) { engine_ = &engine; }
+
+// The server and archive pages are made here and placed on their tabs as those are built.
+void TPLC_Form::bindServer(CommandServer &server) { serverPage_ = new CommandServerPage(server); }
+
+void TPLC_Form::bindArchives(DataArchive &data, EventArchive &events) { archivePage_ = new ArchivePage(data, events); }
+
+void TPLC_Form::bindAccess(AccessSession &access) { access_ = &access; }
+
+void TPLC_Form::bindMessages(MessagePane &pane) { messages_ = &pane; }
+
 void TPLC_Form::onKey(QAbstractButton *key, std::function<void()> click)
 {
     connect(key, &QAbstractButton::clicked, this, guarded(key, [key, click = std::move(click)] {
@@ -228,7 +241,7 @@ TPLC_Form::~TPLC_Form()
 {
     if (CurrentTrace() == trace_.get())
         SetCurrentTrace(nullptr);
-    core_.channelLink().attachWindow(nullptr);
+    core_.attachChannelWindow(nullptr);
 }
 
 void TPLC_Form::setPage(int index, QWidget *page, const QString &title)
@@ -275,7 +288,7 @@ QWidget *TPLC_Form::buildSettingsPage()
     form->addRow(QStringLiteral("Допуск оператора, мин"), SpinEditInterval);
     form->addRow(QStringLiteral("Время потери связи, мс"), SpEdit_TimeOut);
     connect(SpEdit_TimeOut, &QSpinBox::valueChanged, this,
-            guarded(SpEdit_TimeOut, [this](int v) { core_.engine().SpEdit_TimeOutChange(v); }));
+            guarded(SpEdit_TimeOut, [this](int v) { engine_->SpEdit_TimeOutChange(v); }));
     connect(SpinEditInterval, &QSpinBox::valueChanged, this, guarded(SpinEditInterval, [this](int v) {
                 core_.setAccessMinutes(v);
             }));
@@ -301,7 +314,7 @@ QWidget *TPLC_Form::buildSettingsPage()
     al->addWidget(ProgressManual, 2, 0, 1, 3);
     form->addRow(acc);
     onKey(SpButtonMan, [this] { SpButtonManClick(); });
-    onKey(ButtonManOFF, [this] { core_.access().endAccess(); });
+    onKey(ButtonManOFF, [this] { access_->endAccess(); });
 
     auto *plots = makeNamed<QGroupBox>("GroupPlot", QStringLiteral(" Графики "));
     auto *pf = new QFormLayout(plots);
@@ -408,7 +421,7 @@ QWidget *TPLC_Form::buildProtocolPage()
     v->addLayout(modes);
     v->addLayout(steps);
 
-    ProtocolEngine &e = core_.engine();
+    ProtocolEngine &e = *engine_;
     connect(CheckBoxStep, &QCheckBox::clicked, this, guarded(CheckBoxStep, [&e](bool on) { e.CheckBoxStepClick(on); }));
     connect(CheckBoxCikle, &QCheckBox::clicked, this,
             guarded(CheckBoxCikle, [&e](bool on) { e.CheckBoxCikleClick(on); }));
@@ -528,7 +541,7 @@ QWidget *TPLC_Form::buildLogPage()
     v->addWidget(MemoMessage, 1);
     SpButtClear = makeNamed<QPushButton>("SpButtClear", QStringLiteral("Очистить"));
     SpButtClear->setToolTip(QStringLiteral("Очистить"));
-    onKey(SpButtClear, [this] { core_.MemoMessage().clear(); });
+    onKey(SpButtClear, [this] { messages_->clear(); });
     auto *tools = new QHBoxLayout;
     tools->addWidget(SpButtClear);
     SpButtSave = makeNamed<QPushButton>("SpButtSave", QStringLiteral("Сохранить"));
@@ -586,7 +599,7 @@ void TPLC_Form::create(const QString &programFolder, bool startTimers)
         screen = s->size();
     core_.create(programFolder, screen);
 
-    core_.attachLink(&core_.channelLink());
+    core_.useOwnLink();
 
     const OptionsSettings &o = core_.options();
     const PlcmSettings &m = core_.plcm();
@@ -825,11 +838,11 @@ void TPLC_Form::closeWindow()
 void TPLC_Form::SpButtonManClick()
 {
     if (login_) {
-        loginOperator(*login_, core_.access());
+        loginOperator(*login_, *access_);
         return;
     }
     TPassWorgDlg dialog(this);
-    loginOperator(dialog, core_.access());
+    loginOperator(dialog, *access_);
 }
 
 void TPLC_Form::BitBtnCloseClick()
@@ -852,7 +865,7 @@ TConnectForm *TPLC_Form::connectForm() const { return connectForm_.data(); }
 void TPLC_Form::attachConnectForm(TConnectForm *form)
 {
     connectForm_ = form;
-    core_.channelLink().attachWindow(form);
+    core_.attachChannelWindow(form);
 }
 
 TFormList &TPLC_Form::listing()

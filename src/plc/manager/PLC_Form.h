@@ -45,7 +45,7 @@ class PlotWidget;
 class SevenSegmentClock;
 struct ExchangePlotPoint;
 
-class TPLC_Form : public QWidget, public PlcWindowControl {
+class TPLC_Form : public QWidget, public PlcWindowControl, private PlcManagerPages {
     Q_OBJECT
 public:
     explicit TPLC_Form(QWidget *parent = nullptr);
@@ -70,7 +70,7 @@ public:
     void closeWindow() override;
     // Runs the login dialog attached by the program entry (a dialog of its own when none is).
     void SpButtonManClick() override;
-    scada::AccessSession &access() override { return core_.access(); }
+    const scada::AccessSession &access() const override { return core_.access(); }
     void attachLoginDialog(TPassWorgDlg *dialog) { login_ = dialog; }
 
     // Refreshes every display from the core (after each status tick).
@@ -118,6 +118,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void bindEngine(ProtocolEngine &engine) override;
+    void bindServer(CommandServer &server) override;
+    void bindArchives(DataArchive &data, EventArchive &events) override;
+    void bindAccess(AccessSession &access) override;
+    void bindMessages(MessagePane &pane) override;
     // A key of this window: its click, guarded, runs after the key is recorded as the operator's last action.
     void onKey(QAbstractButton *key, std::function<void()> click);
     // FileProtocolLabel shows `label`, List_Protocol the engine's script.
@@ -144,6 +149,10 @@ private:
     void BitBtnCloseClick();
 
     scada::PlcManager core_;
+    // The cores whose commands the window's keys give, as the manager handed them over.
+    ProtocolEngine *engine_ = nullptr;
+    AccessSession *access_ = nullptr;
+    MessagePane *messages_ = nullptr;
 
     // Settings page.
     QLineEdit *Edit_Path = nullptr, *Edit_Path_Arc = nullptr, *Edit_Path_SystemINI = nullptr,

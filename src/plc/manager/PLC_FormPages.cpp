@@ -273,7 +273,6 @@ QWidget *TPLC_Form::buildServerPage()
 {
     auto *page = makeNamed<QWidget>("TCPServer");
     auto *v = new QVBoxLayout(page);
-    serverPage_ = new CommandServerPage(core_.server(), page);
     v->addWidget(serverPage_, 1);
     auto *mdb = makeNamed<QGroupBox>("GroupMdb", QStringLiteral(" Modbus/TCP сервер "));
     auto *h = new QHBoxLayout(mdb);

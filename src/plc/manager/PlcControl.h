@@ -65,7 +65,7 @@ public:
     // The operator login of the access button; the access period follows from its result.
     virtual void SpButtonManClick() = 0;
     // The operator's access period, whose caption the main window's access button shows too.
-    virtual AccessSession &access() = 0;
+    virtual const AccessSession &access() const = 0;
 };
 
 // The Modbus TCP server as the shutdown drives it.

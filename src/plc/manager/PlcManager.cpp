@@ -481,6 +481,22 @@ void PlcManager::tickStatus()
     emit statusTicked();
 }
 
+void PlcManager::bindPages(PlcManagerPages &pages)
+{
+    pages.bindEngine(engine_);
+    pages.bindServer(server_);
+    pages.bindArchives(datArchive_, evArchive_);
+    pages.bindAccess(access_);
+    pages.bindMessages(MemoMessage_);
+}
+
+void PlcManager::attachChannelWindow(ChannelWindow *window)
+{
+    if (window)
+        window->bindChannel(channel_);
+    channelLink_->attachWindow(window);
+}
+
 void ChannelLink::startIndication()
 {
     indication_.start();

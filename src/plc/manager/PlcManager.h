@@ -18,6 +18,7 @@
 #include "plc/server/CommandServer.h"
 #include "plc/server/ServerLog.h"
 #include "plc/server/Translator.h"
+#include "plc/server/TranslatorWiring.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -117,6 +118,23 @@ private:
     ChannelWindow *window_ = nullptr;
 };
 
+// The manager's window: each page that shows and drives a core of the manager binds to it as the manager hands it
+// over (PlcManager::bindPages); nothing else reaches the cores whole.
+class PlcManagerPages {
+public:
+    virtual ~PlcManagerPages() = default;
+    // "Протокол": the engine's modes and keys; "Настройки": the link time-out.
+    virtual void bindEngine(ProtocolEngine &engine) = 0;
+    // "TCP сервер": the client list and the server log.
+    virtual void bindServer(CommandServer &server) = 0;
+    // "ARC": the two archives' switches and periods.
+    virtual void bindArchives(DataArchive &data, EventArchive &events) = 0;
+    // The operator's login and the key that ends the access period.
+    virtual void bindAccess(AccessSession &access) = 0;
+    // "Log": the message pane and its clear key.
+    virtual void bindMessages(MessagePane &pane) = 0;
+};
+
 class PlcManager : public QObject, public ExchangeControl {
     Q_OBJECT
 public:
@@ -151,7 +169,7 @@ public:
     // TimerManual (1 s while access is open).
     void tickAccess();
 
-    void attachLink(LinkControl *link) { link_ = link; }
+    // The link channel; nullptr until useOwnLink().
     LinkControl *link() const override { return link_; }
 
     // Reconnect timer (channel 5).
@@ -165,33 +183,30 @@ public:
     void startTimers();
     void stopTimers();
 
-    // --- The cores it owns, handed to the windows that bind to them ---------------------------------------------
-    ProtocolEngine &engine() { return engine_; }
+    // --- The cores it owns: each window that binds to one is handed it; the rest read them -----------------------
+    // The manager's window binds its pages, once, before it shows anything.
+    void bindPages(PlcManagerPages &pages);
+    // The link channel's window (nullptr: none): bound to the channel, and shown and hidden by the link.
+    void attachChannelWindow(ChannelWindow *window);
+    // The status cycle and the sequencers drive the manager's own link channel from now on (until then, none).
+    void useOwnLink() { link_ = channelLink_.get(); }
+    // The interpreter and the engine's command queue, as the archive viewers reach them.
+    EngineInterpreter &interpreter() { return interpreter_; }
     const ProtocolEngine &engine() const { return engine_; }
-    // The PLC link channel (its window binds to it); the status cycle and the sequencers drive the link through
-    // channelLink(), whose window hooks are set by the window that shows the channel.
-    ConnectCore &channel() { return channel_; }
-    ChannelLink &channelLink() { return *channelLink_; }
     // The pump between the channel and the engine, for its counters.
     const LinkPump &pump() const { return pump_; }
-    // The command server's interpreter, through which the archive requests of the monitor go.
-    Translator &translator() { return translator_; }
     const CommandServer &server() const { return server_; }
-    CommandServer &server() { return server_; }
     // The operator's access period.
-    AccessSession &access() { return access_; }
+    const AccessSession &access() const { return access_; }
     // The archive extent display of the "ARC" page.
     const ArcExtentDisplay &arcExtent() const { return arcExtent_; }
     // `But_Info_ARC`: asks for a station's archive extent and runs the display's timer (Timer_Info_ARC, 100 ms)
     // until it has its answer.
     void askArcExtent(int station, const QString &stationText);
     void tickInfoArc();
-    DataArchive &datArchive() { return datArchive_; }
-    EventArchive &evArchive() { return evArchive_; }
     const DataArchive &datArchive() const { return datArchive_; }
     const EventArchive &evArchive() const { return evArchive_; }
     // The message pane.
-    MessagePane &MemoMessage() { return MemoMessage_; }
     const MessagePane &MemoMessage() const { return MemoMessage_; }
 
     // --- Settings, as read at creation --------------------------------------------------------------------------
@@ -279,6 +294,7 @@ private:
     CommandServer server_{translator_};
     AccessSession access_;
     ArcExtentDisplay arcExtent_{translator_};
+    EngineInterpreter interpreter_{translator_, engine_};
     DataArchive datArchive_;
     EventArchive evArchive_;
     MessagePane MemoMessage_;

@@ -1,6 +1,7 @@
 #include "plc/server/TranslatorWiring.h"
 
 #include "plc/engine/ProtocolEngine.h"
+#include "plc/server/ClientList.h"
 #include "plc/server/Translator.h"
 
 namespace scada {
@@ -17,6 +18,30 @@ void WireTranslatorToEngine(Translator &translator, ProtocolEngine &engine)
     Translator::Hooks hooks = translator.hooks();
     hooks.addComandList = [&engine](const QByteArray &line) { return engine.offerComandLine(line); };
     translator.setHooks(std::move(hooks));
+}
+
+QByteArray EngineInterpreter::translate(const QByteArray &line, ArcListing *listing)
+{
+    TranslatorCaller caller;
+    caller.arcListing = listing;
+    return translator_.translate(line, caller);
+}
+
+bool EngineInterpreter::queueLine(const QByteArray &line) { return engine_.Add_ComandList(line); }
+
+QByteArray EngineInterpreter::transReply() const { return engine_.view().TransReply; }
+
+void EngineInterpreter::clearTransReply() { engine_.ClearTransReply(); }
+
+QString EngineInterpreter::firstClient() const { return translator_.clients().firstName(); }
+
+void EngineInterpreter::onTransReply(std::function<void()> stored)
+{
+    if (!stored) {
+        engine_.hooks.transReply = nullptr;
+        return;
+    }
+    engine_.hooks.transReply = [stored = std::move(stored)](const QByteArray &) { stored(); };
 }
 
 } // namespace scada
