@@ -45,7 +45,7 @@ struct Plant {
             panels[size_t(k)]->move(6 + k * 478, 6);
             cycle.addPanel(RefreshCycle::Item(RefreshCycle::ItemContur_K1 + k), panels[size_t(k)], true);
         }
-        cycle.parts.main = &indicators;
+        cycle.attachMain(&indicators);
         page.show();
         QApplication::processEvents();
     }

@@ -168,8 +168,8 @@ void BM_FullReportOnThePage(benchmark::State &state)
     TMonitor monitor;
     auto *refresh = new MonitorRefresh(monitor);
     auto *page = new MonitorReport(monitor, refresh->cycle());
-    refresh->cycle().parts.alarms = page;
-    refresh->cycle().parts.report = page;
+    refresh->attachAlarmList(page);
+    refresh->attachReport(page);
     page->ReportListSelectSelect(ReportCore::PresetFull);
     for (int i = 0; i < 100; ++i) {
         page->SynListErrors({alarmLine(i)});

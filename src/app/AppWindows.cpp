@@ -15,14 +15,10 @@
 #include "display/taglist/ListTeg_PT_Form.h"
 #include "display/trends/PlotViewerForm.h"
 #include "monitor/archive/ArcRequest.h"
-#include "monitor/graph/GraphPage.h"
 #include "monitor/graph/TFormAxisSeting.h"
 #include "monitor/graph/TNewGraphDlg.h"
 #include "monitor/graph/TGraphForm.h"
 #include "monitor/mail/TMailForm.h"
-#include "monitor/view/ArcPageView.h"
-#include "monitor/view/ChenListPanel.h"
-#include "monitor/view/EventsPage.h"
 #include "monitor/view/TARC_Events_Form.h"
 #include "monitor/view/TARC_View_Form.h"
 #include "monitor/view/TARC_View_Plot_Form.h"
@@ -74,11 +70,8 @@ AppWindows::~AppWindows()
 {
     sweep_.reset();
     ScadaApplication::setExceptionLineSink(nullptr);
-    TGraphForm::ReportFault = nullptr;
-    if (viewTeg_) {
-        viewTeg_->Graph->attachAxisEditor(nullptr);
-        viewTeg_->Archive->attachAxisEditor(nullptr);
-    }
+    if (viewTeg_)
+        viewTeg_->attachAxisEditor(nullptr);
     if (graph_)
         graph_->attachAxisEditor(nullptr);
     drop(axis_, FormAxisSeting);
@@ -91,7 +84,7 @@ AppWindows::~AppWindows()
         monitor_->attachPlotViewer(nullptr);
     drop(plotViewer_, PlotViewerForm);
     if (refresh_) {
-        refresh_->onOff = nullptr;
+        refresh_->attachOnOff(nullptr);
         refresh_->attachTagList(nullptr);
     }
     drop(onOff_, Form_On_Off);
@@ -109,7 +102,9 @@ AppWindows::~AppWindows()
     drop(arcViewPlot_, ARC_View_Plot_Form);
     drop(arcView_, ARC_View_Form);
     if (monitor_)
-        monitor_->sequencer().parts.monitor = nullptr;
+        monitor_->attachMonitor(nullptr);
+    if (report_)
+        report_->attachMonitor(nullptr);
     drop(viewTeg_, ViewTegForm);
     arcLink_.reset();
     drop(formList_, FormList);
@@ -118,7 +113,7 @@ AppWindows::~AppWindows()
     drop(plc_, PLC_Form);
     editors_.reset();
     if (monitor_)
-        monitor_->sequencer().parts.modbus = nullptr;
+        monitor_->attachModbus(nullptr);
     drop(mdb_, MdbForm);
     drop(movPar_, MovPar_Form);
     drop(movFlag_, MovFlag_Form);
@@ -139,8 +134,8 @@ void AppWindows::create()
     OpenWindowsOver(monitor_->PageControl);
     refresh_ = new MonitorRefresh(*monitor_);
     report_ = new MonitorReport(*monitor_, refresh_->cycle());
-    refresh_->cycle().parts.alarms = report_;
-    refresh_->cycle().parts.report = report_;
+    refresh_->attachAlarmList(report_);
+    refresh_->attachReport(report_);
     make(movFlag_, MovFlag_Form);
     make(movPar_, MovPar_Form);
     editors_ = std::make_unique<MonitorEditors>(*movFlag_, *movPar_);
@@ -148,7 +143,6 @@ void AppWindows::create()
     TPLC_Form *plc = make(plc_, PLC_Form);
     ExchangeControl *exchange = &plc->core();
     ScadaApplication::setExceptionLineSink(exchange);
-    TGraphForm::ReportFault = &ScadaApplication::report;
     plc->create(folder_);
     // A large archive takes seconds to walk: the servers and the exchange start meanwhile. It reports from its own
     // thread; the PLC manager takes the report on the GUI thread.
@@ -163,7 +157,7 @@ void AppWindows::create()
     mdb_->AutoStartServer();
     plc->attachModbus(mdb_.get());
     // The shutdown stops it before the operator journal's last drain.
-    monitor_->sequencer().parts.modbus = mdb_.get();
+    monitor_->attachModbus(mdb_.get());
     plc->attachLoginDialog(make(passWorg_, PassWorgDlg));
     // The e-mail notifier runs before the monitor, whose alarm evaluation writes into it.
     mail_ = std::make_unique<MailService>();
@@ -171,21 +165,21 @@ void AppWindows::create()
     mail_->startTimers();
     plc->attachListing(make(formList_, FormList, plc->trace()));
     createMonitor(*plc, exchange);
-    viewTeg_->Archive->attachTableWindow(make(arcView_, ARC_View_Form));
+    viewTeg_->attachArchiveTable(make(arcView_, ARC_View_Form));
     make(arcViewPlot_, ARC_View_Plot_Form);
     viewTeg_->attachEventArchive(make(arcEvents_, ARC_Events_Form, viewTeg_->arcRoutes()));
-    viewTeg_->Graph->attachNewGraphDialog(make(newGraph_, NewGraphDlg));
+    viewTeg_->attachNewGraphDialog(make(newGraph_, NewGraphDlg));
     make(graph_, GraphForm);
-    viewTeg_->Events->attachViewer(make(operList_, FormOperList));
+    viewTeg_->attachOperListViewer(make(operList_, FormOperList));
     viewTeg_->attachMail(mail_.get(), make(mailForm_, MailForm, *mail_));
     QObject::connect(mail_.get(), &MailService::logLine, &viewTeg_->core(),
                      guarded(mail_.get(), &viewTeg_->core(), &ViewTegCore::log));
     report_->attachPrintout(make(formReport_, FormReport));
     refresh_->attachTagList(make(listTeg_, ListTegForm));
     listTeg_->attachEditors(editors_.get());
-    refresh_->onOff = make(onOff_, Form_On_Off);
+    refresh_->attachOnOff(make(onOff_, Form_On_Off));
     monitor_->attachPlotViewer(make(plotViewer_, PlotViewerForm));
-    viewTeg_->PanelChenList->attachExportWindow(make(export_, FormExport));
+    viewTeg_->attachExportWindow(make(export_, FormExport));
     plc->attachConnectForm(make(connect_, ConnectForm));
     // The setpoint list and the plant items' list exclude each other.
     PairTagLists(*listTeg_, *make(listTegPt_, ListTeg_PT_Form));
@@ -193,8 +187,7 @@ void AppWindows::create()
     // The one axis dialog of every trend window.
     AxisEditor *axis = make(axis_, FormAxisSeting);
     graph_->attachAxisEditor(axis);
-    viewTeg_->Graph->attachAxisEditor(axis);
-    viewTeg_->Archive->attachAxisEditor(axis);
+    viewTeg_->attachAxisEditor(axis);
 
     monitor_->attachPlc(plc, exchange);
     monitor_->show();
@@ -206,16 +199,17 @@ void AppWindows::create()
 void AppWindows::createMonitor(TPLC_Form &plc, ExchangeControl *exchange)
 {
     TViewTegForm *viewTeg = make(viewTeg_, ViewTegForm);
-    viewTeg->core().setExchange(exchange);
+    viewTeg->attachExchange(exchange);
     arcLink_ = std::make_unique<PlcArcLink>(plc.core().interpreter());
     viewTeg->attachArcLink(arcLink_.get());
     if (auto *app = qobject_cast<ScadaApplication *>(QCoreApplication::instance()))
         QObject::connect(&viewTeg->core(), &ViewTegCore::faultRaised, app, &ScadaApplication::reportFault);
-    viewTeg->setEditors(editors_.get());
+    viewTeg->attachEditors(editors_.get());
     viewTeg->attachPlcWindow(&plc);
     viewTeg->create(folder_);
-    report_->setOperatorJournal(&viewTeg->Events->journal().ListViewOperator());
-    monitor_->sequencer().parts.monitor = viewTeg;
+    report_->attachOperatorJournal(&viewTeg->operatorJournal());
+    report_->attachMonitor(viewTeg);
+    monitor_->attachMonitor(viewTeg);
 }
 
 QList<QWidget *> AppWindows::windows() const

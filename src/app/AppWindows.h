@@ -15,10 +15,13 @@
 //    A step or a tick that needs something new of a window adds a method to that window's interface, named after
 //    what it does there; a window that needs another window is handed that window's interface the same way.
 // 2. Here: a std::unique_ptr member at its place in the creation order (the windows go in the reverse order), the
-//    window made in create() at that place with its global instance set, and one line handing it to what calls it:
-//        monitor_->sequencer().parts.monitor = viewTeg_.get();
-//        refresh_->cycle().parts.report = report_.get();
-//    No lambda and no std::function carries the wiring.
+//    window made in create() at that place with its global instance set, and one line handing it to each window
+//    that calls it, by that window's attach for the need (through the interface it calls, where the receiver
+//    stands above the giver in the layer order), and one line handing nullptr back before it goes:
+//        monitor_->attachMonitor(viewTeg);
+//        refresh_->attachReport(report_);
+//    The root talks only to the windows it made, never to their pages or cores. No lambda and no std::function
+//    carries the wiring.
 // 3. Its timers and controls connect their handlers through guarded() (platform/ExceptionLine.h), so that an
 //    exception becomes the exception line where it is thrown instead of unwinding through Qt's frames.
 // 4. A test that needs the whole program builds an AppWindows on a folder, as the entry does (tests/display).

@@ -66,10 +66,9 @@ QWidget *TMonitor::buildOperatorPage()
     return page;
 }
 
-TMonitor::TMonitor(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+TMonitor::TMonitor(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), seq_(SequencerParts{.main = this, .trends = this})
 {
-    seq_.parts.main = this;
-    seq_.parts.trends = this;
     setObjectName(QStringLiteral("Monitor"));
     setWindowTitle(QStringLiteral("Monitor"));
     setMinimumSize(1249, 700);
@@ -264,8 +263,7 @@ void TMonitor::Plot_Contur_DblClick(PlotWidget *sender)
 
 void TMonitor::attachPlc(PlcWindowControl *plc, ExchangeControl *exchange)
 {
-    seq_.parts.plc = plc;
-    seq_.parts.exchange = exchange;
+    seq_.attachPlc(plc, exchange);
     if (plc) {
         // The two access buttons show the same caption, also when the access period runs out.
         connect(&plc->access(), &AccessSession::changed, this, guarded(this, [this] { syncAccessCaption(); }));
@@ -275,7 +273,7 @@ void TMonitor::attachPlc(PlcWindowControl *plc, ExchangeControl *exchange)
 
 void TMonitor::beginStartUp()
 {
-    seq_.startTimerOn = true;
+    seq_.beginStartUp();
     TimerStart.start(Sequencer::kFirstIntervalMs);
 }
 
@@ -306,9 +304,9 @@ void TMonitor::shrinkToStartBar()
 
 void TMonitor::syncAccessCaption()
 {
-    if (!seq_.parts.plc)
+    if (!seq_.parts().plc)
         return;
-    const QString caption = seq_.parts.plc->access().view().buttonCaption;
+    const QString caption = seq_.parts().plc->access().view().buttonCaption;
     setChangedText(SpBut_Dop, caption);
 }
 
@@ -339,12 +337,21 @@ void TMonitor::setErrCount(const QString &text)
 
 void TMonitor::syncFromSequencer()
 {
-    const Sequencer &s = seq_;
-    StTextPanel->setText(s.StTextPanel);
-    St_Process->setText(s.St_Process);
-    St_Nom->setText(s.St_Nom);
-    ProgressBarStart->setMaximum(s.progressMax);
-    ProgressBarStart->setValue(s.progressPos);
+    const Sequencer::View &s = seq_.view();
+    if (shownSeq_.stale(s)) {
+        auto changed = [&](auto part) { return shownSeq_.changed(s, part); };
+        if (changed(&Sequencer::View::StTextPanel))
+            StTextPanel->setText(s.StTextPanel);
+        if (changed(&Sequencer::View::St_Process))
+            St_Process->setText(s.St_Process);
+        if (changed(&Sequencer::View::St_Nom))
+            St_Nom->setText(s.St_Nom);
+        if (changed(&Sequencer::View::progressMax))
+            ProgressBarStart->setMaximum(s.progressMax);
+        if (changed(&Sequencer::View::progressPos))
+            ProgressBarStart->setValue(s.progressPos);
+        shownSeq_.remember(s);
+    }
     if (!s.startTimerOn)
         TimerStart.stop();
     else if (TimerStart.interval() != s.startInterval)
@@ -382,21 +389,21 @@ void TMonitor::stopRequest()
 void TMonitor::Key_TegsClick()
 {
     SetCurrent("Monitor", "Key_TegsClick");
-    if (MonitorControl *m = seq_.parts.monitor)
+    if (MonitorControl *m = seq_.parts().monitor)
         m->showTerminal();
 }
 
 void TMonitor::Key_PLCClick()
 {
     SetCurrent("Monitor", "Key_PLCClick");
-    if (PlcWindowControl *plc = seq_.parts.plc)
+    if (PlcWindowControl *plc = seq_.parts().plc)
         plc->showWindow();
 }
 
 void TMonitor::SpBut_DopClick()
 {
     SetCurrent("Monitor", "SpBut_DopClick");
-    if (PlcWindowControl *plc = seq_.parts.plc) {
+    if (PlcWindowControl *plc = seq_.parts().plc) {
         plc->SpButtonManClick();
         syncAccessCaption();
     }
@@ -452,7 +459,7 @@ void TMonitor::Key_DocClick()
 
 void TMonitor::closeEvent(QCloseEvent *event)
 {
-    if (seq_.CloseAllowed) {
+    if (seq_.view().CloseAllowed) {
         event->accept();
         // The application ends with its main window, whatever other window is still shown.
         QCoreApplication::exit(0);

@@ -5,6 +5,7 @@
 #include "display/refresh/RefreshParts.h"
 #include "display/shell/Sequencer.h"
 #include "display/trends/OperatorTrends.h"
+#include "platform/widgets/ApplyChanged.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -22,7 +23,7 @@ namespace scada {
 class Led;
 class PlotWidget;
 
-class TMonitor : public QWidget, public ShellView, public RefreshHost {
+class TMonitor : public QWidget, public ShellView, public RefreshHost, public ReportHost {
     Q_OBJECT
 public:
     static constexpr int kRefreshMs = 333;
@@ -36,6 +37,10 @@ public:
     void attachPlotViewer(TrendViewer *viewer) { viewer_ = viewer; }
     // The PLC manager's window and exchange, for the sequencers and the toolbar.
     void attachPlc(PlcWindowControl *plc, ExchangeControl *exchange);
+    // The real-time monitor, for the sequencers and the toolbar's "Проект"; nullptr: none.
+    void attachMonitor(MonitorControl *monitor) { seq_.attachMonitor(monitor); }
+    // The Modbus TCP server's window, which the shutdown stops; nullptr: none.
+    void attachModbus(ModbusControl *modbus) { seq_.attachModbus(modbus); }
     // TimerStart on, once every window exists: the start-up sequencer runs from the first tick of the message loop.
     void beginStartUp();
 
@@ -78,6 +83,9 @@ public:
     QWidget *panelPage(PanelPage p) const override;
     QTimer &refreshTimer() override { return TimerSyn; }
     QWidget *mainWindow() override { return this; }
+    // ReportHost.
+    QWidget *reportPage() const override { return page(PageReport); }
+    QTabWidget *workPages() const override { return PageControl; }
 
     // MainTrends: one point of a trend when a point is due; the kept trends written to their files.
     void PlotDraw(RefreshTrend trend, const QDateTime &time, const PlotSample &point) override;
@@ -123,6 +131,7 @@ private:
     void bindKey(QPushButton *key, void (TMonitor::*click)());
 
     scada::Sequencer seq_;
+    ShownView<Sequencer::View> shownSeq_;
     std::unique_ptr<scada::OperatorTrends> trends_;
     TrendViewer *viewer_ = nullptr;
     std::unique_ptr<QWidget> keyboard_;

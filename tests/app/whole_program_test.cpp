@@ -156,7 +156,7 @@ TEST_F(WholeProgram, EveryWindowOpensAndTheExitQuestionEndsTheRunCleanly)
     ScriptedOperator op;
     QElapsedTimer live;
     op.add(QStringLiteral("start-up with live data"), [&] {
-        if (!Monitor || Monitor->sequencer().StartStep <= Sequencer::kLastStartStep ||
+        if (!Monitor || Monitor->sequencer().view().StartStep <= Sequencer::kLastStartStep ||
             ImageWord(0, InstalledSite::kMovingWord) == 0)
             return false;
         live.start();
@@ -338,7 +338,7 @@ TEST_F(WholeProgram, CircuitTrendsFillAndComeBackAfterARestart)
     const auto run = [&](const QString &what, const std::function<bool()> &until) {
         ScriptedOperator op;
         op.add(QStringLiteral("start-up"),
-               [] { return Monitor && Monitor->sequencer().StartStep > Sequencer::kLastStartStep; });
+               [] { return Monitor && Monitor->sequencer().view().StartStep > Sequencer::kLastStartStep; });
         op.add(what, until);
         op.add(QStringLiteral("SIGTERM"), [] { return ::raise(SIGTERM) == 0; });
         op.start();
@@ -402,8 +402,8 @@ TEST_F(WholeProgram, APlcThatStopsAnsweringIsAGapInTheKeptTrends)
     int periods = 0;
     const auto countPeriods = [&] {
         auto *refresh = Monitor ? Monitor->findChild<MonitorRefresh *>() : nullptr;
-        if (refresh && refresh->cycle().PlotSampleTime != sampledAt) {
-            sampledAt = refresh->cycle().PlotSampleTime;
+        if (refresh && refresh->cycle().view().PlotSampleTime != sampledAt) {
+            sampledAt = refresh->cycle().view().PlotSampleTime;
             ++periods;
         }
     };
@@ -412,7 +412,7 @@ TEST_F(WholeProgram, APlcThatStopsAnsweringIsAGapInTheKeptTrends)
     double gapX = 0;
 
     ScriptedOperator op;
-    op.add(QStringLiteral("start-up"), [] { return Monitor && Monitor->sequencer().StartStep > Sequencer::kLastStartStep; });
+    op.add(QStringLiteral("start-up"), [] { return Monitor && Monitor->sequencer().view().StartStep > Sequencer::kLastStartStep; });
     op.add(QStringLiteral("three samples of live data"), [&] {
         if (liveFrom < 0 && ImageWord(0, InstalledSite::kMovingWord) != 0)
             liveFrom = circuit1().count();

@@ -102,7 +102,7 @@ protected:
     static void runStartUp(TMonitor &m)
     {
         m.TimerStart.stop();
-        for (int i = 0; i < 200 && m.sequencer().startTimerOn; ++i)
+        for (int i = 0; i < 200 && m.sequencer().view().startTimerOn; ++i)
             m.TimerStartTimer();
     }
 
@@ -139,10 +139,10 @@ TEST_P(CreationWarningTest, NeverHaltsTheStartUp)
     if (second) {
         EXPECT_TRUE(op.read[1].contains(QString::fromUtf16(GetParam().monitorWarning))) << op.read[1].toStdString();
     }
-    EXPECT_EQ(windows.monitor().sequencer().StartStep, 0) << "no start-up step ran under the box";
+    EXPECT_EQ(windows.monitor().sequencer().view().StartStep, 0) << "no start-up step ran under the box";
 
     runStartUp(windows.monitor());
-    EXPECT_EQ(windows.monitor().sequencer().StartStep, 71);
+    EXPECT_EQ(windows.monitor().sequencer().view().StartStep, 71);
     EXPECT_TRUE(serverGreets());
     EXPECT_TRUE(windows.monitor().refreshOn());
 }
@@ -201,8 +201,8 @@ TEST_F(AppWindowsTest, AConfigurationErrorShowsItsBoxThenTheExitQuestion)
     // The configuration error, then the exit question it leads to (answered No, the default).
     EXPECT_EQ(op.read, (QStringList{QStringLiteral("Значение дампа в списке PLC превышает 4"),
                                     QStringLiteral("    Выйти из программы ?    ")}));
-    EXPECT_EQ(s.StartStep, 4);
-    EXPECT_FALSE(s.closeTimerOn);
+    EXPECT_EQ(s.view().StartStep, 4);
+    EXPECT_FALSE(s.view().closeTimerOn);
 }
 
 // Every window is made once, in the fixed order, and kept until the end; the windows that another window shows are

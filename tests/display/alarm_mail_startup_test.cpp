@@ -125,8 +125,8 @@ TEST_P(AlarmMailAtStartUp, ExactlyOneMailListsTheAlarm)
     ASSERT_NE(ViewTegForm, nullptr);
     ViewTegForm->TimerDump.stop();
     SetImageWord(0, kAlarmWord, 0);
-    for (int i = 0; i < 200 && m.sequencer().startTimerOn; ++i) {
-        const int step = m.sequencer().StartStep;
+    for (int i = 0; i < 200 && m.sequencer().view().startTimerOn; ++i) {
+        const int step = m.sequencer().view().StartStep;
         if (step == 10 && c.stationAnswered)
             PLCNet[0].AnswerCount = 1;
         if (step == c.bitBeforeStep)
@@ -134,7 +134,7 @@ TEST_P(AlarmMailAtStartUp, ExactlyOneMailListsTheAlarm)
         m.TimerStartTimer();
         tickAlarms();
     }
-    ASSERT_EQ(m.sequencer().StartStep, Sequencer::kLastStartStep + 1) << "the start-up ran to its end";
+    ASSERT_EQ(m.sequencer().view().StartStep, Sequencer::kLastStartStep + 1) << "the start-up ran to its end";
     if (c.stationAnswered) {
         clock.advanceMs(kStationSettleMs);
         tickAlarms();

@@ -80,7 +80,7 @@ TEST_F(PlantRefreshFixture, OneFullTickInTheOrderOfThePlantItems)
     // One tick: every panel takes its item's caption, and the trends are fed in the items' order, the chiller's
     // first channel being the bypass's fifth temperature.
     RecordedTrends trends;
-    refresh->cycle().parts.trends = &trends;
+    refresh->cycle().attachTrends(&trends);
     raw(ByPass[TByPass::Get_Te_H2O], 123);
     raw(Smardt[TContur_5_Ch::T_H2O_out], 77);
     refresh->cycle().tickPlot();
@@ -95,7 +95,7 @@ TEST_F(PlantRefreshFixture, OneFullTickInTheOrderOfThePlantItems)
     EXPECT_DOUBLE_EQ(trends.drawn[1].second[4], 12.3);
     EXPECT_DOUBLE_EQ(trends.drawn[6].second[0], 12.3);
     EXPECT_DOUBLE_EQ(trends.drawn[6].second[1], 7.7);
-    refresh->cycle().parts.trends = nullptr;
+    refresh->cycle().attachTrends(nullptr);
     for (const RefreshItem &it : items)
         for (IRefreshPanel *p : it.panels)
             EXPECT_EQ(dynamic_cast<RecordPanel *>(p)->Label_Caption->text(), it.caption);
@@ -159,7 +159,7 @@ TEST_F(PlantRefreshFixture, TheFireLampFollowsTheFirePanel)
     refresh->Fr_SysFire->TimerSynTimer();
     refresh->TimerSynTimer();
     EXPECT_FALSE(monitor->Led_Fire->isHidden());
-    EXPECT_TRUE(refresh->cycle().MemoALLErrors.contains(QStringLiteral("Пожар.сигнализация: ") + fire.Description));
+    EXPECT_TRUE(refresh->cycle().view().MemoALLErrors.contains(QStringLiteral("Пожар.сигнализация: ") + fire.Description));
     bit(fire, false);
     refresh->Fr_SysFire->TimerSynTimer();
     refresh->TimerSynTimer();

@@ -30,9 +30,9 @@ inline void startProgramWindows(std::unique_ptr<AppWindows> &windows, const QStr
     windows->create();
     TMonitor &m = windows->monitor();
     m.TimerStart.stop();
-    for (int i = 0; i < 200 && m.sequencer().startTimerOn; ++i)
+    for (int i = 0; i < 200 && m.sequencer().view().startTimerOn; ++i)
         m.TimerStartTimer();
-    ASSERT_EQ(m.sequencer().StartStep, Sequencer::kLastStartStep + 1) << "the start-up ran to its end";
+    ASSERT_EQ(m.sequencer().view().StartStep, Sequencer::kLastStartStep + 1) << "the start-up ran to its end";
     ASSERT_NE(ViewTegForm, nullptr);
 }
 

@@ -94,7 +94,11 @@ protected:
         ASSERT_TRUE(LoadTagTables(nullptr));
         PlotActive = true;
         PLCNet[0].LinkOK = 1;
-        cycle.parts = {&parts, &parts, &parts, &parts, &parts};
+        cycle.attachMain(&parts);
+        cycle.attachTrends(&parts);
+        cycle.attachFire(&parts);
+        cycle.attachAlarms(&parts);
+        cycle.attachReport(&parts);
     }
     void setBit(const TChenRec &c, bool on) { SetImageBit(c.Plc, c.Word, c.Bit, on); }
     QStringList ticked()
@@ -128,7 +132,7 @@ TEST_F(RefreshFixture, OneTickInOrder)
                                      "K1.anim off", "K1.caption Контур №1", "K1.list 81", "K1.synxro", "plot 2 1",
                                      "K4.anim off", "K4.caption Контур №4", "K4.list 81", "K4.synxro", "plot 5 1",
                                      "alarmlist 0", "lamp 0", "fire 0", "events"}));
-    EXPECT_FALSE(cycle.PlotSampleDue);
+    EXPECT_FALSE(cycle.view().PlotSampleDue);
 }
 
 // Every panel of a tick computes from one copy of the images taken at its start: a word that changes while the
@@ -160,7 +164,7 @@ TEST_F(RefreshFixture, TrendPointOncePerSamplingPeriod)
     const auto plots = [this] { return ticked().filter(QStringLiteral("plot")); };
     EXPECT_TRUE(plots().isEmpty()); // nothing is due before the first sampling tick
     cycle.tickPlot();
-    EXPECT_EQ(cycle.PlotSampleTime, clock.now());
+    EXPECT_EQ(cycle.view().PlotSampleTime, clock.now());
     EXPECT_EQ(plots(), QStringList{"plot 3 2"});
     EXPECT_TRUE(plots().isEmpty()); // a second refresh in the same period adds nothing
     EXPECT_TRUE(plots().isEmpty());
@@ -191,7 +195,7 @@ TEST_F(RefreshFixture, AlarmLinesCountAndLampOneTickLater)
     ASSERT_TRUE(TypeErrChen(err));
     setBit(err, true);
     QStringList l = ticked();
-    EXPECT_EQ(cycle.MemoALLErrors, QStringList{QStringLiteral("Контур №3: ") + err.Description});
+    EXPECT_EQ(cycle.view().MemoALLErrors, QStringList{QStringLiteral("Контур №3: ") + err.Description});
     EXPECT_EQ(count, QStringLiteral("Всего активных аварий: 1"));
     EXPECT_TRUE(l.contains("reportout"));
     EXPECT_FALSE(lamp) << "the lamp follows the count of the previous change";
@@ -204,7 +208,7 @@ TEST_F(RefreshFixture, AlarmLinesCountAndLampOneTickLater)
     ASSERT_NE(f, Sys_Fire_List.end());
     setBit(*f, true);
     cycle.tick();
-    EXPECT_EQ(cycle.MemoALLErrors.last(), QStringLiteral("Пожар.сигнализация: ") + f->Description);
+    EXPECT_EQ(cycle.view().MemoALLErrors.last(), QStringLiteral("Пожар.сигнализация: ") + f->Description);
     EXPECT_EQ(count, QStringLiteral("Всего активных аварий: 2"));
     setBit(*f, false);
     setBit(err, false);
@@ -219,11 +223,11 @@ TEST_F(RefreshFixture, ReportSectionsOfCheckedItemsInTheRebuildTickOnly)
 {
     checked = {QStringLiteral("Контур №1"), QStringLiteral("Аварии")};
     EXPECT_TRUE(ticked().filter(QStringLiteral("report")).isEmpty());
-    cycle.ReportRefresh = true;
+    cycle.requestReportSections();
     const QStringList l = ticked();
     EXPECT_EQ(l.filter(QStringLiteral("report ")), QStringList{"report Контур №1"});
     EXPECT_TRUE(l.contains("scrolltop"));
-    EXPECT_FALSE(cycle.ReportRefresh);
+    EXPECT_FALSE(cycle.view().ReportRefresh);
     EXPECT_TRUE(ticked().filter(QStringLiteral("report ")).isEmpty());
 }
 

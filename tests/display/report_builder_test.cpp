@@ -170,7 +170,7 @@ protected:
     void reportOut()
     {
         report.ReportOut(kReportTime, OperatorName, {});
-        cycle.ReportRefresh = true;
+        cycle.requestReportSections();
     }
     QStringList navyLines() const
     {
@@ -191,7 +191,7 @@ TEST_F(ReportCycleTest, ACheckedCircuitGetsItsSectionOnTheNextTick)
     reportOut();
     EXPECT_EQ(report.Mess().size(), 3u) << "only the header until the cycle runs";
     cycle.tick();
-    EXPECT_FALSE(cycle.ReportRefresh);
+    EXPECT_FALSE(cycle.view().ReportRefresh);
     ASSERT_EQ(navyLines(), QStringList{"Контур №1"});
     const ReportDocument &doc = report.Mess();
     size_t i = 3;

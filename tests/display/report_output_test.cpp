@@ -74,7 +74,7 @@ protected:
         report.ReportListSelectSelect(ReportCore::PresetFull);
         alarms.SynListErrors({QStringLiteral("Контур №1: Авария {насоса} \\ 1")}, kReportTime);
         report.ReportOut(kReportTime, QStringLiteral("Иванов"), {&alarms, nullptr});
-        cycle.ReportRefresh = true;
+        cycle.requestReportSections();
         cycle.tick();
     }
     RussianLocale ru;
@@ -229,7 +229,7 @@ TEST_F(ReportOutputTest, ALongAlarmWrapsAndTheBodyKeepsItsSize)
         longAlarm += QStringLiteral(" авария датчика давления %1").arg(i);
     alarms.SynListErrors({QStringLiteral("Контур №1: Авария {насоса} \\ 1"), longAlarm}, kReportTime.addSecs(61));
     report.ReportOut(kReportTime, QStringLiteral("Иванов"), {&alarms, nullptr});
-    cycle.ReportRefresh = true;
+    cycle.requestReportSections();
     cycle.tick();
 
     // Laid out for pages of several widths: every line within the page at its own size, and nothing lost.

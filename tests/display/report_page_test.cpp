@@ -42,8 +42,8 @@ protected:
         OperatorName = QStringLiteral("Иванов");
         refresh = new MonitorRefresh(monitor);
         page = new MonitorReport(monitor, refresh->cycle());
-        refresh->cycle().parts.alarms = page;
-        refresh->cycle().parts.report = page;
+        refresh->attachAlarmList(page);
+        refresh->attachReport(page);
     }
     void tick() { refresh->TimerSynTimer(); }
     void setBit(const TChenRec &c, bool on) { SetImageBit(c.Plc, c.Word, c.Bit, on); }
@@ -139,13 +139,13 @@ TEST_F(ReportPageTest, ReportRebuiltByItsButtonAndSectionsWrittenByTheNextTick)
 TEST_F(ReportPageTest, TheReportIsRebuiltWhenItsPageComesUpAndWhenTheAlarmCountChanges)
 {
     monitor.PageControl->setCurrentIndex(TMonitor::PageReport);
-    EXPECT_TRUE(refresh->cycle().ReportRefresh);
+    EXPECT_TRUE(refresh->cycle().view().ReportRefresh);
     tick();
-    EXPECT_FALSE(refresh->cycle().ReportRefresh);
+    EXPECT_FALSE(refresh->cycle().view().ReportRefresh);
     const TChenRec &err = Contur_K1[TContur_A::ConturALL + TConturALL::Flg_Err];
     setBit(err, true);
     tick();
-    EXPECT_TRUE(refresh->cycle().ReportRefresh);
+    EXPECT_TRUE(refresh->cycle().view().ReportRefresh);
     EXPECT_TRUE(reportText().contains(QStringLiteral("Контур №1: ") + err.Description)) << "the new alarm's row";
 }
 
@@ -200,7 +200,7 @@ TEST_F(ReportPageTest, PrintGoesThroughThePrintFormsPreview)
 TEST_F(ReportPageTest, OperatorJournalCopyFollowsTheJournal)
 {
     ListModel journal;
-    page->setOperatorJournal(&journal);
+    page->attachOperatorJournal(&journal);
     ListRow row;
     row.Caption = QStringLiteral(" ");
     row.ImageIndex = 3;
@@ -224,7 +224,7 @@ TEST_F(ReportPageTest, OperatorJournalCopyFollowsTheJournal)
 TEST_F(ReportPageTest, TheLaidOutReportShowsTheChannelAndItsHeadingsOverTheirColumns)
 {
     ListModel journal;
-    page->setOperatorJournal(&journal);
+    page->attachOperatorJournal(&journal);
     ListRow row;
     row.Caption = QStringLiteral(" ");
     row.SubItems = QStringList{"15.01.2024 11:59:00", "Уставка", "22,5°C", "Иванов", "Уставка температуры (пред.:15,0)"};
@@ -322,9 +322,9 @@ TEST_F(ReportPageTest, TheEventListButtonOpensTheMonitorOnItsEventPage)
 {
     page->ButOpenOperList->click(); // no monitor yet: nothing happens
     EventPageMonitor viewTeg;
-    monitor.sequencer().parts.monitor = &viewTeg;
+    page->attachMonitor(&viewTeg);
     page->ButOpenOperList->click();
-    monitor.sequencer().parts.monitor = nullptr;
+    page->attachMonitor(nullptr);
     EXPECT_EQ(viewTeg.eventPage, 1);
     EXPECT_EQ(page->ButOpenOperList->toolTip(), QStringLiteral("Открыть список событий PLC"));
 }

@@ -12,8 +12,8 @@ inline const QDateTime kReportTime(QDate(2024, 1, 15), QTime(12, 0, 0));
 
 class CoreReport : public MessageReport {
 public:
-    CoreReport(ReportCore &core, RefreshCycle &cycle) : core_(core), cycle_(cycle) { cycle.parts.report = this; }
-    ~CoreReport() override { cycle_.parts.report = nullptr; }
+    CoreReport(ReportCore &core, RefreshCycle &cycle) : core_(core), cycle_(cycle) { cycle.attachReport(this); }
+    ~CoreReport() override { cycle_.attachReport(nullptr); }
     bool ReportListChek(const QString &caption) const override { return core_.ReportListChek(caption); }
     void ReportDraw(const QString &caption, std::span<const TChenRec> list) override
     {

@@ -69,13 +69,13 @@ protected:
     {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                if (statuses.isEmpty() || statuses.last() != seq().St_Process)
-                    statuses << seq().St_Process;
-                return !seq().startTimerOn || seq().StartStep > step;
+                if (statuses.isEmpty() || statuses.last() != seq().view().St_Process)
+                    statuses << seq().view().St_Process;
+                return !seq().view().startTimerOn || seq().view().StartStep > step;
             },
             20000));
     }
-    void shutDown() { ASSERT_TRUE(QTest::qWaitFor([&] { return !seq().closeTimerOn; }, 10000)); }
+    void shutDown() { ASSERT_TRUE(QTest::qWaitFor([&] { return !seq().view().closeTimerOn; }, 10000)); }
     QStringList statuses; // what the start bar showed, in order
     bool serverGreets() const
     {
@@ -98,8 +98,8 @@ TEST_F(SequencerOnSite, LinkUpAtStartPollsAndNeedsNoReconnection)
     ASSERT_EQ(sim.command(QStringLiteral("set 1 36 777")), QStringLiteral("ok"));
     create();
     startUpTo();
-    EXPECT_EQ(seq().StartStep, Sequencer::kLastStartStep + 1);
-    EXPECT_TRUE(seq().LinkAtStart);
+    EXPECT_EQ(seq().view().StartStep, Sequencer::kLastStartStep + 1);
+    EXPECT_TRUE(seq().view().LinkAtStart);
     EXPECT_TRUE(statuses.contains(kLinkStatus + plc().link()->typeDescription() + QStringLiteral(": связь установлена.")))
         << statuses.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(plc().reconnectOn());
@@ -115,8 +115,8 @@ TEST_F(SequencerOnSite, LinkDownAtStartStartsTheReconnection)
     site.setIni(kPlcm, QStringLiteral("PLC_NET"), QStringLiteral("UDPH_D"), QStringLiteral("0")); // "Исправить IP !"
     create();
     startUpTo();
-    EXPECT_EQ(seq().StartStep, Sequencer::kLastStartStep + 1);
-    EXPECT_FALSE(seq().LinkAtStart);
+    EXPECT_EQ(seq().view().StartStep, Sequencer::kLastStartStep + 1);
+    EXPECT_FALSE(seq().view().LinkAtStart);
     EXPECT_TRUE(plc().reconnectOn());
     EXPECT_TRUE(statuses.contains(kLinkStatus + plc().link()->typeDescription() + QStringLiteral(": возабновление связи...")))
         << statuses.join(QLatin1Char('|')).toStdString();
@@ -127,7 +127,7 @@ TEST_F(SequencerOnSite, LinkSwitchedOffNeitherConnectsNorStartsTheEngine)
     site.setIni(kPlcm, QStringLiteral("MAIN"), QStringLiteral("CONNECT"), QStringLiteral("0"));
     create();
     startUpTo();
-    EXPECT_EQ(seq().StartStep, Sequencer::kLastStartStep + 1);
+    EXPECT_EQ(seq().view().StartStep, Sequencer::kLastStartStep + 1);
     EXPECT_FALSE(plc().link()->linkUp());
     EXPECT_FALSE(plc().reconnectOn());
     EXPECT_TRUE(statuses.contains(kLinkStatus + QStringLiteral("Связь с PLC запрещена в настройках системы!!")));
@@ -139,9 +139,9 @@ TEST_F(SequencerOnSite, AServerThatCannotStartIsReportedAndTheStartGoesOn)
     ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, quint16(serverPort)));
     create();
     startUpTo(20);
-    EXPECT_TRUE(seq().St_Process.startsWith(QStringLiteral("Запуск TCP сервера : Ошибка "))) << seq().St_Process.toStdString();
+    EXPECT_TRUE(seq().view().St_Process.startsWith(QStringLiteral("Запуск TCP сервера : Ошибка "))) << seq().view().St_Process.toStdString();
     startUpTo();
-    EXPECT_EQ(seq().StartStep, Sequencer::kLastStartStep + 1);
+    EXPECT_EQ(seq().view().StartStep, Sequencer::kLastStartStep + 1);
     EXPECT_TRUE(m().refreshOn());
 }
 
@@ -153,7 +153,7 @@ TEST_F(SequencerOnSite, DemonstrationModeLoadsTheStoredImagesAtTheLastStep)
     startUpTo(65);
     const uint16_t before = ImageWord(0, 0x0C);
     startUpTo();
-    EXPECT_TRUE(seq().St_Process.startsWith(QStringLiteral("Демонстрационный режим : "))) << seq().St_Process.toStdString();
+    EXPECT_TRUE(seq().view().St_Process.startsWith(QStringLiteral("Демонстрационный режим : "))) << seq().view().St_Process.toStdString();
     EXPECT_EQ(ImageWord(0, 0x0C), 0x3000) << "word 000C of the site's dump";
     EXPECT_NE(before, 0x3000);
 }
@@ -167,16 +167,16 @@ TEST_F(SequencerOnSite, CloseRequestDuringStartUp)
     (*prompts)->answer(No);
     m().close();
     EXPECT_TRUE(m().isVisible());
-    EXPECT_FALSE(seq().closeTimerOn);
+    EXPECT_FALSE(seq().view().closeTimerOn);
     startUpTo(40);
     (*prompts)->answer(Yes);
     m().close();
-    EXPECT_TRUE(seq().closeTimerOn);
-    EXPECT_FALSE(seq().startTimerOn) << "the start-up stops when the shutdown starts";
-    const int stoppedAt = seq().StartStep;
+    EXPECT_TRUE(seq().view().closeTimerOn);
+    EXPECT_FALSE(seq().view().startTimerOn) << "the start-up stops when the shutdown starts";
+    const int stoppedAt = seq().view().StartStep;
     shutDown();
-    EXPECT_TRUE(seq().CloseAllowed);
-    EXPECT_EQ(seq().StartStep, stoppedAt);
+    EXPECT_TRUE(seq().view().CloseAllowed);
+    EXPECT_EQ(seq().view().StartStep, stoppedAt);
     EXPECT_EQ((*prompts)->texts(), (QStringList{kExitQuestion, kExitQuestion}));
 }
 
@@ -187,18 +187,18 @@ TEST_F(SequencerOnSite, EachAnswerOfTheExitQuestion)
     for (int answer : {No, Cancel}) {
         (*prompts)->answer(answer);
         m().Key_ExitClick();
-        EXPECT_FALSE(seq().closeTimerOn) << answer;
+        EXPECT_FALSE(seq().view().closeTimerOn) << answer;
         EXPECT_TRUE(m().refreshOn()) << answer;
     }
     const QString windowIni = site.path(QStringLiteral("System/INI/Window.ini"));
     const QDateTime before = QFileInfo(windowIni).lastModified();
     (*prompts)->answer(Yes);
     m().Key_ExitClick();
-    ASSERT_TRUE(seq().closeTimerOn);
+    ASSERT_TRUE(seq().view().closeTimerOn);
     shutDown();
     EXPECT_FALSE(m().refreshOn());
     EXPECT_FALSE(plc().link()->linkUp());
-    EXPECT_TRUE(seq().CloseAllowed);
+    EXPECT_TRUE(seq().view().CloseAllowed);
     EXPECT_GT(QFileInfo(windowIni).lastModified(), before);
     EXPECT_EQ((*prompts)->texts().count(kExitQuestion), 3);
 }
@@ -229,11 +229,11 @@ TEST_F(SequencerOnSite, AStopDuringTheStartUpLosesNoStoredState)
         create();
         // Tick by tick to the step, the other timers running between the ticks as they do in the program.
         m().TimerStart.stop();
-        while (seq().startTimerOn && seq().StartStep <= c.step) {
+        while (seq().view().startTimerOn && seq().view().StartStep <= c.step) {
             m().TimerStartTimer();
             QTest::qWait(Sequencer::kStartIntervalMs);
         }
-        ASSERT_EQ(seq().StartStep, c.step + 1);
+        ASSERT_EQ(seq().view().StartStep, c.step + 1);
         AddListAction(11, QStringLiteral("Уставка"), QStringLiteral("Действие при запуске"), QStringLiteral("6"));
         if (c.signal) {
             m().stopRequest();

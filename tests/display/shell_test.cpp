@@ -152,11 +152,11 @@ protected:
     QStringList runStart(Sequencer &s)
     {
         QStringList texts;
-        s.startTimerOn = true;
-        for (int i = 0; i < 100 && s.startTimerOn; ++i) {
+        s.beginStartUp();
+        for (int i = 0; i < 100 && s.view().startTimerOn; ++i) {
             s.tickStart();
-            if (texts.isEmpty() || texts.back() != s.St_Process)
-                texts << s.St_Process;
+            if (texts.isEmpty() || texts.back() != s.view().St_Process)
+                texts << s.view().St_Process;
         }
         return texts;
     }
@@ -171,22 +171,22 @@ TEST_F(SequencerTest, StartWithLinkEnabledConnectsStartsEngineAndServer)
     ServiceMode = true;
     Sequencer s(parts());
     const QStringList texts = runStart(s);
-    EXPECT_EQ(s.StartStep, 71);
-    EXPECT_FALSE(s.startTimerOn);
+    EXPECT_EQ(s.view().StartStep, 71);
+    EXPECT_FALSE(s.view().startTimerOn);
     EXPECT_FALSE(ServiceMode) << "service mode ends with the start-up";
-    EXPECT_TRUE(s.LinkAtStart);
+    EXPECT_TRUE(s.view().LinkAtStart);
     EXPECT_TRUE(texts.contains(QStringLiteral("Настройка параметров связи с PLC : UDP/IP : 127.0.0.1 port: 5020: старт")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Запуск TCP сервера : OK")));
     EXPECT_TRUE(texts.contains(
         QStringLiteral("Настройка параметров связи с PLC : UDP/IP : 127.0.0.1 port: 5020: связь установлена.")));
-    EXPECT_EQ(s.St_Process,
+    EXPECT_EQ(s.view().St_Process,
               QStringLiteral("Демонстрационный режим : UDP/IP : 127.0.0.1 port: 5020: Загрузка дампов....."));
     // The order of what the start-up did to the other windows.
     const QStringList expected{"hideOnClose 1", "hidePlc", "hideLink", "terminal", "connect", "terminal", "engine",
                                "page 1",        "serverStart", "page 1", "scroll", "hidePlc",  "page 2",  "hidePlc",
                                "hideLink",      "hidePlc",  "refresh 1", "dumps"};
     EXPECT_EQ(log, expected);
-    EXPECT_EQ(s.startInterval, Sequencer::kLateIntervalMs);
+    EXPECT_EQ(s.view().startInterval, Sequencer::kLateIntervalMs);
 }
 
 TEST_F(SequencerTest, StartWithLinkDisabledAndServerFailing)
@@ -209,7 +209,7 @@ TEST_F(SequencerTest, NoLinkAtStartStartsReconnection)
     NetEnabled = true;
     Sequencer s(parts());
     const QStringList texts = runStart(s);
-    EXPECT_FALSE(s.LinkAtStart);
+    EXPECT_FALSE(s.view().LinkAtStart);
     EXPECT_TRUE(log.contains(QStringLiteral("reconnect 1")));
     EXPECT_TRUE(texts.contains(
         QStringLiteral("Настройка параметров связи с PLC : UDP/IP : 127.0.0.1 port: 5020: возабновление связи...")));
@@ -221,15 +221,15 @@ TEST_F(SequencerTest, FailuresStopTheStart)
     ready = false;
     Sequencer s(parts());
     runStart(s);
-    EXPECT_EQ(s.StartStep, 1) << "step 1 does not advance";
-    EXPECT_EQ(s.St_Process, QStringLiteral("Creating PLC_Form Error..."));
+    EXPECT_EQ(s.view().StartStep, 1) << "step 1 does not advance";
+    EXPECT_EQ(s.view().St_Process, QStringLiteral("Creating PLC_Form Error..."));
 
     ready = true;
     configErr = QStringLiteral("Значение дампа в списке PLC превышает 4");
     log.clear();
     Sequencer t(parts());
     runStart(t);
-    EXPECT_EQ(t.StartStep, 4);
+    EXPECT_EQ(t.view().StartStep, 4);
     // The error, then the exit request (its question answered No here).
     EXPECT_EQ(prompts->texts(), (QStringList{QStringLiteral("Значение дампа в списке PLC превышает 4"),
                                              QStringLiteral("    Выйти из программы ?    ")}));
@@ -242,21 +242,21 @@ TEST_F(SequencerTest, ExitQuestionAndShutdown)
     for (int answer : {No, Cancel}) {
         prompts->answer(answer);
         s.exitRequest();
-        EXPECT_FALSE(s.closeTimerOn);
+        EXPECT_FALSE(s.view().closeTimerOn);
     }
     EXPECT_EQ(prompts->shown().back().text, QStringLiteral("    Выйти из программы ?    "));
     EXPECT_EQ(prompts->shown().back().buttons, Yes | No | Cancel);
     prompts->answer(Yes);
     lamp = true;
-    s.startTimerOn = true;
+    s.beginStartUp();
     s.exitRequest();
-    EXPECT_TRUE(s.closeTimerOn);
-    EXPECT_FALSE(s.startTimerOn) << "the start-up stops when the shutdown starts";
+    EXPECT_TRUE(s.view().closeTimerOn);
+    EXPECT_FALSE(s.view().startTimerOn) << "the start-up stops when the shutdown starts";
     log.clear();
-    while (s.closeTimerOn)
+    while (s.view().closeTimerOn)
         s.tickClose();
-    EXPECT_EQ(s.CloseStep, 21);
-    EXPECT_TRUE(s.CloseAllowed);
+    EXPECT_EQ(s.view().CloseStep, 21);
+    EXPECT_TRUE(s.view().CloseAllowed);
     const QString ini = PathINI + QStringLiteral("/Window.ini");
     EXPECT_EQ(log, (QStringList{"refresh 0", "stopIndication", "hideLink", "plcPos " + ini, "disconnect", "reconnect 0",
                                 "hidePlc", "closeLink", "serverStop", "modbusStop", "partial", "closePlc",
@@ -269,7 +269,7 @@ TEST_F(SequencerTest, ServiceModeClosesAtOnce)
     Sequencer s(parts());
     s.exitRequest();
     EXPECT_TRUE(prompts->shown().empty());
-    EXPECT_TRUE(s.CloseAllowed);
+    EXPECT_TRUE(s.view().CloseAllowed);
     EXPECT_EQ(log, QStringList{QStringLiteral("closeMain")});
 }
 
@@ -309,15 +309,15 @@ TEST_F(SequencerTest, ShutdownWaitsForTheModemsHangUpWithinItsBound)
             s.tickClose();
             clock.advanceMs(50);
         }
-        EXPECT_EQ(s.CloseStep, 4) << "held before the link window closes";
+        EXPECT_EQ(s.view().CloseStep, 4) << "held before the link window closes";
         EXPECT_FALSE(log.contains(QStringLiteral("closeLink")));
         if (modemLetsGo)
             link.state = LinkState::Down;
         else
             clock.advanceMs(Sequencer::kHangUpWaitMs - 100 * 50 + 50);
         s.tickClose();
-        EXPECT_EQ(s.CloseStep, 5);
-        while (s.closeTimerOn)
+        EXPECT_EQ(s.view().CloseStep, 5);
+        while (s.view().closeTimerOn)
             s.tickClose();
         EXPECT_TRUE(log.contains(QStringLiteral("closeLink")));
         EXPECT_EQ(log.back(), QStringLiteral("closeMain"));
@@ -331,18 +331,18 @@ TEST_F(SequencerTest, StopRequestRunsTheShutdownWithoutTheQuestion)
     ServiceMode = true;
     lamp = true;
     Sequencer s(parts());
-    s.startTimerOn = true;
+    s.beginStartUp();
     s.stopRequest();
     EXPECT_TRUE(prompts->shown().empty());
-    EXPECT_FALSE(s.startTimerOn) << "the start-up stops when the shutdown starts";
-    EXPECT_TRUE(s.closeTimerOn);
+    EXPECT_FALSE(s.view().startTimerOn) << "the start-up stops when the shutdown starts";
+    EXPECT_TRUE(s.view().closeTimerOn);
     for (int i = 0; i < 5; ++i)
         s.tickClose();
     s.stopRequest();
-    EXPECT_EQ(s.CloseStep, 5) << "the running shutdown goes on";
-    while (s.closeTimerOn)
+    EXPECT_EQ(s.view().CloseStep, 5) << "the running shutdown goes on";
+    while (s.view().closeTimerOn)
         s.tickClose();
-    EXPECT_TRUE(s.CloseAllowed);
+    EXPECT_TRUE(s.view().CloseAllowed);
     EXPECT_TRUE(log.contains(QStringLiteral("disconnect")));
     EXPECT_TRUE(log.contains(QStringLiteral("partial")));
     EXPECT_TRUE(log.contains(QStringLiteral("saveTrends")));
@@ -361,19 +361,19 @@ TEST_F(SequencerTest, APlacementIsSavedOnlyOnceItWasRead)
         SequencerParts p = parts();
         p.monitor = &monitor;
         Sequencer s(p);
-        s.startTimerOn = true;
-        while (s.startTimerOn && s.StartStep <= stopAfter)
+        s.beginStartUp();
+        while (s.view().startTimerOn && s.view().StartStep <= stopAfter)
             s.tickStart();
         log.clear();
         s.stopRequest();
-        while (s.closeTimerOn)
+        while (s.view().closeTimerOn)
             s.tickClose();
         const QStringList saves = log.filter(QRegularExpression(QStringLiteral("^(monitor save|plcPos) ")));
         if (stopAfter < 36)
             EXPECT_TRUE(saves.isEmpty()) << saves.join(QLatin1Char(',')).toStdString();
         else
             EXPECT_EQ(saves, (QStringList{"monitor save " + ini, "plcPos " + ini}));
-        EXPECT_TRUE(s.CloseAllowed);
+        EXPECT_TRUE(s.view().CloseAllowed);
         EXPECT_EQ(log.back(), QStringLiteral("closeMain"));
     }
 }
@@ -395,7 +395,7 @@ TEST_F(SequencerTest, TheMonitorsStepsInOrder)
     EXPECT_EQ(PathARC, QStringLiteral("/site/ARC")) << "the archive folder is known before the monitor's placement";
     log.clear();
     s.stopRequest();
-    while (s.closeTimerOn)
+    while (s.view().closeTimerOn)
         s.tickClose();
     // The servers take nothing more before the journals' last drain and save.
     EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^(monitor|plcPos|saveTrends|closeMain|serverStop|modbusStop)"))),
@@ -411,7 +411,7 @@ TEST_F(SequencerTest, ToolbarAndAccessCaption)
     TMonitor m;
     m.create(dir.path());
     m.attachPlc(&plc, &plc);
-    m.sequencer().parts.monitor = &monitor;
+    m.attachMonitor(&monitor);
     for (QPushButton *b : {m.Key_Tegs, m.Key_PLC, m.SpBut_Dop}) {
         b->setEnabled(true);
         b->click();

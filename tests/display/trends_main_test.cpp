@@ -130,7 +130,7 @@ TEST_F(OperatorTrendsFixture, CircuitAndChillerTrendsComeBackAfterARestartOthers
         for (T t : kKept)
             saved.push_back({model(*m, t).channel(0).y(4), model(*m, t).channel(1).x(2)});
         // Shutdown step 18 saves the trends.
-        m->sequencer().CloseStep = 18;
+        m->sequencer().skipShutdownTo(18);
         m->TimerCloseTimer();
     }
     for (T t : kKept)
@@ -222,7 +222,7 @@ TEST_F(OperatorTrendsFixture, ADamagedFileLoadsWhatReadsGivesOneLineAndIsKeptAsi
         << line.toStdString();
     EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x20; }));
 
-    m->sequencer().CloseStep = 18; // the shutdown's save of the trends
+    m->sequencer().skipShutdownTo(18); // the shutdown's save of the trends
     m->TimerCloseTimer();
     EXPECT_NE(test::readFile(damaged), bytes) << "saved over";
     EXPECT_EQ(test::readFile(damaged + QStringLiteral(".bad")), bytes);

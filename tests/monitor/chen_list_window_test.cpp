@@ -28,7 +28,7 @@ protected:
         MonitorFixture::SetUp();
         ASSERT_NO_FATAL_FAILURE(useSiteCopy());
         form = std::make_unique<TViewTegForm>();
-        form->setEditors(&editors);
+        form->attachEditors(&editors);
         form->create(dir.path(), false);
         form->ProjectPLCLoad(0);
     }

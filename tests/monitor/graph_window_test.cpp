@@ -4,6 +4,7 @@
 #include "monitor/graph/GraphFiles.h"
 #include "monitor/graph/TFormAxisSeting.h"
 #include "monitor/graph/TGraphForm.h"
+#include "platform/ExceptionLine.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/ModalRunner.h"
@@ -33,11 +34,7 @@ using namespace scada;
 
 namespace {
 
-QStringList reported;
-void recordFault(const QObject *, const char *exceptionClass, const QString &message)
-{
-    reported << QString::fromLatin1(exceptionClass) + QStringLiteral(": ") + message;
-}
+QStringList reported; // the exception lines written
 
 class GraphWindowTest : public test::GlobalsFixture {
 protected:
@@ -49,11 +46,11 @@ protected:
         folder = dir.filePath(QStringLiteral("Chart/gW"));
         ASSERT_TRUE(QDir().mkpath(folder));
         reported.clear();
-        TGraphForm::ReportFault = &recordFault;
+        ScadaApplication::setExceptionSink([](const QString &line) { reported << line; });
     }
     void TearDown() override
     {
-        TGraphForm::ReportFault = nullptr;
+        ScadaApplication::setExceptionSink({});
         GlobalsFixture::TearDown();
     }
     // A window as the graph page opens it.
@@ -110,7 +107,7 @@ TEST_F(GraphWindowTest, SamplingAtTheChosenIntervalABadChannelReportedOnce)
     EXPECT_EQ(m.channel(2).count(), 2);
     EXPECT_EQ(m.channel(2).y(0), 22);
     ASSERT_EQ(reported.size(), 1) << reported.join('\n').toStdString();
-    EXPECT_TRUE(reported[0].startsWith(QStringLiteral("ERangeError: Канал 2 (7.5): станция 7"))) << reported[0].toStdString();
+    EXPECT_TRUE(reported[0].contains(QStringLiteral("> ERangeError : \"Канал 2 (7.5): станция 7"))) << reported[0].toStdString();
     w->Key_Plot_StopClick();
     EXPECT_FALSE(w->Timer_Plot.isActive());
     EXPECT_TRUE(w->RecLamp->isHidden());

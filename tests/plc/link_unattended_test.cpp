@@ -201,12 +201,12 @@ void shutdownDuringACallHangsUp(LinkUnattended &t)
     ASSERT_NO_FATAL_FAILURE(t.dialUp());
     Sequencer shutdown(SequencerParts{nullptr, nullptr, t.manager.get(), nullptr, nullptr});
     QObject::connect(&t.closeTimer, &QTimer::timeout, [&] {
-        if (shutdown.closeTimerOn)
+        if (shutdown.view().closeTimerOn)
             shutdown.tickClose();
     });
     shutdown.stopRequest();
     t.closeTimer.start(Sequencer::kCloseIntervalMs);
-    ASSERT_TRUE(waitForSim([&] { return !shutdown.closeTimerOn; }));
+    ASSERT_TRUE(waitForSim([&] { return !shutdown.view().closeTimerOn; }));
     EXPECT_FALSE(t.channel().portOpen());
     // What was written before the port closed reaches the modem, if a little later.
     ASSERT_TRUE(waitForSim([&] { return t.heard().contains(QStringLiteral("cmd ATH")); }))

@@ -69,9 +69,9 @@ MonitorRefresh::MonitorRefresh(RefreshHost &monitor) : QObject(monitor.mainWindo
     for (TFrALL *all : {Fr_ALL, Fr_ALL_2})
         connect(all, &TFrALL::OnOffRequested, this, guarded(all, [this] { askOnOff(); }));
 
-    cycle_.parts.main = &monitor;
-    cycle_.parts.trends = &monitor;
-    cycle_.parts.fire = Fr_SysFire;
+    cycle_.attachMain(&monitor);
+    cycle_.attachTrends(&monitor);
+    cycle_.attachFire(Fr_SysFire);
 
     connect(&TimerPlot, &QTimer::timeout, this, guarded(&TimerPlot, [this] { cycle_.tickPlot(); }));
     TimerPlot.start(std::max(1, PlotInterval) * 1000);
@@ -92,8 +92,8 @@ void MonitorRefresh::openTagList(const QRect &panelRect, const QString &caption,
 
 void MonitorRefresh::askOnOff()
 {
-    if (onOff)
-        onOff->Ask(SystemALL[TSystemALL::Sys_Com_En]);
+    if (onOff_)
+        onOff_->Ask(SystemALL[TSystemALL::Sys_Com_En]);
 }
 
 // The whole plant on one screen: the four circuits across the top; below them the plant and the small bypass

@@ -1,9 +1,8 @@
 #pragma once
 // The refresh cycle put on the main window: every plant panel placed on its page, the main window's indicators and
 // trends as the cycle's, the self-timed panels bound to their channel lists (the fire panel is the cycle's fire
-// source), and the trend sampling timer. A child of the main window; the cycle's other parts (report, alarm list)
-// are handed to cycle().parts by the program entry, and so are the plant's on/off window (onOff) and the tag-list
-// popup that the panels open (attachTagList).
+// source), and the trend sampling timer. A child of the main window; the cycle's other parts (report, alarm list),
+// the plant's on/off window and the tag-list popup that the panels open are attached by the program entry.
 #include "display/panels/TagListOpener.h"
 #include "display/refresh/RefreshCycle.h"
 
@@ -61,9 +60,12 @@ public:
 
     QTimer TimerPlot;
     // The confirmation window the plant panels' on/off key opens; nothing opens while it is absent.
-    TForm_On_Off *onOff = nullptr;
+    void attachOnOff(TForm_On_Off *window) { onOff_ = window; }
     // The popup every panel's tag list opens in; the panels open nothing while it is absent.
     void attachTagList(TagListOpener *popup) { tagList_ = popup; }
+    // The alarm list and the report the cycle feeds; each may be absent.
+    void attachAlarmList(AlarmList *alarms) { cycle_.attachAlarms(alarms); }
+    void attachReport(MessageReport *report) { cycle_.attachReport(report); }
 
     // Where the four circuit panels stand on the plant page.
     static QPoint ConturPos(int k);
@@ -82,6 +84,7 @@ private:
 
     scada::RefreshCycle cycle_;
     TagListOpener *tagList_ = nullptr;
+    TForm_On_Off *onOff_ = nullptr;
 };
 
 } // namespace scada

@@ -64,8 +64,8 @@ QString RefreshCycle::ErrCountText(int count)
 
 void RefreshCycle::tickPlot()
 {
-    PlotSampleDue = true;
-    PlotSampleTime = Clock::instance().now();
+    view_.PlotSampleDue = true;
+    view_.PlotSampleTime = Clock::instance().now();
 }
 
 namespace {
@@ -96,22 +96,22 @@ bool anyLinkDown(unsigned stations)
 
 void RefreshCycle::plotDraw(RefreshTrend trend, const PlotSample &point, unsigned stations)
 {
-    if (trend == RefreshTrend::None || !PlotActive || !PlotSampleDue || !parts.trends)
+    if (trend == RefreshTrend::None || !PlotActive || !view_.PlotSampleDue || !parts_.trends)
         return;
     // A point of a station that does not answer would draw its frozen image as a steady plant: the trend shows a gap.
     if (anyLinkDown(stations))
-        parts.trends->PlotGap(trend, PlotSampleTime);
+        parts_.trends->PlotGap(trend, view_.PlotSampleTime);
     else
-        parts.trends->PlotDraw(trend, PlotSampleTime, point);
+        parts_.trends->PlotDraw(trend, view_.PlotSampleTime, point);
 }
 
 void RefreshCycle::refreshItem(const RefreshItem &it)
 {
-    ReportItemChecked = ReportRefresh && parts.report && parts.report->ReportListChek(it.caption);
-    if (ReportItemChecked)
-        parts.report->ReportDraw(it.caption, it.list);
-    SynErrors(it.caption, it.list, image_, MemoALLErrors);
-    const bool animation = parts.main && parts.main->animation();
+    // An item checked in the report list writes its section while a rebuild is under way.
+    if (view_.ReportRefresh && parts_.report && parts_.report->ReportListChek(it.caption))
+        parts_.report->ReportDraw(it.caption, it.list);
+    SynErrors(it.caption, it.list, image_, view_.MemoALLErrors);
+    const bool animation = parts_.main && parts_.main->animation();
     for (size_t i = 0; i < it.panels.size(); ++i) {
         IRefreshPanel *p = it.panels[i];
         if (p->HasAnimation())
@@ -148,38 +148,38 @@ void RefreshCycle::tick()
     SetCurrent("Monitor", "TimerSynTimer");
 
     AlarmReset = false;
-    RefreshIndicators *main = parts.main;
+    RefreshIndicators *main = parts_.main;
     if (main) {
         main->syncAccessCaption();
         main->showNoLinkBanner(PLCNet[0].LinkOK == 0);
     }
     image_.capture();
-    MemoALLErrors.clear();
+    view_.MemoALLErrors.clear();
     for (const RefreshItem &it : items_)
         refreshItem(it);
     for (const RefreshItem &it : selfTimed_)
-        SynErrors(it.caption, it.list, image_, MemoALLErrors);
-    PlotSampleDue = false;
-    if (ReportRefresh) {
-        if (parts.report)
-            parts.report->scrollToTop();
-        ReportRefresh = false;
+        SynErrors(it.caption, it.list, image_, view_.MemoALLErrors);
+    view_.PlotSampleDue = false;
+    if (view_.ReportRefresh) {
+        if (parts_.report)
+            parts_.report->scrollToTop();
+        view_.ReportRefresh = false;
     }
-    if (parts.alarms)
-        parts.alarms->SynListErrors(MemoALLErrors);
+    if (parts_.alarms)
+        parts_.alarms->SynListErrors(view_.MemoALLErrors);
     if (main) {
-        main->showAlarmLamp(LastAlarmCount > 0);
-        main->showFireLamp(parts.fire && parts.fire->Fire());
+        main->showAlarmLamp(view_.LastAlarmCount > 0);
+        main->showFireLamp(parts_.fire && parts_.fire->Fire());
     }
-    if (MemoALLErrors.size() != LastAlarmCount) {
-        LastAlarmCount = int(MemoALLErrors.size());
-        if (parts.report)
-            parts.report->ReportOut();
+    if (view_.MemoALLErrors.size() != view_.LastAlarmCount) {
+        view_.LastAlarmCount = int(view_.MemoALLErrors.size());
+        if (parts_.report)
+            parts_.report->ReportOut();
         if (main)
-            main->setErrCount(ErrCountText(LastAlarmCount));
+            main->setErrCount(ErrCountText(view_.LastAlarmCount));
     }
-    if (parts.report)
-        parts.report->SynListEvents();
+    if (parts_.report)
+        parts_.report->SynListEvents();
 }
 
 } // namespace scada

@@ -37,20 +37,31 @@ public:
     // The self-timed systems whose alarms are collected after the items.
     const std::vector<RefreshItem> &selfTimed() const { return selfTimed_; }
 
-    // The windows a tick updates besides the panels; each may be absent.
-    RefreshParts parts;
+    // What the last ticks did and what the next one will do.
+    struct View {
+        QStringList MemoALLErrors;  // active alarm lines of the last tick
+        int LastAlarmCount = 0;
+        bool ReportRefresh = false; // a report rebuild is under way: the next tick writes the item sections
+        bool PlotSampleDue = false; // the next tick hands every trend one point stamped PlotSampleTime
+        QDateTime PlotSampleTime;
+
+        bool operator==(const View &) const = default;
+    };
+    const View &view() const { return view_; }
+
+    // The windows a tick updates besides the panels, each as it is handed over; each may be absent (nullptr).
+    void attachMain(RefreshIndicators *main) { parts_.main = main; }
+    void attachTrends(MainTrends *trends) { parts_.trends = trends; }
+    void attachFire(const FireSource *fire) { parts_.fire = fire; }
+    void attachAlarms(AlarmList *alarms) { parts_.alarms = alarms; }
+    void attachReport(MessageReport *report) { parts_.report = report; }
 
     // One TimerSyn tick.
     void tick();
     // The sampling timer: the next tick hands every trend one point stamped now.
     void tickPlot();
-
-    QStringList MemoALLErrors;  // active alarm lines of the last tick
-    int LastAlarmCount = 0;
-    bool ReportRefresh = false; // a report rebuild is under way: this tick writes the item sections
-    bool ReportItemChecked = false;
-    bool PlotSampleDue = false;
-    QDateTime PlotSampleTime;
+    // A report rebuild has begun: the next tick writes the item sections.
+    void requestReportSections() { view_.ReportRefresh = true; }
 
     // The alarm lines of one list: caption + ": " + description of each active alarm channel.
     static void SynErrors(const QString &caption, std::span<const TChenRec> list, const ImageSource &img,
@@ -63,6 +74,8 @@ private:
     void refreshItem(const RefreshItem &item);
     // The trend's point, or a gap when a station of `stations` (one bit each) has its link down.
     void plotDraw(RefreshTrend trend, const PlotSample &point, unsigned stations);
+    RefreshParts parts_;
+    View view_;
     std::vector<RefreshItem> items_;
     std::vector<RefreshItem> selfTimed_;
     PlantImage image_;

@@ -8,6 +8,7 @@
 #include <span>
 
 class QTimer;
+class QTabWidget;
 class QWidget;
 
 namespace scada {
@@ -73,6 +74,16 @@ public:
     virtual QTimer &refreshTimer() = 0;
     // The window itself, which the refresh lives and ends with.
     virtual QWidget *mainWindow() = 0;
+};
+
+// The main window as its report page sees it (TMonitor): the report lives and ends with the window, is built on its
+// report page, and is rebuilt whenever the work area's tabs bring that page up.
+class ReportHost {
+public:
+    virtual ~ReportHost() = default;
+    virtual QWidget *mainWindow() = 0;
+    virtual QWidget *reportPage() const = 0;
+    virtual QTabWidget *workPages() const = 0;
 };
 
 struct RefreshParts {

@@ -1,6 +1,6 @@
 #include "display/report/MonitorReport.h"
 
-#include "display/Monitor_Unit.h"
+#include "display/refresh/RefreshParts.h"
 #include "display/refresh/RefreshCycle.h"
 #include "display/report/RtfWriter.h"
 #include "display/report/ReportPrint.h"
@@ -68,19 +68,19 @@ QPushButton *reportButton(const char *name, const QString &text, QObject *contex
 
 } // namespace
 
-MonitorReport::MonitorReport(TMonitor &monitor, RefreshCycle &cycle)
-    : QObject(&monitor), monitor_(monitor), cycle_(cycle)
+MonitorReport::MonitorReport(ReportHost &host, RefreshCycle &cycle) : QObject(host.mainWindow()), cycle_(cycle)
 {
     operatorCopy_.setColumns({QStringLiteral(" "), QStringLiteral("Дата Время"), QStringLiteral("Тип"),
                               QStringLiteral("Значение"), QStringLiteral("Оператор"),
                               QStringLiteral("Действие оператора")});
-    buildPage(monitor.page(TMonitor::PageReport));
+    QWidget *reportPage = host.reportPage();
+    buildPage(reportPage);
     ReportListSelect->setCurrentIndex(ReportCore::PresetAlarmsJournal);
     ReportListSelectSelect(ReportCore::PresetAlarmsJournal);
     // TabSheet2Show: the report is rebuilt whenever its page comes up.
-    QTabWidget *pages = monitor.PageControl;
-    connect(pages, &QTabWidget::currentChanged, this, guarded(pages, [this, pages] {
-                if (pages->currentIndex() == TMonitor::PageReport)
+    QTabWidget *pages = host.workPages();
+    connect(pages, &QTabWidget::currentChanged, this, guarded(pages, [this, pages, reportPage] {
+                if (pages->currentWidget() == reportPage)
                     ReportOut();
             }));
 }
@@ -180,7 +180,7 @@ void MonitorReport::ReportOut()
     SetCurrent("Monitor", "ReportOut");
     core_.ReportOut(Clock::instance().now(), OperatorName, {&alarms_.core(), &operatorCopy_});
     showReport();
-    cycle_.ReportRefresh = true; // the next tick writes the item sections
+    cycle_.requestReportSections();
 }
 
 void MonitorReport::showReport()
@@ -287,8 +287,8 @@ void MonitorReport::ButGornPrintClick()
 void MonitorReport::ButOpenOperListClick()
 {
     SetCurrent("Monitor", "ButOpenOperListClick");
-    if (MonitorControl *m = monitor_.sequencer().parts.monitor)
-        m->showEventPage();
+    if (monitor_)
+        monitor_->showEventPage();
 }
 
 } // namespace scada

@@ -21,25 +21,28 @@ class QTreeView;
 
 namespace scada {
 
+class MonitorControl;
 class RefreshCycle;
+class ReportHost;
 class ReportPrintout;
-class TMonitor;
 
 class MonitorReport : public QObject, public AlarmList, public MessageReport {
     Q_OBJECT
 public:
     // Builds the page's controls on the main window; a child of the main window. The cycle is the one whose parts
     // it becomes (its rebuild flag and its copy of the images).
-    MonitorReport(TMonitor &monitor, RefreshCycle &cycle);
+    MonitorReport(ReportHost &host, RefreshCycle &cycle);
 
     scada::AlarmListModel &alarms() { return alarms_; }
     scada::ListModel &operatorCopy() { return operatorCopy_; }
     scada::ReportCore &core() { return core_; }
 
     // The real-time monitor's operator journal (ListViewOperator) that MonitorListViewOperator copies.
-    void setOperatorJournal(const scada::ListModel *journal) { journal_ = journal; }
+    void attachOperatorJournal(const scada::ListModel *journal) { journal_ = journal; }
     // The print form the print button previews the report in; the button does nothing without one.
     void attachPrintout(ReportPrintout *form) { printout_ = form; }
+    // The real-time monitor whose event page "Список событий" opens; the key does nothing without one.
+    void attachMonitor(MonitorControl *monitor) { monitor_ = monitor; }
 
     // "Отчет_ZUQ_" and today's short date, with the characters a file name cannot hold replaced.
     static QString DefaultFileName(const QDate &today);
@@ -78,8 +81,8 @@ private:
     void syncChecks();
     void ReportListItemChanged(QListWidgetItem *item);
 
-    TMonitor &monitor_;
     RefreshCycle &cycle_;
+    MonitorControl *monitor_ = nullptr;
     scada::AlarmListModel alarms_;
     scada::ListModel operatorCopy_;
     scada::ReportCore core_;

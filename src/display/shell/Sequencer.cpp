@@ -36,7 +36,7 @@ struct Sequencer::Steps {
             row->action(s);
     }
 
-    static LinkControl *link(const Sequencer &s) { return s.parts.exchange ? s.parts.exchange->link() : nullptr; }
+    static LinkControl *link(const Sequencer &s) { return s.parts_.exchange ? s.parts_.exchange->link() : nullptr; }
     static QString linkText(const Sequencer &s)
     {
         const LinkControl *l = link(s);
@@ -51,13 +51,13 @@ struct Sequencer::Steps {
     // A step that only shows where the sequencer is.
     static Action status(const char *text)
     {
-        return [t = QString::fromUtf8(text)](Sequencer &s) { s.St_Process = t; };
+        return [t = QString::fromUtf8(text)](Sequencer &s) { s.view_.St_Process = t; };
     }
     static Action enable(ShellView::Key key)
     {
         return [key](Sequencer &s) {
-            if (s.parts.main)
-                s.parts.main->enableKey(key);
+            if (s.parts_.main)
+                s.parts_.main->enableKey(key);
         };
     }
 
@@ -65,109 +65,109 @@ struct Sequencer::Steps {
 
     static void initComponents(Sequencer &s)
     {
-        PlcWindowControl *plc = s.parts.plc;
+        PlcWindowControl *plc = s.parts_.plc;
         if (!plc || !plc->FormReady()) {
-            s.startTimerOn = false;
-            s.St_Process = QStringLiteral("Creating PLC_Form Error...");
-            if (s.parts.main)
-                s.parts.main->showKeyPanel(true);
+            s.view_.startTimerOn = false;
+            s.view_.St_Process = QStringLiteral("Creating PLC_Form Error...");
+            if (s.parts_.main)
+                s.parts_.main->showKeyPanel(true);
             s.holdStep_ = true;
             return;
         }
-        s.St_Process = QStringLiteral("Инициализация компонентов...");
+        s.view_.St_Process = QStringLiteral("Инициализация компонентов...");
         plc->SetHideOnClose(true);
         plc->hideWindow();
-        if (s.parts.monitor)
-            s.parts.monitor->prepareStart();
+        if (s.parts_.monitor)
+            s.parts_.monitor->prepareStart();
         if (LinkControl *l = link(s))
             l->hideWindow();
         OperatorAccess = false;
-        s.startInterval = kStartIntervalMs;
+        s.view_.startInterval = kStartIntervalMs;
     }
 
     static void checkConfig(Sequencer &s)
     {
-        const QString err = s.parts.plc ? s.parts.plc->ConfigError() : QString();
+        const QString err = s.parts_.plc ? s.parts_.plc->ConfigError() : QString();
         if (err.isEmpty())
             return;
-        s.startTimerOn = false;
+        s.view_.startTimerOn = false;
         Prompts::instance().info(err);
         s.exitRequest();
     }
 
     static void openTerminal(Sequencer &s)
     {
-        if (s.parts.plc)
-            s.parts.plc->BitBtnTerminalClick();
-        s.St_Process = QStringLiteral("Настройка параметров связи с PLC...");
+        if (s.parts_.plc)
+            s.parts_.plc->BitBtnTerminalClick();
+        s.view_.St_Process = QStringLiteral("Настройка параметров связи с PLC...");
     }
 
-    static void showLinkType(Sequencer &s) { s.St_Process = kLinkStatus + linkText(s); }
+    static void showLinkType(Sequencer &s) { s.view_.St_Process = kLinkStatus + linkText(s); }
 
     static void connectLink(Sequencer &s)
     {
         if (LinkControl *l = link(s); NetEnabled && l)
             l->connectChannel();
-        s.St_Process = kLinkStatus + linkText(s) + QStringLiteral(": старт");
+        s.view_.St_Process = kLinkStatus + linkText(s) + QStringLiteral(": старт");
     }
 
     static void startEngine(Sequencer &s)
     {
-        s.LinkAtStart = false;
+        s.view_.LinkAtStart = false;
         if (!NetEnabled)
             return;
-        s.LinkAtStart = linkUp(s);
-        if (s.parts.plc)
-            s.parts.plc->BitBtnTerminalClick();
-        if (s.parts.exchange)
-            s.parts.exchange->startExchange();
-        s.St_Process = kLinkStatus + linkText(s) + QStringLiteral(": соединение установлено.");
+        s.view_.LinkAtStart = linkUp(s);
+        if (s.parts_.plc)
+            s.parts_.plc->BitBtnTerminalClick();
+        if (s.parts_.exchange)
+            s.parts_.exchange->startExchange();
+        s.view_.St_Process = kLinkStatus + linkText(s) + QStringLiteral(": соединение установлено.");
     }
 
     static void showLinkPage(Sequencer &s)
     {
-        if (s.LinkAtStart && s.parts.plc)
-            s.parts.plc->showPage(1);
+        if (s.view_.LinkAtStart && s.parts_.plc)
+            s.parts_.plc->showPage(1);
     }
 
     static void startServer(Sequencer &s)
     {
-        ExchangeControl *x = s.parts.exchange;
+        ExchangeControl *x = s.parts_.exchange;
         if (!x || !x->serverSwitchOn())
             return;
-        s.St_Process = QStringLiteral("Запуск TCP сервера ...");
+        s.view_.St_Process = QStringLiteral("Запуск TCP сервера ...");
         s.serverActive_ = x->startServer();
     }
 
     static void reportServer(Sequencer &s)
     {
-        ExchangeControl *x = s.parts.exchange;
+        ExchangeControl *x = s.parts_.exchange;
         if (!x || !x->serverSwitchOn())
             return;
-        s.St_Process = s.serverActive_ ? QStringLiteral("Запуск TCP сервера : OK")
+        s.view_.St_Process = s.serverActive_ ? QStringLiteral("Запуск TCP сервера : OK")
                                        : QStringLiteral("Запуск TCP сервера : Ошибка ") + x->serverErrorsText();
     }
 
     static void showStations(Sequencer &s)
     {
-        if (!s.parts.plc)
+        if (!s.parts_.plc)
             return;
-        s.parts.plc->showPage(1);
-        s.parts.plc->ScrollToFirstStation();
+        s.parts_.plc->showPage(1);
+        s.parts_.plc->ScrollToFirstStation();
     }
 
     static void reportLink(Sequencer &s)
     {
-        if (s.LinkAtStart) {
-            if (s.parts.plc)
-                s.parts.plc->hideWindow();
-            s.St_Process = kLinkStatus + linkText(s) + QStringLiteral(": связь установлена.");
+        if (s.view_.LinkAtStart) {
+            if (s.parts_.plc)
+                s.parts_.plc->hideWindow();
+            s.view_.St_Process = kLinkStatus + linkText(s) + QStringLiteral(": связь установлена.");
         } else if (NetEnabled) {
-            if (s.parts.exchange)
-                s.parts.exchange->setReconnectOn(true);
-            s.St_Process = kLinkStatus + linkText(s) + QStringLiteral(": возабновление связи...");
+            if (s.parts_.exchange)
+                s.parts_.exchange->setReconnectOn(true);
+            s.view_.St_Process = kLinkStatus + linkText(s) + QStringLiteral(": возабновление связи...");
         } else {
-            s.St_Process = kLinkStatus + QStringLiteral("Связь с PLC запрещена в настройках системы!!");
+            s.view_.St_Process = kLinkStatus + QStringLiteral("Связь с PLC запрещена в настройках системы!!");
         }
     }
 
@@ -175,48 +175,48 @@ struct Sequencer::Steps {
 
     static void loadProject(Sequencer &s)
     {
-        if (s.parts.monitor) {
-            s.parts.monitor->applyMailSwitch(PathINI + kWindowIni);
-            s.parts.monitor->loadFirstProject();
+        if (s.parts_.monitor) {
+            s.parts_.monitor->applyMailSwitch(PathINI + kWindowIni);
+            s.parts_.monitor->loadFirstProject();
         }
-        s.St_Process = QStringLiteral("Настройка терминала технолога");
+        s.view_.St_Process = QStringLiteral("Настройка терминала технолога");
     }
 
     static void readEvents(Sequencer &s)
     {
-        if (s.parts.monitor)
-            s.parts.monitor->readEventList();
+        if (s.parts_.monitor)
+            s.parts_.monitor->readEventList();
     }
 
     static void placeMonitor(Sequencer &s)
     {
         if (PathARC.isEmpty())
             PathARC = PathExe + QStringLiteral("ARC");
-        if (s.parts.monitor)
-            s.parts.monitor->loadPlacement(PathINI + kWindowIni);
+        if (s.parts_.monitor)
+            s.parts_.monitor->loadPlacement(PathINI + kWindowIni);
         s.placementLoaded_ = true;
     }
 
     static void readJournal(Sequencer &s)
     {
-        s.St_Process = QStringLiteral("Чтение журнала");
-        if (s.parts.monitor)
-            s.parts.monitor->loadOperatorJournal();
+        s.view_.St_Process = QStringLiteral("Чтение журнала");
+        if (s.parts_.monitor)
+            s.parts_.monitor->loadOperatorJournal();
     }
 
     static void showMonitorFirstPage(Sequencer &s)
     {
-        if (s.parts.monitor)
-            s.parts.monitor->showFirstPage();
+        if (s.parts_.monitor)
+            s.parts_.monitor->showFirstPage();
     }
 
     // Start-up, steps 51 to 70: the work area, the refresh cycle, the end of service mode.
 
     static void hideManagers(Sequencer &s)
     {
-        if (s.parts.plc) {
-            s.parts.plc->showPage(2);
-            s.parts.plc->hideWindow();
+        if (s.parts_.plc) {
+            s.parts_.plc->showPage(2);
+            s.parts_.plc->hideWindow();
         }
         if (LinkControl *l = link(s))
             l->hideWindow();
@@ -224,58 +224,58 @@ struct Sequencer::Steps {
 
     static void showRunPanel(Sequencer &s)
     {
-        if (!s.parts.main)
+        if (!s.parts_.main)
             return;
-        s.parts.main->showStartPanel(false);
-        s.parts.main->showRunPanel(true);
+        s.parts_.main->showStartPanel(false);
+        s.parts_.main->showRunPanel(true);
     }
 
     static void showWorkArea(Sequencer &s)
     {
-        if (s.parts.plc)
-            s.parts.plc->hideWindow();
-        if (ShellView *main = s.parts.main) {
+        if (s.parts_.plc)
+            s.parts_.plc->hideWindow();
+        if (ShellView *main = s.parts_.main) {
             main->showStartPanel(false);
             main->showRunPanel(true);
             main->showKeyPanel(true);
             main->showPages(true);
         }
-        s.startInterval = kLateIntervalMs;
+        s.view_.startInterval = kLateIntervalMs;
     }
 
     static void startRefresh(Sequencer &s)
     {
-        if (s.parts.main)
-            s.parts.main->setRefresh(true);
+        if (s.parts_.main)
+            s.parts_.main->setRefresh(true);
     }
 
     static void hideMonitor(Sequencer &s)
     {
-        if (s.parts.monitor)
-            s.parts.monitor->hideWindow();
+        if (s.parts_.monitor)
+            s.parts_.monitor->hideWindow();
     }
 
     static void finishStart(Sequencer &s)
     {
-        s.startTimerOn = false;
+        s.view_.startTimerOn = false;
         ServiceMode = false;
-        if (s.parts.monitor)
-            s.parts.monitor->startUpFinished();
+        if (s.parts_.monitor)
+            s.parts_.monitor->startUpFinished();
         if (!DemoMode)
             return;
-        s.St_Process =
+        s.view_.St_Process =
             QStringLiteral("Демонстрационный режим : ") + linkText(s) + QStringLiteral(": Загрузка дампов.....");
-        if (s.parts.exchange)
-            s.parts.exchange->loadDumps();
+        if (s.parts_.exchange)
+            s.parts_.exchange->loadDumps();
     }
 
     // Shutdown, steps 0 to 10: the work area stops, placements are saved, the link and the PLC manager close.
 
     static void stopWorkArea(Sequencer &s)
     {
-        ShellView *main = s.parts.main;
-        s.StTextPanel = QStringLiteral("Отключение:");
-        s.St_Process = QStringLiteral(">");
+        ShellView *main = s.parts_.main;
+        s.view_.StTextPanel = QStringLiteral("Отключение:");
+        s.view_.St_Process = QStringLiteral(">");
         if (main) {
             main->showPages(false);
             main->setRefresh(false);
@@ -290,17 +290,17 @@ struct Sequencer::Steps {
 
     static void savePlacements(Sequencer &s)
     {
-        s.St_Process = QStringLiteral("Связи...");
+        s.view_.St_Process = QStringLiteral("Связи...");
         if (LinkControl *l = link(s))
             l->hideWindow();
-        if (s.parts.main)
-            s.parts.main->showStartPanel(true);
+        if (s.parts_.main)
+            s.parts_.main->showStartPanel(true);
         if (!s.placementLoaded_)
             return;
-        if (s.parts.monitor)
-            s.parts.monitor->savePlacement(PathINI + kWindowIni);
-        if (s.parts.plc)
-            s.parts.plc->SaveFormPos(PathINI + kWindowIni);
+        if (s.parts_.monitor)
+            s.parts_.monitor->savePlacement(PathINI + kWindowIni);
+        if (s.parts_.plc)
+            s.parts_.plc->SaveFormPos(PathINI + kWindowIni);
     }
 
     // A modem still setting up its call is hung up as one that has it: left dialling, it could connect after the
@@ -310,12 +310,12 @@ struct Sequencer::Steps {
         LinkControl *l = link(s);
         const LinkState state = l ? l->linkState() : LinkState::Down;
         if (state != LinkState::Up && state != LinkState::Connecting) {
-            s.St_Process = QStringLiteral("Связи.....");
+            s.view_.St_Process = QStringLiteral("Связи.....");
             return;
         }
         l->disconnectAll();
-        s.St_Process = QStringLiteral("Соединение отключено. ");
-        s.parts.exchange->setReconnectOn(false);
+        s.view_.St_Process = QStringLiteral("Соединение отключено. ");
+        s.parts_.exchange->setReconnectOn(false);
     }
 
     // The modem's hang-up ("+++", a pause, "ATH") must reach it before the link window closes the port; the steps
@@ -329,7 +329,7 @@ struct Sequencer::Steps {
         const int64_t now = Clock::instance().monotonicMs();
         if (s.hangUpDeadlineMs_ < 0) {
             s.hangUpDeadlineMs_ = now + kHangUpWaitMs;
-            s.St_Process = QStringLiteral("Разъединение модема...");
+            s.view_.St_Process = QStringLiteral("Разъединение модема...");
         }
         if (now < s.hangUpDeadlineMs_)
             s.holdStep_ = true;
@@ -337,72 +337,72 @@ struct Sequencer::Steps {
 
     static void shrinkToStartBar(Sequencer &s)
     {
-        if (s.parts.monitor)
-            s.parts.monitor->hideWindow();
-        if (s.parts.plc)
-            s.parts.plc->hideWindow();
-        if (s.parts.main)
-            s.parts.main->shrinkToStartBar();
+        if (s.parts_.monitor)
+            s.parts_.monitor->hideWindow();
+        if (s.parts_.plc)
+            s.parts_.plc->hideWindow();
+        if (s.parts_.main)
+            s.parts_.main->shrinkToStartBar();
     }
 
     static void closeLinkWindow(Sequencer &s)
     {
         if (LinkControl *l = link(s))
             l->closeWindow();
-        s.St_Process = QStringLiteral("Менеджер связи закрыт.");
+        s.view_.St_Process = QStringLiteral("Менеджер связи закрыт.");
     }
 
     // Outside clients are served no more before the operator journal's last drain (step 15): every write and
     // command a server acknowledged is then in the saved journal.
     static void stopServers(Sequencer &s)
     {
-        if (s.parts.exchange)
-            s.parts.exchange->stopServer();
-        if (s.parts.modbus)
-            s.parts.modbus->stopServer();
+        if (s.parts_.exchange)
+            s.parts_.exchange->stopServer();
+        if (s.parts_.modbus)
+            s.parts_.modbus->stopServer();
     }
 
     static void closePlcManager(Sequencer &s)
     {
-        s.St_Process = QStringLiteral("Менеджер PLC........");
+        s.view_.St_Process = QStringLiteral("Менеджер PLC........");
         stopServers(s);
         // The partly filled archive block is history too: it is written before the manager goes.
-        if (s.parts.exchange)
-            s.parts.exchange->writePartialArchive();
-        if (s.parts.plc)
-            s.parts.plc->closeWindow();
+        if (s.parts_.exchange)
+            s.parts_.exchange->writePartialArchive();
+        if (s.parts_.plc)
+            s.parts_.plc->closeWindow();
     }
 
     // Shutdown, steps 11 to 20: the monitor's timers stop, the trends are saved, the main window closes.
 
     static void stopArchiveClient(Sequencer &s)
     {
-        s.St_Process = QStringLiteral("Менеджер проектов..... ");
-        if (s.parts.monitor)
-            s.parts.monitor->stopArchiveClient();
+        s.view_.St_Process = QStringLiteral("Менеджер проектов..... ");
+        if (s.parts_.monitor)
+            s.parts_.monitor->stopArchiveClient();
     }
 
     static void stopLiveValues(Sequencer &s)
     {
-        s.St_Process = QStringLiteral("Менеджер проектов закрыт. ");
-        if (s.parts.monitor) {
-            s.parts.monitor->stopLiveValues();
-            s.parts.monitor->saveJournals();
+        s.view_.St_Process = QStringLiteral("Менеджер проектов закрыт. ");
+        if (s.parts_.monitor) {
+            s.parts_.monitor->stopLiveValues();
+            s.parts_.monitor->saveJournals();
         }
     }
 
     static void saveTrends(Sequencer &s)
     {
-        if (s.parts.trends)
-            s.parts.trends->PlotsSave();
+        if (s.parts_.trends)
+            s.parts_.trends->PlotsSave();
     }
 
     static void closeMainWindow(Sequencer &s)
     {
-        s.closeTimerOn = false;
-        s.CloseAllowed = true;
-        if (s.parts.main)
-            s.parts.main->closeMainWindow();
+        s.view_.closeTimerOn = false;
+        s.view_.CloseAllowed = true;
+        if (s.parts_.main)
+            s.parts_.main->closeMainWindow();
     }
 };
 
@@ -467,37 +467,37 @@ void Sequencer::tickStart()
 {
     SetCurrent("Monitor", "TimerStartTimer");
     holdStep_ = false;
-    if (StartStep > kLastStartStep)
-        startTimerOn = false;
+    if (view_.StartStep > kLastStartStep)
+        view_.startTimerOn = false;
     else
-        Steps::run(Steps::start, StartStep, *this);
+        Steps::run(Steps::start, view_.StartStep, *this);
     if (holdStep_)
         return;
-    progressMax = kLastStartStep;
-    progressPos = StartStep;
-    ++StartStep;
-    St_Nom = QString::number(StartStep);
+    view_.progressMax = kLastStartStep;
+    view_.progressPos = view_.StartStep;
+    ++view_.StartStep;
+    view_.St_Nom = QString::number(view_.StartStep);
 }
 
 void Sequencer::tickClose()
 {
     SetCurrent("Monitor", "TimerCloseTimer");
     holdStep_ = false;
-    Steps::run(Steps::close, CloseStep, *this);
+    Steps::run(Steps::close, view_.CloseStep, *this);
     if (holdStep_)
         return;
-    progressPos = CloseStep;
-    St_Nom = QString::number(CloseStep);
-    ++CloseStep;
+    view_.progressPos = view_.CloseStep;
+    view_.St_Nom = QString::number(view_.CloseStep);
+    ++view_.CloseStep;
 }
 
 void Sequencer::exitRequest()
 {
     SetCurrent("Monitor", "Key_ExitClick");
     if (ServiceMode) {
-        CloseAllowed = true;
-        if (parts.main)
-            parts.main->closeMainWindow();
+        view_.CloseAllowed = true;
+        if (parts_.main)
+            parts_.main->closeMainWindow();
         return;
     }
     const int answer = Prompts::instance().message(PromptKind::Warning, QStringLiteral("    Выйти из программы ?    "),
@@ -509,19 +509,19 @@ void Sequencer::exitRequest()
 void Sequencer::stopRequest()
 {
     SetCurrent("Monitor", "stopRequest");
-    if (!closeTimerOn)
+    if (!view_.closeTimerOn)
         startShutdown();
 }
 
 void Sequencer::startShutdown()
 {
     // The start-up must not go on under a running shutdown.
-    startTimerOn = false;
-    CloseStep = 0;
+    view_.startTimerOn = false;
+    view_.CloseStep = 0;
     hangUpDeadlineMs_ = -1;
-    progressMax = 50;
-    progressPos = 0;
-    closeTimerOn = true;
+    view_.progressMax = 50;
+    view_.progressPos = 0;
+    view_.closeTimerOn = true;
 }
 
 } // namespace scada

@@ -50,13 +50,44 @@ public:
     // How long the shutdown waits for a modem's hang-up before the port closes: the hang-up's two pauses and some.
     static constexpr int kHangUpWaitMs = 6000;
 
-    explicit Sequencer(SequencerParts p = {}) : parts(p) {}
+    // What the main window shows of the sequencers: the start bar's texts and progress, and their two timers.
+    struct View {
+        int StartStep = 0;
+        int CloseStep = 0;
+        bool LinkAtStart = false;  // the link was up when the engine started
+        bool CloseAllowed = false; // the main window may close: the program ends with it
+        bool startTimerOn = false; // TimerStart
+        int startInterval = kFirstIntervalMs;
+        bool closeTimerOn = false; // TimerClose
+        int progressMax = kLastStartStep;
+        int progressPos = 0;
+        QString St_Process = QStringLiteral("Загрузка исполняемых файлов");
+        QString StTextPanel = QStringLiteral("Инициализация :");
+        QString St_Nom = QStringLiteral("0");
 
-    SequencerParts parts;
+        bool operator==(const View &) const = default;
+    };
 
+    explicit Sequencer(SequencerParts p = {}) : parts_(p) {}
+
+    const View &view() const { return view_; }
+    const SequencerParts &parts() const { return parts_; }
+    // The parts made after the main window, each as it is handed over (nullptr: none, its steps are skipped).
+    void attachPlc(PlcWindowControl *plc, ExchangeControl *exchange)
+    {
+        parts_.plc = plc;
+        parts_.exchange = exchange;
+    }
+    void attachMonitor(MonitorControl *monitor) { parts_.monitor = monitor; }
+    void attachModbus(ModbusControl *modbus) { parts_.modbus = modbus; }
+
+    // The start-up's timer runs from its first step.
+    void beginStartUp() { view_.startTimerOn = true; }
     // TimerStartTimer / TimerCloseTimer: run the current step, then advance.
     void tickStart();
     void tickClose();
+    // The shutdown's next tick runs `step` (a test runs one step of it alone).
+    void skipShutdownTo(int step) { view_.CloseStep = step; }
 
     // Key_ExitClick: in service mode closes at once; otherwise asks and, on Yes, starts the shutdown.
     void exitRequest();
@@ -64,24 +95,13 @@ public:
     // nothing when the shutdown already runs.
     void stopRequest();
 
-    int StartStep = 0;
-    int CloseStep = 0;
-    bool LinkAtStart = false;
-    bool CloseAllowed = false;
-    bool startTimerOn = false;
-    int startInterval = kFirstIntervalMs;
-    bool closeTimerOn = false;
-    int progressMax = kLastStartStep;
-    int progressPos = 0;
-    QString St_Process = QStringLiteral("Загрузка исполняемых файлов");
-    QString StTextPanel = QStringLiteral("Инициализация :");
-    QString St_Nom = QStringLiteral("0");
-
 private:
     // The steps of both sequencers, one row per step that acts, and their actions (Sequencer.cpp).
     struct Steps;
     void startShutdown();
 
+    SequencerParts parts_;
+    View view_;
     // Set by a step that stops the start-up or the shutdown where it is: the tick does not advance.
     bool holdStep_ = false;
     // The end of the shutdown's wait for a hang-up; -1 until the wait begins.

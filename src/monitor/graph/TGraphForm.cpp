@@ -33,13 +33,11 @@
 #include <QTableWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <cstdio>
 
 namespace scada {
 
 TGraphForm *GraphForm = nullptr;
 
-TGraphForm::FaultReporter TGraphForm::ReportFault = nullptr;
 
 namespace {
 
@@ -399,12 +397,10 @@ void TGraphForm::Timer_PlotTimer()
     const char *color = t.lamp == GraphCore::Lamp::Red ? "red" : t.lamp == GraphCore::Lamp::White ? "white" : "grey";
     RecLamp->setStyleSheet(QStringLiteral("background: %1; color: black; font-weight: bold;").arg(QLatin1String(color)));
     RecLamp->setVisible(t.lampVisible);
-    for (const QString &f : t.faults) {
-        if (ReportFault)
-            ReportFault(this, RangeError().className(), f);
-        else
-            std::fprintf(stderr, "%s\n", f.toLocal8Bit().constData());
-    }
+    // A channel that cannot be sampled is said on the program's exception line (the standard error before the PLC
+    // manager takes the lines).
+    for (const QString &f : t.faults)
+        ScadaApplication::report(this, RangeError().className(), f);
 }
 
 // ---- files ------------------------------------------------------------------------------------------------

@@ -36,10 +36,6 @@ public:
     explicit TGraphForm(QWidget *parent = nullptr);
     ~TGraphForm() override;
 
-    // Where a channel that cannot be sampled is reported: the program's exception line (ScadaApplication::report),
-    // set once by the program; without it the standard error.
-    using FaultReporter = void (*)(const QObject *sender, const char *exceptionClass, const QString &message);
-    static FaultReporter ReportFault;
     // The program's axis dialog; without it the window makes one at each double click on an axis.
     void attachAxisEditor(AxisEditor *editor) { axisEditor_ = editor; }
 

@@ -145,7 +145,23 @@ void TViewTegForm::SpeedButton4Click()
     eventArchive().showFor(core_.stations(), ProjectLoaded);
 }
 
-void TViewTegForm::setEditors(ChannelEditors *editors) { chenList_->attachEditors(editors); }
+void TViewTegForm::attachEditors(ChannelEditors *editors) { chenList_->attachEditors(editors); }
+
+void TViewTegForm::attachArchiveTable(TARC_View_Form *w) { Archive->attachTableWindow(w); }
+
+void TViewTegForm::attachNewGraphDialog(TNewGraphDlg *d) { Graph->attachNewGraphDialog(d); }
+
+void TViewTegForm::attachOperListViewer(TFormOperList *w) { Events->attachViewer(w); }
+
+void TViewTegForm::attachExportWindow(TFormExport *w) { PanelChenList->attachExportWindow(w); }
+
+void TViewTegForm::attachAxisEditor(AxisEditor *editor)
+{
+    Graph->attachAxisEditor(editor);
+    Archive->attachAxisEditor(editor);
+}
+
+const ListModel &TViewTegForm::operatorJournal() { return Events->journal().ListViewOperator(); }
 
 void TViewTegForm::attachPlcWindow(PlcWindowControl *plc) { Commands->plc = plc; }
 

@@ -25,6 +25,12 @@ namespace scada {
 
 class AlarmMailSink;
 class AlarmsPage;
+class AxisEditor;
+class ExchangeControl;
+class TARC_View_Form;
+class TFormExport;
+class TFormOperList;
+class TNewGraphDlg;
 class EventsPage;
 class ArcPageView;
 class GraphPage;
@@ -52,7 +58,18 @@ public:
     ViewTegCore &core() { return core_; }
     ChenListCore &chenList() { return *chenList_; }
     // The flag and setpoint editors, handed over once by the program.
-    void setEditors(ChannelEditors *editors);
+    void attachEditors(ChannelEditors *editors);
+    // The exchange whose script the station selection switches; nullptr: none.
+    void attachExchange(ExchangeControl *exchange) { core_.setExchange(exchange); }
+    // The windows its pages open, made by the program: the archive table, the new-graph dialog, the operator-list
+    // viewer, the channel export window, and the axis dialog of the graph and archive pages' trends.
+    void attachArchiveTable(TARC_View_Form *w);
+    void attachNewGraphDialog(TNewGraphDlg *d);
+    void attachOperListViewer(TFormOperList *w);
+    void attachExportWindow(TFormExport *w);
+    void attachAxisEditor(AxisEditor *editor);
+    // The operator journal (ListViewOperator) that the report page copies.
+    const ListModel &operatorJournal();
     // The PLC manager for the hidden "PLC" and "Допуск" buttons.
     void attachPlcWindow(PlcWindowControl *plc);
 
