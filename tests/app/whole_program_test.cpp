@@ -461,7 +461,8 @@ TEST_F(WholeProgram, APlcThatStopsAnsweringIsAGapInTheKeptTrends)
     EXPECT_EQ(ch.kind(gap - 1), PointKind::Normal);
     ASSERT_LT(gap + 1, ch.count());
     EXPECT_EQ(ch.kind(gap + 1), PointKind::Normal) << "the values once the station answers again";
-    EXPECT_GE((ch.x(gap + 1) - ch.x(gap)) * 86400, 3.0) << "no value for the three periods of the outage";
+    // Three periods by the refresh cycle's ticks; the times a tick writes may read a few ms short of its period.
+    EXPECT_GE((ch.x(gap + 1) - ch.x(gap)) * 86400, 3.0 - 0.05) << "no value for the three periods of the outage";
     for (int k = 0; k < kept.channelCount(); ++k)
         for (int i = 0; i < kept.channel(k).count(); ++i)
             if (kept.channel(k).x(i) > ch.x(gap) && kept.channel(k).x(i) < ch.x(gap + 1)) {
