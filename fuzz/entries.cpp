@@ -56,10 +56,21 @@ int iniReader(const uint8_t *data, size_t size)
             (void)ini.readString(s, k);
             (void)ini.readInteger(s, k, 0);
         }
-    // A rewrite keeps every line: reading the written bytes back gives the same document.
-    const QByteArray again = IniFile::fromBytes(ini.toBytes()).toBytes();
-    if (again != ini.toBytes())
+    // A rewrite keeps every line's bytes: a file read whole is written back as it was, a damaged one as it was
+    // read, which reads back the same.
+    const QByteArray written = ini.toBytes();
+    if (!ini.damaged() && written != bytes)
         fault();
+    if (IniFile::fromBytes(written).toBytes() != written)
+        fault();
+    // A section the program adds leaves the file's own bytes in front of it, and reads back.
+    const QString section = QStringLiteral("FuzzAdded"), key = QStringLiteral("Key");
+    if (!ini.damaged() && !ini.sectionExists(section)) {
+        ini.writeString(section, key, QStringLiteral("Значение"));
+        const QByteArray added = ini.toBytes();
+        if (!added.startsWith(bytes) || IniFile::fromBytes(added).readString(section, key) != QStringLiteral("Значение"))
+            fault();
+    }
     return 0;
 }
 int lvfReader(const uint8_t *data, size_t size)

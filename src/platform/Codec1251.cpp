@@ -131,38 +131,136 @@ bool isUtf8BeyondAscii(QByteArrayView bytes)
     return beyond;
 }
 
-bool writtenInUtf8(QByteArrayView bytes)
+constexpr char kUtf16LeBom[] = "\xFF\xFE";
+constexpr char kUtf16BeBom[] = "\xFE\xFF";
+
+QString fromUtf16Bytes(QByteArrayView bytes, bool bigEndian)
 {
-    return bytes.startsWith(QByteArrayView(kUtf8Bom, 3)) || isUtf8BeyondAscii(bytes);
+    QString s(bytes.size() / 2, Qt::Uninitialized);
+    QChar *d = s.data();
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    for (qsizetype i = 0; i < s.size(); ++i, p += 2)
+        d[i] = QChar(char16_t(bigEndian ? (p[0] << 8) | p[1] : p[0] | (p[1] << 8)));
+    return s;
 }
 
-QString fromUtf8File(QByteArrayView bytes)
+QByteArray toUtf16Bytes(QStringView text, bool bigEndian)
 {
-    return QString::fromUtf8(bytes.startsWith(QByteArrayView(kUtf8Bom, 3)) ? bytes.sliced(3) : bytes);
+    QByteArray out(text.size() * 2, Qt::Uninitialized);
+    char *d = out.data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        *d++ = char(bigEndian ? u >> 8 : u & 0xFF);
+        *d++ = char(bigEndian ? u & 0xFF : u >> 8);
+    }
+    return out;
 }
 
 } // namespace
 
-QString decodeFileText(QByteArrayView bytes, bool *utf8)
+TextEncoding detectTextEncoding(QByteArrayView bytes)
 {
-    const bool isUtf8 = writtenInUtf8(bytes);
-    if (utf8)
-        *utf8 = isUtf8;
-    return isUtf8 ? fromUtf8File(bytes) : fromCp1251(bytes);
+    // A UTF-16 mark first: FF FE and FE FF begin no UTF-8 text, and in Windows-1251 ("яю", "юя") no word.
+    if (bytes.startsWith(QByteArrayView(kUtf16LeBom, 2)))
+        return TextEncoding::Utf16LE;
+    if (bytes.startsWith(QByteArrayView(kUtf16BeBom, 2)))
+        return TextEncoding::Utf16BE;
+    if (bytes.startsWith(QByteArrayView(kUtf8Bom, 3)) || isUtf8BeyondAscii(bytes))
+        return TextEncoding::Utf8;
+    return TextEncoding::Cp1251;
 }
 
-QByteArray fileTextAsCp1251(const QByteArray &bytes, bool *utf8)
+qsizetype byteOrderMarkSize(QByteArrayView bytes, TextEncoding e)
+{
+    switch (e) {
+    case TextEncoding::Cp1251:
+        return 0;
+    case TextEncoding::Utf8:
+        return bytes.startsWith(QByteArrayView(kUtf8Bom, 3)) ? 3 : 0;
+    case TextEncoding::Utf16LE:
+        return bytes.startsWith(QByteArrayView(kUtf16LeBom, 2)) ? 2 : 0;
+    case TextEncoding::Utf16BE:
+        return bytes.startsWith(QByteArrayView(kUtf16BeBom, 2)) ? 2 : 0;
+    }
+    return 0;
+}
+
+QString decodeText(QByteArrayView bytes, TextEncoding e)
+{
+    switch (e) {
+    case TextEncoding::Cp1251:
+        return fromCp1251(bytes);
+    case TextEncoding::Utf8:
+        return QString::fromUtf8(bytes);
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE:
+        return fromUtf16Bytes(bytes, e == TextEncoding::Utf16BE);
+    }
+    return {};
+}
+
+QByteArray encodeText(QStringView text, TextEncoding e, bool *ok)
+{
+    if (ok)
+        *ok = true;
+    switch (e) {
+    case TextEncoding::Cp1251:
+        return toCp1251(text, ok);
+    case TextEncoding::Utf8:
+        return text.toUtf8();
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE:
+        return toUtf16Bytes(text, e == TextEncoding::Utf16BE);
+    }
+    return {};
+}
+
+QString decodeFileText(QByteArrayView bytes, TextEncoding *encoding)
+{
+    const TextEncoding e = detectTextEncoding(bytes);
+    if (encoding)
+        *encoding = e;
+    return decodeText(bytes.sliced(byteOrderMarkSize(bytes, e)), e);
+}
+
+QString decodeFileText(QByteArrayView bytes, bool *unicode)
+{
+    TextEncoding e = TextEncoding::Cp1251;
+    QString text = decodeFileText(bytes, &e);
+    if (unicode)
+        *unicode = e != TextEncoding::Cp1251;
+    return text;
+}
+
+QByteArray fileTextAsCp1251(const QByteArray &bytes, TextEncoding *encoding)
 {
     // Text in the system's code page is taken as it is: a project of tens of MiB is not decoded for nothing.
-    const bool isUtf8 = writtenInUtf8(bytes);
-    if (utf8)
-        *utf8 = isUtf8;
-    return isUtf8 ? toCp1251(fromUtf8File(bytes)) : bytes;
+    const TextEncoding e = detectTextEncoding(bytes);
+    if (encoding)
+        *encoding = e;
+    if (e == TextEncoding::Cp1251)
+        return bytes;
+    return toCp1251(decodeText(QByteArrayView(bytes).sliced(byteOrderMarkSize(bytes, e)), e));
 }
 
-QString utf8FileNote(const QString &path)
+QByteArray fileTextAsCp1251(const QByteArray &bytes, bool *unicode)
 {
-    return QStringLiteral("Файл %1 записан в кодировке UTF-8, а не Windows-1251: прочитан как UTF-8.").arg(path);
+    TextEncoding e = TextEncoding::Cp1251;
+    QByteArray text = fileTextAsCp1251(bytes, &e);
+    if (unicode)
+        *unicode = e != TextEncoding::Cp1251;
+    return text;
 }
+
+QString textEncodingNote(const QString &path, TextEncoding e)
+{
+    const char *name = e == TextEncoding::Utf8 ? "UTF-8" : e == TextEncoding::Cp1251 ? nullptr : "UTF-16";
+    if (!name)
+        return {};
+    return QStringLiteral("Файл %1 записан в кодировке %2, а не Windows-1251: прочитан как %2.")
+        .arg(path, QLatin1String(name));
+}
+
+QString utf8FileNote(const QString &path) { return textEncodingNote(path, TextEncoding::Utf8); }
 
 } // namespace scada

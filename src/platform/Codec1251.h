@@ -14,13 +14,32 @@ QByteArray toCp1251(QStringView text, bool *ok = nullptr);
 // Whether every character of the text has a Windows-1251 form.
 bool fitsCp1251(QStringView text);
 
-// The text of a file that the system writes in Windows-1251. A file that begins with the UTF-8 byte-order mark, or
-// that is valid UTF-8 and holds characters outside ASCII, was written in UTF-8 (by an editor of today) and is read
-// as UTF-8, without its mark; any other is Windows-1251. *utf8 says which.
-QString decodeFileText(QByteArrayView bytes, bool *utf8 = nullptr);
-// The same as Windows-1251 bytes, for readers that keep bytes (the protocol script): UTF-8 text is converted.
-QByteArray fileTextAsCp1251(const QByteArray &bytes, bool *utf8 = nullptr);
-// What a reader says, once, of a file it read as UTF-8.
+// The encodings a site's text files come in: Windows-1251 as the system writes them, UTF-8 and UTF-16 as an editor
+// of today may save them.
+enum class TextEncoding { Cp1251, Utf8, Utf16LE, Utf16BE };
+
+// Which of them `bytes` were written in. UTF-16 is known by its byte-order mark only. A file that begins with the
+// UTF-8 mark, or that is valid UTF-8 and holds characters outside ASCII, was written in UTF-8; any other is
+// Windows-1251.
+TextEncoding detectTextEncoding(QByteArrayView bytes);
+// The byte-order mark of that encoding at the start of `bytes`: its length, 0 when there is none.
+qsizetype byteOrderMarkSize(QByteArrayView bytes, TextEncoding e);
+// Bytes in that encoding (without a mark) to text, and text to bytes. UTF-16 of an odd length loses its last byte,
+// which is half a character. A character without a Windows-1251 form becomes '?' there, and *ok is then false.
+QString decodeText(QByteArrayView bytes, TextEncoding e);
+QByteArray encodeText(QStringView text, TextEncoding e, bool *ok = nullptr);
+inline int codeUnitSize(TextEncoding e) { return e == TextEncoding::Utf16LE || e == TextEncoding::Utf16BE ? 2 : 1; }
+
+// The text of a file that the system writes in Windows-1251, in whichever encoding it was written (without its
+// byte-order mark). *encoding, or *unicode (anything but Windows-1251), says which.
+QString decodeFileText(QByteArrayView bytes, TextEncoding *encoding);
+QString decodeFileText(QByteArrayView bytes, bool *unicode = nullptr);
+// The same as Windows-1251 bytes, for readers that keep bytes (the protocol script, trees, projects): text in
+// another encoding is converted, text in Windows-1251 taken as it is.
+QByteArray fileTextAsCp1251(const QByteArray &bytes, TextEncoding *encoding);
+QByteArray fileTextAsCp1251(const QByteArray &bytes, bool *unicode = nullptr);
+// What a reader says, once, of a file it read in an encoding other than Windows-1251 (empty for Windows-1251).
+QString textEncodingNote(const QString &path, TextEncoding e);
 QString utf8FileNote(const QString &path);
 
 } // namespace scada

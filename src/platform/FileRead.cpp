@@ -1,6 +1,7 @@
 #include "platform/FileRead.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/Codec1251.h"
 #include "platform/UniqueFd.h"
 
 #include <QFile>
@@ -141,9 +142,16 @@ QString EmptyFileNote(const QString &path)
 
 qsizetype NulTailLength(const QByteArray &bytes)
 {
+    // In UTF-16 a NUL is a whole unit: a byte of 0 may be half of a character.
+    const int unit = codeUnitSize(detectTextEncoding(bytes));
     qsizetype end = bytes.size();
-    while (end > 0 && bytes[end - 1] == '\0')
-        --end;
+    if (end % unit != 0 && bytes[end - 1] == '\0')
+        --end; // half a unit of NUL at the very end
+    const auto nulUnit = [&](qsizetype at) {
+        return std::all_of(bytes.cbegin() + at, bytes.cbegin() + at + unit, [](char c) { return c == '\0'; });
+    };
+    while (end % unit == 0 && end >= unit && nulUnit(end - unit))
+        end -= unit;
     return bytes.size() - end;
 }
 

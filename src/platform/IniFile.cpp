@@ -13,7 +13,7 @@ IniFile::IniFile(const QString &path, qint64 cap) : path_(path)
 {
     FileBytes f = ReadFileBytes(path, cap);
     if (f.read()) {
-        *this = fromBytes(f.bytes);
+        *this = parse(f.bytes);
         path_ = path;
         empty_ = f.bytes.isEmpty();
     } else {
@@ -21,55 +21,113 @@ IniFile::IniFile(const QString &path, qint64 cap) : path_(path)
     }
 }
 
-IniFile IniFile::fromBytes(const QByteArray &bytes)
+namespace {
+
+// The end of the line that begins at `from`: where its CR, LF or CR LF stands (the end of the text when it has
+// none) and how many bytes it takes. Units are one byte, or two in UTF-16.
+struct LineEnd {
+    qsizetype at;
+    qsizetype size;
+};
+
+LineEnd findLineEnd(QByteArrayView b, qsizetype from, TextEncoding e)
+{
+    const int unit = codeUnitSize(e);
+    const bool bigEndian = e == TextEncoding::Utf16BE;
+    const auto unitAt = [&](qsizetype i) -> char16_t {
+        const auto lo = static_cast<unsigned char>(b[i]);
+        if (unit == 1)
+            return lo;
+        const auto hi = static_cast<unsigned char>(b[i + 1]);
+        return char16_t(bigEndian ? (lo << 8) | hi : lo | (hi << 8));
+    };
+    for (qsizetype i = from; i + unit <= b.size(); i += unit) {
+        const char16_t u = unitAt(i);
+        if (u == u'\n')
+            return {i, unit};
+        if (u == u'\r')
+            return {i, i + 2 * unit <= b.size() && unitAt(i + unit) == u'\n' ? 2 * unit : unit};
+    }
+    return {b.size(), 0};
+}
+
+// Where the first NUL unit of a line stands, or -1.
+qsizetype firstNul(QByteArrayView line, int unit)
+{
+    for (qsizetype i = 0; i + unit <= line.size(); i += unit)
+        if (line[i] == '\0' && (unit == 1 || line[i + 1] == '\0'))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+IniFile IniFile::fromBytes(const QByteArray &bytes) { return parse(bytes); }
+
+IniFile IniFile::parse(const QByteArray &bytes)
 {
     IniFile ini;
-    const QString text = decodeFileText(bytes, &ini.utf8_);
-    QString section;
-    int lineNo = 0;
-    const qsizetype firstNl = text.indexOf(QLatin1Char('\n'));
-    if (firstNl >= 0)
-        ini.eol_ = (firstNl > 0 && text[firstNl - 1] == QLatin1Char('\r')) ? QStringLiteral("\r\n")
-                                                                           : QStringLiteral("\n");
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype nl = text.indexOf(QLatin1Char('\n'), start);
-        Line l;
-        if (nl < 0) {
-            l.raw = text.mid(start);
-            start = text.size();
-        } else {
-            const bool crlf = nl > start && text[nl - 1] == QLatin1Char('\r');
-            l.raw = text.mid(start, nl - start - (crlf ? 1 : 0));
-            l.eol = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-            start = nl + 1;
-        }
-        ++lineNo;
-        // A line is read up to a NUL byte, as the system's INI reader of old read its C strings: a crash can leave
-        // a tail of NULs, which must not become part of a name. The line itself is kept as it was for a rewrite.
-        const qsizetype nul = l.raw.indexOf(QChar(0));
-        if (nul >= 0 && ini.nulLine_ == 0)
-            ini.nulLine_ = lineNo;
-        const QString t = (nul >= 0 ? QStringView(l.raw).left(nul) : QStringView(l.raw)).trimmed().toString();
-        if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
-            l.kind = Line::Section;
-            l.name = t.mid(1, t.size() - 2).trimmed();
-            section = l.name;
-        } else if (!t.startsWith(QLatin1Char(';')) && t.indexOf(QLatin1Char('=')) > 0) {
-            const qsizetype eq = t.indexOf(QLatin1Char('='));
-            l.kind = Line::Key;
-            l.name = t.left(eq).trimmed();
-            l.value = t.mid(eq + 1).trimmed();
-            if (l.value.size() > kMaxIniValueLength) {
-                l.fullLength = int(std::min<qsizetype>(l.value.size(), std::numeric_limits<int>::max()));
-                l.value.truncate(kMaxIniValueLength);
-                ini.cutLines_.push_back(ini.lines_.size());
-            }
-        }
-        ini.lines_.push_back(std::move(l));
+    ini.encoding_ = detectTextEncoding(bytes);
+    const int unit = codeUnitSize(ini.encoding_);
+    const qsizetype bom = byteOrderMarkSize(bytes, ini.encoding_);
+    ini.bom_ = bytes.left(bom);
+    QByteArrayView body = QByteArrayView(bytes).sliced(bom);
+    if (body.size() % unit != 0) {
+        ini.tornUnit_ = true;
+        body.chop(body.size() % unit);
     }
+    ini.eol_ = encodeText(u"\r\n", ini.encoding_);
+    bool eolSeen = false;
+    for (qsizetype pos = 0; pos < body.size();) {
+        const LineEnd end = findLineEnd(body, pos, ini.encoding_);
+        QByteArrayView line = body.sliced(pos, end.at - pos);
+        const QByteArrayView eol = body.sliced(end.at, end.size);
+        pos = end.at + end.size;
+        if (!eolSeen && !eol.isEmpty()) {
+            ini.eol_ = eol.toByteArray();
+            eolSeen = true;
+        }
+        // A line is read up to a NUL, as the system's INI reader of old read its C strings: a crash can leave a tail
+        // of NULs, which must not become part of a name. The file is damaged; the line is what was read of it, and
+        // a last line that held nothing else is no line at all.
+        if (const qsizetype nul = firstNul(line, unit); nul >= 0) {
+            if (ini.nulLine_ == 0)
+                ini.nulLine_ = int(ini.lines_.size()) + 1;
+            if (nul == 0 && eol.isEmpty())
+                break;
+            line.truncate(nul);
+        }
+        ini.addLine(decodeText(line, ini.encoding_), line.toByteArray(), eol.toByteArray());
+    }
+    if (ini.nulLine_ > 0 || ini.tornUnit_)
+        ini.damagedBytes_ = bytes;
     ini.loaded_ = true;
     return ini;
+}
+
+void IniFile::addLine(QStringView text, QByteArray bytes, QByteArray eol)
+{
+    Line l;
+    l.bytes = std::move(bytes);
+    l.eol = std::move(eol);
+    const QStringView t = text.trimmed();
+    l.blank = t.isEmpty();
+    if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
+        l.kind = Line::Section;
+        l.name = t.mid(1, t.size() - 2).trimmed().toString();
+    } else if (!t.startsWith(QLatin1Char(';')) && t.indexOf(QLatin1Char('=')) > 0) {
+        const qsizetype eq = t.indexOf(QLatin1Char('='));
+        l.kind = Line::Key;
+        l.name = t.left(eq).trimmed().toString();
+        QStringView value = t.mid(eq + 1).trimmed();
+        if (value.size() > kMaxIniValueLength) {
+            l.fullLength = int(std::min<qsizetype>(value.size(), std::numeric_limits<int>::max()));
+            value.truncate(kMaxIniValueLength);
+            cutLines_.push_back(lines_.size());
+        }
+        l.value = value.toString();
+    }
+    lines_.push_back(std::move(l));
 }
 
 IniFile IniFile::fromBytes(const QByteArray &bytes, const QString &path)
@@ -86,12 +144,16 @@ QStringList IniFile::notes() const
         out << readError_;
     if (empty_)
         out << EmptyFileNote(path_);
-    if (utf8_)
-        out << utf8FileNote(path_);
+    if (const QString n = textEncodingNote(path_, encoding_); !n.isEmpty())
+        out << n;
+    const QString copied = QStringLiteral(" Перед записью файл будет скопирован рядом (.bad).");
     if (nulLine_ > 0)
         out << QStringLiteral("Файл %1 поврежден: в строке %2 нулевые байты, строки прочитаны до них.")
-                   .arg(path_)
-                   .arg(nulLine_);
+                       .arg(path_)
+                       .arg(nulLine_)
+                   + copied;
+    if (tornUnit_)
+        out << QStringLiteral("Файл %1 поврежден: в конце половина знака UTF-16, она пропущена.").arg(path_) + copied;
     for (size_t at : cutLines_)
         out << cutText(at, kMaxIniValueLength);
     return out;
@@ -131,17 +193,17 @@ QString IniFile::readBounded(const QString &section, const QString &key, const Q
 
 QByteArray IniFile::toBytes() const
 {
-    QString out;
+    qsizetype size = bom_.size();
+    for (const Line &l : lines_)
+        size += l.bytes.size() + l.eol.size();
+    QByteArray out;
+    out.reserve(size);
+    out += bom_;
     for (const Line &l : lines_) {
-        out += l.raw;
+        out += l.bytes;
         out += l.eol;
     }
-    // A file read as UTF-8 is written in the system's code page, unless that would lose a character of it.
-    bool fits = true;
-    QByteArray bytes = toCp1251(out, &fits);
-    if (!fits && utf8_)
-        return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
-    return bytes;
+    return out;
 }
 
 void IniFile::forEachKey(const std::function<void(const QString &, const QString &, const QString &)> &f) const
@@ -249,33 +311,37 @@ double IniFile::readFloat(const QString &section, const QString &key, double def
     return ok ? r : def;
 }
 
+IniFile::Line IniFile::madeLine(Line::Kind kind, const QString &name, const QString &text) const
+{
+    Line l;
+    l.kind = kind;
+    l.name = name;
+    l.bytes = encodeText(text, encoding_);
+    return l;
+}
+
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
     int s = findSection(section);
     if (s < 0) {
-        Line sl;
-        sl.kind = Line::Section;
-        sl.name = section;
-        sl.raw = QLatin1Char('[') + section + QLatin1Char(']');
-        insertLine(lines_.size(), sl);
+        insertLine(lines_.size(), madeLine(Line::Section, section, QLatin1Char('[') + section + QLatin1Char(']')));
         s = static_cast<int>(lines_.size()) - 1;
     }
     const int k = findKey(s, key);
     if (k >= 0) {
-        lines_[k].value = value;
-        lines_[k].raw = lines_[k].name + QLatin1Char('=') + value;
+        Line &l = lines_[size_t(k)];
+        l.value = value;
+        l.fullLength = 0;
+        l.bytes = encodeText(l.name + QLatin1Char('=') + value, encoding_);
         return;
     }
     // New keys go after the section's last non-blank line, so blank separators stay between sections.
     int at = sectionEnd(s);
-    while (at - 1 > s && lines_[at - 1].kind == Line::Other && lines_[at - 1].raw.trimmed().isEmpty())
+    while (at - 1 > s && lines_[at - 1].kind == Line::Other && lines_[at - 1].blank)
         --at;
-    Line kl;
-    kl.kind = Line::Key;
-    kl.name = key;
+    Line kl = madeLine(Line::Key, key, key + QLatin1Char('=') + value);
     kl.value = value;
-    kl.raw = key + QLatin1Char('=') + value;
-    insertLine(static_cast<size_t>(at), kl);
+    insertLine(static_cast<size_t>(at), std::move(kl));
 }
 
 void IniFile::insertLine(size_t at, Line line)
@@ -322,6 +388,17 @@ bool IniFile::saveAs(const QString &path, QString *error) const
         if (error)
             *error = QStringLiteral("%1: файл не был прочитан, он не заменяется").arg(path);
         return false;
+    }
+    // What a damaged file held beyond what was read of it is kept, as it was, before anything replaces it.
+    if (damaged() && path == path_ && keptAside_.isEmpty()) {
+        QString why;
+        keptAside_ = KeepDamagedCopy(path, &damagedBytes_, &why);
+        if (keptAside_.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("%1: поврежденный файл не скопирован в сторону (%2), он не заменяется")
+                             .arg(path, why);
+            return false;
+        }
     }
     return writeFileAtomic(path, toBytes(), error);
 }

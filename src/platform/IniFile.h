@@ -2,10 +2,15 @@
 // INI files with the rules of the system's own files: sections and keys compared without regard to case, values
 // as written (trimmed), unknown lines and the order of lines kept on rewrite, Windows-1251 on disk.
 // A file is read through the platform's reader (a regular file within its cap) and one that is there but was not
-// read is never saved over. A file written in UTF-8 is read as UTF-8; a line is taken up to a NUL byte (the tail a
-// crash can leave); a value is taken up to kMaxIniValueLength characters. notes() says each of these once.
+// read is never saved over. A line ends at CR LF, LF or CR alone, and keeps its own end. A file written in UTF-8 or
+// in UTF-16 (with its byte-order mark) is read and rewritten in its encoding; a line is taken up to a NUL byte (the
+// tail a crash can leave); a value is taken up to kMaxIniValueLength characters. notes() says each of these once.
+// A line the program does not change keeps its bytes. A file read as damaged (NUL bytes, half a UTF-16 character)
+// is copied aside, byte for byte, before its first save, which then writes what was read.
+#include "platform/Codec1251.h"
 #include "platform/FileRead.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -29,10 +34,15 @@ public:
     bool loaded() const { return loaded_; }
     // Something of that name is there that was not read.
     bool refused() const { return !readError_.isEmpty(); }
-    // What a reader says of the file, each once: why it was not read, that it was read as UTF-8, that a line held
-    // NUL bytes, which values were cut. Empty for a file read as the system writes it.
+    // What a reader says of the file, each once: why it was not read, that it was read as UTF-8 or UTF-16, that it
+    // is damaged, which values were cut. Empty for a file read as the system writes it.
     QStringList notes() const;
-    bool readAsUtf8() const { return utf8_; }
+    TextEncoding encoding() const { return encoding_; }
+    bool readAsUtf8() const { return encoding_ == TextEncoding::Utf8; }
+    // Read with NUL bytes or with half a UTF-16 character: the next save keeps a copy of the file first.
+    bool damaged() const { return !damagedBytes_.isNull(); }
+    // The copy a save kept of the damaged file it replaced (empty when none was needed).
+    const QString &keptAside() const { return keptAside_; }
 
     bool sectionExists(const QString &section) const;
     bool valueExists(const QString &section, const QString &key) const;
@@ -60,19 +70,24 @@ public:
     void eraseSection(const QString &section);
     void deleteKey(const QString &section, const QString &key);
 
-    // Replaces the file atomically. Returns false and fills *error when it cannot.
+    // Replaces the file atomically (a damaged file is copied aside first). Returns false and fills *error when it
+    // cannot.
     bool save(QString *error = nullptr) const;
     bool saveAs(const QString &path, QString *error = nullptr) const;
 
 private:
     struct Line {
         enum Kind { Section, Key, Other } kind = Other;
-        QString raw;   // as read, for lines kept unchanged
-        QString name;  // section or key as first written
-        QString value; // keys only, trimmed
-        QString eol;   // the line's own terminator, so that a rewrite keeps mixed or missing line ends
+        QByteArray bytes; // as on disk (in the file's encoding), without the line's end
+        QByteArray eol;   // the line's own end as on disk, so that a rewrite keeps mixed or missing line ends
+        QString name;     // section or key as first written
+        QString value;    // keys only, trimmed
+        bool blank = false;
         int fullLength = 0; // keys only: the value's length as written, when it was cut to kMaxIniValueLength
     };
+    static IniFile parse(const QByteArray &bytes);
+    void addLine(QStringView text, QByteArray bytes, QByteArray eol);
+    Line madeLine(Line::Kind kind, const QString &name, const QString &text) const;
     void insertLine(size_t at, Line line);
     QString cutText(size_t line, int max) const;
     int findSection(const QString &section) const;
@@ -82,12 +97,16 @@ private:
     QString path_;
     bool loaded_ = false;
     QString readError_;
-    bool utf8_ = false;
-    int nulLine_ = 0;       // the first line that held a NUL byte, from 1
+    TextEncoding encoding_ = TextEncoding::Cp1251;
+    QByteArray bom_;          // the byte-order mark the file began with
+    int nulLine_ = 0;         // the first line that held a NUL byte, from 1
+    bool tornUnit_ = false;   // UTF-16 of an odd length
+    QByteArray damagedBytes_; // the file as read, when it was read as damaged
+    mutable QString keptAside_;
     bool empty_ = false;    // read from a file of 0 bytes
     // The lines of values cut to kMaxIniValueLength that no reader has said yet.
     mutable std::vector<size_t> cutLines_;
-    QString eol_ = QStringLiteral("\r\n");
+    QByteArray eol_ = "\r\n"; // for lines the program adds: the file's first line end, else CR LF
     std::vector<Line> lines_;
 };
 

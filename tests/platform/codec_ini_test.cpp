@@ -14,6 +14,7 @@
 
 using namespace scada;
 using scada::test::readFile;
+using scada::test::utf16WithMark;
 using scada::test::writeFile;
 
 TEST(Codec1251, RoundTripsEveryMappedByte)
@@ -109,6 +110,107 @@ TEST(IniFile, NewSectionsKeysEraseAndMissingFile)
     EXPECT_EQ(ini.toBytes(), QByteArray("[C]\r\n"));
     EXPECT_TRUE(ini.save());
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("new.ini"))));
+}
+
+// A line the program does not change keeps its bytes through a rewrite, whatever they are: every byte but CR and LF,
+// 0x98 (which Windows-1251 leaves unassigned) included, in a comment, an unknown line and a value.
+TEST(IniFile, AnUntouchedLineKeepsEveryByte)
+{
+    QByteArray every;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\r' && b != '\n')
+            every += char(b);
+    const struct {
+        const char *name;
+        QByteArray line;
+    } cases[] = {{"comment", "; " + every}, {"unknown line", every}, {"value", "K=" + every},
+                 {"a byte Windows-1251 leaves unassigned", "%\x98\xEF\x89\xA9"}};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Window.ini"));
+    for (const auto &c : cases) {
+        const QByteArray original = "[TPLC_Form]\r\n" + c.line + "\r\nLeft=1\r\n";
+        writeFile(path, original);
+        IniFile ini(path);
+        ini.writeInteger(QStringLiteral("TPLC_Form"), QStringLiteral("Left"), 720);
+        ini.writeInteger(QStringLiteral("TPLC_Form"), QStringLiteral("Top"), 90);
+        ASSERT_TRUE(ini.save()) << c.name;
+        EXPECT_EQ(readFile(path), "[TPLC_Form]\r\n" + c.line + "\r\nLeft=720\r\nTop=90\r\n") << c.name;
+        EXPECT_TRUE(IniFile(path).notes().isEmpty()) << c.name;
+    }
+}
+
+// CR alone ends a line as CR LF and LF do; UTF-16 with its byte-order mark is read as UTF-16 and said. Each file
+// is rewritten in its own form: its lines as they were, the program's lines with the file's line end and encoding.
+TEST(IniFile, LineEndsAndEncodingsAreReadAndKeptOnARewrite)
+{
+    const QString before = QStringLiteral("; Окна\r\n[TPLC_Form]\r\nLeft=1\r\n");
+    const QString after = QStringLiteral("; Окна\r\n[TPLC_Form]\r\nLeft=720\r\nCaption=Менеджер\r\n");
+    const struct {
+        const char *name;
+        QByteArray original;
+        QByteArray rewritten;
+        const char *note; // a word of the one note, empty when none
+    } cases[] = {
+        {"CR alone", toCp1251(QString(before).replace(QStringLiteral("\r\n"), QStringLiteral("\r"))),
+         toCp1251(QString(after).replace(QStringLiteral("\r\n"), QStringLiteral("\r"))), ""},
+        {"LF", toCp1251(QString(before).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))),
+         toCp1251(QString(after).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))), ""},
+        {"UTF-16 little-endian", utf16WithMark(before, false), utf16WithMark(after, false), "UTF-16"},
+        {"UTF-16 big-endian", utf16WithMark(before, true), utf16WithMark(after, true), "UTF-16"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Window.ini"));
+    for (const auto &c : cases) {
+        writeFile(path, c.original);
+        IniFile ini(path);
+        EXPECT_EQ(ini.readInteger(QStringLiteral("tplc_form"), QStringLiteral("left"), 0), 1) << c.name;
+        const QStringList notes = ini.notes();
+        EXPECT_EQ(notes.size(), *c.note ? 1 : 0) << c.name << ": " << notes.join(QLatin1Char('|')).toStdString();
+        if (*c.note) {
+            EXPECT_TRUE(notes.value(0).contains(QLatin1String(c.note)) && notes.value(0).contains(path)) << c.name;
+        }
+        EXPECT_EQ(ini.toBytes(), c.original) << c.name;
+        ini.writeInteger(QStringLiteral("TPLC_Form"), QStringLiteral("Left"), 720);
+        ini.writeString(QStringLiteral("TPLC_Form"), QStringLiteral("Caption"), QStringLiteral("Менеджер"));
+        ASSERT_TRUE(ini.save()) << c.name;
+        EXPECT_EQ(readFile(path), c.rewritten) << c.name;
+        EXPECT_FALSE(ini.damaged()) << c.name;
+        EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.bad")}).isEmpty()) << c.name;
+    }
+}
+
+// A file read as damaged is copied aside, byte for byte, before the first save over it, and the save writes what
+// was read of it: no NUL and no half character is carried into the new file, and nothing is appended to the old.
+TEST(IniFile, ADamagedFileIsCopiedAsideByteForByteBeforeItsFirstSave)
+{
+    const struct {
+        const char *name;
+        QByteArray original;
+        QByteArray saved; // after Left=720
+    } cases[] = {
+        {"a NUL inside a line", QByteArray("[A]\r\nName=PLC\0junk\r\nLeft=1\r\n", 28), "[A]\r\nName=PLC\r\nLeft=720\r\n"},
+        {"a NUL tail", "[A]\r\nLeft=1\r\n" + QByteArray(4096, '\0'), "[A]\r\nLeft=720\r\n"},
+        {"a NUL tail inside the last line", "[A]\r\nLeft=1" + QByteArray(4096, '\0'), "[A]\r\nLeft=720"},
+        {"UTF-16 of an odd length", utf16WithMark(u"[A]\r\nLeft=1\r\n", false) + 'x', utf16WithMark(u"[A]\r\nLeft=720\r\n", false)},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Window.ini"));
+        writeFile(path, c.original);
+        IniFile ini(path);
+        EXPECT_TRUE(ini.damaged()) << c.name;
+        const QStringList said = ini.notes().filter(QStringLiteral("поврежден"));
+        ASSERT_EQ(said.size(), 1) << c.name;
+        EXPECT_TRUE(said[0].contains(path) && said[0].contains(QStringLiteral(".bad"))) << c.name;
+        ini.writeInteger(QStringLiteral("A"), QStringLiteral("Left"), 720);
+        ASSERT_TRUE(ini.save()) << c.name;
+        EXPECT_EQ(ini.keptAside(), path + QStringLiteral(".bad")) << c.name;
+        EXPECT_EQ(readFile(path + QStringLiteral(".bad")), c.original) << c.name;
+        EXPECT_EQ(readFile(path), c.saved) << c.name;
+        ASSERT_TRUE(ini.save()) << c.name;
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.bad")}).size(), 1) << c.name << ": one copy";
+        EXPECT_FALSE(IniFile(path).damaged()) << c.name;
+    }
 }
 
 TEST(AtomicFile, InterruptedBeforeRenameLeavesTheOldFile)

@@ -211,16 +211,21 @@ TEST(FileRead, IniFilesSayWhatTheyCouldNotReadAsWrittenAndAreNotSavedOverUnread)
     }
 }
 
-// A file read as UTF-8 is rewritten in the system's code page, unless a character of it has no place there.
-TEST(FileRead, AnIniFileReadAsUtf8IsRewrittenWithoutLosingACharacter)
+// A file read as UTF-8 stays UTF-8, with or without its mark: the lines the program leaves keep their bytes and a
+// line it writes is written in UTF-8 too, so that no line of it changes its encoding and no character is lost.
+TEST(FileRead, AnIniFileReadAsUtf8IsRewrittenInUtf8)
 {
-    IniFile fits = IniFile::fromBytes(QStringLiteral("[Email]\r\nSubject=Авария\r\n").toUtf8());
-    EXPECT_TRUE(fits.readAsUtf8());
-    EXPECT_EQ(fits.toBytes(), toCp1251(u"[Email]\r\nSubject=Авария\r\n"));
-    IniFile wider = IniFile::fromBytes(QStringLiteral("[Email]\r\nSubject=Авария ✓\r\n").toUtf8());
-    EXPECT_EQ(wider.toBytes(), "\xEF\xBB\xBF" + QStringLiteral("[Email]\r\nSubject=Авария ✓\r\n").toUtf8());
-    EXPECT_EQ(IniFile::fromBytes(wider.toBytes()).readString(QStringLiteral("Email"), QStringLiteral("Subject")),
-              QStringLiteral("Авария ✓"));
+    for (const QByteArray &mark : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+        const QByteArray original = mark + QStringLiteral("[Email]\r\nSubject=Авария ✓\r\n").toUtf8();
+        IniFile ini = IniFile::fromBytes(original);
+        EXPECT_TRUE(ini.readAsUtf8());
+        EXPECT_EQ(ini.toBytes(), original);
+        ini.writeString(QStringLiteral("Email"), QStringLiteral("FromName"), QStringLiteral("Диспетчер"));
+        EXPECT_EQ(ini.toBytes(), mark + QStringLiteral("[Email]\r\nSubject=Авария ✓\r\nFromName=Диспетчер\r\n").toUtf8());
+        const IniFile again = IniFile::fromBytes(ini.toBytes());
+        EXPECT_EQ(again.readString(QStringLiteral("Email"), QStringLiteral("Subject")), QStringLiteral("Авария ✓"));
+        EXPECT_EQ(again.readString(QStringLiteral("Email"), QStringLiteral("FromName")), QStringLiteral("Диспетчер"));
+    }
 }
 
 // A name read bounded is cut once, and said once, with its file, section, key and length as written: a value the

@@ -82,6 +82,17 @@ std::vector<PdfWord> pdfWords(const QString &pdf, QSizeF *pageSize)
     return words;
 }
 
+QByteArray utf16WithMark(QStringView text, bool bigEndian)
+{
+    QByteArray out = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        out.append(bigEndian ? hi : lo);
+        out.append(bigEndian ? lo : hi);
+    }
+    return out;
+}
+
 ReportedExceptions::ReportedExceptions()
 {
     SetExceptionReporter([this](const QString &sender, const ExceptionText &e) {

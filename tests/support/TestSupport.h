@@ -29,6 +29,9 @@ QByteArray readFile(const QString &path);
 // process has ended). pid 0: this process.
 QByteArray procStatus(qint64 pid, const char *field);
 void writeFile(const QString &path, const QByteArray &bytes);
+// Text as UTF-16 with its byte-order mark, as an editor's "Unicode" saves it (written here, not by the codec under
+// test).
+QByteArray utf16WithMark(QStringView text, bool bigEndian = false);
 
 // Runs a tool to its end and returns its standard output (UTF-8); empty, with a test failure, when it does not run.
 QString runTool(const QString &program, const QStringList &args);
