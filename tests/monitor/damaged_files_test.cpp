@@ -6,6 +6,7 @@
 #include "monitor/graph/GraphFiles.h"
 #include "monitor/journal/OperJournal.h"
 #include "monitor/lists/ObjectsCore.h"
+#include "monitor/project/ProjectModel.h"
 #include "monitor/project/TreeFile.h"
 #include "platform/FileRead.h"
 #include "platform/IniFile.h"
@@ -94,7 +95,7 @@ protected:
         k.push_back({"tree", QStringLiteral("P2.tre"), cp(u"Установка\r\n\tКонтур №1\r\n\t\tНасос\r\n"), cp(u"\tКонтур"),
                      QStringLiteral("Контур №1"), kProjectFileCap, true,
                      [](const QString &p) {
-                         const TreeFileResult r = ReadTreeFile(p, kProjectFileCap);
+                         const TreeFileResult r = ReadTreeFile(p, kProjectFileCap, kMaxProjectNodes);
                          return Outcome{r.notes, r.lines.isEmpty(), r.lines.value(1).caption};
                      },
                      {}});

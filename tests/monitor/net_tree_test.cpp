@@ -79,7 +79,10 @@ TEST_F(NetReader, ItemsCountMustMatchInBothDirections)
         prompts->clear();
         const NetLoadResult r = load(items, 2);
         ASSERT_EQ(prompts->shown().size(), 1u) << items;
-        EXPECT_EQ(prompts->texts().first(), QString::fromUtf8(kProjectDataError));
+        const QString said = prompts->texts().first();
+        EXPECT_TRUE(said.startsWith(QString::fromUtf8(kProjectDataError))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("ItemsCount=%1").arg(items)) && said.contains(QStringLiteral(".tre: 2")))
+            << said.toStdString();
         EXPECT_EQ(PLCNetCount, 4) << items; // keeps its value
         EXPECT_EQ(net.count(), 3);
         EXPECT_EQ(net.record(1), nullptr);
@@ -107,6 +110,43 @@ TEST_F(NetReader, MoreThanFiveStationsLoadsTheFirstFiveWithOneMessage)
     EXPECT_NE(net.record(5), nullptr);
     EXPECT_EQ(net.record(6), nullptr);
     EXPECT_EQ(net.count(), 8);
+}
+
+// A tree of far more station lines than the table holds (400,000 lines, 5.8 MiB) is read no further than the
+// stations it can use: the first five load and the rest are counted, never built into the tree; a wrong ItemsCount
+// is said with both files and the count.
+TEST_F(NetReader, AHugeTreeIsReadNoFurtherThanItsStations)
+{
+    constexpr int kLines = 400000;
+    QStringList tre{QStringLiteral("Сеть")};
+    for (int n = 1; n < kLines; ++n)
+        tre << QStringLiteral("\tline %1").arg(n);
+    const QString treeFile = write(QStringLiteral("NET.tre"), tre);
+    QStringList stations;
+    for (int n = 1; n <= MaxPLC; ++n)
+        stations << station(n, QStringLiteral("S%1").arg(n), n - 1);
+    for (int items : {1, kLines - 1}) {
+        SCOPED_TRACE(items);
+        prompts->clear();
+        PLCNetCount = 0;
+        const QString file = write(QStringLiteral("NET.CFG"), QStringList{QStringLiteral("[Connection]"),
+                                                                           QStringLiteral("ItemsCount=%1").arg(items)}
+                                                                  + stations);
+        const NetLoadResult r = LoadMonitorNetConfig(file, net);
+        EXPECT_EQ(net.count(), kNetTreeNodesRead);
+        if (items == 1) {
+            ASSERT_EQ(prompts->texts().size(), 1);
+            EXPECT_TRUE(prompts->texts()[0].contains(file) && prompts->texts()[0].contains(treeFile + QStringLiteral(": 399999")))
+                << prompts->texts()[0].toStdString();
+            EXPECT_EQ(PLCNetCount, 0);
+            continue;
+        }
+        EXPECT_TRUE(prompts->texts().isEmpty());
+        EXPECT_EQ(PLCNetCount, MaxPLC);
+        EXPECT_EQ(net.ComboBoxGrid.size(), MaxPLC);
+        ASSERT_EQ(r.log.size(), 1);
+        EXPECT_TRUE(r.log[0].contains(treeFile) && r.log[0].contains(QStringLiteral("399999 станций"))) << r.log[0].toStdString();
+    }
 }
 
 TEST_F(NetReader, IndentedStationsAndMissingFiles)

@@ -8,6 +8,7 @@
 #include "platform/Prompts.h"
 #include "tags/ChenKinds.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <iterator>
 #include <limits>
@@ -140,7 +141,11 @@ TEST_F(ProjectLoader, Variants)
         const bool warned = !prompts->shown().empty();
         EXPECT_EQ(warned, c.warned) << c.name;
         if (c.warned) {
-            EXPECT_EQ(prompts->texts().first(), QString::fromUtf8(kProjectDataError)) << c.name;
+            // The documented text, then the files and counts that do not match.
+            const QString said = prompts->texts().first();
+            EXPECT_TRUE(said.startsWith(QString::fromUtf8(kProjectDataError))) << c.name;
+            EXPECT_TRUE(said.contains(QStringLiteral(".pro: ItemsCount=")) && said.contains(QStringLiteral(".tre: 4")))
+                << c.name << ": " << said.toStdString();
         }
         ASSERT_EQ(model.count(), 5) << c.name;
         for (int i = 0; i < model.count(); ++i)
@@ -175,6 +180,7 @@ TEST_F(ProjectLoader, OnePassEdgeCases)
     const Case cases[] = {
         {"CR LF, no line end after the last line", root + items, {"K1", "T1", "FL", "B2"}, ""},
         {"LF only", QByteArray(root + items).replace("\r\n", "\n"), {"K1", "T1", "FL", "B2"}, ""},
+        {"CR alone", QByteArray(root + items).replace("\r\n", "\r"), {"K1", "T1", "FL", "B2"}, ""},
         {"mixed line ends, a stray CR before a line end", "[RootPro]\nItemsCount=4\r\n[Item_1]\r\nName=K1\r\r\n"
                                                           "[Item_2]\nName=T1\r\n[Item_3]\r\nName=FL\n[Item_4]\nName=B2\r\n",
          {"K1", "T1", "FL", "B2"}, ""},
@@ -207,20 +213,21 @@ TEST_F(ProjectLoader, OnePassEdgeCases)
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(model.record(i + 1)->Name, QString::fromUtf8(c.names[i])) << c.name << " item " << i + 1;
         EXPECT_EQ(model.record(2)->Hint, QString::fromUtf8(c.hint2)) << c.name;
-        // The line-by-line routine finds the same lines in the same text.
-        const QStringList lines = fromCp1251(bytes).split(QLatin1Char('\n'));
-        QStringList source;
-        for (QString l : lines)
-            source << (l.endsWith(QLatin1Char('\r')) ? l.chopped(1) : l);
+        // The line-by-line routine finds the same lines in the same text (CR alone ends a line too).
+        const QStringList source = fromCp1251(bytes).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
         const ProjectSections sections(bytes);
         for (int i = 1; i <= 4; ++i) {
             const QString name = QStringLiteral("Item_%1").arg(i);
             SectionCursor = 0;
             QStringList expected;
             LoadSectionValues(name, source, expected);
-            while (!expected.isEmpty() && expected.back().isEmpty())
-                expected.removeLast(); // the empty rest after the file's last line end
-            EXPECT_EQ(sections.section(name), expected) << c.name << " " << name.toStdString();
+            // Empty lines at a section's end carry nothing (the empty rest after the file's last line end, the
+            // empty line a stray CR ends).
+            QStringList got = sections.section(name);
+            for (QStringList *l : {&expected, &got})
+                while (!l->isEmpty() && l->back().isEmpty())
+                    l->removeLast();
+            EXPECT_EQ(got, expected) << c.name << " " << name.toStdString();
         }
     }
 }
@@ -253,6 +260,23 @@ TEST_F(ProjectLoader, TreeFileJumpStopsTheLoad)
     EXPECT_FALSE(r.treeError.isEmpty());
     EXPECT_EQ(model.count(), 2);
     EXPECT_EQ(model.record(1), nullptr);
+    EXPECT_FALSE(ProjectLoaded);
+}
+
+// A tree file of more lines than a project holds stops the load at the bound, as a level jump does, and says so
+// with the file and its count; ItemsCount does not matter then.
+TEST_F(ProjectLoader, ATreeBeyondWhatAProjectHoldsStopsTheLoad)
+{
+    QStringList tre{QStringLiteral("R")};
+    for (qsizetype n = 0; n < kMaxProjectNodes + 4; ++n)
+        tre << QStringLiteral("\tA");
+    const auto r = load(rootPro(int(kMaxProjectNodes + 4)), tre);
+    EXPECT_EQ(r.status, ProjectLoadStatus::TreeError);
+    EXPECT_TRUE(r.treeError.contains(dir.filePath(QStringLiteral("P.tre"))) && r.treeError.contains(QStringLiteral("(100005)")))
+        << r.treeError.toStdString();
+    EXPECT_EQ(model.count(), kMaxProjectNodes);
+    EXPECT_EQ(model.record(1), nullptr);
+    EXPECT_TRUE(prompts->shown().empty());
     EXPECT_FALSE(ProjectLoaded);
 }
 

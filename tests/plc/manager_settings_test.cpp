@@ -289,7 +289,10 @@ TEST_F(NetConfigTest, ItemsCountRules)
     PLCCount = 0;
     {
         const auto r = LoadNetConfig(config(QStringLiteral("[Connection]\r\nItemsCount=2\r\n") + items, tree));
-        EXPECT_EQ(r.warnings, QStringList{QStringLiteral(" Ошибка данных в файле конфигурации сети! (ItemsCount < TreeViewNet)")});
+        ASSERT_EQ(r.warnings.size(), 1);
+        EXPECT_TRUE(r.warnings[0].startsWith(QStringLiteral(" Ошибка данных в файле конфигурации сети! (ItemsCount < TreeViewNet)\n")));
+        EXPECT_TRUE(r.warnings[0].contains(QStringLiteral("ItemsCount=2, станций в файле ")) && r.warnings[0].contains(QStringLiteral(".tre: 3")))
+            << r.warnings[0].toStdString();
         EXPECT_EQ(PLCCount, 0);
         EXPECT_TRUE(PLCNet[0].Name.isEmpty());
     }
@@ -297,6 +300,53 @@ TEST_F(NetConfigTest, ItemsCountRules)
         const auto r = LoadNetConfig(config(QStringLiteral("[Connection]\r\nItemsCount=0\r\n"), QStringLiteral("Net\r\n")));
         EXPECT_TRUE(r.warnings.isEmpty());
         EXPECT_EQ(PLCCount, 0);
+    }
+}
+
+// Station lines past the table's five places are refused: those of a tree up to ten stations one by one, those
+// beyond in one message naming the tree file. A tree of 400,000 lines (5.8 MiB) is read no further than that.
+TEST_F(NetConfigTest, StationLinesPastTheTableAreRefusedAndNeverAllRead)
+{
+    struct Case {
+        int lines;           // station lines of the tree
+        int items;           // ItemsCount
+        int loaded;          // PLCCount after
+        QStringList named;   // stations refused one by one
+        QString summary;     // the message of the rest ("" when none)
+        bool warned;
+    };
+    const Case cases[] = {
+        {7, 7, 5, {QStringLiteral("Станция 6 (L6)"), QStringLiteral("Станция 7 (L7)")}, {}, false},
+        {12, 12, 5, {QStringLiteral("Станция 6 (L6)"), QStringLiteral("Станция 10 (L10)")}, QStringLiteral("Станции 11..12 файла "), false},
+        {399999, 399999, 5, {QStringLiteral("Станция 10 (L10)")}, QStringLiteral("Станции 11..399999 файла "), false},
+        {399999, 1, 0, {}, {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines);
+        ResetStationTable();
+        PLCCount = 0;
+        QString tree = QStringLiteral("Net\r\n");
+        for (int n = 1; n <= c.lines; ++n)
+            tree += QStringLiteral(" L%1\r\n").arg(n);
+        QString ini = QStringLiteral("[Connection]\r\nItemsCount=%1\r\n").arg(c.items);
+        for (int n = 1; n <= MaxPLC; ++n)
+            ini += item(n, QStringLiteral("S%1").arg(n), n - 1);
+        const QString cfg = config(ini, tree);
+        const auto r = LoadNetConfig(cfg);
+        EXPECT_EQ(PLCCount, c.loaded);
+        EXPECT_LE(r.tree.size(), kNetTreeNodesRead);
+        const QString all = r.messages.join(QLatin1Char('\n'));
+        for (const QString &n : c.named)
+            EXPECT_TRUE(all.contains(n + QStringLiteral(": в таблице станций только 5 мест"))) << n.toStdString() << "\n" << all.toStdString();
+        EXPECT_EQ(all.contains(QStringLiteral("Станции ")), !c.summary.isEmpty());
+        if (!c.summary.isEmpty()) {
+            EXPECT_TRUE(all.contains(c.summary + NetTreeFileName(cfg))) << all.toStdString();
+        }
+        ASSERT_EQ(r.warnings.size(), c.warned ? 1 : 0);
+        if (c.warned) {
+            EXPECT_TRUE(r.warnings[0].contains(cfg) && r.warnings[0].contains(QStringLiteral(": %1").arg(c.lines)))
+                << r.warnings[0].toStdString();
+        }
     }
 }
 

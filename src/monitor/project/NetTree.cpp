@@ -64,7 +64,9 @@ void loadStations(const IniFile &ini, const QString &fileName, NetTree &net, Net
     r.read = true;
     net.clear();
     NetHeader = ReadNetHeader(ini);
-    const TreeFileResult file = ReadTreeFile(NetTreeFileName(fileName), kSettingsFileCap);
+    // The nodes the PLC manager reads too; the lines after them are only counted.
+    const QString treeFile = NetTreeFileName(fileName);
+    const TreeFileResult file = ReadTreeFile(treeFile, kSettingsFileCap, kNetTreeNodesRead);
     r.log << file.notes;
     net.nodes = BuildTree(net.tree, file.lines);
     net.records.resize(net.nodes.size());
@@ -77,9 +79,12 @@ void loadStations(const IniFile &ini, const QString &fileName, NetTree &net, Net
         r.treeError = file.error;
         return;
     }
-    const int stations = std::max(0, net.count() - 1);
+    const qsizetype stations = std::max(0, net.count() - 1) + file.more;
     if (NetHeader.ItemsCount != stations) {
-        r.warnings << QString::fromUtf8(kProjectDataError);
+        r.warnings << ProjectDataErrorText(fileName, QStringLiteral("ItemsCount=%1, станций в файле %2: %3")
+                                                         .arg(NetHeader.ItemsCount)
+                                                         .arg(treeFile)
+                                                         .arg(stations));
         Prompts::instance().warning(r.warnings.last());
         return;
     }
@@ -87,9 +92,10 @@ void loadStations(const IniFile &ini, const QString &fileName, NetTree &net, Net
         return;
     net.records[0] = std::make_unique<TRecordNet>();
     // The station table has five places: the first five stations load, the others are named once.
-    const int loadable = std::min(stations, MaxPLC);
+    const int loadable = int(std::min<qsizetype>(stations, MaxPLC));
     if (stations > MaxPLC)
-        r.log << QStringLiteral("Конфигурация сети: %1 станций, в таблице станций %2 мест; станции %3..%1 не загружены")
+        r.log << QStringLiteral("Конфигурация сети %1: %2 станций, в таблице станций %3 мест; станции %4..%2 не загружены")
+                     .arg(treeFile)
                      .arg(stations)
                      .arg(MaxPLC)
                      .arg(MaxPLC + 1);
@@ -114,6 +120,11 @@ void loadStations(const IniFile &ini, const QString &fileName, NetTree &net, Net
 
 } // namespace
 
+
+QString ProjectDataErrorText(const QString &file, const QString &why)
+{
+    return QString::fromUtf8(kProjectDataError) + QStringLiteral("\nФайл ") + file + QStringLiteral(": ") + why;
+}
 
 NetLoadResult LoadMonitorNetConfig(const QString &fileName, NetTree &net)
 {

@@ -39,6 +39,9 @@ struct NetLoadResult {
 };
 
 inline constexpr char kProjectDataError[] = "            Ошибка данных в файле проекта !          ";
+// The warning of a project or network configuration whose ItemsCount does not match its tree: the text above, then
+// a line naming the file and saying why.
+QString ProjectDataErrorText(const QString &file, const QString &why);
 
 // LoadNetConfig: reads `fileName` and its tree file into `net`, PLCConfig, PLCNetCount and NetHeader.
 NetLoadResult LoadMonitorNetConfig(const QString &fileName, NetTree &net);

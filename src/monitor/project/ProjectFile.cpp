@@ -50,6 +50,7 @@ void LoadSectionValues(const QString &section, const QStringList &source, QStrin
 namespace {
 
 bool isControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 // Blanks and control characters off both ends.
 QByteArrayView trimControl(QByteArrayView s)
@@ -94,9 +95,9 @@ ProjectSections::ProjectSections(QByteArray bytes)
         if (!bracket)
             break;
         qsizetype begin = bracket - data;
-        while (begin > 0 && data[begin - 1] != '\n' && isControl(data[begin - 1]))
+        while (begin > 0 && !isLineEnd(data[begin - 1]) && isControl(data[begin - 1]))
             --begin;
-        if (begin > 0 && data[begin - 1] != '\n') {
+        if (begin > 0 && !isLineEnd(data[begin - 1])) {
             lineAt(bracket - data, &next); // a bracket inside a line
             continue;
         }
@@ -129,6 +130,12 @@ QByteArrayView ProjectSections::lineAt(qsizetype pos, qsizetype *next) const
     const qsizetype left = bytes_.size() - pos;
     const auto *nl = static_cast<const char *>(std::memchr(begin, '\n', size_t(left)));
     qsizetype len = nl ? nl - begin : left;
+    // A CR ends the line too, alone or with the LF after it.
+    if (const auto *cr = static_cast<const char *>(std::memchr(begin, '\r', size_t(len))); cr && cr + 1 != nl) {
+        len = cr - begin;
+        *next = pos + len + 1;
+        return QByteArrayView(begin, len);
+    }
     *next = pos + len + (nl ? 1 : 0);
     if (len > 0 && begin[len - 1] == '\r')
         --len;

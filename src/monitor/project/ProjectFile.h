@@ -18,8 +18,7 @@ void LoadSectionValues(const QString &section, const QStringList &source, QStrin
 
 // A project file read in one pass over its bytes: where each section begins is noted, and a section's lines are
 // taken as views of the bytes when asked for, so that a project of tens of thousands of channels is not split
-// into millions of strings. A file's lines end in LF or CR LF (one CR before the LF is dropped); the last line
-// needs no line end. Equal to LoadSectionValues with the cursor at 0.
+// into millions of strings. A file's lines end in LF, CR LF or CR alone; the last line needs no line end. Equal to LoadSectionValues with the cursor at 0.
 class ProjectSections {
 public:
     explicit ProjectSections(QByteArray bytes);

@@ -114,16 +114,17 @@ ProjectLoadResult ProjectModel::load(const QString &fileName, bool iconsByKind)
         r.notes << nul;
     else if (bytes.bytes.isEmpty())
         r.notes << EmptyFileNote(fileName);
-    bool utf8 = false;
-    const ProjectSections file(fileTextAsCp1251(bytes.bytes, &utf8));
-    if (utf8)
-        r.notes << utf8FileNote(fileName);
+    TextEncoding encoding = TextEncoding::Cp1251;
+    const ProjectSections file(fileTextAsCp1251(bytes.bytes, &encoding));
+    if (const QString note = textEncodingNote(fileName, encoding); !note.isEmpty())
+        r.notes << note;
     setSelected(nullptr);
     index_.clear();
     r.header = ReadRootPro(file);
     applyHeader(r.header);
 
-    const TreeFileResult tre = ReadTreeFile(ProjectTreeFileName(fileName), kProjectFileCap);
+    const QString treeFile = ProjectTreeFileName(fileName);
+    const TreeFileResult tre = ReadTreeFile(treeFile, kProjectFileCap, kMaxProjectNodes);
     r.notes << tre.notes;
     nodes_ = BuildTree(tree_, tre.lines);
     index_.reserve(count());
@@ -137,9 +138,17 @@ ProjectLoadResult ProjectModel::load(const QString &fileName, bool iconsByKind)
     if (!tre.error.isEmpty()) {
         r.status = ProjectLoadStatus::TreeError;
         r.treeError = tre.error;
+    } else if (tre.more > 0) {
+        r.status = ProjectLoadStatus::TreeError;
+        r.treeError = QStringLiteral("Файл дерева %1: узлов больше %2 (%3), проект столько не содержит; прочитаны "
+                                     "первые %2, проект не загружен")
+                          .arg(treeFile)
+                          .arg(kMaxProjectNodes)
+                          .arg(kMaxProjectNodes + tre.more);
     } else if (r.header.ItemsCount != count() - 1) {
         r.status = ProjectLoadStatus::Refused;
-        Prompts::instance().warning(QString::fromUtf8(kProjectDataError));
+        Prompts::instance().warning(ProjectDataErrorText(
+            fileName, QStringLiteral("ItemsCount=%1, узлов в файле %2: %3").arg(r.header.ItemsCount).arg(treeFile).arg(count() - 1)));
     } else if (r.header.ItemsCount <= 0) {
         r.status = ProjectLoadStatus::Empty;
     } else {

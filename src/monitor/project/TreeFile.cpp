@@ -1,72 +1,47 @@
 #include "monitor/project/TreeFile.h"
 
-#include "platform/Codec1251.h"
-#include "platform/FileRead.h"
+#include "platform/TreeText.h"
 
 namespace scada {
 
-TreeFileResult ParseTreeFile(const QByteArray &bytes)
+namespace {
+
+// The nodes split from the file, up to the first line that breaks the rule of levels.
+TreeFileResult withLevels(TreeText text, const QString &file)
 {
     TreeFileResult r;
-    int lineNo = 0;
+    r.cutCaptions = text.cutCaptions;
+    const QString what = file.isEmpty() ? QStringLiteral("Файл дерева") : QStringLiteral("Файл дерева ") + file;
     int previous = -1; // level of the line before; the first line must be the root at level 0
-    qsizetype pos = 0;
-    while (pos < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', pos);
-        if (end < 0)
-            end = bytes.size();
-        QByteArrayView line(bytes.constData() + pos, end - pos);
-        pos = end + 1;
-        ++lineNo;
-        if (line.endsWith('\r'))
-            line.chop(1);
-        qsizetype depth = 0;
-        while (depth < line.size() && (line[depth] == ' ' || line[depth] == '\t'))
-            ++depth;
-        if (depth == line.size())
-            continue;
-        if (depth > previous + 1) {
-            r.error = previous < 0 ? QStringLiteral("Файл дерева: первая строка (%1) не корневая").arg(lineNo)
-                                   : QStringLiteral("Файл дерева: строка %1 на %2 уровня глубже предыдущей")
-                                         .arg(lineNo)
-                                         .arg(depth - previous);
-            r.errorLine = lineNo;
+    for (TreeTextLine &n : text.nodes) {
+        if (n.depth > previous + 1) {
+            r.error = previous < 0 ? QStringLiteral("%1: первая строка (%2) не корневая").arg(what).arg(n.lineNo)
+                                   : QStringLiteral("%1: строка %2 на %3 уровня глубже предыдущей")
+                                         .arg(what)
+                                         .arg(n.lineNo)
+                                         .arg(n.depth - previous);
+            r.errorLine = n.lineNo;
             return r;
         }
-        QByteArrayView caption = line.sliced(depth);
-        if (caption.size() > kMaxCaptionLength) {
-            caption = caption.first(kMaxCaptionLength);
-            ++r.cutCaptions;
-        }
-        r.lines.append({static_cast<int>(depth), fromCp1251(caption)});
-        previous = static_cast<int>(depth);
+        r.lines.append({n.depth, std::move(n.caption)});
+        previous = n.depth;
     }
+    r.more = text.more;
     return r;
 }
 
-TreeFileResult ReadTreeFile(const QString &path, qint64 cap)
+} // namespace
+
+TreeFileResult ParseTreeFile(const QByteArray &bytes, qsizetype maxNodes)
 {
-    FileBytes f = ReadFileBytes(path, cap);
-    if (!f.read()) {
-        TreeFileResult r;
-        if (f.refused())
-            r.notes << f.error;
-        return r;
-    }
-    const QString nul = DropNulTail(f.bytes, path);
-    bool utf8 = false;
-    TreeFileResult r = ParseTreeFile(fileTextAsCp1251(f.bytes, &utf8));
-    if (f.bytes.isEmpty() && nul.isEmpty())
-        r.notes << EmptyFileNote(path);
-    if (!nul.isEmpty())
-        r.notes << nul;
-    if (utf8)
-        r.notes << utf8FileNote(path);
-    if (r.cutCaptions > 0)
-        r.notes << QStringLiteral("Файл %1: названий длиннее %2 символов: %3, взяты их первые %2 символов.")
-                       .arg(path)
-                       .arg(kMaxCaptionLength)
-                       .arg(r.cutCaptions);
+    return withLevels(SplitTreeText(bytes, maxNodes), QString());
+}
+
+TreeFileResult ReadTreeFile(const QString &path, qint64 cap, qsizetype maxNodes)
+{
+    TreeTextFile f = ReadTreeText(path, cap, maxNodes);
+    TreeFileResult r = withLevels(std::move(f.text), path);
+    r.notes = f.notes;
     return r;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// The ".tre" tree files of the project and the network configuration: one node per line in depth-first order,
-// each leading blank or TAB adding one level, the rest of the line the caption; the first line is the root.
+// The monitor's reading of the ".tre" tree files of the project and the network configuration (split as
+// platform/TreeText.h says): the first line is the root.
 //
-// Decided here: a line ending in CR LF loses its CR; an empty line (or one of blanks and TABs only) carries no
-// node and is skipped; a line more than one level deeper than the line before, or a first line that is not at
-// level 0, ends the reading with an error and the nodes before it stay.
+// Decided here: a line more than one level deeper than the line before, or a first line that is not at level 0,
+// ends the reading with an error and the nodes before it stay.
 #include "tags/ListView.h"
+
+#include <limits>
 
 #include <QByteArray>
 #include <QList>
@@ -26,14 +27,17 @@ struct TreeFileResult {
     QString error;          // empty when the whole file was read
     int errorLine = 0;      // 1-based line of the file that ended the reading
     int cutCaptions = 0;    // captions longer than kMaxCaptionLength characters, taken up to it
-    QStringList notes;      // what reading the file says once: not read, read as UTF-8, captions cut
+    qsizetype more = 0;     // node lines after the most nodes asked for: counted, not read
+    QStringList notes;      // what reading the file says once: not read, its encoding, captions cut
 };
 
-// Windows-1251 bytes of a tree file to its nodes.
-TreeFileResult ParseTreeFile(const QByteArray &bytes);
-// Reads a tree file of at most `cap` bytes; a missing file gives no nodes and no error, one that could not be read
-// no nodes and a note.
-TreeFileResult ReadTreeFile(const QString &path, qint64 cap);
+inline constexpr qsizetype kAllTreeNodes = std::numeric_limits<qsizetype>::max();
+
+// Windows-1251 bytes of a tree file to its nodes, at most `maxNodes` of them.
+TreeFileResult ParseTreeFile(const QByteArray &bytes, qsizetype maxNodes = kAllTreeNodes);
+// Reads a tree file of at most `cap` bytes and `maxNodes` nodes; a missing file gives no nodes and no error, one
+// that could not be read no nodes and a note. The error names the file.
+TreeFileResult ReadTreeFile(const QString &path, qint64 cap, qsizetype maxNodes);
 
 // Clears `tree` and builds it from the lines. Returns every node in tree order (index = absolute index).
 std::vector<TreeNode *> BuildTree(TreeModel &tree, const QList<TreeLine> &lines);

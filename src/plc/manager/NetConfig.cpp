@@ -1,11 +1,11 @@
 #include "plc/manager/NetConfig.h"
 
 #include "platform/Clock.h"
-#include "platform/Codec1251.h"
 #include "platform/FileRead.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/TreeText.h"
 #include "tags/StationTable.h"
 
 #include <QFile>
@@ -95,52 +95,34 @@ QString NetTreeFileName(const QString &configFileName)
 
 namespace {
 
-QList<NetTreeNode> readTree(const QString &path, QStringList &notes)
+struct NetTreeRead {
+    QList<NetTreeNode> nodes; // the root, then the station lines read
+    qsizetype more = 0;       // station lines after them, counted only
+};
+
+NetTreeRead readTree(const QString &path, QStringList &notes)
 {
-    QList<NetTreeNode> nodes;
-    FileBytes f = ReadFileBytes(path, kSettingsFileCap);
-    if (!f.read()) {
-        if (f.refused())
-            notes << f.error;
-        return nodes;
-    }
-    if (const QString nul = DropNulTail(f.bytes, path); !nul.isEmpty())
-        notes << nul;
-    bool utf8 = false;
-    const QString text = decodeFileText(f.bytes, &utf8);
-    if (utf8)
-        notes << utf8FileNote(path);
+    TreeTextFile f = ReadTreeText(path, kSettingsFileCap, kNetTreeNodesRead);
+    notes << f.notes;
+    NetTreeRead r;
+    r.more = f.text.more;
     QList<int> parents;  // parent of each node, -1 for a top-level node
     QList<int> children; // children counted so far, per node
     int topLevel = 0;
-    int cut = 0;
-    for (QStringView line : QStringTokenizer(text, u'\n')) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.trimmed().isEmpty())
-            continue;
-        int depth = 0;
-        while (depth < line.size() && (line[depth] == u' ' || line[depth] == u'\t'))
-            ++depth;
+    for (TreeTextLine &line : f.text.nodes) {
         NetTreeNode n;
-        n.caption = line.mid(depth, kMaxCaptionLength).toString();
-        cut += line.size() - depth > kMaxCaptionLength ? 1 : 0;
-        n.depth = depth;
+        n.caption = std::move(line.caption);
+        n.depth = line.depth;
         // The parent is the nearest earlier node of smaller depth.
-        int parent = static_cast<int>(nodes.size()) - 1;
-        while (parent >= 0 && nodes[parent].depth >= depth)
+        int parent = static_cast<int>(r.nodes.size()) - 1;
+        while (parent >= 0 && r.nodes[parent].depth >= n.depth)
             parent = parents[parent];
         n.siblingIndex = parent < 0 ? topLevel++ : children[parent]++;
-        nodes.append(n);
+        r.nodes.append(n);
         parents.append(parent);
         children.append(0);
     }
-    if (cut > 0)
-        notes << QStringLiteral("Файл %1: названий длиннее %2 символов: %3, взяты их первые %2 символов.")
-                     .arg(path)
-                     .arg(kMaxCaptionLength)
-                     .arg(cut);
-    return nodes;
+    return r;
 }
 
 QString stationLabel(int n, const QString &name)
@@ -192,21 +174,34 @@ void loadStations(const IniFile &ini, const QString &fileName, NetConfigResult &
     r.read = true;
     PLCNetHeader = ReadNetHeader(ini);
 
-    r.tree = readTree(NetTreeFileName(fileName), r.messages);
+    const QString treeFile = NetTreeFileName(fileName);
+    NetTreeRead tree = readTree(treeFile, r.messages);
+    r.tree = std::move(tree.nodes);
     if (!r.tree.isEmpty())
         r.tree[0].icon = PLCNetHeader.ImageIndex;
-    const int stationNodes = std::max<int>(0, static_cast<int>(r.tree.size()) - 1);
+    const qsizetype stationNodes = std::max<qsizetype>(0, r.tree.size() - 1) + tree.more;
     if (PLCNetHeader.ItemsCount < stationNodes) {
-        r.warnings << QStringLiteral(" Ошибка данных в файле конфигурации сети! (ItemsCount < TreeViewNet)");
+        r.warnings << QStringLiteral(" Ошибка данных в файле конфигурации сети! (ItemsCount < TreeViewNet)\nФайл %1: "
+                                     "ItemsCount=%2, станций в файле %3: %4")
+                          .arg(fileName)
+                          .arg(PLCNetHeader.ItemsCount)
+                          .arg(treeFile)
+                          .arg(stationNodes);
         return;
     }
     if (PLCNetHeader.ItemsCount <= 0)
         return;
 
-    const int loadable = std::min(stationNodes, MaxPLC);
-    for (int n = MaxPLC + 1; n <= stationNodes; ++n)
+    const int loadable = int(std::min<qsizetype>(stationNodes, MaxPLC));
+    for (int n = MaxPLC + 1; n < r.tree.size(); ++n)
         r.messages << stationLabel(n, r.tree[n].caption)
                           + QStringLiteral(": в таблице станций только %1 мест, станция не загружена").arg(MaxPLC);
+    if (tree.more > 0)
+        r.messages << QStringLiteral("Станции %1..%2 файла %3: в таблице станций только %4 мест, станции не загружены")
+                          .arg(r.tree.size())
+                          .arg(stationNodes)
+                          .arg(treeFile)
+                          .arg(MaxPLC);
     PLCCount = loadable;
     PLCNetCount = loadable;
 

@@ -28,6 +28,11 @@ extern int PLCCount;
 // Back to the initial values of the two (tests).
 void ResetNetConfigGlobals();
 
+// The nodes of a network tree that are read: the root, the stations the table has places for, and as many again,
+// named one by one when they are refused. The lines after them are only counted: a tree file of a few MiB of
+// short lines costs no more than its bytes.
+inline constexpr int kNetTreeNodesRead = 1 + 2 * MaxPLC;
+
 struct NetTreeNode {
     QString caption;
     int depth = 0;
