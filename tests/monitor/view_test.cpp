@@ -12,6 +12,7 @@
 #include "platform/Codec1251.h"
 #include "platform/Errors.h"
 #include "platform/ExceptionLine.h"
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
 #include "platform/WindowGeometry.h"
@@ -160,6 +161,27 @@ TEST_F(MonitorWindow, PlacementFileRoundTripAndOffScreenPlacement)
     const QString none = dir.filePath(QStringLiteral("System/INI/none.ini"));
     form->FormSaveINI(none);
     EXPECT_FALSE(QFileInfo::exists(none));
+}
+
+// A placement file saved as Notepad's "Unicode" (UTF-16 with its mark) is read and said once at start-up, and the
+// shutdown save writes it back in UTF-16, its own lines as they were.
+TEST_F(MonitorWindow, APlacementFileInUtf16IsReadSaidAndSavedInUtf16)
+{
+    const QString ini = dir.filePath(QStringLiteral("System/INI/Window.ini"));
+    const QString head = QStringLiteral("; Размещение окон\r\n[ViewTegForm]\r\n");
+    writeFile(ini, utf16WithMark(head + QStringLiteral("CheckMail=1\r\n")));
+    form->core().clearLog();
+    form->applyMailSwitch(ini);
+    EXPECT_TRUE(form->core().view().CheckBoxMail);
+    const QStringList said = form->core().logLines().filter(QStringLiteral("UTF-16"));
+    ASSERT_EQ(said.size(), 1) << form->core().logLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(said[0].contains(ini));
+    form->FormSaveINI(ini);
+    EXPECT_TRUE(readFile(ini).startsWith(utf16WithMark(head + QStringLiteral("CheckMail=1\r\n"))));
+    const IniFile again(ini);
+    EXPECT_EQ(again.encoding(), TextEncoding::Utf16LE);
+    EXPECT_FALSE(again.damaged());
+    EXPECT_EQ(again.readInteger(QStringLiteral("ViewTegForm"), QStringLiteral("Width"), 0), form->width());
 }
 
 // Every switch the placement file sets shows its state as soon as it is loaded, both ways.

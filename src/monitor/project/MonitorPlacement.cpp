@@ -20,11 +20,13 @@ QRect InitialPlacement(const QString &viewTegIni, QSize screen)
     return QRect(1, 45, screen.width(), 750);
 }
 
-bool ReadViewTegPlacement(const QString &file, ViewTegPlacement &p)
+bool ReadViewTegPlacement(const QString &file, ViewTegPlacement &p, QStringList *notes)
 {
     if (!QFileInfo(file).isFile())
         return false;
     const IniFile ini(file);
+    if (notes)
+        *notes << ini.notes();
     const QString s = QStringLiteral("ViewTegForm");
     const int left = ini.readInteger(s, QStringLiteral("Left"), p.geometry.left());
     const int top = ini.readInteger(s, QStringLiteral("Top"), p.geometry.top());

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 namespace scada {
 
@@ -20,8 +21,9 @@ struct ViewTegPlacement {
     bool checkMail = false;   // CheckBoxMail
 };
 // FormLoadINI: [ViewTegForm] Left, Top, Height, Width, Visible (defaults: the current values), CheckListEv,
-// CheckMail (default False). False, changing nothing, when the file does not exist.
-bool ReadViewTegPlacement(const QString &file, ViewTegPlacement &p);
+// CheckMail (default False). False, changing nothing, when the file does not exist. *notes gets what reading the
+// file says (its encoding, damage).
+bool ReadViewTegPlacement(const QString &file, ViewTegPlacement &p, QStringList *notes = nullptr);
 // FormSaveINI: writes the section only into an existing file. False when the file does not exist or cannot be
 // written.
 bool WriteViewTegPlacement(const QString &file, const ViewTegPlacement &p);

@@ -284,7 +284,12 @@ void TViewTegForm::prepareStart()
 void TViewTegForm::applyMailSwitch(const QString &windowIni)
 {
     ViewTegPlacement p = placement();
-    if (!ReadViewTegPlacement(windowIni, p) || p.checkMail == core_.view().CheckBoxMail)
+    // The first reading of the placement file at start-up: what it says of the file is said here, once.
+    QStringList notes;
+    const bool read = ReadViewTegPlacement(windowIni, p, &notes);
+    for (const QString &n : notes)
+        core_.log(n);
+    if (!read || p.checkMail == core_.view().CheckBoxMail)
         return;
     core_.loadSwitches(core_.view().Check_NewListEv, p.checkMail);
 }
