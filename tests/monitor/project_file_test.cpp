@@ -336,12 +336,12 @@ TEST_F(ProjectLoader, RepeatedKindsGiveEachRecordItsOwnFlagAndIcon)
 }
 
 // A section is found by its number wherever it stands: numbers far beyond the file's count of sections, the first
-// of two equal headers in either range, numbers no header has.
+// of two equal headers in either range, numbers no header has. Numbers past what a project holds are never kept.
 TEST(ProjectSectionsTest, ItemsFoundByNumber)
 {
     const QByteArray bytes = "[RootPro]\r\nItemsCount=3\r\n[Item_2]\r\na=2\r\n[Item_1]\r\na=1\r\n"
-                             "[Item_123456789]\r\na=far\r\n[Item_2]\r\na=again\r\n[Item_123456789]\r\na=far again\r\n"
-                             "[Item_7]\r\na=7\r\nb=7\r\n";
+                             "[Item_99999]\r\na=far\r\n[Item_2]\r\na=again\r\n[Item_99999]\r\na=far again\r\n"
+                             "[Item_123456789]\r\na=past\r\n[Item_7]\r\na=7\r\nb=7\r\n";
     const ProjectSections s(bytes);
     std::vector<QByteArrayView> lines;
     const auto itemLines = [&](int i) {
@@ -353,12 +353,28 @@ TEST(ProjectSectionsTest, ItemsFoundByNumber)
     };
     EXPECT_EQ(itemLines(1), QStringList{QStringLiteral("a=1")});
     EXPECT_EQ(itemLines(2), QStringList{QStringLiteral("a=2")});
-    EXPECT_EQ(itemLines(123456789), QStringList{QStringLiteral("a=far")});
+    EXPECT_EQ(itemLines(99999), QStringList{QStringLiteral("a=far")});
     EXPECT_EQ(itemLines(7), (QStringList{QStringLiteral("a=7"), QStringLiteral("b=7")}));
-    for (int none : {0, 3, 6, 8, 100, 123456788, -1, std::numeric_limits<int>::max()}) {
+    for (int none : {0, 3, 6, 8, 100, 99998, kMaxProjectNodes, 123456789, -1, std::numeric_limits<int>::max()}) {
         lines.assign(1, QByteArrayView("stale"));
         EXPECT_TRUE(itemLines(none).isEmpty()) << none;
     }
+}
+
+// A project file of millions of section lines keeps no more of them than a project can ask for, and still finds
+// its header and items, each ending where the next section line begins.
+TEST(ProjectSectionsTest, MillionsOfSectionLinesCostNoMoreThanTheirBytes)
+{
+    QByteArray bytes = "[RootPro]\r\nItemsCount=2\r\n[Item_1]\r\na=1\r\n";
+    bytes += QByteArray("[x]\n").repeated(2000000) + "[Item_2]\r\na=2\r\n" + QByteArray("[Item_2]\n").repeated(1000000);
+    const ProjectSections s(bytes);
+    std::vector<QByteArrayView> lines;
+    s.item(1, lines);
+    EXPECT_EQ(lines, std::vector<QByteArrayView>{QByteArrayView("a=1")});
+    s.item(2, lines);
+    EXPECT_EQ(lines, std::vector<QByteArrayView>{QByteArrayView("a=2")});
+    EXPECT_EQ(ReadRootPro(s).ItemsCount, 2);
+    EXPECT_EQ(s.section(QStringLiteral("x")), QStringList{});
 }
 
 TEST_F(ProjectLoader, SelectionFollowsChannelsOnly)

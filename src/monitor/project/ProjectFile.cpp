@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 namespace scada {
 
@@ -84,12 +85,17 @@ int itemNumber(QByteArrayView line)
 } // namespace
 
 ProjectSections::ProjectSections(QByteArray bytes)
-    : bytes_(std::move(bytes)), denseLimit_(size_t(bytes_.size()) / 8 + 2) // "[Item_1]" and a line end: 9 bytes
+    // "[Item_1]" and a line end: 9 bytes
+    : bytes_(std::move(bytes)), denseLimit_(std::min<size_t>(size_t(bytes_.size()) / 8 + 2, kMaxProjectNodes))
 {
     // A section begins on a line whose first character other than a blank or a control character is "[": the
-    // brackets are few, so they are found first and the start of their line checked.
+    // brackets are few, so they are found first and the start of their line checked. Only the sections a reader
+    // can ask for are kept, each with where it ends (the next line that begins a section, kept or not): a file of
+    // millions of section lines costs no more than its bytes.
     const char *const data = bytes_.constData();
     const qsizetype size = bytes_.size();
+    std::optional<size_t> open; // the kept section whose end is the next section line
+    size_t others = 0;
     for (qsizetype at = 0, next = 0; at < size; at = next) {
         const auto *bracket = static_cast<const char *>(std::memchr(data + at, '[', size_t(size - at)));
         if (!bracket)
@@ -102,26 +108,35 @@ ProjectSections::ProjectSections(QByteArray bytes)
             continue;
         }
         const QByteArrayView line = lineAt(begin, &next);
+        if (open)
+            headers_[*open].end = begin;
+        open.reset();
         const int i = itemNumber(line);
-        if (i >= 0)
-            noteItem(i, headers_.size());
-        headers_.push_back({begin, line, next});
+        if (i >= 0 ? noteItem(i, headers_.size()) : others++ < kMaxOtherSections) {
+            open = headers_.size();
+            headers_.push_back({begin, line, next, size});
+        }
     }
 }
 
-void ProjectSections::noteItem(int i, size_t header)
+bool ProjectSections::noteItem(int i, size_t header)
 {
-    // The first of two equal headers counts.
+    // The first of two equal headers counts; an item past what a project holds is never asked for.
     const auto n = size_t(i);
+    if (i >= kMaxProjectNodes)
+        return false;
     if (n >= denseLimit_) {
-        if (!farItems_.contains(i))
-            farItems_.insert(i, header);
-        return;
+        if (farItems_.contains(i))
+            return false;
+        farItems_.insert(i, header);
+        return true;
     }
     if (n >= items_.size())
         items_.resize(std::min(denseLimit_, std::max(n + 1, 2 * items_.size())), 0);
-    if (items_[n] == 0)
-        items_[n] = header + 1;
+    if (items_[n] != 0)
+        return false;
+    items_[n] = header + 1;
+    return true;
 }
 
 QByteArrayView ProjectSections::lineAt(qsizetype pos, qsizetype *next) const
@@ -146,7 +161,7 @@ void ProjectSections::linesOf(size_t header, bool trimmed, std::vector<QByteArra
 {
     lines.clear();
     // A section's lines run up to the next line that begins a section.
-    const qsizetype end = header + 1 < headers_.size() ? headers_[header + 1].begin : bytes_.size();
+    const qsizetype end = headers_[header].end;
     for (qsizetype pos = headers_[header].body, next = 0; pos < end; pos = next) {
         const QByteArrayView line = lineAt(pos, &next);
         lines.push_back(trimmed ? trimControl(line) : line);

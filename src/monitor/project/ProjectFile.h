@@ -16,6 +16,13 @@ namespace scada {
 // begins with "[". SectionCursor is left where copying stopped.
 void LoadSectionValues(const QString &section, const QStringList &source, QStringList &result);
 
+// The most nodes a project tree holds, the root included, and so the most [Item_i] sections a project file has. A
+// project describes the channels of one station's image (2,000 words, each a word channel and 16 bit channels:
+// 34,000 addresses) in branches, some channels shown in more than one; the site's project has 999 nodes, and the
+// largest the program is sized for (80,000 channels in 400 branches, 25 MiB, within the project files' cap) about
+// 80,400. A file with more is no project: it is refused before it costs the start-up seconds and hundreds of MiB.
+inline constexpr int kMaxProjectNodes = 100000;
+
 // A project file read in one pass over its bytes: where each section begins is noted, and a section's lines are
 // taken as views of the bytes when asked for, so that a project of tens of thousands of channels is not split
 // into millions of strings. A file's lines end in LF, CR LF or CR alone; the last line needs no line end. Equal to LoadSectionValues with the cursor at 0.
@@ -35,15 +42,19 @@ private:
         qsizetype begin;     // where its line begins
         QByteArrayView line; // without its line end
         qsizetype body;      // where the line after it begins
+        qsizetype end;       // where the next line that begins a section begins, or the end of the file
     };
+    // Sections besides the items that are kept: a project file's header and a few of its own.
+    static constexpr size_t kMaxOtherSections = 1000;
     // The line at `pos` without its line end, and the position of the next line.
     QByteArrayView lineAt(qsizetype pos, qsizetype *next) const;
     void linesOf(size_t header, bool trimmed, std::vector<QByteArrayView> &lines) const;
 
-    void noteItem(int i, size_t header);
+    // Notes [Item_i] at headers_[header]; false when it is not kept (a second one, or past kMaxProjectNodes).
+    bool noteItem(int i, size_t header);
 
     QByteArray bytes_;
-    std::vector<Header> headers_; // every line that begins a section, in file order
+    std::vector<Header> headers_; // the kept lines that begin a section, in file order
     // i -> 1 + the first [Item_i] in headers_ (0: none), for the numbers a file of its size can count up to; a
     // project numbers its items from 1, and the loader asks for them in order.
     std::vector<size_t> items_;

@@ -19,13 +19,6 @@
 
 namespace scada {
 
-// The most nodes a project tree holds. A project describes the channels of one station's image (2,000 words, each a
-// word channel and 16 bit channels: 34,000 addresses) in branches, some channels shown in more than one; the
-// site's project has 999 nodes, and the largest the program is sized for (80,000 channels in 400 branches, 25 MiB,
-// within the project files' cap) about 80,400. A tree file with more lines is no project: it is refused before it
-// costs the start-up seconds and hundreds of MiB.
-inline constexpr qsizetype kMaxProjectNodes = 100000;
-
 enum class ProjectLoadStatus {
     Missing,   // no such file: nothing changed
     TreeError, // the tree file ends in a level jump or holds more than kMaxProjectNodes: the nodes before, no records
