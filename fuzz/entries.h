@@ -36,4 +36,11 @@ int plotFiles(const uint8_t *data, size_t size);
 int mailIni(const uint8_t *data, size_t size);
 // Channel list (".lst") and object list (".ols") files.
 int listFiles(const uint8_t *data, size_t size);
+// The archive client's decoders of the replies that come over the PLC link (ArcLeng, ArcF_D, ArcFileCount, ArcCh,
+// ArcChDW, ArcF_E, ArcEv): the first bytes choose the request in flight, the rest is the reply.
+int archiveReplies(const uint8_t *data, size_t size);
+// An object's note file and its picture (a BMP, PNG or JPEG file, as the object card and the graph preview read
+// them): the input is the file.
+int objectNote(const uint8_t *data, size_t size);
+int pictureFile(const uint8_t *data, size_t size);
 } // namespace scada::fuzz

@@ -174,6 +174,28 @@ bool PathTaken(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
+QStringList TextFileLines(QByteArray bytes, const QString &path, QStringList *notes)
+{
+    QStringList said;
+    if (QString nul = DropNulTail(bytes, path); !nul.isEmpty())
+        said << nul;
+    TextEncoding encoding = TextEncoding::Cp1251;
+    const QString text = decodeFileText(bytes, &encoding);
+    if (QString note = textEncodingNote(path, encoding); !note.isEmpty())
+        said << note;
+    if (notes)
+        *notes << said;
+    QStringList lines;
+    for (qsizetype pos = 0; pos < text.size();) {
+        qsizetype end = pos;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        lines << text.mid(pos, end - pos);
+        pos = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
+    }
+    return lines;
+}
+
 QString MoveAsideOverCap(const QString &path, qint64 cap, QString *error)
 {
     struct stat st {};

@@ -57,6 +57,10 @@ qsizetype NulTailLength(const QByteArray &bytes);
 // the system could not look up (a reader then says why it could not read it, where nothing there is only missing).
 bool PathTaken(const QString &path);
 
+// The lines of a text file read whole (an object's note): its NUL tail dropped, its encoding found, split at CR LF,
+// LF or CR alone; nothing after the last line end is no line. *notes gets what the reading says, each naming the file.
+QStringList TextFileLines(QByteArray bytes, const QString &path, QStringList *notes);
+
 // Before a save replaces `path`: a regular file there over `cap`, which its readers refused, is moved aside first
 // (".bad"), so that the save loses nothing (a pipe, a device or a folder the save itself refuses). The new name, or
 // empty when nothing moved; *error when it had to move and could not.

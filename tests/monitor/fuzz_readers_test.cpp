@@ -18,7 +18,10 @@ TEST_F(MonitorFuzzCorpus, ReplaysEveryReader)
                    {"monnet", fuzz::monitorNetConfig},
                    {"plot", fuzz::plotFiles},
                    {"mail", fuzz::mailIni},
-                   {"lists", fuzz::listFiles}};
+                   {"lists", fuzz::listFiles},
+                   {"arcreplies", fuzz::archiveReplies},
+                   {"note", fuzz::objectNote},
+                   {"picture", fuzz::pictureFile}};
     for (const auto &r : readers)
         EXPECT_GE(test::replayCorpus(r.dir, r.entry), 2) << r.dir;
 }

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
-#include <QRegularExpression>
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -109,17 +108,13 @@ void ObjectsCore::ListObjetsSelect(int row)
     MemoObj.clear();
     const QString memo = objectFile(x, kMemo);
     if (FileBytes m = files ? ReadFileBytes(memo, kSettingsFileCap) : FileBytes{}; m.read()) {
-        if (const QString nul = DropNulTail(m.bytes, memo); !nul.isEmpty())
-            chen_.say(nul);
-        bool utf8 = false;
-        MemoObj = decodeFileText(m.bytes, &utf8).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-        if (utf8)
-            chen_.say(utf8FileNote(memo));
+        QStringList said;
+        MemoObj = TextFileLines(std::move(m.bytes), memo, &said);
+        for (const QString &s : said)
+            chen_.say(s);
     } else if (m.refused()) {
         chen_.say(m.error);
     }
-    if (!MemoObj.isEmpty() && MemoObj.last().isEmpty())
-        MemoObj.removeLast();
     // A picture that is there and cannot be shown is said; the fallback picture is shown instead.
     const QString image = objectFile(x, kImage);
     QString why;
