@@ -252,13 +252,37 @@ QByteArray fileTextAsCp1251(const QByteArray &bytes, bool *unicode)
     return text;
 }
 
+QLatin1String textEncodingName(TextEncoding e)
+{
+    switch (e) {
+    case TextEncoding::Cp1251: return QLatin1String("Windows-1251");
+    case TextEncoding::Utf8: return QLatin1String("UTF-8");
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: return QLatin1String("UTF-16");
+    }
+    return QLatin1String("?");
+}
+
 QString textEncodingNote(const QString &path, TextEncoding e)
 {
-    const char *name = e == TextEncoding::Utf8 ? "UTF-8" : e == TextEncoding::Cp1251 ? nullptr : "UTF-16";
-    if (!name)
+    if (e == TextEncoding::Cp1251)
         return {};
     return QStringLiteral("Файл %1 записан в кодировке %2, а не Windows-1251: прочитан как %2.")
-        .arg(path, QLatin1String(name));
+        .arg(path, textEncodingName(e));
+}
+
+QStringList splitTextLines(QStringView text)
+{
+    QStringList lines;
+    for (qsizetype pos = 0;;) {
+        qsizetype end = pos;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        lines << text.mid(pos, end - pos).toString();
+        if (end == text.size())
+            return lines;
+        pos = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
+    }
 }
 
 QString utf8FileNote(const QString &path) { return textEncodingNote(path, TextEncoding::Utf8); }

@@ -2,6 +2,7 @@
 // Windows-1251, the code page of every file, frame and mail the system exchanges.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace scada {
 
@@ -38,8 +39,13 @@ QString decodeFileText(QByteArrayView bytes, bool *unicode = nullptr);
 // another encoding is converted, text in Windows-1251 taken as it is.
 QByteArray fileTextAsCp1251(const QByteArray &bytes, TextEncoding *encoding);
 QByteArray fileTextAsCp1251(const QByteArray &bytes, bool *unicode = nullptr);
+// The encoding's name as messages give it: "Windows-1251", "UTF-8", "UTF-16".
+QLatin1String textEncodingName(TextEncoding e);
 // What a reader says, once, of a file it read in an encoding other than Windows-1251 (empty for Windows-1251).
 QString textEncodingNote(const QString &path, TextEncoding e);
+// The lines of a text: a line ends at CR LF, LF or CR alone (the end is not part of it); the text after the last
+// line end, empty or not, is the last line.
+QStringList splitTextLines(QStringView text);
 QString utf8FileNote(const QString &path);
 
 } // namespace scada

@@ -185,14 +185,9 @@ QStringList TextFileLines(QByteArray bytes, const QString &path, QStringList *no
         said << note;
     if (notes)
         *notes << said;
-    QStringList lines;
-    for (qsizetype pos = 0; pos < text.size();) {
-        qsizetype end = pos;
-        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
-            ++end;
-        lines << text.mid(pos, end - pos);
-        pos = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
-    }
+    QStringList lines = splitTextLines(text);
+    if (lines.back().isEmpty())
+        lines.removeLast(); // the rest after the last line end, or an empty file
     return lines;
 }
 

@@ -77,11 +77,9 @@ QByteArray GraphProps::toBytes() const
 GraphProps GraphProps::fromBytes(const QByteArray &bytes)
 {
     GraphProps p;
-    QString text = decodeFileText(bytes);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     // Keys and values name and describe the graph in the graph list: each is taken up to a caption's length, so that
     // a damaged file cannot hold the list's layout up.
-    for (const QString &line : text.split(QLatin1Char('\n'))) {
+    for (const QString &line : splitTextLines(decodeFileText(bytes))) {
         const qsizetype at = line.indexOf(QLatin1Char('='));
         if (at > 0)
             p.set(line.left(std::min<qsizetype>(at, kMaxCaptionLength)), line.mid(at + 1, kMaxCaptionLength));

@@ -42,12 +42,10 @@ using plotlimit::kMaxMarkerSize;
 
 // ---- text and values --------------------------------------------------------------------------------------
 
-QStringList splitLines(const QByteArray &bytes, bool *utf8 = nullptr)
+QStringList splitLines(const QByteArray &bytes, TextEncoding *encoding = nullptr)
 {
-    QString text = decodeFileText(bytes, utf8);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.back().isEmpty())
+    QStringList lines = splitTextLines(decodeFileText(bytes, encoding));
+    if (lines.back().isEmpty())
         lines.removeLast();
     return lines;
 }
@@ -1217,16 +1215,16 @@ bool savePlotProperties(const PlotModel &plot, const QString &path, QString *err
 namespace {
 
 // The loaders of the properties and annotation files: what they say besides a failure (a bad value kept at its
-// default, text read as UTF-8) goes to `said`, without the message's prefix.
+// default, text read as UTF-8 or UTF-16) goes to `said`, without the message's prefix.
 bool loadProperties(PlotModel &plot, const QByteArray &bytes, QString *why, QStringList &said)
 {
-    bool utf8 = false;
-    const QStringList lines = splitLines(bytes, &utf8);
+    TextEncoding encoding = TextEncoding::Cp1251;
+    const QStringList lines = splitLines(bytes, &encoding);
     const auto kv = keyValues(lines);
     if (lines.isEmpty() || kv.value(QStringLiteral("file type")).trimmed() != QLatin1String("Plot Config"))
         return fail(why, "", QString::fromLatin1(plotfile::kIncompatibleConfig));
-    if (utf8)
-        said << QStringLiteral("written in UTF-8, read as UTF-8");
+    if (encoding != TextEncoding::Cp1251)
+        said << QStringLiteral("written in %1, read as %1").arg(textEncodingName(encoding));
     const int channels = readCount(kv, "ChannelCount", "channel", said);
     const int yAxes = readCount(kv, "YAxisCount", "yaxis", said);
 
@@ -1280,12 +1278,12 @@ bool loadProperties(PlotModel &plot, const QByteArray &bytes, QString *why, QStr
 
 bool loadAnnotationLines(PlotModel &plot, const QByteArray &bytes, QString *why, QStringList &said)
 {
-    bool utf8 = false;
-    const auto kv = keyValues(splitLines(bytes, &utf8));
+    TextEncoding encoding = TextEncoding::Cp1251;
+    const auto kv = keyValues(splitLines(bytes, &encoding));
     if (!kv.contains(QStringLiteral("annotationcount")))
         return fail(why, "", QStringLiteral("no AnnotationCount line"));
-    if (utf8)
-        said << QStringLiteral("written in UTF-8, read as UTF-8");
+    if (encoding != TextEncoding::Cp1251)
+        said << QStringLiteral("written in %1, read as %1").arg(textEncodingName(encoding));
     const int count = readCount(kv, "AnnotationCount", "annotation", said);
     std::vector<PlotAnnotation> read;
     for (int i = 0; i < count; ++i) {
