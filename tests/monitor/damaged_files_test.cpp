@@ -252,10 +252,14 @@ bool originalKept(const QString &path, Damage d, const QByteArray &good, qint64 
 
 TEST_F(DamagedSiteFiles, EveryKindSaysWhatItFoundGoesOnAndSavesOverNothing)
 {
-    const Damage damages[] = {Damage::LinkToDevZero, Damage::Fifo,    Damage::OverCap, Damage::LongValue,
-                              Damage::NulTail,       Damage::Utf8Bom, Damage::Utf8,    Damage::Empty};
+    const Damage damages[] = {Damage::LinkToDevZero, Damage::Fifo, Damage::OverCap, Damage::LongValue,
+                              Damage::NulTail,       Damage::Utf8Bom, Damage::Utf8,  Damage::Empty,
+                              Damage::CrOnly,        Damage::Utf16};
     for (const Kind &k : kinds()) {
         for (Damage d : damages) {
+            // Line ends and encodings are forms of text only.
+            if (!k.text && (d == Damage::CrOnly || d == Damage::Utf16))
+                continue;
             SCOPED_TRACE(std::string(k.name) + ", " + damageName(d));
             const QString path = QFileInfo(k.file).isAbsolute() ? k.file : dir.filePath(k.file);
             const QFileInfo fi(path);
@@ -273,7 +277,10 @@ TEST_F(DamagedSiteFiles, EveryKindSaysWhatItFoundGoesOnAndSavesOverNothing)
             qint64 grewMiB = 0;
             EXPECT_TRUE(finishesWithin([&] { o = k.read(path); }, kHangMs, dir.path(), &grewMiB)) << "it hung";
             EXPECT_LT(grewMiB, kMaxGrowthMiB);
-            ASSERT_FALSE(o.said.isEmpty()) << "nothing was said";
+            // CR line ends are text read whole, with nothing to say.
+            if (d != Damage::CrOnly) {
+                ASSERT_FALSE(o.said.isEmpty()) << "nothing was said";
+            }
             const QString said = o.said.join(QLatin1Char('\n'));
             EXPECT_LT(said.size(), 4000) << "a message never quotes what it could not take";
             switch (d) {
@@ -299,6 +306,18 @@ TEST_F(DamagedSiteFiles, EveryKindSaysWhatItFoundGoesOnAndSavesOverNothing)
             case Damage::Empty:
                 EXPECT_TRUE(o.value.isEmpty() || o.value == k.value || o.asMissing) << said.toStdString();
                 break;
+            case Damage::CrOnly:
+            case Damage::Utf16:
+                if (k.text) {
+                    EXPECT_EQ(o.value, k.value) << said.toStdString();
+                    EXPECT_EQ(said.contains(QStringLiteral("UTF-16")), d == Damage::Utf16) << said.toStdString();
+                }
+                break;
+            }
+            // Text in another form than the system's own is read the same after the program saved over it.
+            if (k.text && k.save && (d == Damage::CrOnly || d == Damage::Utf16)) {
+                k.save(path);
+                EXPECT_EQ(k.read(path).value, k.value) << "after the save";
             }
             if (k.save && isRefusal(d)) {
                 try {

@@ -174,6 +174,8 @@ TEST(FileRead, IniFilesSayWhatTheyCouldNotReadAsWrittenAndAreNotSavedOverUnread)
         {Damage::Utf8Bom, QStringLiteral("PLC_1"), QStringLiteral("Контроллер"), "UTF-8", false},
         {Damage::Utf8, QStringLiteral("PLC_1"), QStringLiteral("Контроллер"), "UTF-8", false},
         {Damage::Empty, {}, {}, "пуст", false},
+        {Damage::CrOnly, QStringLiteral("PLC_1"), QStringLiteral("Контроллер"), "", false},
+        {Damage::Utf16, QStringLiteral("PLC_1"), QStringLiteral("Контроллер"), "UTF-16", false},
     };
     for (const Expect &c : cases) {
         const char *what = scada::test::damageName(c.damage);

@@ -62,6 +62,8 @@ const char *damageName(Damage d)
     case Damage::Utf8Bom: return "UTF-8 with BOM";
     case Damage::Utf8: return "UTF-8";
     case Damage::Empty: return "0 bytes";
+    case Damage::CrOnly: return "CR line ends";
+    case Damage::Utf16: return "UTF-16 with BOM";
     }
     return "?";
 }
@@ -103,6 +105,12 @@ void writeDamaged(const QString &path, const QByteArray &good, Damage d, const Q
         return;
     case Damage::Empty:
         writeFile(path, QByteArray());
+        return;
+    case Damage::CrOnly:
+        writeFile(path, QByteArray(good).replace("\r\n", "\r").replace('\n', '\r'));
+        return;
+    case Damage::Utf16:
+        writeFile(path, utf16WithMark(fromCp1251(good)));
         return;
     }
 }

@@ -16,6 +16,8 @@ enum class Damage {
     Utf8Bom,       // the file in UTF-8 with a byte-order mark
     Utf8,          // the file in UTF-8 without one
     Empty,         // 0 bytes
+    CrOnly,        // the file's line ends CR alone, as an old Mac editor writes them
+    Utf16,         // the file in UTF-16 (little-endian) with its byte-order mark, as Notepad's "Unicode"
 };
 const char *damageName(Damage d);
 
