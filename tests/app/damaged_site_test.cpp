@@ -1,8 +1,8 @@
 // The whole program, installed, started on a site whose files are damaged the ways a site's files go wrong: a
 // settings file that is a link to a device that never ends or a pipe nobody writes, a name or an address of
-// megabytes, a NUL tail, a trend file of one line of megabytes or one appended to as the program starts. It starts
-// with the defaults of what it could not read, serves its clients, stays small and ends at a service stop (SIGTERM)
-// as on a sound site, with every byte of a file it could not read kept.
+// megabytes, a NUL tail, a network tree of 400,000 lines, a trend file of one line of megabytes or one appended to
+// as the program starts. It starts with the defaults of what it could not read, serves its clients, stays small and
+// ends at a service stop (SIGTERM) as on a sound site, with every byte of a file it could not read kept.
 #include "support/InstalledSite.h"
 #include "support/TestSupport.h"
 
@@ -132,6 +132,18 @@ private:
 };
 std::unique_ptr<TrendAppender> appender;
 
+// The network tree of the site's one station followed by 400,000 short station lines (about 5 MB, far under the
+// settings files' cap): read no further than the stations a network can hold, the rest only counted and said.
+const char kNetTree[] = "System/Project/NETCONFIG.tre";
+QByteArray netTreeOf400000Lines(const QByteArray &site)
+{
+    QByteArray bytes = site;
+    for (int n = 2; n <= 400001; ++n)
+        bytes += "\tPLC_" + QByteArray::number(n) + "\r\n";
+    return bytes;
+}
+QByteArray siteNetTree;
+
 const SiteDamage kDamages[] = {
     {"OptionsLinkedToDevZero", [](InstalledSite &s) { linkTo(s, "System/INI/Options.ini", "/dev/zero"); }, Ready::Serving},
     {"NetConfigLinkedToDevUrandom",
@@ -183,6 +195,18 @@ const SiteDamage kDamages[] = {
          std::fprintf(stderr, "TrendFileAppendedToDuringStart: %lld MiB appended\n",
                       static_cast<long long>(written >> 20));
          expectKeptAside(s, written, [](qint64) { return kTrendRow.repeated(20000); });
+     }},
+    {"NetTreeOf400000Lines",
+     [](InstalledSite &s) {
+         const QString path = s.path(QString::fromLatin1(kNetTree));
+         siteNetTree = test::readFile(path);
+         ASSERT_FALSE(siteNetTree.isEmpty());
+         test::writeFile(path, netTreeOf400000Lines(siteNetTree));
+     },
+     Ready::Serving,
+     [](InstalledSite &s) {
+         EXPECT_TRUE(test::readFile(s.path(QString::fromLatin1(kNetTree))) == netTreeOf400000Lines(siteNetTree))
+             << "the tree file changed";
      }},
 };
 
