@@ -23,17 +23,24 @@ namespace {
 
 const QString kLockName = QStringLiteral("MYPROJECT_CHECKEXIST.lock");
 
+// Starts the program on the site's own ports and waits until it holds the single-instance lock: it holds it from
+// the moment its file is there.
+void StartHoldingTheLock(InstalledSite &site, std::unique_ptr<QProcess> &first)
+{
+    site.useFreePorts();
+    first = site.start();
+    ASSERT_TRUE(first->waitForStarted());
+    const QString lock = QDir(site.lockFolder()).filePath(kLockName);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(lock) || first->state() == QProcess::NotRunning; }, kHangMs));
+    ASSERT_EQ(first->state(), QProcess::Running) << first->readAllStandardError().constData();
+}
+
 TEST(Program, SecondInstanceIsRefusedAndTheFirstKeepsRunning)
 {
     InstalledSite site;
     ASSERT_TRUE(site.ok()) << site.error().toStdString();
-    site.useFreePorts();
-    auto first = site.start();
-    ASSERT_TRUE(first->waitForStarted());
-    // The first instance holds the lock from the moment its file is there.
-    const QString lock = QDir(site.lockFolder()).filePath(kLockName);
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(lock) || first->state() == QProcess::NotRunning; }, kHangMs));
-    ASSERT_EQ(first->state(), QProcess::Running) << first->readAllStandardError().constData();
+    std::unique_ptr<QProcess> first;
+    ASSERT_NO_FATAL_FAILURE(StartHoldingTheLock(site, first));
     auto second = site.start();
     ASSERT_TRUE(second->waitForFinished(kHangMs));
     EXPECT_EQ(second->exitCode(), kExitSecondInstance);
@@ -49,12 +56,8 @@ TEST(Program, AStopClosesTheSecondInstancesRefusalBox)
 {
     InstalledSite site;
     ASSERT_TRUE(site.ok()) << site.error().toStdString();
-    site.useFreePorts();
-    auto first = site.start();
-    ASSERT_TRUE(first->waitForStarted());
-    const QString lock = QDir(site.lockFolder()).filePath(kLockName);
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(lock) || first->state() == QProcess::NotRunning; }, kHangMs));
-    ASSERT_EQ(first->state(), QProcess::Running) << first->readAllStandardError().constData();
+    std::unique_ptr<QProcess> first;
+    ASSERT_NO_FATAL_FAILURE(StartHoldingTheLock(site, first));
 
     QProcessEnvironment env = site.environment();
     env.remove(QStringLiteral("SCADA_PROMPTS")); // real boxes, on the offscreen platform

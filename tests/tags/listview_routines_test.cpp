@@ -80,7 +80,7 @@ TEST_F(ListRoutinesTest, MoveListItemInBothDirectionsFocusesTheCopy)
         QStringList after;
         int focus;
     } cases[] = {
-        {0, 2, {"b", "a", "c", "d"}, 1}, // inserted before "c", then the original removed
+        {0, 2, {"b", "a", "c", "d"}, 1}, // a copy inserted before "c", then the item at its old place removed
         {3, 0, {"d", "a", "b", "c"}, 0},
         {1, 4, {"a", "c", "d", "b"}, 3},
         {2, 2, {"a", "b", "c", "d"}, 2},
