@@ -187,7 +187,7 @@ TEST_F(SiteEndToEnd, TheLastActionsAnsweredBeforeAStopAreInTheJournal)
     ASSERT_NO_FATAL_FAILURE(startServing(c));
     modbus_t *ctx = modbus_new_tcp("127.0.0.1", mdb);
     ASSERT_NE(ctx, nullptr);
-    modbus_set_response_timeout(ctx, 10, 0); // a loaded machine's answer is still an answer
+    modbus_set_response_timeout(ctx, kHangMs / 1000, 0); // a loaded machine's answer is still an answer
     ASSERT_EQ(modbus_connect(ctx), 0);
 
     // Register 411 of the site's map is the setpoint word [0]410 (protocol address 410); function 16 writes it and
@@ -200,7 +200,7 @@ TEST_F(SiteEndToEnd, TheLastActionsAnsweredBeforeAStopAreInTheJournal)
     auto answered = [](QTcpSocket &s, const QByteArray &line) {
         s.write(line + "\r\n");
         while (!s.canReadLine())
-            if (!s.waitForReadyRead(10000))
+            if (!s.waitForReadyRead(kHangMs))
                 return QByteArray();
         return s.readLine().trimmed();
     };

@@ -22,6 +22,7 @@
 
 using namespace scada;
 using scada::test::InstalledSite;
+using scada::test::kHangMs;
 
 namespace {
 
@@ -53,7 +54,7 @@ protected:
     void startProgram()
     {
         ASSERT_NO_FATAL_FAILURE(scada::test::startProgramWindows(windows, site.folder()));
-        ASSERT_TRUE(QTest::qWaitFor([] { return PLCNet[0].LinkOK == 1; }, 20000)) << "plcsim answers";
+        ASSERT_TRUE(QTest::qWaitFor([] { return PLCNet[0].LinkOK == 1; }, kHangMs)) << "plcsim answers";
     }
 
     // The row of the operator journal with this message, -1 when none.
@@ -105,7 +106,7 @@ TEST_F(JournalsOnSite, ASetpointIsJournaledWithItsOperatorThePlantsEventsAreList
     OperatorAccess = false;
     OperatorName.clear();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return journalRow(message) >= 0; }, 5000)) << "drained by the one-second tick";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return journalRow(message) >= 0; }, kHangMs)) << "drained by the one-second tick";
     const ListRow journaled = ViewTegForm->Events->journal().ListViewOperator().item(journalRow(message));
     EXPECT_EQ(journaled.SubItems.value(3), QStringLiteral("Иванов"));
     EXPECT_EQ(journaled.SubItems.value(2), QStringLiteral("22,5°C"));

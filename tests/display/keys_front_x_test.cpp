@@ -19,7 +19,7 @@ using namespace scada::test;
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = kHangMs;
 
 // The window the X server shows at a point of the screen.
 QWidget *windowAt(QPoint p)

@@ -16,7 +16,7 @@ namespace scada::test {
 
 class PlcSimExchange {
 public:
-    static constexpr int kWait = 15000; // generous: the machine may be busy with other tests
+    static constexpr int kWait = scada::test::kHangMs; // generous: the machine may be busy with other tests
 
     ~PlcSimExchange() { stop(); }
 

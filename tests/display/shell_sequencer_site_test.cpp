@@ -22,6 +22,7 @@
 
 using namespace scada;
 using scada::test::InstalledSite;
+using scada::test::kHangMs;
 
 namespace {
 
@@ -75,13 +76,13 @@ protected:
             },
             20000));
     }
-    void shutDown() { ASSERT_TRUE(QTest::qWaitFor([&] { return !seq().view().closeTimerOn; }, 10000)); }
+    void shutDown() { ASSERT_TRUE(QTest::qWaitFor([&] { return !seq().view().closeTimerOn; }, kHangMs)); }
     QStringList statuses; // what the start bar showed, in order
     bool serverGreets() const
     {
         QTcpSocket c;
         c.connectToHost(QStringLiteral("127.0.0.1"), quint16(serverPort));
-        return QTest::qWaitFor([&] { return c.canReadLine(); }, 5000)
+        return QTest::qWaitFor([&] { return c.canReadLine(); }, kHangMs)
                && QString::fromUtf8(c.readLine()).contains(QStringLiteral("TCP"));
     }
     PlcManager &plc() { return windows->plcForm().core(); }
@@ -107,7 +108,7 @@ TEST_F(SequencerOnSite, LinkUpAtStartPollsAndNeedsNoReconnection)
     EXPECT_TRUE(m().refreshOn());
     EXPECT_FALSE(ServiceMode);
     // The engine started by the sequencer polls the station.
-    ASSERT_TRUE(QTest::qWaitFor([] { return ImageWord(0, 36) == 777; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return ImageWord(0, 36) == 777; }, kHangMs));
 }
 
 TEST_F(SequencerOnSite, LinkDownAtStartStartsTheReconnection)

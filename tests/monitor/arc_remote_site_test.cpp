@@ -12,6 +12,7 @@
 #include "platform/Prompts.h"
 #include "plc/manager/PLC_Form.h"
 #include "support/InstalledSite.h"
+#include "support/TestSupport.h"
 #include "tags/Address_Unit.h"
 
 #include <QTcpSocket>
@@ -23,6 +24,7 @@ using namespace scada;
 using scada::test::arcAt;
 using scada::test::InstalledSite;
 using scada::test::waitFor;
+using scada::test::kHangMs;
 
 constexpr int kStartAddr = 1000; // the site's event area
 const QDateTime kFrom(QDate(2024, 3, 7), QTime(22, 0));
@@ -141,18 +143,19 @@ TEST_F(ArcRemoteSite, TheSameLoadOverBothRoutesGivesTheSameTableAndEvents)
                 probe.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(server));
             return probe.state() == QAbstractSocket::ConnectedState && probe.canReadLine();
         },
-        30000))
+        kHangMs))
         << program->readAllStandardError().constData();
     probe.close();
 
     form = std::make_unique<TPLC_Form>();
     form->create(a.path(), true);
     ASSERT_TRUE(form->FormReady());
-    ASSERT_TRUE(waitFor([&] { return form->core().view().LinkStarted; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return form->core().view().LinkStarted; }, kHangMs));
     EXPECT_EQ(form->core().link()->typeText(), QStringLiteral("TCP / IP"));
     form->core().link()->connectChannel();
     // The example's script polls B's words over the link: the station answers.
-    ASSERT_TRUE(waitFor([&] { return PLCNet[0].LinkOK == 1; }, 20000)) << form->core().MemoMessage().text().toStdString();
+    ASSERT_TRUE(waitFor([&] { return PLCNet[0].LinkOK == 1; }, kHangMs))
+        << form->core().MemoMessage().text().toStdString();
 
     PlcArcLink link(form->core().interpreter());
     ArcClient local(link), remote(link);
@@ -188,12 +191,12 @@ TEST_F(ArcRemoteSite, TheSameLoadOverBothRoutesGivesTheSameTableAndEvents)
         info.start(ArcEventsCore::kTickMs);
         load.start(ArcEventsCore::kTickMs);
         events.But_Info_ARCClick();
-        ASSERT_TRUE(waitFor([&] { return !events.infoTimerOn(); }, 20000));
+        ASSERT_TRUE(waitFor([&] { return !events.infoTimerOn(); }, kHangMs));
         ASSERT_EQ(events.dayNames(), (QStringList{"240307", "240308"})) << route;
         events.setDayChecked(0, true);
         events.setDayChecked(1, true);
         events.But_Load_ARCClick();
-        ASSERT_TRUE(waitFor([&] { return !events.loadTimerOn(); }, 40000));
+        ASSERT_TRUE(waitFor([&] { return !events.loadTimerOn(); }, kHangMs));
         EXPECT_EQ(events.view().Label_ErrArcLoad, QStringLiteral("Всего загружено событий: 2")) << route;
         rows[route] = events.events().items();
     }

@@ -18,6 +18,7 @@
 #include "platform/plot/PlotWidget.h"
 #include "plc/server/ArcExtentDisplay.h"
 #include "support/ChannelRows.h"
+#include "support/TestSupport.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -30,6 +31,7 @@ namespace {
 
 using namespace scada;
 using scada::test::arcAt;
+using scada::test::kHangMs;
 
 ListRow windowsUserRow(int w)
 {
@@ -51,7 +53,7 @@ protected:
     }
     void waitIdle()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.core().client().timerOn(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.core().client().timerOn(); }, kHangMs));
     }
 
     ListModel user;
@@ -168,14 +170,14 @@ TEST_F(EventArchiveWindow, DaysListedCheckedAndLoadedByTheWindowTimers)
     EXPECT_TRUE(form.PanelLoad->isHidden());
 
     form.But_Info_ARC->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.core().infoTimerOn(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.core().infoTimerOn(); }, kHangMs));
     EXPECT_FALSE(form.PanelLoad->isHidden());
     ASSERT_EQ(form.CheckListFileArc->count(), 1);
     EXPECT_EQ(form.Label_StartArc->text(), QStringLiteral("2024г. Март 07"));
 
     form.CheckListFileArc->item(0)->setCheckState(Qt::Checked);
     form.But_Load_ARC->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.core().loadTimerOn(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.core().loadTimerOn(); }, kHangMs));
     EXPECT_EQ(form.Label_ErrArcLoad->text(), QStringLiteral("Всего загружено событий: 5"));
     const QAbstractItemModel *m = form.ListViewEventsARC->model();
     ASSERT_EQ(m->rowCount(), 5);

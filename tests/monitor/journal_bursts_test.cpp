@@ -33,8 +33,9 @@
 
 namespace scada::test {
 namespace {
+using scada::test::kHangMs;
 
-constexpr int kBurstWaitMs = 20000; // a bound against a hang, not a measure
+constexpr int kBurstWaitMs = kHangMs; // a bound against a hang, not a measure
 constexpr int kClients = 4;
 
 quint16 burstFreePort()

@@ -25,7 +25,7 @@ namespace {
 
 const QString kUser = QStringLiteral("scada-mail");
 const QString kPassword = QStringLiteral("s3cr3t-Пароль");
-constexpr int kSendTimeoutMs = 15000;
+constexpr int kSendTimeoutMs = kHangMs;
 
 // Every Qt message of the process while a test runs, to show that none holds the password.
 std::mutex logMutex;

@@ -6,6 +6,7 @@
 #include "platform/widgets/OnScreenKeyboard.h"
 #include "support/InstalledSite.h"
 #include "support/OwnedProcess.h"
+#include "support/TestSupport.h"
 #include "support/XServer.h"
 
 #include <QGuiApplication>
@@ -17,7 +18,7 @@ using namespace scada::test;
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = kHangMs;
 
 TEST(NewGraphDialogX, Child)
 {

@@ -155,7 +155,7 @@ TEST_F(SiteProject, GeneratorWritesTheCommittedFiles)
     test::OwnedProcess p;
     p.start(QStringLiteral("python3"), {sourcePath(QStringLiteral("tools/site-project/make_site_project.py")),
                                          sourcePath(QStringLiteral("resources/tags/tag_tables.tsv")), out.path()});
-    ASSERT_TRUE(p.waitForFinished(60000)) << p.errorString().toStdString();
+    ASSERT_TRUE(p.waitForFinished(kHangMs)) << p.errorString().toStdString();
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     for (const char *f : {"PLC_1.pro", "PLC_1.tre"})
         EXPECT_EQ(readFile(out.filePath(QString::fromLatin1(f))),

@@ -389,7 +389,7 @@ TEST_F(MonitorWindow, AFailingTickIsOneExceptionLineNamingTheTimerAndTheTicksGoO
             throw RangeError("Range check error");
     });
     form->TimerDump.start(1);
-    const bool ticked = QTest::qWaitFor([&] { return ticks >= 3; }, 10000);
+    const bool ticked = QTest::qWaitFor([&] { return ticks >= 3; }, kHangMs);
     form->TimerDump.stop();
     QObject::disconnect(c);
     ASSERT_TRUE(ticked) << "ticks after the failing one: " << ticks - 1;

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 using namespace scada;
+using scada::test::kHangMs;
 
 namespace {
 
@@ -85,11 +86,11 @@ TEST_F(ExceptionLineTest, AnExceptionInAnEventHandlerBecomesALineAndTheProgramGo
     // The clicks run from timer events, which pass through the application's notify like every real event.
     QTimer::singleShot(0, &b, [&] { b.click(); });
     QTimer::singleShot(0, &b, [&] { b.click(); });
-    const bool clicked = QTest::qWaitFor([&] { return lines.size() >= 2; }, 5000);
+    const bool clicked = QTest::qWaitFor([&] { return lines.size() >= 2; }, kHangMs);
     ThrowingHandler h;
     QCoreApplication::postEvent(&h, new QEvent(QEvent::User));
     QCoreApplication::postEvent(&h, new QEvent(QEvent::User));
-    const bool posted = QTest::qWaitFor([&] { return lines.size() >= 4; }, 5000);
+    const bool posted = QTest::qWaitFor([&] { return lines.size() >= 4; }, kHangMs);
     ScadaApplication::setExceptionSink({});
     ASSERT_TRUE(clicked && posted) << lines.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(lines.size(), 4) << "every exception was reported: the first one did not stop the program";

@@ -6,6 +6,7 @@
 #include "plc/archive/DataArchive.h"
 #include "tags/ArcTools.h"
 #include "support/OwnedProcess.h"
+#include "support/TestSupport.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -21,12 +22,13 @@ namespace {
 
 using scada::DataArchive;
 using scada::test::ArchiveFixture;
+using scada::test::kHangMs;
 
 constexpr int kStartAddr = 1000;
 constexpr int kWords = kStartAddr + 10;   // words per snapshot
 constexpr int kSnapshots = 32;            // snapshots per block
 constexpr int kBlockWords = 10 + kSnapshots * kWords;
-constexpr int kPollMs = 20000;            // generous: the child writes a block in milliseconds
+constexpr int kPollMs = kHangMs;            // generous: the child writes a block in milliseconds
 
 // Image word w at snapshot k; words 0 and 1 carry k so that a reader can check every snapshot.
 uint16_t killPattern(uint32_t k, int w)

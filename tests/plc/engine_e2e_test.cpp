@@ -25,7 +25,7 @@ using namespace scada::test;
 
 namespace {
 
-constexpr int kPlcSimWait = 15000; // generous: the machine may be busy with other tests
+constexpr int kPlcSimWait = kHangMs; // generous: the machine may be busy with other tests
 
 class EngineOverPlcSim : public GlobalsFixture {
 protected:

@@ -46,6 +46,7 @@
 
 using namespace scada;
 using scada::test::writeFile;
+using scada::test::kHangMs;
 
 namespace {
 
@@ -556,13 +557,14 @@ TEST_F(WindowTest, ShowsTheExchangeWithPlcSimLive)
     form->show();
     form->PageControl->setCurrentIndex(TPLC_Form::PageDump);
     // The first status tick applies the link settings; the start-up sequencer then connects.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->core().view().LinkStarted; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->core().view().LinkStarted; }, kHangMs));
     EXPECT_EQ(form->core().link()->typeText(), QStringLiteral("UDP / IP"));
     form->core().link()->connectChannel();
     auto *grid = child<QTableWidget>("StringGrid_Dump");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->item(3, 4) && grid->item(3, 4)->text() == QStringLiteral("4321"); }, 20000))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return grid->item(3, 4) && grid->item(3, 4)->text() == QStringLiteral("4321"); }, kHangMs))
         << form->core().MemoMessage().text().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->LedConnectOn(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->LedConnectOn(); }, kHangMs));
     EXPECT_EQ(PLCNet[0].LinkOK, 1);
     form->core().stopTimers();
     form->close();

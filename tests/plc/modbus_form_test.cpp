@@ -27,7 +27,7 @@ using namespace scada::test;
 
 namespace {
 
-template <typename Pred> bool pumpUntil(Pred pred, int ms = 5000)
+template <typename Pred> bool pumpUntil(Pred pred, int ms = kHangMs)
 {
     QElapsedTimer t;
     t.start();

@@ -28,7 +28,7 @@ using namespace scada::test;
 
 namespace {
 
-constexpr int kMdbWaitMs = 5000;
+constexpr int kMdbWaitMs = kHangMs;
 
 template <typename Pred> bool pollUntil(Pred pred, int ms = kMdbWaitMs)
 {

@@ -13,10 +13,11 @@
 #include <thread>
 
 using namespace scada;
+using scada::test::kHangMs;
 
 namespace {
 
-constexpr int kGuiCallWaitMs = 5000;
+constexpr int kGuiCallWaitMs = kHangMs;
 
 class GuiCallTest : public ::testing::Test {
 protected:

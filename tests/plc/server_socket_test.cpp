@@ -32,10 +32,11 @@
 #include <vector>
 
 using namespace scada;
+using scada::test::kHangMs;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = kHangMs;
 
 quint16 freePort()
 {
@@ -180,7 +181,7 @@ TEST_F(CommandServerTest, ClientThatNeverReadsIsDropped)
         burst += "U1 DUMPRD 0 0 1999\r\n";
     c->write(burst);
     c->flush();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == 0; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == 0; }, kHangMs));
     // The server goes on serving others.
     auto d = connectClient();
     EXPECT_EQ(ask(*d, "U1 DUMPRD 0 0 1"), "DMRD_0000000000011234");
@@ -239,7 +240,7 @@ TEST_F(CommandServerTest, SixteenClientsThatNeverReadGrowTheProgramByLittle)
         clients.push_back(rawClient(server->listeningPort()));
     // Requests go in until every client's line is full both ways: the server no longer reads any of them.
     int quietRounds = 0;
-    QDeadlineTimer deadline(30000);
+    QDeadlineTimer deadline(kHangMs);
     while (quietRounds < 20 && !deadline.hasExpired()) {
         bool took = false;
         for (size_t i = 0; i < clients.size(); ++i) {

@@ -2,6 +2,8 @@
 // A real SMTP server for the tests of the notifier and of the whole program: tools/smtp-sink/smtp_sink.py (Debian
 // python3-aiosmtpd) on a loopback port, plain or with TLS from the start, with certificates made by the test with
 // openssl.
+#include "support/TestSupport.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -59,7 +61,7 @@ public:
     int port() const { return port_; }
 
     int messageCount() const;
-    bool waitForMessages(int count, int timeoutMs = 10000) const;
+    bool waitForMessages(int count, int timeoutMs = kHangMs) const;
     // Message n, from 1.
     Received message(int n) const;
     // What the server saw of every message offered, in order: "DATA n <Message-ID>" when its end arrived, "STORED n"

@@ -70,12 +70,12 @@ TEST_F(GraphViewer, OpensASavedGraphFolder)
     const QString folder = saveGraph();
     OwnedProcess p;
     p.start(viewer(), {QStringLiteral("--check"), folder});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(kHangMs));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(out.contains(QStringLiteral("title: Тест"))) << qPrintable(out);
     EXPECT_TRUE(out.contains(QStringLiteral("channels: 1"))) << qPrintable(out);
     p.start(viewer(), {QStringLiteral("--check"), dir.filePath(QStringLiteral("none"))});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(kHangMs));
     EXPECT_EQ(p.exitCode(), 2);
 }
 
@@ -89,7 +89,7 @@ TEST_F(GraphViewer, StartedByItsPathNextToTheProgram)
     QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QString error;
     ASSERT_TRUE(StartGraphViewer(&error)) << qPrintable(error);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(dir.filePath(QStringLiteral("started"))); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(dir.filePath(QStringLiteral("started"))); }, kHangMs));
 
     writeFile(PathINI + QStringLiteral("/Options.ini"), "[PLOT]\r\nGraphViewer=../../bin/sh\r\n");
     EXPECT_FALSE(StartGraphViewer(&error));

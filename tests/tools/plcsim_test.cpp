@@ -42,7 +42,7 @@ public:
     explicit UdpClient(quint16 port) : port_(port) { EXPECT_TRUE(sock.bind(QHostAddress::LocalHost, 0)); }
     void send(const QByteArray &frame) { sock.writeDatagram(frame, QHostAddress::LocalHost, port_); }
     // The next datagram, or an invalid one after the time-out.
-    QNetworkDatagram receive(int ms = 5000)
+    QNetworkDatagram receive(int ms = kHangMs)
     {
         if (!sock.hasPendingDatagrams() && !sock.waitForReadyRead(ms))
             return {};
@@ -131,20 +131,20 @@ TEST_F(PlcSim, AsciiOverTcpAndOverAPseudoTerminal)
 
     QTcpSocket t;
     t.connectToHost(QHostAddress::LocalHost, sim.tcp);
-    ASSERT_TRUE(t.waitForConnected(5000));
+    ASSERT_TRUE(t.waitForConnected(kHangMs));
     // Two requests in one write, the second split across writes: each line is answered.
     const QByteArray read = ascii(bytes("010300050001"));
     t.write(read + ascii(bytes("01060006ABCD")).left(5));
     t.write(ascii(bytes("01060006ABCD")).mid(5));
     QByteArray got;
-    while (got.count('\n') < 2 && t.waitForReadyRead(5000))
+    while (got.count('\n') < 2 && t.waitForReadyRead(kHangMs))
         got += t.readAll();
     EXPECT_EQ(got, ascii(bytes("0103021234")) + ascii(bytes("01060006ABCD")));
     EXPECT_EQ(ascii(bytes("010300050001")), ":010300050001F6\r\n");
     // A line with a bad LRC is not answered.
     t.write(":010300050001F7\r\n" + ascii(bytes("010300060001")));
     got.clear();
-    while (!got.contains('\n') && t.waitForReadyRead(5000))
+    while (!got.contains('\n') && t.waitForReadyRead(kHangMs))
         got += t.readAll();
     EXPECT_EQ(got, ascii(bytes("010302ABCD")));
 
@@ -233,9 +233,9 @@ TEST_F(PlcSim, ControlCommandsCheckTheirInput)
     // The same commands over the loopback control port.
     QTcpSocket ctl;
     ctl.connectToHost(QHostAddress::LocalHost, sim.control);
-    ASSERT_TRUE(ctl.waitForConnected(5000));
+    ASSERT_TRUE(ctl.waitForConnected(kHangMs));
     ctl.write("get 2 1999\n");
-    while (!ctl.canReadLine() && ctl.waitForReadyRead(5000)) {
+    while (!ctl.canReadLine() && ctl.waitForReadyRead(kHangMs)) {
     }
     EXPECT_EQ(ctl.readLine(), "value 65535\n");
 }
@@ -386,7 +386,7 @@ TEST(PlcSimArguments, BadPlantLinesAreRefused)
         OwnedProcess p;
         p.start(PlcSimProcess::program(), {QStringLiteral("--udp"), QStringLiteral("0"),
                                           QStringLiteral("--plant-file"), plant});
-        ASSERT_TRUE(p.waitForFinished(10000));
+        ASSERT_TRUE(p.waitForFinished(kHangMs));
         EXPECT_EQ(p.exitCode(), 2) << line;
     }
 }
@@ -404,7 +404,7 @@ TEST(PlcSimArguments, BadArgumentsAreRefused)
     for (const QStringList &args : bad) {
         OwnedProcess p;
         p.start(PlcSimProcess::program(), args);
-        ASSERT_TRUE(p.waitForFinished(10000));
+        ASSERT_TRUE(p.waitForFinished(kHangMs));
         EXPECT_EQ(p.exitCode(), 2) << args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(p.readAllStandardError().startsWith("plcsim: "));
     }
@@ -469,7 +469,7 @@ TEST(PlcSimSite, ASiteItCannotServeIsRefused)
         }
         OwnedProcess p;
         p.start(PlcSimProcess::program(), QStringList{QStringLiteral("--site"), site.path()} + c.more);
-        ASSERT_TRUE(p.waitForFinished(10000));
+        ASSERT_TRUE(p.waitForFinished(kHangMs));
         EXPECT_EQ(p.exitCode(), 2);
         const QString said = QString::fromUtf8(p.readAllStandardError());
         EXPECT_TRUE(said.startsWith(QStringLiteral("plcsim: ")) && said.contains(QString::fromUtf8(c.said))) << said.toStdString();

@@ -77,7 +77,7 @@ TEST_P(ProcessOwnership, AKilledTestLeavesNoProcessBehind)
     QProcessEnvironment env;
     env.insert(QStringLiteral("TMPDIR"), tmp.path());
     auto child = startChildTest(QStringLiteral("ProcessOwnershipChild.") + QString::fromLatin1(GetParam()), env);
-    ASSERT_TRUE(child->waitForStarted(10000));
+    ASSERT_TRUE(child->waitForStarted(kHangMs));
 
     pid_t sim = 0;
     QByteArray output;
@@ -93,9 +93,9 @@ TEST_P(ProcessOwnership, AKilledTestLeavesNoProcessBehind)
                       << output.constData() << child->readAllStandardError().constData();
 
     ::kill(static_cast<pid_t>(child->processId()), SIGKILL);
-    ASSERT_TRUE(child->waitForFinished(10000));
+    ASSERT_TRUE(child->waitForFinished(kHangMs));
     int status = 0;
-    const QDeadlineTimer ends(30000);
+    const QDeadlineTimer ends(kHangMs);
     pid_t reaped = 0;
     while ((reaped = ::waitpid(sim, &status, WNOHANG)) == 0 && !ends.hasExpired())
         QThread::msleep(20);

@@ -14,6 +14,7 @@
 using namespace scada;
 using scada::test::readFile;
 using scada::test::writeFile;
+using scada::test::kHangMs;
 
 namespace {
 
@@ -32,10 +33,10 @@ protected:
         scada::test::OwnedProcess p;
         p.start(scada::test::binaryDir() + "/tools/scada-admin/scada-admin",
                 args.isEmpty() ? QStringList{site.path()} : args);
-        EXPECT_TRUE(p.waitForStarted(10000));
+        EXPECT_TRUE(p.waitForStarted(kHangMs));
         p.write(input);
         p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_TRUE(p.waitForFinished(kHangMs));
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
                 p.readAllStandardError()};
     }
