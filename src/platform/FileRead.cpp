@@ -191,6 +191,19 @@ QStringList TextFileLines(QByteArray bytes, const QString &path, QStringList *no
     return lines;
 }
 
+QByteArray TextFileAsCp1251(QByteArray bytes, const QString &path, QStringList *notes)
+{
+    if (QString nul = DropNulTail(bytes, path); !nul.isEmpty())
+        *notes << nul;
+    else if (bytes.isEmpty())
+        *notes << EmptyFileNote(path);
+    TextEncoding encoding = TextEncoding::Cp1251;
+    QByteArray text = fileTextAsCp1251(bytes, &encoding);
+    if (QString note = textEncodingNote(path, encoding); !note.isEmpty())
+        *notes << note;
+    return text;
+}
+
 QString MoveAsideOverCap(const QString &path, qint64 cap, QString *error)
 {
     struct stat st {};

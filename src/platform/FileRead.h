@@ -60,6 +60,9 @@ bool PathTaken(const QString &path);
 // The lines of a text file read whole (an object's note): its NUL tail dropped, its encoding found, split at CR LF,
 // LF or CR alone; nothing after the last line end is no line. *notes gets what the reading says, each naming the file.
 QStringList TextFileLines(QByteArray bytes, const QString &path, QStringList *notes);
+// The text of a file read whole, for the readers that parse Windows-1251 bytes (trees, projects): its NUL tail
+// dropped, a file of 0 bytes said, its encoding found and said, each note naming the file, in *notes.
+QByteArray TextFileAsCp1251(QByteArray bytes, const QString &path, QStringList *notes);
 
 // Before a save replaces `path`: a regular file there over `cap`, which its readers refused, is moved aside first
 // (".bad"), so that the save loses nothing (a pipe, a device or a folder the save itself refuses). The new name, or

@@ -78,15 +78,7 @@ TreeTextFile ReadTreeText(const QString &path, qint64 cap, qsizetype maxNodes)
         return r;
     }
     r.read = true;
-    const QString nul = DropNulTail(f.bytes, path);
-    if (f.bytes.isEmpty() && nul.isEmpty())
-        r.notes << EmptyFileNote(path);
-    if (!nul.isEmpty())
-        r.notes << nul;
-    TextEncoding encoding = TextEncoding::Cp1251;
-    r.text = SplitTreeText(fileTextAsCp1251(f.bytes, &encoding), maxNodes);
-    if (const QString note = textEncodingNote(path, encoding); !note.isEmpty())
-        r.notes << note;
+    r.text = SplitTreeText(TextFileAsCp1251(std::move(f.bytes), path, &r.notes), maxNodes);
     if (r.text.cutCaptions > 0)
         r.notes << QStringLiteral("Файл %1: названий длиннее %2 символов: %3, взяты их первые %2 символов.")
                        .arg(path)

@@ -110,14 +110,7 @@ ProjectLoadResult ProjectModel::load(const QString &fileName, bool iconsByKind)
             r.notes << bytes.error;
         return r;
     }
-    if (const QString nul = DropNulTail(bytes.bytes, fileName); !nul.isEmpty())
-        r.notes << nul;
-    else if (bytes.bytes.isEmpty())
-        r.notes << EmptyFileNote(fileName);
-    TextEncoding encoding = TextEncoding::Cp1251;
-    const ProjectSections file(fileTextAsCp1251(bytes.bytes, &encoding));
-    if (const QString note = textEncodingNote(fileName, encoding); !note.isEmpty())
-        r.notes << note;
+    const ProjectSections file(TextFileAsCp1251(std::move(bytes.bytes), fileName, &r.notes));
     setSelected(nullptr);
     index_.clear();
     r.header = ReadRootPro(file);
