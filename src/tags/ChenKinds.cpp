@@ -46,8 +46,10 @@ bool MatchesExactly(QStringView text, std::span<const QStringView> words)
 bool MatchesAnyCase(QStringView text, std::span<const QStringView> words)
 {
     const QStringView t = trimmedKind(text);
+    // Texts of different lengths never compare equal (the fold is one UTF-16 unit for one): most words are
+    // passed over without a look at their letters.
     for (QStringView w : words)
-        if (t.compare(w, Qt::CaseInsensitive) == 0)
+        if (t.size() == w.size() && t.compare(w, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -59,6 +61,24 @@ bool MatchesLatinAnyCase(QStringView text, std::span<const QStringView> words)
         if (latinAnyCaseEqual(t, w))
             return true;
     return false;
+}
+
+ChenValueForm ValueFormOf(QStringView kind)
+{
+    static constexpr struct {
+        ChenValueForm form;
+        std::span<const QStringView> words;
+    } forms[] = {
+        {ChenValueForm::Word, kWordFormWords},
+        {ChenValueForm::Direct, kDirectFormWords},
+        {ChenValueForm::Hex, kHexFormWords},
+        {ChenValueForm::PercentOf4000, kPercentOf4000FormWords},
+        {ChenValueForm::PercentOfFFFF, kPercentOfFFFFFormWords},
+    };
+    for (const auto &f : forms)
+        if (MatchesAnyCase(kind, f.words))
+            return f.form;
+    return ChenValueForm::Plain;
 }
 
 bool D_Chen(const QString &kind)

@@ -3,11 +3,12 @@
 //
 // A kind is a text. The plant's tag tables write one of seven words, each exactly so (kTableKinds); projects,
 // channel lists and a graph's channel list carry whatever their author wrote. A rule compares the kind with a set of
-// words in one of three ways:
+// words in one of two ways:
 //   exactly         as stored, case and blanks included;
-//   in any case     trimmed, and without regard to case (Cyrillic letters included);
-//   Latin any case  trimmed, its Latin letters without regard to case, every other letter as written (the words
-//                   are written with their Latin letters in capitals).
+//   in any case     trimmed, and without regard to case (Cyrillic letters included).
+// (A channel's format text, not a kind, is compared a third way, MatchesLatinAnyCase: trimmed, its Latin letters
+// without regard to case, every other letter as written; the words are written with their Latin letters in
+// capitals.)
 //
 // The rules differ on purpose, and each says below whom it serves and why its set is what it is. On the seven words
 // of the tables they all agree; they part only on texts the tables do not write (English codes, other cases, the
@@ -56,11 +57,27 @@ inline constexpr QStringView kWarningWords[] = {u"Предупреждение",
 inline constexpr QStringView kModuleBitCodes[] = {u"D_In", u"D In", u"D_Out", u"D Out", u"Bit"};
 // An analog channel besides parameter and setpoint (AnalogChen), compared in any case.
 inline constexpr QStringView kAnalogCodes[] = {u"A_In", u"A_Out", u"Channel", u"Word", u"T_In", u"T In"};
-// The kinds that only change how a word's value reads. The conversion (ChenRecToVal) matches each in Latin any case,
-// so its Cyrillic words count only in capitals, as written here; whether a kind is of the vocabulary at all
-// (KnownChenKind) takes them in any case.
-inline constexpr QStringView kValueForms[] = {u"BCD", u"HEX", u"ПРОЦЕНТ ОТ 4000", u"ПРОЦЕНТ ОТ FFFFH",
-                                              u"ПРЯМОЕ ЗНАЧЕНИЕ"};
+
+// ---- The value forms: what a kind says of how a word's value reads. One rule for every reader that shows a value
+// (the channel conversion ChenRecToVal behind the tag lists and panels, and a trend), compared in any case: the
+// tag lists write these kinds in capitals ("HEX"), a graph's channel list in the words' own case ("Hex",
+// "Процент от 4000"), and both name the same form.
+enum class ChenValueForm {
+    Plain,         // no form of its own: the value reads as the format, offset and scale say
+    Word,          // unsigned and unscaled where nothing else says how to read it (a trend has no format; the
+                   // conversion reads a word of the format Word so); a Word channel's description may list the
+                   // texts of its values
+    Direct,        // "Прямое значение": as Word, without a list of texts
+    Hex,           // the raw word as four upper-case hexadecimal digits
+    PercentOf4000, // the raw word / 40
+    PercentOfFFFF, // the raw word / 655.35
+};
+inline constexpr QStringView kWordFormWords[] = {u"Word"};
+inline constexpr QStringView kDirectFormWords[] = {u"Прямое значение"};
+inline constexpr QStringView kHexFormWords[] = {u"BCD", u"Hex"};
+inline constexpr QStringView kPercentOf4000FormWords[] = {u"Процент от 4000"};
+inline constexpr QStringView kPercentOfFFFFFormWords[] = {u"Процент от FFFFh"};
+ChenValueForm ValueFormOf(QStringView kind);
 
 // ---- The rules of the readers that keep a set of their own. Each compares exactly unless it says otherwise.
 

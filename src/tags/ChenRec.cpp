@@ -122,7 +122,7 @@ bool KnownChenKind(const QString &kind)
 {
     TChenRec c;
     c.Kind = kind;
-    const bool known = DiscretChen(c) || AnalogChen(c) || TypeDangChen(c) || MatchesAnyCase(kind, kValueForms);
+    const bool known = DiscretChen(c) || AnalogChen(c) || TypeDangChen(c) || ValueFormOf(kind) != ChenValueForm::Plain;
     SetLastProc("KnownChenKind");
     return known;
 }
@@ -153,12 +153,12 @@ long double ChenRecToVal(uint16_t raw, const TChenRec &c, QString &text, QString
     const int v = static_cast<int16_t>(raw);
     text.clear();
     unit = ChenUnitText(c);
-    auto kindIsText = [&](QStringView t) { return MatchesLatinAnyCase(c.Kind, {t}); };
+    const ChenValueForm form = ValueFormOf(c.Kind);
     const long double s = effectiveScale(c);
     long double value = (v + static_cast<long double>(c.Offset)) / s;
     const bool on = BitEnabled(raw, c.Bit);
 
-    if ((TypePrmChen(c) || TypeSetChen(c) || kindIsText(u"WORD"))
+    if ((TypePrmChen(c) || TypeSetChen(c) || form == ChenValueForm::Word)
         && enumerationText(c.Description, v, text))
         return value;
     if (TypeErrChen(c) || TypeDangChen(c)) {
@@ -177,23 +177,26 @@ long double ChenRecToVal(uint16_t raw, const TChenRec &c, QString &text, QString
     if (MatchesLatinAnyCase(c.Format, {u"WORD", u"UINT"})) {
         value = raw;
         text = QString::number(raw);
-        if (s == 1 || kindIsText(u"WORD") || kindIsText(u"ПРЯМОЕ ЗНАЧЕНИЕ"))
+        if (s == 1 || form == ChenValueForm::Word || form == ChenValueForm::Direct)
             return value;
         value = (raw + static_cast<long double>(c.Offset)) / s;
     }
-    if (kindIsText(u"BCD") || kindIsText(u"HEX")) {
+    switch (form) {
+    case ChenValueForm::Hex:
         text = QStringLiteral("%1").arg(raw, 4, 16, QLatin1Char('0')).toUpper();
         return raw;
-    }
-    if (kindIsText(u"ПРОЦЕНТ ОТ 4000")) {
+    case ChenValueForm::PercentOf4000:
         value = raw / 40.0L;
         text = QString::number(scada::roundHalfEven(value));
         return value;
-    }
-    if (kindIsText(u"ПРОЦЕНТ ОТ FFFFH")) {
+    case ChenValueForm::PercentOfFFFF:
         value = raw / 655.35L;
         text = QString::number(scada::roundHalfEven(value));
         return value;
+    case ChenValueForm::Plain:
+    case ChenValueForm::Word:
+    case ChenValueForm::Direct:
+        break;
     }
     text = s == 1 ? scada::formatGeneral(value) : scada::formatFixed(value, 6, decimalsForScale(s));
     return value;

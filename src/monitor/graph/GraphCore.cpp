@@ -47,14 +47,14 @@ ChenPlotKind ChenPlotKindOf(const QString &typ)
         return ChenPlotKind::Alarm;
     if (TrendBitKind(t))
         return ChenPlotKind::Discrete;
-    if (t == u"Прямое значение" || t == u"Word")
-        return ChenPlotKind::Word;
-    if (t == u"BCD" || t == u"Hex")
-        return ChenPlotKind::Hex;
-    if (t == u"Процент от 4000")
-        return ChenPlotKind::PercentOf4000;
-    if (t == u"Процент от FFFFh")
-        return ChenPlotKind::PercentOfFFFF;
+    switch (ValueFormOf(t)) {
+    case ChenValueForm::Word:
+    case ChenValueForm::Direct: return ChenPlotKind::Word;
+    case ChenValueForm::Hex: return ChenPlotKind::Hex;
+    case ChenValueForm::PercentOf4000: return ChenPlotKind::PercentOf4000;
+    case ChenValueForm::PercentOfFFFF: return ChenPlotKind::PercentOfFFFF;
+    case ChenValueForm::Plain: break;
+    }
     return ChenPlotKind::Signed;
 }
 
