@@ -2,6 +2,7 @@
 #include "platform/Codec1251.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "support/OwnedProcess.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -309,8 +310,8 @@ TEST(AtomicFile, AReplacedFileKeepsItsModeUnlessOneIsAskedFor)
     ::umask(umaskWas);
 }
 
-// What the program could not read is never written over: a folder of the file's name (which stops root too), and,
-// for a user that modes do stop, a file it may not read.
+// What the program could not read is never written over: a folder of the file's name, and a file the program may
+// not read (as a user that modes stop: root reads anything).
 TEST(AtomicFile, AFileThatCannotBeReadIsNotReplaced)
 {
     QTemporaryDir dir;
@@ -323,14 +324,16 @@ TEST(AtomicFile, AFileThatCannotBeReadIsNotReplaced)
     EXPECT_EQ(readFile(folder + QStringLiteral("/inside")), QByteArray("kept"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << "no temporary file left";
 
-    if (::geteuid() != 0) {
-        const QString closed = dir.filePath(QStringLiteral("Closed.ini"));
+    scada::test::runUnprivileged([](const QString &folder) {
+        const QString closed = folder + QStringLiteral("/Closed.ini");
         writeFile(closed, "theirs");
         ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0), 0);
-        EXPECT_FALSE(writeFileAtomic(closed, "ours", &error));
+        QString why;
+        EXPECT_FALSE(writeFileAtomic(closed, "ours", &why));
+        EXPECT_TRUE(why.contains(QStringLiteral("не заменяется"))) << why.toStdString();
         ::chmod(QFile::encodeName(closed).constData(), 0600);
         EXPECT_EQ(readFile(closed), QByteArray("theirs"));
-    }
+    });
 }
 
 // Kept aside before a save: a damaged file as a copy (the same bytes kept once), an unreadable one moved; the

@@ -6,6 +6,7 @@
 #include "platform/FileRead.h"
 #include "platform/IniFile.h"
 #include "support/DamagedFiles.h"
+#include "support/OwnedProcess.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -108,15 +109,14 @@ TEST(FileRead, OnlyARegularFileWithinItsCapIsRead)
 
 TEST(FileRead, AFileItsOwnerMayNotReadIsRefused)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "modes do not stop root";
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("PLCM.ini"));
-    writeFile(path, "[A]");
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
-    const FileBytes r = ReadFileBytes(path, kSettingsFileCap);
-    EXPECT_EQ(r.status, ReadStatus::Unreadable);
-    EXPECT_TRUE(r.error.contains(path));
+    scada::test::runUnprivileged([](const QString &folder) {
+        const QString path = folder + QStringLiteral("/PLCM.ini");
+        writeFile(path, "[A]");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+        const FileBytes r = ReadFileBytes(path, kSettingsFileCap);
+        EXPECT_EQ(r.status, ReadStatus::Unreadable);
+        EXPECT_TRUE(r.error.contains(path));
+    });
 }
 
 // Text meant to be Windows-1251 that an editor of today wrote in UTF-8 is read as UTF-8; Windows-1251 text, plain

@@ -5,6 +5,8 @@
 // that started the child ends, so tests start their processes from the thread that runs the test.
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QString>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/types.h>
@@ -23,6 +25,12 @@ public:
 
 // fork() whose child dies with the test process; returns as fork() does.
 pid_t forkOwned();
+
+// Runs `body` where file modes bind: in a child process that has given up root for the user "nobody" when the test
+// runs as root (root reads and replaces any file whatever its mode), else here. The body gets an empty folder of
+// its own to make its files in, since the child may not enter the test's folders. The body's assertions count as
+// the test's; a child that fails or does not end within kHangMs fails the test.
+void runUnprivileged(const std::function<void(const QString &folder)> &body);
 
 // Runs one test of this test program ("Suite.Name") in a child process, for what needs a process of its own (being
 // killed mid-test, another platform plugin). `env` adds to the test's environment. The child test runs its body only

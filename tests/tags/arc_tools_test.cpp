@@ -1,4 +1,5 @@
 // Archive time codes, names, the block builder and the word-file reader.
+#include "support/OwnedProcess.h"
 #include "support/TestSupport.h"
 
 #include "platform/Diagnostics.h"
@@ -238,11 +239,13 @@ TEST_F(LoadArcFileTest, MissingUnopenableAndOtherCase)
     EXPECT_EQ(LoadARCFile(path(QStringLiteral("none.IOM")), w), -1);
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("d.IOM")));
     EXPECT_EQ(LoadARCFile(path(QStringLiteral("d.IOM")), w), -2);
-    if (::geteuid() != 0) { // root opens anything
-        writeFile(path(QStringLiteral("locked.IOM")), QByteArray(68, '\1'));
-        QFile::setPermissions(path(QStringLiteral("locked.IOM")), QFileDevice::WriteOwner);
-        EXPECT_EQ(LoadARCFile(path(QStringLiteral("locked.IOM")), w), -2);
-    }
+    scada::test::runUnprivileged([](const QString &folder) { // root opens anything
+        const QString locked = folder + QStringLiteral("/locked.IOM");
+        writeFile(locked, QByteArray(68, '\1'));
+        QFile::setPermissions(locked, QFileDevice::WriteOwner);
+        std::vector<uint16_t> words(10);
+        EXPECT_EQ(LoadARCFile(locked, words), -2);
+    });
     // An old installation's lower-case names are found.
     writeFile(path(QStringLiteral("EventLog/240101.iom")), QByteArray(68, '\1'));
     EXPECT_EQ(LoadARCFile(path(QStringLiteral("EVENTLOG/240101.IOM")), w), 10);
