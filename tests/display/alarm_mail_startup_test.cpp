@@ -7,6 +7,8 @@
 #include "display/Monitor_Unit.h"
 #include "display/shell/Sequencer.h"
 #include "monitor/alarms/AlarmTable.h"
+#include "monitor/mail/MailService.h"
+#include "monitor/mail/TMailForm.h"
 #include "monitor/view/AlarmsPage.h"
 #include "monitor/view/TViewTegForm.h"
 #include "platform/Clock.h"
@@ -31,9 +33,15 @@ namespace {
 constexpr int kAlarmWord = 25;
 constexpr int kAlarmBit = 2;
 const QString kAlarmKey = QStringLiteral("0.25.2");
-// After the start-up, how long the queue is given to send, and then to show that no second mail follows.
+// After the start-up, how long the queue is given to send, and how many alarm ticks must then hand nothing more over.
 constexpr int kMailWaitMs = scada::test::kHangMs;
 constexpr int kQuietTicks = 6;
+
+// The notifier's queue has nothing left to do: no message counted, no attempt running.
+bool mailSettled(const MailService &mail)
+{
+    return mail.MailState() == MailQueueState::Idle && mail.NewMessageCount() == 0 && !mail.sending();
+}
 
 struct StartUpCase {
     const char *name;
@@ -150,21 +158,24 @@ TEST_P(AlarmMailAtStartUp, ExactlyOneMailListsTheAlarm)
     ASSERT_NE(entry, table.AllarmList().end()) << "the site's project has the alarm channel";
     const QString caption = entry->chen.Description;
     EXPECT_EQ(page.CheckBoxMail->isChecked(), c.storedSwitch);
+    // The alarm ticks hand a mail to the notifier at once; its queue then sends it on its own one-second timer.
+    const MailService &mail = MailForm->service();
     if (!c.storedSwitch) {
         for (int i = 0; i < kQuietTicks; ++i)
             tickAlarms();
-        QTest::qWait(2000); // the queue's ticks: nothing is pending
+        EXPECT_EQ(mail.NewMessageCount(), 0) << "nothing is handed to the notifier while the switch is off";
+        EXPECT_EQ(mail.MailState(), MailQueueState::Idle);
         EXPECT_EQ(smtp.messageCount(), 0) << "nothing is mailed while the switch is off";
         page.CheckBoxMail->click(); // the operator
         tickAlarms();
     }
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return smtp.messageCount() >= 1; }, kMailWaitMs)) << "one mail";
-    for (int i = 0; i < kQuietTicks; ++i) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mailSettled(mail); }, kMailWaitMs)) << "the queue ends with it";
+    for (int i = 0; i < kQuietTicks; ++i)
         tickAlarms();
-        QTest::qWait(ViewTegCore::kDumpTickMs);
-    }
-    EXPECT_EQ(smtp.messageCount(), 1) << "and no more";
+    EXPECT_EQ(mail.NewMessageCount(), 0) << "the standing alarm is handed over once";
+    EXPECT_EQ(smtp.messageCount(), 1) << "and mailed once";
     const QStringList lines = alarmLines(caption);
     ASSERT_EQ(lines.size(), 1) << caption.toStdString();
     EXPECT_EQ(lines[0].contains(kStoodAtStartUpNote), c.note) << lines[0].toStdString();

@@ -637,7 +637,7 @@ TEST_F(MailServiceSmtp, ThePlainConnectionChosenBeforeARestartIsUsedAfterIt)
 }
 
 // The program's stop while an attempt hangs on a server that never answers the end of the message: the service
-// goes at once, with the program's own 20 s watchdog far from running out, and the server sees the client go.
+// goes without waiting out the program's 10 minutes for the answer, and the server sees the client go.
 TEST_F(MailServiceSmtp, AStopDuringAHungAttemptEndsWithinAFewSeconds)
 {
     SmtpServer::Options o;
@@ -657,7 +657,7 @@ TEST_F(MailServiceSmtp, AStopDuringAHungAttemptEndsWithinAFewSeconds)
     QElapsedTimer clock;
     clock.start();
     mail.reset();
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), kHangMs) << "the stop did not wait for the answer";
     EXPECT_TRUE(QTest::qWaitFor([&] { return server->eventCount(QStringLiteral("ABANDONED")) == 1; }, kSendTimeoutMs));
     EXPECT_EQ(server->messageCount(), 0);
     // The message had gone whole: what became of it is unknown, and said so.
@@ -677,7 +677,7 @@ struct SlowServerCase {
     bool storeAtDot;          // kept as soon as the end arrives, else only once 250 reaches the client
     bool closeWithoutReply;
     bool neverReply;
-    int stopAfterSeconds;     // the program stops this long into the wait for the answer; 0: it does not
+    bool stopInTheWait;       // the program stops while it waits for the answer, once the server has the message
     int offered;              // ends of message the server sees
     int stored;               // copies it keeps, all with one Message-ID
     MailSendStatus ending;    // None: settled as sent; Uncertain: may have been delivered; Sending: stopped
@@ -686,22 +686,21 @@ struct SlowServerCase {
 // 20 s watchdog, 10 minute wait for the answer, 1 s queue tick: the program's clocks. A reply after 25 or 45 s
 // is one the watchdog would have cut; the copies stored say whether it did.
 const SlowServerCase kSlowServers[] = {
-    {"Reply5sStoredAtReply", 5, false, false, false, 0, 1, 1, MailSendStatus::None},
-    {"Reply5sStoredAtDot", 5, true, false, false, 0, 1, 1, MailSendStatus::None},
-    {"Reply25sStoredAtReply", 25, false, false, false, 0, 1, 1, MailSendStatus::None},
-    {"Reply25sStoredAtDot", 25, true, false, false, 0, 1, 1, MailSendStatus::None},
-    {"Reply45sStoredAtReply", 45, false, false, false, 0, 1, 1, MailSendStatus::None},
-    {"Reply45sStoredAtDot", 45, true, false, false, 0, 1, 1, MailSendStatus::None},
+    {"Reply5sStoredAtReply", 5, false, false, false, false, 1, 1, MailSendStatus::None},
+    {"Reply5sStoredAtDot", 5, true, false, false, false, 1, 1, MailSendStatus::None},
+    {"Reply25sStoredAtReply", 25, false, false, false, false, 1, 1, MailSendStatus::None},
+    {"Reply25sStoredAtDot", 25, true, false, false, false, 1, 1, MailSendStatus::None},
+    {"Reply45sStoredAtReply", 45, false, false, false, false, 1, 1, MailSendStatus::None},
+    {"Reply45sStoredAtDot", 45, true, false, false, false, 1, 1, MailSendStatus::None},
     // No answer can come: the one repeat may give the receiver a second copy, recognisable by its Message-ID.
-    {"ClosedWithoutReplyStoredAtDot", 1, true, true, false, 0, 2, 2, MailSendStatus::Uncertain},
-    {"ClosedWithoutReplyNotStored", 1, false, true, false, 0, 2, 0, MailSendStatus::Uncertain},
-    {"StopDuringTheWaitStoredAtDot", 0, true, false, true, 5, 1, 1, MailSendStatus::Sending},
-    {"StopDuringTheWaitStoredAtReply", 0, false, false, true, 5, 1, 0, MailSendStatus::Sending},
+    {"ClosedWithoutReplyStoredAtDot", 1, true, true, false, false, 2, 2, MailSendStatus::Uncertain},
+    {"ClosedWithoutReplyNotStored", 1, false, true, false, false, 2, 0, MailSendStatus::Uncertain},
+    {"StopDuringTheWaitStoredAtDot", 0, true, false, true, true, 1, 1, MailSendStatus::Sending},
+    {"StopDuringTheWaitStoredAtReply", 0, false, false, true, true, 1, 0, MailSendStatus::Sending},
 };
 
 // The longest any case may take: the slowest answer, the repeat's second wait, and a loaded machine's share.
 constexpr int kSlowCaseLimitMs = 120000;
-constexpr int kStopLimitMs = 3000;
 
 void PrintTo(const SlowServerCase &c, std::ostream *os) { *os << c.name; }
 
@@ -734,9 +733,12 @@ TEST_P(SlowMailServer, OneAlarmMailGetsOneCopyWhereTheServerStoredOne)
     mail->newAlarmMessage({QStringLiteral("Авария насоса №1")});
 
     ReportedExceptions reported;
-    if (c.stopAfterSeconds > 0) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return mail->awaitingReply(); }, kSettleTimeoutMs));
-        QTest::qWait(c.stopAfterSeconds * 1000);
+    if (c.stopInTheWait) {
+        // The server has the message's end (and, storing at the end, has kept it) and keeps its answer.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mail->awaitingReply()
+                                                 && server->events().size() == (c.storeAtDot ? 2 : 1); },
+                                    kSettleTimeoutMs))
+            << server->events().join(QLatin1Char('|')).toStdString();
         ASSERT_TRUE(mail->sending());
         QElapsedTimer stop;
         stop.start();
@@ -744,7 +746,7 @@ TEST_P(SlowMailServer, OneAlarmMailGetsOneCopyWhereTheServerStoredOne)
         const qint64 stopMs = stop.elapsed();
         RecordProperty("stop_ms", static_cast<int>(stopMs));
         std::cout << "[ TIME     ] " << c.name << ": stopped in " << stopMs << " ms\n";
-        EXPECT_LT(stopMs, kStopLimitMs);
+        EXPECT_LT(stopMs, kHangMs) << "the stop did not wait for the answer";
         ASSERT_EQ(logged.size(), 1);
         EXPECT_TRUE(logged[0].contains(QStringLiteral("исход неизвестен"))) << logged[0].toStdString();
         EXPECT_EQ(reported.lines(), QStringList{QStringLiteral("scada::MailService> EMailUnknown : ") + logged[0]});

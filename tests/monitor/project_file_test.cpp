@@ -141,7 +141,7 @@ TEST_F(ProjectLoader, Variants)
         const bool warned = !prompts->shown().empty();
         EXPECT_EQ(warned, c.warned) << c.name;
         if (c.warned) {
-            // The documented text, then the files and counts that do not match.
+            // The project-data error's own text, then the files and counts that do not match.
             const QString said = prompts->texts().first();
             EXPECT_TRUE(said.startsWith(QString::fromUtf8(kProjectDataError))) << c.name;
             EXPECT_TRUE(said.contains(QStringLiteral(".pro: ItemsCount=")) && said.contains(QStringLiteral(".tre: 4")))
