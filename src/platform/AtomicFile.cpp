@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include "platform/FileRead.h"
+#include "platform/SaveReport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -288,6 +289,7 @@ bool AtomicFileWriter::fail(QString *error, const QString &why)
     }
     if (error)
         *error = why;
+    ReportSaveFailure(path_, why);
     return false;
 }
 
@@ -319,6 +321,7 @@ bool AtomicFileWriter::commit(QString *error)
         ::fsync(dfd);
         ::close(dfd);
     }
+    ReportSaveSuccess(path_);
     return true;
 }
 

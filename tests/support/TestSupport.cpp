@@ -5,6 +5,7 @@
 #include "monitor/project/NetTree.h"
 #include "monitor/project/ProjectGlobals.h"
 #include "platform/Diagnostics.h"
+#include "platform/SaveReport.h"
 #include "plc/manager/NetConfig.h"
 #include "tags/ListComand.h"
 #include "tags/ListEvents.h"
@@ -122,6 +123,7 @@ void resetAll()
     ResetNetHeader();
     ResetChenListGlobals();
     ResetEventJournalGlobals();
+    ResetSaveReport();
 }
 } // namespace
 

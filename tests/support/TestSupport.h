@@ -69,8 +69,8 @@ private:
 };
 
 // Resets every group of process-wide state before and after each test: the station table and settings, the PLC
-// manager's network header, the command and action lists, the diagnostics, the monitor's project, network header,
-// channel-list and event-journal globals.
+// manager's network header, the command and action lists, the diagnostics, the failed saves, the monitor's project,
+// network header, channel-list and event-journal globals.
 class GlobalsFixture : public ::testing::Test {
 protected:
     void SetUp() override;
