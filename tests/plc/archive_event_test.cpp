@@ -1,9 +1,11 @@
 // The event log: the day files, their layout and replacement, the timer and the stations without an archive.
 #include "archive_support.h"
 
+#include "platform/SaveReport.h"
 #include "plc/archive/EventArchive.h"
 #include "tags/ArcTools.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <stdexcept>
@@ -155,6 +157,74 @@ TEST_F(EventArchiveTest, AFailedCopyKeepsTheOldFileAndTheTimer)
     EXPECT_TRUE(QFileInfo::exists(dayFile(1, QStringLiteral("240307"))));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0][0].toString().contains(QStringLiteral("disk gone")));
+}
+
+// After a restart the image holds nothing of the station until it answers (or with it off): a copy of that area never
+// replaces a day's file that holds events, at the button's copy or the timer's. It is refused and said, naming the
+// file; the PLC manager is told of no file written, and no write failure is shown. An area the station gave, or a day
+// file without events, is stored as always.
+TEST_F(EventArchiveTest, AnAreaNotReadFromTheStationNeverReplacesADayFileThatHoldsEvents)
+{
+    enum class Stored { Events, NoRecords, NoSignature, None };
+    struct Case {
+        const char *name;
+        bool areaRead; // the station gave its area since the start
+        Stored stored;
+        bool byTimer;
+        bool replaced;
+    } cases[] = {
+        {"AreaReadReplacesTheEvents", true, Stored::Events, false, true}, // control
+        {"NothingReadKeepsTheEvents", false, Stored::Events, false, false},
+        {"NothingReadKeepsTheEventsAtTheTimersCopy", false, Stored::Events, true, false},
+        {"NothingReadReplacesAFileWithoutRecords", false, Stored::NoRecords, false, true},
+        {"NothingReadReplacesAFileWithoutSignature", false, Stored::NoSignature, false, true},
+        {"NothingReadWritesTheDaysFirstCopy", false, Stored::None, false, true},
+    };
+    constexpr int kStoredEvents = 23;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetStationTable(); // a restart: no word of any station given yet
+        addStation(0, QStringLiteral("N1"), 1000, 2000);
+        const QString path = dayFile(0, QStringLiteral("240307"));
+        QFile::remove(path);
+        if (c.stored != Stored::None) {
+            ExpectedFile stored;
+            for (int w = 0; w < 1000; ++w) {
+                uint16_t v = static_cast<uint16_t>(0x2400 + w);
+                if (w == ArcEventCountWord)
+                    v = c.stored == Stored::NoRecords ? 0 : kStoredEvents;
+                if (w == ArcEventSignatureWord)
+                    v = c.stored == Stored::NoSignature ? 0 : ArcEventSignature;
+                stored.word(v);
+            }
+            writeFile(path, stored.bytes());
+        }
+        const QByteArray before = readFile(path);
+        if (c.areaRead)
+            fillArea(0, 9);
+        EventArchive restarted;
+        QSignalSpy days(&restarted, &EventArchive::dayWritten);
+        QSignalSpy messages(&restarted, &EventArchive::message);
+        if (c.byTimer)
+            restarted.tickEvents();
+        else
+            EXPECT_EQ(restarted.writeNow(), c.replaced ? 1 : 0);
+        EXPECT_FALSE(SaveAreas::instance().failing(SaveArea::Archive)) << "a refusal is no write failure";
+        if (c.replaced) {
+            EXPECT_TRUE(readFile(path) == expectedBytes(0));
+            EXPECT_EQ(days.size(), 1);
+            EXPECT_EQ(restarted.lastFile(), path);
+            EXPECT_EQ(messages.size(), 0);
+            continue;
+        }
+        EXPECT_TRUE(readFile(path) == before) << "the day's events stay as stored";
+        EXPECT_EQ(days.size(), 0) << "no file shown as written";
+        EXPECT_TRUE(restarted.lastFile().isEmpty());
+        ASSERT_EQ(messages.size(), 1);
+        const QString said = messages[0][0].toString();
+        EXPECT_TRUE(said.contains(path) && said.contains(QStringLiteral("не заменён"))) << said.toStdString();
+        EXPECT_EQ(files().filter(QStringLiteral(".~")), QStringList()) << "no temporary file left";
+    }
 }
 
 TEST_F(EventArchiveTest, IntervalIsLimitedAndInHours)

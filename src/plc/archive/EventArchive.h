@@ -2,7 +2,8 @@
 // The event log: a copy of each station's event area (image words StartAddr .. Count-1) stored once per
 // configured number of hours, and on the operator's request, as the day's file
 //   ArcName/EVENTLOG/YYMMDD.IOM
-// which each copy of the day replaces atomically.
+// which each copy of the day replaces atomically. An area that holds nothing read from the station (after a restart,
+// until the station answers) never replaces a day's file that holds events: that write is refused and said.
 #include "platform/AtomicFile.h"
 #include "plc/archive/ArchiveSettings.h"
 
@@ -53,7 +54,15 @@ signals:
     void written();
 
 private:
-    bool writeStation(int p, QString &error);
+    enum class Outcome {
+        Written,
+        NoArchive, // a station without an archive folder: no fault
+        Refused,   // an area that holds nothing of the station, over a day's file that holds events
+        Failed,
+    };
+    Outcome writeStation(int p, QString &error);
+    static bool areaReadFromStation(int p, int start, int words);
+    static bool dayFileHoldsEvents(const QString &path);
 
     QTimer timer_;
     int hours_ = 24;
