@@ -2,7 +2,9 @@
 // the block written at shutdown.
 #include "archive_support.h"
 
+#include "platform/SaveReport.h"
 #include "plc/archive/DataArchive.h"
+#include "support/SmallDisk.h"
 #include "tags/ArcTools.h"
 
 #include <QFileInfo>
@@ -232,6 +234,69 @@ TEST_F(DataArchiveTest, AFailedWriteIsReportedOnceAndRetriedUntilItSucceeds)
     ASSERT_EQ(LoadARCFile(blockPath(0, QStringLiteral("240307"), QStringLiteral("141049")), w), 10 + 3 * 1010);
     EXPECT_EQ(w[0], 2);
     EXPECT_EQ(w[10 + 2 * 1010 + 9], pattern(34, 9));
+}
+
+// The archive on a disk that is full or read-only: the blocks wait in memory, the main window hears once that the
+// archive's writes fail and once that they succeed again, when the room is back; every block is then written, and
+// a block that still cannot be written at shutdown counts as a failed save of the shutdown.
+TEST_F(DataArchiveTest, BlocksWaitOnAFullOrReadOnlyDiskAndAreWrittenWhenItCanTakeThem)
+{
+    enum class Fault { None, Full, ReadOnly };
+    struct Case {
+        const char *name;
+        Fault fault;
+    } cases[] = {{"Writable", Fault::None}, {"Full", Fault::Full}, {"ReadOnly", Fault::ReadOnly}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetStationTable();
+        ResetSaveReport();
+        scada::test::SmallDisk disk(256);
+        if (!disk.ok())
+            GTEST_SKIP() << disk.error().toStdString();
+        addStation(0, QStringLiteral("N1"), 1000, MaxDumpWord, false);
+        PLCNet[0].ArcName = disk.path();
+        DataArchive a;
+        a.resetBlocks();
+        ASSERT_TRUE(c.fault != Fault::Full || disk.fill());
+        ASSERT_TRUE(c.fault != Fault::ReadOnly || disk.setReadOnly(true));
+        QSignalSpy turns(&SaveAreas::instance(), &SaveAreas::changed);
+        for (int i = 0; i < 3 * 32; ++i) {
+            fillImage(0, i, MaxDumpWord);
+            PLCNet[0].DataReady = true;
+            a.tickArchive();
+            clock.advanceMs(10 * 1000);
+        }
+        const bool fails = c.fault != Fault::None;
+        EXPECT_EQ(a.pendingBlocks(0), fails ? 3 : 0);
+        EXPECT_EQ(turns.count(), fails ? 1 : 0) << "said once, not at every retry";
+        EXPECT_EQ(SaveAreas::instance().failing(SaveArea::Archive), fails);
+
+        disk.free();
+        ASSERT_TRUE(disk.setReadOnly(false));
+        MarkShutdownSaves();
+        EXPECT_EQ(a.writePartialBlocks(), fails ? 3 : 0);
+        EXPECT_EQ(a.pendingBlocks(0), 0);
+        EXPECT_EQ(ShutdownSaveFailures(), 0);
+        EXPECT_EQ(turns.count(), fails ? 2 : 0) << "said again when the writes succeed";
+        EXPECT_FALSE(SaveAreas::instance().failing(SaveArea::Archive));
+        QDirIterator blocks(disk.path(), {QStringLiteral("*.IOM")}, QDir::Files, QDirIterator::Subdirectories);
+        int written = 0;
+        for (; blocks.hasNext(); blocks.next())
+            ++written;
+        EXPECT_EQ(written, 3);
+
+        // Full again at shutdown: the partial block cannot be written, and the shutdown says so.
+        for (int i = 0; i < 5; ++i) {
+            fillImage(0, i, MaxDumpWord);
+            PLCNet[0].DataReady = true;
+            a.tickArchive();
+            clock.advanceMs(10 * 1000);
+        }
+        ASSERT_TRUE(disk.fill());
+        EXPECT_EQ(a.writePartialBlocks(), 0);
+        EXPECT_EQ(a.pendingBlocks(0), 1);
+        EXPECT_GE(ShutdownSaveFailures(), 1);
+    }
 }
 
 TEST_F(DataArchiveTest, TheQueueOfUnwrittenBlocksIsBounded)

@@ -4,6 +4,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
 #include "platform/Paths.h"
+#include "platform/SaveReport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +22,9 @@ constexpr qint64 kMsPerSecond = 1000;
 int stationCount() { return std::clamp(PLCNetCount, 0, MaxPLC); }
 
 QString stationText(int p) { return QStringLiteral("%1_%2").arg(p).arg(PLCNet[static_cast<size_t>(p)].Name); }
+
+// The station's blocks as one writer of the archive area that the main window watches.
+QString dataAreaWriter(int p) { return QStringLiteral("DATA %1").arg(p); }
 
 // A block name that readers do not count as a block ("000005_1.IOM"), free also without regard to case.
 QString asideName(const QString &dayDir, const QString &file)
@@ -134,6 +138,7 @@ void DataArchive::resetBlocks()
         std::fill(a.Buf.begin(), a.Buf.end(), 0);
         pending_[static_cast<size_t>(p)].clear();
         failing_[static_cast<size_t>(p)] = false;
+        SaveAreas::instance().setFailing(SaveArea::Archive, dataAreaWriter(p), false);
         if (!archivable(p))
             emit message(QStringLiteral("Архив данных: станция %1 - начало области событий %2 вне 0..%3, "
                                         "архив не ведётся.")
@@ -280,6 +285,7 @@ int DataArchive::flushPending(int p)
                                             "следующем шаге.")
                                  .arg(stationText(p), error));
             failing = true;
+            SaveAreas::instance().setFailing(SaveArea::Archive, dataAreaWriter(p), true, error);
             return written;
         }
         q.pop_front();
@@ -288,6 +294,7 @@ int DataArchive::flushPending(int p)
             failing = false;
             emit message(QStringLiteral("Архив данных, станция %1: отложенный блок записан.").arg(stationText(p)));
         }
+        SaveAreas::instance().setFailing(SaveArea::Archive, dataAreaWriter(p), false);
     }
     return written;
 }
@@ -298,15 +305,19 @@ bool DataArchive::writeBlock(int p, const PendingBlock &block, QString &error)
     const QString stationDir = PLCNet[static_cast<size_t>(p)].ArcName;
     if (stationDir.isEmpty())
         return true; // no archive for this station
-    if (!QFileInfo(stationDir).isDir()) {
-        error = QStringLiteral("нет папки архива %1").arg(stationDir);
-        return false;
-    }
     QString day, file;
     TimePointToFileNameArc(day, file, block.last);
     const QString dayDir = stationDir + QLatin1Char('/') + day;
+    // The block's file is named in the report, so that the first block written there says the folder works again.
+    const QString intended = dayDir + QLatin1Char('/') + file + kBlockExt;
+    if (!QFileInfo(stationDir).isDir()) {
+        error = QStringLiteral("нет папки архива %1").arg(stationDir);
+        ReportSaveFailure(intended, error);
+        return false;
+    }
     if (!QFileInfo(dayDir).isDir() && !QDir().mkdir(dayDir)) {
         error = QStringLiteral("папка %1 не может быть создана").arg(dayDir);
+        ReportSaveFailure(intended, error);
         return false;
     }
     QString target = findPath(dayDir, file + kBlockExt);
@@ -315,6 +326,7 @@ bool DataArchive::writeBlock(int p, const PendingBlock &block, QString &error)
         const QString aside = asideName(dayDir, file);
         if (aside.isEmpty()) {
             error = QStringLiteral("файл %1 уже существует, свободного имени нет").arg(target);
+            ReportSaveFailure(target, error);
             return false;
         }
         emit message(QStringLiteral("Архив данных: файл %1 уже существует, блок записан в %2").arg(target, aside));
