@@ -6,12 +6,15 @@
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"
+#include "platform/SaveReport.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 
 namespace scada::test {
@@ -365,6 +368,133 @@ TEST_F(OperJournalTest, ChangedFlagStaysUntilASaveSucceeds)
     j.tickDisk();
     EXPECT_FALSE(j.OperListChanged());
     EXPECT_TRUE(QFile::exists(file));
+}
+
+// A journaled action is on disk at the one-second tick that drains it, not at the ten-second one. Before the start-up
+// has read the journal file nothing is saved over it; a tick that brings nothing writes nothing.
+TEST_F(OperJournalTest, TheTickThatDrainsAnActionSavesIt)
+{
+    struct Case {
+        const char *name;
+        bool loaded;
+        int actions;
+        bool saved;
+    } cases[] = {
+        {"ActionsAfterTheLoad", true, 3, true},
+        {"NothingQueued", true, 0, false}, // control
+        {"ActionsBeforeTheLoad", false, 3, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        OperJournal j(file);
+        if (c.loaded) {
+            EXPECT_EQ(j.load(), LvfStatus::Missing);
+        }
+        for (int i = 0; i < c.actions; ++i)
+            act(11, QStringLiteral("Уставка %1").arg(i));
+        j.tickSyn();
+        ListModel saved;
+        EXPECT_EQ(LoadListViewLVF(saved, file), c.saved ? LvfStatus::Loaded : LvfStatus::Missing);
+        EXPECT_EQ(saved.count(), c.saved ? c.actions : 0);
+        EXPECT_EQ(j.OperListChanged(), c.actions > 0 && !c.saved) << "saved rows are no longer pending";
+    }
+}
+
+// A disk that is full or read-only: the rows wait in memory over the ticks, the failure is said once (the exception
+// line, the main window's area), and the first tick that can write saves every row and says so.
+TEST_F(OperJournalTest, RowsThatCannotBeWrittenWaitInMemoryAndAreWrittenWhenTheyCan)
+{
+    enum class Fault { None, Full, ReadOnly };
+    struct Case {
+        const char *name;
+        Fault fault;
+    } cases[] = {{"Writable", Fault::None}, {"Full", Fault::Full}, {"ReadOnly", Fault::ReadOnly}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetSaveReport();
+        SmallDisk disk(64);
+        if (!disk.ok())
+            GTEST_SKIP() << disk.error().toStdString();
+        const QString onDisk = disk.filePath(QStringLiteral("LST/LstOp.lst"));
+        ASSERT_TRUE(QDir().mkpath(disk.filePath(QStringLiteral("LST"))));
+        OperJournal j(onDisk);
+        j.load();
+        ASSERT_TRUE(c.fault != Fault::Full || disk.fill());
+        ASSERT_TRUE(c.fault != Fault::ReadOnly || disk.setReadOnly(true));
+        QSignalSpy faults(&j, &OperJournal::faultRaised);
+        QSignalSpy turns(&SaveAreas::instance(), &SaveAreas::changed);
+        constexpr int kSeconds = 8;
+        for (int second = 0; second < kSeconds; ++second) {
+            act(11, QStringLiteral("Уставка %1").arg(second));
+            clock.setNow(clock.now().addSecs(1));
+            j.tickSyn();
+            if (second % 10 == 9)
+                j.tickDisk();
+        }
+        const bool fails = c.fault != Fault::None;
+        EXPECT_EQ(faults.count(), fails ? 1 : 0) << "said once, not every second";
+        EXPECT_EQ(turns.count(), fails ? 1 : 0);
+        EXPECT_EQ(j.OperListChanged(), fails);
+        EXPECT_EQ(j.ListViewOperator().count(), kSeconds) << "every row kept";
+
+        disk.free();
+        ASSERT_TRUE(disk.setReadOnly(false));
+        j.tickSyn();
+        ListModel saved;
+        ASSERT_EQ(LoadListViewLVF(saved, onDisk), LvfStatus::Loaded);
+        EXPECT_EQ(saved.count(), kSeconds);
+        EXPECT_FALSE(j.OperListChanged());
+        EXPECT_EQ(turns.count(), fails ? 2 : 0) << "said again when the rows are written";
+        EXPECT_FALSE(SaveAreas::instance().failing(SaveArea::Journal));
+        EXPECT_EQ(faults.count(), fails ? 1 : 0);
+    }
+}
+
+// An overflow folder that cannot be written (a file in its place) with the journal past what its file can hold: the
+// journal file is still saved at every tick that brings rows (its newest rows), the failure is said once, and once
+// the folder can be made the cut writes every row that waited.
+TEST_F(OperJournalTest, AnOverflowFolderThatCannotBeWrittenNeverStopsTheJournalsSave)
+{
+    OperJournal j(file);
+    j.load();
+    QSignalSpy faults(&j, &OperJournal::faultRaised);
+    ASSERT_TRUE(QDir().mkpath(PathARC));
+    writeFile(PathARC + QStringLiteral("/List"), "not a folder");
+    constexpr int kRows = kLvfMaxCount + 300;
+    for (int i = 0; i < kRows; ++i)
+        act(33, QStringLiteral("Запись Modbus"), QString::number(i));
+    j.tickSyn();
+    for (int tick = 0; tick < 3; ++tick) {
+        clock.setNow(clock.now().addSecs(1));
+        act(33, QStringLiteral("Запись Modbus"), QStringLiteral("late %1").arg(tick));
+        j.tickSyn();
+        j.tickDisk();
+        ListModel saved;
+        ASSERT_EQ(LoadListViewLVF(saved, file), LvfStatus::Loaded);
+        EXPECT_EQ(saved.count(), kLvfMaxCount);
+        EXPECT_EQ(saved.item(0).SubItems.value(2), QStringLiteral("late %1").arg(tick)) << "the newest row is saved";
+    }
+    EXPECT_EQ(faults.count(), 1) << "said once";
+    EXPECT_TRUE(faults.first().at(1).toString().contains(PathARC + QStringLiteral("/List")));
+    EXPECT_EQ(j.ListViewOperator().count(), kRows + 3) << "the rows wait in the journal";
+
+    ASSERT_TRUE(QFile::remove(PathARC + QStringLiteral("/List")));
+    j.tickDisk();
+    QStringList values;
+    for (const ListRow &r : j.ListViewOperator().items()) {
+        if (r.ImageIndex == 33)
+            values << r.SubItems.value(2);
+    }
+    for (const QString &f : QDir(PathARC + QStringLiteral("/List")).entryList({QStringLiteral("*.lst")}, QDir::Files)) {
+        ListModel part;
+        ASSERT_EQ(LoadListViewLVF(part, PathARC + QStringLiteral("/List/") + f), LvfStatus::Loaded);
+        for (const ListRow &r : part.items())
+            values << r.SubItems.value(2);
+    }
+    EXPECT_EQ(values.size(), kRows + 3) << "each row once, in the journal or an overflow file";
+    EXPECT_EQ(QSet<QString>(values.begin(), values.end()).size(), kRows + 3);
+    EXPECT_FALSE(SaveAreas::instance().failing(SaveArea::Journal));
 }
 
 TEST_F(OperJournalTest, JournalSurvivesARestart)

@@ -5,6 +5,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
+#include "platform/SaveReport.h"
 #include "monitor/journal/EventJournal.h"
 #include "monitor/journal/JournalSort.h"
 #include "monitor/project/TickGuard.h"
@@ -144,18 +145,39 @@ std::vector<ListRow> OperJournal::numberedRows() const
     return rows;
 }
 
-bool OperJournal::writeList(const std::vector<ListRow> &rows, const QString &fileName)
+bool OperJournal::writeList(const std::vector<ListRow> &rows, const QString &fileName, Target target)
 {
     QString error;
     QByteArray bytes;
     const QString folder = QFileInfo(fileName).absolutePath();
-    if (!QDir().mkpath(folder))
-        error = QStringLiteral("папка не создана");
-    else if (EncodeLVF(rows, bytes, &error) && writeFileAtomic(fileName, bytes, &error))
-        return true;
-    emit faultRaised(QStringLiteral("EFCreateError"),
-                     QStringLiteral("Файл журнала: ") + fileName + QStringLiteral(" не записан: ") + error);
-    return false;
+    bool ok = false;
+    if (!QDir().mkpath(folder)) {
+        error = QStringLiteral("папка %1 не создана").arg(folder);
+        ReportSaveFailure(fileName, error);
+    } else if (!EncodeLVF(rows, bytes, &error)) {
+        ReportSaveFailure(fileName, error);
+    } else {
+        ok = writeFileAtomic(fileName, bytes, &error);
+    }
+    noteWrite(target, ok, fileName, error);
+    return ok;
+}
+
+// A place that cannot be written is said once, not at every retry (the journal file is tried every second while it
+// fails); the main window shows it until a write there succeeds again.
+void OperJournal::noteWrite(Target target, bool ok, const QString &fileName, const QString &error)
+{
+    bool &failing = target == Target::Journal ? journalFailing_ : overflowFailing_;
+    const QString writer = target == Target::Journal ? QStringLiteral("LstOp") : QStringLiteral("List");
+    const QString text = (target == Target::Journal ? QStringLiteral("Файл журнала: ")
+                                                    : QStringLiteral("Файл сокращения журнала: "))
+                         + fileName + QStringLiteral(" не записан: ") + error;
+    SaveAreas::instance().setFailing(SaveArea::Journal, writer, !ok, text);
+    if (!ok && !failing)
+        emit faultRaised(QStringLiteral("EFCreateError"),
+                         text + (target == Target::Journal ? QStringLiteral(" - строки хранятся в памяти до записи")
+                                                           : QStringLiteral(" - строки остаются в журнале")));
+    failing = !ok;
 }
 
 bool OperJournal::ListOperControl(int max, int keep)
@@ -178,7 +200,7 @@ bool OperJournal::ListOperControl(int max, int keep)
         numberRows(part);
         // Two cuts within one second must not share a file: the second would replace the first's rows.
         const QString path = FreeFileName(base);
-        if (!writeList(part, path)) {
+        if (!writeList(part, path, Target::Overflow)) {
             for (const QString &f : written)
                 QFile::remove(f);
             return false;
@@ -197,20 +219,23 @@ bool OperJournal::ListOperControl(int max, int keep)
                          + names.join(QStringLiteral(", "))};
     kept.push_back(std::move(note));
     setJournal(std::move(kept));
-    if (!save())
-        OperListChanged_ = true; // the next tick tries again
+    OperListChanged_ = !save(); // when it failed, the next tick tries again
     return true;
 }
 
 void OperJournal::tickSyn()
 {
-    if (!AddAllDelListOper())
-        return;
-    OperListChanged_ = true;
+    if (AddAllDelListOper())
+        OperListChanged_ = true;
     // A journal longer than its file can hold is cut at once, not at the next ten-second tick: after a burst of
-    // remote actions it could not be saved until then, and it would keep growing.
-    if (ListViewOperator_.count() > kLvfMaxCount)
+    // remote actions it would keep growing. While the overflow folder cannot be written the cut waits for the
+    // ten-second tick, and the journal file keeps its newest rows meanwhile.
+    if (ListViewOperator_.count() > kLvfMaxCount && !overflowFailing_)
         ListOperControl(kMaxRows, kKeepRows);
+    // A journaled action is on disk within about a second: the tick that brought it saves the journal, and a save
+    // that failed is tried again at every tick. Not before the journal file was read, which the save would replace.
+    if (OperListChanged_ && loadTried_)
+        OperListChanged_ = !save();
 }
 
 void OperJournal::tickDisk()
@@ -266,7 +291,14 @@ void OperJournal::keepUnreadFile(LvfStatus st)
     emit faultRaised(QStringLiteral("EReadError"), text);
 }
 
-bool OperJournal::save() { return writeList(numberedRows(), fileName_); }
+bool OperJournal::save()
+{
+    std::vector<ListRow> rows = numberedRows();
+    // The rows the file cannot hold are older ones that wait in the journal for their overflow file.
+    if (rows.size() > static_cast<size_t>(kLvfMaxCount))
+        rows.resize(static_cast<size_t>(kLvfMaxCount));
+    return writeList(rows, fileName_, Target::Journal);
+}
 
 void OperJournal::clear()
 {

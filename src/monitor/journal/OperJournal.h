@@ -1,7 +1,9 @@
 #pragma once
 // The operator-action journal of the real-time monitor (page "События", lower list): the queued operator actions
-// drained into it once a second, its older rows cut into dated overflow files, and the journal file saved when it
-// changed and loaded back at start. GUI-free: the page shows ListViewOperator and calls the ticks.
+// drained into it once a second and saved with them, so that an action is on disk within about a second; its older
+// rows cut into dated overflow files every ten seconds; the journal file loaded back at start. Rows that cannot be
+// written stay in memory and are written when they can. GUI-free: the page shows ListViewOperator and calls the
+// ticks.
 #include "tags/ListEvents.h"
 #include "tags/ListView.h"
 
@@ -45,14 +47,16 @@ public:
     // Cuts the journal when it holds more than max rows: the overflow file is written first; only then do the
     // older rows leave the journal and a note row names the file. True when it cut.
     bool ListOperControl(int max, int keep);
-    // The one-second part of TimerSyn: drain, and mark the journal for saving when it gained rows.
+    // The one-second part of TimerSyn: drain, and save the journal when it gained rows (or its last save failed),
+    // once the journal file was read.
     void tickSyn();
     // TimerDisk: cut, then save when changed. The changed flag is cleared only by a save that succeeded.
     void tickDisk();
 
     // The journal file into the list ("Load", start-up).
     LvfStatus load();
-    // The list into the journal file ("Save"); a failure is reported and returns false.
+    // The list into the journal file ("Save"), its newest kLvfMaxCount rows when it holds more; a failure is
+    // reported (once while it lasts) and returns false.
     bool save();
     // The rows with their positions as captions, as the list shows them (for the file, exports and the viewer).
     std::vector<ListRow> numberedRows() const;
@@ -75,7 +79,9 @@ private:
     static ListRow actionRow(const TListAction &a, const QString &stamp);
     ListRow lostNote(int64_t lost);
     void setJournal(std::vector<ListRow> rows);
-    bool writeList(const std::vector<ListRow> &rows, const QString &fileName);
+    enum class Target { Journal, Overflow };
+    bool writeList(const std::vector<ListRow> &rows, const QString &fileName, Target target);
+    void noteWrite(Target target, bool ok, const QString &fileName, const QString &error);
     void keepUnreadFile(LvfStatus st);
 
     const QString &fileName_;
@@ -84,6 +90,9 @@ private:
     int TimerDiskTag_ = 0;
     QHash<QString, QString> latest_; // date-time and message of the rows -> the newest row's value
     bool loadTried_ = false;
+    // The last write of the journal file, of an overflow file, failed: said once, until one succeeds.
+    bool journalFailing_ = false;
+    bool overflowFailing_ = false;
 };
 
 } // namespace scada
