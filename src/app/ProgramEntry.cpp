@@ -4,6 +4,7 @@
 #include "app/StartChecks.h"
 #include "app/StopSignals.h"
 #include "platform/Prompts.h"
+#include "platform/SaveReport.h"
 #include "tags/Address_Unit.h"
 
 #include <QApplication>
@@ -60,10 +61,20 @@ int RunProgram(const QString &programFolder)
     if (stop.requested())
         return 0;
 
-    AppWindows windows(programFolder);
-    windows.create();
-    windows.stopOn(stop);
-    return QCoreApplication::exec();
+    int status = 0;
+    {
+        AppWindows windows(programFolder);
+        windows.create();
+        windows.stopOn(stop);
+        status = QCoreApplication::exec();
+    }
+    // Each save that failed in the shutdown was said with its file; the status tells whoever stopped the program.
+    if (const qint64 failed = ShutdownSaveFailures(); status == 0 && failed > 0) {
+        const QString line = QStringLiteral("Завершение: не все данные сохранены (ошибок записи: %1)").arg(failed);
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        status = kExitSavesFailed;
+    }
+    return status;
 }
 
 } // namespace scada

@@ -10,6 +10,8 @@ inline constexpr int kExitSecondInstance = 1;
 inline constexpr int kExitScreenTooSmall = 2;
 inline constexpr int kExitTagTables = 3;
 inline constexpr int kExitNoLock = 4; // the runtime folder takes no lock file
+// A shutdown that could not save everything (each failure was said on the standard error).
+inline constexpr int kExitSavesFailed = 5;
 
 int RunProgram(const QString &programFolder);
 

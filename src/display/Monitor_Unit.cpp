@@ -6,6 +6,7 @@
 #include "platform/ExceptionLine.h"
 #include "monitor/MonitorControl.h"
 #include "platform/Prompts.h"
+#include "platform/SaveReport.h"
 #include "platform/plot/PlotWidget.h"
 #include "platform/widgets/Leds.h"
 #include "platform/widgets/OnScreenKeyboard.h"
@@ -124,8 +125,11 @@ TMonitor::TMonitor(QWidget *parent)
     Panel_Conect = makeNamed<QLabel>("Panel_Conect", QStringLiteral("Нет связи"));
     Panel_Conect->setStyleSheet(QStringLiteral("background-color: red; color: white; font-weight: bold; padding: 4px"));
     Panel_Conect->hide();
+    Panel_SaveErr = makeNamed<QLabel>("Panel_SaveErr");
+    Panel_SaveErr->hide();
     layOutSignals();
-    for (QWidget *w : std::initializer_list<QWidget *>{Key_Doc, SpBut_Dop, Led_Allarm, Led_Fire, BitBtnKey, Panel_Conect})
+    for (QWidget *w : std::initializer_list<QWidget *>{Key_Doc, SpBut_Dop, Led_Allarm, Led_Fire, BitBtnKey, Panel_Conect,
+                                                       Panel_SaveErr})
         run->addWidget(w);
     run->addStretch();
     run->addWidget(Ch_Animation);
@@ -149,6 +153,12 @@ TMonitor::TMonitor(QWidget *parent)
     connect(&TimerStart, &QTimer::timeout, this, guarded(&TimerStart, [this] { TimerStartTimer(); }));
     connect(&TimerClose, &QTimer::timeout, this, guarded(&TimerClose, [this] { TimerCloseTimer(); }));
     connect(&TimerPlotSave, &QTimer::timeout, this, guarded(&TimerPlotSave, [this] { TimerPlotSaveTimer(); }));
+    TimerSaveOk.setSingleShot(true);
+    TimerSaveOk.setInterval(kSaveOkShownMs);
+    connect(&TimerSaveOk, &QTimer::timeout, this, guarded(&TimerSaveOk, [this] { TimerSaveOkTimer(); }));
+    connect(&SaveAreas::instance(), &SaveAreas::changed, this, guarded(&SaveAreas::instance(), [this] {
+                showSaveFailures();
+            }));
     bindKey(Key_Exit, &TMonitor::Key_ExitClick);
     bindKey(Key_Tegs, &TMonitor::Key_TegsClick);
     bindKey(Key_PLC, &TMonitor::Key_PLCClick);
@@ -166,6 +176,7 @@ void TMonitor::layOutSignals()
         lamp->setFixedSize(lamp->fontMetrics().horizontalAdvance(lamp->text()) + 3 * barHeight / 2, barHeight);
     }
     Panel_Conect->setFixedHeight(barHeight);
+    Panel_SaveErr->setFixedHeight(barHeight);
     // Hidden, the lamps and the banner keep their room, so that the bar, the pages and every panel below them stay
     // where they are when an alarm comes or goes.
     for (QWidget *w : std::initializer_list<QWidget *>{Led_Allarm, Led_Fire, Panel_Conect}) {
@@ -333,6 +344,41 @@ void TMonitor::setErrCount(const QString &text)
     if (auto *l = findChild<QLabel *>(QStringLiteral("Lab_ErrCount")))
         l->setText(text);
     Led_Allarm->setToolTip(text);
+}
+
+void TMonitor::showSaveFailures()
+{
+    const SaveAreas &areas = SaveAreas::instance();
+    QStringList failing, detail;
+    for (const auto &[area, name] : {std::pair{SaveArea::Archive, QStringLiteral("архив")},
+                                     std::pair{SaveArea::Journal, QStringLiteral("журнал")}}) {
+        if (!areas.failing(area))
+            continue;
+        failing << name;
+        detail << areas.detail(area);
+    }
+    if (failing.isEmpty()) {
+        // Said only when there was a failure to end: the banner shows it, then goes.
+        if (Panel_SaveErr->isHidden())
+            return;
+        Panel_SaveErr->setText(QStringLiteral("Запись данных восстановлена"));
+        Panel_SaveErr->setToolTip(QString());
+        Panel_SaveErr->setStyleSheet(
+            QStringLiteral("background-color: green; color: white; font-weight: bold; padding: 4px"));
+        TimerSaveOk.start();
+        return;
+    }
+    TimerSaveOk.stop();
+    Panel_SaveErr->setText(QStringLiteral("Нет записи: ") + failing.join(QStringLiteral(", ")));
+    Panel_SaveErr->setToolTip(detail.join(QLatin1Char('\n')));
+    Panel_SaveErr->setStyleSheet(QStringLiteral("background-color: red; color: white; font-weight: bold; padding: 4px"));
+    Panel_SaveErr->show();
+}
+
+void TMonitor::TimerSaveOkTimer()
+{
+    if (!SaveAreas::instance().failing(SaveArea::Archive) && !SaveAreas::instance().failing(SaveArea::Journal))
+        Panel_SaveErr->hide();
 }
 
 void TMonitor::syncFromSequencer()

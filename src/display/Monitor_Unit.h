@@ -79,6 +79,12 @@ public:
     void showFireLamp(bool on) override;
     void setErrCount(const QString &text) override;
 
+    // The archives' or the operator journal's writes fail: a banner beside "Нет связи" says which, until they
+    // succeed again, when it says so for kSaveOkShownMs.
+    static constexpr int kSaveOkShownMs = 60000;
+    void showSaveFailures();
+    void TimerSaveOkTimer();
+
     // RefreshHost.
     QWidget *panelPage(PanelPage p) const override;
     QTimer &refreshTimer() override { return TimerSyn; }
@@ -105,8 +111,10 @@ public:
     QTimer TimerClose;
     QTimer TimerSyn;
     QTimer TimerPlotSave;
+    QTimer TimerSaveOk; // hides the banner that says the writes succeed again
 
     QWidget *Panel_Start = nullptr, *Panel_Key = nullptr, *Panel_Run = nullptr, *Panel_Conect = nullptr;
+    QLabel *Panel_SaveErr = nullptr;
     QLabel *StTextPanel = nullptr, *St_Process = nullptr, *St_Nom = nullptr;
     QProgressBar *ProgressBarStart = nullptr;
     QTabWidget *PageControl = nullptr;

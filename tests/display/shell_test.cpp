@@ -4,11 +4,13 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Prompts.h"
+#include "platform/SaveReport.h"
 #include "plc/login/AccessSession.h"
 #include "plc/manager/PlcControl.h"
 #include "support/TestSupport.h"
 #include "tags/My_SCADA_ToolsUnit.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -127,9 +129,15 @@ struct RecordingMonitor : Recorder, MonitorControl {
 
 struct RecordingTrends : Recorder, MainTrends {
     explicit RecordingTrends(QStringList &l) : Recorder{l} {}
+    bool failing = false; // the save fails, as the writer reports it
     void PlotDraw(RefreshTrend, const QDateTime &, const PlotSample &) override {}
     void PlotGap(RefreshTrend, const QDateTime &) override {}
-    void PlotsSave() override { rec("saveTrends"); }
+    void PlotsSave() override
+    {
+        rec("saveTrends");
+        if (failing)
+            ReportSaveFailure(QStringLiteral("/site/System/Save/Plot/K1.txt"), QStringLiteral("No space left on device"));
+    }
 };
 
 class SequencerTest : public scada::test::GlobalsFixture {
@@ -263,14 +271,47 @@ TEST_F(SequencerTest, ExitQuestionAndShutdown)
                                 "saveTrends", "closeMain"}));
 }
 
-TEST_F(SequencerTest, ServiceModeClosesAtOnce)
+// The exit key asks before the shutdown; in service mode (an editor's "режим отладки", ticked after the start-up) it
+// skips the question, never the shutdown's saves: placements, the journal, the partial archive block, the trends.
+// A save that fails in the shutdown is counted for the exit status; one that failed before it is not.
+TEST_F(SequencerTest, TheExitKeyRunsTheShutdownsSavesAlsoInServiceMode)
 {
-    ServiceMode = true;
-    Sequencer s(parts());
-    s.exitRequest();
-    EXPECT_TRUE(prompts->shown().empty());
-    EXPECT_TRUE(s.view().CloseAllowed);
-    EXPECT_EQ(log, QStringList{QStringLiteral("closeMain")});
+    struct Case {
+        const char *name;
+        bool service;
+        int answer;
+        bool asked, shutdown;
+    } cases[] = {
+        {"AnsweredYes", false, Yes, true, true}, // control
+        {"AnsweredNo", false, No, true, false},
+        {"ServiceMode", true, No, false, true},
+    };
+    const QString ini = PathINI + QStringLiteral("/Window.ini");
+    const QStringList saves{"monitor save " + ini, "plcPos " + ini, "partial", "monitor journals", "saveTrends"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetSaveReport();
+        SequencerParts p = parts();
+        p.monitor = &monitor;
+        Sequencer s(p);
+        runStart(s);
+        ServiceMode = c.service;
+        ReportSaveFailure(QStringLiteral("/site/ARC/LST/LstOp.lst"), QStringLiteral("No space left on device"));
+        trends.failing = true;
+        log.clear();
+        const size_t questions = prompts->shown().size();
+        prompts->answer(c.answer);
+        s.exitRequest();
+        EXPECT_EQ(prompts->shown().size() - questions, c.asked ? 1u : 0u);
+        EXPECT_EQ(s.view().closeTimerOn, c.shutdown);
+        for (int i = 0; i < 100 && s.view().closeTimerOn; ++i)
+            s.tickClose();
+        for (const QString &save : saves)
+            EXPECT_EQ(log.contains(save), c.shutdown) << save.toStdString();
+        EXPECT_EQ(s.view().CloseAllowed, c.shutdown);
+        EXPECT_EQ(ShutdownSaveFailures(), c.shutdown ? 1 : 0) << "the trends' failure, not the one before";
+        trends.failing = false;
+    }
 }
 
 TEST_F(SequencerTest, MainWindowRefusesCloseUntilAllowed)
@@ -286,6 +327,44 @@ TEST_F(SequencerTest, MainWindowRefusesCloseUntilAllowed)
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("System/Save/Plot"))).isDir());
     EXPECT_EQ(m.geometry().topLeft(), QPoint(0, 0));
     EXPECT_EQ(m.width(), 1920);
+}
+
+// The main window says that the archives' or the journal's writes fail, once, by a banner that stays while they
+// fail and names the failures in its hint; when every write succeeds again it says so, and the banner goes later.
+TEST_F(SequencerTest, TheMainWindowShowsFailingArchiveAndJournalWrites)
+{
+    QTemporaryDir dir;
+    TMonitor m;
+    m.create(dir.path());
+    SaveAreas &areas = SaveAreas::instance();
+    struct Step {
+        SaveArea area;
+        const char *writer;
+        bool failing;
+        const char *banner; // nullptr: hidden
+    } steps[] = {
+        {SaveArea::Archive, "DATA 0", false, nullptr}, // control: a success with nothing failing says nothing
+        {SaveArea::Archive, "DATA 0", true, "Нет записи: архив"},
+        {SaveArea::Journal, "LstOp", true, "Нет записи: архив, журнал"},
+        {SaveArea::Archive, "DATA 0", false, "Нет записи: журнал"},
+        {SaveArea::Journal, "LstOp", false, "Запись данных восстановлена"},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.banner ? st.banner : "hidden");
+        areas.setFailing(st.area, QString::fromLatin1(st.writer), st.failing,
+                         QStringLiteral("/site/ARC/0_PLC_1/240307/141019.IOM - No space left on device"));
+        EXPECT_EQ(m.Panel_SaveErr->isHidden(), st.banner == nullptr);
+        if (st.banner) {
+            EXPECT_EQ(m.Panel_SaveErr->text(), QString::fromUtf8(st.banner));
+        }
+        if (st.failing) {
+            EXPECT_TRUE(m.Panel_SaveErr->toolTip().contains(QStringLiteral("No space left on device")));
+        }
+    }
+    EXPECT_TRUE(m.TimerSaveOk.isActive());
+    m.TimerSaveOkTimer();
+    EXPECT_TRUE(m.Panel_SaveErr->isHidden()) << "the success is said for a while, then the banner goes";
+    EXPECT_EQ(m.Panel_SaveErr->parentWidget(), m.Panel_Run) << "beside the other signals of the running plant";
 }
 
 // A modem's hang-up holds the shutdown before the link window closes the port, without blocking and no longer than
@@ -324,8 +403,8 @@ TEST_F(SequencerTest, ShutdownWaitsForTheModemsHangUpWithinItsBound)
     }
 }
 
-// A termination signal: the shutdown without the question, also in service mode (where the exit button closes at
-// once and saves nothing); a second signal lets the running shutdown go on.
+// A termination signal: the shutdown without the question, also in service mode; a second signal lets the running
+// shutdown go on.
 TEST_F(SequencerTest, StopRequestRunsTheShutdownWithoutTheQuestion)
 {
     ServiceMode = true;

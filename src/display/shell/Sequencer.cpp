@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/Prompts.h"
+#include "platform/SaveReport.h"
 #include "plc/manager/PlcControl.h"
 #include "tags/StationTable.h"
 
@@ -494,10 +495,10 @@ void Sequencer::tickClose()
 void Sequencer::exitRequest()
 {
     SetCurrent("Monitor", "Key_ExitClick");
+    // Service mode skips the question, not the shutdown's saves (trends, placements, journal, archive).
     if (ServiceMode) {
-        view_.CloseAllowed = true;
-        if (parts_.main)
-            parts_.main->closeMainWindow();
+        if (!view_.closeTimerOn)
+            startShutdown();
         return;
     }
     const int answer = Prompts::instance().message(PromptKind::Warning, QStringLiteral("    Выйти из программы ?    "),
@@ -517,6 +518,7 @@ void Sequencer::startShutdown()
 {
     // The start-up must not go on under a running shutdown.
     view_.startTimerOn = false;
+    MarkShutdownSaves();
     view_.CloseStep = 0;
     hangUpDeadlineMs_ = -1;
     view_.progressMax = 50;

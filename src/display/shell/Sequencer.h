@@ -89,7 +89,8 @@ public:
     // The shutdown's next tick runs `step` (a test runs one step of it alone).
     void skipShutdownTo(int step) { view_.CloseStep = step; }
 
-    // Key_ExitClick: in service mode closes at once; otherwise asks and, on Yes, starts the shutdown.
+    // Key_ExitClick: asks and, on Yes, starts the shutdown; in service mode starts it without the question (nothing
+    // when it already runs).
     void exitRequest();
     // A stop asked from outside (a termination signal): the shutdown without the question, also in service mode;
     // nothing when the shutdown already runs.
