@@ -91,8 +91,8 @@ extern int HostD;
 // program sets it, so reading a configuration turns the switch off; the operator or the window's saved state turns
 // it on.
 extern bool MailAlarms;
-// Raised by the alarm page's "Сброс аварий", lowered by the main window's refresh cycle on its next tick. Nothing
-// else acts on it: no alarm is reset by it.
+// The request of the alarm page's "Сброс аварий", lowered by the main window's refresh cycle on each tick. No alarm
+// is reset by it, so the key is hidden and nothing raises it.
 extern bool AlarmReset;
 extern int IconMode;
 extern int NameMode;

@@ -231,13 +231,6 @@ TEST_F(RefreshFixture, ReportSectionsOfCheckedItemsInTheRebuildTickOnly)
     EXPECT_TRUE(ticked().filter(QStringLiteral("report ")).isEmpty());
 }
 
-TEST_F(RefreshFixture, AlarmResetRequestIsClearedEachTick)
-{
-    AlarmReset = true;
-    cycle.tick();
-    EXPECT_FALSE(AlarmReset);
-}
-
 TEST_F(RefreshFixture, ChillerTrendTakesTheBypassWaterTemperature)
 {
     RecordingPanel bypass(QStringLiteral("BP"), log, false, true), smardt(QStringLiteral("SM"), log, false, true);

@@ -453,9 +453,6 @@ TEST_F(AlarmTableTest, SelectionTakesOnlyANodeIndexAboveZero)
     EXPECT_EQ(table.selectRow(0), 2);
     EXPECT_EQ(table.selectRow(5), -1);
     EXPECT_EQ(table.SelectedAllarmItem(), 0);
-
-    table.raiseAlarmReset();
-    EXPECT_TRUE(AlarmReset);
 }
 
 TEST_F(AlarmTableTest, ActiveCountIsShownOnlyWhileTheListIsOnScreen)

@@ -107,7 +107,7 @@ TEST_F(MonitorPages, AlarmPageListsAnAlarmWithItsStartAndEndTimesAndMailsIt)
         EXPECT_NE(r.ImageIndex, kIconAlarmEnded);
 }
 
-TEST_F(MonitorPages, AlarmPageButtonsReachTheNotifierWindowTheResetAndTheMailSwitch)
+TEST_F(MonitorPages, AlarmPageButtonsReachTheNotifierWindowAndTheMailSwitch)
 {
     MailService mail;
     TMailForm mailForm(mail);
@@ -122,9 +122,9 @@ TEST_F(MonitorPages, AlarmPageButtonsReachTheNotifierWindowTheResetAndTheMailSwi
     }
     EXPECT_EQ(shown, &mailForm) << "the notifier's window, modally";
 
-    AlarmReset = false;
-    form->Alarms->BitBtn2->click();
-    EXPECT_TRUE(AlarmReset) << "the reset request, which the main window's refresh cycle lowers";
+    // Keys that nothing acts on are not offered.
+    EXPECT_TRUE(form->Alarms->BitBtn2->isHidden()) << "Сброс аварий";
+    EXPECT_TRUE(form->Alarms->Button1->isHidden()) << "Test";
 
     form->Alarms->CheckBoxMail->setChecked(true);
     EXPECT_TRUE(form->core().view().CheckBoxMail);

@@ -354,8 +354,6 @@ void AlarmTable::removeEndedOnNextTick()
     view_.SpButAllarmsReset = false;
 }
 
-void AlarmTable::raiseAlarmReset() { AlarmReset = true; }
-
 void AlarmTable::addTestRow(const QDateTime &now)
 {
     AlarmRecord r;

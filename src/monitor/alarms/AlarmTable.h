@@ -105,10 +105,6 @@ public:
     void setAutoRemove(bool on) { autoRemove_ = on; }
     // Whether the alarm list is on screen: `Lab_ErrCount` follows the active count only while it is.
     void setListShowing(bool on) { listShowing_ = on; }
-    // `BitBtn2` ("Сброс аварий"): raises AlarmReset, which the main window's refresh cycle lowers on its next tick.
-    // Nothing else acts on it: an alarm row ends when its bit clears in the station image, and "Удалить неактивные
-    // аварии" (removeEndedOnNextTick) removes the ended rows.
-    void raiseAlarmReset();
     // `Button1` (hidden): a test row at the end of the list.
     void addTestRow(const QDateTime &now);
     // A row selected (ListViewAllarmsChange): notes the row and gives its node index when that is one (above 0),

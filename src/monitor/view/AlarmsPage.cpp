@@ -92,7 +92,11 @@ QWidget *AlarmsPage::buildControls()
     CheckBox1 = makeNamed<QCheckBox>("CheckBox1", QStringLiteral("Передавать служебные сообщения по почте."));
     CheckBox1->setEnabled(false);
     SpButAllarmsReset = button("SpButAllarmsReset", QStringLiteral("Удалить неактивные аварии"), nullptr);
+    // "Сброс аварий" would only raise a request that no part of the program acts on: an alarm row ends when its
+    // bit clears in the station image, and "Удалить неактивные аварии" removes the ended rows. Like the test key,
+    // it stays hidden.
     BitBtn2 = button("BitBtn2", QStringLiteral("Сброс аварий"), nullptr);
+    BitBtn2->hide();
     Key_MailServis = button("Key_MailServis", QStringLiteral("Служба сообщений"), &AlarmsPage::Key_MailServisClick);
     Button1 = button("Button1", QStringLiteral("Test"), nullptr);
     Button1->hide();
@@ -100,7 +104,6 @@ QWidget *AlarmsPage::buildControls()
         table_.removeEndedOnNextTick();
         showState();
     }));
-    connect(BitBtn2, &QPushButton::clicked, this, guarded(BitBtn2, [this] { table_.raiseAlarmReset(); }));
     connect(Button1, &QPushButton::clicked, this,
             guarded(Button1, [this] { table_.addTestRow(Clock::instance().now()); }));
     connect(CheckBoxAllarms, &QCheckBox::toggled, this, guarded(CheckBoxAllarms, [this](bool on) {
