@@ -35,6 +35,21 @@ std::int64_t overlapArea(const Span &r, const QRect &a)
     return overlap(r.left, r.right(), s.left, s.right()) * overlap(r.top, r.bottom(), s.top, s.bottom());
 }
 
+// The area `r` overlaps most, or the first one when it overlaps none. `areas` is not empty.
+const QRect &areaOf(const Span &r, const QList<QRect> &areas)
+{
+    const QRect *area = &areas.first();
+    std::int64_t best = 0;
+    for (const QRect &a : areas) {
+        const std::int64_t shown = overlapArea(r, a);
+        if (shown > best) {
+            best = shown;
+            area = &a;
+        }
+    }
+    return *area;
+}
+
 int boundedLength(int stored, int minimum, int available)
 {
     return std::max(minimum, std::min(stored, available));
@@ -70,15 +85,7 @@ QRect BoundedGeometry(QPoint topLeft, QSize size, QSize minimum, const QList<QRe
     if (areas.isEmpty())
         return QRect(topLeft, least);
     const Span stored{topLeft.x(), topLeft.y(), std::max(0, size.width()), std::max(0, size.height())};
-    const QRect *area = &areas.first();
-    std::int64_t best = 0;
-    for (const QRect &a : areas) {
-        const std::int64_t shown = overlapArea(stored, a);
-        if (shown > best) {
-            best = shown;
-            area = &a;
-        }
-    }
+    const QRect *area = &areaOf(stored, areas);
     const int w = boundedLength(size.width(), least.width(), area->width());
     const int h = boundedLength(size.height(), least.height(), area->height());
     return QRect(boundedStart(stored.left, w, area->left(), area->width()),
@@ -132,32 +139,41 @@ QRect workingArea(const QWidget *workArea)
     return area;
 }
 
-// Places each top-level window the first time it is shown without a place of its own, and keeps a window that
-// has one (a stored placement) from standing over the tab row or the toolbar above the working area.
+// Places each top-level window the first time it is shown without a place of its own, and keeps every window from
+// standing over the tab row or the toolbar above the working area: one with a place of its own (a stored placement)
+// as it shows, and one that is moved while it is shown (a list that follows the panel it was asked from).
 class OpeningPlacer : public QObject {
 public:
     OpeningPlacer(const QWidget *workArea, QObject *parent) : QObject(parent), workArea_(workArea) {}
 
     bool eventFilter(QObject *watched, QEvent *e) override
     {
-        if (e->type() != QEvent::Show || !watched->isWidgetType())
+        const QEvent::Type type = e->type();
+        if ((type != QEvent::Show && type != QEvent::Move) || !watched->isWidgetType())
             return false;
         auto *w = static_cast<QWidget *>(watched);
-        const Qt::WindowType type = w->windowType();
-        // Only windows of their own: menus, pop-ups and tool tips open where they are asked to.
-        if (!w->isWindow() || w->parentWidget() || (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool)
-            || !workArea_ || w == workArea_->window())
+        // A window moved while hidden takes its place when it shows.
+        if (!ownWindow(w) || (type == QEvent::Move && !w->isVisible()))
             return false;
         const QRect area = workingArea(workArea_);
         const QScreen *screen = workArea_->window()->screen();
         const QRect available = screen ? screen->availableGeometry() : area;
-        if (!w->testAttribute(Qt::WA_Moved))
+        if (type == QEvent::Show && !w->testAttribute(Qt::WA_Moved))
             w->setGeometry(OpeningGeometry(w->size(), area, available));
         else if (w->geometry().top() < area.top())
             // Lower where the screen ends below: the window keeps its height only as far as it fits.
             w->setGeometry(BoundedGeometry(QPoint(w->geometry().left(), area.top()), w->size(), WindowMinimumSize(w),
                                            {available.adjusted(0, area.top() - available.top(), 0, 0)}));
         return false;
+    }
+
+private:
+    // Only windows of their own: menus, pop-ups and tool tips open where they are asked to.
+    bool ownWindow(const QWidget *w) const
+    {
+        const Qt::WindowType type = w->windowType();
+        return w->isWindow() && !w->parentWidget() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool)
+               && workArea_ && w != workArea_->window();
     }
 
 private:
@@ -175,6 +191,41 @@ void OpenWindowsOver(const QWidget *workArea)
     delete placer;
     placer = new OpeningPlacer(workArea, app);
     app->installEventFilter(placer);
+}
+
+int BesideLeft(const QRect &anchor, int width, int gap, const QRect &area)
+{
+    const int areaEnd = area.left() + area.width(), anchorEnd = anchor.left() + anchor.width();
+    if (anchor.left() - gap - width >= area.left())
+        return anchor.left() - gap - width;
+    if (anchorEnd + gap + width <= areaEnd)
+        return anchorEnd + gap;
+    // A gap narrower than asked still leaves the anchor in view.
+    if (anchor.left() - width >= area.left())
+        return area.left();
+    if (anchorEnd + width <= areaEnd)
+        return areaEnd - width;
+    // No side holds it: the side with more room, the window wholly on the screen.
+    const int left = anchor.left() - area.left() >= areaEnd - anchorEnd ? area.left() : areaEnd - width;
+    return std::max(area.left(), std::min(left, areaEnd - width));
+}
+
+QRect PlaceBeside(QWidget *window, const QRect &anchor, int gap)
+{
+    // The width the window will have: a window never shown yet takes the size its layout asks for only as it
+    // shows, and measured before that it would end over the anchor.
+    window->ensurePolished();
+    if (QLayout *layout = window->layout())
+        layout->activate();
+    if (!window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
+    const QList<QRect> areas = AvailableScreenAreas();
+    const QRect area = areas.isEmpty() ? anchor
+                                       : areaOf({anchor.left(), anchor.top(), anchor.width(), anchor.height()}, areas);
+    const QSize frame = window->frameGeometry().size();
+    const int top = std::max(area.top(), std::min(anchor.top(), area.top() + area.height() - frame.height()));
+    window->move(BesideLeft(anchor, frame.width(), gap, area), top);
+    return window->frameGeometry();
 }
 
 QRect StoredRect(int x, int y, int width, int height)

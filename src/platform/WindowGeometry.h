@@ -43,11 +43,21 @@ inline QRect ApplyStoredGeometry(QWidget *window, const QRect &stored)
 // window larger than the area starts at the area's top, one larger than the screen at the screen's top left).
 QRect OpeningGeometry(QSize size, const QRect &workArea, const QRect &screen);
 
+// Where a window `width` wide goes beside `anchor` (a window it belongs to) within `area`: its left edge. On the
+// anchor's left `gap` away, else on its right; where neither fits at that gap, on a side it fits with a narrower
+// one; where no side holds it, on the side with more room, wholly inside the area.
+int BesideLeft(const QRect &anchor, int width, int gap, const QRect &area);
+
+// Places a window beside `anchor` (the frame of the window it belongs to, global coordinates; its top at the
+// anchor's, as far as the screen lets it), at the size its layout gives it when it has none of its own yet, on the
+// screen the anchor stands on (BesideLeft). Returns the window's frame as placed.
+QRect PlaceBeside(QWidget *window, const QRect &anchor, int gap);
+
 // From now on every window that opens without a place of its own (one that stores its geometry or is placed next
 // to another window has one) opens over the main window's working area, `workArea` (its pages, below its toolbar
 // and, for a tab widget, below its tab row), instead of where an X server without window manager puts it: the
 // screen's top left corner, over the toolbar. A window with a place of its own keeps it, moved down where it would
-// stand over the tab row or the toolbar. A window with a parent window is left to its own placement (Qt centres it
+// stand over the tab row or the toolbar, as it shows and whenever it is moved while shown. A window with a parent window is left to its own placement (Qt centres it
 // over that parent). While `workArea` is not shown, its main window's whole area counts.
 void OpenWindowsOver(const QWidget *workArea);
 

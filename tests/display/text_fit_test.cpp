@@ -654,6 +654,49 @@ TEST_F(ProgramWindows, EveryWindowOpensOverThePagesAndHasACloseKeyOfItsOwn)
     }
 }
 
+// Windows opened from other windows: the tag list of every panel, asked for from panel after panel while the list
+// stays open (it then moves to the next panel without showing anew), and the Modbus window beside the PLC manager.
+// Each stands below the page tabs and on the screen; the Modbus window leaves the manager in view.
+TEST_F(ProgramWindows, WindowsOpenedFromOthersStandBelowThePageTabs)
+{
+    TMonitor &main = windows->monitor();
+    const QTabBar *tabs = main.PageControl->tabBar();
+    const int pagesTop = tabs->mapToGlobal(QPoint(0, tabs->height())).y();
+    const QRect screen = main.screen()->availableGeometry();
+    int opened = 0;
+    for (int page = 0; page < main.PageControl->count(); ++page) {
+        main.PageControl->setCurrentIndex(page);
+        settle();
+        for (QWidget *panel : main.PageControl->widget(page)->findChildren<QWidget *>()) {
+            if (auto *record = qobject_cast<RecordPanel *>(panel))
+                record->Key_ListClick(record);
+            else if (auto *timed = qobject_cast<SelfTimedPanel *>(panel))
+                timed->Key_ListClick(timed);
+            else
+                continue;
+            windows->refresh().TimerSynTimer();
+            settle();
+            const std::string name = panel->objectName().toStdString();
+            QWidget *list = ListTeg_PT_Form->isVisible() ? static_cast<QWidget *>(ListTeg_PT_Form) : ListTegForm;
+            ASSERT_TRUE(list->isVisible()) << name;
+            EXPECT_GE(list->geometry().top(), pagesTop) << name << " over the page tabs";
+            EXPECT_TRUE(screen.contains(list->geometry())) << name;
+            ++opened;
+        }
+    }
+    EXPECT_GE(opened, 20);
+
+    main.Key_PLC->click();
+    settle();
+    windows->plcForm().SpBut_ModbusClick();
+    settle();
+    ASSERT_TRUE(MdbForm->isVisible());
+    EXPECT_FALSE(MdbForm->geometry().intersects(PLC_Form->geometry()))
+        << MdbForm->x() << "+" << MdbForm->width() << " beside the manager at " << PLC_Form->x();
+    EXPECT_GE(MdbForm->geometry().top(), pagesTop);
+    EXPECT_TRUE(screen.contains(MdbForm->geometry()));
+}
+
 // A key that shows a window brings it in front with the focus, also when the window was open already behind
 // another one ("Настройки" while "Проект" covers the PLC manager); the on-screen keyboard is raised but never takes
 // the focus from the field it types into.

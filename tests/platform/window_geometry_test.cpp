@@ -175,5 +175,68 @@ TEST(WindowGeometry, WindowsStandBelowTheMainWindowsTabRow)
             EXPECT_EQ(w.geometry().left(), c.stored->left()) << "it keeps its column";
         }
     }
+
+    // A window that follows what it was opened from is moved while it is shown: it stays below the row too.
+    QWidget follower;
+    follower.setMinimumSize(200, 100);
+    follower.setGeometry(400, rowBottom + 100, 500, 983);
+    follower.show();
+    ASSERT_EQ(follower.geometry().top(), rowBottom + 100);
+    for (const int top : {rowBottom - 1, 62, 0}) {
+        follower.move(300, top);
+        EXPECT_GE(follower.geometry().top(), rowBottom) << top;
+        EXPECT_EQ(follower.frameGeometry().left(), 300);
+        EXPECT_TRUE(kScreen.contains(follower.geometry())) << follower.geometry().bottom();
+    }
+    follower.move(300, rowBottom + 5);
+    EXPECT_EQ(follower.frameGeometry().top(), rowBottom + 5) << "below the row it goes where it is moved";
     OpenWindowsOver(nullptr);
+}
+
+// A window placed beside the one it belongs to (the Modbus window beside the PLC manager) never covers it while the
+// screen has room on either side, and stays wholly on the screen.
+TEST(WindowGeometry, AWindowBesideAnotherLeavesItInView)
+{
+    const QRect manager(720, 90, 540, 790);
+    const struct {
+        const char *what;
+        QRect anchor;
+        int width;
+        int left;
+    } cases[] = {
+        {"room on the left", manager, 600, 110},
+        {"no room on the left at the gap, room on the right", QRect(500, 90, 540, 790), 711, 1050},
+        {"neither side at the gap: a narrower gap on the left", manager, 711, 0},
+        {"neither side at the gap: a narrower gap on the right", QRect(500, 90, 700, 790), 715, 1205},
+        {"no side holds it: the side with more room, on the screen", QRect(600, 90, 1000, 790), 700, 0},
+        {"no side holds it, more room on the right", QRect(100, 90, 1000, 790), 1000, 920},
+        {"wider than the screen", manager, 2500, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int left = BesideLeft(c.anchor, c.width, 10, kScreen);
+        EXPECT_EQ(left, c.left);
+        const bool fits = c.anchor.left() >= c.width || kScreen.right() - c.anchor.right() >= c.width;
+        if (fits) {
+            EXPECT_FALSE(QRect(left, c.anchor.top(), c.width, 10).intersects(c.anchor)) << left;
+        }
+        EXPECT_GE(left, 0);
+        if (c.width <= kScreen.width()) {
+            EXPECT_LE(left + c.width, kScreen.width());
+        }
+    }
+
+    // A window that was never shown is measured at the size its layout gives it, not at Qt's default.
+    QWidget owner;
+    owner.setGeometry(manager);
+    // Wider with its margins than Qt's default of 640, narrower than the room on the owner's left.
+    QWidget beside;
+    auto *row = new QHBoxLayout(&beside);
+    auto *content = new QWidget;
+    content->setFixedSize(660, 300);
+    row->addWidget(content);
+    const QRect placed = PlaceBeside(&beside, owner.geometry(), 10);
+    EXPECT_EQ(placed.width(), beside.sizeHint().width());
+    EXPECT_FALSE(placed.intersects(manager)) << placed.left() << "+" << placed.width();
+    EXPECT_EQ(placed.top(), manager.top());
 }

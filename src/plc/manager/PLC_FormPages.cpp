@@ -55,6 +55,8 @@ namespace scada {
 
 namespace {
 
+// Between the manager and the Modbus window beside it.
+constexpr int kBesideGap = 10;
 
 QLineEdit *shown(const char *name)
 {
@@ -383,9 +385,7 @@ void TPLC_Form::SpBut_ModbusClick()
 {
     if (!mdb_)
         return;
-    const int w = mdb_->frameGeometry().width();
-    const int left = x() - w - 10;
-    mdb_->move(left >= 0 ? left : x() + frameGeometry().width() + 10, y());
+    PlaceBeside(mdb_, frameGeometry(), kBesideGap);
     BringToFront(mdb_);
 }
 
