@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Codec1251.h"
+#include "platform/Format.h"
 #include "platform/UniqueFd.h"
 
 #include <QFile>
@@ -50,10 +51,8 @@ QString whatItIs(mode_t mode)
 FileBytes tooLarge(const QString &path, qint64 size, qint64 cap, bool atLeast)
 {
     return refused(ReadStatus::TooLarge, path,
-                   QStringLiteral("%1%2 байт, допустимо не больше %3")
-                       .arg(atLeast ? QStringLiteral("больше ") : QString())
-                       .arg(atLeast ? cap : size)
-                       .arg(cap));
+                   (atLeast ? QStringLiteral("больше %1 байт").arg(cap) : CountText(size, u"байт", u"байта", u"байт"))
+                       + QStringLiteral(", допустимо не больше %1 байт").arg(cap));
 }
 
 // Checked by its type and size before anything is read: a regular file of at most `cap` bytes.
@@ -161,7 +160,9 @@ QString DropNulTail(QByteArray &bytes, const QString &path)
     if (dropped == 0)
         return {};
     bytes.truncate(bytes.size() - dropped);
-    return QStringLiteral("Файл %1 поврежден: в его конце %2 нулевых байт, они пропущены.").arg(path).arg(dropped);
+    return QStringLiteral("Файл %1 поврежден: в его конце %2, %3.")
+        .arg(path, CountText(dropped, u"нулевой байт", u"нулевых байта", u"нулевых байт"),
+             RussianPlural(dropped, u"он пропущен", u"они пропущены", u"они пропущены"));
 }
 
 bool PathTaken(const QString &path)
@@ -235,7 +236,7 @@ QString QuotedForMessage(const QString &text, int max)
             c = QLatin1Char('?');
     if (text.size() <= max)
         return shown;
-    return shown + QStringLiteral("… (всего %1 символов)").arg(text.size());
+    return shown + QStringLiteral("… (всего %1)").arg(CountText(text.size(), u"символ", u"символа", u"символов"));
 }
 
 } // namespace scada

@@ -309,4 +309,23 @@ QString formatMonthDateTime(const QDateTime &t)
            two(tm.second());
 }
 
+QString RussianPlural(qint64 n, QStringView one, QStringView few, QStringView many)
+{
+    const qint64 a = n < 0 ? -(n % 100) : n % 100; // the last two digits decide; -n could overflow
+    if (a >= 11 && a <= 14)
+        return many.toString();
+    switch (a % 10) {
+    case 1: return one.toString();
+    case 2:
+    case 3:
+    case 4: return few.toString();
+    default: return many.toString();
+    }
+}
+
+QString CountText(qint64 n, QStringView one, QStringView few, QStringView many)
+{
+    return QString::number(n) + QLatin1Char(' ') + RussianPlural(n, one, few, many);
+}
+
 } // namespace scada

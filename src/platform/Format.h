@@ -2,6 +2,7 @@
 // Numbers and dates shown as text, in the system locale (QLocale's default; tests pin the Russian locale).
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 
 namespace scada {
@@ -43,5 +44,13 @@ QString formatMonthDate(const QDate &d);
 // "yyyyг. mmmmm dd - hh:mm:ss": the date as above, " - " and the time, two digits each, with the system's time
 // separator.
 QString formatMonthDateTime(const QDateTime &t);
+
+// The form of a Russian noun (or a noun with its adjective) that follows the count `n`: `one` after 1, 21, 101...,
+// `few` after 2-4, 22-24..., `many` after 0, 5-20, 25-30, 11-14, 111... The program's messages are Russian whatever
+// the locale, so this follows Russian alone. A phrase governs the case: "точка, точки, точек" after a subject
+// count, "канала, каналов, каналов" after "у" or "больше".
+QString RussianPlural(qint64 n, QStringView one, QStringView few, QStringView many);
+// The count, a blank and that form: CountText(3, u"точка", u"точки", u"точек") is "3 точки".
+QString CountText(qint64 n, QStringView one, QStringView few, QStringView many);
 
 } // namespace scada

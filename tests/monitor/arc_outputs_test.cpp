@@ -218,7 +218,7 @@ TEST_F(ArcOutputsTest, PlotPointsAndTheNoteOnMissingOnes)
     EXPECT_FALSE(runs[1].breakBefore);
     EXPECT_TRUE(runs[2].breakBefore) << "the value after the gap starts a new line";
     EXPECT_EQ(p.missing, 1 + 1 + 4);
-    EXPECT_EQ(p.Label_Err, QStringLiteral("Внимание!  Данные в архиве фрагментированы! Пропущено 2 точек. "
+    EXPECT_EQ(p.Label_Err, QStringLiteral("Внимание!  Данные в архиве фрагментированы! Пропущено 2 точки. "
                                           "Значение первых точек показано условно."));
     EXPECT_EQ(p.ValueGraphList.value(4), (QPair<QString, QString>{QStringLiteral("Точек в канале"), "4"}));
 }

@@ -183,6 +183,24 @@ TEST(Format, MonthDatesInRussianLocale)
     }
 }
 
+TEST(Format, RussianCountsTakeTheNounsFormForTheirLastDigits)
+{
+    const struct {
+        qint64 n;
+        const char *text;
+    } cases[] = {
+        {0, "0 точек"},   {1, "1 точка"},     {2, "2 точки"},     {3, "3 точки"},     {4, "4 точки"},
+        {5, "5 точек"},   {10, "10 точек"},   {11, "11 точек"},   {12, "12 точек"},   {14, "14 точек"},
+        {15, "15 точек"}, {20, "20 точек"},   {21, "21 точка"},   {22, "22 точки"},   {25, "25 точек"},
+        {101, "101 точка"}, {111, "111 точек"}, {112, "112 точек"}, {1000, "1000 точек"}, {1001, "1001 точка"},
+        {-1, "-1 точка"}, {-3, "-3 точки"}, {INT64_MIN, "-9223372036854775808 точек"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CountText(c.n, u"точка", u"точки", u"точек"), QString::fromUtf8(c.text)) << c.n;
+    EXPECT_EQ(RussianPlural(1, u"канала", u"каналов", u"каналов"), u"канала") << "the form a preposition governs";
+    EXPECT_EQ(RussianPlural(3, u"канала", u"каналов", u"каналов"), u"каналов");
+}
+
 TEST(OleDate, KnownValuesBothWays)
 {
     struct {

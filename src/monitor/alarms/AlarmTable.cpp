@@ -88,9 +88,10 @@ QString buildMessage(const QStringList &bad, int leftOut)
                      shown.join(QLatin1Char('\n'));
     }
     if (leftOut > 0)
-        parts << QStringLiteral("Таблица аварий заполнена (%1 каналов): %2 аварийных каналов не вошли в неё.")
-                     .arg(kMaxAllarms)
-                     .arg(leftOut);
+        parts << QStringLiteral("Таблица аварий заполнена (") + CountText(kMaxAllarms, u"канал", u"канала", u"каналов") +
+                     QStringLiteral("): ") +
+                     CountText(leftOut, u"аварийный канал", u"аварийных канала", u"аварийных каналов") +
+                     RussianPlural(leftOut, u" не вошел", u" не вошли", u" не вошли") + QStringLiteral(" в неё.");
     return parts.join(QStringLiteral("\n\n"));
 }
 

@@ -76,8 +76,10 @@ ArcPlotData BuildArcPlot(const ArcTableData &data, const QString &routeText, con
         out.channels.push_back(std::move(ch));
     }
     if (out.missing > 0 && channels > 0) {
-        out.Label_Err = QStringLiteral("Внимание!  Данные в архиве фрагментированы! Пропущено ") +
-                        QString::number(out.missing / channels) + QStringLiteral(" точек.");
+        const int missing = out.missing / channels;
+        out.Label_Err = QStringLiteral("Внимание!  Данные в архиве фрагментированы! ") +
+                        RussianPlural(missing, u"Пропущена ", u"Пропущено ", u"Пропущено ") +
+                        CountText(missing, u"точка", u"точки", u"точек") + QLatin1Char('.');
         if (out.lackingFirst > 1)
             out.Label_Err += QStringLiteral(" Значение первых точек показано условно.");
     }

@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Codec1251.h"
 #include "platform/FileRead.h"
+#include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "tags/ChenRec.h"
 #include "tags/TextTools.h"
@@ -230,11 +231,10 @@ std::vector<TItemRec> ParseChenList(const QByteArray &bytes, ListFileHeader &hea
         }
     }
     if (unknownRows > 0)
-        header.notes << QStringLiteral("Список каналов %1: вид канала не распознан у %2 каналов (\"%3\"), их значения "
-                                       "не показываются.")
-                            .arg(fileName)
-                            .arg(unknownRows)
-                            .arg(unknown.join(QStringLiteral("\", \"")));
+        header.notes << QStringLiteral("Список каналов %1: вид канала не распознан у %2 (\"%3\"), их значения не "
+                                       "показываются.")
+                            .arg(fileName, CountText(unknownRows, u"канала", u"каналов", u"каналов"),
+                                 unknown.join(QStringLiteral("\", \"")));
     return rows;
 }
 
@@ -273,8 +273,9 @@ QString ShortfallText(const QString &fileName, const ListFileHeader &h, ListKind
     const bool channels = kind == ListKind::Channels;
     return (channels ? QStringLiteral("Файл списка каналов: ") : QStringLiteral("Файл списка объектов: ")) + fileName
            + QStringLiteral(" содержит ") + QString::number(h.Readable) + QStringLiteral(" из ")
-           + QString::number(h.ItemsCount)
-           + (channels ? QStringLiteral(" заявленных каналов.") : QStringLiteral(" заявленных объектов."));
+           + (channels ? CountText(h.ItemsCount, u"заявленного канала", u"заявленных каналов", u"заявленных каналов")
+                       : CountText(h.ItemsCount, u"заявленного объекта", u"заявленных объектов", u"заявленных объектов"))
+           + QLatin1Char('.');
 }
 
 QString WithExtension(const QString &fileName, const QString &ext)

@@ -7,6 +7,7 @@
 #include "platform/Codec1251.h"
 #include "platform/Diagnostics.h"
 #include "platform/FileRead.h"
+#include "platform/Format.h"
 #include "platform/Prompts.h"
 #include "tags/ChenKinds.h"
 #include "tags/ChenRec.h"
@@ -158,11 +159,9 @@ ProjectLoadResult ProjectModel::load(const QString &fileName, bool iconsByKind)
             QStringList quoted;
             for (const QString &k : kinds.unknownKinds)
                 quoted << QuotedForMessage(k, 32);
-            r.notes << QStringLiteral("Файл %1: вид канала не распознан у %2 каналов (\"%3\"), их значения не "
-                                      "показываются.")
-                           .arg(fileName)
-                           .arg(kinds.unknownChannels)
-                           .arg(quoted.join(QStringLiteral("\", \"")));
+            r.notes << QStringLiteral("Файл %1: вид канала не распознан у %2 (\"%3\"), их значения не показываются.")
+                           .arg(fileName, CountText(kinds.unknownChannels, u"канала", u"каналов", u"каналов"),
+                                quoted.join(QStringLiteral("\", \"")));
         }
         if (reader.cutValues() > 0)
             r.notes << QStringLiteral("Файл %1: значений длиннее %2 символов: %3 (первое - %4), взяты их первые %2 "

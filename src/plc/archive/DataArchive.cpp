@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
+#include "platform/Format.h"
 #include "platform/Paths.h"
 #include "platform/SaveReport.h"
 
@@ -350,10 +351,10 @@ int DataArchive::writePartialBlocks()
             closeBlock(p);
             failing_[static_cast<size_t>(p)] = false; // the last attempt reports its failure again
             written += flushPending(p);
-            if (!pending_[static_cast<size_t>(p)].empty())
-                emit message(QStringLiteral("Архив данных, станция %1: %2 блок(ов) не записано.")
-                                 .arg(stationText(p))
-                                 .arg(pending_[static_cast<size_t>(p)].size()));
+            if (const qint64 n = qint64(pending_[static_cast<size_t>(p)].size()); n > 0)
+                emit message(QStringLiteral("Архив данных, станция %1: %2%3.")
+                                 .arg(stationText(p), CountText(n, u"блок", u"блока", u"блоков"),
+                                      RussianPlural(n, u" не записан", u" не записаны", u" не записано")));
         } catch (const std::exception &e) {
             emit message(QStringLiteral("Архив данных, станция %1: %2").arg(stationText(p), QString::fromUtf8(e.what())));
         }

@@ -1,6 +1,7 @@
 #include "plc/settings/PlcSettings.h"
 
 #include "platform/FileRead.h"
+#include "platform/Format.h"
 #include "platform/IniFile.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
@@ -14,7 +15,7 @@ int clampSetting(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v)
 
 QString OptionsSettings::ringBufLabel() const
 {
-    return QStringLiteral("буфер: ") + QString::number(ringBuf) + QStringLiteral(" точек");
+    return QStringLiteral("буфер: ") + CountText(ringBuf, u"точка", u"точки", u"точек");
 }
 
 namespace {
