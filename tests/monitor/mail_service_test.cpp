@@ -37,6 +37,8 @@ void captureLog(QtMsgType, const QMessageLogContext &, const QString &text)
 }
 
 struct IniValues {
+    QString host = QStringLiteral("127.0.0.1");
+    QString from = QStringLiteral("scada@site.test");
     int port = 25;
     int auth = 0;
     QString password = kPassword;
@@ -98,16 +100,17 @@ protected:
     QString iniPath() const { return dir.filePath(QStringLiteral("Mail.ini")); }
     void configure(MailService &service, const IniValues &v, int security)
     {
-        QString text = QStringLiteral("[Smtp]\r\nServerName=127.0.0.1\r\nServerPort=%1\r\nServerUser=%2\r\n"
-                                      "ServerPassword=%3\r\nSMTPAuthenticationType=%4\r\n")
+        QString text = QStringLiteral("[Smtp]\r\nServerName=%1\r\nServerPort=%2\r\nServerUser=%3\r\n"
+                                      "ServerPassword=%4\r\nSMTPAuthenticationType=%5\r\n")
+                           .arg(v.host)
                            .arg(v.port)
                            .arg(kUser, v.password)
                            .arg(v.auth);
         if (!v.ca.isEmpty())
             text += QStringLiteral("CAFile=") + v.ca + QStringLiteral("\r\n");
         text += QStringLiteral("[Email]\r\nFromName=%1\r\nToEmail=%2\r\nCopyEmail=%3\r\n"
-                               "PersonalEmail=scada@site.test\r\nSubject=%4\r\n")
-                    .arg(v.fromName, v.to, v.cc, v.subject);
+                               "PersonalEmail=%4\r\nSubject=%5\r\n")
+                    .arg(v.fromName, v.to, v.cc, v.from, v.subject);
         writeFile(iniPath(), toCp1251(text));
         service.LoadConfiguration(iniPath());
         MailFields f = service.fields();
@@ -470,14 +473,16 @@ TEST_F(MailServiceSmtp, TheProgramsClocksAreTwentySecondsAndOneSecond)
 // bounds an attempt only up to the message's end: a server that answers it after the watchdog's time still gets
 // exactly one copy, and one that never answers gets the message once more, no more. No attempt starts before the
 // previous one has ended, and all attempts of the message carry one Message-ID. A permanent refusal (5yz) ends the
-// mail at once and is reported in the server's words; a mail that cannot even be built (no recipient) is dropped
-// once, as any other, and the next alarm starts a new one.
+// mail at once and is reported in the server's words; a mail that cannot even be built (no recipient, a bad sender
+// or server name) asks no server and is dropped at once, and the next alarm starts a new one. Every report says why
+// in Russian and counts the attempts really made.
 TEST_F(MailServiceSmtp, EachServerBehaviourGetsOneCopyWhereItSaidSoInBoundedAttempts)
 {
     const double watchdogSeconds = kTestWatchdogMs / 1000.0;
     enum Ending { Sent, Dropped, Uncertain };
     const QString afterFour = QStringLiteral("Письмо об аварии не отправлено после 4 попыток: ");
     const QString refused = QStringLiteral("Письмо об аварии не отправлено: почтовый сервер отказал, повторов не будет: ");
+    const QString unasked = QStringLiteral("Письмо об аварии не отправлено, почтовый сервер не запрашивался: ");
     struct Case {
         const char *what;
         SmtpServer::Options server;
@@ -490,6 +495,9 @@ TEST_F(MailServiceSmtp, EachServerBehaviourGetsOneCopyWhereItSaidSoInBoundedAtte
         QString dropped = {}; // the report of a dropped mail; one ending in ": " is its beginning
         const char *to = "op@site.test";
         int alarms = 1; // each a mail of its own, one after the other has settled
+        const char *from = "scada@site.test";
+        const char *host = "127.0.0.1";
+        int security = kSecurityPlain; // with TLS the server has the certificate of another host
     } cases[] = {
         {"accepted", {}, true, false, 1, 1, 1, Sent},
         {"answer after half the watchdog", {0, {}, {}, {}, {}, 0.5 * watchdogSeconds}, true, false, 1, 1, 1, Sent},
@@ -499,9 +507,20 @@ TEST_F(MailServiceSmtp, EachServerBehaviourGetsOneCopyWhereItSaidSoInBoundedAtte
          refused + QStringLiteral("ответ сервера \"535 5.7.8 Authentication credentials invalid\"")},
         {"554: message refused", {0, {}, {}, {}, {}, 0, false, true}, true, false, 1, 0, 1, Dropped,
          refused + QStringLiteral("ответ сервера \"554 5.7.1 Message refused\"")},
-        {"connection refused", {}, false, false, 4, 0, -1, Dropped, afterFour},
+        {"connection refused", {}, false, false, 4, 0, -1, Dropped,
+         afterFour + QStringLiteral("почтовый сервер 127.0.0.1:%PORT% не принимает соединение: он не запущен, или "
+                                    "порт закрыт")},
+        {"a certificate for another host", {}, true, false, 4, 0, 0, Dropped,
+         afterFour + QStringLiteral("сертификат почтового сервера 127.0.0.1:%PORT% не прошел проверку: он выдан не "
+                                    "этому серверу или не заверен известным центром сертификации"),
+         "op@site.test", 1, "scada@site.test", "127.0.0.1", kSecurityTls},
         {"no recipient, two alarms", {}, true, false, 0, 0, 0, Dropped,
-         afterFour + QStringLiteral("Не указан адрес получателя"), "", 2},
+         unasked + QStringLiteral("Не указан адрес получателя"), "", 2},
+        {"a bad sender", {}, true, false, 0, 0, 0, Dropped,
+         unasked + QStringLiteral("Неверный адрес почты: \"диспетчер\""), "op@site.test", 1, "диспетчер"},
+        {"a bad server name", {}, true, false, 0, 0, 0, Dropped,
+         unasked + QStringLiteral("Неверное имя SMTP сервера: \"smtp server\""), "op@site.test", 1,
+         "scada@site.test", "smtp server"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -509,8 +528,16 @@ TEST_F(MailServiceSmtp, EachServerBehaviourGetsOneCopyWhereItSaidSoInBoundedAtte
         server = std::make_unique<SmtpServer>(dir.filePath(QStringLiteral("received-%1").arg(&c - cases)));
         IniValues v;
         v.to = QString::fromUtf8(c.to);
+        v.from = QString::fromUtf8(c.from);
+        v.host = QString::fromUtf8(c.host);
+        SmtpServer::Options options = c.server;
+        if (c.security != kSecurityPlain) {
+            options.cert = certs_.otherNamePem;
+            options.key = certs_.otherNameKey;
+            v.ca = certs_.caPem;
+        }
         if (c.serverUp) {
-            startServer(c.server);
+            startServer(options);
             v.port = server->port();
         } else {
             v.port = freeLoopbackPort();
@@ -522,7 +549,7 @@ TEST_F(MailServiceSmtp, EachServerBehaviourGetsOneCopyWhereItSaidSoInBoundedAtte
         MailService mail;
         QueueWatch watch;
         watch.attach(mail);
-        configure(mail, v, kSecurityPlain);
+        configure(mail, v, c.security);
         mail.setTiming(fastTiming());
         mail.startTimers();
         QElapsedTimer clock;
@@ -569,13 +596,9 @@ TEST_F(MailServiceSmtp, EachServerBehaviourGetsOneCopyWhereItSaidSoInBoundedAtte
             EXPECT_EQ(mail.view().MemoStatus.last(), QStringLiteral("..."));
             EXPECT_EQ(mail.MemoMessage(), QStringList{QStringLiteral("Авария насоса №1")}) << "the text stays";
             ASSERT_EQ(watch.dropped.size(), c.alarms);
-            for (const QString &d : watch.dropped) {
-                if (c.dropped.endsWith(QStringLiteral(": "))) {
-                    EXPECT_TRUE(d.startsWith(c.dropped)) << d.toStdString();
-                } else {
-                    EXPECT_EQ(d.toStdString(), c.dropped.toStdString());
-                }
-            }
+            const QString expected = QString(c.dropped).replace(QStringLiteral("%PORT%"), QString::number(v.port));
+            for (const QString &d : watch.dropped)
+                EXPECT_EQ(d.toStdString(), expected.toStdString());
             EXPECT_EQ(watch.logged, watch.dropped);
             ASSERT_TRUE(QTest::qWaitFor([&] { return reported.lines().size() >= c.alarms; }, kSendTimeoutMs));
             QStringList exceptionLines;

@@ -309,7 +309,7 @@ void setLimits(CURL *h, const MailJob &j)
     curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, longest);
 }
 
-CURLcode perform(MailSender::Transfer &t, char *errors)
+CURLcode perform(MailSender::Transfer &t)
 {
     const MailJob &j = t.job;
     CURL *h = t.handle;
@@ -321,7 +321,6 @@ CURLcode perform(MailSender::Transfer &t, char *errors)
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errors);
     setLimits(h, j);
     // The connection ends with the transfer, under this handle's limits, not later in a cache.
     curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
@@ -377,11 +376,49 @@ MailOutcome outcomeOf(MailSender::Transfer &t, CURLcode rc, long lastReply)
     return rc == CURLE_OPERATION_TIMEDOUT || t.timedOut ? MailOutcome::TimedOut : MailOutcome::Failed;
 }
 
+// Why a transfer failed, in the operator's words, from the kind of the failure: libcurl's own texts are English
+// and name its internals ("Couldn't connect to server").
+QString reasonOf(CURLcode rc, const MailJob &j)
+{
+    const QString server = QStringLiteral("%1:%2").arg(j.host).arg(j.port);
+    switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("почтовый сервер %1 не найден: имя не известно сети").arg(j.host);
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("почтовый сервер %1 не принимает соединение: он не запущен, или порт закрыт").arg(server);
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("почтовый сервер %1 не ответил вовремя").arg(server);
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("сертификат почтового сервера %1 не прошел проверку: он выдан не этому серверу или "
+                              "не заверен известным центром сертификации")
+            .arg(server);
+    case CURLE_SSL_CACERT_BADFILE:
+        return QStringLiteral("файл центра сертификации %1 не читается").arg(j.caFile);
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_USE_SSL_FAILED:
+        return QStringLiteral("защищенное соединение с почтовым сервером %1 не установлено").arg(server);
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("почтовый сервер %1 не принял логин и пароль").arg(server);
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        return QStringLiteral("соединение с почтовым сервером %1 прервано").arg(server);
+    case CURLE_WEIRD_SERVER_REPLY:
+        return QStringLiteral("почтовый сервер %1 ответил не по протоколу SMTP").arg(server);
+    case CURLE_OUT_OF_MEMORY:
+        return QStringLiteral("не хватило памяти");
+    default:
+        return QStringLiteral("ошибка связи с почтовым сервером %1 (код libcurl %2)").arg(server).arg(int(rc));
+    }
+}
+
 // The server's refusal as it said it: its reply line, printable characters only and never the password.
-QString refusalText(MailSender::Transfer &t, long lastReply, const QString &curlText)
+QString refusalText(MailSender::Transfer &t, long lastReply, CURLcode rc)
 {
     if (!t.refusal.startsWith(QByteArray::number(lastReply)))
-        return QStringLiteral("ответ сервера %1 (%2)").arg(lastReply).arg(curlText);
+        return QStringLiteral("ответ сервера %1 (%2)").arg(lastReply).arg(reasonOf(rc, t.job));
     QByteArray line = t.refusal;
     if (t.job.login && !t.job.password.isEmpty())
         for (const QByteArray &secret : {t.job.password, t.job.password.toBase64()})
@@ -391,7 +428,7 @@ QString refusalText(MailSender::Transfer &t, long lastReply, const QString &curl
     return QStringLiteral("ответ сервера \"%1\"").arg(text);
 }
 
-QString errorOf(MailSender::Transfer &t, CURLcode rc, const char *errors, MailOutcome outcome, long lastReply)
+QString errorOf(MailSender::Transfer &t, CURLcode rc, MailOutcome outcome, long lastReply)
 {
     if (rc == CURLE_OK)
         return {};
@@ -399,32 +436,30 @@ QString errorOf(MailSender::Transfer &t, CURLcode rc, const char *errors, MailOu
         return QStringLiteral("%1: %2").arg(t.fault->className, t.fault->message);
     if (t.faultUndescribed)
         return QStringLiteral("внутренняя ошибка");
-    const QString curlText = errors[0] ? QString::fromLocal8Bit(errors) : QString::fromLatin1(curl_easy_strerror(rc));
     // Why the reply to the message's end never came, as the caller says that it did not.
     if (outcome == MailOutcome::NoFinalReply) {
         if (t.abort.load())
             return QStringLiteral("передача прервана");
         if (steadyMs() - t.messageSentMs >= t.job.finalReplyMs)
             return QStringLiteral("нет ответа %1 с").arg(t.job.finalReplyMs / 1000);
-        return QStringLiteral("соединение закрыто: ") + curlText;
+        return reasonOf(rc, t.job);
     }
     if (t.timedOut)
         return QStringLiteral("Превышено время ожидания сервера (%1 с).").arg(t.job.transferLimitMs / 1000.0);
     if (t.abort.load())
         return QStringLiteral("Передача прервана.");
     if (lastReply >= 400 && lastReply <= 599 && !endedHere(t, rc))
-        return refusalText(t, lastReply, curlText);
-    return curlText;
+        return refusalText(t, lastReply, rc);
+    return reasonOf(rc, t.job);
 }
 
 void transfer(MailSender::Transfer &t, MailOutcome &outcome, QString &error)
 {
-    char errors[CURL_ERROR_SIZE] = {};
     t.handle = curl_easy_init();
     CURLcode rc = CURLE_FAILED_INIT;
     long lastReply = 0;
     if (t.handle) {
-        rc = perform(t, errors);
+        rc = perform(t);
         curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &lastReply);
         curl_easy_cleanup(t.handle);
         t.handle = nullptr;
@@ -434,7 +469,7 @@ void transfer(MailSender::Transfer &t, MailOutcome &outcome, QString &error)
         t.post([](MailSender *o) { emit o->disconnected(); });
     }
     outcome = outcomeOf(t, rc, lastReply);
-    error = errorOf(t, rc, errors, outcome, lastReply);
+    error = errorOf(t, rc, outcome, lastReply);
     if (t.fault)
         ReportException(kSenderClass, *t.fault);
 }

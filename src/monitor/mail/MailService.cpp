@@ -5,6 +5,7 @@
 #include "platform/Codec1251.h"
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
+#include "platform/Format.h"
 #include "platform/Prompts.h"
 
 #include <QDir>
@@ -216,6 +217,7 @@ bool MailService::startSend(bool queued)
     queuedSend_ = queued;
     watchdogFired_ = false;
     awaitingReply_ = false;
+    unsendable_ = false;
     SetSmtpParams();
     MailJob job;
     QStringList lines;
@@ -231,12 +233,15 @@ bool MailService::startSend(bool queued)
     countAtSend_ = newMessageCount_;
     if (!ready) {
         fail(error);
+        // Settings that cannot make a mail make none at the next attempt either: no server is asked.
+        unsendable_ = true;
         return true;
     }
     status_ = scada::MailSendStatus::Sending;
     if (queued) {
         queuedJob_ = job;
         queuedStatus_ = lines;
+        ++attempts_;
     }
     sender_.start(std::move(job));
     emit changed();
@@ -256,6 +261,7 @@ void MailService::repeatUncertain()
     view_.ProgBarSend = 0;
     setWatchdog(true);
     sendMessageId_ = queuedMessageId_;
+    ++attempts_;
     sender_.start(queuedJob_);
     emit changed();
 }
@@ -325,8 +331,10 @@ void MailService::fail(const QString &error)
     addStatus(QStringLiteral("Статус отправки: ERROR - ") + error);
     addStatus(QStringLiteral("Сообщение не отправлено!"));
     status_ = scada::MailSendStatus::Failed;
-    lastError_ = watchdogFired_ ? QStringLiteral("TimeOut.") : error; // not the abort it caused
+    // Not the abort that the watchdog caused.
+    lastError_ = watchdogFired_ ? QStringLiteral("почтовый сервер не ответил за %1 с").arg(timing_.watchdogMs / 1000) : error;
     refused_ = false;
+    unsendable_ = false;
     view_.LabelSMTPStatus = error;
     endSend();
 }
@@ -402,7 +410,7 @@ void MailService::retryOrDrop()
         giveUpUncertain(QStringLiteral("Повтор письма об аварии %1 не удался (%2); первая передача, возможно, "
                                        "доставлена.")
                             .arg(queuedMessageId_, lastError_));
-    } else if (retry_ < kMailMaxRetries && !refused_) {
+    } else if (retry_ < kMailMaxRetries && !refused_ && !unsendable_) {
         ++retry_;
         addStatus(QStringLiteral("Повтор..."));
         state_ = MailQueueState::Send;
@@ -451,6 +459,7 @@ void MailService::settleQueue(bool sent)
     queuedJob_ = MailJob{};
     queuedStatus_.clear();
     uncertain_ = uncertainRepeated_ = repeatSame_ = false;
+    attempts_ = 0;
     showPending();
 }
 
@@ -458,13 +467,16 @@ void MailService::settleQueue(bool sent)
 // A 5yz refusal ends the message at its first such reply: the same message would be refused again.
 void MailService::dropQueued()
 {
-    const QString text =
-        refused_ ? QStringLiteral("Письмо об аварии не отправлено: почтовый сервер отказал, повторов не будет: %1")
-                       .arg(lastError_)
-                 : QStringLiteral("Письмо об аварии не отправлено после %1 попыток: %2")
-                       .arg(kMailMaxRetries + 1)
-                       .arg(lastError_);
+    QString text;
+    if (refused_)
+        text = QStringLiteral("Письмо об аварии не отправлено: почтовый сервер отказал, повторов не будет: %1").arg(lastError_);
+    else if (attempts_ == 0)
+        text = QStringLiteral("Письмо об аварии не отправлено, почтовый сервер не запрашивался: %1").arg(lastError_);
+    else
+        text = QStringLiteral("Письмо об аварии не отправлено после %1: %2")
+                   .arg(CountText(attempts_, u"попытки", u"попыток", u"попыток"), lastError_);
     refused_ = false;
+    unsendable_ = false;
     settleQueue(false);
     emit mailDropped(text);
     emit logLine(text);

@@ -10,7 +10,9 @@
 // that is said on the monitor's log pane, and it is repeated at most once, as the same bytes with the same
 // Message-ID, so that a receiver can tell the copies for one. A message the server accepted is sent, whatever the
 // queue thought of the attempt meanwhile, and a repeat starts only once the previous attempt has really ended. A
-// permanent refusal (a 5yz reply) is not repeated: the message is given up at once, in the server's words.
+// permanent refusal (a 5yz reply) is not repeated: the message is given up at once, in the server's words; nor is
+// a message that the settings cannot make (no recipient, a bad sender or server name), which reaches no server. A
+// message given up is said with the attempts it really had and why the last one failed, in Russian.
 #include "monitor/mail/AlarmMailSink.h"
 #include "monitor/mail/MailSender.h"
 #include "monitor/mail/MailSettings.h"
@@ -182,6 +184,8 @@ private:
     QString sendMessageId_;       // the Message-ID of the running or last send
     QString lastError_;           // of the last failed attempt
     bool refused_ = false;        // that attempt met a permanent (5yz) refusal
+    bool unsendable_ = false;     // that attempt could not even be made: the settings make no mail
+    int attempts_ = 0;            // transfers of the queued message started
     QString queuedMessageId_;     // the Message-ID of the queued message's attempts
     QByteArray queuedIdentity_;   // what that Message-ID was made for: sender and body
     int newMessageCount_ = 0;
