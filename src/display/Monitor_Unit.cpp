@@ -62,6 +62,9 @@ QWidget *TMonitor::buildOperatorPage()
         grid->addWidget(plot, cell / 2, cell % 2);
         ++cell;
         connect(plot, &PlotWidget::doubleClicked, this, guarded(plot, [this, plot] { Plot_Contur_DblClick(plot); }));
+        plot->setPrintHeading([this, t] {
+            return PlotPrintHeading{.station = StationNames(trendStations_ ? trendStations_(t) : 0u)};
+        });
     }
     trends_ = std::make_unique<OperatorTrends>(models);
     return page;
@@ -269,7 +272,7 @@ void TMonitor::TimerPlotSaveTimer()
 void TMonitor::Plot_Contur_DblClick(PlotWidget *sender)
 {
     if (sender && viewer_)
-        viewer_->showCopy(sender->model());
+        viewer_->showCopy(sender->model(), sender->printHeading().station);
 }
 
 void TMonitor::attachPlc(PlcWindowControl *plc, ExchangeControl *exchange)

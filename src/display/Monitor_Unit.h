@@ -89,6 +89,10 @@ public:
     QWidget *panelPage(PanelPage p) const override;
     QTimer &refreshTimer() override { return TimerSyn; }
     QWidget *mainWindow() override { return this; }
+    void setTrendStations(std::function<unsigned(RefreshTrend)> stations) override
+    {
+        trendStations_ = std::move(stations);
+    }
     // ReportHost.
     QWidget *reportPage() const override { return page(PageReport); }
     QTabWidget *workPages() const override { return PageControl; }
@@ -142,6 +146,7 @@ private:
     ShownView<Sequencer::View> shownSeq_;
     std::unique_ptr<scada::OperatorTrends> trends_;
     TrendViewer *viewer_ = nullptr;
+    std::function<unsigned(RefreshTrend)> trendStations_;
     std::unique_ptr<QWidget> keyboard_;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/Printing.h"
 #include "tags/TextTools.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <atomic>
 #include <bitset>
@@ -52,6 +53,21 @@ int TreeLevel = 2;
 QString ProtocolName;
 
 QString PathExe, PathSystem, PathProject, PathINI, PathARC, PathObjects;
+
+QString StationNames(unsigned stations)
+{
+    QStringList names;
+    for (int p = 0; p < MaxPLC; ++p) {
+        if (!(stations & (1u << p)))
+            continue;
+        const TRecordNet &st = PLCNet[size_t(p)];
+        QString name = st.Name.trimmed().isEmpty() ? QStringLiteral("Станция %1").arg(p) : st.Name.trimmed();
+        if (!st.Caption.trimmed().isEmpty() && st.Caption.trimmed() != name)
+            name += QStringLiteral(" (") + st.Caption.trimmed() + QLatin1Char(')');
+        names << name;
+    }
+    return names.join(QStringLiteral(", "));
+}
 
 void SetPathGlobals(const QString &programFolder)
 {

@@ -60,6 +60,9 @@ struct TRecordNet : TStationLink {
 extern std::array<TRecordNet, MaxPLC> PLCNet;
 extern std::array<TRecordPLC, MaxPLC> PLCConfig;
 extern int PLCNetCount;
+// The stations of `stations` (one bit each) as the operator knows them, by name and caption ("PLC_1 (Контроллер
+// холодильной станции)"), joined by ", "; a station without a name by its number.
+QString StationNames(unsigned stations);
 
 // Settings globals.
 extern bool OperatorAccess;

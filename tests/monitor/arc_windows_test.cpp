@@ -15,9 +15,11 @@
 #include "platform/OleDate.h"
 #include "platform/Prompts.h"
 #include "platform/plot/PlotModel.h"
+#include "platform/plot/PlotPrint.h"
 #include "platform/plot/PlotWidget.h"
 #include "plc/server/ArcExtentDisplay.h"
 #include "support/ChannelRows.h"
+#include "support/PrintedPlot.h"
 #include "support/TestSupport.h"
 
 #include <QLabel>
@@ -119,6 +121,61 @@ TEST_F(ArcPageWindow, LoadRunByThePageTimerShowsEveryValueAtItsTimeInTheTableAnd
     }
     page.Key_ARC_Plot->click();
     EXPECT_EQ(page.plotWindows().size(), 2u) << "earlier archive plots stay open";
+}
+
+// The archive plot's "Печать" and its plot's own print key, at the window's opening size and wide: every word 7-12 pt
+// within the margins, under the plot's name, the archive's station and the period loaded, with every channel's
+// caption whole in the key (the legend shows them cut short) and the newest time label the window shows.
+TEST_F(ArcPageWindow, TheArchivePlotPrintsReadableAndWhole)
+{
+    archive(QDateTime(QDate(2026, 12, 14), QTime(5, 15, 0)), 1441);
+    stopProgram();
+    PLCNet[0].Caption = QStringLiteral("Контроллер холодильной станции");
+    QStringList captions;
+    for (int w = 3; w <= 8; ++w) {
+        captions << QStringLiteral("Давление воды на входе в испаритель контура %1").arg(w);
+        ListRow row = windowsUserRow(w);
+        row.Caption = captions.back();
+        user.add(row);
+    }
+    page.show();
+    page.But_ChARC->click();
+    waitIdle();
+    page.core().client().setPeriod(arcAt(2026, 12, 14, 5, 15, 0), arcAt(2026, 12, 14, 9, 15, 0), 60);
+    page.SpButtARCLoad->click();
+    waitIdle();
+    page.Key_ARC_Plot->click();
+    ASSERT_EQ(page.plotWindows().size(), 1u);
+    TGraphForm &w = *page.plotWindows()[0];
+    ASSERT_EQ(w.XYPlot->model().channelCount(), 6);
+    EXPECT_TRUE(w.XYPlot->model().channel(0).title().endsWith(QStringLiteral(".."))) << "the legend's title is cut";
+    for (const QSize size : {w.size(), QSize(1900, 1000)}) {
+        w.resize(size);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.XYPlot->grab();
+        QString newest;
+        for (const PlotTimeLabel &l : w.XYPlot->lastFrame().timeLabels)
+            newest = l.text.isEmpty() ? newest : l.text;
+        for (const bool toolbar : {false, true}) {
+            const std::string context = std::to_string(size.width()) + (toolbar ? ", toolbar" : ", Печать");
+            const QString pdf = root.filePath(QStringLiteral("arc-%1-%2.pdf").arg(size.width()).arg(toolbar));
+            w.printer().setOutputFormat(QPrinter::PdfFormat);
+            w.printer().setOutputFileName(pdf);
+            if (toolbar) {
+                const auto keys = toolbarButtonRects(w.XYPlot->lastFrame().layout.toolbar);
+                QTest::mouseClick(w.XYPlot, Qt::LeftButton, {}, keys[int(PlotToolButton::Print)].center().toPoint());
+            } else {
+                w.SpBut_Print->click();
+            }
+            const QStringList title = PlotPrintTitle(w.XYPlot->printHeading(), plotXRange(w.XYPlot->model()));
+            EXPECT_EQ(title.value(0), w.windowTitle().trimmed());
+            EXPECT_EQ(title.value(1), QStringLiteral("Станция: N1 (Контроллер холодильной станции)"));
+            // The first and the last point loaded, a minute apart.
+            EXPECT_EQ(title.value(2), QStringLiteral("Период: 14.12.2026 05:15:00 — 14.12.2026 09:14:00"))
+                << title.value(2).toStdString();
+            test::ExpectReadablePlot(test::ReadPrintedPlot(pdf, w.XYPlot->font()), title, captions, newest, context);
+        }
+    }
 }
 
 TEST_F(ArcPageWindow, NoTickedChannelWarnsAndCancelRestoresThePage)

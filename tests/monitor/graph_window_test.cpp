@@ -12,9 +12,11 @@
 #include "platform/Prompts.h"
 #include "platform/WindowGeometry.h"
 #include "platform/plot/PlotModel.h"
+#include "platform/plot/PlotPrint.h"
 #include "platform/plot/PlotWidget.h"
 #include "platform/widgets/ShapeOutline.h"
 #include "support/ChannelRows.h"
+#include "support/PrintedPlot.h"
 #include "support/TestSupport.h"
 #include "tags/StationTable.h"
 
@@ -241,6 +243,63 @@ TEST_F(GraphWindowTest, PrintingWithoutAPrinterSaysSoAndOffersThePdf)
     EXPECT_EQ(prompts->fileDialogs().back().dir, PathSystem + QStringLiteral("/Save/Насосы_ давление.pdf"))
         << "in the site's folder";
     EXPECT_TRUE(test::readFile(pdf).startsWith("%PDF"));
+}
+
+// "Печать" and the plot's own print key, at the window's opening size and wide: the page is laid out at its own
+// size, every word 7-12 pt within the margins, under the graph's name, station and period, with every channel's
+// caption whole in the key (the legend shows them cut short) and the newest time label the window shows.
+TEST_F(GraphWindowTest, PrintsReadableAndWholeAtItsOpeningSizeAndWide)
+{
+    test::RussianLocale ru;
+    FakeClock clock;
+    ClockScope scope(clock);
+    clock.setNow(QDateTime(QDate(2026, 12, 14), QTime(8, 44, 58)));
+    PLCNet[0].Name = QStringLiteral("PLC_1");
+    PLCNet[0].Caption = QStringLiteral("Контроллер холодильной станции");
+    auto *w = new TGraphForm;
+    std::unique_ptr<TGraphForm> owned(w);
+    w->setWindowTitle(QStringLiteral("Температуры испарителей"));
+    QStringList captions;
+    for (int k = 1; k <= 6; ++k) {
+        captions << QStringLiteral("Температура воды на выходе из испарителя контура %1").arg(k);
+        w->channels().add(test::graphChannelRow(captions.back(), QStringLiteral("0.%1").arg(k)));
+    }
+    w->CreateGraph();
+    ASSERT_EQ(w->XYPlot->model().channelCount(), 6);
+    EXPECT_TRUE(w->XYPlot->model().channel(0).title().endsWith(QStringLiteral(".."))) << "the legend's title is cut";
+    for (int i = 0; i < 600; ++i) {
+        for (int k = 1; k <= 6; ++k)
+            SetImageWord(0, k, uint16_t(40 + k * 3 + i % 17));
+        w->Timer_PlotTimer();
+        clock.advanceMs(3000);
+    }
+    w->show();
+    for (const QSize size : {w->size(), QSize(1900, 1000)}) {
+        w->resize(size);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        w->XYPlot->grab();
+        QString newest;
+        for (const PlotTimeLabel &l : w->XYPlot->lastFrame().timeLabels)
+            newest = l.text.isEmpty() ? newest : l.text;
+        for (const bool toolbar : {false, true}) {
+            const std::string context = std::to_string(size.width()) + (toolbar ? ", toolbar" : ", Печать");
+            const QString pdf = dir.filePath(QStringLiteral("graph-%1-%2.pdf").arg(size.width()).arg(toolbar));
+            w->printer().setOutputFormat(QPrinter::PdfFormat);
+            w->printer().setOutputFileName(pdf);
+            if (toolbar) {
+                const auto keys = toolbarButtonRects(w->XYPlot->lastFrame().layout.toolbar);
+                QTest::mouseClick(w->XYPlot, Qt::LeftButton, {}, keys[int(PlotToolButton::Print)].center().toPoint());
+            } else {
+                w->SpBut_Print->click();
+            }
+            const QStringList title = PlotPrintTitle(w->XYPlot->printHeading(), plotXRange(w->XYPlot->model()));
+            EXPECT_EQ(title.value(0), QStringLiteral("Температуры испарителей"));
+            EXPECT_EQ(title.value(1), QStringLiteral("Станция: PLC_1 (Контроллер холодильной станции)"));
+            const test::PrintedPlot printed = test::ReadPrintedPlot(pdf, w->XYPlot->font());
+            test::ExpectReadablePlot(printed, title, captions, newest, context);
+            EXPECT_GT(printed.page.width(), printed.page.height()) << context << ": in landscape";
+        }
+    }
 }
 
 TEST_F(GraphWindowTest, DeletingAllDataAsksFirst)

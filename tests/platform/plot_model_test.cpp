@@ -3,9 +3,11 @@
 #include "platform/OleDate.h"
 #include "platform/plot/PlotModel.h"
 #include "platform/plot/PlotRenderer.h"
+#include "support/TestSupport.h"
 
 #include <QLocale>
 #include <QSignalSpy>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -203,9 +205,50 @@ TEST(TicksTest, TimeLabelsNeverTouch)
                     lastRight = l.rect.right();
                 }
                 EXPECT_GE(shown, 1) << span << " days in " << width << " px";
+                EXPECT_FALSE(labels.back().text.isEmpty())
+                    << span << " days in " << width << " px: the newest time shown keeps its label";
             }
     }
     QLocale::setDefault(saved);
+}
+
+// A page that follows a screen's labels (a printed plot) shows the newest of them, and only times the screen labels:
+// all of them where the page is as wide, every second or third... counted back from the newest where it is narrower.
+TEST(TicksTest, APageShowsTheScreensNewestTimeLabel)
+{
+    const test::RussianLocale ru;
+    const double day = 46000;
+    QFont font;
+    font.setPixelSize(11);
+    PlotXAxis ax;
+    const auto labelsAt = [&](double span, qreal width, double stepSec) {
+        PlotFrame f;
+        f.layout.data = QRectF(40, 4, width - 48, 300);
+        // An end that is no round time, as a live trend's is.
+        f.x = {day - span, day - 7.0 / 86400};
+        return timeAxisLabels(f, ax, font, QRectF(0, 0, width, 340), stepSec);
+    };
+    for (double span : {4.0 / 24, 1.0, 7.0, 1.0 / 1440 * 7})
+        for (qreal screen : {500, 900, 1500, 1900})
+            for (qreal page : {700, 930, 1500, 2400}) {
+                const std::string name = std::to_string(span) + " days, screen " + std::to_string(int(screen))
+                                         + ", page " + std::to_string(int(page));
+                const auto shown = labelsAt(span, screen, 0);
+                const double step = timeLabelStep(shown);
+                ASSERT_GT(step, 0) << name;
+                const auto printed = labelsAt(span, page, step);
+                ASSERT_FALSE(printed.empty()) << name;
+                EXPECT_NEAR(printed.back().at, shown.back().at, 1e-9) << name;
+                EXPECT_EQ(printed.back().text, shown.back().text) << name;
+                for (const PlotTimeLabel &l : printed) {
+                    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                                            [&](const PlotTimeLabel &s) { return std::fabs(s.at - l.at) < 1e-9; }))
+                        << name << ": " << l.text.toStdString();
+                }
+                if (page >= screen) {
+                    EXPECT_EQ(printed.size(), shown.size()) << name;
+                }
+            }
 }
 
 // Labels without seconds never step below a minute, so no two show the same time.

@@ -3,6 +3,7 @@
 #include "platform/Prompts.h"
 #include "platform/plot/PlotWidget.h"
 #include "platform/paint_support.h"
+#include "support/PrintedPlot.h"
 #include "support/TestSupport.h"
 
 #include <QFontMetricsF>
@@ -180,74 +181,143 @@ TEST(PlotWidgetTest, PrintsToPdf)
     EXPECT_NEAR(printer.pageLayout().margins(QPageLayout::Inch).left(), 1.0, 1e-6);
 }
 
-// A plot printed to PDF from any key: on a printer of screen or of high resolution (the windows' print keys) and
-// from the toolbar's key without a printer (the main window's trends). Its words stand as high as the widget's
-// text scaled to the page, within the page, and the legend's titles are whole.
-TEST(PlotWidgetTest, PrintedTextIsTheWidgetsScaledToThePage)
+namespace {
+
+// A trend as the windows show it: a titled plot, two long channel names that a third of a window cuts, labels of
+// 8 pt, four hours of points.
+void trendPlot(PlotModel &m, int channels = 2)
 {
-    QTemporaryDir dir;
-    ScriptedPromptsScope prompts;
-    PrinterListScope none({});
-    PlotWidget w;
-    w.resize(700, 300);
-    PlotModel &m = w.model();
-    const PlotFont nine{Qt::black, 9, false, false};
     m.setTitle(QStringLiteral("Контур №1"));
-    m.setTitleFont({Qt::black, 9, true, false});
-    PlotLegend lg = m.legend();
-    lg.font = nine;
-    m.setLegend(lg);
-    PlotXAxis x = m.xAxis();
-    x.labelsFont = nine;
-    m.setXAxis(x);
     PlotYAxis y = m.yAxis(0);
     y.title = QStringLiteral("Параметры");
-    y.titleFont = nine;
-    y.labelsFont = nine;
     m.setYAxis(0, y);
-    const QStringList titles{QStringLiteral("Т воды на входе конденсатора"), QStringLiteral("Работа контура")};
-    for (const QString &t : titles) {
-        m.addChannel(t, Qt::red);
-        for (int i = 0; i < 10; ++i)
-            m.channel(m.channelCount() - 1).addXY(kT0 + kHour * i / 9, 10 + i);
+    for (int c = 0; c < channels; ++c) {
+        m.addChannel(c % 2 ? QStringLiteral("Работа контура %1").arg(c)
+                           : QStringLiteral("Температура воды на входе в испаритель контура %1").arg(c),
+                     QColor::fromHsv(c * 37 % 360, 255, 255));
+        for (int i = 0; i <= 48; ++i)
+            m.channel(c).addXY(kT0 + 4 * kHour * i / 48, 10 + i % 7 + c);
     }
-    const QFontMetricsF fm(plotFont(w.font(), nine));
-    const double fontHeight = fm.ascent() + fm.descent(); // in the widget's pixels
+}
 
+QStringList keyOf(const PlotModel &m)
+{
+    QStringList names;
+    for (int c = 0; c < m.channelCount(); ++c)
+        names << m.channel(c).title();
+    return names;
+}
+
+// The newest time label the widget shows.
+QString newestShown(const PlotWidget &w)
+{
+    for (auto l = w.lastFrame().timeLabels.rbegin(); l != w.lastFrame().timeLabels.rend(); ++l)
+        if (!l->text.isEmpty())
+            return l->text;
+    return {};
+}
+
+} // namespace
+
+// A plot printed from any key, from a narrow or a wide window, on a printer of screen or high resolution or from
+// the toolbar without a printer: laid out at the page's size, every word 7-12 pt within the margins, the title
+// (name, station, period) above it, every channel's name whole in the key, and the newest time label the window
+// shows.
+TEST(PlotWidgetTest, PrintsReadableAndWholeFromAnyWindowWidth)
+{
+    QTemporaryDir dir;
+    test::RussianLocale ru;
+    ScriptedPromptsScope prompts;
+    PrinterListScope none({});
     enum class Key { ScreenPrinter, HighPrinter, Toolbar };
-    for (Key key : {Key::ScreenPrinter, Key::HighPrinter, Key::Toolbar}) {
-        SCOPED_TRACE(int(key));
-        const QString pdf = dir.filePath(QStringLiteral("plot%1.pdf").arg(int(key)));
-        if (key == Key::Toolbar) {
-            prompts->answer(Yes);
-            prompts->answerFile(pdf);
-            ASSERT_TRUE(w.printDirect(m.title()));
-        } else {
-            QPrinter printer(key == Key::HighPrinter ? QPrinter::HighResolution : QPrinter::ScreenResolution);
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            const int resolution = printer.resolution();
-            ASSERT_TRUE(w.print(printer, 1.0));
-            EXPECT_EQ(printer.resolution(), resolution) << "the printer is left as it was set up";
+    for (int width : {640, 1900}) {
+        PlotWidget w;
+        w.resize(width, 420);
+        trendPlot(w.model());
+        w.setPrintHeading([] { return PlotPrintHeading{.station = QStringLiteral("PLC_1 (Контроллер)")}; });
+        w.grab();
+        for (Key key : {Key::ScreenPrinter, Key::HighPrinter, Key::Toolbar}) {
+            const std::string name = "width " + std::to_string(width) + ", key " + std::to_string(int(key));
+            const QString pdf = dir.filePath(QStringLiteral("plot%1-%2.pdf").arg(width).arg(int(key)));
+            if (key == Key::Toolbar) {
+                prompts->answer(Yes);
+                prompts->answerFile(pdf);
+                ASSERT_TRUE(w.printDirect(w.model().title()));
+            } else {
+                QPrinter printer(key == Key::HighPrinter ? QPrinter::HighResolution : QPrinter::ScreenResolution);
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(pdf);
+                const int resolution = printer.resolution();
+                ASSERT_TRUE(w.print(printer, 1.0));
+                EXPECT_EQ(printer.resolution(), resolution) << "the printer is left as it was set up";
+            }
+            const QStringList title = PlotPrintTitle(w.printHeading(), plotXRange(w.model()));
+            EXPECT_EQ(title.value(0), QStringLiteral("Контур №1"));
+            EXPECT_EQ(title.value(1), QStringLiteral("Станция: PLC_1 (Контроллер)"));
+            EXPECT_TRUE(title.value(2).startsWith(QStringLiteral("Период: "))) << title.value(2).toStdString();
+            const test::PrintedPlot printed = test::ReadPrintedPlot(pdf, w.font());
+            test::ExpectReadablePlot(printed, title, keyOf(w.model()), newestShown(w), name);
+            EXPECT_EQ(printed.pages, 1) << name;
+            EXPECT_EQ(key == Key::Toolbar, printed.page.width() > printed.page.height())
+                << name << ": the toolbar's print is in landscape, a printer as it was set up";
         }
-        QSizeF page;
-        const std::vector<test::PdfWord> words = test::pdfWords(pdf, &page);
-        ASSERT_GT(words.size(), 10u);
-        const QRectF paper = QRectF(QPointF(), page).marginsRemoved(QMarginsF(72, 72, 72, 72)); // margins of 1 inch
-        const double scale = std::min(paper.width() / w.width(), paper.height() / w.height()); // points per pixel
-        const QRectF inside = paper.adjusted(-1, -1, 1, 1);
-        QStringList printed;
-        const double expected = fontHeight * scale;
-        for (const test::PdfWord &word : words) {
-            printed << word.text;
-            // The Y axis title runs upwards: its box is as wide as its text is high.
-            const bool upright = word.box.height() > 1.5 * expected && word.box.width() < word.box.height();
-            EXPECT_NEAR(upright ? word.box.width() : word.box.height(), expected, expected * 0.2) << word.text.toStdString();
-            EXPECT_TRUE(inside.contains(word.box)) << word.text.toStdString();
-        }
-        for (const QString &t : titles)
-            for (const QString &word : t.split(QLatin1Char(' ')))
-                EXPECT_TRUE(printed.contains(word)) << word.toStdString() << " of the legend";
+    }
+}
+
+// Sizes a plot's settings ask outside what reads on paper are kept within it; the window's own fonts are not
+// touched.
+TEST(PlotWidgetTest, PrintedTextStaysWithinItsSizesWhateverTheSettingsAsk)
+{
+    QTemporaryDir dir;
+    PlotWidget w;
+    w.resize(900, 400);
+    trendPlot(w.model());
+    PlotModel &m = w.model();
+    m.setTitleFont({Qt::white, 30, true, false});
+    PlotLegend lg = m.legend();
+    lg.font.size = 3;
+    m.setLegend(lg);
+    PlotXAxis x = m.xAxis();
+    x.labelsFont.size = 4;
+    m.setXAxis(x);
+    PlotYAxis y = m.yAxis(0);
+    y.labelsFont.size = 40;
+    y.titleFont.size = 2;
+    m.setYAxis(0, y);
+    w.grab();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = dir.filePath(QStringLiteral("sizes.pdf"));
+    printer.setOutputFileName(pdf);
+    ASSERT_TRUE(w.print(printer));
+    test::ExpectReadablePlot(test::ReadPrintedPlot(pdf, w.font()), {QStringLiteral("Контур №1")}, keyOf(m),
+                             newestShown(w), "sizes");
+    EXPECT_EQ(m.legend().font.size, 3);
+    EXPECT_EQ(m.xAxis().labelsFont.size, 4);
+}
+
+// A key longer than the room beside the plot goes on pages of its own under the same title, every name whole.
+TEST(PlotWidgetTest, ALongKeyPrintsOnPagesOfItsOwn)
+{
+    QTemporaryDir dir;
+    PlotWidget w;
+    w.resize(1200, 500);
+    trendPlot(w.model(), 100);
+    w.grab();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = dir.filePath(QStringLiteral("key.pdf"));
+    printer.setOutputFileName(pdf);
+    ASSERT_TRUE(w.print(printer));
+    const test::PrintedPlot printed = test::ReadPrintedPlot(pdf, w.font());
+    test::ExpectReadablePlot(printed, {QStringLiteral("Контур №1")}, keyOf(w.model()), newestShown(w), "key");
+    EXPECT_GE(printed.pages, 2);
+    for (int page = 0; page < printed.pages; ++page) {
+        const bool titled = std::any_of(printed.words.begin(), printed.words.end(), [&](const test::PrintedWord &pw) {
+            return pw.page == page && pw.text == QStringLiteral("№1");
+        });
+        EXPECT_TRUE(titled) << "page " << page;
     }
 }
 

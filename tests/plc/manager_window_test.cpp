@@ -7,6 +7,9 @@
 #include "platform/ExceptionLine.h"
 #include "platform/IniFile.h"
 #include "platform/Prompts.h"
+#include "platform/OleDate.h"
+#include "platform/Printing.h"
+#include "platform/plot/PlotPrint.h"
 #include "platform/plot/PlotWidget.h"
 #include "platform/widgets/Leds.h"
 #include "platform/widgets/NumberDisplays.h"
@@ -19,6 +22,7 @@
 #include "support/InstalledSite.h"
 #include "support/TestSupport.h"
 #include "support/PlcManagerParts.h"
+#include "support/PrintedPlot.h"
 #include "tools/plcsim_process.h"
 #include "tags/Address_Unit.h"
 #include "tags/ListComand.h"
@@ -258,6 +262,64 @@ TEST_F(WindowTest, ExchangePlotCountsPerMinuteNeverNegative)
     ASSERT_EQ(plot.channel(0).count(), 3);
     EXPECT_EQ(plot.channel(0).y(2), 50);
     EXPECT_EQ(plot.channel(1).y(1), 0);
+}
+
+// The print keys of the exchange plot and of the archive's extent, on the pages they stand on, at the window's
+// opening size and wide, without a printer: the PDF offered reads at 7-12 pt within the margins, titled with the
+// plot's name, its stations and period, with its channels' names and the newest time label the window shows.
+TEST_F(WindowTest, PlotsPrintReadableAndWhole)
+{
+    test::RussianLocale ru;
+    PrinterListScope none({});
+    create();
+    OperatorAccess = true; // the protocol page is enabled only with access
+    form->core().tickStatus();
+    PlcManager &m = form->core();
+    ProtocolEngine &engine = test::PlcManagerParts(m).engine();
+    for (int minute = 0; minute < 240; ++minute) {
+        ProtocolEngineProbe::controls(engine).IntOutNormRead += 600 + minute % 13;
+        ProtocolEngineProbe::controls(engine).IntOutErrRead += minute % 5 == 0;
+        m.tickPlot();
+        clock.advanceMs(60000);
+    }
+    PlotWidget *extent = child<PlotWidget>("Plot_Time");
+    extent->model().channel(0).addXY(toOleDate(QDateTime(QDate(2024, 2, 1), QTime(0, 0, 10))), 0);
+    extent->model().channel(0).addXY(toOleDate(clock.now()), 0);
+    auto *pages = child<QTabWidget>("PageControl");
+    form->show();
+    const struct {
+        const char *plot, *page, *name;
+    } plots[] = {{"Plot", "Протокол", "Обмен с PLC: циклы чтения за минуту"}, {"Plot_Time", "ARC", "Архив данных"}};
+    for (const QSize size : {form->size(), QSize(1900, 1000)}) {
+        form->resize(size);
+        for (const auto &p : plots) {
+            for (int i = 0; i < pages->count(); ++i)
+                if (pages->tabText(i) == QString::fromUtf8(p.page))
+                    pages->setCurrentIndex(i);
+            PlotWidget *plot = child<PlotWidget>(p.plot);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+            ASSERT_TRUE(plot->isVisible()) << p.plot;
+            plot->grab();
+            QString newest;
+            for (const PlotTimeLabel &l : plot->lastFrame().timeLabels)
+                newest = l.text.isEmpty() ? newest : l.text;
+            const std::string context = std::string(p.plot) + " at " + std::to_string(size.width());
+            const QString pdf = dir.filePath(QStringLiteral("%1-%2.pdf").arg(QLatin1String(p.plot)).arg(size.width()));
+            prompts->clear();
+            prompts->answer(Yes);
+            prompts->answerFile(pdf);
+            const auto keys = toolbarButtonRects(plot->lastFrame().layout.toolbar);
+            QTest::mouseClick(plot, Qt::LeftButton, {}, keys[int(PlotToolButton::Print)].center().toPoint());
+            ASSERT_EQ(prompts->texts().value(0), QString::fromUtf16(printing::kNoPrinter)) << context;
+            const QStringList title = PlotPrintTitle(plot->printHeading(), plotXRange(plot->model()));
+            EXPECT_EQ(title.value(0), QString::fromUtf8(p.name)) << context;
+            EXPECT_EQ(title.value(1), QStringLiteral("Станция: PLC_1 (Контроллер холодильной станции)")) << context;
+            QStringList key;
+            for (int c = 0; c < plot->model().channelCount(); ++c)
+                key << plot->model().channel(c).title();
+            test::ExpectReadablePlot(test::ReadPrintedPlot(pdf, plot->font()), title, key, newest, context);
+        }
+    }
 }
 
 TEST_F(WindowTest, SynTickSetsTheCounterFrequencyAndModbusFollowsItsWindow)

@@ -17,6 +17,7 @@
 #include "tags/StationTable.h"
 
 #include <QGridLayout>
+#include <QPointer>
 
 namespace scada {
 
@@ -71,6 +72,9 @@ MonitorRefresh::MonitorRefresh(RefreshHost &monitor) : QObject(monitor.mainWindo
 
     cycle_.attachMain(&monitor);
     cycle_.attachTrends(&monitor);
+    monitor.setTrendStations([self = QPointer<MonitorRefresh>(this)](RefreshTrend t) {
+        return self ? self->cycle_.trendStations(t) : 0u;
+    });
     cycle_.attachFire(Fr_SysFire);
 
     connect(&TimerPlot, &QTimer::timeout, this, guarded(&TimerPlot, [this] { cycle_.tickPlot(); }));

@@ -94,6 +94,18 @@ bool anyLinkDown(unsigned stations)
 
 } // namespace
 
+unsigned RefreshCycle::trendStations(RefreshTrend trend) const
+{
+    unsigned stations = 0;
+    for (const RefreshItem &it : items_)
+        if (it.trend == trend && trend != RefreshTrend::None)
+            stations |= stationsOf(it.list);
+    // The chiller's trend shows the bypass's water temperature too.
+    if (trend == RefreshTrend::Plot_Contur_K5)
+        stations |= stationsOf(items_[ItemByPass].list);
+    return stations;
+}
+
 void RefreshCycle::plotDraw(RefreshTrend trend, const PlotSample &point, unsigned stations)
 {
     if (trend == RefreshTrend::None || !PlotActive || !view_.PlotSampleDue || !parts_.trends)

@@ -34,6 +34,8 @@ public:
     // Adds a panel to an item (after those already there); `feedsTrend` makes its point the item's trend point.
     void addPanel(Item item, IRefreshPanel *panel, bool feedsTrend = false);
     const std::vector<RefreshItem> &items() const { return items_; }
+    // The stations (one bit each) whose words the trend's points come from.
+    unsigned trendStations(RefreshTrend trend) const;
     // The self-timed systems whose alarms are collected after the items.
     const std::vector<RefreshItem> &selfTimed() const { return selfTimed_; }
 

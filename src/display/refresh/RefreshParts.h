@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <functional>
 #include <span>
 
 class QTimer;
@@ -74,6 +75,9 @@ public:
     virtual QTimer &refreshTimer() = 0;
     // The window itself, which the refresh lives and ends with.
     virtual QWidget *mainWindow() = 0;
+    // The stations (one bit each) each trend's points come from, which its printed page names; the refresh knows
+    // which lists feed which trend. Asked at each print.
+    virtual void setTrendStations(std::function<unsigned(RefreshTrend)> stations) = 0;
 };
 
 // The main window as its report page sees it (TMonitor): the report lives and ends with the window, is built on its

@@ -40,8 +40,8 @@ void SetupTrendChannels(PlotModel &plot, const MainTrendLayout *layout);
 class TrendViewer {
 public:
     virtual ~TrendViewer() = default;
-    // A snapshot of the trend, shown (not modal).
-    virtual void showCopy(const PlotModel &trend) = 0;
+    // A snapshot of the trend, shown (not modal); `station` names the stations of its values for its printed page.
+    virtual void showCopy(const PlotModel &trend, const QString &station) = 0;
 };
 
 class OperatorTrends {

@@ -135,6 +135,8 @@ TPlotViewerForm::TPlotViewerForm(QWidget *parent) : QWidget(parent, Qt::Window |
             guarded(XYPlot, this, &TPlotViewerForm::XYPlotClickDataPoint));
     connect(XYPlot, &PlotWidget::printRequested, this, guarded(XYPlot, [this] { SpBut_PrintClick(); }));
     printer_.setDocName(QStringLiteral("График"));
+    printer_.setPageOrientation(QPageLayout::Landscape);
+    XYPlot->setPrintHeading([this] { return PlotPrintHeading{.station = station_}; });
 }
 
 TPlotViewerForm::~TPlotViewerForm() = default;
@@ -219,8 +221,9 @@ void TPlotViewerForm::PlotCopy(const PlotModel &source)
     XYPlot->resume();
 }
 
-void TPlotViewerForm::showCopy(const PlotModel &trend)
+void TPlotViewerForm::showCopy(const PlotModel &trend, const QString &station)
 {
+    station_ = station;
     PlotCopy(trend);
     BringToFront(this);
 }

@@ -43,7 +43,7 @@ public:
     // Copies a trend of the main window; called before the window is shown.
     void PlotCopy(const PlotModel &source);
     // TrendViewer: the copy, then the window shown (not modal).
-    void showCopy(const PlotModel &trend) override;
+    void showCopy(const PlotModel &trend, const QString &station) override;
 
     // Handlers, public for tests.
     void XYPlotGotFocusChannel(int channel);
@@ -77,6 +77,7 @@ private:
 
     QPrinter printer_;
     QColor legendFace_; // the legend's background on the light screen: the system's button face
+    QString station_;   // of the copy, for its printed page
     int selected_ = -1;
     bool markers_ = false;
     bool hints_ = false;

@@ -220,7 +220,11 @@ std::optional<ArcPlotData> ArcPage::plotOutput()
     const auto d = tableOutput();
     if (!d || d->points < 1)
         return std::nullopt;
-    return BuildArcPlot(*d, ComboBoxARCItems().value(view_.ComboBoxARC), stationProject(), client_.ArcIntervalSec());
+    ArcPlotData plot =
+        BuildArcPlot(*d, ComboBoxARCItems().value(view_.ComboBoxARC), stationProject(), client_.ArcIntervalSec());
+    const int station = client_.station();
+    plot.station = validStation(station) ? StationNames(1u << station) : stationText_;
+    return plot;
 }
 
 void ArcPage::plotFormatError()

@@ -32,6 +32,7 @@ struct ArcPlotData {
     int missing = 0; // points without data, all channels
     int lackingFirst = 0;
     QString Label_Err; // empty: hidden
+    QString station;   // whose archive it is, for the printed page
 };
 
 class PlotChannel;

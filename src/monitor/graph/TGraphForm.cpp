@@ -96,6 +96,23 @@ TGraphForm::TGraphForm(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(XYPlot, &PlotWidget::dataPointClicked, this, guarded(XYPlot, this, &TGraphForm::XYPlotClickDataPoint));
     connect(XYPlot, &PlotWidget::yAxisDoubleClicked, this, guarded(XYPlot, this, &TGraphForm::XYPlotDblClickYAxis));
     connect(XYPlot, &PlotWidget::printRequested, this, guarded(XYPlot, [this] { SpBut_PrintClick(); }));
+    printer_.setPageOrientation(QPageLayout::Landscape);
+    XYPlot->setPrintHeading([this] {
+        PlotPrintHeading h{windowTitle(), printStation_, {}};
+        unsigned stations = 0;
+        for (int i = 0; i < core_->channelCount(); ++i)
+            if (validStation(core_->chen(i).Plc))
+                stations |= 1u << core_->chen(i).Plc;
+        if (h.station.isEmpty())
+            h.station = StationNames(stations);
+        // The legend shows the rows' captions cut short; the key on paper names them whole.
+        const PlotModel &m = XYPlot->model();
+        for (int k = 0; k < m.channelCount(); ++k) {
+            const QString caption = k < channels_.count() ? channels_.item(k).Caption : QString();
+            h.channels << (GraphCore::ShortTitle(caption) == m.channel(k).title() ? caption : QString());
+        }
+        return h;
+    });
     connect(ListViewChenGraph, &QTreeView::doubleClicked, this,
             guarded(ListViewChenGraph, [this] { ListViewChenGraphDblClick(); }));
     resize(1279, 932);

@@ -52,6 +52,9 @@ public:
     GraphCore &core() { return *core_; }
     GraphWindowSettings windowSettings() const;
     QPrinter &printer() { return printer_; }
+    // The station an archive plot's values come from, which its printed page names; without one the page names
+    // the stations of the window's channels.
+    void setPrintStation(const QString &station) { printStation_ = station; }
     bool hintsCh() const { return hintsCh_; }
     bool markers() const { return markers_; }
 
@@ -121,6 +124,7 @@ private:
     std::unique_ptr<GraphCore> core_;
     AxisEditor *axisEditor_ = nullptr;
     QPrinter printer_;
+    QString printStation_;
     int focused_ = -1;
     bool hintsCh_ = false;
     bool closeAllowed_ = false;

@@ -553,6 +553,7 @@ void ArcPageView::Key_ARC_PlotClick()
 bool ShowArcPlot(TGraphForm &w, const ListModel &arcChannels, const ArcPlotData &plot)
 {
     w.setWindowTitle(plot.Edit_NameGrapf);
+    w.setPrintStation(plot.station);
     w.Panel_Arc->show();
     w.SpBut_PlotSave->hide();
     w.SpBut_PlotSaveARC->show();

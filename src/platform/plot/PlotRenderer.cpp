@@ -182,43 +182,83 @@ QString valueLabel(double v, double step)
 
 } // namespace
 
-std::vector<PlotTimeLabel> timeAxisLabels(const PlotFrame &f, const PlotXAxis &ax, const QFont &base, const QRectF &page)
+namespace {
+
+// Ticks at whole multiples of `stepSec` counted back from the newest one within [minOle, maxOle]: as many as fit
+// at `maxTicks`, taking every second, third... of them when all do not.
+std::vector<double> ticksBackFromNewest(double minOle, double maxOle, double stepSec, int maxTicks)
+{
+    std::vector<double> out;
+    if (!(maxOle > minOle) || !(stepSec > 0) || maxTicks < 1)
+        return out;
+    const double spanSec = (maxOle - minOle) * kSecondsPerDay;
+    const double step = stepSec * std::max(1.0, std::ceil(spanSec / (stepSec * maxTicks) - 1e-9));
+    const double newest = std::floor(maxOle * kSecondsPerDay / stepSec + 1e-6) * stepSec;
+    for (int i = 0; i <= maxTicks + 1; ++i) {
+        const double t = newest - i * step;
+        if (t < minOle * kSecondsPerDay - 1e-6)
+            break;
+        out.push_back(t / kSecondsPerDay);
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+std::vector<PlotTimeLabel> timeAxisLabels(const PlotFrame &f, const PlotXAxis &ax, const PlotText &text,
+                                          const QRectF &page, double stepSec)
 {
     const QRectF &data = f.layout.data;
-    const QFontMetricsF fm(plotFont(base, ax.labelsFont));
+    const QFontMetricsF fm(text.font(ax.labelsFont));
     // The ticks are as far apart as the wider of the two end labels needs; a label that would still touch the one
-    // before it (month names differ in width, an end label moves inward) keeps its tick and loses its text.
+    // after it (month names differ in width, an end label moves inward) keeps its tick and loses its text. The
+    // newest keeps its text: it tells how far the plot reaches.
     constexpr qreal kGap = 16;
     const qreal labelW = std::max(fm.horizontalAdvance(timeLabel(f.x.min, ax.labelFormat)),
                                   fm.horizontalAdvance(timeLabel(f.x.max, ax.labelFormat))) + kGap;
+    const int fit = std::max(2, int(data.width() / labelW));
+    const std::vector<double> ticks = stepSec > 0 ? ticksBackFromNewest(f.x.min, f.x.max, stepSec, fit)
+                                                  : timeTicks(f.x.min, f.x.max, fit, TimeLabelResolution(ax.labelFormat));
     std::vector<PlotTimeLabel> out;
-    qreal lastRight = -std::numeric_limits<qreal>::infinity();
-    for (double t : timeTicks(f.x.min, f.x.max, std::max(2, int(data.width() / labelW)), TimeLabelResolution(ax.labelFormat))) {
+    out.reserve(ticks.size());
+    for (double t : ticks) {
         PlotTimeLabel l{t, timeLabel(t, ax.labelFormat), {}};
         const qreal w = fm.horizontalAdvance(l.text), px = toPixelX(f, t);
         // A label at either end stays whole: it moves inward rather than past the plot's edge.
         const qreal left = std::max(page.left(), std::min(px - w / 2, page.right() - w));
-        if (left < lastRight + kGap / 4) {
-            l.text.clear();
-        } else {
-            l.rect = QRectF(left, data.bottom() + kTickLength, w, fm.height());
-            lastRight = l.rect.right();
-        }
+        l.rect = QRectF(left, data.bottom() + kTickLength, w, fm.height());
         out.push_back(std::move(l));
+    }
+    qreal nextLeft = std::numeric_limits<qreal>::infinity();
+    for (auto l = out.rbegin(); l != out.rend(); ++l) {
+        if (l->rect.right() > nextLeft - kGap / 4) {
+            l->text.clear();
+            l->rect = QRectF();
+        } else {
+            nextLeft = l->rect.left();
+        }
     }
     return out;
 }
 
+double timeLabelStep(const std::vector<PlotTimeLabel> &labels)
+{
+    if (labels.size() < 2)
+        return 0;
+    return std::round((labels[1].at - labels[0].at) * kSecondsPerDay);
+}
+
 namespace {
 
-void drawXAxis(QPainter &p, const PlotFrame &f, const PlotModel &m, const QFont &base)
+void drawXAxis(QPainter &p, const PlotFrame &f, const PlotModel &m, const PlotText &text)
 {
     const PlotXAxis &ax = m.xAxis();
     if (!ax.visible)
         return;
     const QRectF &data = f.layout.data;
-    p.setFont(plotFont(base, ax.labelsFont));
-    for (const PlotTimeLabel &l : timeAxisLabels(f, ax, base, p.window())) {
+    p.setFont(text.font(ax.labelsFont));
+    for (const PlotTimeLabel &l : f.timeLabels) {
         const qreal px = toPixelX(f, l.at);
         if (m.background().gridVisible) {
             p.setPen(QPen(m.background().gridColor, 0, Qt::DotLine));
@@ -239,7 +279,7 @@ void drawXAxis(QPainter &p, const PlotFrame &f, const PlotModel &m, const QFont 
     }
 }
 
-void drawYColumn(QPainter &p, const PlotFrame &f, const PlotModel &m, const PlotAxisColumn &col, const QFont &base,
+void drawYColumn(QPainter &p, const PlotFrame &f, const PlotModel &m, const PlotAxisColumn &col, const PlotText &text,
                  bool grid)
 {
     const QRectF &data = f.layout.data;
@@ -248,7 +288,7 @@ void drawYColumn(QPainter &p, const PlotFrame &f, const PlotModel &m, const Plot
     const PlotRange range = f.y[size_t(lead)];
     // A shared scale belongs to no one channel: it takes the scale's colour rather than its first channel's.
     const bool shared = col.axes.size() > 1;
-    const QFont lf = plotFont(base, a.labelsFont);
+    const QFont lf = text.font(a.labelsFont);
     const QFontMetricsF fm(lf);
     p.setFont(lf);
     for (size_t i = 0; i < col.ticks.size(); ++i) {
@@ -271,7 +311,7 @@ void drawYColumn(QPainter &p, const PlotFrame &f, const PlotModel &m, const Plot
     if (col.title.isEmpty() || col.titleText.isEmpty())
         return;
     p.save();
-    p.setFont(plotFont(base, a.titleFont));
+    p.setFont(text.font(a.titleFont));
     p.setPen(shared ? a.scaleColor : a.titleFont.color);
     // Read from the bottom up: the strip's length becomes the text's width.
     p.translate(col.title.left(), col.title.bottom());
@@ -280,7 +320,7 @@ void drawYColumn(QPainter &p, const PlotFrame &f, const PlotModel &m, const Plot
     p.restore();
 }
 
-void drawAxisSelector(QPainter &p, const PlotLayout &l, const PlotModel &m, const QFont &base)
+void drawAxisSelector(QPainter &p, const PlotLayout &l, const PlotModel &m, const PlotText &text)
 {
     if (l.axisSelector.isEmpty() || l.yColumns.empty())
         return;
@@ -295,9 +335,7 @@ void drawAxisSelector(QPainter &p, const PlotLayout &l, const PlotModel &m, cons
     p.drawPolygon(QPolygonF({{r.left() + 3, cy}, {r.left() + 3 + h, cy - h}, {r.left() + 3 + h, cy + h}}));
     p.drawPolygon(QPolygonF({{r.right() - 3, cy}, {r.right() - 3 - h, cy - h}, {r.right() - 3 - h, cy + h}}));
     p.setBrush(Qt::NoBrush);
-    QFont f = base;
-    f.setPointSize(7);
-    p.setFont(f);
+    p.setFont(text.sized(7));
     p.drawText(r, Qt::AlignCenter,
                QStringLiteral("%1/%2").arg(l.foldedShown + 1).arg(qsizetype(l.folded.size())));
 }
@@ -408,7 +446,7 @@ void drawChannel(QPainter &p, const PlotFrame &f, const PlotChannel &ch, const s
     }
 }
 
-void drawAnnotations(QPainter &p, const PlotFrame &f, const PlotModel &m, const QFont &base)
+void drawAnnotations(QPainter &p, const PlotFrame &f, const PlotModel &m, const PlotText &text)
 {
     const QRectF &data = f.layout.data;
     for (int i = 0; i < m.annotationCount(); ++i) {
@@ -420,9 +458,7 @@ void drawAnnotations(QPainter &p, const PlotFrame &f, const PlotModel &m, const 
         const QPointF end(toPixelX(f, a.x2), toPixelY(data, r, a.y2));
         if (!finite(at.x()) || !finite(at.y()) || !finite(end.x()) || !finite(end.y()))
             continue;
-        QFont font = base;
-        font.setPointSize(std::clamp(a.fontSize, 1, kMaxFontSize));
-        p.setFont(font);
+        p.setFont(text.sized(a.fontSize));
         p.setPen(a.color);
         p.setBrush(a.color);
         switch (a.kind) {
@@ -441,7 +477,7 @@ void drawAnnotations(QPainter &p, const PlotFrame &f, const PlotModel &m, const 
     }
 }
 
-void drawLegend(QPainter &p, const PlotLayout &l, const PlotModel &m, const QFont &base, int focused)
+void drawLegend(QPainter &p, const PlotLayout &l, const PlotModel &m, const PlotText &text, int focused)
 {
     if (l.legend.isEmpty())
         return;
@@ -449,9 +485,9 @@ void drawLegend(QPainter &p, const PlotLayout &l, const PlotModel &m, const QFon
     p.fillRect(l.legend, lg.backgroundColor);
     p.setPen(Qt::gray);
     p.drawRect(l.legend.adjusted(0.5, 0.5, -0.5, -0.5));
-    const QFont f = plotFont(base, lg.font);
+    const QFont f = text.font(lg.font);
     p.setFont(f);
-    const auto rects = legendEntryRects(l.legend, m, base);
+    const auto rects = legendEntryRects(l.legend, m, text);
     for (int i = 0; i < m.channelCount(); ++i) {
         const QRectF r = rects[size_t(i)];
         if (r.isEmpty())
@@ -468,12 +504,12 @@ void drawLegend(QPainter &p, const PlotLayout &l, const PlotModel &m, const QFon
     }
 }
 
-void drawToolbar(QPainter &p, const PlotLayout &l, PlotTool tool, const QFont &base)
+void drawToolbar(QPainter &p, const PlotLayout &l, PlotTool tool, const PlotText &text)
 {
     if (l.toolbar.isEmpty())
         return;
     p.fillRect(l.toolbar, QColor(0xF0, 0xF0, 0xF0));
-    p.setFont(base);
+    p.setFont(text.base);
     const auto rects = toolbarButtonRects(l.toolbar);
     for (int i = 0; i < kPlotToolButtonCount; ++i) {
         const auto b = PlotToolButton(i);
@@ -489,7 +525,7 @@ void drawToolbar(QPainter &p, const PlotLayout &l, PlotTool tool, const QFont &b
     p.setBrush(Qt::NoBrush);
 }
 
-void drawCursor(QPainter &p, const PlotFrame &f, const PlotModel &m, const PlotViewState &view, const QFont &base)
+void drawCursor(QPainter &p, const PlotFrame &f, const PlotModel &m, const PlotViewState &view, const PlotText &text)
 {
     if (view.tool != PlotTool::Cursor || !std::isfinite(view.cursorX))
         return;
@@ -510,8 +546,8 @@ void drawCursor(QPainter &p, const PlotFrame &f, const PlotModel &m, const PlotV
                      + (ch.kind(k) == PointKind::Normal ? QLocale().toString(ch.y(k), 'g', 6) : QStringLiteral("-"));
         colors << ch.color();
     }
-    p.setFont(base);
-    const QFontMetricsF fm(base);
+    p.setFont(text.base);
+    const QFontMetricsF fm(text.base);
     qreal w = 0;
     for (const QString &s : lines)
         w = std::max(w, fm.horizontalAdvance(s));
@@ -813,14 +849,30 @@ PlotRange paddedRange(double lo, double hi)
     return {lo - pad, hi + pad};
 }
 
-QFont plotFont(const QFont &base, const PlotFont &f)
+QFont PlotText::sized(int points) const
 {
     QFont out = base;
-    out.setPointSize(std::clamp(f.size, 1, kMaxFontSize));
+    const int lo = std::max(1, minPoints), hi = std::max(lo, std::min(kMaxFontSize, maxPoints));
+    points = std::clamp(points, lo, hi);
+    if (dpi <= 0) {
+        out.setPointSize(points);
+        return out;
+    }
+    const double dots = dpi / 72.0;
+    const int least = int(std::ceil(lo * dots - 1e-9)), most = std::max(least, int(std::floor(hi * dots + 1e-9)));
+    out.setPixelSize(std::clamp(int(std::lround(points * dots)), least, most));
+    return out;
+}
+
+QFont PlotText::font(const PlotFont &f) const
+{
+    QFont out = sized(f.size);
     out.setBold(f.bold);
     out.setItalic(f.italic);
     return out;
 }
+
+QFont plotFont(const QFont &base, const PlotFont &f) { return PlotText(base).font(f); }
 
 namespace {
 
@@ -845,7 +897,7 @@ QString columnTitle(const PlotModel &m, const std::vector<int> &axes)
 // A column for the visible axes of one group, before it is placed: its width, ticks and labels (for a plot
 // `height` pixels high) and its title. Its rectangles start at x = 0 and have no height yet.
 PlotAxisColumn axisColumn(const PlotModel &m, std::vector<int> axes, const std::vector<PlotRange> &ranges,
-                          qreal height, const QFont &base)
+                          qreal height, const PlotText &text)
 {
     PlotAxisColumn c;
     c.axes = std::move(axes);
@@ -855,7 +907,7 @@ PlotAxisColumn axisColumn(const PlotModel &m, std::vector<int> axes, const std::
     c.ticks = valueTicks(r.min, r.max, std::max(2, int(height / kMinTickSpacing)));
     const double step = c.ticks.size() > 1 ? c.ticks[1] - c.ticks[0] : r.span();
     // As wide as its widest label: a label never reaches into the title or past the column.
-    const QFontMetricsF lm(plotFont(base, a.labelsFont));
+    const QFontMetricsF lm(text.font(a.labelsFont));
     qreal labelsWidth =
         lm.horizontalAdvance(QString(std::clamp(a.labelsMinLength, 5, kMaxLabelChars), QLatin1Char('0')));
     for (double t : c.ticks) {
@@ -866,7 +918,7 @@ PlotAxisColumn axisColumn(const PlotModel &m, std::vector<int> axes, const std::
     c.titleText = columnTitle(m, c.axes);
     if (!c.titleText.isEmpty()) {
         const qreal margin = std::clamp(a.titleMargin, 0, kMaxMargin);
-        c.title = QRectF(margin, 0, QFontMetricsF(plotFont(base, a.titleFont)).height(), 0);
+        c.title = QRectF(margin, 0, QFontMetricsF(text.font(a.titleFont)).height(), 0);
         left = c.title.right();
     }
     c.labels = QRectF(left + kTitleGap, 0, labelsWidth, 0);
@@ -923,8 +975,8 @@ void placeColumn(PlotAxisColumn &c, qreal left, const QRectF &data, const QFont 
 
 } // namespace
 
-PlotLayout computeLayout(const QRectF &bounds, const PlotModel &m, const QFont &base, bool showToolbar,
-                         const std::vector<PlotRange> &yRanges, int foldedAxis)
+PlotLayout computeLayout(const QRectF &bounds, const PlotModel &m, const PlotText &text, bool showToolbar,
+                         const std::vector<PlotRange> &yRanges, int foldedAxis, bool showTitle, bool showLegend)
 {
     PlotLayout l;
     QRectF rest = bounds;
@@ -932,13 +984,13 @@ PlotLayout computeLayout(const QRectF &bounds, const PlotModel &m, const QFont &
         l.toolbar = QRectF(rest.left(), rest.top(), rest.width(), kToolbarHeight * toolbarRows(rest.width()));
         rest.setTop(l.toolbar.bottom());
     }
-    if (!m.title().isEmpty()) {
-        const qreal h = QFontMetricsF(plotFont(base, m.titleFont())).height() + 4;
+    if (showTitle && !m.title().isEmpty()) {
+        const qreal h = QFontMetricsF(text.font(m.titleFont())).height() + 4;
         l.title = QRectF(rest.left(), rest.top(), rest.width(), h);
         rest.setTop(l.title.bottom());
     }
-    if (m.legend().visible) {
-        const QFontMetricsF fm(plotFont(base, m.legend().font));
+    if (showLegend && m.legend().visible) {
+        const QFontMetricsF fm(text.font(m.legend().font));
         qreal w = 0;
         for (int i = 0; i < m.channelCount(); ++i)
             if (m.channel(i).visibleInLegend())
@@ -949,7 +1001,7 @@ PlotLayout computeLayout(const QRectF &bounds, const PlotModel &m, const QFont &
             rest.setRight(l.legend.left() - 4);
         }
     }
-    const QFontMetricsF xf(plotFont(base, m.xAxis().labelsFont));
+    const QFontMetricsF xf(text.font(m.xAxis().labelsFont));
     qreal xh = m.xAxis().visible ? xf.height() + kTickLength + 4 : 0;
     if (m.xAxis().visible && m.xAxis().titleVisible && !m.xAxis().title.isEmpty())
         xh += xf.height();
@@ -963,7 +1015,7 @@ PlotLayout computeLayout(const QRectF &bounds, const PlotModel &m, const QFont &
             if (m.yAxis(axis).visible)
                 shown.push_back(axis);
         if (!shown.empty())
-            cols.push_back(axisColumn(m, std::move(shown), yRanges, bottom - top, base));
+            cols.push_back(axisColumn(m, std::move(shown), yRanges, bottom - top, text));
     }
     const size_t keep = columnsKept(cols, kPlotMaxAxisShare * rest.width());
     if (cols.size() - keep > 1) {
@@ -993,7 +1045,7 @@ PlotLayout computeLayout(const QRectF &bounds, const PlotModel &m, const QFont &
     left = rest.left();
     for (PlotAxisColumn &c : cols) {
         const qreal width = c.rect.width();
-        placeColumn(c, left, l.data, plotFont(base, m.yAxis(c.axes.front()).titleFont));
+        placeColumn(c, left, l.data, text.font(m.yAxis(c.axes.front()).titleFont));
         for (int axis : c.axes)
             l.yAxes[size_t(axis)] = c.rect;
         left += width;
@@ -1031,12 +1083,12 @@ QString toolbarCaption(PlotToolButton b)
     return {};
 }
 
-std::vector<QRectF> legendEntryRects(const QRectF &legend, const PlotModel &m, const QFont &base)
+std::vector<QRectF> legendEntryRects(const QRectF &legend, const PlotModel &m, const PlotText &text)
 {
     std::vector<QRectF> out(size_t(m.channelCount()));
     if (legend.isEmpty())
         return out;
-    const qreal h = QFontMetricsF(plotFont(base, m.legend().font)).height() + 4;
+    const qreal h = QFontMetricsF(text.font(m.legend().font)).height() + 4;
     qreal y = legend.top() + 4;
     for (int i = 0; i < m.channelCount(); ++i) {
         if (!m.channel(i).visibleInLegend())
@@ -1049,14 +1101,19 @@ std::vector<QRectF> legendEntryRects(const QRectF &legend, const PlotModel &m, c
     return out;
 }
 
+PlotRange plotXRange(const PlotModel &m) { return saneRange(effectiveXRange(m)); }
+
 PlotFrame renderPlot(QPainter &p, const QRectF &bounds, const PlotModel &m, const PlotViewState &view,
-                     const QFont &base)
+                     const PlotText &text)
 {
     PlotFrame f;
-    f.x = saneRange(effectiveXRange(m));
+    f.x = plotXRange(m);
     // The axes' ranges first: their labels decide how wide the axes stand, and so how wide the data are.
     f.y = yAxisRanges(m, f.x);
-    f.layout = computeLayout(bounds, m, base, view.showToolbar && m.toolbarVisible(), f.y, view.foldedAxis);
+    f.layout = computeLayout(bounds, m, text, view.showToolbar && m.toolbarVisible(), f.y, view.foldedAxis,
+                             view.showTitle, view.showLegend);
+    if (m.xAxis().visible)
+        f.timeLabels = timeAxisLabels(f, m.xAxis(), text, bounds, view.timeStepSec);
     const QRectF &data = f.layout.data;
     const int columns = int(data.width());
     std::vector<std::vector<ColumnEntry>> reduced(size_t(m.channelCount()));
@@ -1066,25 +1123,25 @@ PlotFrame renderPlot(QPainter &p, const QRectF &bounds, const PlotModel &m, cons
 
     p.save();
     drawBackground(p, bounds, m.background());
-    drawXAxis(p, f, m, base);
+    drawXAxis(p, f, m, text);
     for (size_t c = 0; c < f.layout.yColumns.size(); ++c)
-        drawYColumn(p, f, m, f.layout.yColumns[c], base, c == 0 && m.background().gridVisible);
-    drawAxisSelector(p, f.layout, m, base);
+        drawYColumn(p, f, m, f.layout.yColumns[c], text, c == 0 && m.background().gridVisible);
+    drawAxisSelector(p, f.layout, m, text);
     p.save();
     p.setClipRect(data);
     for (int i = 0; i < m.channelCount(); ++i)
         if (m.channel(i).visible())
             drawChannel(p, f, m.channel(i), reduced[size_t(i)], i == view.focusedChannel);
-    drawAnnotations(p, f, m, base);
+    drawAnnotations(p, f, m, text);
     p.restore();
     if (!f.layout.title.isEmpty()) {
-        p.setFont(plotFont(base, m.titleFont()));
+        p.setFont(text.font(m.titleFont()));
         p.setPen(m.titleFont().color);
         p.drawText(f.layout.title, Qt::AlignCenter, m.title());
     }
-    drawLegend(p, f.layout, m, base, view.focusedChannel);
-    drawToolbar(p, f.layout, view.tool, base);
-    drawCursor(p, f, m, view, base);
+    drawLegend(p, f.layout, m, text, view.focusedChannel);
+    drawToolbar(p, f.layout, view.tool, text);
+    drawCursor(p, f, m, view, text);
     if (!view.zoomBand.isEmpty()) {
         p.setPen(QPen(Qt::white, 1, Qt::DashLine));
         p.setBrush(Qt::NoBrush);

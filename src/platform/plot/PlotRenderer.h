@@ -23,6 +23,9 @@ inline constexpr int kPlotToolButtonCount = 8;
 // What the widget adds to the model for one painting.
 struct PlotViewState {
     bool showToolbar = true;
+    // A printed page sets its own title and key around the plot.
+    bool showTitle = true;
+    bool showLegend = true;
     PlotTool tool = PlotTool::None;
     double cursorX = std::numeric_limits<double>::quiet_NaN(); // date-time of the read-out cursor
     int focusedChannel = -1;
@@ -30,6 +33,11 @@ struct PlotViewState {
     // The Y axis whose scale the folded column shows (any axis of its group); -1 or an axis not folded: the
     // first folded group.
     int foldedAxis = -1;
+    // The time labels follow those of another painting of the same plot (the screen's, for its printed page):
+    // every one of its labels at this step (seconds) when they fit, else every second, third... counted back
+    // from its newest, so that the newest time the screen shows is never missing. 0: the labels fit the
+    // painting alone.
+    double timeStepSec = 0;
 };
 
 struct PlotRange {
@@ -69,11 +77,18 @@ struct PlotLayout {
     QRectF axisSelector; // above the last column; empty when nothing is folded
 };
 
+struct PlotTimeLabel {
+    double at = 0; // OLE date
+    QString text;
+    QRectF rect;
+};
+
 // What a painting used, for hit tests and for zoom and pan.
 struct PlotFrame {
     PlotLayout layout;
     PlotRange x;
     std::vector<PlotRange> y;
+    std::vector<PlotTimeLabel> timeLabels; // as painted; empty with the X axis hidden
 };
 
 // One pixel column of a channel: its first, last, lowest and highest value. A column starts a new run after a
@@ -112,25 +127,47 @@ std::vector<std::vector<int>> yAxisGroups(const PlotModel &model);
 // that is not auto-scaled.
 std::vector<PlotRange> yAxisRanges(const PlotModel &model, const PlotRange &x);
 
+// The fonts of one painting: the base font (the widget's) at each part's size and style, sizes within a range
+// (a printed page keeps them readable however the plot's settings ask).
+struct PlotText {
+    PlotText(const QFont &base = QFont()) : base(base) {}
+    // A page laid out at `dpi` dots per inch: each size in whole dots, as the font engine sets it, and so within
+    // the range as it comes out on paper, not only as asked.
+    PlotText(const QFont &base, int minPoints, int maxPoints, int dpi)
+        : base(base), minPoints(minPoints), maxPoints(maxPoints), dpi(dpi)
+    {
+    }
+    QFont font(const PlotFont &f) const;
+    // The base font at a size in points, within the range.
+    QFont sized(int points) const;
+    QFont base;
+    int minPoints = 1;
+    int maxPoints = plotlimit::kMaxFontSize;
+    int dpi = 0; // 0: sizes in points
+};
+
 QFont plotFont(const QFont &base, const PlotFont &f);
 // Where everything goes. The Y-axis columns are as wide as their tick labels for `yRanges` need (and their titles);
 // beyond kPlotMaxAxisColumns columns or kPlotMaxAxisShare of the width the rest are folded, and the last column
 // shows the group of `foldedAxis`.
-PlotLayout computeLayout(const QRectF &bounds, const PlotModel &model, const QFont &base, bool showToolbar,
-                         const std::vector<PlotRange> &yRanges, int foldedAxis = -1);
+PlotLayout computeLayout(const QRectF &bounds, const PlotModel &model, const PlotText &text, bool showToolbar,
+                         const std::vector<PlotRange> &yRanges, int foldedAxis = -1, bool showTitle = true,
+                         bool showLegend = true);
 std::vector<QRectF> toolbarButtonRects(const QRectF &toolbar);
 QString toolbarCaption(PlotToolButton b);
 // The date-time axis's ticks and their labels as painted inside `page`: no two labels touch; a tick whose label
-// would has an empty text and rectangle.
-struct PlotTimeLabel {
-    double at = 0;
-    QString text;
-    QRectF rect;
-};
-std::vector<PlotTimeLabel> timeAxisLabels(const PlotFrame &f, const PlotXAxis &ax, const QFont &base, const QRectF &page);
+// would has an empty text and rectangle, the newest tick's label excepted. `stepSec`: the labels of another
+// painting (PlotViewState::timeStepSec); 0, the ticks that fit this one.
+std::vector<PlotTimeLabel> timeAxisLabels(const PlotFrame &f, const PlotXAxis &ax, const PlotText &text,
+                                          const QRectF &page, double stepSec = 0);
+// The step (seconds) of the labelled ticks, 0 with fewer than two.
+double timeLabelStep(const std::vector<PlotTimeLabel> &labels);
 
 // Rectangles of the legend entries, indexed by channel (empty for a channel not in the legend).
-std::vector<QRectF> legendEntryRects(const QRectF &legend, const PlotModel &model, const QFont &base);
+std::vector<QRectF> legendEntryRects(const QRectF &legend, const PlotModel &model, const PlotText &text);
+
+// The X range a painting shows: all data while the axis tracks, else its fixed range.
+PlotRange plotXRange(const PlotModel &model);
 
 inline double toPixelX(const PlotFrame &f, double x)
 {
@@ -147,6 +184,6 @@ inline double fromPixelX(const PlotFrame &f, double px)
 
 // Paints the plot into bounds and tells what it used.
 PlotFrame renderPlot(QPainter &p, const QRectF &bounds, const PlotModel &model, const PlotViewState &view,
-                     const QFont &base);
+                     const PlotText &text);
 
 } // namespace scada

@@ -179,31 +179,24 @@ void PlotWidget::copyToClipboard() const
         cb->setImage(renderImage());
 }
 
+PlotPrintHeading PlotWidget::printHeading() const
+{
+    PlotPrintHeading h = printHeading_ ? printHeading_() : PlotPrintHeading{};
+    if (h.name.trimmed().isEmpty())
+        h.name = model_.title();
+    return h;
+}
+
 bool PlotWidget::print(QPrinter &printer, qreal marginInches) const
 {
-    printer.setPageMargins(QMarginsF(marginInches, marginInches, marginInches, marginInches), QPageLayout::Inch);
-    // The plot is laid out in the widget's pixels, its text measured as the screen shows it. On a device of more
-    // dots per inch a font in points takes more dots, and the scaled painter would enlarge it once more (text ten
-    // times too large at 1200 dpi): the page is painted at the widget's resolution, which the printer's vector
-    // output (PDF, and PDF to the print system) keeps sharp. The printer gets its resolution back for its next use.
-    const int resolution = printer.resolution();
-    printer.setResolution(logicalDpiY());
-    QPainter p;
-    const bool painted = p.begin(&printer);
-    if (painted) {
-        const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-        // Painted at the widget's proportions and scaled onto the page, so that fonts keep their relation.
-        const QSizeF src = QSizeF(size()).isEmpty() ? QSizeF(sizeHint()) : QSizeF(size());
-        const qreal scale = std::min(page.width() / src.width(), page.height() / src.height());
-        p.scale(scale, scale);
-        PlotViewState v;
-        v.showToolbar = false;
-        v.foldedAxis = view_.foldedAxis;
-        renderPlot(p, QRectF(QPointF(0, 0), src), model_, v, font());
-    }
-    const bool ended = painted && p.end();
-    printer.setResolution(resolution);
-    return ended;
+    PlotPrintOptions o;
+    o.heading = printHeading();
+    o.base = font();
+    o.dpi = logicalDpiY();
+    o.marginInches = marginInches;
+    o.foldedAxis = view_.foldedAxis;
+    o.timeStepSec = timeLabelStep(frame_.timeLabels);
+    return PrintPlot(printer, model_, o);
 }
 
 bool PlotWidget::printOrOfferPdf(QPrinter &printer, const QString &documentName, const QString &title,
@@ -217,6 +210,7 @@ bool PlotWidget::printOrOfferPdf(QPrinter &printer, const QString &documentName,
 bool PlotWidget::printDirect(const QString &documentName, qreal marginInches) const
 {
     QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
     return printOrOfferPdf(printer, documentName, documentName, marginInches);
 }
 
@@ -331,7 +325,7 @@ void PlotWidget::pressToolButton(PlotToolButton b)
         if (isSignalConnected(QMetaMethod::fromSignal(&PlotWidget::printRequested)))
             emit printRequested();
         else
-            printDirect(model_.title().isEmpty() ? windowTitle() : model_.title());
+            printDirect(printHeading().name.isEmpty() ? windowTitle() : printHeading().name);
         break;
     }
 }

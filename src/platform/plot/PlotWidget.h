@@ -3,10 +3,12 @@
 // (overview, pan, zoom box, zoom in and out, read-out cursor, copy, print), clicks on points, channels, legend
 // entries and Y axes, the clipboard copy, printing and image export (always without the toolbar).
 #include "platform/plot/PlotModel.h"
+#include "platform/plot/PlotPrint.h"
 #include "platform/plot/PlotRenderer.h"
 
 #include <QImage>
 #include <QWidget>
+#include <functional>
 #include <set>
 
 class QPrinter;
@@ -44,14 +46,19 @@ public:
     bool saveImage(const QString &path, const char *format, int quality = -1, bool progressive = false,
                    QString *error = nullptr) const;
     void copyToClipboard() const;
-    // Prints one page within the margins (inches), without the toolbar: the picture the widget shows, scaled to
-    // the page with its text, at any resolution the printer was made with. False when the printer cannot start.
+    // What the printed page's title says: the plot's name and station, asked at each print (the station may be
+    // known only once the program has started). Without one, or with an empty name, the plot's title names it.
+    void setPrintHeading(std::function<PlotPrintHeading()> source) { printHeading_ = std::move(source); }
+    PlotPrintHeading printHeading() const;
+    // Prints within the margins (inches), without the toolbar, laid out at the page's size (PrintPlot) with the
+    // time labels the widget shows, at any resolution the printer was made with. False when the printer cannot
+    // start.
     bool print(QPrinter &printer, qreal marginInches = 1.0) const;
     // Prints on `printer` as it was set up, under the document name; without any printer it says so and offers a
     // PDF file named after `title` (Printing.h). True when the plot was printed or saved.
     bool printOrOfferPdf(QPrinter &printer, const QString &documentName, const QString &title,
                          qreal marginInches = 1.0) const;
-    // The same on the default printer, the document name its title.
+    // The same on the default printer in landscape, the document name its title.
     bool printDirect(const QString &documentName, qreal marginInches = 1.0) const;
 
     // What the last painting used (for hit tests); valid after the first paint.
@@ -100,6 +107,7 @@ private:
     QImage buffer_;
     int paintCount_ = 0;
     std::set<int> userScaledY_;
+    std::function<PlotPrintHeading()> printHeading_;
     bool dragging_ = false;
     QPointF dragStart_;
     QPointF dragLast_;

@@ -528,6 +528,14 @@ QWidget *TPLC_Form::buildProtocolPage()
     Plot->model().addChannel(QStringLiteral("Чтение"), Qt::green);
     Plot->model().addChannel(QStringLiteral("Ошибки"), Qt::red);
     Plot->setMinimumHeight(160);
+    Plot->setPrintHeading([] {
+        unsigned stations = 0;
+        for (int p = 0; p < std::min(PLCNetCount, MaxPLC); ++p)
+            if (PLCNet[size_t(p)].Enabled)
+                stations |= 1u << p;
+        return PlotPrintHeading{.name = QStringLiteral("Обмен с PLC: циклы чтения за минуту"),
+                                .station = StationNames(stations)};
+    });
     v->addWidget(Plot, 1);
     return page;
 }

@@ -322,6 +322,13 @@ QWidget *TPLC_Form::buildArcPage()
     Plot_Time = makeNamed<PlotWidget>("Plot_Time");
     Plot_Time->model().addChannel(QStringLiteral("Архив"), Qt::yellow);
     Plot_Time->setMinimumHeight(120);
+    Plot_Time->setPrintHeading([this] {
+        const auto *box = archivePage_ ? archivePage_->findChild<QComboBox *>(QStringLiteral("ComBoxPLC_Dat_ARC"))
+                                       : nullptr;
+        const int station = box ? box->currentIndex() : 0;
+        return PlotPrintHeading{.name = QStringLiteral("Архив данных"),
+                                .station = validStation(station) ? StationNames(1u << station) : QString()};
+    });
     g->addWidget(But_Info_ARC, 0, 0);
     g->addWidget(Label_Info_ARC, 0, 1, 1, 2);
     auto *extent = new QHBoxLayout;
