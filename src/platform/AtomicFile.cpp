@@ -406,4 +406,12 @@ QString MoveUnreadableAside(const QString &path, QString *error)
     return aside;
 }
 
+QString MoveAsideOverCap(const QString &path, qint64 cap, QString *error)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= cap)
+        return {};
+    return MoveUnreadableAside(path, error);
+}
+
 } // namespace scada

@@ -109,5 +109,9 @@ QString KeepDamagedCopy(const QString &path, const QByteArray *bytes = nullptr, 
 // without losing it. Returns the new name, or an empty string (with *error) when it could not be moved; a save
 // then still refuses to replace it.
 QString MoveUnreadableAside(const QString &path, QString *error = nullptr);
+// Before a save replaces `path`: a regular file there over `cap`, which its readers refused, is moved aside first
+// (".bad"), so that the save loses nothing (a pipe, a device or a folder the save itself refuses). The new name, or
+// empty when nothing moved; *error when it had to move and could not.
+QString MoveAsideOverCap(const QString &path, qint64 cap, QString *error = nullptr);
 
 } // namespace scada

@@ -1,6 +1,5 @@
 #include "platform/FileRead.h"
 
-#include "platform/AtomicFile.h"
 #include "platform/Codec1251.h"
 #include "platform/Format.h"
 #include "platform/UniqueFd.h"
@@ -203,14 +202,6 @@ QByteArray TextFileAsCp1251(QByteArray bytes, const QString &path, QStringList *
     if (QString note = textEncodingNote(path, encoding); !note.isEmpty())
         *notes << note;
     return text;
-}
-
-QString MoveAsideOverCap(const QString &path, qint64 cap, QString *error)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= cap)
-        return {};
-    return MoveUnreadableAside(path, error);
 }
 
 bool ReadPictureFile(const QString &path, QImage &out, QString *error)

@@ -64,11 +64,6 @@ QStringList TextFileLines(QByteArray bytes, const QString &path, QStringList *no
 // dropped, a file of 0 bytes said, its encoding found and said, each note naming the file, in *notes.
 QByteArray TextFileAsCp1251(QByteArray bytes, const QString &path, QStringList *notes);
 
-// Before a save replaces `path`: a regular file there over `cap`, which its readers refused, is moved aside first
-// (".bad"), so that the save loses nothing (a pipe, a device or a folder the save itself refuses). The new name, or
-// empty when nothing moved; *error when it had to move and could not.
-QString MoveAsideOverCap(const QString &path, qint64 cap, QString *error = nullptr);
-
 // A picture file (BMP, PNG, JPEG) read as the other files are, within kPictureFileCap. False, with the reason, when
 // there is none, it could not be read or it is no picture; `out` is then unchanged.
 bool ReadPictureFile(const QString &path, QImage &out, QString *error = nullptr);
