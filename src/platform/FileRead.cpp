@@ -174,7 +174,7 @@ bool PathTaken(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
-QStringList TextFileLines(QByteArray bytes, const QString &path, QStringList *notes)
+QStringList TextFileLines(QByteArray bytes, const QString &path, QStringList *notes, qsizetype maxLines)
 {
     QStringList said;
     if (QString nul = DropNulTail(bytes, path); !nul.isEmpty())
@@ -183,11 +183,19 @@ QStringList TextFileLines(QByteArray bytes, const QString &path, QStringList *no
     const QString text = decodeFileText(bytes, &encoding);
     if (QString note = textEncodingNote(path, encoding); !note.isEmpty())
         said << note;
+    QStringList lines;
+    qsizetype pos = 0;
+    while (pos < text.size() && lines.size() < maxLines) {
+        qsizetype end = pos;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        lines << text.mid(pos, end - pos);
+        pos = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
+    }
+    if (pos < text.size())
+        said << QStringLiteral("Файл %1: строк больше %2, прочитаны первые %2.").arg(path).arg(maxLines);
     if (notes)
         *notes << said;
-    QStringList lines = splitTextLines(text);
-    if (lines.back().isEmpty())
-        lines.removeLast(); // the rest after the last line end, or an empty file
     return lines;
 }
 

@@ -58,8 +58,11 @@ qsizetype NulTailLength(const QByteArray &bytes);
 bool PathTaken(const QString &path);
 
 // The lines of a text file read whole (an object's note): its NUL tail dropped, its encoding found, split at CR LF,
-// LF or CR alone; nothing after the last line end is no line. *notes gets what the reading says, each naming the file.
-QStringList TextFileLines(QByteArray bytes, const QString &path, QStringList *notes);
+// LF or CR alone; nothing after the last line end is no line. At most `maxLines` lines are taken, the rest said.
+// *notes gets what the reading says, each naming the file.
+inline constexpr qsizetype kTextFileMaxLines = 65536;
+QStringList TextFileLines(QByteArray bytes, const QString &path, QStringList *notes,
+                          qsizetype maxLines = kTextFileMaxLines);
 // The text of a file read whole, for the readers that parse Windows-1251 bytes (trees, projects): its NUL tail
 // dropped, a file of 0 bytes said, its encoding found and said, each note naming the file, in *notes.
 QByteArray TextFileAsCp1251(QByteArray bytes, const QString &path, QStringList *notes);

@@ -9,11 +9,11 @@
 
 namespace scada {
 
-IniFile::IniFile(const QString &path, qint64 cap) : path_(path)
+IniFile::IniFile(const QString &path, qint64 cap, qsizetype maxLines) : path_(path)
 {
     FileBytes f = ReadFileBytes(path, cap);
     if (f.read()) {
-        *this = parse(f.bytes);
+        *this = parse(f.bytes, maxLines);
         path_ = path;
         empty_ = f.bytes.isEmpty();
     } else {
@@ -62,9 +62,9 @@ qsizetype firstNul(QByteArrayView line, int unit)
 
 } // namespace
 
-IniFile IniFile::fromBytes(const QByteArray &bytes) { return parse(bytes); }
+IniFile IniFile::fromBytes(const QByteArray &bytes, qsizetype maxLines) { return parse(bytes, maxLines); }
 
-IniFile IniFile::parse(const QByteArray &bytes)
+IniFile IniFile::parse(const QByteArray &bytes, qsizetype maxLines)
 {
     IniFile ini;
     ini.encoding_ = detectTextEncoding(bytes);
@@ -78,8 +78,29 @@ IniFile IniFile::parse(const QByteArray &bytes)
     }
     ini.eol_ = encodeText(u"\r\n", ini.encoding_);
     bool eolSeen = false;
+    int lineNo = 0;
+    qsizetype taken = 0; // lines read besides blank ones
     for (qsizetype pos = 0; pos < body.size();) {
         const LineEnd end = findLineEnd(body, pos, ini.encoding_);
+        ++lineNo;
+        // An empty line is blank without being decoded: a file padded with line ends costs its bytes and no more.
+        if (end.at == pos && ini.addBlank(QByteArrayView(), body.sliced(end.at, end.size))) {
+            if (!eolSeen && end.size > 0) {
+                ini.eol_ = body.sliced(end.at, end.size).toByteArray();
+                eolSeen = true;
+            }
+            pos = end.at + end.size;
+            continue;
+        }
+        if (taken == maxLines) {
+            // The lines the file's kind cannot use are kept as they are, unread.
+            Line rest;
+            rest.bytes = body.sliced(pos).toByteArray();
+            rest.unread = true;
+            ini.lines_.push_back(std::move(rest));
+            ini.cutAt_ = maxLines;
+            break;
+        }
         QByteArrayView line = body.sliced(pos, end.at - pos);
         const QByteArrayView eol = body.sliced(end.at, end.size);
         pos = end.at + end.size;
@@ -92,17 +113,33 @@ IniFile IniFile::parse(const QByteArray &bytes)
         // a last line that held nothing else is no line at all.
         if (const qsizetype nul = firstNul(line, unit); nul >= 0) {
             if (ini.nulLine_ == 0)
-                ini.nulLine_ = int(ini.lines_.size()) + 1;
+                ini.nulLine_ = lineNo;
             if (nul == 0 && eol.isEmpty())
                 break;
             line.truncate(nul);
         }
-        ini.addLine(decodeText(line, ini.encoding_), line.toByteArray(), eol.toByteArray());
+        const QString text = decodeText(line, ini.encoding_);
+        if (QStringView(text).trimmed().isEmpty() && ini.addBlank(line, eol))
+            continue;
+        ini.addLine(text, line.toByteArray(), eol.toByteArray());
+        if (!ini.lines_.back().blank)
+            ++taken;
     }
     if (ini.nulLine_ > 0 || ini.tornUnit_)
         ini.damagedBytes_ = bytes;
     ini.loaded_ = true;
     return ini;
+}
+
+bool IniFile::addBlank(QByteArrayView bytes, QByteArrayView eol)
+{
+    if (lines_.empty() || lines_.back().kind != Line::Other || !lines_.back().blank)
+        return false;
+    Line &run = lines_.back();
+    run.bytes += run.eol;
+    run.bytes += bytes;
+    run.eol = eol.toByteArray();
+    return true;
 }
 
 void IniFile::addLine(QStringView text, QByteArray bytes, QByteArray eol)
@@ -130,9 +167,9 @@ void IniFile::addLine(QStringView text, QByteArray bytes, QByteArray eol)
     lines_.push_back(std::move(l));
 }
 
-IniFile IniFile::fromBytes(const QByteArray &bytes, const QString &path)
+IniFile IniFile::fromBytes(const QByteArray &bytes, const QString &path, qsizetype maxLines)
 {
-    IniFile ini = fromBytes(bytes);
+    IniFile ini = fromBytes(bytes, maxLines);
     ini.path_ = path;
     return ini;
 }
@@ -156,6 +193,11 @@ QStringList IniFile::notes() const
         out << QStringLiteral("Файл %1 поврежден: в конце половина знака UTF-16, она пропущена.").arg(path_) + copied;
     for (size_t at : cutLines_)
         out << cutText(at, kMaxIniValueLength);
+    if (cutAt_ > 0)
+        out << QStringLiteral("Файл %1: строк больше %2, столько файл такого вида не использует; прочитаны первые %2, "
+                              "остальные не прочитаны и сохраняются в файле как есть.")
+                   .arg(path_)
+                   .arg(cutAt_);
     return out;
 }
 
@@ -217,32 +259,59 @@ void IniFile::forEachKey(const std::function<void(const QString &, const QString
     }
 }
 
+void IniFile::buildIndex() const
+{
+    sectionIndex_.clear();
+    keyIndex_.clear();
+    sectionEnds_.clear();
+    int open = -1;
+    const int count = static_cast<int>(lines_.size());
+    for (int i = 0; i < count; ++i) {
+        const Line &l = lines_[size_t(i)];
+        if (l.kind == Line::Section || l.unread) {
+            if (open >= 0)
+                sectionEnds_.insert(open, i);
+            open = l.unread ? -1 : i;
+            if (l.unread)
+                continue;
+            const QString name = l.name.toCaseFolded();
+            if (!sectionIndex_.contains(name))
+                sectionIndex_.insert(name, i);
+        } else if (l.kind == Line::Key && open >= 0) {
+            std::pair<int, QString> key{open, l.name.toCaseFolded()};
+            if (!keyIndex_.contains(key))
+                keyIndex_.insert(std::move(key), i);
+        }
+    }
+    if (open >= 0)
+        sectionEnds_.insert(open, count);
+    indexed_ = true;
+}
+
 int IniFile::findSection(const QString &section) const
 {
-    for (size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == Line::Section && lines_[i].name.compare(section, Qt::CaseInsensitive) == 0)
-            return static_cast<int>(i);
-    return -1;
+    if (!indexed_)
+        buildIndex();
+    return sectionIndex_.value(section.toCaseFolded(), -1);
 }
 
 int IniFile::sectionEnd(int sectionLine) const
 {
-    size_t i = static_cast<size_t>(sectionLine) + 1;
-    while (i < lines_.size() && lines_[i].kind != Line::Section)
-        ++i;
-    return static_cast<int>(i);
+    if (!indexed_)
+        buildIndex();
+    return sectionEnds_.value(sectionLine, static_cast<int>(endOfRead()));
 }
 
 int IniFile::findKey(int sectionLine, const QString &key) const
 {
     if (sectionLine < 0)
         return -1;
-    const int end = sectionEnd(sectionLine);
-    for (int i = sectionLine + 1; i < end; ++i)
-        if (lines_[i].kind == Line::Key && lines_[i].name.compare(key, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    if (!indexed_)
+        buildIndex();
+    return keyIndex_.value({sectionLine, key.toCaseFolded()}, -1);
 }
+
+size_t IniFile::endOfRead() const { return !lines_.empty() && lines_.back().unread ? lines_.size() - 1 : lines_.size(); }
 
 bool IniFile::sectionExists(const QString &section) const { return findSection(section) >= 0; }
 
@@ -324,8 +393,8 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
 {
     int s = findSection(section);
     if (s < 0) {
-        insertLine(lines_.size(), madeLine(Line::Section, section, QLatin1Char('[') + section + QLatin1Char(']')));
-        s = static_cast<int>(lines_.size()) - 1;
+        s = static_cast<int>(endOfRead());
+        insertLine(size_t(s), madeLine(Line::Section, section, QLatin1Char('[') + section + QLatin1Char(']')));
     }
     const int k = findKey(s, key);
     if (k >= 0) {
@@ -347,6 +416,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
 void IniFile::insertLine(size_t at, Line line)
 {
     cutLines_.clear(); // what the load said is said; the lines move
+    linesMoved();
     // A last line without a terminator gets one when something follows it.
     if (at > 0 && lines_[at - 1].eol.isEmpty())
         lines_[at - 1].eol = eol_;
@@ -368,16 +438,20 @@ void IniFile::eraseSection(const QString &section)
 {
     cutLines_.clear();
     const int s = findSection(section);
-    if (s >= 0)
+    if (s >= 0) {
         lines_.erase(lines_.begin() + s, lines_.begin() + sectionEnd(s));
+        linesMoved();
+    }
 }
 
 void IniFile::deleteKey(const QString &section, const QString &key)
 {
     cutLines_.clear();
     const int k = findKey(findSection(section), key);
-    if (k >= 0)
+    if (k >= 0) {
         lines_.erase(lines_.begin() + k);
+        linesMoved();
+    }
 }
 
 bool IniFile::save(QString *error) const { return saveAs(path_, error); }

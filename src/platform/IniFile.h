@@ -7,27 +7,39 @@
 // tail a crash can leave); a value is taken up to kMaxIniValueLength characters. notes() says each of these once.
 // A line the program does not change keeps its bytes. A file read as damaged (NUL bytes, half a UTF-16 character)
 // is copied aside, byte for byte, before its first save, which then writes what was read.
+//
+// Whatever a file holds under its byte cap, reading it costs no more than its bytes: its lines are found in one pass,
+// a run of blank lines is kept as one piece, a file takes no more lines than its kind can use (the lines after them
+// are not read, said once naming the file, and kept as they are by a save, after the lines the program writes), and
+// sections and keys are found through an index, not by a walk over the lines.
 #include "platform/Codec1251.h"
 #include "platform/FileRead.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace scada {
+
+// The most lines (besides blank ones) that a settings file of the system can use: the largest, a graph's "Plot.ini"
+// with its annotations or a "PLCM.ini" with a thousand clients, holds a small part of it.
+inline constexpr qsizetype kIniMaxLines = 65536;
 
 class IniFile {
 public:
     IniFile() = default;
     // Reads the file when it exists; a missing file gives an empty document bound to the path, and so does one that
-    // could not be read (not a regular file, over `cap`, an error): that one is never saved over.
-    explicit IniFile(const QString &path, qint64 cap = kSettingsFileCap);
+    // could not be read (not a regular file, over `cap`, an error): that one is never saved over. At most `maxLines`
+    // lines are read.
+    explicit IniFile(const QString &path, qint64 cap = kSettingsFileCap, qsizetype maxLines = kIniMaxLines);
 
-    static IniFile fromBytes(const QByteArray &bytes);
+    static IniFile fromBytes(const QByteArray &bytes, qsizetype maxLines = kIniMaxLines);
     // The same for bytes read from `path` by the caller: notes() names that file.
-    static IniFile fromBytes(const QByteArray &bytes, const QString &path);
+    static IniFile fromBytes(const QByteArray &bytes, const QString &path, qsizetype maxLines = kIniMaxLines);
     QByteArray toBytes() const;
 
     const QString &path() const { return path_; }
@@ -43,6 +55,8 @@ public:
     bool damaged() const { return !damagedBytes_.isNull(); }
     // The copy a save kept of the damaged file it replaced (empty when none was needed).
     const QString &keptAside() const { return keptAside_; }
+    // Lines past the most the file's kind can use: not read, and kept as they are by a save.
+    bool cut() const { return cutAt_ > 0; }
 
     bool sectionExists(const QString &section) const;
     bool valueExists(const QString &section, const QString &key) const;
@@ -78,21 +92,31 @@ public:
 private:
     struct Line {
         enum Kind { Section, Key, Other } kind = Other;
-        QByteArray bytes; // as on disk (in the file's encoding), without the line's end
+        // As on disk (in the file's encoding), without the line's end. A run of blank lines is one Line whose bytes
+        // hold every line of the run and the ends between them; the lines not read are one Line too.
+        QByteArray bytes;
         QByteArray eol;   // the line's own end as on disk, so that a rewrite keeps mixed or missing line ends
         QString name;     // section or key as first written
         QString value;    // keys only, trimmed
         bool blank = false;
+        bool unread = false; // the lines past the most the file's kind can use
         int fullLength = 0; // keys only: the value's length as written, when it was cut to kMaxIniValueLength
     };
-    static IniFile parse(const QByteArray &bytes);
+    static IniFile parse(const QByteArray &bytes, qsizetype maxLines);
+    // A blank line joins the run of blank lines before it: false when the line before is no blank one.
+    bool addBlank(QByteArrayView bytes, QByteArrayView eol);
     void addLine(QStringView text, QByteArray bytes, QByteArray eol);
     Line madeLine(Line::Kind kind, const QString &name, const QString &text) const;
     void insertLine(size_t at, Line line);
+    // Where new lines go at the end: before the lines not read.
+    size_t endOfRead() const;
     QString cutText(size_t line, int max) const;
     int findSection(const QString &section) const;
     int findKey(int sectionLine, const QString &key) const;
     int sectionEnd(int sectionLine) const;
+    // The index of sections and keys, built on the first lookup after the lines moved.
+    void buildIndex() const;
+    void linesMoved() { indexed_ = false; }
 
     QString path_;
     bool loaded_ = false;
@@ -107,7 +131,15 @@ private:
     // The lines of values cut to kMaxIniValueLength that no reader has said yet.
     mutable std::vector<size_t> cutLines_;
     QByteArray eol_ = "\r\n"; // for lines the program adds: the file's first line end, else CR LF
+    qsizetype cutAt_ = 0;     // the most lines read, when the file held more
     std::vector<Line> lines_;
+
+    // Sections by their case-folded name (the first of equal ones), keys by their section's line and case-folded
+    // name (the first of equal ones in that section), and where each section ends.
+    mutable bool indexed_ = false;
+    mutable QHash<QString, int> sectionIndex_;
+    mutable QHash<std::pair<int, QString>, int> keyIndex_;
+    mutable QHash<int, int> sectionEnds_;
 };
 
 } // namespace scada

@@ -2,6 +2,7 @@
 #include "platform/Codec1251.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "support/DamagedFiles.h"
 #include "support/OwnedProcess.h"
 #include "support/TestSupport.h"
 
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -212,6 +214,90 @@ TEST(IniFile, ADamagedFileIsCopiedAsideByteForByteBeforeItsFirstSave)
         EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.bad")}).size(), 1) << c.name << ": one copy";
         EXPECT_FALSE(IniFile(path).damaged()) << c.name;
     }
+}
+
+// Whatever an INI file holds under its cap costs no more than its bytes: a file padded with line ends is read as
+// the file it pads, with its keys before and after the padding; a file of a million short lines takes the lines its
+// kind can use and says, naming the file, that it left the rest, which a save keeps as it was, after the lines the
+// program writes. Each row is checked by what it holds and how far the memory grew.
+TEST(IniFile, AFileUnderItsCapIsReadInOnePassAndTakesTheLinesItsKindCanUse)
+{
+    const QByteArray head = "; PLC\r\n[MAIN]\r\nLEFT=720\r\n[PLOT]\r\nRINGBUF=1440\r\n";
+    QByteArray shortLines;
+    for (int i = 0; i < 1000000; ++i)
+        shortLines += "k" + QByteArray::number(i % 10) + "=1\n";
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool cut;           // said to hold more lines than its kind can use
+        bool tailKeyRead;   // [TAIL] X after the body is read
+    } cases[] = {
+        {"control", head + "[TAIL]\r\nX=5\r\n", false, true},
+        {"padded with CR to 8,000,000 bytes", head + QByteArray(8000000 - head.size() - 12, '\r') + "[TAIL]\rX=5\r",
+         false, true},
+        {"padded with LF to 8,000,000 bytes", head + QByteArray(8000000 - head.size() - 12, '\n') + "[TAIL]\nX=5\n",
+         false, true},
+        {"padded with blanks and CR LF", head + QByteArray(2000000, ' ').replace("    ", "  \r\n") + "[TAIL]\r\nX=5\r\n",
+         false, true},
+        {"1,000,000 short lines", head + shortLines + "[TAIL]\r\nX=5\r\n", true, false},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Options.ini"));
+        writeFile(path, c.bytes);
+        qint64 grewMiB = 0;
+        std::unique_ptr<IniFile> ini;
+        ASSERT_TRUE(scada::test::finishesWithin([&] { ini = std::make_unique<IniFile>(path); }, scada::test::kHangMs,
+                                                dir.path(), &grewMiB))
+            << c.name;
+        EXPECT_LT(grewMiB, 64) << c.name;
+        EXPECT_EQ(ini->readInteger(QStringLiteral("MAIN"), QStringLiteral("LEFT"), 0), 720) << c.name;
+        EXPECT_EQ(ini->readInteger(QStringLiteral("plot"), QStringLiteral("ringbuf"), 0), 1440) << c.name;
+        EXPECT_EQ(ini->readInteger(QStringLiteral("TAIL"), QStringLiteral("X"), 0), c.tailKeyRead ? 5 : 0) << c.name;
+        EXPECT_EQ(ini->cut(), c.cut) << c.name;
+        const QStringList said = ini->notes();
+        if (c.cut) {
+            ASSERT_EQ(said.size(), 1) << c.name;
+            EXPECT_TRUE(said[0].contains(path) && said[0].contains(QString::number(kIniMaxLines))) << c.name;
+            EXPECT_EQ(ini->keys(QStringLiteral("PLOT")).size(), kIniMaxLines - 4) << c.name << ": the lines its kind can use";
+        } else {
+            EXPECT_TRUE(said.isEmpty()) << c.name << ": " << said.join(QLatin1Char('|')).toStdString();
+        }
+        EXPECT_EQ(ini->toBytes(), c.bytes) << c.name << ": every line kept as it was";
+        // What the program writes goes among the lines it read, so that the next reading finds it.
+        ini->writeInteger(QStringLiteral("MAIN"), QStringLiteral("TOP"), 90);
+        ini->writeInteger(QStringLiteral("NEW"), QStringLiteral("Y"), 7);
+        ASSERT_TRUE(ini->save()) << c.name;
+        const IniFile again(path);
+        EXPECT_EQ(again.readInteger(QStringLiteral("MAIN"), QStringLiteral("TOP"), 0), 90) << c.name;
+        // A file still over its kind's lines keeps a new section past what the next reading takes.
+        EXPECT_EQ(again.readInteger(QStringLiteral("NEW"), QStringLiteral("Y"), 0), c.cut ? 0 : 7) << c.name;
+        EXPECT_EQ(again.readInteger(QStringLiteral("TAIL"), QStringLiteral("X"), 0), c.tailKeyRead ? 5 : 0) << c.name;
+        if (c.cut) {
+            EXPECT_TRUE(readFile(path).endsWith(shortLines.right(1000) + "[TAIL]\r\nX=5\r\n")) << c.name;
+        }
+    }
+}
+
+// Sections and keys are found by name without regard to case, the first of equal ones, and stay found as lines are
+// added and removed around them.
+TEST(IniFile, KeysAreFoundThroughEditsAndTheFirstOfEqualOnesCounts)
+{
+    IniFile ini = IniFile::fromBytes("[A]\r\nk=1\r\nK=2\r\n[b]\r\nx=3\r\n[a]\r\nk=4\r\nz=5\r\n");
+    EXPECT_EQ(ini.readInteger(QStringLiteral("a"), QStringLiteral("K"), 0), 1);
+    EXPECT_FALSE(ini.valueExists(QStringLiteral("A"), QStringLiteral("z"))) << "only the first [A] is looked in";
+    EXPECT_EQ(ini.keys(QStringLiteral("A")), (QStringList{QStringLiteral("k"), QStringLiteral("K")}));
+    ini.writeInteger(QStringLiteral("B"), QStringLiteral("y"), 6);
+    ini.writeInteger(QStringLiteral("A"), QStringLiteral("new"), 7);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("b"), QStringLiteral("x"), 0), 3);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("b"), QStringLiteral("Y"), 0), 6);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("a"), QStringLiteral("NEW"), 0), 7);
+    ini.deleteKey(QStringLiteral("A"), QStringLiteral("k"));
+    EXPECT_EQ(ini.readInteger(QStringLiteral("a"), QStringLiteral("k"), 0), 2);
+    ini.eraseSection(QStringLiteral("B"));
+    EXPECT_FALSE(ini.sectionExists(QStringLiteral("b")));
+    EXPECT_EQ(ini.readInteger(QStringLiteral("a"), QStringLiteral("new"), 0), 7);
+    EXPECT_EQ(ini.toBytes(), "[A]\r\nK=2\r\nnew=7\r\n[a]\r\nk=4\r\nz=5\r\n");
 }
 
 TEST(AtomicFile, InterruptedBeforeRenameLeavesTheOldFile)

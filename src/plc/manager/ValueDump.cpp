@@ -41,17 +41,28 @@ uint16_t dumpValue(const QString &text, bool &ok)
     return static_cast<uint16_t>(v);
 }
 
+// Whether a [Dump] key names a word a dump can hold (four hexadecimal digits below kDumpMaxWords): only those are
+// kept, so that a file of a million other keys costs no more than its bytes.
+bool wordKey(const QString &key)
+{
+    if (key.size() != 4)
+        return false;
+    bool ok = false;
+    const uint w = key.toUInt(&ok, 16);
+    return ok && w < uint(kDumpMaxWords);
+}
+
 // The [Dump] section's keys and values, read by the INI rules (names trimmed and compared without case, the first
-// section and the first key of a name count), in one pass.
+// section and the first key of a name count, a line ends at CR LF, LF or CR alone), in one pass.
 QHash<QString, QString> dumpSection(const QString &text)
 {
     QHash<QString, QString> out;
     bool inDump = false, seenDump = false;
     qsizetype start = 0;
     while (start < text.size()) {
-        qsizetype nl = text.indexOf(QLatin1Char('\n'), start);
-        if (nl < 0)
-            nl = text.size();
+        qsizetype nl = start;
+        while (nl < text.size() && text[nl] != u'\n' && text[nl] != u'\r')
+            ++nl;
         const QString t = QStringView(text).mid(start, nl - start).trimmed().toString();
         start = nl + 1;
         if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
@@ -68,7 +79,7 @@ QHash<QString, QString> dumpSection(const QString &text)
         if (eq <= 0)
             continue;
         const QString key = t.left(eq).trimmed().toUpper();
-        if (!out.contains(key))
+        if (wordKey(key) && !out.contains(key))
             out.insert(key, t.mid(eq + 1).trimmed());
     }
     return out;
