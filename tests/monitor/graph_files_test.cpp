@@ -9,6 +9,7 @@
 #include "platform/plot/PlotModel.h"
 #include "platform/plot/PlotWidget.h"
 #include "support/ChannelRows.h"
+#include "support/DamagedFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -358,6 +359,55 @@ TEST_F(GraphFilesTest, GraphListTakesOnlyGraphFoldersAndTheirNames)
     EXPECT_TRUE(list[0].name.isEmpty());
     EXPECT_EQ(list[1].name, QStringLiteral("Test"));
     EXPECT_FALSE(ListGraphFolders(dir.filePath(QStringLiteral("none")), &list));
+}
+
+// A property list takes no more lines and keys than a graph's list holds, whatever its file holds under the cap:
+// the rest is refused, said naming the file, and the file kept aside byte for byte before a save can replace it.
+// Each row is checked by what it holds, the note and how far the memory grew.
+TEST_F(GraphFilesTest, APropertyListTakesWhatAGraphsListHolds)
+{
+    const QByteArray head = toCp1251(u"Название=Test\r\nКаналов=2\r\n");
+    QByteArray manyKeys, oneKey;
+    for (int i = 0; i < 200000; ++i) {
+        manyKeys += "K" + QByteArray::number(i).rightJustified(6, '0') + "=" + QByteArray::number(i % 100000) + "\r\n";
+        oneKey += "K=" + QByteArray::number(i) + "\r\n";
+    }
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        int count;      // keys read
+        bool refused;   // said, and kept aside
+    } cases[] = {
+        {"control", head, 2, false},
+        {"200,000 keys (2.9 MB)", head + manyKeys, kMaxGraphProps, true},
+        {"one key 200,000 times", head + oneKey, 3, true},
+        {"padded with CR to 8 MB", head + QByteArray((8 << 20) - head.size(), '\r'), 2, false},
+    };
+    for (const auto &c : cases) {
+        const QString path = file(graphfile::kProps);
+        QFile::remove(path + QStringLiteral(".bad"));
+        test::writeFile(path, c.bytes);
+        GraphProps p;
+        QStringList notes;
+        qint64 grewMiB = 0;
+        ASSERT_TRUE(test::finishesWithin([&] { EXPECT_TRUE(p.load(path, &notes)); }, test::kHangMs, dir.path(),
+                                         &grewMiB))
+            << c.name;
+        EXPECT_LT(grewMiB, 64) << c.name;
+        EXPECT_EQ(p.count(), c.count) << c.name;
+        EXPECT_EQ(p.value(graphkey::Name), QStringLiteral("Test")) << c.name;
+        ASSERT_EQ(notes.size(), c.refused ? 1 : 0) << c.name << ": " << notes.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(QFileInfo::exists(path + QStringLiteral(".bad")), c.refused) << c.name;
+        if (c.refused) {
+            EXPECT_TRUE(notes[0].contains(path) && notes[0].contains(path + QStringLiteral(".bad"))) << c.name;
+            EXPECT_EQ(test::readFile(path + QStringLiteral(".bad")), c.bytes) << c.name;
+        }
+        std::vector<GraphFolderInfo> list;
+        ASSERT_TRUE(ListGraphFolders(dir.filePath(QStringLiteral("Chart")), &list));
+        ASSERT_EQ(list.size(), 1u) << c.name;
+        EXPECT_EQ(list[0].name, QStringLiteral("Test")) << c.name;
+        EXPECT_EQ(list[0].notes.size(), c.refused ? 1 : 0) << c.name;
+    }
 }
 
 TEST_F(GraphFilesTest, ArchiveGraphFiveFilesWithACommonName)

@@ -4,6 +4,7 @@
 #include "monitor/project/ProjectModel.h"
 #include "monitor/project/NetTree.h"
 #include "monitor_support.h"
+#include "support/DamagedFiles.h"
 #include "platform/Codec1251.h"
 #include "platform/Prompts.h"
 #include "tags/ChenKinds.h"
@@ -375,6 +376,57 @@ TEST(ProjectSectionsTest, MillionsOfSectionLinesCostNoMoreThanTheirBytes)
     EXPECT_EQ(lines, std::vector<QByteArrayView>{QByteArrayView("a=2")});
     EXPECT_EQ(ReadRootPro(s).ItemsCount, 2);
     EXPECT_EQ(s.section(QStringLiteral("x")), QStringList{});
+}
+
+// Whatever a project file holds under its cap, loading it costs no more than its bytes and never holds a stop up:
+// line ends are found in one pass whichever they are, a section gives no more lines than a project's sections use
+// (the rest not read, said naming the file), and blank lines cost nothing. Each row pads the last item section of
+// the fixture with 10 MB; the control row pads nothing. Checked by what loads and how far the memory grew.
+TEST_F(ProjectLoader, PaddedProjectsLoadInOnePassAndKeepTheirSectionsBounded)
+{
+    writeFile(dir.filePath(QStringLiteral("P.tre")), toCp1251(kTree.join(QStringLiteral("\r\n"))));
+    const QByteArray fixture = toCp1251((rootPro(4) + item1() + item2() + item3() + item4()).join(QStringLiteral("\n")));
+    constexpr qsizetype kPad = 10 << 20;
+    const auto lines = [](const char *line, const char *end) {
+        const QByteArray one = QByteArray(line) + end;
+        return one.repeated(kPad / one.size());
+    };
+    const struct {
+        const char *name;
+        const char *end;  // the line end of the whole file
+        QByteArray pad;   // after the last item's lines
+        bool cut;         // its section said to hold more than a project's sections use
+    } cases[] = {
+        {"control", "\r\n", {}, false},
+        {"CR alone, short lines", "\r", lines("Pad=x", "\r"), true},
+        {"LF alone, short lines", "\n", lines("Pad=x", "\n"), true},
+        {"CR LF, short lines", "\r\n", lines("Pad=x", "\r\n"), true},
+        {"CR alone, blank lines", "\r", QByteArray(kPad, '\r'), false},
+        {"LF alone, blanks", "\n", lines("   ", "\n"), false},
+    };
+    for (const auto &c : cases) {
+        QByteArray bytes = fixture;
+        bytes.replace("\n", c.end);
+        bytes += c.end + c.pad;
+        const QString pro = dir.filePath(QStringLiteral("P.pro"));
+        writeFile(pro, bytes);
+        ProjectLoadResult r;
+        qint64 grewMiB = 0;
+        ASSERT_TRUE(finishesWithin([&] { r = model.load(pro, false); }, kHangMs, dir.path(), &grewMiB)) << c.name;
+        EXPECT_LT(grewMiB, 64) << c.name;
+        ASSERT_EQ(r.status, ProjectLoadStatus::Loaded) << c.name;
+        EXPECT_EQ(model.record(2)->AdrWord, 407) << c.name;
+        EXPECT_EQ(model.record(4)->Name, QStringLiteral("B2")) << c.name;
+        const QStringList cut = r.notes.filter(QStringLiteral("разделов длиннее"));
+        EXPECT_EQ(cut.size(), c.cut ? 1 : 0) << c.name << ": " << r.notes.join(QLatin1Char('|')).toStdString();
+        if (c.cut) {
+            EXPECT_TRUE(cut[0].contains(pro)) << c.name;
+        }
+        const ProjectSections sections(bytes);
+        std::vector<QByteArrayView> itemLines;
+        sections.item(4, itemLines);
+        EXPECT_EQ(itemLines.size(), c.cut ? ProjectSections::kMaxSectionLines : 2) << c.name;
+    }
 }
 
 TEST_F(ProjectLoader, SelectionFollowsChannelsOnly)

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 
@@ -74,29 +75,74 @@ QByteArray GraphProps::toBytes() const
     return toCp1251(text);
 }
 
-GraphProps GraphProps::fromBytes(const QByteArray &bytes)
+GraphProps GraphProps::fromBytes(const QByteArray &bytes, qsizetype *refused)
 {
     GraphProps p;
-    // Keys and values name and describe the graph in the graph list: each is taken up to a caption's length, so that
-    // a damaged file cannot hold the list's layout up.
-    for (const QString &line : splitTextLines(decodeFileText(bytes))) {
-        const qsizetype at = line.indexOf(QLatin1Char('='));
-        if (at > 0)
-            p.set(line.left(std::min<qsizetype>(at, kMaxCaptionLength)), line.mid(at + 1, kMaxCaptionLength));
+    QHash<QString, size_t> at;
+    qsizetype left = 0;
+    const auto take = [&](const QString &key, const QString &value) {
+        if (const auto found = at.constFind(key); found != at.constEnd()) {
+            p.items_[*found].second = value;
+        } else if (p.items_.size() < size_t(kMaxGraphProps)) {
+            at.insert(key, p.items_.size());
+            p.items_.emplace_back(key, value);
+        } else {
+            ++left;
+        }
+    };
+    // One pass over the lines (CR LF, LF or CR alone); those past what a property list holds are only counted.
+    const QString text = decodeFileText(bytes);
+    qsizetype lineNo = 0;
+    for (qsizetype pos = 0; pos < text.size();) {
+        qsizetype end = pos;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        const QStringView line = QStringView(text).mid(pos, end - pos);
+        pos = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
+        if (++lineNo > kMaxGraphPropLines) {
+            left += line.trimmed().isEmpty() ? 0 : 1;
+            continue;
+        }
+        // Keys and values name and describe the graph in the graph list: each is taken up to a caption's length, so
+        // that a damaged file cannot hold the list's layout up.
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            take(line.left(std::min<qsizetype>(eq, kMaxCaptionLength)).toString(),
+                 line.mid(eq + 1, kMaxCaptionLength).toString());
         else if (!line.trimmed().isEmpty())
-            p.set(line.left(kMaxCaptionLength), QString());
+            take(line.left(kMaxCaptionLength).toString(), QString());
     }
+    if (refused)
+        *refused = left;
     return p;
 }
 
 bool GraphProps::save(const QString &path, QString *error) const { return writeFileAtomic(path, toBytes(), error); }
 
-bool GraphProps::load(const QString &path)
+bool GraphProps::load(const QString &path, QStringList *notes)
 {
     const FileBytes f = ReadFileBytes(path, kSettingsFileCap);
-    if (!f.read())
+    if (!f.read()) {
+        if (notes && f.refused())
+            *notes << f.error;
         return false;
-    *this = fromBytes(f.bytes);
+    }
+    qsizetype refused = 0;
+    *this = fromBytes(f.bytes, &refused);
+    if (refused > 0 && notes) {
+        // A save of the list writes only what was read: the file as it was is kept beside it first.
+        QString why;
+        const QString kept = KeepDamagedCopy(path, &f.bytes, &why);
+        *notes << QStringLiteral("Файл %1: строк свойств больше, чем бывает в списке свойств графика (не больше %2 "
+                                 "строк и %3 свойств); прочитано %4 свойств, остальные %5 строк пропущены. %6")
+                      .arg(path)
+                      .arg(kMaxGraphPropLines)
+                      .arg(kMaxGraphProps)
+                      .arg(count())
+                      .arg(refused)
+                      .arg(kept.isEmpty() ? QStringLiteral("Копия файла не сохранена: ") + why
+                                          : QStringLiteral("Файл сохранен как ") + kept + QLatin1Char('.'));
+    }
     return true;
 }
 
@@ -167,7 +213,7 @@ bool ListGraphFolders(const QString &chartFolder, std::vector<GraphFolderInfo> *
             continue;
         GraphFolderInfo info;
         info.folder = e.absoluteFilePath();
-        if (info.props.load(inFolder(info.folder, graphfile::kProps)))
+        if (info.props.load(inFolder(info.folder, graphfile::kProps), &info.notes))
             info.name = info.props.value(graphkey::Name);
         out->push_back(std::move(info));
     }

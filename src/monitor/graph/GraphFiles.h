@@ -36,7 +36,11 @@ inline const QString Channels = QStringLiteral("Каналов");
 inline const QString Place = QStringLiteral("Размещение");
 } // namespace graphkey
 
-// A graph's property list: key=value pairs in the order first set.
+// A graph's property list: key=value pairs in the order first set. A graph's list holds five keys and an archive
+// graph's seven: a file is read up to kMaxGraphPropLines lines and kMaxGraphProps keys, the rest refused.
+inline constexpr int kMaxGraphProps = 64;
+inline constexpr int kMaxGraphPropLines = 1024;
+
 class GraphProps {
 public:
     using Item = std::pair<QString, QString>;
@@ -49,12 +53,14 @@ public:
     void set(const QString &key, const QString &value);
     void clear() { items_.clear(); }
 
-    // One "key=value" line per pair, Windows-1251, CR LF. Reading splits each line at its first "=".
+    // One "key=value" line per pair, Windows-1251, CR LF. Reading splits each line at its first "="; the first
+    // kMaxGraphPropLines lines and kMaxGraphProps keys are taken, and *refused (when given) counts the lines left.
     QByteArray toBytes() const;
-    static GraphProps fromBytes(const QByteArray &bytes);
+    static GraphProps fromBytes(const QByteArray &bytes, qsizetype *refused = nullptr);
     bool save(const QString &path, QString *error = nullptr) const;
-    // False (and the list unchanged) when the file cannot be read.
-    bool load(const QString &path);
+    // False (and the list unchanged) when the file cannot be read. A file of more than its kind holds is read up to
+    // that, copied aside (".bad") before any save can replace it, and said in *notes, naming the file.
+    bool load(const QString &path, QStringList *notes = nullptr);
 
     friend bool operator==(const GraphProps &, const GraphProps &) = default;
 
@@ -87,6 +93,7 @@ struct GraphFolderInfo {
     QString folder;
     QString name; // "Название", empty without "Graph.prm"
     GraphProps props;
+    QStringList notes; // what reading "Graph.prm" said, naming it
 };
 // Every graph folder under `chartFolder` (folders whose name begins with "g"; links are not followed), in name
 // order. False when the folder cannot be listed.

@@ -192,6 +192,8 @@ void GraphPage::selectRowInView(int row)
 
 void GraphPage::sync()
 {
+    for (const QString &note : core_.takeNotes())
+        emit noted(note);
     Label_GraphList->setText(core_.stateText());
     SpBut_SaveListGr->setVisible(core_.Changed);
     Edit_NameGrapf->setText(core_.Edit_NameGrapf);

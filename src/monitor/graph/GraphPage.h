@@ -61,6 +61,10 @@ public:
                 *SpBut_DnListGr = nullptr, *SpBut_DelGr = nullptr, *SpBut_DelAllGr = nullptr,
                 *SpBut_AddAllChenGr = nullptr, *SpBut_AddChenGr = nullptr, *SpBut_SaveListGr = nullptr;
 
+signals:
+    // What reading a graph's files said (a file refused or cut), naming the file: for the monitor's log.
+    void noted(const QString &line);
+
 private:
     QWidget *buildGraphList();
     QWidget *buildSelectedGraph();

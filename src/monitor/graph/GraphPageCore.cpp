@@ -66,6 +66,7 @@ void GraphPageCore::Key_OpenGraphListClick(const QString &chartFolder)
         return;
     }
     for (const GraphFolderInfo &g : graphs) {
+        notes_ << g.notes;
         ListRow row;
         row.Caption = g.name;
         row.ImageIndex = kGraphIcon;
@@ -86,7 +87,7 @@ void GraphPageCore::loadSelected(const QString &folder)
     const QString lst = folderFile(folder, graphfile::kChannels);
     if (QFileInfo::exists(lst))
         LoadListViewLVF(ListViewChenGraph, lst);
-    ValueGraphList.load(folderFile(folder, graphfile::kProps));
+    ValueGraphList.load(folderFile(folder, graphfile::kProps), &notes_);
     ValueGraphList.set(graphkey::Place, folder);
     Edit_NameGrapf = ValueGraphList.value(graphkey::Name);
     const QString jpg = folderFile(folder, graphfile::kPicture);

@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <utility>
 
 namespace scada {
 
@@ -34,6 +36,8 @@ public:
     int Selected = -1;          // the selected row of the graph list
 
     QString stateText() const;
+    // What reading the graphs' files said since the last call, each naming its file.
+    QStringList takeNotes() { return std::exchange(notes_, {}); }
 
     // Key_OpenGraphListClick: the list rebuilt from the graph folders under `chartFolder`.
     void Key_OpenGraphListClick(const QString &chartFolder);
@@ -57,6 +61,7 @@ public:
     void SpBut_AddChenGrClick(const ListModel &userList, int userRow);
 
 private:
+    QStringList notes_;
     void markChanged();
     void loadSelected(const QString &folder);
     void clearSelection();

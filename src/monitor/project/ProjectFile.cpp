@@ -141,30 +141,35 @@ bool ProjectSections::noteItem(int i, size_t header)
 
 QByteArrayView ProjectSections::lineAt(qsizetype pos, qsizetype *next) const
 {
-    const char *begin = bytes_.constData() + pos;
-    const qsizetype left = bytes_.size() - pos;
-    const auto *nl = static_cast<const char *>(std::memchr(begin, '\n', size_t(left)));
-    qsizetype len = nl ? nl - begin : left;
+    const char *const begin = bytes_.constData() + pos;
+    const char *const end = bytes_.constData() + bytes_.size();
+    const char *at = begin;
+    while (at < end && !isLineEnd(*at))
+        ++at;
+    const qsizetype len = at - begin;
     // A CR ends the line too, alone or with the LF after it.
-    if (const auto *cr = static_cast<const char *>(std::memchr(begin, '\r', size_t(len))); cr && cr + 1 != nl) {
-        len = cr - begin;
-        *next = pos + len + 1;
-        return QByteArrayView(begin, len);
-    }
-    *next = pos + len + (nl ? 1 : 0);
-    if (len > 0 && begin[len - 1] == '\r')
-        --len;
+    qsizetype after = at == end ? 0 : 1;
+    if (at + 1 < end && at[0] == '\r' && at[1] == '\n')
+        after = 2;
+    *next = pos + len + after;
     return QByteArrayView(begin, len);
 }
 
-void ProjectSections::linesOf(size_t header, bool trimmed, std::vector<QByteArrayView> &lines) const
+void ProjectSections::linesOf(size_t header, Lines kind, std::vector<QByteArrayView> &lines) const
 {
     lines.clear();
     // A section's lines run up to the next line that begins a section.
     const qsizetype end = headers_[header].end;
     for (qsizetype pos = headers_[header].body, next = 0; pos < end; pos = next) {
         const QByteArrayView line = lineAt(pos, &next);
-        lines.push_back(trimmed ? trimControl(line) : line);
+        const QByteArrayView trimmed = trimControl(line);
+        if (kind != Lines::Trimmed && trimmed.isEmpty())
+            continue;
+        if (lines.size() == kMaxSectionLines) {
+            ++cutSections_;
+            return;
+        }
+        lines.push_back(kind == Lines::RawNotBlank ? line : trimmed);
     }
 }
 
@@ -179,7 +184,7 @@ QStringList ProjectSections::section(const QString &name) const
     if (h == headers_.end())
         return out;
     std::vector<QByteArrayView> lines;
-    linesOf(size_t(h - headers_.begin()), true, lines);
+    linesOf(size_t(h - headers_.begin()), Lines::Trimmed, lines);
     for (QByteArrayView l : lines)
         out << fromCp1251(l);
     return out;
@@ -189,14 +194,14 @@ void ProjectSections::item(int i, std::vector<QByteArrayView> &lines) const
 {
     const auto n = size_t(i);
     if (i >= 0 && n < items_.size() && items_[n] != 0) {
-        linesOf(items_[n] - 1, true, lines);
+        linesOf(items_[n] - 1, Lines::TrimmedNotBlank, lines);
         return;
     }
     const auto far = i >= 0 && n >= denseLimit_ ? farItems_.constFind(i) : farItems_.constEnd();
     if (far == farItems_.constEnd())
         lines.clear();
     else
-        linesOf(*far, true, lines);
+        linesOf(*far, Lines::TrimmedNotBlank, lines);
 }
 
 QStringList ProjectSections::iniSection(const QString &name) const
@@ -209,7 +214,7 @@ QStringList ProjectSections::iniSection(const QString &name) const
         if (close <= 0 || t.mid(1, close - 1).trimmed().toLower() != wanted)
             continue;
         std::vector<QByteArrayView> lines;
-        linesOf(h, false, lines);
+        linesOf(h, Lines::RawNotBlank, lines);
         for (QByteArrayView l : lines)
             out << fromCp1251(l);
         break;

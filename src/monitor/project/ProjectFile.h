@@ -34,8 +34,14 @@ public:
     QStringList section(const QString &name) const;
     // The same for [Item_i], found by its number; the lines are views of the file's bytes.
     void item(int i, std::vector<QByteArrayView> &lines) const;
-    // The first section named `name` without regard to case (the settings-file rule), as its raw lines.
+    // The first section named `name` without regard to case (the settings-file rule), as its raw lines; blank
+    // lines left out.
     QStringList iniSection(const QString &name) const;
+
+    // A section gives no more than kMaxSectionLines lines (an item section holds 25 keys, the header a dozen):
+    // those past them are not read. How many sections asked for so far held more.
+    static constexpr size_t kMaxSectionLines = 1024;
+    size_t cutSections() const { return cutSections_; }
 
 private:
     struct Header {
@@ -46,9 +52,11 @@ private:
     };
     // Sections besides the items that are kept: a project file's header and a few of its own.
     static constexpr size_t kMaxOtherSections = 1000;
-    // The line at `pos` without its line end, and the position of the next line.
+    // The line at `pos` without its line end, and the position of the next line: one look at each byte up to the
+    // first CR or LF.
     QByteArrayView lineAt(qsizetype pos, qsizetype *next) const;
-    void linesOf(size_t header, bool trimmed, std::vector<QByteArrayView> &lines) const;
+    enum class Lines { Trimmed, TrimmedNotBlank, RawNotBlank };
+    void linesOf(size_t header, Lines kind, std::vector<QByteArrayView> &lines) const;
 
     // Notes [Item_i] at headers_[header]; false when it is not kept (a second one, or past kMaxProjectNodes).
     bool noteItem(int i, size_t header);
@@ -60,6 +68,7 @@ private:
     std::vector<size_t> items_;
     size_t denseLimit_ = 0;
     QHash<int, size_t> farItems_; // i -> the first [Item_i] in headers_, for numbers beyond
+    mutable size_t cutSections_ = 0;
 };
 
 // Fills the nodes' records from the lines of their [Item_i] sections (keys without regard to case; the first of

@@ -173,6 +173,11 @@ ProjectLoadResult ProjectModel::load(const QString &fileName, bool iconsByKind)
         ProjectLoaded = true;
         r.status = ProjectLoadStatus::Loaded;
     }
+    if (file.cutSections() > 0)
+        r.notes << QStringLiteral("Файл %1: разделов длиннее %2 строк: %3, их строки после %2-й не прочитаны.")
+                       .arg(fileName)
+                       .arg(ProjectSections::kMaxSectionLines)
+                       .arg(file.cutSections());
     emit treeRebuilt();
     return r;
 }

@@ -175,6 +175,7 @@ void TViewTegForm::buildPages()
     PageControl->addTab(eventsPage(), QStringLiteral("События"));
     PageControl->addTab(alarmsPage(), QStringLiteral("Аварии"));
     PageControl->addTab(Graph = new GraphPage(core_.projectName()), QStringLiteral("График"));
+    connect(Graph, &GraphPage::noted, &core_, guarded(Graph, &core_, &ViewTegCore::log));
     PageControl->addTab(Archive = new ArcPageView(arcLink_), QStringLiteral("Архив"));
 }
 
