@@ -3,7 +3,6 @@
 #include "platform/Codec1251.h"
 
 #include <algorithm>
-#include <cstring>
 #include <numeric>
 
 namespace scada {
@@ -30,13 +29,12 @@ QByteArray JournalSortKey(const QString &text)
 
 namespace {
 
+// -1, 0 or 1: byte by byte as unsigned codes, a text before every longer one that it begins. Qt's own comparison,
+// out of line: a memcmp inlined into the sort's comparator makes GCC at -O3 see a length it cannot prove positive.
 int compareKeys(const QByteArray &a, const QByteArray &b)
 {
-    const qsizetype n = std::min(a.size(), b.size());
-    const int c = n ? std::memcmp(a.constData(), b.constData(), static_cast<size_t>(n)) : 0;
-    if (c != 0)
-        return c;
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    const int c = a.compare(b);
+    return (c > 0) - (c < 0);
 }
 
 } // namespace
