@@ -110,6 +110,22 @@ QString UnitText(const QString &unit) { return unit == QLatin1String("-") ? QStr
 
 QString ChenUnitText(const TChenRec &c) { return UnitText(c.Unit); }
 
+QString ValueAndUnit(const QString &text, const QString &unit, QStringView separator)
+{
+    if (unit.isEmpty())
+        return text;
+    if (unit == u"x10ч" || unit == u"x10 ч") {
+        bool whole = false;
+        const qlonglong tens = text.toLongLong(&whole);
+        if (whole)
+            return QString::number(tens * 10) + QStringLiteral(" ч");
+    }
+    QString shown = text;
+    shown += separator;
+    shown += unit;
+    return shown;
+}
+
 bool TypeSetChen(const TChenRec &c) { return recordKindIs(c, "TypeSetChen", kSetpointWords); }
 bool TypeComChen(const TChenRec &c) { return recordKindIs(c, "TypeComChen", kCommandWords); }
 bool TypeFlgChen(const TChenRec &c) { return recordKindIs(c, "TypeFlgChen", kFlagWords); }
@@ -243,7 +259,7 @@ QString ChenToString(const TChenRec &c, const ImageSource &img, QString &text, Q
 {
     SetLastProc("ChenToString");
     convertFromImage(c, img, text, unit);
-    return text + unit;
+    return ValueAndUnit(text, unit);
 }
 
 long double ChenToVal(const TChenRec &c, QString &text, QString &unit) { return ChenToVal(c, LiveImage(), text, unit); }

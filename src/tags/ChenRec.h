@@ -73,8 +73,13 @@ QString ChenUnitText(const TChenRec &c);
 // Conversions. text and unit are written; the value is returned.
 long double ChenRecToVal(uint16_t raw, const TChenRec &c, QString &text, QString &unit);
 long double ChenRecDWordToVal(uint32_t raw, const TChenRec &c, QString &text, QString &unit);
-// Reads the raw value from the station image: value text followed directly by the unit text. The forms without a
-// source read the live images.
+// A value text with its unit, as every list, panel and report shows it: the unit follows the value after
+// `separator` (none in the tag lists and on the panels, a blank in the monitor's lists). A value counted in tens of
+// hours (unit "x10ч" or "x10 ч") reads in hours everywhere, "302" as "3020 ч", so that no list shows "0x10ч" (which
+// reads as a hexadecimal number) beside a panel's hours; a text that is not a whole number keeps its unit.
+QString ValueAndUnit(const QString &text, const QString &unit, QStringView separator = {});
+// Reads the raw value from the station image and returns the value text with its unit (ValueAndUnit). The forms
+// without a source read the live images.
 QString ChenToString(const TChenRec &c, QString &text, QString &unit);
 QString ChenToString(const TChenRec &c, const ImageSource &img, QString &text, QString &unit);
 long double ChenToVal(const TChenRec &c, QString &text, QString &unit);

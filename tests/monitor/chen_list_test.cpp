@@ -114,7 +114,7 @@ TEST_F(ChenList, NoEditorForABitOutsideTheWordOrANonChannel)
     // Its row shows no value.
     chen.addChannel(8);
     chen.tickLiveValues(true);
-    EXPECT_EQ(chen.list().item(0).SubItems.value(ChenValue), QStringLiteral("*** "));
+    EXPECT_EQ(chen.list().item(0).SubItems.value(ChenValue), QStringLiteral("***"));
 }
 
 TEST_F(ChenList, LiveValuesFollowTheImage)

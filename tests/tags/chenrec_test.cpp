@@ -171,6 +171,31 @@ TEST_F(ChenRecTest, UnitsAndDWord)
     EXPECT_TRUE(text.isEmpty());
 }
 
+// A value counted in tens of hours reads in hours wherever it is shown, with or without a blank before its unit;
+// every other unit follows its value as the place asks.
+TEST_F(ChenRecTest, OneFormForAValueWithItsUnit)
+{
+    const struct {
+        const char *text, *unit, *separator, *shown;
+    } cases[] = {
+        {"302", "x10 ч", " ", "3020 ч"}, {"302", "x10 ч", "", "3020 ч"}, {"1202", "x10ч", "", "12020 ч"},
+        {"0", "x10ч", "", "0 ч"},          {"-3", "x10ч", "", "-30 ч"},  {"12,5", "x10ч", " ", "12,5 x10ч"},
+        {"***", "x10 ч", " ", "*** x10 ч"}, {"21,5", "°C", "", "21,5°C"}, {"21,5", "°C", " ", "21,5 °C"},
+        {"5", "", " ", "5"},                {"2", "ч", "", "2ч"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ValueAndUnit(QString::fromUtf8(c.text), QString::fromUtf8(c.unit), QString::fromUtf8(c.separator)),
+                  QString::fromUtf8(c.shown))
+            << c.text << " " << c.unit;
+
+    TChenRec hours = chan("Параметр", "Int", 1, "x10ч");
+    hours.Word = 20;
+    SetImageWord(0, 20, 302);
+    QString text, unit;
+    EXPECT_EQ(ChenToString(hours, text, unit), QStringLiteral("3020 ч")) << "never \"302x10ч\"";
+    EXPECT_EQ(text, QStringLiteral("302")) << "the value itself stays what the PLC counts";
+}
+
 TEST_F(ChenRecTest, IconsByKindAndUnit)
 {
     struct {

@@ -178,7 +178,7 @@ AnalogView bareNumber(AnalogView v, const TChenRec &c)
 {
     static const QStringList kDropped = {QStringLiteral("ч"), QStringLiteral("час"), QStringLiteral("мин"),
                                          QStringLiteral("мин.")};
-    const QString unit = PanelUnit(c.Unit);
+    const QString &unit = c.Unit;
     if (v.valid && kDropped.contains(unit) && v.text.endsWith(unit))
         v.text.chop(unit.size());
     return v;

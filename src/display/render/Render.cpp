@@ -38,13 +38,6 @@ DiscreteView::Kind kindOf(const TChenRec &c)
 
 } // namespace
 
-QString PanelUnit(const QString &unit)
-{
-    if (unit == u"x10ч" || unit == u"x10 ч")
-        return QStringLiteral("0 ч");
-    return unit;
-}
-
 DiscreteView DiscreteViewOf(const TChenRec &c, const ImageSource &img)
 {
     DiscreteView v;
@@ -71,8 +64,7 @@ AnalogView AnalogViewOf(const TChenRec &c, const ImageSource &img)
         return v;
     v.valid = true;
     QString text, unit;
-    ChenToString(c, img, text, unit);
-    v.text = text + PanelUnit(unit);
+    v.text = ChenToString(c, img, text, unit);
     return v;
 }
 
@@ -121,8 +113,7 @@ int AnalogRender(QObject *control, const TChenRec &c)
         return v;
     SetLastProc("AnalogRender");
     QString text, unit;
-    ChenToString(c, text, unit);
-    AnalogRender(control, AnalogView{true, v, text + unit});
+    AnalogRender(control, AnalogView{true, v, ChenToString(c, text, unit)});
     return v;
 }
 

@@ -43,8 +43,6 @@ struct AnalogView {
 // Views read from an image source: the refresh tick passes its one copy of the images.
 DiscreteView DiscreteViewOf(const TChenRec &c, const ImageSource &img);
 AnalogView AnalogViewOf(const TChenRec &c, const ImageSource &img);
-// The unit a panel shows: a run-hours unit counted in tens of hours reads as a trailing "0 ч".
-QString PanelUnit(const QString &unit);
 
 // Shows a discrete channel on a label, shape, picture, rectangular or round LED or valve. Returns the channel's
 // bit; false (and nothing touched) for a null control or a channel that is not discrete.

@@ -199,9 +199,8 @@ void ReportCore::ReportChannel(const TChenRec &c, const ImageSource &img, QStrin
             frReportBool(work, FlagEnabled(c, img), c.Description, QStringLiteral("ВКЛ."), QStringLiteral("откл."));
     } else if (TypeSetChen(c) || TypePrmChen(c)) {
         QString text, unit;
-        ChenToString(c, img, text, unit);
-        work.append(QStringLiteral(" ") + c.Description + QStringLiteral(" ") + kTab + QStringLiteral(": ") + text
-                    + unit);
+        work.append(QStringLiteral(" ") + c.Description + QStringLiteral(" ") + kTab + QStringLiteral(": ")
+                    + ChenToString(c, img, text, unit));
     }
 }
 

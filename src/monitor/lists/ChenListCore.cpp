@@ -124,7 +124,7 @@ LiveTexts ChenListLiveTexts(TItemRec &r)
             ChenRecToVal(ImageWord(s, w), c, t.value, unit);
         }
     }
-    t.value += QLatin1Char(' ') + unit;
+    t.value = ValueAndUnit(t.value, unit, u" ");
     return t;
 }
 

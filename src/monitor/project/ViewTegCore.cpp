@@ -528,7 +528,7 @@ ChannelLine SelectedChannelLine(const TItemRec *r, int absIndex)
     } else {
         ChenRecToVal(word, c, text, unit);
     }
-    line.value = text + QLatin1Char(' ') + unit;
+    line.value = ValueAndUnit(text, unit, u" ");
     return line;
 }
 
