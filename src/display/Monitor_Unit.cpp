@@ -21,6 +21,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -121,7 +122,12 @@ TMonitor::TMonitor(QWidget *parent)
     Led_Allarm->hide();
     Led_Fire = makeNamed<LedRectangle>("Led_Fire");
     Led_Fire->setText(QStringLiteral(" ПОЖАР"));
-    Led_Fire->setActiveColor(Qt::red);
+    // White on a deep red: black strokes on pure red blend into a dark red that does not read.
+    Led_Fire->setActiveColor(QColor(200, 0, 0));
+    Led_Fire->setTextColor(Qt::white);
+    QFont bold = Led_Fire->font();
+    bold.setBold(true);
+    Led_Fire->setFont(bold);
     Led_Fire->hide();
     BitBtnKey = makeNamed<QPushButton>("BitBtnKey", QStringLiteral("Клавиатура"));
     BitBtnKey->setToolTip(QStringLiteral("Экранная клавиатура"));

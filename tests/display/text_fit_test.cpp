@@ -65,6 +65,7 @@
 #include <QTreeWidget>
 
 #include <climits>
+#include <cmath>
 
 using namespace scada;
 using namespace scada::test;
@@ -73,6 +74,13 @@ using scada::test::InstalledSite;
 namespace {
 
 std::string lines(const QStringList &l) { return l.join(QLatin1Char('\n')).toStdString(); }
+
+// WCAG's relative luminance of a colour.
+double relativeLuminance(const QColor &c)
+{
+    auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
 
 class TextFitTest : public GlobalsFixture {
 protected:
@@ -145,7 +153,26 @@ TEST_F(TextFitTest, TheBarKeepsItsPlaceAndTheLampsAreLit)
     EXPECT_TRUE(monitor.Led_Allarm->active());
     EXPECT_EQ(monitor.Led_Allarm->faceColor(), QColor(Qt::yellow));
     EXPECT_TRUE(monitor.Led_Fire->active());
-    EXPECT_EQ(monitor.Led_Fire->faceColor(), QColor(Qt::red));
+    EXPECT_EQ(monitor.Led_Fire->faceColor().hue(), 0) << "red";
+
+    // Each lamp's word reads against its face as drawn: most of the word's pixels stand out from the face as text
+    // must (a contrast of 4.5:1), not only its darkest few, as thin black on red drew "ПОЖАР" dark red on red.
+    for (Led *lamp : {monitor.Led_Allarm, monitor.Led_Fire}) {
+        const QImage drawn = lamp->grab().toImage();
+        const double face = relativeLuminance(lamp->faceColor());
+        int ink = 0, reads = 0;
+        for (int y = 2; y < drawn.height() - 2; ++y)
+            for (int x = 2; x < drawn.width() - 2; ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                if (c.rgb() == lamp->faceColor().rgb())
+                    continue;
+                ++ink;
+                const double l = relativeLuminance(c);
+                reads += (std::max(l, face) + 0.05) / (std::min(l, face) + 0.05) >= 4.5;
+            }
+        ASSERT_GT(ink, 20) << lamp->text().toStdString();
+        EXPECT_GE(2 * reads, ink) << lamp->text().toStdString() << ": " << reads << " of " << ink << " pixels read";
+    }
 }
 
 // Start-up shows the start panel, then the bar alone, then the pages below it; shutdown the reverse. Nothing is
