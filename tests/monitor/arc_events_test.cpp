@@ -107,11 +107,11 @@ TEST_F(ArcEventsTest, DaysAreListedLoadedAndDecoded)
     };
     const Expect rows[] = {
         {"Пуск насоса 1", "2024.03.07_10:15:30", "Команда", " -> ( ВКЛ. )", kArcEvIconCommand},
-        {"Авария насоса 1", "2024.03.07_10:16:00", "Авария", "", kArcEvIconAlarm},
+        {"Авария насоса 1 ВКЛ.", "2024.03.07_10:16:00", "Авария", "ВКЛ.", kArcEvIconAlarm},
         {"Уставка T1", "2024.03.07_10:17:00", "Уставка", " -> ( -12,5°C )", kArcEvIconSetpoint},
-        {"Работа насоса 1 Откл.", "2024.01.07_10:20:00", "Авария", "Откл.", kArcEvIconDefault},
+        {"Работа насоса 1 Откл.", "2024.01.07_10:20:00", "", "Откл.", kArcEvIconDefault},
         {"Уставка T2", "2024.03.07_10:21:00", "Уставка", " -> ( 12% )", kArcEvIconSetpoint},
-        {"Работа насоса 1 ВКЛ.", "2024.03.08_09:00:00", "Авария", "ВКЛ.", kArcEvIconDefault},
+        {"Работа насоса 1 ВКЛ.", "2024.03.08_09:00:00", "", "ВКЛ.", kArcEvIconDefault},
     };
     for (const Expect &e : rows) {
         const int i = find(QString::fromUtf8(e.event));

@@ -1,6 +1,8 @@
 // The PLC event journal: the event area copied out of the image with its bounds checked, one record decoded per
 // tick against a small project, refreshes that find rows already shown, and the shared sort of the journal lists.
+#include "monitor/archive/ArcEvents.h"
 #include "monitor/journal/EventJournal.h"
+#include "monitor/journal/EventLook.h"
 #include "monitor/journal/JournalSort.h"
 
 #include "monitor/project/ViewTegCore.h"
@@ -123,7 +125,7 @@ TEST_F(EventJournalTest, RecordsDecodedAgainstTheProject)
     const QStringList expected[] = {
         {"11", "2024.05.07_09:07:00", "Уставка", " -> ( 12% )", "Уставка T2  -> ( 12% )"},
         {"11", "2024.05.07_09:06:00", "Уставка", " -> ( -1°C )", "Уставка T1  -> ( -1°C )"},
-        {"32", "2024.05.07_09:05:00", "Авария", "", "Авария насоса 1 "},
+        {"32", "2024.05.07_09:05:00", "Авария", "ВКЛ.", "Авария насоса 1 ВКЛ."},
         {"19", "2024.05.07_09:04:00", "Команда", " -> ( ВКЛ. )", "Пуск насоса 1  -> ( ВКЛ. )"},
         {"30", "2024.05.07_09:03:00", "", "ВКЛ.", "Работа насоса 1 ВКЛ."},
         {"30", "2024.01.07_00:08:00", "", "Откл.", "Работа насоса 1 Откл."},
@@ -312,6 +314,74 @@ TEST_F(EventJournalTest, SelectingARowNamesItsNode)
 }
 
 // ---- Sorting ----
+
+// The live journal and the archive viewer decode one event area into the same rows: kind, state and icon alike.
+TEST_F(EventJournalTest, TheArchiveViewerReadsTheAreaAsTheLiveJournalDoes)
+{
+    RussianLocale ru;
+    const std::vector<Rec> recs = {
+        {2024, 5, 7, 9, 3, 0, code(1, 12, 3)},       {2024, 5, 7, 9, 3, 30, code(2, 12, 3)},
+        {2024, 5, 7, 9, 4, 0, code(1, 20, 3)},       {2024, 5, 7, 9, 5, 0, code(3, 21, 0, true)},
+        {2024, 5, 7, 9, 5, 30, code(3, 21, 0, false)}, {2024, 5, 7, 9, 6, 0, code(0, 30), -10},
+    };
+    setArea(recs);
+    refresh();
+    std::vector<uint16_t> area(10 + 5 * recs.size());
+    ReadImageWords(0, kStart, int(area.size()), area.data());
+    ListModel archived;
+    ASSERT_EQ(ADDEventsToEventsList(core.project().tree(), area, archived), int(recs.size()));
+    const auto rows = [](const ListModel &list) {
+        QStringList out;
+        for (const ListRow &r : list.items())
+            out << QString::number(r.ImageIndex) + QLatin1Char('|') + r.SubItems.join(QLatin1Char('|'));
+        out.sort();
+        return out;
+    };
+    ASSERT_EQ(ev.ListViewEvents().count(), int(recs.size()));
+    EXPECT_EQ(rows(archived), rows(ev.ListViewEvents()));
+}
+
+// The look of an event by its channel's kind and the state the lookup gave: the plant's names do not decide it (its
+// flags are named "Flg_...", its compressor alarms "Compr1_Flg_Err_..." and some parameters "Comp..."), and a state
+// always shows, so that an alarm's start and end, or a flag's on and off, read differently.
+TEST(EventLook, EachKindAndStateReadsItsOwnWay)
+{
+    const auto channel = [](const char *name, const char *kind, const char *mul = "1", const char *unit = "") {
+        TItemRec r;
+        r.Name = QString::fromUtf8(name);
+        r.TypeCh = QString::fromUtf8(kind);
+        r.Mul = QString::fromUtf8(mul);
+        r.Ins = QStringLiteral("0");
+        r.ValType = QString::fromUtf8(unit);
+        return r;
+    };
+    const struct {
+        const char *what;
+        TItemRec channel;
+        const char *state;
+        int16_t value;
+        EventLook look;
+    } cases[] = {
+        {"a flag on", channel("Flg_Run_P1", "Флаг"), "ВКЛ.", 0, {"", "ВКЛ.", kEvIconDiscrete}},
+        {"a flag off", channel("Flg_Run_P1", "Флаг"), "Откл.", 0, {"", "Откл.", kEvIconDiscrete}},
+        {"an alarm starts", channel("Compr1_Flg_Err_HP", "Авария"), "ВКЛ.", 0, {"Авария", "ВКЛ.", kEvIconAlarm}},
+        {"an alarm ends", channel("Compr1_Flg_Err_HP", "Авария"), "Откл.", 0, {"Авария", "Откл.", kEvIconAlarm}},
+        {"a command", channel("Com_Pump1", "Команда"), "ВКЛ.", 0, {"Команда", " -> ( ВКЛ. )", kEvIconCommand}},
+        {"a command off", channel("Pump1_Start", "Команда"), "Откл.", 0,
+         {"Команда", " -> ( Откл. )", kEvIconCommand}},
+        {"a setpoint", channel("Set_T1", "Уставка", "10", "°C"), "-", -125, {"Уставка", " -> ( -12,5°C )", kEvIconSetpoint}},
+        {"a parameter named Comp...", channel("Comp1_T", "Параметр"), "-", 7, {"Уставка", " -> ( 7 )", kEvIconSetpoint}},
+        {"a module bit", channel("Din_3", "D_In"), "ВКЛ.", 0, {"", "ВКЛ.", kEvIconDiscrete}},
+    };
+    RussianLocale ru;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const EventLook look = EventLookOf(c.channel, QString::fromUtf8(c.state), uint16_t(c.value));
+        EXPECT_EQ(look.kind, c.look.kind);
+        EXPECT_EQ(look.value, c.look.value);
+        EXPECT_EQ(look.icon, c.look.icon);
+    }
+}
 
 TEST(JournalSort, TextsCompareByTheirWindows1251CodesWithLatinLettersFolded)
 {

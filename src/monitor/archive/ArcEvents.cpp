@@ -2,6 +2,7 @@
 
 #include "monitor/archive/ArcReplies.h"
 #include "monitor/journal/EventJournal.h"
+#include "monitor/journal/EventLook.h"
 #include "monitor/journal/JournalExport.h"
 #include "platform/Codec1251.h"
 #include "platform/Diagnostics.h"
@@ -15,42 +16,6 @@
 #include <algorithm>
 
 namespace scada {
-
-namespace {
-
-// Kind, value text and icon of an event from its channel's record and the state text of the match.
-struct EventLook {
-    QString kind;
-    QString value;
-    int icon = kArcEvIconDefault;
-};
-
-EventLook lookOf(const TItemRec &r, const QString &state, uint16_t valueWord)
-{
-    EventLook e;
-    e.value = state;
-    if (r.Name.contains(QLatin1String("Com"))) {
-        e.value = QStringLiteral(" -> ( ") + state + QStringLiteral(" )");
-        e.icon = kArcEvIconCommand;
-        e.kind = QStringLiteral("Команда");
-    }
-    if (r.Name.contains(QLatin1String("Flg_"))) {
-        e.kind = QStringLiteral("Авария");
-        if (r.Name.contains(QLatin1String("Err")) || r.Name.contains(QLatin1String("Allar")) ||
-            r.Name.contains(QLatin1String("Alar"))) {
-            e.value.clear();
-            e.icon = kArcEvIconAlarm;
-        }
-    }
-    if (e.value == QLatin1String("-")) {
-        e.kind = QStringLiteral("Уставка");
-        e.icon = kArcEvIconSetpoint;
-        e.value = SetpointEventValue(r, valueWord);
-    }
-    return e;
-}
-
-} // namespace
 
 bool ArcEventAreaValid(const std::vector<uint16_t> &words)
 {
@@ -82,7 +47,7 @@ int ADDEventsToEventsList(const TreeModel &project, const std::vector<uint16_t> 
         const TItemRec &r = *node->Data;
         QString date, time;
         EventRecordStamp(rec, date, time);
-        const EventLook e = lookOf(r, state, rec[4]);
+        const EventLook e = EventLookOf(r, state, rec[4]);
         const int row = AddListViewItemUnique(list, e.icon, date, time, e.kind, e.value,
                                               r.Hint + QLatin1Char(' ') + e.value);
         ListRow copy = list.item(row);

@@ -5,6 +5,7 @@
 // window shows view() and the event list and forwards the operator's actions; its two 100 ms timers call
 // tickInfo() and tickLoad() while on.
 #include "monitor/archive/ArcRequest.h"
+#include "monitor/journal/EventLook.h"
 #include "tags/ListView.h"
 
 #include <QColor>
@@ -16,11 +17,11 @@
 
 namespace scada {
 
-// Icons of the event rows.
-inline constexpr int kArcEvIconDefault = 30;
-inline constexpr int kArcEvIconSetpoint = 11;
-inline constexpr int kArcEvIconCommand = 19;
-inline constexpr int kArcEvIconAlarm = 32;
+// Icons of the event rows: the live journal's (EventLook.h).
+inline constexpr int kArcEvIconDefault = kEvIconDiscrete;
+inline constexpr int kArcEvIconSetpoint = kEvIconSetpoint;
+inline constexpr int kArcEvIconCommand = kEvIconCommand;
+inline constexpr int kArcEvIconAlarm = kEvIconAlarm;
 
 // `ADDEventsToEventsList`: the events of one day's event area (`words`, the words the reply held) decoded into
 // `list` against the project tree; returns the events counted (rows added or found again). Nothing when the tree

@@ -31,37 +31,16 @@ constexpr int kValueWord = 4;
 QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 int bcdByte(int b) { return DHexToInt(static_cast<uint16_t>(b & 0xFF)); }
 
-struct JournalLook {
-    QString kind;
-    QString value;
-    int icon = kEvIconDiscrete;
-};
-
-// Kind, value text and icon of an event from its channel's record (whose "-" scale and offset become 1 and 0).
-JournalLook journalLook(TItemRec &r, const QString &state, uint16_t valueWord)
+// The look of an event (EventLookOf); a value event's channel keeps its "-" scale and offset as 1 and 0.
+EventLook journalLook(TItemRec &r, const QString &state, uint16_t valueWord)
 {
-    JournalLook e;
-    e.value = state;
-    if (r.Name.contains(QLatin1String("Com"))) {
-        e.value = QStringLiteral(" -> ( ") + state + QStringLiteral(" )");
-        e.icon = kEvIconCommand;
-        e.kind = QStringLiteral("Команда");
-    }
-    if (TableAlarmKind(r.TypeCh)) {
-        e.kind = QStringLiteral("Авария");
-        e.value.clear();
-        e.icon = kEvIconAlarm;
-    }
-    if (e.value == QLatin1String("-")) {
-        e.kind = QStringLiteral("Уставка");
+    if (state == QLatin1String("-")) {
         if (r.Mul == QLatin1String("-"))
             r.Mul = QStringLiteral("1");
         if (r.Ins == QLatin1String("-"))
             r.Ins = QStringLiteral("0");
-        e.value = SetpointEventValue(r, valueWord);
-        e.icon = kEvIconSetpoint;
     }
-    return e;
+    return EventLookOf(r, state, valueWord);
 }
 
 // The record attached to an event row: the channel's, with its path, node and integer offset and scale.
@@ -80,15 +59,6 @@ std::shared_ptr<TItemRec> rowRecord(const TreeNode *node, int absIndex)
 }
 
 } // namespace
-
-QString SetpointEventValue(const TItemRec &r, uint16_t valueWord)
-{
-    int mul = IntOr(r.Mul, 1);
-    if (mul == 0)
-        mul = 1; // a scale of 0 would divide by zero: it counts as 1
-    const long double v = static_cast<long double>(static_cast<int16_t>(valueWord)) / mul + IntOr(r.Ins, 0);
-    return QStringLiteral(" -> ( ") + formatGeneral(v) + r.ValType + QStringLiteral(" )");
-}
 
 TreeNode *Tree_Find(TreeNode *first, uint16_t code, QString &state)
 {
@@ -254,7 +224,7 @@ int EventJournal::ADDEventsToEventsListIndex(int k)
     if (node && node->Data) {
         QString date, time;
         EventRecordStamp(rec, date, time);
-        const JournalLook e = journalLook(*node->Data, state, rec[kValueWord]);
+        const EventLook e = journalLook(*node->Data, state, rec[kValueWord]);
         EventListReady = false;
         const int before = ListViewEvents_.count();
         const int row = AddListViewItemUnique(ListViewEvents_, e.icon, date, time, e.kind, e.value,

@@ -4,6 +4,7 @@
 // into it, and a 50 ms tick then decodes one record after another against the project tree, so that a long area
 // never blocks the window. Rows stand in time order, newest on top. GUI-free: the page shows ListViewEvents and
 // the gauge, and runs the timer.
+#include "monitor/journal/EventLook.h"
 #include "monitor/journal/JournalSort.h"
 #include "tags/ListView.h"
 
@@ -17,12 +18,6 @@ namespace scada {
 
 class ProjectModel;
 class ViewTegCore;
-
-// Icons of the event rows.
-inline constexpr int kEvIconDiscrete = 30;
-inline constexpr int kEvIconCommand = 19;
-inline constexpr int kEvIconAlarm = 32;
-inline constexpr int kEvIconSetpoint = 11;
 
 // The sort state that the event journal, its overflow list and the operator journal share (EvSortColumn,
 // EvSortDir).
@@ -38,9 +33,6 @@ TreeNode *Tree_Find(TreeNode *first, uint16_t code, QString &state);
 // "YYYY.MM.DD" and "hh:mm:ss" of an event record's three BCD words; a part out of its range is written as "01"
 // (month, day) or "00" (hour, minute, second).
 void EventRecordStamp(const uint16_t *record, QString &date, QString &time);
-// The value text of a setpoint event: its word, signed, through the channel's scale (0 or none counts as 1) and
-// offset, with the channel's unit: " -> ( 12.5°C )".
-QString SetpointEventValue(const TItemRec &r, uint16_t valueWord);
 
 // What the page shows of a decode: the gauge `Progress_Events`, shown while one runs.
 struct EventJournalView {
