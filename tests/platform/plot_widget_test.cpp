@@ -219,6 +219,31 @@ QString newestShown(const PlotWidget &w)
 
 } // namespace
 
+// The legend stands over the time axis's right end: the newest time label is shown left of it, never under it,
+// whatever the plot's width and span (a minute of a trend window just started, hours of a main-window trend).
+TEST(PlotWidgetTest, TheNewestTimeLabelStandsClearOfTheLegend)
+{
+    test::RussianLocale ru;
+    for (const double span : {62.0 / 86400, 4 * kHour, 3.0})
+        for (const int width : {500, 700, 1279, 1900}) {
+            PlotWidget w;
+            w.resize(width, 400);
+            PlotModel &m = w.model();
+            for (int c = 0; c < 3; ++c) {
+                m.addChannel(QStringLiteral("Контур №1\\Авария датчика температуры воды %1").arg(c), Qt::red);
+                for (int i = 0; i <= 20; ++i)
+                    m.channel(c).addXY(kT0 + 5.0 / 86400 + span * i / 20, c + i % 3);
+            }
+            w.grab();
+            const PlotFrame &f = w.lastFrame();
+            const std::string name = std::to_string(span) + " days in " + std::to_string(width) + " px";
+            ASSERT_FALSE(f.layout.legend.isEmpty()) << name;
+            ASSERT_FALSE(f.timeLabels.empty()) << name;
+            EXPECT_FALSE(f.timeLabels.back().text.isEmpty()) << name;
+            EXPECT_LE(f.timeLabels.back().rect.right(), f.layout.legend.left()) << name;
+        }
+}
+
 // A plot printed from any key, from a narrow or a wide window, on a printer of screen or high resolution or from
 // the toolbar without a printer: laid out at the page's size, every word 7-12 pt within the margins, the title
 // (name, station, period) above it, every channel's name whole in the key, and the newest time label the window

@@ -1112,8 +1112,13 @@ PlotFrame renderPlot(QPainter &p, const QRectF &bounds, const PlotModel &m, cons
     f.y = yAxisRanges(m, f.x);
     f.layout = computeLayout(bounds, m, text, view.showToolbar && m.toolbarVisible(), f.y, view.foldedAxis,
                              view.showTitle, view.showLegend);
-    if (m.xAxis().visible)
-        f.timeLabels = timeAxisLabels(f, m.xAxis(), text, bounds, view.timeStepSec);
+    if (m.xAxis().visible) {
+        // The legend stands over the axis's right end: a label moves left of it rather than under it.
+        QRectF labelRoom = bounds;
+        if (!f.layout.legend.isEmpty())
+            labelRoom.setRight(std::max(f.layout.data.right(), f.layout.legend.left() - 4));
+        f.timeLabels = timeAxisLabels(f, m.xAxis(), text, labelRoom, view.timeStepSec);
+    }
     const QRectF &data = f.layout.data;
     const int columns = int(data.width());
     std::vector<std::vector<ColumnEntry>> reduced(size_t(m.channelCount()));
