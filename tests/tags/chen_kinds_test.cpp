@@ -1,4 +1,5 @@
 #include "monitor/graph/GraphCore.h"
+#include "monitor/journal/EventLook.h"
 #include "support/TestSupport.h"
 #include "tags/ChenKinds.h"
 #include "tags/ChenRec.h"
@@ -46,8 +47,8 @@ TEST(ChenKinds, TheThreeComparisons)
 }
 
 // Every kind text crossed with every reader that decides on it: the record's tests, the vocabulary, the project's
-// bit, the two event readers, the trend's bit and alarm, the two editors' write rules, the value form, and what the
-// tag list (ChenRecToVal) and a trend (ChenPlotToVal) show for one word. The rules part only on texts the tables do
+// bit, the two event readers and the kind their events read as, the trend's bit and alarm, the two editors' write
+// rules, the value form, and what the tag list (ChenRecToVal) and a trend (ChenPlotToVal) show for one word. The rules part only on texts the tables do
 // not write, and each difference below is one the header names; on a value form the tag list and the trend agree.
 // The word is 0x9C40 (40000, signed -25536, bit 6 set) of the format Int at scale 1, so that each form reads it
 // differently.
@@ -63,60 +64,61 @@ TEST_F(ChenKindsReaders, EveryKindTextWithEveryReader)
     SetImageWord(0, kWord, kRaw); // a trend reads a bit from the live image
     using F = ChenValueForm;
     const QString sig = QStringLiteral("-25536"), uns = QStringLiteral("40000"), yes = QStringLiteral("Да"),
-                  alarm = QStringLiteral("Авария");
+                  alarm = QStringLiteral("Авария"), cmd = QStringLiteral("Команда"), none;
     struct Case {
         const char *kind;
         bool discret, analog, known, project, archiveEvent, journalEvent, trend, tableAlarm, setpoint, command;
+        QString event; // the kind an event of the channel reads as in both event journals
         F form;
         QString list, graph;
     } cases[] = {
-        // kind            Discret Analog Known D_Chen archive journal trend alarm setpoint command form  list  graph
-        {"Авария",              1, 0, 1, 1, 1, 1, 0, 1, 0, 0, F::Plain, alarm, alarm},
-        {"авария",              1, 0, 1, 0, 0, 0, 0, 0, 0, 0, F::Plain, alarm, sig},
-        {"ERR",                 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, F::Plain, alarm, sig},
-        {"Флаг",                1, 0, 1, 1, 1, 1, 1, 0, 0, 0, F::Plain, yes, yes},
-        {" flg ",               1, 0, 1, 1, 0, 0, 0, 0, 0, 0, F::Plain, yes, sig},
-        {"FLG",                 1, 0, 1, 1, 0, 0, 0, 0, 0, 0, F::Plain, yes, sig},
-        {"Команда",             1, 0, 1, 1, 1, 1, 1, 0, 0, 1, F::Plain, yes, yes},
-        {"КОМАНДА",             1, 0, 1, 1, 0, 0, 0, 0, 0, 0, F::Plain, yes, sig},
-        {"COM",                 1, 0, 1, 1, 0, 0, 0, 0, 0, 0, F::Plain, yes, sig},
-        {"Предупреждение",      1, 0, 1, 0, 1, 0, 0, 0, 0, 0, F::Plain, QStringLiteral("Внимание!"), sig},
-        {"DANG",                1, 0, 1, 0, 0, 0, 0, 0, 0, 0, F::Plain, QStringLiteral("Внимание!"), sig},
-        {"D_In",                1, 0, 1, 1, 1, 1, 1, 0, 0, 0, F::Plain, yes, yes},
-        {"D In",                1, 0, 1, 1, 0, 0, 1, 0, 0, 0, F::Plain, yes, yes},
-        {"D_Out",               1, 0, 1, 1, 1, 1, 1, 0, 0, 0, F::Plain, yes, yes},
-        {"D Out",               1, 0, 1, 1, 0, 0, 1, 0, 0, 0, F::Plain, yes, yes},
-        {"Bit",                 1, 0, 1, 1, 1, 1, 1, 0, 0, 0, F::Plain, yes, yes},
-        {"bit",                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, F::Plain, sig, sig},
-        {"Дискретный сигнал",   0, 0, 0, 0, 0, 0, 1, 0, 0, 0, F::Plain, sig, yes},
-        {"Уставка",             0, 1, 1, 0, 0, 0, 0, 0, 1, 0, F::Plain, sig, sig},
-        {"уставка",             0, 1, 1, 0, 0, 0, 0, 0, 1, 0, F::Plain, sig, sig},
-        {"УСТАВКА",             0, 1, 1, 0, 0, 0, 0, 0, 0, 0, F::Plain, sig, sig},
-        {"SET",                 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, F::Plain, sig, sig},
-        {"Параметр",            0, 1, 1, 0, 0, 0, 0, 0, 0, 0, F::Plain, sig, sig},
-        {"PRM",                 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, F::Plain, sig, sig},
-        {"T_In",                0, 1, 1, 0, 0, 0, 0, 0, 0, 0, F::Plain, sig, sig},
-        {"T In",                0, 1, 1, 0, 0, 0, 0, 0, 0, 0, F::Plain, sig, sig},
-        {"A_In",                0, 1, 1, 0, 0, 0, 0, 0, 0, 0, F::Plain, sig, sig},
-        {"A_Out",               0, 1, 1, 0, 0, 0, 0, 0, 0, 0, F::Plain, sig, sig},
-        {"Channel",             0, 1, 1, 0, 0, 0, 0, 0, 0, 0, F::Plain, sig, sig},
+        // kind            Discret Analog Known D_Chen archive journal trend alarm setpoint command event form list graph
+        {"Авария",              1, 0, 1, 1, 1, 1, 0, 1, 0, 0, alarm, F::Plain, alarm, alarm},
+        {"авария",              1, 0, 1, 0, 0, 0, 0, 0, 0, 0, none, F::Plain, alarm, sig},
+        {"ERR",                 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, none, F::Plain, alarm, sig},
+        {"Флаг",                1, 0, 1, 1, 1, 1, 1, 0, 0, 0, none, F::Plain, yes, yes},
+        {" flg ",               1, 0, 1, 1, 0, 0, 0, 0, 0, 0, none, F::Plain, yes, sig},
+        {"FLG",                 1, 0, 1, 1, 0, 0, 0, 0, 0, 0, none, F::Plain, yes, sig},
+        {"Команда",             1, 0, 1, 1, 1, 1, 1, 0, 0, 1, cmd, F::Plain, yes, yes},
+        {"КОМАНДА",             1, 0, 1, 1, 0, 0, 0, 0, 0, 0, cmd, F::Plain, yes, sig},
+        {"COM",                 1, 0, 1, 1, 0, 0, 0, 0, 0, 0, cmd, F::Plain, yes, sig},
+        {"Предупреждение",      1, 0, 1, 0, 1, 0, 0, 0, 0, 0, none, F::Plain, QStringLiteral("Внимание!"), sig},
+        {"DANG",                1, 0, 1, 0, 0, 0, 0, 0, 0, 0, none, F::Plain, QStringLiteral("Внимание!"), sig},
+        {"D_In",                1, 0, 1, 1, 1, 1, 1, 0, 0, 0, none, F::Plain, yes, yes},
+        {"D In",                1, 0, 1, 1, 0, 0, 1, 0, 0, 0, none, F::Plain, yes, yes},
+        {"D_Out",               1, 0, 1, 1, 1, 1, 1, 0, 0, 0, none, F::Plain, yes, yes},
+        {"D Out",               1, 0, 1, 1, 0, 0, 1, 0, 0, 0, none, F::Plain, yes, yes},
+        {"Bit",                 1, 0, 1, 1, 1, 1, 1, 0, 0, 0, none, F::Plain, yes, yes},
+        {"bit",                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, none, F::Plain, sig, sig},
+        {"Дискретный сигнал",   0, 0, 0, 0, 0, 0, 1, 0, 0, 0, none, F::Plain, sig, yes},
+        {"Уставка",             0, 1, 1, 0, 0, 0, 0, 0, 1, 0, none, F::Plain, sig, sig},
+        {"уставка",             0, 1, 1, 0, 0, 0, 0, 0, 1, 0, none, F::Plain, sig, sig},
+        {"УСТАВКА",             0, 1, 1, 0, 0, 0, 0, 0, 0, 0, none, F::Plain, sig, sig},
+        {"SET",                 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, none, F::Plain, sig, sig},
+        {"Параметр",            0, 1, 1, 0, 0, 0, 0, 0, 0, 0, none, F::Plain, sig, sig},
+        {"PRM",                 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, none, F::Plain, sig, sig},
+        {"T_In",                0, 1, 1, 0, 0, 0, 0, 0, 0, 0, none, F::Plain, sig, sig},
+        {"T In",                0, 1, 1, 0, 0, 0, 0, 0, 0, 0, none, F::Plain, sig, sig},
+        {"A_In",                0, 1, 1, 0, 0, 0, 0, 0, 0, 0, none, F::Plain, sig, sig},
+        {"A_Out",               0, 1, 1, 0, 0, 0, 0, 0, 0, 0, none, F::Plain, sig, sig},
+        {"Channel",             0, 1, 1, 0, 0, 0, 0, 0, 0, 0, none, F::Plain, sig, sig},
         // The tag list reads a word unsigned by its format (the tables write every Word channel as of the format
         // Word); a trend has no format and reads it by its kind.
-        {"Word",                0, 1, 1, 0, 0, 0, 0, 0, 0, 0, F::Word, sig, uns},
-        {" word ",              0, 1, 1, 0, 0, 0, 0, 0, 0, 0, F::Word, sig, uns},
-        {"Прямое значение",     0, 0, 1, 0, 0, 0, 0, 0, 0, 0, F::Direct, sig, uns},
-        {"ПРЯМОЕ ЗНАЧЕНИЕ",     0, 0, 1, 0, 0, 0, 0, 0, 0, 0, F::Direct, sig, uns},
-        {"HEX",                 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, F::Hex, QStringLiteral("9C40"), QStringLiteral("9C40")},
-        {"Hex",                 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, F::Hex, QStringLiteral("9C40"), QStringLiteral("9C40")},
-        {"BCD",                 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, F::Hex, QStringLiteral("9C40"), QStringLiteral("9C40")},
-        {"bcd",                 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, F::Hex, QStringLiteral("9C40"), QStringLiteral("9C40")},
-        {"Процент от 4000",     0, 0, 1, 0, 0, 0, 0, 0, 0, 0, F::PercentOf4000, QStringLiteral("1000"), QStringLiteral("1000")},
-        {"ПРОЦЕНТ ОТ 4000",     0, 0, 1, 0, 0, 0, 0, 0, 0, 0, F::PercentOf4000, QStringLiteral("1000"), QStringLiteral("1000")},
-        {"Процент от FFFFh",    0, 0, 1, 0, 0, 0, 0, 0, 0, 0, F::PercentOfFFFF, QStringLiteral("61"), QStringLiteral("61")},
-        {"ПРОЦЕНТ ОТ FFFFH",    0, 0, 1, 0, 0, 0, 0, 0, 0, 0, F::PercentOfFFFF, QStringLiteral("61"), QStringLiteral("61")},
-        {"Процент от 400",      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, F::Plain, sig, sig},
-        {"Аналоговый",          0, 0, 0, 0, 0, 0, 0, 0, 0, 0, F::Plain, sig, sig},
-        {"",                    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, F::Plain, sig, sig},
+        {"Word",                0, 1, 1, 0, 0, 0, 0, 0, 0, 0, none, F::Word, sig, uns},
+        {" word ",              0, 1, 1, 0, 0, 0, 0, 0, 0, 0, none, F::Word, sig, uns},
+        {"Прямое значение",     0, 0, 1, 0, 0, 0, 0, 0, 0, 0, none, F::Direct, sig, uns},
+        {"ПРЯМОЕ ЗНАЧЕНИЕ",     0, 0, 1, 0, 0, 0, 0, 0, 0, 0, none, F::Direct, sig, uns},
+        {"HEX",                 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, none, F::Hex, QStringLiteral("9C40"), QStringLiteral("9C40")},
+        {"Hex",                 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, none, F::Hex, QStringLiteral("9C40"), QStringLiteral("9C40")},
+        {"BCD",                 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, none, F::Hex, QStringLiteral("9C40"), QStringLiteral("9C40")},
+        {"bcd",                 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, none, F::Hex, QStringLiteral("9C40"), QStringLiteral("9C40")},
+        {"Процент от 4000",     0, 0, 1, 0, 0, 0, 0, 0, 0, 0, none, F::PercentOf4000, QStringLiteral("1000"), QStringLiteral("1000")},
+        {"ПРОЦЕНТ ОТ 4000",     0, 0, 1, 0, 0, 0, 0, 0, 0, 0, none, F::PercentOf4000, QStringLiteral("1000"), QStringLiteral("1000")},
+        {"Процент от FFFFh",    0, 0, 1, 0, 0, 0, 0, 0, 0, 0, none, F::PercentOfFFFF, QStringLiteral("61"), QStringLiteral("61")},
+        {"ПРОЦЕНТ ОТ FFFFH",    0, 0, 1, 0, 0, 0, 0, 0, 0, 0, none, F::PercentOfFFFF, QStringLiteral("61"), QStringLiteral("61")},
+        {"Процент от 400",      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, none, F::Plain, sig, sig},
+        {"Аналоговый",          0, 0, 0, 0, 0, 0, 0, 0, 0, 0, none, F::Plain, sig, sig},
+        {"",                    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, none, F::Plain, sig, sig},
     };
     QStringList kinds;
     for (const Case &c : cases) {
@@ -138,6 +140,9 @@ TEST_F(ChenKindsReaders, EveryKindTextWithEveryReader)
         EXPECT_EQ(TableAlarmKind(kind), c.tableAlarm);
         EXPECT_EQ(WritableSetpointKind(kind), c.setpoint);
         EXPECT_EQ(WritableCommandKind(kind), c.command);
+        TItemRec item;
+        item.TypeCh = kind;
+        EXPECT_EQ(EventLookOf(item, QStringLiteral("ВКЛ."), 0).kind, c.event) << "an event";
         EXPECT_EQ(ValueFormOf(kind), c.form);
         QString text, unit;
         ChenRecToVal(kRaw, r, text, unit);
