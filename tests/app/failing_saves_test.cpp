@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <modbus.h>
 
 using namespace scada;
@@ -160,7 +162,9 @@ TEST_F(SavesOnSite, AFullDiskIsSaidAtTheStopAndRowsThatWaitedAreWrittenWhenRoomC
         }
         owed += writeAcknowledged(ctx, 5, 20, run);
         ASSERT_EQ(owed.size(), 25);
-        const QString failed = QStringLiteral("Файл не записан: ") + journal + QStringLiteral(" - No space left on device");
+        // The program says the system's text, in the locale it runs in: the tests'.
+        const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        const QString failed = QStringLiteral("Файл не записан: ") + journal + QStringLiteral(" - ") + noSpace;
         if (c.disk == Disk::FullThenFreed) {
             // The failure is said while the program runs; then the room comes back.
             ASSERT_TRUE(waitFor([&] { return saidSoFar().contains(failed); }, kHangMs)) << said.toStdString();
@@ -180,9 +184,9 @@ TEST_F(SavesOnSite, AFullDiskIsSaidAtTheStopAndRowsThatWaitedAreWrittenWhenRoomC
         EXPECT_EQ(said.count(failed), c.disk == Disk::Writable ? 0 : 1) << "said once: " << said.toStdString();
         EXPECT_EQ(said.contains(QStringLiteral("Завершение: не все данные сохранены")), fullAtStop) << said.toStdString();
         if (fullAtStop) {
-            EXPECT_TRUE(said.contains(QRegularExpression(QStringLiteral("Файл не записан: %1/0_PLC_1/\\d{6}/\\d{6}\\.IOM - "
-                                                                         "No space left on device")
-                                                              .arg(QRegularExpression::escape(disk.path())))))
+            EXPECT_TRUE(said.contains(QRegularExpression(QStringLiteral("Файл не записан: %1/0_PLC_1/\\d{6}/\\d{6}\\.IOM - %2")
+                                                              .arg(QRegularExpression::escape(disk.path()),
+                                                                   QRegularExpression::escape(noSpace)))))
                 << "the last archive block: " << said.toStdString();
             EXPECT_FALSE(journalHolds(owed));
         } else {

@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <cerrno>
+#include <cstring>
 
 using namespace scada;
 
@@ -27,19 +29,26 @@ protected:
     }
 };
 
+// The system's text for an error, as the writer says it (in the locale the tests run in).
+QString savedErrorText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
+
 struct FailingPlace {
     const char *name;
     // Makes the disk fail as the case says; false when it cannot.
     bool (*prepare)(SmallDisk &disk);
-    const char *reason; // in the line, after the file's name; empty: the save succeeds
+    // What the line says after the file's name: the system's error, or the writer's own text; neither: the save
+    // succeeds.
+    int error;
+    const char *text;
+    QString reason() const { return error ? savedErrorText(error) : QString::fromUtf8(text); }
 };
 
 const FailingPlace kPlaces[] = {
-    {"Writable", [](SmallDisk &) { return true; }, ""},
-    {"DiskFull", [](SmallDisk &d) { return d.fill(); }, "No space left on device"},
-    {"ReadOnly", [](SmallDisk &d) { return d.setReadOnly(true); }, "Read-only file system"},
+    {"Writable", [](SmallDisk &) { return true; }, 0, ""},
+    {"DiskFull", [](SmallDisk &d) { return d.fill(); }, ENOSPC, ""},
+    {"ReadOnly", [](SmallDisk &d) { return d.setReadOnly(true); }, EROFS, ""},
     {"FolderInThePlace",
-     [](SmallDisk &d) { return QDir().mkpath(d.filePath(QStringLiteral("LstOp.lst"))); },
+     [](SmallDisk &d) { return QDir().mkpath(d.filePath(QStringLiteral("LstOp.lst"))); }, 0,
      "на этом месте не файл"},
 };
 
@@ -56,7 +65,7 @@ TEST_F(SaveReportTest, AFailedSaveNamesItsFileAndErrorOnStandardErrorAndInTheTra
         const QString file = disk.filePath(QStringLiteral("LstOp.lst"));
         bool ok = false;
         const QString said = savedSaying(file, QByteArray(8192, 'x'), &ok);
-        const bool fails = *c.reason != '\0';
+        const bool fails = !c.reason().isEmpty();
         EXPECT_EQ(ok, !fails);
         EXPECT_EQ(SaveFailureCount(), fails ? 1 : 0);
         if (!fails) {
@@ -64,7 +73,7 @@ TEST_F(SaveReportTest, AFailedSaveNamesItsFileAndErrorOnStandardErrorAndInTheTra
             EXPECT_TRUE(DiagMessage.isEmpty());
             continue;
         }
-        const QString line = QStringLiteral("Файл не записан: ") + file + QStringLiteral(" - ") + QString::fromUtf8(c.reason);
+        const QString line = QStringLiteral("Файл не записан: ") + file + QStringLiteral(" - ") + c.reason();
         EXPECT_TRUE(said.contains(line)) << said.toStdString();
         EXPECT_EQ(said.count(QLatin1Char('\n')), 1) << said.toStdString();
         EXPECT_TRUE(DiagMessage.startsWith(line)) << "the next exception line prints it: " << DiagMessage.toStdString();
@@ -100,7 +109,7 @@ TEST_F(SaveReportTest, AFolderThatKeepsFailingIsSaidOnceAndAgainWhenASaveSucceed
 
     ASSERT_TRUE(disk.setReadOnly(true));
     said = savedSaying(journal, QByteArray(16, 'x'), &ok);
-    EXPECT_TRUE(said.contains(QStringLiteral("Read-only file system"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(savedErrorText(EROFS))) << said.toStdString();
 }
 
 // The shutdown's saves count from the moment the shutdown begins: a failure before it (space that came back since)
