@@ -83,6 +83,18 @@ void ListModel::remove(int i)
         setFocused(focused_ - 1);
 }
 
+void ListModel::truncate(int count)
+{
+    const int n = static_cast<int>(rows_.size());
+    if (count < 0 || count >= n)
+        return;
+    beginRemoveRows({}, count, n - 1);
+    rows_.resize(static_cast<size_t>(count));
+    endRemoveRows();
+    if (focused_ >= count)
+        setFocused(-1);
+}
+
 void ListModel::setItem(int i, ListRow item)
 {
     checkRow(i);

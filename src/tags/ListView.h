@@ -53,6 +53,8 @@ public:
     using QAbstractTableModel::insertRows; // the base's stays reachable
     void insertRows(int i, std::vector<ListRow> items);
     void remove(int i);
+    // Keeps the first `count` rows, dropping the rest in one change.
+    void truncate(int count);
     void setItem(int i, ListRow item);
     void setRows(std::vector<ListRow> rows);
     void clear();

@@ -497,6 +497,52 @@ TEST_F(OperJournalTest, AnOverflowFolderThatCannotBeWrittenNeverStopsTheJournals
     EXPECT_FALSE(SaveAreas::instance().failing(SaveArea::Journal));
 }
 
+// A flood of remote writes while the overflow folder cannot be written: the rows wait in memory up to their bound,
+// the oldest go beyond it, counted in one note row at the journal's end and said once. The stop tries the overflow
+// a last time and counts what it could not write as a failed save.
+TEST_F(OperJournalTest, RowsWaitingForTheOverflowAreBoundedAndTheStopSaysWhatItCouldNotWrite)
+{
+    OperJournal j(file);
+    j.load();
+    QSignalSpy faults(&j, &OperJournal::faultRaised);
+    ASSERT_TRUE(QDir().mkpath(PathARC));
+    writeFile(PathARC + QStringLiteral("/List"), "not a folder");
+    constexpr int kDrain = 150000; // less than the queue takes
+    int value = 0;
+    for (int drain = 0; drain < 3; ++drain) {
+        for (int i = 0; i < kDrain; ++i)
+            act(33, QStringLiteral("Запись Modbus"), QString::number(value++));
+        clock.setNow(clock.now().addSecs(1));
+        j.tickSyn();
+        EXPECT_LE(j.ListViewOperator().count(), OperJournal::kMaxWaitingRows);
+    }
+    const int lost = 3 * kDrain - (OperJournal::kMaxWaitingRows - 1);
+    const ListRow &note = j.ListViewOperator().item(OperJournal::kMaxWaitingRows - 1);
+    EXPECT_EQ(note.SubItems.value(2), QString::number(lost)) << "one note counts every row dropped";
+    EXPECT_EQ(j.ListViewOperator().item(0).SubItems.value(2), QString::number(value - 1)) << "the newest rows stay";
+    EXPECT_EQ(j.ListViewOperator().item(OperJournal::kMaxWaitingRows - 2).SubItems.value(2), QString::number(lost));
+    QStringList classes;
+    for (const QList<QVariant> &f : faults)
+        classes << f.at(0).toString();
+    EXPECT_EQ(classes.count(QStringLiteral("EListError")), 1) << "the loss said once";
+    EXPECT_EQ(classes.count(QStringLiteral("EFCreateError")), 1) << "the overflow folder said once";
+
+    ResetSaveReport();
+    MarkShutdownSaves();
+    EXPECT_FALSE(j.saveOnStop());
+    EXPECT_GE(ShutdownSaveFailures(), 1);
+    ListModel saved;
+    ASSERT_EQ(LoadListViewLVF(saved, file), LvfStatus::Loaded);
+    EXPECT_EQ(saved.item(0).SubItems.value(2), QString::number(value - 1)) << "the journal file has the newest rows";
+
+    // Control: with the folder there, the stop's cut writes them all and the stop is a whole one.
+    ASSERT_TRUE(QFile::remove(PathARC + QStringLiteral("/List")));
+    ResetSaveReport();
+    MarkShutdownSaves();
+    EXPECT_TRUE(j.saveOnStop());
+    EXPECT_EQ(ShutdownSaveFailures(), 0);
+}
+
 TEST_F(OperJournalTest, JournalSurvivesARestart)
 {
     std::vector<ListRow> rows;

@@ -219,8 +219,36 @@ bool OperJournal::ListOperControl(int max, int keep)
                          + names.join(QStringLiteral(", "))};
     kept.push_back(std::move(note));
     setJournal(std::move(kept));
+    waitingLost_ = 0;
+    waitingNote_ = false;
     OperListChanged_ = !save(); // when it failed, the next tick tries again
     return true;
+}
+
+// The oldest rows beyond kMaxWaitingRows go; one note row at the journal's end counts them all, said once.
+void OperJournal::capWaitingRows()
+{
+    int n = ListViewOperator_.count();
+    if (n <= kMaxWaitingRows)
+        return;
+    const QString lostText = QStringLiteral("Журнал не записывается: старых строк не сохранено - ");
+    if (waitingNote_ && ListViewOperator_.item(n - 1).SubItems.value(kMessageSub).startsWith(lostText))
+        ListViewOperator_.truncate(--n);
+    const int keep = kMaxWaitingRows - 1;
+    for (int i = keep; i < n; ++i)
+        latest_.remove(rowKey(ListViewOperator_.item(i)));
+    waitingLost_ += n - keep;
+    ListViewOperator_.truncate(keep);
+    const QString text = lostText + QString::number(waitingLost_);
+    if (!waitingNote_)
+        emit faultRaised(QStringLiteral("EListError"), text);
+    const QDateTime now = Clock::instance().now();
+    ListRow note;
+    note.ImageIndex = kNoteIcon;
+    note.SubItems = {formatShortDate(now.date()) + QLatin1Char('_') + formatLongTime(now.time()),
+                     QStringLiteral("Система"), QString::number(waitingLost_), QString(), text};
+    ListViewOperator_.add(std::move(note));
+    waitingNote_ = true;
 }
 
 void OperJournal::tickSyn()
@@ -232,6 +260,7 @@ void OperJournal::tickSyn()
     // ten-second tick, and the journal file keeps its newest rows meanwhile.
     if (ListViewOperator_.count() > kLvfMaxCount && !overflowFailing_)
         ListOperControl(kMaxRows, kKeepRows);
+    capWaitingRows();
     // A journaled action is on disk within about a second: the tick that brought it saves the journal, and a save
     // that failed is tried again at every tick. Not before the journal file was read, which the save would replace.
     if (OperListChanged_ && loadTried_)
@@ -293,10 +322,10 @@ void OperJournal::keepUnreadFile(LvfStatus st)
 
 bool OperJournal::save()
 {
-    std::vector<ListRow> rows = numberedRows();
     // The rows the file cannot hold are older ones that wait in the journal for their overflow file.
-    if (rows.size() > static_cast<size_t>(kLvfMaxCount))
-        rows.resize(static_cast<size_t>(kLvfMaxCount));
+    const std::vector<ListRow> &all = ListViewOperator_.items();
+    std::vector<ListRow> rows(all.begin(), all.begin() + std::min<std::ptrdiff_t>(all.size(), kLvfMaxCount));
+    numberRows(rows);
     return writeList(rows, fileName_, Target::Journal);
 }
 
@@ -317,14 +346,24 @@ void OperJournal::sortByColumn(int column)
 bool OperJournal::saveOnStop()
 {
     tickSyn();
+    // The rows the journal file cannot hold have their last chance in an overflow file; those that still find no
+    // place are said, and the stop counts as one that could not save everything.
+    if (ListViewOperator_.count() > kLvfMaxCount)
+        ListOperControl(kMaxRows, kKeepRows);
+    bool whole = true;
+    if (const int over = ListViewOperator_.count() - kLvfMaxCount; over > 0) {
+        ReportSaveFailure(findPath(PathARC, QStringLiteral("List")) + QStringLiteral("/"),
+                          QStringLiteral("%1 строк журнала не записаны").arg(over));
+        whole = false;
+    }
     if (!OperListChanged_)
-        return true;
+        return whole;
     if (!loadTried_)
         load();
     if (!save())
         return false;
     OperListChanged_ = false;
-    return true;
+    return whole;
 }
 
 } // namespace scada

@@ -22,6 +22,10 @@ public:
     static constexpr int kMaxRows = 100;
     static constexpr int kKeepRows = 50;
     static constexpr int kNoteIcon = 1;
+    // Rows that cannot be written (no room, an overflow folder that cannot be made) wait in the journal up to twice
+    // what its file holds: beyond, a flood of remote writes (tens of thousands a second) would take the memory. The
+    // oldest go first, counted in a note row at the journal's end.
+    static constexpr int kMaxWaitingRows = 2 * 0xFFFF;
 
     // fileName: the window's OperListFile, read whenever the journal is saved or loaded.
     explicit OperJournal(const QString &fileName, QObject *parent = nullptr);
@@ -65,7 +69,8 @@ public:
     // A click on a column head: the rows sorted by it (the journals' shared sort state, EvSort) and numbered anew.
     void sortByColumn(int column);
     // At shutdown: drain what is queued and save, so that nothing of the last seconds is lost. A journal file not
-    // read yet (a stop during the start-up) is read first, so that the save keeps its rows.
+    // read yet (a stop during the start-up) is read first, so that the save keeps its rows. Rows that the journal
+    // file cannot hold get a last cut; false, with the failure said, when anything could not be written.
     bool saveOnStop();
 
 signals:
@@ -83,6 +88,7 @@ private:
     bool writeList(const std::vector<ListRow> &rows, const QString &fileName, Target target);
     void noteWrite(Target target, bool ok, const QString &fileName, const QString &error);
     void keepUnreadFile(LvfStatus st);
+    void capWaitingRows();
 
     const QString &fileName_;
     ListModel ListViewOperator_;
@@ -93,6 +99,9 @@ private:
     // The last write of the journal file, of an overflow file, failed: said once, until one succeeds.
     bool journalFailing_ = false;
     bool overflowFailing_ = false;
+    // Rows dropped beyond kMaxWaitingRows since the last cut, and whether their note stands last in the journal.
+    int64_t waitingLost_ = 0;
+    bool waitingNote_ = false;
 };
 
 } // namespace scada
