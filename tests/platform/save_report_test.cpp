@@ -20,7 +20,8 @@ using scada::test::SmallDisk;
 
 class SaveReportTest : public scada::test::GlobalsFixture {
 protected:
-    // What one save says on the standard error.
+    // What one save says on the standard error (Qt may say something of its own there meanwhile: the tests look
+    // for the save's lines).
     static QString savedSaying(const QString &file, const QByteArray &bytes, bool *ok)
     {
         ::testing::internal::CaptureStderr();
@@ -69,13 +70,13 @@ TEST_F(SaveReportTest, AFailedSaveNamesItsFileAndErrorOnStandardErrorAndInTheTra
         EXPECT_EQ(ok, !fails);
         EXPECT_EQ(SaveFailureCount(), fails ? 1 : 0);
         if (!fails) {
-            EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+            EXPECT_FALSE(said.contains(QStringLiteral("Файл"))) << said.toStdString();
             EXPECT_TRUE(DiagMessage.isEmpty());
             continue;
         }
         const QString line = QStringLiteral("Файл не записан: ") + file + QStringLiteral(" - ") + c.reason();
         EXPECT_TRUE(said.contains(line)) << said.toStdString();
-        EXPECT_EQ(said.count(QLatin1Char('\n')), 1) << said.toStdString();
+        EXPECT_EQ(said.count(QStringLiteral("Файл не записан: ")), 1) << said.toStdString();
         EXPECT_TRUE(DiagMessage.startsWith(line)) << "the next exception line prints it: " << DiagMessage.toStdString();
         EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".~")), QStringList())
             << "no temporary file left";
@@ -105,7 +106,7 @@ TEST_F(SaveReportTest, AFolderThatKeepsFailingIsSaidOnceAndAgainWhenASaveSucceed
     EXPECT_TRUE(ok);
     EXPECT_TRUE(said.contains(QStringLiteral("Файл записан: ") + journal)) << said.toStdString();
     said = savedSaying(journal, QByteArray(4096, 'x'), &ok);
-    EXPECT_TRUE(said.isEmpty()) << "a success after a success is not said: " << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("Файл"))) << "a success after a success is not said: " << said.toStdString();
 
     ASSERT_TRUE(disk.setReadOnly(true));
     said = savedSaying(journal, QByteArray(16, 'x'), &ok);
