@@ -3,6 +3,7 @@
 // program's own folder.
 #include "app/StopSignals.h"
 #include "platform/ExceptionLine.h"
+#include "platform/LocalZone.h"
 #include "app/ProgramEntry.h"
 #include "platform/QtTranslations.h"
 
@@ -10,6 +11,8 @@ using namespace scada;
 
 int main(int argc, char *argv[])
 {
+    // Before any thread reads the environment: local time from the zone read once, not a look at it per conversion.
+    PinLocalTimeZone();
     // First of all: a service stop at any later instant is kept for the shutdown sequence, also one that comes
     // while the application object connects to its display.
     StopSignalCatch stops(StopSignalCatch::Afterwards::Ignored);
