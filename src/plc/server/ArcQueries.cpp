@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <limits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
@@ -412,12 +413,14 @@ private:
         return true;
     }
 
+    // Looked at once a day of points: a day's folder name takes a local date-time.
     void noteMissingDay(qint64 t)
     {
-        const QString day = folderOf(t);
-        if (day == lastMissingDay_)
+        const qint64 dayNumber = t >= 0 ? t / kSecondsPerDay : (t - kSecondsPerDay + 1) / kSecondsPerDay;
+        if (dayNumber == lastMissingDay_)
             return;
-        lastMissingDay_ = day;
+        lastMissingDay_ = dayNumber;
+        const QString day = folderOf(t);
         const bool present =
             std::any_of(days_.begin(), days_.end(), [&](const ArcListing::Day &d) { return d.name == day; });
         if (!present)
@@ -433,7 +436,7 @@ private:
     const std::vector<ArcListing::Block> *files_ = &kNoBlocks;
     size_t nextFile_ = 0;
     Block block_, other_;
-    QString lastMissingDay_;
+    qint64 lastMissingDay_ = std::numeric_limits<qint64>::min();
 };
 
 int stationParam(TranslatorRequest &req)
