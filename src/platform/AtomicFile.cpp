@@ -204,7 +204,54 @@ bool checkTarget(const QByteArray &name, const AtomicWriteOptions &options, std:
     return true;
 }
 
+// Links followed at most, as the system follows them.
+constexpr int kMaxLinkDepth = 40;
+
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
 } // namespace
+
+QString SaveTargetPath(const QString &path, QString *error)
+{
+    QString p = QFileInfo(path).isAbsolute() ? path : QDir::currentPath() + QLatin1Char('/') + path;
+    bool linked = false;
+    for (int depth = 0;; ++depth) {
+        const QByteArray name = QFile::encodeName(p);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break; // nothing there yet (the save makes it), or no link
+        if (depth == kMaxLinkDepth) {
+            setError(error, QStringLiteral("%1: %2: символические ссылки замкнуты в круг или их больше %3, файл не "
+                                           "заменяется")
+                                .arg(path, QString::fromLocal8Bit(std::strerror(ELOOP)))
+                                .arg(kMaxLinkDepth));
+            return {};
+        }
+        QByteArray target(qsizetype(std::max<off_t>(st.st_size, 255)) + 1, '\0');
+        const ssize_t n = ::readlink(name.constData(), target.data(), size_t(target.size()));
+        if (n < 0 || n >= target.size()) {
+            setError(error, errnoText(path, n < 0 ? errno : ENAMETOOLONG));
+            return {};
+        }
+        const QString to = QFile::decodeName(target.left(n));
+        p = to.startsWith(QLatin1Char('/')) ? to : folderOf(p) + QLatin1Char('/') + to;
+        linked = true;
+    }
+    if (!linked)
+        return path;
+    // The folder as the system finds it, so that the temporary file goes beside the file itself whatever links and
+    // ".." its path holds.
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    char real[PATH_MAX];
+    if (::realpath(QFile::encodeName(folderOf(p)).constData(), real) == nullptr)
+        return p; // no such folder: the save says so
+    const QString folder = QFile::decodeName(real);
+    return (folder == QLatin1String("/") ? QString() : folder) + p.mid(slash);
+}
 
 // Creates the temporary file and counts it as under way until destroyed.
 class AtomicFileWriter::InFlightFile {
@@ -237,10 +284,15 @@ private:
 };
 
 AtomicFileWriter::AtomicFileWriter(const QString &path, const AtomicWriteOptions &options)
-    : path_(path), temp_(atomicTempPath(path)), tempName_(QFile::encodeName(temp_)), options_(options)
+    : path_(path), options_(options)
 {
+    target_ = SaveTargetPath(path, &refused_);
+    if (target_.isEmpty())
+        return; // a loop of links: refused_ says so
+    temp_ = atomicTempPath(target_);
+    tempName_ = QFile::encodeName(temp_);
     std::optional<mode_t> keep;
-    if (!checkTarget(QFile::encodeName(QFileInfo(path).absoluteFilePath()), options, &keep, &refused_))
+    if (!checkTarget(QFile::encodeName(QFileInfo(target_).absoluteFilePath()), options, &keep, &refused_))
         return;
     const mode_t mode = keep.value_or(0666);
     underWay_ = std::make_unique<InFlightFile>(tempName_, mode);
@@ -296,7 +348,7 @@ bool AtomicFileWriter::fail(QString *error, const QString &why)
 bool AtomicFileWriter::commit(QString *error)
 {
     if (!refused_.isEmpty())
-        return fail(error, QStringLiteral("%1: %2").arg(path_, refused_));
+        return fail(error, target_.isEmpty() ? refused_ : QStringLiteral("%1: %2").arg(path_, refused_));
     if (fd_ < 0)
         return fail(error, errnoText(path_, errno_));
     if (errno_ == 0 && ::fsync(fd_) != 0)
@@ -309,7 +361,7 @@ bool AtomicFileWriter::commit(QString *error)
         ::unlink(tempName_.constData());
         return fail(error, QStringLiteral("%1: write abandoned").arg(path_));
     }
-    const QFileInfo target(path_);
+    const QFileInfo target(target_);
     if (::rename(tempName_.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         const int e = errno;
         ::unlink(tempName_.constData());
@@ -380,7 +432,10 @@ QString KeepDamagedCopy(const QString &path, const QByteArray *bytes, QString *e
         }
         bytes = &read.bytes;
     }
-    for (const QString &k : keptCopies(path)) {
+    const QString real = SaveTargetPath(path, error);
+    if (real.isEmpty())
+        return {};
+    for (const QString &k : keptCopies(real)) {
         if (QFileInfo(k).size() != bytes->size())
             continue;
         if (const FileBytes kept = ReadFileBytes(k, bytes->size()); kept.read() && kept.bytes == *bytes)
@@ -390,7 +445,7 @@ QString KeepDamagedCopy(const QString &path, const QByteArray *bytes, QString *e
     AtomicWriteOptions options;
     if (const QFileInfo original(path); original.exists())
         options.permissions = original.permissions();
-    const QString copy = FreeFileName(path + kAsideSuffix);
+    const QString copy = FreeFileName(real + kAsideSuffix);
     if (!writeFileAtomic(copy, *bytes, error, options))
         return {};
     return copy;
@@ -398,8 +453,14 @@ QString KeepDamagedCopy(const QString &path, const QByteArray *bytes, QString *e
 
 QString MoveUnreadableAside(const QString &path, QString *error)
 {
-    const QString aside = FreeFileName(path + kAsideSuffix);
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
+    // Through a link to a file, that file moves, in its own folder, and the link stays for the new file; a link to
+    // anything else (a device, a pipe, a folder, a loop) is what moves.
+    QString real = SaveTargetPath(path);
+    struct stat st {};
+    if (real.isEmpty() || ::stat(QFile::encodeName(real).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        real = path;
+    const QString aside = FreeFileName(real + kAsideSuffix);
+    if (::rename(QFile::encodeName(real).constData(), QFile::encodeName(aside).constData()) != 0) {
         setError(error, errnoText(path, errno));
         return {};
     }

@@ -64,6 +64,12 @@ private:
     std::thread thread_;
 };
 
+// The file a save of `path` replaces: `path` itself, or, when `path` is a symbolic link, the file its links lead to,
+// in its own folder (with that folder's links resolved), so that the link stays a link and the file it names is the
+// one replaced. Empty, with *error, for a loop of links or a chain of more than 40.
+QString SaveTargetPath(const QString &path, QString *error = nullptr);
+
+// Replaces `path` (through its links: SaveTargetPath) with `data`.
 bool writeFileAtomic(const QString &path, const QByteArray &data, QString *error = nullptr,
                      const AtomicWriteOptions &options = {});
 
@@ -88,6 +94,7 @@ private:
     bool fail(QString *error, const QString &why);
 
     QString path_;
+    QString target_; // the file replaced: path_, or the file its links lead to
     QString temp_;
     QByteArray tempName_;
     AtomicWriteOptions options_;
@@ -101,12 +108,13 @@ private:
 // nothing already kept is replaced.
 QString FreeFileName(const QString &path);
 
-// A damaged file is copied to a free name ending ".bad" beside it before a save replaces it. `bytes`, when given,
+// A damaged file is copied to a free name ending ".bad" beside it (beside the file a link leads to, for a link)
+// before a save replaces it. `bytes`, when given,
 // are its contents as the reader read them; a copy of the same bytes kept earlier serves again. Returns the copy's
 // name, or an empty string (with *error) when no copy could be written.
 QString KeepDamagedCopy(const QString &path, const QByteArray *bytes = nullptr, QString *error = nullptr);
-// A file that cannot be read is moved to a free name ending ".bad" beside it, so that a save can write a new one
-// without losing it. Returns the new name, or an empty string (with *error) when it could not be moved; a save
+// A file that cannot be read is moved to a free name ending ".bad" beside it (the file a link leads to, for a link,
+// which stays), so that a save can write a new one without losing it. Returns the new name, or an empty string (with *error) when it could not be moved; a save
 // then still refuses to replace it.
 QString MoveUnreadableAside(const QString &path, QString *error = nullptr);
 // Before a save replaces `path`: a regular file there over `cap`, which its readers refused, is moved aside first

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -298,6 +299,133 @@ TEST(IniFile, KeysAreFoundThroughEditsAndTheFirstOfEqualOnesCounts)
     EXPECT_FALSE(ini.sectionExists(QStringLiteral("b")));
     EXPECT_EQ(ini.readInteger(QStringLiteral("a"), QStringLiteral("new"), 0), 7);
     EXPECT_EQ(ini.toBytes(), "[A]\r\nK=2\r\nnew=7\r\n[a]\r\nk=4\r\nz=5\r\n");
+}
+
+// A save through a symbolic link replaces the file the link leads to, in that file's own folder, whole: the link
+// stays a link, the file keeps its mode, and until the rename the file holds its old bytes. A loop of links is
+// refused and said. The control row is a plain file.
+TEST(AtomicFile, ASaveThroughALinkReplacesTheFileItLeadsToAndKeepsTheLink)
+{
+    const struct {
+        const char *name;
+        // Makes what `named` is in `here`, the file it leads to in `there` holding "old"; returns that file's path
+        // (empty: nothing is to be saved).
+        std::function<QString(const QString &here, const QString &there, const QString &named)> make;
+        bool refused;
+    } cases[] = {
+        {"control: a plain file",
+         [](const QString &, const QString &, const QString &named) { writeFile(named, "old"); return named; }, false},
+        {"a link to a file in another folder",
+         [](const QString &, const QString &there, const QString &named) {
+             writeFile(there + "/Window.ini", "old");
+             QFile::link(there + "/Window.ini", named);
+             return there + "/Window.ini";
+         },
+         false},
+        {"a relative link",
+         [](const QString &, const QString &there, const QString &named) {
+             writeFile(there + "/Window.ini", "old");
+             ::symlink(("../" + QFileInfo(there).fileName() + "/Window.ini").toLocal8Bit().constData(),
+                       named.toLocal8Bit().constData());
+             return there + "/Window.ini";
+         },
+         false},
+        {"a link to a link",
+         [](const QString &here, const QString &there, const QString &named) {
+             writeFile(there + "/Window.ini", "old");
+             QFile::link(there + "/Window.ini", here + "/middle.ini");
+             QFile::link(here + "/middle.ini", named);
+             return there + "/Window.ini";
+         },
+         false},
+        {"a link through a linked folder and ..",
+         [](const QString &here, const QString &there, const QString &named) {
+             QDir().mkpath(there + "/deep/er");
+             writeFile(there + "/deep/Window.ini", "old");
+             QFile::link(there + "/deep/er", here + "/er");
+             ::symlink("er/../Window.ini", named.toLocal8Bit().constData());
+             return there + "/deep/Window.ini";
+         },
+         false},
+        {"a link to a file not made yet",
+         [](const QString &, const QString &there, const QString &named) {
+             QFile::link(there + "/Window.ini", named);
+             return there + "/Window.ini";
+         },
+         false},
+        {"a loop of links",
+         [](const QString &here, const QString &, const QString &named) {
+             QFile::link(here + "/b.ini", named);
+             QFile::link(named, here + "/b.ini");
+             return QString();
+         },
+         true},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir root;
+        const QString here = root.filePath(QStringLiteral("INI")), there = root.filePath(QStringLiteral("etc"));
+        QDir().mkpath(here);
+        QDir().mkpath(there);
+        const QString named = here + QStringLiteral("/Window.ini");
+        const QString file = c.make(here, there, named);
+        const bool wasLink = QFileInfo(named).isSymLink();
+        const bool existed = QFileInfo::exists(file);
+        if (existed) {
+            ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner)) << c.name;
+        }
+        AtomicWriteOptions options;
+        QString tempFolder;
+        options.beforeRename = [&](const QString &temp) {
+            tempFolder = QFileInfo(temp).absolutePath();
+            // Until the rename the file holds its old bytes.
+            if (QFileInfo::exists(file)) {
+                EXPECT_EQ(readFile(file), "old") << c.name;
+            }
+            return true;
+        };
+        QString error;
+        EXPECT_EQ(writeFileAtomic(named, "new", &error, options), !c.refused) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(QFileInfo(named).isSymLink(), wasLink) << c.name << ": the link stays a link";
+        if (c.refused) {
+            EXPECT_TRUE(error.contains(named) && error.contains(QStringLiteral("ссылки"))) << c.name << ": "
+                                                                                            << error.toStdString();
+            continue;
+        }
+        EXPECT_EQ(readFile(file), "new") << c.name;
+        EXPECT_EQ(readFile(named), "new") << c.name;
+        EXPECT_EQ(QFileInfo(tempFolder).canonicalFilePath(), QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath())
+            << c.name << ": the temporary file beside the file itself";
+        if (existed) {
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0) << c.name;
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << c.name;
+        }
+        for (const QString &folder : {here, there}) {
+            EXPECT_TRUE(QDir(folder).entryList({QStringLiteral(".~*")}, QDir::Hidden | QDir::Files).isEmpty()) << c.name;
+        }
+    }
+}
+
+// A file that cannot be read is moved aside, through a link in the file's own folder, so that the link stays for the
+// save that follows; a link to a device moves itself, never the device.
+TEST(AtomicFile, AnUnreadableFileBehindALinkIsMovedAsideInItsOwnFolder)
+{
+    QTemporaryDir root;
+    const QString here = root.filePath(QStringLiteral("INI")), there = root.filePath(QStringLiteral("etc"));
+    QDir().mkpath(here);
+    QDir().mkpath(there);
+    writeFile(there + "/Plot.ini", QByteArray(64, 'x'));
+    ASSERT_TRUE(QFile::link(there + "/Plot.ini", here + "/Plot.ini"));
+    ASSERT_EQ(MoveAsideOverCap(here + "/Plot.ini", 16), there + "/Plot.ini.bad");
+    EXPECT_TRUE(QFileInfo(here + "/Plot.ini").isSymLink());
+    ASSERT_TRUE(writeFileAtomic(here + "/Plot.ini", "new"));
+    EXPECT_EQ(readFile(there + "/Plot.ini"), "new");
+    EXPECT_EQ(readFile(there + "/Plot.ini.bad"), QByteArray(64, 'x'));
+
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), here + "/Zero.ini"));
+    EXPECT_EQ(MoveUnreadableAside(here + "/Zero.ini"), here + "/Zero.ini.bad");
+    EXPECT_TRUE(QFileInfo(here + "/Zero.ini.bad").isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/dev/zero")));
 }
 
 TEST(AtomicFile, InterruptedBeforeRenameLeavesTheOldFile)

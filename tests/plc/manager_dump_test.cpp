@@ -94,6 +94,22 @@ TEST_F(DumpTest, SaveKeepsTheFirstBackupAndFailureLeavesIt)
     EXPECT_FALSE(SaveDump(path, QStringLiteral("K1"), QString(), 5, &error)) << "slot outside 0..4 saves nothing";
 }
 
+// A dump saved through a link keeps the link: the file it leads to is backed up and replaced in its own folder.
+TEST_F(DumpTest, ASaveThroughALinkKeepsTheLinkAndBacksUpTheFileItLeadsTo)
+{
+    PLCNet[0].Count = 2;
+    SetImageWord(0, 1, 7);
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    writeFile(elsewhere + QStringLiteral("/K1_0.dmp"), "old");
+    const QString path = save(QStringLiteral("K1_0.dmp"));
+    ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/K1_0.dmp"), path));
+    ASSERT_TRUE(SaveDump(path, QStringLiteral("K1"), QStringLiteral("N"), 0, nullptr));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_TRUE(readFile(elsewhere + QStringLiteral("/K1_0.dmp")).contains("0001=0007"));
+    EXPECT_EQ(readFile(elsewhere + QStringLiteral("/K1_0.~mp")), "old");
+}
+
 TEST_F(DumpTest, MalformedDumps)
 {
     struct Case {

@@ -454,8 +454,10 @@ void ChenListCore::saveListFile()
     if (name.isEmpty())
         return;
     name = WithExtension(name, QStringLiteral(".lst"));
-    if (QFileInfo::exists(name) && !QFileInfo::exists(WithExtension(name, QStringLiteral(".~st"))))
-        QFile::rename(name, WithExtension(name, QStringLiteral(".~st")));
+    // Through a link the file it leads to is kept, beside itself: the link stays for the new file.
+    if (const QString real = SaveTargetPath(name);
+        QFileInfo::exists(name) && !real.isEmpty() && !QFileInfo::exists(WithExtension(real, QStringLiteral(".~st"))))
+        QFile::rename(real, WithExtension(real, QStringLiteral(".~st")));
     SaveList(name);
 }
 

@@ -290,9 +290,11 @@ QString WithExtension(const QString &fileName, const QString &ext)
 bool SaveListWithBackup(const QString &fileName, const QString &backupExt, const QByteArray &bytes, QString *error)
 {
     if (QFileInfo::exists(fileName)) {
-        const QString backup = WithExtension(fileName, backupExt);
-        if (!QFileInfo::exists(backup))
-            QFile::rename(fileName, backup);
+        // Through a link the file it leads to is kept, beside itself: the link stays for the new file.
+        const QString real = SaveTargetPath(fileName);
+        const QString backup = WithExtension(real, backupExt);
+        if (!real.isEmpty() && !QFileInfo::exists(backup))
+            QFile::rename(real, backup);
     }
     return writeFileAtomic(fileName, bytes, error);
 }

@@ -175,9 +175,11 @@ bool SaveDump(const QString &path, const QString &caption, const QString &netCon
     if (count > 0)
         ReadImageWords(slot, 0, count, words.data());
     if (QFileInfo::exists(target)) {
-        const QString backup = fi.dir().filePath(fi.completeBaseName() + QLatin1String(kDumpBackupExtension));
-        if (!QFileInfo::exists(backup))
-            QFile::rename(target, backup);
+        // Through a link the file it leads to is kept, beside itself: the link stays for the new file.
+        const QFileInfo real(SaveTargetPath(target));
+        const QString backup = real.dir().filePath(real.completeBaseName() + QLatin1String(kDumpBackupExtension));
+        if (!real.filePath().isEmpty() && !QFileInfo::exists(backup))
+            QFile::rename(real.filePath(), backup);
     }
     if (progress)
         progress(count > 0 ? count - 1 : 0);
