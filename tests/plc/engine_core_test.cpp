@@ -257,10 +257,14 @@ TEST_F(EngineRows, TimeOutExpiresOnTheThirdTickAndJumps)
     ticks(4); // TIMEOUT, 25, GOTO ERR are one token; ";" ; then RX ...
     EXPECT_TRUE(engine.state().TimeOutOn);
     EXPECT_EQ(engine.view().EditGoTo, "ERR");
-    engine.tickTimeOut();
-    engine.tickTimeOut();
+    // The count-down runs on the monotonic clock; the program's 10 ms tick looks at it.
+    for (int i = 0; i < 2; ++i) {
+        clock.advanceMs(ProtocolEngine::kTickMs);
+        engine.tickTimeOut();
+    }
     EXPECT_EQ(engine.view().IntOutTimeOut, 5);
     EXPECT_NE(engine.view().EditLabel, "ERR");
+    clock.advanceMs(ProtocolEngine::kTickMs);
     engine.tickTimeOut();
     EXPECT_FALSE(engine.state().TimeOutOn);
     EXPECT_EQ(engine.view().EditLabel, "ERR");
@@ -268,165 +272,6 @@ TEST_F(EngineRows, TimeOutExpiresOnTheThirdTickAndJumps)
     EXPECT_EQ(PLCNet[0].LinkOK, 0);
     EXPECT_EQ(engine.view().IntOutErrRead, 1);
     EXPECT_EQ(engine.state().ReplyWaitTime, 30);
-}
-
-// ---- Late replies -------------------------------------------------------------------------------------------
-
-namespace {
-
-// A station on the fake clock: the program's 10 ms tick (engine step, then reply time-out), text handed to the
-// engine at the tick of its time, and the time each request left kept. Requests read one word; a time-out of
-// 50 ms holds a request that had no reply for kHoldTimeOuts of them and the slack, 450 ms, unless its station
-// showed more.
-class EngineLateReplies : public EngineFixture {
-protected:
-    static constexpr int kTimeOutMs = 50;
-
-    void SetUp() override
-    {
-        EngineFixture::SetUp();
-        load({{"Rd", "TIMEOUT 50 GOTO Err ;"}, {"Tx", "TX '0103' ;"}, {"Rx", "RX '01' '03' MSK$4A 1 ;"},
-              {"Ok", "GOTO Rd ;"}, {"Err", "GOTO Rd ;"}, {"End", "NOP ;"}});
-        engine.hooks.sendFrame = [this](const QByteArray &f, bool ascii) {
-            sent.push_back({f, ascii});
-            sentAtMs.push_back(nowMs);
-        };
-        engine.IntDelayChange(50);
-        startCycle(true);
-    }
-
-    // Ticks until `ms` since the start, handing over the pieces of `arrivals` (time, text) due by each tick.
-    void runUntil(int ms, const std::vector<std::pair<int, QByteArray>> &arrivals = {})
-    {
-        while (nowMs < ms) {
-            nowMs += ProtocolEngine::kTickMs;
-            clock.advanceMs(ProtocolEngine::kTickMs);
-            for (const auto &[at, text] : arrivals)
-                if (at > nowMs - ProtocolEngine::kTickMs && at <= nowMs)
-                    engine.appendReceived(text);
-            engine.tickStep();
-            engine.tickTimeOut();
-        }
-    }
-
-    // Ticks until the next request leaves (false after `limitMs`), with pieces of text at times since the start.
-    bool nextRequest(int limitMs, const std::vector<std::pair<int, QByteArray>> &arrivals = {})
-    {
-        const size_t before = sent.size();
-        const int end = nowMs + limitMs;
-        while (sent.size() == before && nowMs < end)
-            runUntil(nowMs + ProtocolEngine::kTickMs, arrivals);
-        return sent.size() > before;
-    }
-
-    // A fresh engine and station, for the next case of a table.
-    void restart()
-    {
-        engine = ProtocolEngine();
-        sent.clear();
-        sentAtMs.clear();
-        traces.clear();
-        nowMs = 0;
-        SetUp();
-    }
-
-    int nowMs = 0;
-    std::vector<int> sentAtMs;
-};
-
-} // namespace
-
-TEST(EngineLateReplyHold, OutlastsTheTimeOutsAndTheLongestDelayShownWithinItsBound)
-{
-    const struct {
-        int timeOutMs, longestDelayMs, holdMs;
-    } cases[] = {
-        {50, 0, 450},      {500, 0, 2700},  {500, 450, 2700}, {500, 2000, 3200},
-        {500, 4000, 6000}, {5000, 0, 6000}, {-5, 0, 200},     {INT_MAX, INT_MAX, 6000},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(ProtocolEngine::holdMsFor(c.timeOutMs, c.longestDelayMs), c.holdMs)
-            << c.timeOutMs << " " << c.longestDelayMs;
-}
-
-// After a time-out the next request leaves only once the late reply has come and the line has been quiet for
-// kLateQuietMs since, or once the hold is over; what came meanwhile is never taken for its reply.
-TEST_F(EngineLateReplies, NextRequestWaitsForTheLateReplyOrTheHold)
-{
-    static_assert(ProtocolEngine::kLateQuietMs == 100 &&
-                  ProtocolEngine::kHoldTimeOuts * kTimeOutMs + ProtocolEngine::kHoldSlackMs == 450);
-    const struct {
-        const char *name;
-        std::vector<std::pair<int, QByteArray>> late; // ms after the first request left
-        int nextLeavesAfterMs;
-        uint64_t discarded;
-    } cases[] = {
-        {"1.2 time-outs late", {{60, "01030007"}}, 160, 1},
-        {"8.8 time-outs late, near the end of the hold", {{440, "01030007"}}, 540, 1},
-        {"in two pieces", {{60, "0103"}, {120, "0007"}}, 220, 2},
-        {"never: the hold ends", {}, 450, 0},
-        {"a short reply in time, which does not pass", {{20, "0183"}}, 120, 0},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        restart();
-        ASSERT_TRUE(nextRequest(100));
-        const int t0 = sentAtMs[0];
-        std::vector<std::pair<int, QByteArray>> arrivals;
-        for (const auto &[at, text] : c.late)
-            arrivals.push_back({t0 + at, text});
-        ASSERT_TRUE(nextRequest(1000, arrivals));
-        EXPECT_EQ(sentAtMs[1] - t0, c.nextLeavesAfterMs);
-        EXPECT_EQ(engine.view().IntOutErrRead, 1);
-        EXPECT_EQ(engine.lateRepliesDiscarded(), c.discarded);
-        EXPECT_FALSE(engine.holding());
-        EXPECT_EQ(engine.view().IntOutTimeOut, kTimeOutMs - ProtocolEngine::kTickMs)
-            << "the count-down starts when the request leaves";
-        engine.appendReceived("01030009");
-        ticks(1);
-        EXPECT_EQ(engine.state().RxBuf[1], 9);
-        EXPECT_EQ(engine.view().IntOutNormRead, 1);
-    }
-}
-
-// A station that once answered late is held half as long again after its next time-out, and a reply as late as
-// that is then caught; another station on the line keeps its own hold.
-TEST_F(EngineLateReplies, HoldGrowsWithTheLongestDelayItsStationShowed)
-{
-    ASSERT_TRUE(nextRequest(100));
-    const int t0 = sentAtMs[0];
-    ASSERT_TRUE(nextRequest(1000, {{t0 + 240, "01030007"}}));
-    EXPECT_EQ(engine.longestDelayMs(0), 240);
-    EXPECT_EQ(sentAtMs[1] - t0, 340);
-
-    const int t1 = sentAtMs[1];
-    ASSERT_TRUE(nextRequest(2000));
-    const int hold = 240 * 3 / 2 + ProtocolEngine::kHoldSlackMs;
-    static_assert(240 * 3 / 2 > ProtocolEngine::kHoldTimeOuts * kTimeOutMs);
-    EXPECT_EQ(sentAtMs[2] - t1, hold);
-
-    const int t2 = sentAtMs[2];
-    ASSERT_TRUE(nextRequest(2000, {{t2 + hold - 60, "01030007"}}));
-    EXPECT_EQ(sentAtMs[3] - t2, hold - 60 + ProtocolEngine::kLateQuietMs);
-    EXPECT_EQ(engine.lateRepliesDiscarded(), 2u);
-    EXPECT_EQ(engine.longestDelayMs(0), hold - 60);
-    EXPECT_EQ(engine.longestDelayMs(1), 0);
-    engine.appendReceived("01030009");
-    ticks(1);
-    EXPECT_EQ(engine.state().RxBuf[1], 9);
-    EXPECT_EQ(engine.view().IntOutNormRead, 1);
-}
-
-TEST_F(EngineLateReplies, TimeOutWithNoRequestOnTheLineHoldsNothing)
-{
-    load({{"Rd", "TIMEOUT 50 GOTO Rd ;"}, {"Rx", "RX '01' '03' MSK$4A 1 ;"}, {"End", "NOP ;"}});
-    startCycle(true);
-    runUntil(200);
-    EXPECT_GE(engine.view().IntOutErrRead, 3);
-    EXPECT_FALSE(engine.holding());
-    engine.appendReceived("01030007");
-    EXPECT_EQ(engine.lateRepliesDiscarded(), 0u);
-    EXPECT_TRUE(engine.view().EditRX.endsWith("01030007"));
 }
 
 TEST_F(EngineRows, OnTimeRepliesNeverWait)
@@ -441,7 +286,7 @@ TEST_F(EngineRows, OnTimeRepliesNeverWait)
         engine.tickTimeOut();
         ASSERT_TRUE(runTo("Ok"));
     }
-    EXPECT_FALSE(engine.holding());
+    EXPECT_FALSE(engine.requestHeld());
     EXPECT_EQ(engine.view().IntOutNormRead, 3);
 }
 
@@ -456,17 +301,21 @@ TEST_F(EngineRows, TimeOutWithoutGoToStartsNoCountDown)
 
 TEST_F(EngineRows, LinkSupervisionRaisesOnlyStationsThatAnswered)
 {
+    load({{"Rd", "TIMEOUT 1000 GOTO Rd ;"}, {"Wait", "RX '01' ;"}, {"End", "NOP ;"}});
+    startCycle();
+    ASSERT_TRUE(runTo("Wait"));
+    ASSERT_TRUE(engine.state().TimeOutOn);
     engine.SpEdit_TimeOutChange(30);
-    ProtocolEngineProbe::state(engine).TimeOutOn = true;
-    ProtocolEngineProbe::controls(engine).IntOutTimeOut = 1000;
     PLCNet[0].AnswerCount = 3;
     PLCNet[0].Status = QStringLiteral("TimeOut");
     PLCNet[1].AnswerCount = 0;
     for (int i = 0; i < 3; ++i) {
+        clock.advanceMs(ProtocolEngine::kTickMs);
         engine.tickTimeOut();
         EXPECT_EQ(PLCNet[0].LinkOK, 1) << i;
         EXPECT_EQ(PLCNet[1].LinkOK, 0) << i;
     }
+    clock.advanceMs(ProtocolEngine::kTickMs);
     engine.tickTimeOut(); // 40 ms > 30
     EXPECT_EQ(PLCNet[0].LinkOK, 0);
     EXPECT_EQ(PLCNet[0].NoAnswerTime, 40u);

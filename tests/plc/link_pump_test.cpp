@@ -79,15 +79,27 @@ TEST_F(LinkPumpTest, LinesThatDoNotFitStayInListComandInOrder)
     EXPECT_EQ(ListComand.QueueLen, 50);
 }
 
-TEST_F(LinkPumpTest, ReceivedTextIsAppendedOnlyWhileTheLinkIsUp)
+// Each datagram reaches the engine the moment it arrives, without a pump tick.
+TEST_F(LinkPumpTest, ReceivedTextReachesTheEngineAsItArrives)
 {
     connectUdp();
-    auto reply = [&] {
-        const qsizetype before = channel.rxData().size();
+    for (int i = 1; i <= 3; ++i) {
         plc.writeDatagram(QByteArray::fromHex("0103"), QHostAddress::LocalHost, channel.udpLocalPort());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return channel.rxData().size() > before; }, kLinkWaitMs));
-    };
-    ASSERT_NO_FATAL_FAILURE(reply());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return engine.view().EditRX.size() == 4 * i; }, kLinkWaitMs));
+        EXPECT_TRUE(channel.rxData().isEmpty());
+    }
+    EXPECT_EQ(engine.view().EditRX, "010301030103");
+    EXPECT_EQ(pump.counters().rxHandedOver, 3u);
+}
+
+// Text left in RxData (a channel that does not hand over by itself) is taken by the pump's tick, and only while the
+// link is up.
+TEST_F(LinkPumpTest, TheTickTakesWhatWaitedOnlyWhileTheLinkIsUp)
+{
+    connectUdp();
+    channel.received = nullptr;
+    plc.writeDatagram(QByteArray::fromHex("0103"), QHostAddress::LocalHost, channel.udpLocalPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return channel.rxData() == "0103"; }, kLinkWaitMs));
     channel.DisConnectAll();
     pump.tickPump();
     EXPECT_TRUE(engine.view().EditRX.isEmpty()) << "link down: the text waits in RxData";
@@ -95,11 +107,7 @@ TEST_F(LinkPumpTest, ReceivedTextIsAppendedOnlyWhileTheLinkIsUp)
     channel.ConnectChannel();
     ASSERT_TRUE(pump.linkUp());
     pump.tickPump();
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_NO_FATAL_FAILURE(reply());
-        pump.tickPump();
-    }
-    EXPECT_EQ(engine.view().EditRX, "010301030103");
+    EXPECT_EQ(engine.view().EditRX, "0103");
     EXPECT_TRUE(channel.rxData().isEmpty());
 }
 
@@ -129,22 +137,31 @@ TEST_F(LinkPumpTest, SendPathTurnsHexPairsIntoBytesInByteMode)
     EXPECT_EQ(pump.counters().framesSent, 4u);
 }
 
-TEST_F(LinkPumpTest, WhatArrivedBeforeARequestIsDroppedWhenItLeaves)
+// A datagram still unread in the socket when a request leaves reaches the engine first, as text that came before
+// the request, and is never read as its reply.
+TEST_F(LinkPumpTest, WhatArrivedBeforeARequestIsNeverItsReply)
 {
     connectUdp();
-    // Text the pump has not yet taken, and a late datagram of the peer still unread in the socket.
+    engine.setScript(ProtocolScript::fromText("Tx=TX '0103' ;\nRx=RX '01' '03' '02' MSK$4A 1 ;\nNext=NOP ;\nEnd=NOP ;\n"));
+    engine.CheckBoxCikleClick(true);
+    engine.BitBtnResetClick();
+    engine.BitBtnStepClick();
     const quint16 local = channel.udpLocalPort();
-    plc.writeDatagram(QByteArray::fromHex("0103020008"), QHostAddress::LocalHost, local);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return channel.rxData() == "0103020008"; }, kLinkWaitMs));
+    // Written while the engine builds its frame: no event is processed before the request leaves.
     plc.writeDatagram(QByteArray::fromHex("0103020007"), QHostAddress::LocalHost, local);
-    engine.setEditTX("0103");
+    plc.waitForBytesWritten(100);
+    for (int i = 0; i < 10 && engine.view().EditLabel != "Rx"; ++i)
+        engine.tickStep();
+    ASSERT_EQ(engine.view().EditLabel, "Rx");
     EXPECT_EQ(nextDatagram(), QByteArray::fromHex("0103"));
-    EXPECT_TRUE(channel.rxData().isEmpty());
-    EXPECT_EQ(channel.counters().staleBytes, 15u) << "ten characters of text and a datagram of five bytes";
-    // The reply to the request itself comes through.
+    EXPECT_EQ(pump.counters().rxHandedOver, 1u) << "read before the request left";
+    EXPECT_TRUE(engine.view().EditRX.isEmpty());
     plc.writeDatagram(QByteArray::fromHex("0103020009"), QHostAddress::LocalHost, local);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !channel.rxData().isEmpty(); }, kLinkWaitMs));
-    EXPECT_EQ(channel.rxData(), "0103020009");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.view().EditRX == "0103020009"; }, kLinkWaitMs));
+    for (int i = 0; i < 10 && engine.view().EditLabel == "Rx"; ++i)
+        engine.tickStep();
+    EXPECT_EQ(engine.view().EditLabel, "Next");
+    EXPECT_EQ(engine.state().RxBuf[1], 9);
 }
 
 TEST_F(LinkPumpTest, ReconnectionOnlyForModemUdpAndTcp)

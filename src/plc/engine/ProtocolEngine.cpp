@@ -93,8 +93,6 @@ int ScriptHexToInt(QByteArrayView s, bool *ok)
     return static_cast<int32_t>(static_cast<uint32_t>(v));
 }
 
-ProtocolEngine::ProtocolEngine(scada::Clock *clock) : clock_(clock) {}
-
 int64_t ProtocolEngine::nowNs() const
 {
     return (clock_ ? *clock_ : scada::Clock::instance()).monotonicNs();
@@ -149,8 +147,7 @@ void ProtocolEngine::BitBtnResetClick()
     c_.LedRX_Err = false;
     c_.MemoErr.clear();
     // A request held after a time-out belongs to the script's old position; the hold itself goes on.
-    hold_.held = false;
-    hold_.frame.clear();
+    dropHeldFrame();
     NextComand("<I>", 1);
 }
 
@@ -229,6 +226,7 @@ void ProtocolEngine::NextComand(const QByteArray &label, int offset)
     c_.EditStrCRC.clear();
     c_.EditCRC.clear();
     c_.EditMaskRX.clear();
+    rxParked_ = false;
     if (!c_.CheckBoxCikle)
         s_.StepOn = false;
 
@@ -302,67 +300,41 @@ void ProtocolEngine::setEditTX(const QByteArray &text)
         return;
     const QByteArray frame = c_.EditTX;
     c_.EditTX.clear(); // the send path empties the field once the frame is handed over
-    if (hold_.on) {
+    dropHeldFrame();   // a request that never left is replaced by the next one
+    if (!matcher_.mayLeave(s_.CurPLC, nowNs())) {
         holdFrame(frame);
         return;
     }
     sendRequest(frame, c_.CheckBoxASCII, s_.CurPLC);
 }
 
-// ---- Late replies -------------------------------------------------------------------------------------------
+// ---- Requests and their replies -----------------------------------------------------------------------------
 //
-// RTU and ASCII replies carry no transaction id, and blocks of equal length have replies of equal length: a reply
-// that arrives after its request timed out would pass for the reply to the next request, and once one has, every
-// later reply can land one request behind. So a request that timed out stays outstanding: the next request is
-// held, and what arrives is discarded, until the late reply has come and the line has been quiet since, or until
-// the hold has outlasted any delay its station has shown. A quiet time alone is not enough (a reply as late as
-// the quiet time then meets the next request), nor is repeating the request (its own late reply then lands in
-// the next window). The held request's own count-down starts when it leaves.
+// The reply time-out runs from the moment its request leaves, on the monotonic clock, and received text is judged
+// the moment it is handed over (ReplyMatcher): a candidate for the awaited reply is checked at once, so that a
+// reply inside the script's TIMEOUT is taken whatever the ticks' phase. A request whose station is in its hold, or
+// that would leave within the line's quiet time, waits here; it waits no longer than its own time-out and is then
+// not sent at all, as a frame is not while the link is down.
 
-int ProtocolEngine::holdMsFor(int timeOutMs, int longestDelayMs)
+ProtocolEngine::ProtocolEngine(scada::Clock *clock) : clock_(clock)
 {
-    const int64_t byTimeOut = int64_t(kHoldTimeOuts) * std::max(timeOutMs, 0);
-    const int64_t byDelays = int64_t(std::max(longestDelayMs, 0)) * 3 / 2;
-    return int(std::min<int64_t>(kHoldMaxMs, std::max(byTimeOut, byDelays) + kHoldSlackMs));
-}
-
-int ProtocolEngine::longestDelayMs(int station) const
-{
-    return validStation(station) ? int(longestDelayNs_[size_t(station)] / 1'000'000) : 0;
+    matcher_.note = [this](ReplyMatcher::Note n, int station, int ms) { noteReplies(n, station, ms); };
 }
 
 void ProtocolEngine::sendRequest(const QByteArray &frame, bool asciiMode, int station)
 {
-    request_ = Request{true, nowNs(), station, false, 0};
+    // Text that came before this request is judged before the request's window opens.
+    if (hooks.pollReceived)
+        hooks.pollReceived();
+    const int64_t now = nowNs();
+    timeOutFromNs_ = now;
+    windowChars_ = 0;
+    matcher_.requestLeft(station, now, s_.TimeOutOn ? armedTimeOutMs_ : 0);
     if (hooks.sendFrame)
         hooks.sendFrame(frame, asciiMode);
 }
 
-// The first text after a request is its reply (or the start of it), in time or late: its delay is learned. A
-// late reply that comes near the end of the hold still has the quiet time after it.
-void ProtocolEngine::noteArrival()
-{
-    const int64_t now = nowNs();
-    if (request_.on && !request_.answered) {
-        request_.answered = true;
-        if (validStation(request_.station)) {
-            int64_t &longest = longestDelayNs_[size_t(request_.station)];
-            longest = std::max(longest, now - request_.sentNs);
-        }
-        if (hold_.on)
-            hold_.untilNs = std::max(hold_.untilNs, now + int64_t(kLateQuietMs) * 1'000'000);
-    }
-    request_.lastRxNs = now;
-}
-
-void ProtocolEngine::beginHold()
-{
-    if (!request_.on)
-        return; // nothing left since the last outcome: no reply can be on its way
-    const int longest = longestDelayMs(request_.station);
-    hold_.on = true;
-    hold_.untilNs = request_.sentNs + int64_t(holdMsFor(armedTimeOutMs_, longest)) * 1'000'000;
-}
+void ProtocolEngine::frameNotSent() { matcher_.requestDropped(); }
 
 void ProtocolEngine::holdFrame(const QByteArray &frame)
 {
@@ -373,45 +345,90 @@ void ProtocolEngine::holdFrame(const QByteArray &frame)
     trace("TX", [&] { return "  Hold:" + frame; });
 }
 
-void ProtocolEngine::discardLate(const QByteArray &text)
+void ProtocolEngine::dropHeldFrame()
 {
-    ++hold_.discarded;
-    trace("Err", [&] { return scada::toCp1251(u"  Ответ после тайм-аута отброшен:") + text; });
+    hold_.held = false;
+    hold_.frame.clear();
 }
 
-// Ends the hold once the late reply has come and the line has been quiet since, or once the hold's time is up,
-// and sends the request held meanwhile.
+// Sends the held request once its station may have one.
 void ProtocolEngine::holdTick()
 {
-    if (!hold_.on)
+    if (!hold_.held || !matcher_.mayLeave(hold_.frameStation, nowNs()))
         return;
-    const int64_t now = nowNs();
-    const bool replyCame = request_.answered && now - request_.lastRxNs >= int64_t(kLateQuietMs) * 1'000'000;
-    if (!replyCame && now < hold_.untilNs)
-        return;
-    hold_.on = false;
-    request_.on = false;
-    if (!hold_.held)
-        return;
-    hold_.held = false;
     const QByteArray frame = std::exchange(hold_.frame, QByteArray());
+    hold_.held = false;
     trace("TX", [&] { return "  Send:" + frame; });
     sendRequest(frame, hold_.frameAscii, hold_.frameStation);
 }
 
+// The station's name for the messages: its name in the network configuration, or its number.
+void ProtocolEngine::noteReplies(ReplyMatcher::Note n, int station, int ms)
+{
+    const QString name = validStation(station) && !PLCNet[size_t(station)].Name.isEmpty()
+                             ? PLCNet[size_t(station)].Name
+                             : QStringLiteral("PLC %1").arg(station);
+    QString text;
+    switch (n) {
+    case ReplyMatcher::Note::FirstLate:
+        text = name + QStringLiteral(": ответ пришел через %1 мс после запроса, после тайм-аута, и отброшен").arg(ms);
+        break;
+    case ReplyMatcher::Note::Doubt:
+        text = name + QStringLiteral(": ответа нет %1 мс; ответы не сохраняются (нет связи), пока станция не ответит "
+                                     "в срок")
+                          .arg(ms);
+        break;
+    case ReplyMatcher::Note::Trusted:
+        text = name + QStringLiteral(": станция снова отвечает в срок");
+        break;
+    }
+    addMemo(scada::formatLongTime(timeOfDay()) + QStringLiteral(" : ") + text);
+    trace("Err", [&] { return "  " + scada::toCp1251(text); });
+}
+
 // ---- Link side ----------------------------------------------------------------------------------------------
 
-void ProtocolEngine::appendReceived(const QByteArray &text)
+QByteArray ProtocolEngine::parkedMask() const { return rxParked_ ? c_.EditMaskRX : QByteArray(); }
+
+void ProtocolEngine::appendReceived(const QByteArray &received)
 {
-    noteArrival();
-    if (hold_.on) {
-        discardLate(text);
+    if (received.isEmpty())
         return;
+    QByteArray text = received;
+    const ReplyMatcher::Verdict v = matcher_.arrival(text, nowNs(), parkedMask(), windowChars_);
+    if (v.copies)
+        trace("Err", [&] { return scada::toCp1251(u"  Копия ответа в том же пакете отброшена"); });
+    const QByteArray ms = QByteArray::number(v.delayNs / 1'000'000);
+    const QByteArray plc = QByteArray::number(v.station);
+    switch (v.kind) {
+    case ReplyMatcher::Kind::Late:
+        ++lateDiscarded_;
+        trace("Err", [&] {
+            return scada::toCp1251(u"  Ответ после тайм-аута отброшен (PLC ") + plc + ", " + ms +
+                   scada::toCp1251(u" мс):") + text;
+        });
+        return;
+    case ReplyMatcher::Kind::Stray:
+        ++strayDiscarded_;
+        trace("Err", [&] {
+            return scada::toCp1251(u"  Лишний текст отброшен (PLC ") + plc + ", " + ms +
+                   scada::toCp1251(u" мс после ответа):") + text;
+        });
+        return;
+    case ReplyMatcher::Kind::Candidate:
+    case ReplyMatcher::Kind::Unclaimed:
+        break;
     }
     const qsizetype room = kRxCap - c_.EditRX.size();
     if (room <= 0)
         return;
     c_.EditRX += text.left(room);
+    if (v.kind != ReplyMatcher::Kind::Candidate)
+        return;
+    windowChars_ += text.size();
+    // Looked at now: the engine reads the RX line's terminator again, as its next tick would.
+    if (rxParked_ && !inTick_)
+        tickStep();
 }
 
 bool ProtocolEngine::Add_ComandList(const QByteArray &line)
@@ -527,9 +544,14 @@ QByteArray ProtocolEngine::readOperand()
 
 void ProtocolEngine::tickStep()
 {
-    if (!s_.StepOn)
+    if (!s_.StepOn || inTick_)
         return;
     SetCurrent("PLC_Form", "TimerStep");
+    struct InTick {
+        bool &on;
+        explicit InTick(bool &f) : on(f) { on = true; }
+        ~InTick() { on = false; }
+    } inTick{inTick_};
     tickStart_ = nowNs();
     s_.TickLines = 1;
     s_.StepElapsedNs = 0;
@@ -602,30 +624,37 @@ void ProtocolEngine::report()
 
 // ---- Reply time-out, link supervision, watchdog, speed ------------------------------------------------------
 
+// The count-down runs on the monotonic clock from when its request left (from the TIMEOUT row while none has);
+// IntOutTimeOut shows what is left of it.
 void ProtocolEngine::tickTimeOut()
 {
     holdTick();
     if (!s_.TimeOutOn)
         return;
     SetCurrent("PLC_Form", "TimerTimeOut");
-    if (hold_.held) {
-        superviseLinks(); // the request has not left: its count-down waits, the stations' failures still count
-        return;
-    }
-    if (c_.IntOutTimeOut > 0) {
-        s_.ReplyWaitTime += kTickMs;
-        c_.IntOutTimeOut = std::max(0, c_.IntOutTimeOut - kTickMs);
-    }
-    if (c_.IntOutTimeOut > 0) {
+    s_.ReplyWaitTime += kTickMs;
+    const int64_t left = int64_t(armedTimeOutMs_) * 1'000'000 - (nowNs() - timeOutFromNs_);
+    c_.IntOutTimeOut = int(std::clamp<int64_t>((left + 999'999) / 1'000'000, 0, INT_MAX));
+    if (left > 0) {
         superviseLinks();
         return;
+    }
+    if (hold_.held) {
+        // It could not leave within its time-out: it is not sent, and the reply check runs into the time-out.
+        trace("TX", [&] { return "  Not sent:" + hold_.frame; });
+        dropHeldFrame();
+    } else if (hooks.pollReceived) {
+        // A reply that has arrived and not been read yet came in time.
+        hooks.pollReceived();
+        if (!s_.TimeOutOn)
+            return;
     }
     expireTimeOut();
 }
 
 void ProtocolEngine::expireTimeOut()
 {
-    beginHold();
+    matcher_.timedOut(nowNs(), windowChars_, c_.EditMaskRX.isEmpty() ? s_.ProtFrame : c_.EditMaskRX);
     ++c_.IntOutErrRead;
     s_.TimeOutOn = false;
     if (validStation(s_.CurPLC)) {

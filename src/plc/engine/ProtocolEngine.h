@@ -7,6 +7,7 @@
 //
 // Script text, frames, received text and trace lines are Windows-1251 bytes.
 #include "plc/engine/ProtocolScript.h"
+#include "plc/engine/ReplyMatcher.h"
 #include "tags/StationTable.h"
 
 #include <QByteArray>
@@ -51,6 +52,9 @@ struct ProtocolEngineHooks {
     std::function<void(const QByteArray &reply)> transReply;
     // A line added to the engine's message pane MemoErr.
     std::function<void(const QString &line)> memoErr;
+    // Hands over, through appendReceived(), what has arrived on the link and not been read yet: called before a
+    // request leaves and before a time-out runs out, so that text that came first is judged first.
+    std::function<void()> pollReceived;
 };
 
 // What the PLC manager window shows of the engine, under the names of its fields there, taken whole: the window
@@ -138,22 +142,10 @@ public:
     static constexpr int kRxBufValues = kProtocolRxBufValues;
     static constexpr int kCallParams = kProtocolCallParams;
     static constexpr int kMaskFieldsMax = 10000;  // MSK count cap: a longer mask cannot match the capped text
-    // A request that timed out stays on the line until its late reply has come (and the line has then been quiet
-    // for kLateQuietMs) or until its hold ends; meanwhile what arrives is discarded and the next request waits.
-    // The hold, counted from when the request left, outlasts kHoldTimeOuts of its time-outs (a reply that late
-    // is caught from a station that has never been so slow) and half as much again as the longest delay its
-    // station has shown, by kHoldSlackMs more for the lag of the pump, the ticks and the station's own timers; it
-    // is at most kHoldMaxMs, so that a dead station is still polled and the watchdog (a row unchanged for over
-    // 10 s) is never reached by waiting.
-    static constexpr int kHoldTimeOuts = 5;
-    static constexpr int kHoldSlackMs = 200;
-    static constexpr int kHoldMaxMs = 6000;
-    // Pieces of one reply (a stream's segments, a serial line per indication tick) come closer together.
-    static constexpr int kLateQuietMs = 100;
-    static int holdMsFor(int timeOutMs, int longestDelayMs);
-
     // clock: nullptr uses scada::Clock::instance() at each reading.
     explicit ProtocolEngine(scada::Clock *clock = nullptr);
+    ProtocolEngine(const ProtocolEngine &) = delete; // its reply matcher reports to it
+    ProtocolEngine &operator=(const ProtocolEngine &) = delete;
 
     ProtocolEngineHooks hooks;
 
@@ -164,12 +156,16 @@ public:
     // The engine's command queue, oldest line first.
     const QList<QByteArray> &DListComandBox() const { return queue_; }
     bool running() const { return s_.StepOn; }
-    // Holding after a time-out: received text is discarded and the next request waits (requestHeld()).
-    bool holding() const { return hold_.on; }
+    // Which request received text answers (ReplyMatcher.h): what each station owes, has shown, and whether it is in
+    // doubt.
+    const ReplyMatcher &replies() const { return matcher_; }
+    // A request waits: its station is in its hold after a time-out, or the line in its quiet time.
     bool requestHeld() const { return hold_.held; }
-    uint64_t lateRepliesDiscarded() const { return hold_.discarded; }
-    // The longest time a station's reply took to come, in time or late (ms; 0 before any reply).
-    int longestDelayMs(int station) const;
+    // Pieces of received text discarded as late replies, and as copies or frames nobody asked for.
+    uint64_t lateRepliesDiscarded() const { return lateDiscarded_; }
+    uint64_t strayTextDiscarded() const { return strayDiscarded_; }
+    // The longest late delay a station has shown and not yet forgotten (ms; 0: none).
+    int longestDelayMs(int station) const { return matcher_.lateMs(station); }
 
     // --- Script ---------------------------------------------------------------------------------------------
     // Replaces the table (the caller then resets and starts the engine).
@@ -217,8 +213,11 @@ public:
     void tickWatchdog(); // ReBootTimer, every second
 
     // --- Link side ------------------------------------------------------------------------------------------
-    // The link pump appends received text to EditRX (kept to kRxCap characters).
+    // Received text, handed over as it arrives: judged (ReplyMatcher), and when it is a candidate for the awaited
+    // reply, appended to EditRX (kept to kRxCap characters) and checked at once if the engine waits on an RX line.
     void appendReceived(const QByteArray &text);
+    // The link did not carry the last frame (it was down): no reply is awaited for it.
+    void frameNotSent();
     // Queues a script line; false when the queue already holds kQueueMax lines. ListComand.QueueLen follows.
     bool Add_ComandList(const QByteArray &line);
     // Whether a line may run from the queue: its first token is CALL or CALLST.
@@ -269,11 +268,11 @@ private:
     }
     void superviseLinks();
     void sendRequest(const QByteArray &frame, bool asciiMode, int station);
-    void noteArrival();
-    void beginHold();
     void holdFrame(const QByteArray &frame);
-    void discardLate(const QByteArray &text);
     void holdTick();
+    void dropHeldFrame();
+    void noteReplies(ReplyMatcher::Note n, int station, int ms);
+    QByteArray parkedMask() const;
     void clearFrameFields();
     void expireTimeOut();
     Flow jumpToCallTarget();
@@ -334,26 +333,19 @@ private:
     scada::Clock *clock_ = nullptr;
     int64_t tickStart_ = 0;
     bool traceEnabled_ = false;
-    int armedTimeOutMs_ = 0; // the count-down of the last TIMEOUT … GOTO, ms
-    // The last request sent, from when it left until its outcome: a good reply, or the end of the hold after its
-    // time-out.
-    struct Request {
-        bool on = false;
-        int64_t sentNs = 0;
-        int station = -1;      // CurPLC when its frame was built
-        bool answered = false; // text has arrived since it left
-        int64_t lastRxNs = 0;  // when text last arrived
-    } request_;
+    int armedTimeOutMs_ = 0;   // the count-down of the last TIMEOUT … GOTO, ms
+    int64_t timeOutFromNs_ = 0; // when it began: the TIMEOUT row, then the moment its request left
+    bool inTick_ = false;       // tickStep runs: text handed over meanwhile waits for the RX line to read it
+    bool rxParked_ = false;     // the engine waits on an RX line whose mask is complete (EditMaskRX)
+    qsizetype windowChars_ = 0; // candidate text received since the last request left
+    ReplyMatcher matcher_;
     struct Hold {
-        bool on = false;
-        int64_t untilNs = 0;
         bool held = false; // a request waits in `frame`
         QByteArray frame;
         bool frameAscii = false;
         int frameStation = -1;
-        uint64_t discarded = 0; // pieces of received text discarded while holding
     } hold_;
-    std::array<int64_t, MaxPLC> longestDelayNs_{};
+    uint64_t lateDiscarded_ = 0, strayDiscarded_ = 0;
     ProtocolView c_;
     ProtocolState s_;
     ProtocolScript List_Protocol;

@@ -339,7 +339,16 @@ void ProtocolEngine::sendTx()
 void ProtocolEngine::goodReply(bool fromEol)
 {
     s_.TimeOutOn = false;
-    request_.on = false;
+    // A station in doubt has its replies checked, not stored: no values for the transfers, no answer counted.
+    const int station = matcher_.windowOpen() ? matcher_.windowStation() : s_.CurPLC;
+    const bool store = matcher_.goodReply(nowNs(), c_.EditRX, c_.EditMaskRX);
+    if (!store) {
+        s_.RxBuf[0] = 0;
+        trace("Err", [&] {
+            return scada::toCp1251(u"  Ответ не сохранен: PLC ") + num(station) +
+                   scada::toCp1251(u" в сомнении, пока не ответит в срок без лишнего текста");
+        });
+    }
     c_.iIntegerRXCount = s_.RxBuf[0];
     if (!fromEol) {
         trace("RX", [&] { return "  RX:OK; TimerTimeOut->Off; Count:" + num(s_.RxBuf[0]); });
@@ -350,7 +359,7 @@ void ProtocolEngine::goodReply(bool fromEol)
     c_.IntOutWhiteTime = s_.ReplyWaitTime;
     s_.ReplyWaitTime = 0;
     c_.PhaseTime[2] = s_.PhaseTick[2];
-    if (validStation(s_.CurPLC)) {
+    if (store && validStation(s_.CurPLC)) {
         TRecordNet &s = PLCNet[static_cast<size_t>(s_.CurPLC)];
         s.LinkOK = 1;
         s.Status.clear();
@@ -365,6 +374,7 @@ ProtocolEngine::Flow ProtocolEngine::checkRx()
 {
     const QByteArray mask = s_.ProtFrame;
     c_.EditMaskRX = mask;
+    rxParked_ = true; // the mask is whole: text handed over from now on is checked against it at once
     const QByteArray R = c_.EditRX;
     c_.PhaseTime[1] = s_.PhaseTick[1];
     if (!mask.isEmpty() && mask != s_.LastMask) {

@@ -318,6 +318,7 @@ ProtocolEngine::Flow ProtocolEngine::opTimeOut()
         c_.EditGoTo = target.trimmed();
         s_.TimeOutOn = true;
         armedTimeOutMs_ = c_.IntOutTimeOut;
+        timeOutFromNs_ = nowNs(); // until a request leaves
     }
     trace("Com", [&] {
         return "TIMEOUT " + QByteArray::number(c_.IntOutTimeOut) + " " +

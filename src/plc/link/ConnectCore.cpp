@@ -505,6 +505,30 @@ void ConnectCore::appendRx(const QByteArray &text)
     RxData_ += text;
 }
 
+void ConnectCore::announceRx()
+{
+    if (received && !RxData_.isEmpty())
+        received();
+}
+
+void ConnectCore::pollReceived()
+{
+    if (udp_->state() == QAbstractSocket::BoundState && udp_->hasPendingDatagrams())
+        onUdpReadyRead();
+    if (tcp_->bytesAvailable() > 0)
+        onTcpReadyRead();
+    if (serialPort_->isOpen()) {
+        if (serialPort_->bytesAvailable() > 0)
+            onSerialReadyRead();
+        while (serialDataLines() && handOverSerialLine())
+            announceRx();
+    }
+}
+
+// Serial lines that are data for the engine: on a plain serial line, or over a modem's data connection. The modem's
+// own dialogue keeps the indication tick's pace.
+bool ConnectCore::serialDataLines() const { return !modemType() || modem_->dataConnection(); }
+
 void ConnectCore::onUdpReadyRead()
 {
     while (udp_->hasPendingDatagrams()) {
@@ -538,6 +562,7 @@ void ConnectCore::onUdpReadyRead()
             Edit_Res_ = QString::fromLatin1(pairs);
             UDP_Rx_Count_ = QString::number(bytes.size()) + QStringLiteral(" :");
         }
+        announceRx(); // one datagram, one piece
     }
 }
 
@@ -577,6 +602,7 @@ void ConnectCore::onTcpReadyRead()
         Edit_Res_ = fromCp1251(shown);
         UDP_Rx_Count_ = QString::number(data.size()) + QStringLiteral(" :");
     }
+    announceRx();
 }
 
 void ConnectCore::onSerialReadyRead()
@@ -595,6 +621,9 @@ void ConnectCore::onSerialReadyRead()
         ComRxBuf_ += data.left(room);
     if (ModemRXCheck_ && !data.isEmpty())
         addLog(fromCp1251(data));
+    // A line completed now is handed over now (one line; the rest wait for the indication tick).
+    if (received && serialDataLines() && ComRxBuf_.contains('\r') && handOverSerialLine())
+        announceRx();
 }
 
 // The modem's "NO CARRIER" ends the data connection the moment it arrives: no request may follow it into the
@@ -648,8 +677,8 @@ bool ConnectCore::takeSerialLine(QByteArray &line)
 
 // Completed lines go to their one reader: the modem in command mode and for its result codes, the pump
 // otherwise; each replaces what its reader held, so an empty line empties it. The first line that is not empty
-// ends the tick: the rest waits for the next one.
-void ConnectCore::handOverSerialLine()
+// ends the tick: the rest waits for the next one. True when such a line was handed over.
+bool ConnectCore::handOverSerialLine()
 {
     QByteArray line;
     while (takeSerialLine(line)) {
@@ -658,8 +687,9 @@ void ConnectCore::handOverSerialLine()
         else
             RxData_ = line;
         if (!line.isEmpty())
-            return;
+            return true;
     }
+    return false;
 }
 
 // ---- Ticks --------------------------------------------------------------------------------------------------
@@ -672,8 +702,8 @@ void ConnectCore::tickIndication()
         log_.erase(log_.begin(), log_.begin() + kLogTrimLines);
         ++logSerial_;
     }
-    if (!ComRxBuf_.isEmpty())
-        handOverSerialLine();
+    if (!ComRxBuf_.isEmpty() && handOverSerialLine())
+        announceRx();
     emit stateChanged();
 }
 

@@ -132,6 +132,12 @@ public:
     // Received text waiting for the pump (RxData); the pump takes it whole.
     const QByteArray &rxData() const { return RxData_; }
     QByteArray takeRxData();
+    // Called each time received text joins RxData (a datagram, what a stream read brought, a serial line), so that
+    // it is handed over as it arrives rather than on the pump's next tick.
+    std::function<void()> received;
+    // Reads now what the sockets and the port hold unread, through the same paths as their events (each complete
+    // serial line is handed over).
+    void pollReceived();
     // Drops everything received and not yet handed over, down to what the sockets and the port still hold unread:
     // nothing that arrived before a request may pass for its reply. Returns the bytes dropped.
     qsizetype discardReceived();
@@ -182,8 +188,10 @@ private:
     void connectUdp();
     void connectTcp();
     void appendRx(const QByteArray &text);
+    void announceRx();
     bool takeSerialLine(QByteArray &line);
-    void handOverSerialLine();
+    bool handOverSerialLine();
+    bool serialDataLines() const;
     void watchCarrier(const QByteArray &data);
     void onSerialReadyRead();
     void onUdpReadyRead();

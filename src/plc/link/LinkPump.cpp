@@ -32,6 +32,24 @@ LinkPump::LinkPump(ProtocolEngine &engine, ConnectCore &channel, ExchangeTrace *
             t->add(kind, line);
     };
     channel_.trace = engine_.hooks.trace;
+    // Received text goes to the engine the moment it arrives; the pump's tick only picks up what waited while the
+    // link was down.
+    channel_.received = [this] { handOver(); };
+    engine_.hooks.pollReceived = [this] {
+        channel_.pollReceived();
+        handOver();
+    };
+}
+
+// The channel may outlive the pump; the engine's hooks are the engine owner's to reset.
+LinkPump::~LinkPump() { channel_.received = nullptr; }
+
+void LinkPump::handOver()
+{
+    if (channel_.rxData().isEmpty() || !linkUp())
+        return;
+    engine_.appendReceived(channel_.takeRxData());
+    ++counters_.rxHandedOver;
 }
 
 bool LinkPump::linkUp() const { return channel_.linkUp(); }
@@ -44,10 +62,11 @@ void LinkPump::sendFrame(const QByteArray &frame, bool asciiMode)
     // A frame written while the link is down is neither sent nor kept: the reply check runs into its time-out.
     if (!linkUp()) {
         ++counters_.framesNotSent;
+        engine_.frameNotSent();
         return;
     }
     channel_.setTextMode(asciiMode);
-    // Whatever arrived before this request (a late reply to an earlier one) is not its reply.
+    // The engine has judged what arrived before this request; a piece of a line left over is no part of its reply.
     channel_.discardReceived();
     channel_.SendData(asciiMode ? frame : FrameToBytes(frame));
     ++counters_.framesSent;
@@ -60,10 +79,7 @@ void LinkPump::tickPump()
     channel_.setTextMode(engine_.view().CheckBoxASCII);
     const ExchangeTrace *t = trace_ ? trace_ : CurrentTrace();
     engine_.setTraceEnabled(t && t->recording());
-    if (!channel_.rxData().isEmpty() && linkUp()) {
-        engine_.appendReceived(channel_.takeRxData());
-        ++counters_.rxHandedOver;
-    }
+    handOver();
     if (ListComand.Count > 0)
         moveListComand();
 }

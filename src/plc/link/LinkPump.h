@@ -20,10 +20,12 @@ public:
 
     // Installs the engine's sendFrame and trace hooks. `trace` may be nullptr (then the process-wide one is used).
     LinkPump(ProtocolEngine &engine, ConnectCore &channel, ExchangeTrace *trace = nullptr);
+    ~LinkPump();
     LinkPump(const LinkPump &) = delete;
     LinkPump &operator=(const LinkPump &) = delete;
 
-    // NetTimerTimer: received text into EditRX, ListComand into the engine's queue.
+    // NetTimerTimer: received text that waited into the engine, ListComand into the engine's queue. Received text
+    // is handed over as it arrives too, and before each request leaves and each time-out runs out.
     void tickPump();
     // TimerSetConnect: reconnects a dropped modem, UDP or TCP link; never the plain serial port.
     void tickReconnect();
@@ -54,6 +56,7 @@ public:
 
 private:
     void sendFrame(const QByteArray &frame, bool asciiMode);
+    void handOver(); // RxData into the engine, while the link is up
     void moveListComand();
 
     ProtocolEngine &engine_;
