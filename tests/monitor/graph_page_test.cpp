@@ -42,11 +42,11 @@ protected:
         user.add(pageUserRow(QStringLiteral("T1"), QStringLiteral("PLC[ 0 ].10"), true));
         user.add(pageUserRow(QStringLiteral("T2"), QStringLiteral("PLC[ 0 ].11"), false));
         user.add(pageUserRow(QStringLiteral("T3"), QStringLiteral("PLC[ 0 ].12"), true));
-        core.Key_OpenGraphListClick(chart);
+        core.readGraphList(chart);
     }
     bool newGraph(const QString &name, GraphPageCore::Fill fill = GraphPageCore::Fill::Checked)
     {
-        return core.NewGraph(system, name, fill, &user, kNow);
+        return core.newGraph(system, name, fill, &user, kNow);
     }
 
     QTemporaryDir dir;
@@ -59,18 +59,18 @@ protected:
 TEST_F(GraphPageTest, NewGraphMakesItsFolderFromTheCheckedChannelsAndSelectsIt)
 {
     ASSERT_TRUE(newGraph(QStringLiteral("a.b")));
-    ASSERT_EQ(core.ListGraphView.count(), 1);
+    ASSERT_EQ(core.ListGraphView().count(), 1);
     const QString folder = chart + QStringLiteral("/ga_b");
-    EXPECT_EQ(core.ListGraphView.item(0).SubItems, (QStringList{folder, QStringLiteral("-")}));
-    EXPECT_EQ(core.ListGraphView.item(0).Caption, QStringLiteral("a.b"));
-    EXPECT_EQ(core.ListGraphView.item(0).ImageIndex, GraphPageCore::kGraphIcon);
-    EXPECT_EQ(core.Selected, 0);
-    EXPECT_TRUE(core.GraphButtons);
-    EXPECT_FALSE(core.Changed) << "the new graph is saved at once";
-    EXPECT_EQ(core.Edit_NameGrapf, QStringLiteral("a.b"));
-    ASSERT_EQ(core.ListViewChenGraph.count(), 2) << "only the checked channels";
-    EXPECT_EQ(core.ListViewChenGraph.item(1).Caption, QStringLiteral("T3"));
-    EXPECT_EQ(core.ListViewChenGraph.item(0).SubItems,
+    EXPECT_EQ(core.ListGraphView().item(0).SubItems, (QStringList{folder, QStringLiteral("-")}));
+    EXPECT_EQ(core.ListGraphView().item(0).Caption, QStringLiteral("a.b"));
+    EXPECT_EQ(core.ListGraphView().item(0).ImageIndex, GraphPageCore::kGraphIcon);
+    EXPECT_EQ(core.view().Selected, 0);
+    EXPECT_TRUE(core.view().GraphButtons);
+    EXPECT_FALSE(core.view().Changed) << "the new graph is saved at once";
+    EXPECT_EQ(core.view().Edit_NameGrapf, QStringLiteral("a.b"));
+    ASSERT_EQ(core.ListViewChenGraph().count(), 2) << "only the checked channels";
+    EXPECT_EQ(core.ListViewChenGraph().item(1).Caption, QStringLiteral("T3"));
+    EXPECT_EQ(core.ListViewChenGraph().item(0).SubItems,
               (QStringList{QStringLiteral("PLC[ 0 ].10"), QStringLiteral("Аналоговый (Int)"), QStringLiteral("°C"),
                            QStringLiteral("0"), QStringLiteral("100"), QStringLiteral("-"), QStringLiteral("10")}));
     GraphProps saved;
@@ -88,11 +88,11 @@ TEST_F(GraphPageTest, NewGraphMakesItsFolderFromTheCheckedChannelsAndSelectsIt)
     EXPECT_TRUE(prompts->texts().isEmpty()) << prompts->texts().join('\n').toStdString();
 
     // The list read again finds it by the name in its property list.
-    core.Key_OpenGraphListClick(chart);
-    ASSERT_EQ(core.ListGraphView.count(), 1);
-    EXPECT_EQ(core.ListGraphView.item(0).Caption, QStringLiteral("a.b"));
-    EXPECT_TRUE(core.Edit_NameGrapf.isEmpty());
-    EXPECT_EQ(core.ListViewChenGraph.count(), 0);
+    core.readGraphList(chart);
+    ASSERT_EQ(core.ListGraphView().count(), 1);
+    EXPECT_EQ(core.ListGraphView().item(0).Caption, QStringLiteral("a.b"));
+    EXPECT_TRUE(core.view().Edit_NameGrapf.isEmpty());
+    EXPECT_EQ(core.ListViewChenGraph().count(), 0);
 }
 
 TEST_F(GraphPageTest, NamesThatCollideOrCannotNameAFolderAreRefused)
@@ -120,7 +120,7 @@ TEST_F(GraphPageTest, MissingFoldersSayWhatTheyAre)
               QStringLiteral("Системная папка ") + chart + QStringLiteral(" отсутствует. (будет создана)."));
     EXPECT_TRUE(QFileInfo(chart + QStringLiteral("/gN")).isDir());
     prompts->clear();
-    EXPECT_FALSE(core.NewGraph(dir.filePath(QStringLiteral("none")), QStringLiteral("M"),
+    EXPECT_FALSE(core.newGraph(dir.filePath(QStringLiteral("none")), QStringLiteral("M"),
                                GraphPageCore::Fill::None, &user, kNow));
     EXPECT_EQ(prompts->texts().value(0), QStringLiteral("Системная папка ") + dir.filePath(QStringLiteral("none"))
                                              + QStringLiteral(" отсутствует. Дальнейшие действия невозможны."));
@@ -130,27 +130,27 @@ TEST_F(GraphPageTest, LeavingAChangedGraphAsksOnceCancelKeepsIt)
 {
     ASSERT_TRUE(newGraph(QStringLiteral("A")));
     ASSERT_TRUE(newGraph(QStringLiteral("B"), GraphPageCore::Fill::All));
-    ASSERT_EQ(core.Selected, 1);
-    core.SpBut_AddChenGrClick(user, 1);
-    EXPECT_TRUE(core.Changed);
+    ASSERT_EQ(core.view().Selected, 1);
+    core.addChannel(user, 1);
+    EXPECT_TRUE(core.view().Changed);
     EXPECT_EQ(core.stateText(), QStringLiteral("Выбранный график : [изменен!]"));
-    ASSERT_EQ(core.ListViewChenGraph.count(), 4);
+    ASSERT_EQ(core.ListViewChenGraph().count(), 4);
 
     prompts->answer(Cancel);
-    EXPECT_FALSE(core.ListGraphViewSelectItem(0, kNow));
+    EXPECT_FALSE(core.selectGraph(0, kNow));
     EXPECT_EQ(prompts->texts().size(), 1);
-    EXPECT_EQ(core.Selected, 1);
-    EXPECT_EQ(core.ListViewChenGraph.count(), 4) << "Cancel keeps the graph and its change";
-    EXPECT_TRUE(core.Changed);
+    EXPECT_EQ(core.view().Selected, 1);
+    EXPECT_EQ(core.ListViewChenGraph().count(), 4) << "Cancel keeps the graph and its change";
+    EXPECT_TRUE(core.view().Changed);
 
     prompts->answer(Yes); // saved first, then the other graph
-    EXPECT_TRUE(core.ListGraphViewSelectItem(0, kNow));
+    EXPECT_TRUE(core.selectGraph(0, kNow));
     EXPECT_EQ(prompts->texts().size(), 2);
-    EXPECT_EQ(core.Edit_NameGrapf, QStringLiteral("A"));
-    EXPECT_EQ(core.ListViewChenGraph.count(), 2);
-    EXPECT_FALSE(core.Changed);
-    core.ListGraphViewSelectItem(1, kNow);
-    EXPECT_EQ(core.ListViewChenGraph.count(), 4) << "B was saved with its new channel";
+    EXPECT_EQ(core.view().Edit_NameGrapf, QStringLiteral("A"));
+    EXPECT_EQ(core.ListViewChenGraph().count(), 2);
+    EXPECT_FALSE(core.view().Changed);
+    core.selectGraph(1, kNow);
+    EXPECT_EQ(core.ListViewChenGraph().count(), 4) << "B was saved with its new channel";
     EXPECT_EQ(prompts->texts().size(), 2) << "an unchanged graph is left without a question";
 }
 
@@ -159,31 +159,33 @@ TEST_F(GraphPageTest, ChannelRowsMoveWithinTheListAndGoAfterAQuestion)
     ASSERT_TRUE(newGraph(QStringLiteral("A"), GraphPageCore::Fill::All));
     const auto captions = [this] {
         QStringList c;
-        for (const ListRow &r : core.ListViewChenGraph.items())
+        for (const ListRow &r : core.ListViewChenGraph().items())
             c << r.Caption;
         return c;
     };
-    core.SpBut_UpListGrClick(0);
-    core.SpBut_DnListGrClick(2);
+    core.moveChannelUp(0);
+    core.moveChannelDown(2);
     EXPECT_EQ(captions(), (QStringList{"T1", "T2", "T3"}));
-    EXPECT_FALSE(core.Changed) << "up on the first and down on the last do nothing";
-    core.SpBut_DnListGrClick(0);
+    EXPECT_FALSE(core.view().Changed) << "up on the first and down on the last do nothing";
+    core.moveChannelDown(0);
     EXPECT_EQ(captions(), (QStringList{"T2", "T1", "T3"}));
-    EXPECT_TRUE(core.Changed);
+    EXPECT_TRUE(core.view().Changed);
     prompts->answer(No);
-    core.SpBut_DelGrClick(1);
+    core.deleteChannel(1);
     EXPECT_EQ(prompts->texts().value(0), QStringLiteral("Удалить канал : ( T1 ) из списка ?"));
     EXPECT_EQ(captions().size(), 3);
     prompts->answer(Yes);
-    core.SpBut_DelGrClick(1);
+    core.deleteChannel(1);
     EXPECT_EQ(captions(), (QStringList{"T2", "T3"}));
     prompts->answer(Yes);
-    core.SpBut_DelAllGrClick();
+    core.deleteAllChannels();
     EXPECT_TRUE(captions().isEmpty());
 
     ListModel noRecord;
     noRecord.add(ListRow{QStringLiteral("x"), 0, {QStringLiteral("-"), QStringLiteral("0.1")}, nullptr, true});
-    EXPECT_FALSE(MOVChenGr(core.ListViewChenGraph, noRecord, 0)) << "a row without a record is not a channel";
+    ListModel channels;
+    EXPECT_FALSE(MOVChenGr(channels, noRecord, 0)) << "a row without a record is not a channel";
+    EXPECT_EQ(channels.count(), 0);
 }
 
 TEST_F(GraphPageTest, DeletingAGraphRemovesItsFolderOnly)
@@ -191,33 +193,35 @@ TEST_F(GraphPageTest, DeletingAGraphRemovesItsFolderOnly)
     ASSERT_TRUE(newGraph(QStringLiteral("A")));
     ASSERT_TRUE(newGraph(QStringLiteral("B")));
     prompts->answer(No);
-    core.Key_Plot_DelClick(chart);
-    EXPECT_EQ(core.ListGraphView.count(), 2);
+    core.deleteGraph(chart);
+    EXPECT_EQ(core.ListGraphView().count(), 2);
     EXPECT_TRUE(QFileInfo(chart + QStringLiteral("/gB")).isDir());
-    core.ListGraphViewSelectItem(1, kNow);
+    core.selectGraph(1, kNow);
     prompts->answer(Yes);
-    core.Key_Plot_DelClick(chart);
+    core.deleteGraph(chart);
     EXPECT_EQ(prompts->texts().back(), QStringLiteral("Удалить график : ( B ) из списка ?"));
-    EXPECT_EQ(core.ListGraphView.count(), 1);
+    EXPECT_EQ(core.ListGraphView().count(), 1);
     EXPECT_FALSE(QFileInfo::exists(chart + QStringLiteral("/gB")));
     EXPECT_TRUE(QFileInfo(chart + QStringLiteral("/gA")).isDir());
-    EXPECT_TRUE(core.Edit_NameGrapf.isEmpty());
-    EXPECT_FALSE(core.GraphButtons);
-    EXPECT_TRUE(core.GraphListReady);
+    EXPECT_TRUE(core.view().Edit_NameGrapf.isEmpty());
+    EXPECT_FALSE(core.view().GraphButtons);
+    EXPECT_EQ(core.view().Selected, -1);
+    core.selectGraph(0, kNow);
+    EXPECT_EQ(core.view().Selected, 0) << "the list takes a selection again";
 }
 
 TEST_F(GraphPageTest, AGraphWithoutItsFilesShowsNothingOfThePreviousOne)
 {
     ASSERT_TRUE(newGraph(QStringLiteral("A"), GraphPageCore::Fill::All));
     ASSERT_TRUE(QDir().mkpath(chart + QStringLiteral("/gEmpty")));
-    core.Key_OpenGraphListClick(chart);
-    ASSERT_EQ(core.ListGraphView.count(), 2);
-    core.ListGraphViewSelectItem(0, kNow);
-    ASSERT_EQ(core.ListViewChenGraph.count(), 3);
-    core.ListGraphViewSelectItem(1, kNow);
-    EXPECT_EQ(core.ListViewChenGraph.count(), 0);
-    EXPECT_TRUE(core.Edit_NameGrapf.isEmpty());
-    EXPECT_EQ(core.ValueGraphList.value(graphkey::Place), chart + QStringLiteral("/gEmpty"));
+    core.readGraphList(chart);
+    ASSERT_EQ(core.ListGraphView().count(), 2);
+    core.selectGraph(0, kNow);
+    ASSERT_EQ(core.ListViewChenGraph().count(), 3);
+    core.selectGraph(1, kNow);
+    EXPECT_EQ(core.ListViewChenGraph().count(), 0);
+    EXPECT_TRUE(core.view().Edit_NameGrapf.isEmpty());
+    EXPECT_EQ(core.view().ValueGraphList.value(graphkey::Place), chart + QStringLiteral("/gEmpty"));
 }
 
 TEST(NewGraphDialogTest, NameRequiredAndTheKeyboardOfTheInputLanguage)

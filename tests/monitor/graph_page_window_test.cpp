@@ -72,7 +72,7 @@ protected:
 TEST_F(GraphPageWindowTest, NewGraphOpenedSampledSavedAndReopened)
 {
     newGraph(QStringLiteral("Линия 1"));
-    ASSERT_EQ(page->core().ListGraphView.count(), 1);
+    ASSERT_EQ(page->core().ListGraphView().count(), 1);
     EXPECT_EQ(page->Edit_NameGrapf->text(), QStringLiteral("Линия 1"));
     EXPECT_FALSE(page->Key_Plot_Crey->isHidden());
 
@@ -118,15 +118,15 @@ TEST_F(GraphPageWindowTest, ACancelledChangeKeepsTheSelection)
     newGraph(QStringLiteral("A"));
     page->newGraphDialog().NameEdit->clear();
     newGraph(QStringLiteral("B"));
-    ASSERT_EQ(page->core().Selected, 1);
-    page->ListViewChenGraph->setCurrentIndex(page->core().ListViewChenGraph.index(1, 0));
+    ASSERT_EQ(page->core().view().Selected, 1);
+    page->ListViewChenGraph->setCurrentIndex(page->core().ListViewChenGraph().index(1, 0));
     page->SpBut_UpListGr->click();
     EXPECT_FALSE(page->SpBut_SaveListGr->isHidden());
     prompts->answer(Cancel);
-    page->ListGraphView->setCurrentIndex(page->core().ListGraphView.index(0, 0));
-    EXPECT_EQ(page->core().Selected, 1);
+    page->ListGraphView->setCurrentIndex(page->core().ListGraphView().index(0, 0));
+    EXPECT_EQ(page->core().view().Selected, 1);
     EXPECT_EQ(page->ListGraphView->currentIndex().row(), 1) << "the view goes back to the graph that stays";
-    EXPECT_EQ(page->core().ListViewChenGraph.item(0).Caption, QStringLiteral("Давление"));
+    EXPECT_EQ(page->core().ListViewChenGraph().item(0).Caption, QStringLiteral("Давление"));
 }
 
 } // namespace

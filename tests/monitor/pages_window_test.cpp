@@ -176,11 +176,11 @@ TEST_F(MonitorPages, GraphPageListsTheSavedGraphsOfTheSite)
         });
         form->Graph->SpeedButton8Click();
     }
-    ASSERT_EQ(form->Graph->core().ListGraphView.count(), 1);
+    ASSERT_EQ(form->Graph->core().ListGraphView().count(), 1);
 
     makeForm();
-    ASSERT_EQ(form->Graph->core().ListGraphView.count(), 1) << "the graph folder is read when the window is made";
-    EXPECT_EQ(form->Graph->core().ListGraphView.item(0).Caption, QStringLiteral("Линия 1"));
+    ASSERT_EQ(form->Graph->core().ListGraphView().count(), 1) << "the graph folder is read when the window is made";
+    EXPECT_EQ(form->Graph->core().ListGraphView().item(0).Caption, QStringLiteral("Линия 1"));
 }
 
 TEST_F(MonitorPages, ArchivePageAndEventArchiveViewerTakeTheConfiguredStations)

@@ -81,7 +81,7 @@ QWidget *GraphPage::buildGraphList()
                                    QStringLiteral("Показать все графики"), &GraphPage::Key_FormBorder_SingleClick);
     ListGraphView = makeNamed<QTreeView>("ListGraphView");
     ListGraphView->setRootIsDecorated(false);
-    ListGraphView->setModel(&core_.ListGraphView);
+    ListGraphView->setModel(core_.graphListModel());
     FitColumnsToContents(ListGraphView);
     connect(ListGraphView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             guarded(ListGraphView->selectionModel(), [this](const QModelIndex &now) {
@@ -127,39 +127,21 @@ QWidget *GraphPage::buildSelectedGraph()
     middle->addWidget(ImageGrph);
     ListViewChenGraph = makeNamed<QTreeView>("ListViewChenGraph");
     ListViewChenGraph->setRootIsDecorated(false);
-    ListViewChenGraph->setModel(&core_.ListViewChenGraph);
+    ListViewChenGraph->setModel(core_.channelListModel());
     FitColumnsToContents(ListViewChenGraph);
-    const auto edit = [this](void (GraphPageCore::*f)(int)) {
-        return [this, f] {
-            (core_.*f)(selectedChannelRow());
-            sync();
-        };
+    // The channel edits leave no trace of their own: the graph's save says what changed.
+    const auto edit = [this](const char *name, const QString &caption, void (GraphPage::*click)()) {
+        auto *b = makeNamed<QPushButton>(name, caption);
+        connect(b, &QPushButton::clicked, this, guarded(b, this, click));
+        return b;
     };
-    SpBut_UpListGr = makeNamed<QPushButton>("SpBut_UpListGr", QStringLiteral("Вверх"));
-    SpBut_DnListGr = makeNamed<QPushButton>("SpBut_DnListGr", QStringLiteral("Вниз"));
-    SpBut_DelGr = makeNamed<QPushButton>("SpBut_DelGr", QStringLiteral("Удалить канал"));
-    SpBut_DelAllGr = makeNamed<QPushButton>("SpBut_DelAllGr", QStringLiteral("Удалить все"));
-    SpBut_AddAllChenGr = makeNamed<QPushButton>("SpBut_AddAllChenGr", QStringLiteral("Добавить отмеченные"));
-    SpBut_AddChenGr = makeNamed<QPushButton>("SpBut_AddChenGr", QStringLiteral("Добавить канал"));
-    connect(SpBut_UpListGr, &QPushButton::clicked, this,
-            guarded(SpBut_UpListGr, edit(&GraphPageCore::SpBut_UpListGrClick)));
-    connect(SpBut_DnListGr, &QPushButton::clicked, this,
-            guarded(SpBut_DnListGr, edit(&GraphPageCore::SpBut_DnListGrClick)));
-    connect(SpBut_DelGr, &QPushButton::clicked, this, guarded(SpBut_DelGr, edit(&GraphPageCore::SpBut_DelGrClick)));
-    connect(SpBut_DelAllGr, &QPushButton::clicked, this, guarded(SpBut_DelAllGr, [this] {
-        core_.SpBut_DelAllGrClick();
-        sync();
-    }));
-    connect(SpBut_AddAllChenGr, &QPushButton::clicked, this, guarded(SpBut_AddAllChenGr, [this] {
-        if (userList_)
-            core_.SpBut_AddAllChenGrClick(*userList_);
-        sync();
-    }));
-    connect(SpBut_AddChenGr, &QPushButton::clicked, this, guarded(SpBut_AddChenGr, [this] {
-        if (userList_)
-            core_.SpBut_AddChenGrClick(*userList_, userList_->focused());
-        sync();
-    }));
+    SpBut_UpListGr = edit("SpBut_UpListGr", QStringLiteral("Вверх"), &GraphPage::SpBut_UpListGrClick);
+    SpBut_DnListGr = edit("SpBut_DnListGr", QStringLiteral("Вниз"), &GraphPage::SpBut_DnListGrClick);
+    SpBut_DelGr = edit("SpBut_DelGr", QStringLiteral("Удалить канал"), &GraphPage::SpBut_DelGrClick);
+    SpBut_DelAllGr = edit("SpBut_DelAllGr", QStringLiteral("Удалить все"), &GraphPage::SpBut_DelAllGrClick);
+    SpBut_AddAllChenGr =
+        edit("SpBut_AddAllChenGr", QStringLiteral("Добавить отмеченные"), &GraphPage::SpBut_AddAllChenGrClick);
+    SpBut_AddChenGr = edit("SpBut_AddChenGr", QStringLiteral("Добавить канал"), &GraphPage::SpBut_AddChenGrClick);
     col->addLayout(state);
     col->addLayout(middle);
     col->addWidget(ListViewChenGraph, 1);
@@ -180,64 +162,121 @@ std::vector<TGraphForm *> GraphPage::graphWindows() const
     return out;
 }
 
+// The list's selection is written only where it stands elsewhere: a row added or removed moves it with its row.
 void GraphPage::selectRowInView(int row)
 {
+    const bool shown = row >= 0 ? ListGraphView->currentIndex().row() == row
+                                : !ListGraphView->selectionModel()->hasSelection();
+    if (shown)
+        return;
     syncing_ = true;
     if (row >= 0)
-        ListGraphView->setCurrentIndex(core_.ListGraphView.index(row, 0));
+        ListGraphView->setCurrentIndex(core_.graphListModel()->index(row, 0));
     else
         ListGraphView->clearSelection();
     syncing_ = false;
 }
 
-void GraphPage::sync()
+void GraphPage::applyView()
 {
     for (const QString &note : core_.takeNotes())
         emit noted(note);
-    Label_GraphList->setText(core_.stateText());
-    SpBut_SaveListGr->setVisible(core_.Changed);
-    Edit_NameGrapf->setText(core_.Edit_NameGrapf);
-    Edit_PathGrapf->setText(core_.Edit_PathGrapf);
-    Key_Plot_Crey->setVisible(core_.GraphButtons);
-    Key_Plot_Del->setVisible(core_.GraphButtons);
-    ValueGraphList->setRowCount(core_.ValueGraphList.count());
-    int r = 0;
-    for (const auto &[key, value] : core_.ValueGraphList.items()) {
-        ValueGraphList->setItem(r, 0, new QTableWidgetItem(key));
-        ValueGraphList->setItem(r, 1, new QTableWidgetItem(value));
-        ++r;
+    const GraphPageView &v = core_.view();
+    if (!shown_.stale(v))
+        return;
+    const auto changed = [&](auto part) { return shown_.changed(v, part); };
+    if (changed(&GraphPageView::Changed)) {
+        setChangedText(Label_GraphList, core_.stateText());
+        setChangedShown(SpBut_SaveListGr, v.Changed);
     }
-    QImage picture; // "Plot.jpg" as the other files are read: a pipe or a device of its name is not waited on
-    if (!core_.Preview.isEmpty())
-        ReadPictureFile(core_.Preview, picture);
-    const QPixmap preview = QPixmap::fromImage(picture);
-    ImageGrph->setPixmap(preview);
-    ImageGrph->setVisible(!preview.isNull());
-    selectRowInView(core_.Selected);
+    setChangedText(Edit_NameGrapf, v.Edit_NameGrapf);
+    setChangedText(Edit_PathGrapf, v.Edit_PathGrapf);
+    setChangedShown(Key_Plot_Crey, v.GraphButtons);
+    setChangedShown(Key_Plot_Del, v.GraphButtons);
+    if (changed(&GraphPageView::ValueGraphList)) {
+        ValueGraphList->setRowCount(v.ValueGraphList.count());
+        int r = 0;
+        for (const auto &[key, value] : v.ValueGraphList.items()) {
+            ValueGraphList->setItem(r, 0, new QTableWidgetItem(key));
+            ValueGraphList->setItem(r, 1, new QTableWidgetItem(value));
+            ++r;
+        }
+    }
+    if (changed(&GraphPageView::Preview)) {
+        QImage picture; // "Plot.jpg" as the other files are read: a pipe or a device of its name is not waited on
+        if (!v.Preview.isEmpty())
+            ReadPictureFile(v.Preview, picture);
+        const QPixmap preview = QPixmap::fromImage(picture);
+        ImageGrph->setPixmap(preview);
+        setChangedShown(ImageGrph, !preview.isNull());
+    }
+    selectRowInView(v.Selected);
+    shown_.remember(v);
 }
 
 void GraphPage::Key_OpenGraphListClick()
 {
-    core_.Key_OpenGraphListClick(chartFolder());
-    sync();
+    core_.readGraphList(chartFolder());
+    applyView();
 }
 
 void GraphPage::ListGraphViewSelectItem(int row)
 {
-    core_.ListGraphViewSelectItem(row, Clock::instance().now());
-    sync(); // a cancelled change puts the selection back on the graph it stays with
+    core_.selectGraph(row, Clock::instance().now());
+    // The operator moved the list's selection, and the graph's picture may have been saved anew since it was shown:
+    // the whole view is written, which also puts the selection back on a graph that a cancel keeps.
+    shown_.forget();
+    applyView();
 }
 
 void GraphPage::SpBut_SaveListGrClick()
 {
-    core_.SpBut_SaveListGrClick(Clock::instance().now());
-    sync();
+    core_.saveGraph(Clock::instance().now());
+    applyView();
 }
 
 void GraphPage::Key_Plot_DelClick()
 {
-    core_.Key_Plot_DelClick(chartFolder());
-    sync();
+    core_.deleteGraph(chartFolder());
+    applyView();
+}
+
+void GraphPage::SpBut_UpListGrClick()
+{
+    core_.moveChannelUp(selectedChannelRow());
+    applyView();
+}
+
+void GraphPage::SpBut_DnListGrClick()
+{
+    core_.moveChannelDown(selectedChannelRow());
+    applyView();
+}
+
+void GraphPage::SpBut_DelGrClick()
+{
+    core_.deleteChannel(selectedChannelRow());
+    applyView();
+}
+
+void GraphPage::SpBut_DelAllGrClick()
+{
+    core_.deleteAllChannels();
+    applyView();
+}
+
+void GraphPage::SpBut_AddAllChenGrClick()
+{
+    if (userList_)
+        core_.addCheckedChannels(*userList_);
+    applyView();
+}
+
+void GraphPage::SpBut_AddChenGrClick()
+{
+    if (userList_)
+        core_.addChannel(*userList_, userList_->focused());
+    applyView();
 }
 
 void GraphPage::SpeedButton8Click()
@@ -247,14 +286,14 @@ void GraphPage::SpeedButton8Click()
         d.NameEdit->setText(projectName_ + QLatin1Char('_'));
     if (RunModal(d) != QDialog::Accepted)
         return;
-    core_.NewGraph(PathSystem, d.NameEdit->text(), GraphPageCore::Fill(d.channelChoice()), userList_,
+    core_.newGraph(PathSystem, d.NameEdit->text(), GraphPageCore::Fill(d.channelChoice()), userList_,
                    Clock::instance().now());
-    sync();
+    applyView();
 }
 
 void GraphPage::SpBut_GraphCreateClick()
 {
-    const QString name = core_.Edit_NameGrapf;
+    const QString name = core_.view().Edit_NameGrapf;
     if (name.isEmpty())
         return;
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -262,16 +301,16 @@ void GraphPage::SpBut_GraphCreateClick()
             Prompts::instance().info(QStringLiteral("Окно графика: \"") + name + QStringLiteral("\" уже открыто."));
             return;
         }
-    if (core_.ValueGraphList.isEmpty() || core_.ListViewChenGraph.count() == 0)
+    if (core_.view().ValueGraphList.isEmpty() || core_.ListViewChenGraph().count() == 0)
         return; // a window without properties or channels would show nothing: none is made
     auto *w = new TGraphForm;
     windows_.push_back(w);
     w->attachAxisEditor(axisEditor_);
     w->setWindowTitle(name);
     w->Edit_NameGrapf->setText(name);
-    w->setProps(core_.ValueGraphList);
+    w->setProps(core_.view().ValueGraphList);
     // The page's rows carry no ticks (nor does the list's file): the window starts with every channel shown.
-    for (ListRow row : core_.ListViewChenGraph.items()) {
+    for (ListRow row : core_.ListViewChenGraph().items()) {
         row.Checked = true;
         w->channels().add(row);
     }

@@ -4,6 +4,7 @@
 // (GraphPageCore) to the controls; the graph folder is PathSystem/Chart.
 #include "monitor/graph/GraphPageCore.h"
 
+#include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/HandedWindow.h"
 
 #include <QPointer>
@@ -50,6 +51,12 @@ public:
     void SpeedButton8Click();
     void Key_FormBorder_SingleClick();
     void SpBut_SaveListGrClick();
+    void SpBut_UpListGrClick();
+    void SpBut_DnListGrClick();
+    void SpBut_DelGrClick();
+    void SpBut_DelAllGrClick();
+    void SpBut_AddAllChenGrClick();
+    void SpBut_AddChenGrClick();
     int selectedChannelRow() const;
 
     QTreeView *ListGraphView = nullptr, *ListViewChenGraph = nullptr;
@@ -69,12 +76,13 @@ private:
     QWidget *buildGraphList();
     QWidget *buildSelectedGraph();
     QPushButton *button(const char *name, const QString &caption, const QString &hint, void (GraphPage::*click)());
-    // The controls brought up to the core's state.
-    void sync();
+    // The controls brought up to the core's view, each written where it differs from what it shows.
+    void applyView();
     void selectRowInView(int row);
 
     const QString &projectName_;
     GraphPageCore core_;
+    ShownView<GraphPageView> shown_;
     const ListModel *userList_ = nullptr;
     std::vector<QPointer<TGraphForm>> windows_;
     AxisEditor *axisEditor_ = nullptr;

@@ -36,33 +36,33 @@ bool insideFolder(const QString &folder, const QString &parent)
 
 GraphPageCore::GraphPageCore()
 {
-    ListGraphView.setColumns({QStringLiteral("График"), QStringLiteral("Папка"), QStringLiteral("Окно")});
-    ListViewChenGraph.setColumns({QStringLiteral("Канал"), QStringLiteral("Адрес"), QStringLiteral("Тип"),
+    graphs_.setColumns({QStringLiteral("График"), QStringLiteral("Папка"), QStringLiteral("Окно")});
+    channels_.setColumns({QStringLiteral("Канал"), QStringLiteral("Адрес"), QStringLiteral("Тип"),
                                   QStringLiteral("Размерность"), QStringLiteral("Мин."), QStringLiteral("Макс."),
                                   QStringLiteral("Смещение"), QStringLiteral("Коэфф.")});
 }
 
 QString GraphPageCore::stateText() const
 {
-    return Changed ? QStringLiteral("Выбранный график : [изменен!]") : QStringLiteral("Выбранный график :");
+    return view_.Changed ? QStringLiteral("Выбранный график : [изменен!]") : QStringLiteral("Выбранный график :");
 }
 
 void GraphPageCore::clearSelection()
 {
-    ValueGraphList.clear();
-    Edit_NameGrapf.clear();
-    ListViewChenGraph.clear();
+    view_.ValueGraphList.clear();
+    view_.Edit_NameGrapf.clear();
+    channels_.clear();
 }
 
-void GraphPageCore::Key_OpenGraphListClick(const QString &chartFolder)
+void GraphPageCore::readGraphList(const QString &chartFolder)
 {
-    GraphListReady = false;
-    ListGraphView.clear();
-    Selected = -1;
-    GraphButtons = false;
+    graphListReady_ = false;
+    graphs_.clear();
+    view_.Selected = -1;
+    view_.GraphButtons = false;
     std::vector<GraphFolderInfo> graphs;
     if (!ListGraphFolders(chartFolder, &graphs)) {
-        GraphListReady = true;
+        graphListReady_ = true;
         return;
     }
     for (const GraphFolderInfo &g : graphs) {
@@ -71,92 +71,92 @@ void GraphPageCore::Key_OpenGraphListClick(const QString &chartFolder)
         row.Caption = g.name;
         row.ImageIndex = kGraphIcon;
         row.SubItems = {g.folder, QStringLiteral("-")};
-        ListGraphView.add(row);
+        graphs_.add(row);
     }
     clearSelection();
-    Preview.clear();
-    GraphListReady = true;
+    view_.Preview.clear();
+    graphListReady_ = true;
 }
 
 void GraphPageCore::loadSelected(const QString &folder)
 {
-    Changed = false;
+    view_.Changed = false;
     // A graph without its files shows none of the previous graph's channels or properties.
-    ListViewChenGraph.clear();
-    ValueGraphList.clear();
+    channels_.clear();
+    view_.ValueGraphList.clear();
     const QString lst = folderFile(folder, graphfile::kChannels);
     if (QFileInfo::exists(lst))
-        LoadListViewLVF(ListViewChenGraph, lst);
-    ValueGraphList.load(folderFile(folder, graphfile::kProps), &notes_);
-    ValueGraphList.set(graphkey::Place, folder);
-    Edit_NameGrapf = ValueGraphList.value(graphkey::Name);
+        LoadListViewLVF(channels_, lst);
+    view_.ValueGraphList.load(folderFile(folder, graphfile::kProps), &notes_);
+    view_.ValueGraphList.set(graphkey::Place, folder);
+    view_.Edit_NameGrapf = view_.ValueGraphList.value(graphkey::Name);
     const QString jpg = folderFile(folder, graphfile::kPicture);
-    Preview = QFileInfo::exists(jpg) ? jpg : QString();
-    GraphButtons = true;
+    view_.Preview = QFileInfo::exists(jpg) ? jpg : QString();
+    view_.GraphButtons = true;
 }
 
-bool GraphPageCore::ListGraphViewSelectItem(int row, const QDateTime &now)
+bool GraphPageCore::selectGraph(int row, const QDateTime &now)
 {
-    if (!GraphListReady || row < 0 || row >= ListGraphView.count())
+    if (!graphListReady_ || row < 0 || row >= graphs_.count())
         return true;
-    if (Changed) {
+    if (view_.Changed) {
         const int answer = Prompts::instance().message(
             PromptKind::Confirmation, QStringLiteral("    Выбранный график был изменен! Сохранить изменения ?   "),
             {}, Yes | No | Cancel);
         if (answer == Cancel)
             return false;
         if (answer == Yes)
-            SpBut_SaveListGrClick(now);
+            saveGraph(now);
     }
-    Selected = row;
-    Edit_PathGrapf = ListGraphView.item(row).SubItems.value(0);
-    if (QFileInfo(Edit_PathGrapf).isDir())
-        loadSelected(Edit_PathGrapf);
+    view_.Selected = row;
+    view_.Edit_PathGrapf = graphs_.item(row).SubItems.value(0);
+    if (QFileInfo(view_.Edit_PathGrapf).isDir())
+        loadSelected(view_.Edit_PathGrapf);
     else
-        GraphButtons = false;
+        view_.GraphButtons = false;
     return true;
 }
 
-void GraphPageCore::SpBut_SaveListGrClick(const QDateTime &now)
+void GraphPageCore::saveGraph(const QDateTime &now)
 {
-    Changed = false;
-    ValueGraphList.set(graphkey::Changed, formatPointTime(now));
-    ValueGraphList.set(graphkey::Channels, QString::number(ListViewChenGraph.count()));
-    if (Edit_PathGrapf.isEmpty() || !QFileInfo(Edit_PathGrapf).isDir())
+    view_.Changed = false;
+    view_.ValueGraphList.set(graphkey::Changed, formatPointTime(now));
+    view_.ValueGraphList.set(graphkey::Channels, QString::number(channels_.count()));
+    if (view_.Edit_PathGrapf.isEmpty() || !QFileInfo(view_.Edit_PathGrapf).isDir())
         return;
     QString error;
-    if (!SaveListViewLVF(ListViewChenGraph, folderFile(Edit_PathGrapf, graphfile::kChannels), &error))
-        Prompts::instance().error(folderFile(Edit_PathGrapf, graphfile::kChannels) + QStringLiteral(": ") + error);
-    if (!ValueGraphList.save(folderFile(Edit_PathGrapf, graphfile::kProps), &error))
-        Prompts::instance().error(folderFile(Edit_PathGrapf, graphfile::kProps) + QStringLiteral(": ") + error);
+    if (!SaveListViewLVF(channels_, folderFile(view_.Edit_PathGrapf, graphfile::kChannels), &error))
+        Prompts::instance().error(folderFile(view_.Edit_PathGrapf, graphfile::kChannels) + QStringLiteral(": ") + error);
+    if (!view_.ValueGraphList.save(folderFile(view_.Edit_PathGrapf, graphfile::kProps), &error))
+        Prompts::instance().error(folderFile(view_.Edit_PathGrapf, graphfile::kProps) + QStringLiteral(": ") + error);
 }
 
-void GraphPageCore::Key_Plot_DelClick(const QString &chartFolder)
+void GraphPageCore::deleteGraph(const QString &chartFolder)
 {
-    GraphListReady = false;
-    Edit_PathGrapf.clear();
-    if (Selected >= 0 && Selected < ListGraphView.count()) {
-        const ListRow row = ListGraphView.item(Selected);
+    graphListReady_ = false;
+    view_.Edit_PathGrapf.clear();
+    if (view_.Selected >= 0 && view_.Selected < graphs_.count()) {
+        const ListRow row = graphs_.item(view_.Selected);
         if (askYesNo(QStringLiteral("Удалить график : ( ") + row.Caption + QStringLiteral(" ) из списка ?"))) {
-            ListGraphView.remove(Selected);
+            graphs_.remove(view_.Selected);
             const QString folder = row.SubItems.value(0);
             if (QFileInfo(folder).isDir() && insideFolder(folder, chartFolder))
                 DelDir(folder);
-            Preview.clear();
+            view_.Preview.clear();
             clearSelection();
-            Selected = -1;
-            GraphButtons = false;
-            Changed = false;
+            view_.Selected = -1;
+            view_.GraphButtons = false;
+            view_.Changed = false;
         }
     }
-    GraphListReady = true;
+    graphListReady_ = true;
 }
 
-bool GraphPageCore::NewGraph(const QString &systemFolder, const QString &name, Fill fill, const ListModel *userList,
+bool GraphPageCore::newGraph(const QString &systemFolder, const QString &name, Fill fill, const ListModel *userList,
                              const QDateTime &now)
 {
-    Edit_PathGrapf.clear();
-    for (const ListRow &r : ListGraphView.items())
+    view_.Edit_PathGrapf.clear();
+    for (const ListRow &r : graphs_.items())
         if (r.Caption == name) {
             say(QStringLiteral("График ") + name + QStringLiteral(" уже существует. Измените название."));
             return false;
@@ -192,85 +192,85 @@ bool GraphPageCore::NewGraph(const QString &systemFolder, const QString &name, F
         say(QStringLiteral("Папка: ") + folder + QStringLiteral(" не может быть создана. Дальнейшие действия невозможны."));
         return false;
     }
-    Edit_PathGrapf = folder;
-    Edit_NameGrapf = name;
-    ValueGraphList.clear();
-    ValueGraphList.set(graphkey::Name, name);
-    ValueGraphList.set(graphkey::Created, formatPointTime(now));
-    ValueGraphList.set(graphkey::Changed, QString());
-    ValueGraphList.set(graphkey::Channels, QString::number(ListViewChenGraph.count()));
-    ValueGraphList.set(graphkey::Place, folder);
-    ListViewChenGraph.clear();
+    view_.Edit_PathGrapf = folder;
+    view_.Edit_NameGrapf = name;
+    view_.ValueGraphList.clear();
+    view_.ValueGraphList.set(graphkey::Name, name);
+    view_.ValueGraphList.set(graphkey::Created, formatPointTime(now));
+    view_.ValueGraphList.set(graphkey::Changed, QString());
+    view_.ValueGraphList.set(graphkey::Channels, QString::number(channels_.count()));
+    view_.ValueGraphList.set(graphkey::Place, folder);
+    channels_.clear();
     if (userList && fill != Fill::None)
         for (int i = 0; i < userList->count(); ++i)
             if (fill == Fill::All || userList->item(i).Checked)
-                MOVChenGr(ListViewChenGraph, *userList, i);
-    Changed = true;
-    SpBut_SaveListGrClick(now);
-    Preview.clear();
+                MOVChenGr(channels_, *userList, i);
+    view_.Changed = true;
+    saveGraph(now);
+    view_.Preview.clear();
     ListRow row;
     row.Caption = name;
     row.ImageIndex = kGraphIcon;
     row.SubItems = {folder, QStringLiteral("-")};
-    const int at = ListGraphView.add(row);
-    ListGraphViewSelectItem(at, now);
+    const int at = graphs_.add(row);
+    selectGraph(at, now);
     return true;
 }
 
-void GraphPageCore::markChanged() { Changed = true; }
+void GraphPageCore::markChanged() { view_.Changed = true; }
 
-void GraphPageCore::SpBut_UpListGrClick(int row)
+void GraphPageCore::moveChannelUp(int row)
 {
-    if (ListViewChenGraph.count() < 2 || row < 1 || row >= ListViewChenGraph.count())
+    if (channels_.count() < 2 || row < 1 || row >= channels_.count())
         return;
-    ExchangeListItems(ListViewChenGraph, row, row - 1);
-    ListViewChenGraph.setFocused(row - 1);
+    ExchangeListItems(channels_, row, row - 1);
+    channels_.setFocused(row - 1);
     markChanged();
 }
 
-void GraphPageCore::SpBut_DnListGrClick(int row)
+void GraphPageCore::moveChannelDown(int row)
 {
-    if (ListViewChenGraph.count() < 2 || row < 0 || row >= ListViewChenGraph.count() - 1)
+    if (channels_.count() < 2 || row < 0 || row >= channels_.count() - 1)
         return;
-    ExchangeListItems(ListViewChenGraph, row, row + 1);
-    ListViewChenGraph.setFocused(row + 1);
+    ExchangeListItems(channels_, row, row + 1);
+    channels_.setFocused(row + 1);
     markChanged();
 }
 
-void GraphPageCore::SpBut_DelGrClick(int row)
+void GraphPageCore::deleteChannel(int row)
 {
-    if (row < 0 || row >= ListViewChenGraph.count())
+    if (row < 0 || row >= channels_.count())
         return;
-    if (!askYesNo(QStringLiteral("Удалить канал : ( ") + ListViewChenGraph.item(row).Caption +
+    if (!askYesNo(QStringLiteral("Удалить канал : ( ") + channels_.item(row).Caption +
                   QStringLiteral(" ) из списка ?")))
         return;
-    ListViewChenGraph.remove(row);
+    channels_.remove(row);
     markChanged();
 }
 
-void GraphPageCore::SpBut_DelAllGrClick()
+void GraphPageCore::deleteAllChannels()
 {
-    if (ListViewChenGraph.count() == 0 || !askYesNo(QStringLiteral("Удалить все каналы из списка ?")))
+    if (channels_.count() == 0 || !askYesNo(QStringLiteral("Удалить все каналы из списка ?")))
         return;
-    ListViewChenGraph.clear();
+    channels_.clear();
     markChanged();
 }
 
-void GraphPageCore::SpBut_AddAllChenGrClick(const ListModel &userList)
+void GraphPageCore::addCheckedChannels(const ListModel &userList)
 {
-    if (Edit_NameGrapf.isEmpty())
+    if (view_.Edit_NameGrapf.isEmpty())
         return;
     for (int i = 0; i < userList.count(); ++i)
         if (userList.item(i).Checked)
-            MOVChenGr(ListViewChenGraph, userList, i);
+            MOVChenGr(channels_, userList, i);
     markChanged();
 }
 
-void GraphPageCore::SpBut_AddChenGrClick(const ListModel &userList, int userRow)
+void GraphPageCore::addChannel(const ListModel &userList, int userRow)
 {
-    if (Edit_NameGrapf.isEmpty() || userRow < 0 || userRow >= userList.count())
+    if (view_.Edit_NameGrapf.isEmpty() || userRow < 0 || userRow >= userList.count())
         return;
-    MOVChenGr(ListViewChenGraph, userList, userRow);
+    MOVChenGr(channels_, userList, userRow);
     markChanged();
 }
 

@@ -15,6 +15,19 @@
 namespace scada {
 
 
+// What the page shows of its core besides the two lists, named after its controls.
+struct GraphPageView {
+    bool Changed = false;      // Label_GraphList "[изменен!]" and SpBut_SaveListGr shown
+    QString Edit_NameGrapf;    // the selected graph's name
+    QString Edit_PathGrapf;    // its folder
+    bool GraphButtons = false; // Key_Plot_Crey and Key_Plot_Del shown
+    GraphProps ValueGraphList; // its property list
+    QString Preview;           // the picture ImageGrph shows; empty: hidden
+    int Selected = -1;         // the selected row of the graph list
+
+    bool operator==(const GraphPageView &) const = default;
+};
+
 class GraphPageCore {
 public:
     static constexpr int kGraphIcon = 55;
@@ -22,49 +35,54 @@ public:
 
     GraphPageCore();
 
-    // The graph list ListGraphView (columns "График", "Папка", "Окно"), the selected graph's channel list
-    // ListViewChenGraph and property list ValueGraphList.
-    ListModel ListGraphView;
-    ListModel ListViewChenGraph;
-    GraphProps ValueGraphList;
-    QString Edit_NameGrapf;
-    QString Edit_PathGrapf;
-    bool GraphListReady = false;
-    bool Changed = false;       // Label_GraphList "[изменен!]" and SpBut_SaveListGr shown
-    bool GraphButtons = false;  // Key_Plot_Crey and Key_Plot_Del shown
-    QString Preview;            // the picture ImageGrph shows; empty: hidden
-    int Selected = -1;          // the selected row of the graph list
-
+    const GraphPageView &view() const { return view_; }
+    // "Выбранный график :", marked while the graph is changed (Label_GraphList).
     QString stateText() const;
+    // The graph list (columns "График", "Папка", "Окно") and the selected graph's channel list, as the page's two
+    // list views show them.
+    const ListModel &ListGraphView() const { return graphs_; }
+    const ListModel &ListViewChenGraph() const { return channels_; }
+    QAbstractItemModel *graphListModel() { return &graphs_; }
+    QAbstractItemModel *channelListModel() { return &channels_; }
     // What reading the graphs' files said since the last call, each naming its file.
     QStringList takeNotes() { return std::exchange(notes_, {}); }
 
-    // Key_OpenGraphListClick: the list rebuilt from the graph folders under `chartFolder`.
-    void Key_OpenGraphListClick(const QString &chartFolder);
-    // ListGraphViewSelectItem: false when the operator cancelled (the previous graph stays selected).
-    bool ListGraphViewSelectItem(int row, const QDateTime &now);
-    // SpBut_SaveListGrClick.
-    void SpBut_SaveListGrClick(const QDateTime &now);
-    // Key_Plot_DelClick: the selected graph and its folder, after the question.
-    void Key_Plot_DelClick(const QString &chartFolder);
-    // SpeedButton8Click after the dialog's OK: the graph folder made under systemFolder/Chart, filled from
-    // `userList`, saved, listed and selected. False, with a message, when it cannot be made.
-    bool NewGraph(const QString &systemFolder, const QString &name, Fill fill, const ListModel *userList,
+    // The list rebuilt from the graph folders under `chartFolder`; nothing selected.
+    void readGraphList(const QString &chartFolder);
+    // The graph of `row` selected, after the question whether to save a changed one: false when the operator
+    // cancelled (the previous graph stays selected).
+    bool selectGraph(int row, const QDateTime &now);
+    // The selected graph's channel and property files written.
+    void saveGraph(const QDateTime &now);
+    // The selected graph and its folder, after the question.
+    void deleteGraph(const QString &chartFolder);
+    // After the new-graph dialog's OK: the graph folder made under systemFolder/Chart, filled from `userList`, saved,
+    // listed and selected. False, with a message, when it cannot be made.
+    bool newGraph(const QString &systemFolder, const QString &name, Fill fill, const ListModel *userList,
                   const QDateTime &now);
 
     // Channel list edits; each marks the graph changed.
-    void SpBut_UpListGrClick(int row);
-    void SpBut_DnListGrClick(int row);
-    void SpBut_DelGrClick(int row);
-    void SpBut_DelAllGrClick();
-    void SpBut_AddAllChenGrClick(const ListModel &userList);
-    void SpBut_AddChenGrClick(const ListModel &userList, int userRow);
+    void moveChannelUp(int row);
+    void moveChannelDown(int row);
+    // After the question.
+    void deleteChannel(int row);
+    void deleteAllChannels();
+    // The user list's checked channels, or its channel of `userRow`, added at the end.
+    void addCheckedChannels(const ListModel &userList);
+    void addChannel(const ListModel &userList, int userRow);
 
 private:
-    QStringList notes_;
     void markChanged();
     void loadSelected(const QString &folder);
     void clearSelection();
+
+    GraphPageView view_;
+    ListModel graphs_;
+    ListModel channels_;
+    // Off while the graph list is rebuilt or a graph deleted: a selection the list view reports meanwhile is no
+    // operator's choice.
+    bool graphListReady_ = false;
+    QStringList notes_;
 };
 
 } // namespace scada
