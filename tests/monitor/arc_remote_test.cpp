@@ -165,7 +165,7 @@ TEST_F(ArcRemoteTest, ALineTheFullQueueRefusesIsSentOnceThereIsRoom)
         client.tick();
     EXPECT_TRUE(client.request().waitingForQueue());
     EXPECT_EQ(client.view().EditErrARC, ArcQueueNote());
-    EXPECT_GE(client.request().refusals, 2);
+    EXPECT_GE(client.request().view().refusals, 2);
 
     engine.startCycleTurbo(); // the queue drains; the same job goes on
     ASSERT_GT(runRemote(), 0);

@@ -50,8 +50,8 @@ ArcClient::ArcClient(ArcLink &link, QObject *parent) : QObject(parent), request_
 ArcClient::View ArcClient::view() const
 {
     View v = view_;
-    v.Edit_mess_ARC = QString::fromLatin1(request_.Edit_mess_ARC);
-    v.Edit_Info_ARC = QString::fromLatin1(request_.Edit_Info_ARC.left(200));
+    v.Edit_mess_ARC = QString::fromLatin1(request_.view().Edit_mess_ARC);
+    v.Edit_Info_ARC = QString::fromLatin1(request_.view().Edit_Info_ARC.left(200));
     v.period = period_;
     return v;
 }
@@ -103,7 +103,7 @@ void ArcClient::pace(Step stepBefore, qint64 waitBefore)
 
 int ArcClient::effectiveBlockSize() const
 {
-    if (request_.route != ArcRoute::Remote)
+    if (request_.route() != ArcRoute::Remote)
         return ArcBlockSize_;
     const bool dword = std::any_of(ArcChenList_.begin(), ArcChenList_.end(), [](const TChenRec &c) {
         return c.Format.trimmed().toUpper() == QLatin1String("DWORD");
@@ -113,7 +113,7 @@ int ArcClient::effectiveBlockSize() const
 
 // ---- Settings and the page's actions ---------------------------------------------------------------------------
 
-void ArcClient::setRoute(ArcRoute route) { request_.route = route; }
+void ArcClient::setRoute(ArcRoute route) { request_.setRoute(route); }
 
 void ArcClient::setPeriod(qint64 start, qint64 end, int interval)
 {
@@ -278,7 +278,7 @@ bool ArcClient::runOnce()
 // An answer came over the PLC link: taken at once when a reading step waits for it.
 void ArcClient::replyArrived()
 {
-    if (timerOn_ && request_.route == ArcRoute::Remote && readingStep(step_))
+    if (timerOn_ && request_.route() == ArcRoute::Remote && readingStep(step_))
         tick();
 }
 
@@ -551,7 +551,7 @@ void ArcClient::stale()
 {
     ++staleReplies_;
     view_.EditErrARC = QStringLiteral("Ответ на другой запрос пропущен");
-    if (request_.route == ArcRoute::Remote && staleResends_ < kMaxStaleResends) {
+    if (request_.route() == ArcRoute::Remote && staleResends_ < kMaxStaleResends) {
         ++staleResends_;
         ++requestsSent_;
         request_.send(lastRequest_);

@@ -126,7 +126,7 @@ public:
     // --- Settings the page feeds in ---------------------------------------------------------------------------
     // The route chosen in ComboBoxARC.
     void setRoute(ArcRoute route);
-    ArcRoute route() const { return request_.route; }
+    ArcRoute route() const { return request_.route(); }
     // The station chosen in ComBoxPLC_Dat_ARC: the index the requests name.
     void setStation(int index) { station_ = index; }
     int station() const { return station_; }
@@ -171,7 +171,7 @@ public:
     void stopTimer() { setTimer(false); }
     bool timerOn() const { return timerOn_; }
     // The interval of Timer_Info_ARC for the route in use, and whether the last tick found its answer.
-    int timerIntervalMs() const { return request_.route == ArcRoute::Local && !waiting_ ? kLocalTickMs : kTickMs; }
+    int timerIntervalMs() const { return request_.route() == ArcRoute::Local && !waiting_ ? kLocalTickMs : kTickMs; }
     // ArcWaitTicks as time: milliseconds since the last request was sent (or the wait restarted).
     qint64 ArcWaitMs() const;
     void restartWait();

@@ -4,7 +4,6 @@
 #include "monitor/journal/EventJournal.h"
 #include "monitor/journal/EventLook.h"
 #include "monitor/journal/JournalExport.h"
-#include "platform/Codec1251.h"
 #include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"
@@ -105,7 +104,7 @@ void ArcEventsCore::showFor(const QStringList &stations, bool projectLoaded)
 void ArcEventsCore::setRoute(int item)
 {
     view_.ComboBoxARC = item == 1 ? 1 : 0;
-    request_.route = view_.ComboBoxARC == 1 ? ArcRoute::Remote : ArcRoute::Local;
+    request_.setRoute(view_.ComboBoxARC == 1 ? ArcRoute::Remote : ArcRoute::Local);
     emit changed();
 }
 
@@ -124,7 +123,7 @@ void ArcEventsCore::setDayChecked(int day, bool on)
 
 int ArcEventsCore::waitLimit() const
 {
-    return request_.route == ArcRoute::Remote ? kRemoteWaitTicks : kLocalWaitTicks;
+    return request_.route() == ArcRoute::Remote ? kRemoteWaitTicks : kLocalWaitTicks;
 }
 
 void ArcEventsCore::setInfoTimer(bool on)
@@ -147,10 +146,9 @@ void ArcEventsCore::setLoadTimer(bool on)
 // for. True (with the message) when that is so.
 bool ArcEventsCore::localClientMissing()
 {
-    if (request_.route != ArcRoute::Local)
+    if (request_.route() != ArcRoute::Local)
         return false;
-    request_.localClient = toCp1251(request_.link().firstClient());
-    if (!request_.localClient.isEmpty())
+    if (request_.nameFirstListedClient())
         return false;
     Prompts::instance().warning(
         QStringLiteral("Список клиентов командного сервера пуст: локальный архив событий читается от имени его "
@@ -308,7 +306,7 @@ bool ArcEventsCore::decodeDay()
     if (r.status == ArcReplyStatus::Stale) {
         // Another request's answer took this one's place over the link: asked again, a few times at most.
         ++staleReplies_;
-        if (request_.route == ArcRoute::Remote && staleResends_ < kMaxStaleResends) {
+        if (request_.route() == ArcRoute::Remote && staleResends_ < kMaxStaleResends) {
             ++staleResends_;
             request_.send(Edit_In_);
         }

@@ -36,6 +36,17 @@ signals:
 // The two items of the route box `ComboBoxARC`.
 enum class ArcRoute { Local = 0, Remote = 1 };
 
+// What the requests left, as the archive viewers show it (their fields `Edit_mess_ARC` and `Edit_Info_ARC`).
+struct ArcRequestView {
+    ArcRoute route = ArcRoute::Local;
+    QByteArray Edit_mess_ARC; // the request last sent, without route prefix
+    QByteArray lineSent;      // the whole line sent (client name or route prefix included)
+    QByteArray Edit_Info_ARC; // the reply text last read
+    int refusals = 0;         // lines the queue refused since the last send
+
+    bool operator==(const ArcRequestView &) const = default;
+};
+
 // `ARC_Request` and the reading of its reply. The reply field is emptied before every request, so that an
 // answer read afterwards was written after the request left. A line that the engine's queue refuses is kept and
 // offered again at each retry() until the queue takes it.
@@ -45,9 +56,12 @@ public:
 
     explicit ArcRequester(ArcLink &link) : link_(link) {}
 
-    ArcRoute route = ArcRoute::Local;
-    // The client name of the local route: the program's reserved id unless a viewer names another.
-    QByteArray localClient;
+    // The route of the requests from now on (the route box `ComboBoxARC`).
+    void setRoute(ArcRoute route) { view_.route = route; }
+    ArcRoute route() const { return view_.route; }
+    // The local route's requests go out under the first client of the command server's list instead of the
+    // program's reserved id. False when the list is empty: such a request would have no one to answer it.
+    bool nameFirstListedClient();
 
     // Sends one request (without client name or route prefix). False when the remote line waits for the queue.
     bool send(const QByteArray &request);
@@ -61,15 +75,13 @@ public:
     // copied afresh at each read.
     const QByteArray &read();
 
-    QByteArray Edit_mess_ARC; // the request last sent, without route prefix
-    QByteArray lineSent;      // the whole line sent (client name or route prefix included)
-    QByteArray Edit_Info_ARC; // the reply text last read
-    int refusals = 0;         // lines the queue refused since the last send
-
-    ArcLink &link() { return link_; }
+    const ArcRequestView &view() const { return view_; }
 
 private:
     ArcLink &link_;
+    ArcRequestView view_;
+    // The client name of the local route: the program's reserved id unless a viewer names another.
+    QByteArray localClient_;
     QByteArray pendingLine_;
     std::optional<ArcListing> listing_;
 };
