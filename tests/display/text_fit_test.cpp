@@ -427,14 +427,14 @@ protected:
         };
         view.But_ChARCClick();
         run(100);
-        page.But_Info_ARCClick();
+        page.searchArchive();
         run(1000);
         ASSERT_EQ(arc.view().Lab_Files, QStringLiteral("90"));
         found.silentWord = arc.channels().back().Word;
         view.SpButtARCLoadClick();
         run(10000);
         ASSERT_EQ(arc.view().LabErrARC, ArcLoadError(QStringLiteral("TimeOut")));
-        page.But_Info_ARCClick();
+        page.searchArchive();
         run(1);
         view.ArcAbortCikleClick();
         arc.stopTimer();

@@ -32,7 +32,7 @@ protected:
     // The day list, run until its timer goes off.
     void listDays()
     {
-        core.But_Info_ARCClick();
+        core.searchArchive();
         for (int i = 0; i < 100 && core.infoTimerOn(); ++i)
             core.tickInfo();
         ASSERT_FALSE(core.infoTimerOn());
@@ -42,7 +42,7 @@ protected:
     {
         for (int d : checked)
             core.setDayChecked(d, true);
-        core.But_Load_ARCClick();
+        core.loadEvents();
         for (int i = 0; i < 200 && core.loadTimerOn(); ++i)
             core.tickLoad();
         ASSERT_FALSE(core.loadTimerOn());
@@ -163,7 +163,7 @@ TEST_F(ArcEventsTest, EmptyLogsAndMissingClients)
     clients.clear();
     setArea(dayEvents(7));
     writeDay(QDate(2024, 3, 7));
-    core.But_Info_ARCClick();
+    core.searchArchive();
     EXPECT_FALSE(core.infoTimerOn());
     EXPECT_EQ(core.view().Label_StartArc, QStringLiteral("нет данных"));
     ASSERT_EQ(prompts->shown().size(), 1u);
@@ -171,7 +171,7 @@ TEST_F(ArcEventsTest, EmptyLogsAndMissingClients)
 
     // An unticked first client is answered NOCOMAND: the list waits its 3 s and ends with no data.
     clients.append(QStringLiteral("MONITOR1"), false);
-    core.But_Info_ARCClick();
+    core.searchArchive();
     int ticks = 0;
     for (; ticks < 100 && core.infoTimerOn(); ++ticks)
         core.tickInfo();
@@ -186,14 +186,14 @@ TEST_F(ArcEventsTest, SortingAndColours)
     listDays();
     loadDays({0});
     ASSERT_EQ(core.events().count(), 5);
-    core.ListViewEventsARCColumnClick(2); // "Тип"
+    core.sortByColumn(2); // "Тип"
     EXPECT_EQ(core.sortDirection(), 1);
     QStringList kinds;
     for (const ListRow &r : core.events().items())
         kinds << r.SubItems.value(1);
     EXPECT_TRUE(std::is_sorted(kinds.begin(), kinds.end(),
                                [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; }));
-    core.ListViewEventsARCColumnClick(2);
+    core.sortByColumn(2);
     EXPECT_EQ(core.sortDirection(), -1) << "the same column twice sorts descending";
     QStringList down;
     for (const ListRow &r : core.events().items())
@@ -258,7 +258,7 @@ TEST_F(ArcEventsTest, TheRemoteRouteLoadsTheSameRows)
         return dayAnswers == 2 ? first : a; // the 8th's first answer is the 7th's again
     };
     core.setRoute(1);
-    core.But_Info_ARCClick();
+    core.searchArchive();
     for (int i = 0; i < 200 && core.infoTimerOn(); ++i) {
         far.run100ms(clock);
         core.tickInfo();
@@ -266,7 +266,7 @@ TEST_F(ArcEventsTest, TheRemoteRouteLoadsTheSameRows)
     ASSERT_EQ(core.dayNames(), (QStringList{"240307", "240308"}));
     core.setDayChecked(0, true);
     core.setDayChecked(1, true);
-    core.But_Load_ARCClick();
+    core.loadEvents();
     for (int i = 0; i < 500 && core.loadTimerOn(); ++i) {
         far.run100ms(clock);
         core.tickLoad();

@@ -53,14 +53,14 @@ TEST_F(ArcOutputsTest, ChannelChoiceTakesTheTickedRowsAndAsksForTheArchiveLength
     archive(QDateTime(QDate(2024, 3, 7), QTime(22, 0)), 360);
     ScriptedPromptsScope prompts;
     user.add(outputsUserRow(5, false));
-    page.But_ChARCClick(user);
+    page.chooseChannels(user);
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral(" Список не содержит отмеченных каналов  ")});
     EXPECT_FALSE(page.client().timerOn());
 
     prompts->clear();
     for (int i = 0; i < 51; ++i)
         user.add(outputsUserRow(i, true));
-    page.But_ChARCClick(user);
+    page.chooseChannels(user);
     EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral(" Список должен содержать не более 50 каналов  ")});
     EXPECT_EQ(page.client().ArcChenCount(), 0);
 
@@ -68,7 +68,7 @@ TEST_F(ArcOutputsTest, ChannelChoiceTakesTheTickedRowsAndAsksForTheArchiveLength
     user.add(outputsUserRow(5, true));
     user.add(outputsUserRow(6, false));
     user.add(outputsUserRow(108, true, QStringLiteral("DWORD")));
-    page.But_ChARCClick(user);
+    page.chooseChannels(user);
     ASSERT_EQ(page.client().ArcChenCount(), 2);
     EXPECT_EQ(page.client().channels()[1].Word, 108);
     EXPECT_EQ(page.client().channels()[1].Format, QStringLiteral("DWORD"));
@@ -84,7 +84,7 @@ TEST_F(ArcOutputsTest, ChannelChoiceTakesTheTickedRowsAndAsksForTheArchiveLength
     EXPECT_EQ(page.client().period().first, arcAt(2024, 3, 7, 22));
     EXPECT_TRUE(page.client().view().SpButtARCLoad);
 
-    page.But_ChARC_EscClick(600);
+    page.dropChannels(600);
     EXPECT_EQ(page.client().ArcChenCount(), 0);
     EXPECT_FALSE(page.view().PanelARC);
     EXPECT_EQ(page.client().view().Label_StartArc, QStringLiteral("Отсутствует"));
@@ -97,7 +97,7 @@ TEST_F(ArcOutputsTest, TableServesEveryCellOnDemandInBothViewsAndExports)
     stopProgram();
     user.add(outputsUserRow(5, true));
     user.add(outputsUserRow(108, true, QStringLiteral("DWORD")));
-    page.But_ChARCClick(user);
+    page.chooseChannels(user);
     runClient();
     page.client().setPeriod(arcAt(2024, 3, 7, 21, 59, 0), arcAt(2024, 3, 7, 22, 5, 0), 60);
     ASSERT_TRUE(page.client().startLoadJob());

@@ -190,12 +190,12 @@ TEST_F(ArcRemoteSite, TheSameLoadOverBothRoutesGivesTheSameTableAndEvents)
         QObject::connect(&load, &QTimer::timeout, &load, [&] { events.tickLoad(); });
         info.start(ArcEventsCore::kTickMs);
         load.start(ArcEventsCore::kTickMs);
-        events.But_Info_ARCClick();
+        events.searchArchive();
         ASSERT_TRUE(waitFor([&] { return !events.infoTimerOn(); }, kHangMs));
         ASSERT_EQ(events.dayNames(), (QStringList{"240307", "240308"})) << route;
         events.setDayChecked(0, true);
         events.setDayChecked(1, true);
-        events.But_Load_ARCClick();
+        events.loadEvents();
         ASSERT_TRUE(waitFor([&] { return !events.loadTimerOn(); }, kHangMs));
         EXPECT_EQ(events.view().Label_ErrArcLoad, QStringLiteral("Всего загружено событий: 2")) << route;
         rows[route] = events.events().items();

@@ -164,7 +164,7 @@ void ArcEventsCore::clearDays()
     ListFileArc_.clear();
 }
 
-void ArcEventsCore::But_Info_ARCClick()
+void ArcEventsCore::searchArchive()
 {
     SetCurrent("ARC_Events", "But_Info_ARCClick");
     if (localClientMissing()) {
@@ -254,7 +254,7 @@ bool ArcEventsCore::requestDay(int from)
     return false;
 }
 
-void ArcEventsCore::But_Load_ARCClick()
+void ArcEventsCore::loadEvents()
 {
     SetCurrent("ARC_Events", "But_Load_ARCClick");
     if (view_.CheckListFileArc.isEmpty())
@@ -371,7 +371,7 @@ void ArcEventsCore::tickLoad()
     emit changed();
 }
 
-void ArcEventsCore::ListViewEventsARCColumnClick(int column)
+void ArcEventsCore::sortByColumn(int column)
 {
     SetCurrent("ARC_Events", "ListViewEventsARCColumnClick");
     if (column == ArcEvSortColumn_) {

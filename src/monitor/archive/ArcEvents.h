@@ -86,11 +86,13 @@ public:
     void setStation(int index);
     void setDayChecked(int day, bool on);
 
-    void But_Info_ARCClick();
-    void But_Load_ARCClick();
+    // The chosen station's event days listed (`But_Info_ARC`); the days checked then loaded (`But_Load_ARC`).
+    void searchArchive();
+    void loadEvents();
     void tickInfo(); // Timer_Info_ARCTimer
     void tickLoad(); // Timer_Load_ARCTimer
-    void ListViewEventsARCColumnClick(int column);
+    // The event list sorted by a column; the same column again turns the order.
+    void sortByColumn(int column);
     // ButExportListClick with the file the dialog gave: HTML for ".htm"/".html", the text lines otherwise.
     // Returns the line for the monitor's Memo_Log; empty when nothing was written (a message says why).
     QString exportList(const QString &fileName);

@@ -57,7 +57,7 @@ void ArcPage::showSearch()
     view_.Label_Info_ARC = QStringLiteral("Состояние архива данных для ") + stationText_;
 }
 
-void ArcPage::But_ChARCClick(const ListModel &ListViewChenal)
+void ArcPage::chooseChannels(const ListModel &ListViewChenal)
 {
     SetCurrent("ViewTeg", "But_ChARCClick");
     int checked = 0;
@@ -99,7 +99,7 @@ void ArcPage::But_ChARCClick(const ListModel &ListViewChenal)
     client_.chooseChannels(std::move(channels));
 }
 
-void ArcPage::But_ChARC_EscClick(int inspectorHeight)
+void ArcPage::dropChannels(int inspectorHeight)
 {
     SetCurrent("ViewTeg", "But_ChARC_EscClick");
     client_.dropChannels();
@@ -114,67 +114,67 @@ void ArcPage::But_ChARC_EscClick(int inspectorHeight)
     emit changed();
 }
 
-void ArcPage::_ComboBoxARCChange(int item)
+void ArcPage::setRoute(int item)
 {
     SetCurrent("ViewTeg", "_ComboBoxARCChange");
     view_.ComboBoxARC = item == 1 ? 1 : 0;
     client_.setRoute(view_.ComboBoxARC == 1 ? ArcRoute::Remote : ArcRoute::Local);
     if (view_.PanelARC)
-        But_Info_ARCClick();
+        searchArchive();
     else
         emit changed();
 }
 
-void ArcPage::ComBoxPLC_Dat_ARCChange(int index, const ListModel &ListViewChenal)
+void ArcPage::setStation(int index, const ListModel &ListViewChenal)
 {
     if (index < 0 || index >= view_.ComBoxPLC_Dat_ARC.size())
         return;
     chooseStation(index);
-    But_ChARCClick(ListViewChenal);
+    chooseChannels(ListViewChenal);
 }
 
-void ArcPage::But_Info_ARCClick()
+void ArcPage::searchArchive()
 {
     SetCurrent("ViewTeg", "But_Info_ARCClick");
     showSearch();
     client_.searchSize();
 }
 
-void ArcPage::presetClick(int preset)
+void ArcPage::applyPreset(int preset)
 {
     SetCurrent("ViewTeg", "SpBut_DeyClick");
     if (client_.applyPreset(preset))
         IndicacionLongARC();
 }
 
-void ArcPage::spinClick(ArcPeriod::Field field, ArcPeriod::Unit unit, bool up)
+void ArcPage::spin(ArcPeriod::Field field, ArcPeriod::Unit unit, bool up)
 {
     SetCurrent("ViewTeg", "SpinButtClick");
     client_.spin(field, unit, up);
     IndicacionLongARC();
 }
 
-void ArcPage::CalendarStartClick(const QDate &date, int timeOfDay)
+void ArcPage::setStartDate(const QDate &date, int timeOfDay)
 {
     SetCurrent("ViewTeg", "CalendarStartClick");
     client_.calendarStart(ArcSeconds(QDateTime(date, QTime(0, 0))), timeOfDay);
     IndicacionLongARC();
 }
 
-void ArcPage::CalendarEndClick(const QDate &date, int timeOfDay)
+void ArcPage::setEndDate(const QDate &date, int timeOfDay)
 {
     SetCurrent("ViewTeg", "CalendarEndClick");
     client_.calendarEnd(ArcSeconds(QDateTime(date, QTime(0, 0))), timeOfDay);
     IndicacionLongARC();
 }
 
-void ArcPage::SpBut_DopARCClick()
+void ArcPage::showExchange()
 {
     view_.Panel_DopARC = true;
     emit changed();
 }
 
-void ArcPage::SpBut_noDopARCClick()
+void ArcPage::hideExchange()
 {
     view_.Panel_DopARC = false;
     emit changed();

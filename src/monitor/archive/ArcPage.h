@@ -59,18 +59,26 @@ public:
     // Fills the station box as the window is set up: item texts in station order.
     void setStations(const QStringList &stations);
 
-    // Handlers.
-    void But_ChARCClick(const ListModel &ListViewChenal);
-    void But_ChARC_EscClick(int inspectorHeight);
-    void _ComboBoxARCChange(int item);
-    void ComBoxPLC_Dat_ARCChange(int index, const ListModel &ListViewChenal);
-    void But_Info_ARCClick();
-    void presetClick(int preset); // SpBut_OneDey .. SpBut_90Dey
-    void spinClick(ArcPeriod::Field field, ArcPeriod::Unit unit, bool up);
-    void CalendarStartClick(const QDate &date, int timeOfDay);
-    void CalendarEndClick(const QDate &date, int timeOfDay);
-    void SpBut_DopARCClick();
-    void SpBut_noDopARCClick();
+    // The checked channels of the user list (`ListViewChenal`) chosen for the archive, at most
+    // ArcClient::kMaxChannels; none checked empties the choice. Both after a message where the list does not fit.
+    void chooseChannels(const ListModel &ListViewChenal);
+    // The choice dropped; the channel panel takes the inspector's height again.
+    void dropChannels(int inspectorHeight);
+    // The route box's item: 0 this workstation's archive, 1 another station's over the PLC link. A chosen set of
+    // channels is searched again on the new route.
+    void setRoute(int item);
+    // Another station: its archive searched for the user list's checked channels.
+    void setStation(int index, const ListModel &ListViewChenal);
+    // The archive's extent for the chosen channels (`But_Info_ARC`, "Поиск").
+    void searchArchive();
+    // One of the period presets SpBut_OneDey .. SpBut_90Dey, one of the clocks' spin keys, a calendar's date.
+    void applyPreset(int preset);
+    void spin(ArcPeriod::Field field, ArcPeriod::Unit unit, bool up);
+    void setStartDate(const QDate &date, int timeOfDay);
+    void setEndDate(const QDate &date, int timeOfDay);
+    // The data-exchange panel `Panel_DopARC` shown or hidden.
+    void showExchange();
+    void hideExchange();
     // IndicacionLongARC: the archive bar and the plan after any change of the period.
     void IndicacionLongARC();
 

@@ -136,7 +136,7 @@ QWidget *ArcPageView::buildChannelPanel()
     connect(ComboBoxARC, &QComboBox::activated, this, guarded(ComboBoxARC, [this](int item) {
         SetLastAction(ComboBoxARC);
         operatorMoved();
-        core_._ComboBoxARCChange(item);
+        core_.setRoute(item);
     }));
     auto *keys = new QHBoxLayout;
     for (QWidget *w : std::initializer_list<QWidget *>{But_ChARC, But_ChARC_Esc, LabelChCount, Lab_CountChen})
@@ -162,12 +162,12 @@ QWidget *ArcPageView::buildArchivePanel()
     connect(ComBoxPLC_Dat_ARC, &QComboBox::activated, this, guarded(ComBoxPLC_Dat_ARC, [this](int index) {
         SetLastAction(ComBoxPLC_Dat_ARC);
         operatorMoved();
-        core_.ComBoxPLC_Dat_ARCChange(index, userList_ ? *userList_ : emptyList());
+        core_.setStation(index, userList_ ? *userList_ : emptyList());
     }));
     But_Info_ARC = makeNamed<QPushButton>("But_Info_ARC", QStringLiteral("Поиск"));
     connect(But_Info_ARC, &QPushButton::clicked, this, guarded(But_Info_ARC, [this] {
         SetLastAction(But_Info_ARC);
-        core_.But_Info_ARCClick();
+        core_.searchArchive();
     }));
     Lab_Folders = makeNamed<QLabel>("Lab_Folders");
     Lab_Files = makeNamed<QLabel>("Lab_Files");
@@ -254,7 +254,7 @@ QWidget *ArcPageView::buildClock(const char *name, ArcPeriod::Field field, Seven
             b->setFixedWidth(32);
             connect(b, &QPushButton::clicked, this, guarded(b, [this, b, field, u = unit, up] {
                 SetLastAction(b);
-                core_.spinClick(field, u, up);
+                core_.spin(field, u, up);
             }));
             keys->addWidget(b, up ? 0 : 1, column);
         }
@@ -277,7 +277,7 @@ QWidget *ArcPageView::buildPeriodPanel()
         auto *b = makeNamed<QPushButton>(names[i], captions[i]);
         connect(b, &QPushButton::clicked, this, guarded(b, [this, b, i] {
             SetLastAction(b);
-            core_.presetClick(i);
+            core_.applyPreset(i);
         }));
         presets.push_back(b);
         presetRow->addWidget(b);
@@ -294,12 +294,12 @@ QWidget *ArcPageView::buildPeriodPanel()
     connect(CalendarStart, &QCalendarWidget::clicked, this, guarded(CalendarStart, [this](const QDate &d) {
         SetLastAction(CalendarStart);
         operatorMoved();
-        core_.CalendarStartClick(d, int(ClockStart->seconds() % ArcPeriod::kSecondsPerDay));
+        core_.setStartDate(d, int(ClockStart->seconds() % ArcPeriod::kSecondsPerDay));
     }));
     connect(CalendarEnd, &QCalendarWidget::clicked, this, guarded(CalendarEnd, [this](const QDate &d) {
         SetLastAction(CalendarEnd);
         operatorMoved();
-        core_.CalendarEndClick(d, int(ClockEnd->seconds() % ArcPeriod::kSecondsPerDay));
+        core_.setEndDate(d, int(ClockEnd->seconds() % ArcPeriod::kSecondsPerDay));
     }));
     auto *bounds = new QGridLayout;
     bounds->addWidget(new QLabel(QStringLiteral("Начало периода:")), 0, 0);
@@ -359,9 +359,9 @@ QWidget *ArcPageView::buildExchangePanel()
     auto *box = new QWidget;
     SpBut_DopARC = makeNamed<QPushButton>("SpBut_DopARC", QStringLiteral("Контроль обмена данными"));
     SpBut_noDopARC = makeNamed<QPushButton>("SpBut_noDopARC", QStringLiteral("Скрыть контроль обмена"));
-    connect(SpBut_DopARC, &QPushButton::clicked, this, guarded(SpBut_DopARC, [this] { core_.SpBut_DopARCClick(); }));
+    connect(SpBut_DopARC, &QPushButton::clicked, this, guarded(SpBut_DopARC, [this] { core_.showExchange(); }));
     connect(SpBut_noDopARC, &QPushButton::clicked, this,
-            guarded(SpBut_noDopARC, [this] { core_.SpBut_noDopARCClick(); }));
+            guarded(SpBut_noDopARC, [this] { core_.hideExchange(); }));
     Panel_DopARC = makeNamed<QWidget>("Panel_DopARC");
     Edit_mess_ARC = makeNamed<QLineEdit>("Edit_mess_ARC");
     Edit_Info_ARC = makeNamed<QLineEdit>("Edit_Info_ARC");
@@ -490,9 +490,9 @@ void ArcPageView::showBar(const ArcPeriod &period)
 
 // ---- Handlers ----------------------------------------------------------------------------------------------------
 
-void ArcPageView::But_ChARCClick() { core_.But_ChARCClick(userList_ ? *userList_ : emptyList()); }
+void ArcPageView::But_ChARCClick() { core_.chooseChannels(userList_ ? *userList_ : emptyList()); }
 
-void ArcPageView::But_ChARC_EscClick() { core_.But_ChARC_EscClick(height()); }
+void ArcPageView::But_ChARC_EscClick() { core_.dropChannels(height()); }
 
 void ArcPageView::SpButtARCLoadClick()
 {

@@ -48,7 +48,7 @@ TARC_Events_Form::TARC_Events_Form(ArcLink &link, QWidget *parent) : QWidget(par
     ListViewEventsARC->header()->setSectionsClickable(true);
     QHeaderView *header = ListViewEventsARC->header();
     connect(header, &QHeaderView::sectionClicked, this,
-            guarded(header, [this](int column) { core_.ListViewEventsARCColumnClick(column); }));
+            guarded(header, [this](int column) { core_.sortByColumn(column); }));
     auto *root = new QVBoxLayout(this);
     root->addWidget(buildTop());
     root->addWidget(ListViewEventsARC, 1);
@@ -115,8 +115,8 @@ QWidget *TARC_Events_Form::buildTop()
             f();
         }));
     };
-    click(But_Info_ARC, [this] { core_.But_Info_ARCClick(); });
-    click(But_Load_ARC, [this] { core_.But_Load_ARCClick(); });
+    click(But_Info_ARC, [this] { core_.searchArchive(); });
+    click(But_Load_ARC, [this] { core_.loadEvents(); });
     click(ButExportList, [this] { ButExportListClick(); });
     click(SpButClose, [this] { close(); });
 
