@@ -33,13 +33,13 @@ TEST_F(ParamTable, ScaleTexts)
 
 TEST_F(ParamTable, CheckedRowsOnlyWithTheirParameters)
 {
-    EXPECT_FALSE(exp.BtnCreateThePNUClick(chen.list()));
+    EXPECT_FALSE(exp.fillTable(chen.list()));
     chen.addBranch(1); // SP1, FL, T1
     chen.checkRow(0, true);
     chen.checkRow(2, true);
-    ASSERT_TRUE(exp.BtnCreateThePNUClick(chen.list()));
-    ASSERT_EQ(exp.ListExport.count(), 2);
-    const ListRow &sp = exp.ListExport.item(0), &t1 = exp.ListExport.item(1);
+    ASSERT_TRUE(exp.fillTable(chen.list()));
+    ASSERT_EQ(exp.ListExport().count(), 2);
+    const ListRow &sp = exp.ListExport().item(0), &t1 = exp.ListExport().item(1);
     EXPECT_EQ(sp.Caption, QStringLiteral("1"));
     EXPECT_EQ(t1.Caption, QStringLiteral("2"));
     EXPECT_EQ(sp.SubItems.mid(0, 4), (QStringList{QStringLiteral("SP1"), chen.list().item(0).Caption, QStringLiteral("R/W"),
@@ -56,18 +56,21 @@ TEST_F(ParamTable, ExportsQuoteAndEscape)
 {
     chen.addChannel(2);
     chen.checkAll();
-    ASSERT_TRUE(exp.BtnCreateThePNUClick(chen.list()));
-    ListRow r = exp.ListExport.item(0);
-    r.SubItems[1] = QStringLiteral("a;b \"c\" <d> & e\tf");
-    exp.ListExport.setItem(0, r);
+    // The description is the user list's caption of the row.
+    ListModel user;
+    user.setRows(chen.list().items());
+    ListRow r = user.item(0);
+    r.Caption = QStringLiteral("a;b \"c\" <d> & e\tf");
+    user.setItem(0, r);
+    ASSERT_TRUE(exp.fillTable(user));
     const QString csv = dir.filePath(QStringLiteral("x.csv")), txt = dir.filePath(QStringLiteral("x.txt")),
                   htm = dir.filePath(QStringLiteral("x.htm"));
     prompts->answerFile(csv);
     prompts->answerFile(txt);
     prompts->answerFile(htm);
-    EXPECT_TRUE(exp.BtnCreateThePNUClickCsv());
-    EXPECT_TRUE(exp.BitBtn1Click());
-    EXPECT_TRUE(exp.BitBtn2Click());
+    EXPECT_TRUE(exp.exportCsv());
+    EXPECT_TRUE(exp.exportText());
+    EXPECT_TRUE(exp.exportHtml());
     const QString c = fromCp1251(readFile(csv));
     EXPECT_TRUE(c.startsWith(QStringLiteral("No;Имя параметра;Описание;R/W;")));
     EXPECT_TRUE(c.contains(QStringLiteral("1;SP1;\"a;b \"\"c\"\" <d> & e\tf\";R/W;")));
@@ -82,7 +85,7 @@ TEST_F(ParamTable, ExportsQuoteAndEscape)
     prompts->clear();
     writeFile(dir.filePath(QStringLiteral("blocker")), "x");
     prompts->answerFile(dir.filePath(QStringLiteral("blocker/x.csv")));
-    EXPECT_FALSE(exp.BtnCreateThePNUClickCsv());
+    EXPECT_FALSE(exp.exportCsv());
     ASSERT_FALSE(prompts->shown().empty());
     EXPECT_TRUE(prompts->texts().last().startsWith(QStringLiteral("Экспорт не выполнен: файл ")));
 }

@@ -44,13 +44,13 @@ QString ScaleText(const TChenRec &c)
 
 ChenExport::ChenExport()
 {
-    ListExport.setColumns({QStringLiteral("No"), QStringLiteral("Имя параметра"), QStringLiteral("Описание"),
-                           QStringLiteral("R/W"), QStringLiteral("Тип канала"), QStringLiteral("Масшт."),
-                           QStringLiteral("Мин."), QStringLiteral("Макс."), QStringLiteral("Допуск"),
-                           QStringLiteral("Значение")});
+    table_.setColumns({QStringLiteral("No"), QStringLiteral("Имя параметра"), QStringLiteral("Описание"),
+                       QStringLiteral("R/W"), QStringLiteral("Тип канала"), QStringLiteral("Масшт."),
+                       QStringLiteral("Мин."), QStringLiteral("Макс."), QStringLiteral("Допуск"),
+                       QStringLiteral("Значение")});
 }
 
-bool ChenExport::BtnCreateThePNUClick(const ListModel &chenList)
+bool ChenExport::fillTable(const ListModel &chenList)
 {
     SetCurrent("ViewTeg", "BtnCreateThePNUClick");
     if (chenList.isEmpty())
@@ -79,14 +79,14 @@ bool ChenExport::BtnCreateThePNUClick(const ListModel &chenList)
                       text + QLatin1Char(' ') + unit};
         rows.push_back(std::move(r));
     }
-    ListExport.setRows(std::move(rows));
+    table_.setRows(std::move(rows));
     return true;
 }
 
 QString ChenExport::textLines() const
 {
     QString out;
-    for (const ListRow &r : ListExport.items()) {
+    for (const ListRow &r : table_.items()) {
         QStringList f{r.Caption};
         for (int i = 0; i < kTextSubItems; ++i)
             f << r.SubItems.value(i);
@@ -95,25 +95,25 @@ QString ChenExport::textLines() const
     return out;
 }
 
-bool ChenExport::BtnCreateThePNUClickCsv()
+bool ChenExport::exportCsv()
 {
     const QString file = askFile(QStringLiteral(" экспорт карты каналов в формате: Excel csv"), QStringLiteral("XL_ .csv"),
                                  QStringLiteral("Файл Excel|*.csv|Все файлы|*.*"));
-    return !file.isEmpty() && reportFailure(ListViewToCSV(ListExport, file), file);
+    return !file.isEmpty() && reportFailure(ListViewToCSV(table_, file), file);
 }
 
-bool ChenExport::BitBtn1Click()
+bool ChenExport::exportText()
 {
     const QString file = askFile(QStringLiteral(" экспорт карты каналов в формате: Text"), QStringLiteral("Tx_ .txt"),
                                  QStringLiteral("Файл Text|*.txt|Все файлы|*.*"));
     return !file.isEmpty() && reportFailure(WriteExportText(file, textLines()), file);
 }
 
-bool ChenExport::BitBtn2Click()
+bool ChenExport::exportHtml()
 {
     const QString file = askFile(QStringLiteral(" экспорт карты каналов в формате: HTML"), QStringLiteral("HL_ .htm"),
                                  QStringLiteral("Файл HTML|*.htm|Все файлы|*.*"));
-    return !file.isEmpty() && reportFailure(ListViewToHTML(ListExport, file, kTitle, true), file);
+    return !file.isEmpty() && reportFailure(ListViewToHTML(table_, file, kTitle, true), file);
 }
 
 } // namespace scada

@@ -16,20 +16,25 @@ class ChenExport {
 public:
     ChenExport();
 
-    ListModel ListExport;
+    // The table (`ListExport`) as the window shows it.
+    const ListModel &ListExport() const { return table_; }
+    QAbstractItemModel *model() { return &table_; }
 
-    // BtnCreateThePNUClick: one row per checked row of the user channel list, numbered from 1. False when the
-    // channel list is empty (the table is left as it was).
-    bool BtnCreateThePNUClick(const ListModel &chenList);
+    // One row per checked row of the user channel list, numbered from 1. False when the channel list is empty (the
+    // table is left as it was).
+    bool fillTable(const ListModel &chenList);
 
-    // The window's three buttons: each asks for a file (its own dialog texts) and writes it. False when nothing
+    // The window's three exports: each asks for a file (its own dialog texts) and writes it. False when nothing
     // was written (cancelled or failed: a failure says so).
-    bool BtnCreateThePNUClickCsv();
-    bool BitBtn1Click();
-    bool BitBtn2Click();
+    bool exportCsv();
+    bool exportText();
+    bool exportHtml();
 
     // The TXT lines: caption and sub-items 0 to 7 per row, TAB between them.
     QString textLines() const;
+
+private:
+    ListModel table_;
 };
 
 } // namespace scada

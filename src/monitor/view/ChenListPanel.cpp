@@ -245,7 +245,7 @@ void ChenListPanel::bind()
                           Check_Prm->isChecked(), Check_Err->isChecked()});
     });
     onClick(BtnCreateThePNU, [this] {
-        if (exportWindow().core().BtnCreateThePNUClick(core_.list()))
+        if (exportWindow().core().fillTable(core_.list()))
             BringToFront(&exportWindow());
     });
     onClick(SpBut_DopChen, [this] { SpBut_DopChenClick(); });

@@ -21,7 +21,7 @@ TFormExport::TFormExport(QWidget *parent) : QWidget(parent, Qt::Window)
     setWindowTitle(QStringLiteral("Export"));
     resize(1100, 600);
     ListExport = makeNamed<QTreeView>("ListExport");
-    ListExport->setModel(&core_.ListExport);
+    ListExport->setModel(core_.model());
     ListExport->setRootIsDecorated(false);
     ListExport->setUniformRowHeights(true);
     FitColumnsToContents(ListExport);
@@ -44,15 +44,15 @@ TFormExport::TFormExport(QWidget *parent) : QWidget(parent, Qt::Window)
     v->addLayout(bar);
     connect(BtnCreateThePNU, &QPushButton::clicked, this, guarded(BtnCreateThePNU, [this] {
         SetLastAction(BtnCreateThePNU);
-        core_.BtnCreateThePNUClickCsv();
+        core_.exportCsv();
     }));
     connect(BitBtn1, &QPushButton::clicked, this, guarded(BitBtn1, [this] {
         SetLastAction(BitBtn1);
-        core_.BitBtn1Click();
+        core_.exportText();
     }));
     connect(BitBtn2, &QPushButton::clicked, this, guarded(BitBtn2, [this] {
         SetLastAction(BitBtn2);
-        core_.BitBtn2Click();
+        core_.exportHtml();
     }));
 }
 
