@@ -489,4 +489,6 @@ void ObjectsCore::saveListFile()
         SaveListObj(WithExtension(name, QStringLiteral(".ols")));
 }
 
+void ObjectsCore::fault(const std::exception &e) { chen_.fault(e); }
+
 } // namespace scada

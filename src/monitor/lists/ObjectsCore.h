@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <exception>
 
 namespace scada {
 
@@ -59,7 +60,6 @@ public:
     const ListModel &ListViewObjets() const { return ListViewObjets_; }
     // The rows as a view binds them: the operator ticks a row's box through it.
     QAbstractItemModel *model() { return &ListViewObjets_; }
-    ChenListCore &chen() { return chen_; }
     // The row whose card was last shown; follows moves, -1 once deleted.
     int rowShown() const { return ObjRowShown_; }
 
@@ -105,6 +105,9 @@ public:
     void linkChannelList(int row);
     // The shown object's stored list again, its changes dropped.
     void revertChannelList();
+
+    // A fault a command threw, reported as the monitor's faults are (the exception line).
+    void fault(const std::exception &e);
 
     // ---- Object list files ----
     bool OpenListObj(const QString &fileName);

@@ -161,7 +161,7 @@ void ObjectsPage::onClick(QPushButton *b, F f)
         try {
             f();
         } catch (const ScadaError &e) {
-            core_.chen().fault(e);
+            core_.fault(e);
         }
         showCard();
     }));
