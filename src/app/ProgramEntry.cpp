@@ -16,15 +16,14 @@ namespace scada {
 
 namespace {
 
-// A start refusal is a box the operator closes; a stop (a service stop, a shutdown) closes it too, since no operator
-// may be there to read it, and a stop that came before it leaves it unshown, saying the refusal on the standard
-// error instead.
+// A start refusal is said on the standard error, for a service's log, and is a box the operator closes; a stop (a
+// service stop, a shutdown) closes it too, since no operator may be there to read it, and a stop that came before it
+// leaves it unshown.
 void RefuseStart(StopSignals &stop, const QString &refusal)
 {
-    if (stop.requested()) {
-        std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
+    if (stop.requested())
         return;
-    }
     const QMetaObject::Connection closeBox = QObject::connect(&stop, &StopSignals::stopRequested, [] {
         if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
             box->reject();

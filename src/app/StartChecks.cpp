@@ -1,13 +1,12 @@
 #include "app/StartChecks.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
+#include <QFile>
 #include <QSysInfo>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace scada {
@@ -16,12 +15,14 @@ namespace {
 
 const QString kLockName = QStringLiteral("MYPROJECT_CHECKEXIST.lock");
 
+QString systemText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
+
 // Why nothing can be created in `folder`: the system's reason when the folder cannot be written to (read-only file
-// system, no right, missing, not a folder), else what the lock file reported.
+// system, no right), else what the lock file reported.
 QString folderFault(const QString &folder, QLockFile::LockError error)
 {
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
+        return systemText(errno);
     return error == QLockFile::LockFailedError
                ? QStringLiteral("файл блокировки завершённой копии не удаляется")
                : QStringLiteral("файл блокировки не создаётся");
@@ -29,21 +30,50 @@ QString folderFault(const QString &folder, QLockFile::LockError error)
 
 } // namespace
 
-QString SingleInstanceGuard::lockPath()
+QString RuntimeFolder()
 {
-    QString dir = qEnvironmentVariable("SCADA_LOCK_DIR");
-    if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir + QLatin1Char('/') + kLockName;
+    const QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return dir.isEmpty() ? QStringLiteral("/run/user/%1").arg(::geteuid()) : dir;
 }
+
+QString RuntimeFolderFault(const QString &folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            return systemText(errno);
+        // The folder is made as the rules ask it to be, and only it: a missing parent is a fault of its own.
+        if (::mkdir(name.constData(), 0700) != 0)
+            return QStringLiteral("папка не может быть создана: ") + systemText(errno);
+        if (::stat(name.constData(), &st) != 0)
+            return systemText(errno);
+    }
+    if (!S_ISDIR(st.st_mode))
+        return S_ISREG(st.st_mode) ? QStringLiteral("это файл, а не папка") : QStringLiteral("это не папка");
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("папка принадлежит другому пользователю (uid %1), а не этому (uid %2)")
+            .arg(st.st_uid)
+            .arg(::geteuid());
+    if ((st.st_mode & 07777) != 0700)
+        return QStringLiteral("права папки %1, а должны быть 0700 (только для владельца)")
+            .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return {};
+}
+
+QString SingleInstanceGuard::lockPath() { return RuntimeFolder() + QLatin1Char('/') + kLockName; }
 
 bool SingleInstanceGuard::acquire()
 {
-    const QString path = lockPath();
-    folder_ = QFileInfo(path).absolutePath();
-    lock_ = std::make_unique<QLockFile>(path);
+    folder_ = RuntimeFolder();
+    if (const QString fault = RuntimeFolderFault(folder_); !fault.isEmpty()) {
+        outcome_ = Outcome::Failed;
+        failure_ = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")
+                       ? fault + QStringLiteral(" (XDG_RUNTIME_DIR не задана)")
+                       : fault + QStringLiteral(" (XDG_RUNTIME_DIR)");
+        return false;
+    }
+    lock_ = std::make_unique<QLockFile>(lockPath());
     // Never stale by age: a running instance keeps its lock however long it runs; a dead owner is detected by
     // its process id.
     lock_->setStaleLockTime(0);

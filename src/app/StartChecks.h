@@ -20,9 +20,11 @@ public:
         Failed,        // no lock could be taken in the folder (read-only, missing, not a folder, no right to write)
     };
 
-    // The lock file: "MYPROJECT_CHECKEXIST.lock" in the runtime folder (SCADA_LOCK_DIR overrides, for tests).
+    // The lock file: "MYPROJECT_CHECKEXIST.lock" in the user's runtime folder (RuntimeFolder()).
     static QString lockPath();
-    // Waits at most 10 ms. True for the first instance; otherwise outcome() and refusal() say why.
+    // Waits at most 10 ms. True for the first instance; otherwise outcome() and refusal() say why. The lock is
+    // taken only in the runtime folder, never elsewhere: a folder that is not the user's own private folder refuses
+    // the start.
     bool acquire();
     Outcome outcome() const { return outcome_; }
     // The message of a refused start: another copy runs, or what failed, naming the folder.
@@ -38,6 +40,12 @@ private:
 };
 
 inline QString SecondInstanceMessage() { return QStringLiteral("Приложение уже выполняется"); }
+
+// The user's runtime folder: XDG_RUNTIME_DIR, or /run/user/<uid> when it is not set (or empty).
+QString RuntimeFolder();
+// What is wrong with the runtime folder for a lock, as the refusal says it (empty when nothing): it must be a folder
+// (made, mode 0700, when missing), of this user, with mode 0700, as the XDG rules ask of it.
+QString RuntimeFolderFault(const QString &folder);
 
 // The refusal for a screen below 1920 x 1080; empty when the screen is large enough.
 QString ScreenCheckMessage(QSize screen);

@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <csignal>
+#include <functional>
+#include <iostream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,13 +77,35 @@ TEST(StartChecks, ScreenTable)
     EXPECT_FALSE(ScreenCheckMessage(QSize(1919, 1200)).isEmpty());
 }
 
+// XDG_RUNTIME_DIR for the length of a test, put back however it ends.
+class RuntimeFolderScope {
+public:
+    explicit RuntimeFolderScope(const QString &folder) : had_(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")),
+        saved_(qgetenv("XDG_RUNTIME_DIR"))
+    {
+        set(folder);
+    }
+    ~RuntimeFolderScope()
+    {
+        if (had_)
+            qputenv("XDG_RUNTIME_DIR", saved_);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    }
+    static void set(const QString &folder) { qputenv("XDG_RUNTIME_DIR", folder.toLocal8Bit()); }
+
+private:
+    bool had_;
+    QByteArray saved_;
+};
+
 TEST(StartChecks, GuardRefusesASecondHolderAndTakesOverAKilledOnesLock)
 {
     QTemporaryDir dir;
-    qputenv("SCADA_LOCK_DIR", dir.path().toLocal8Bit());
+    const RuntimeFolderScope scope(dir.path());
     {
         SingleInstanceGuard first;
-        ASSERT_TRUE(first.acquire());
+        ASSERT_TRUE(first.acquire()) << first.refusal().toStdString();
         SingleInstanceGuard second;
         EXPECT_FALSE(second.acquire());
         EXPECT_EQ(second.outcome(), SingleInstanceGuard::Outcome::HeldByAnother);
@@ -104,26 +132,85 @@ TEST(StartChecks, GuardRefusesASecondHolderAndTakesOverAKilledOnesLock)
     waitpid(child, nullptr, 0);
     SingleInstanceGuard after;
     EXPECT_TRUE(after.acquire()) << "a stale lock after SIGKILL does not block";
-    qunsetenv("SCADA_LOCK_DIR");
     close(ready[0]);
     close(ready[1]);
 }
 
-// A folder where no file can be made (here a path under a regular file, which stops root as well) is no other
-// copy: the refusal names the folder and says why.
-TEST(StartChecks, AFolderThatTakesNoLockIsNamedAndNoOtherCopyIsSaid)
+// The lock is in the user's runtime folder or nowhere: a runtime folder of the wrong kind refuses the start with a
+// message that names it and says what is wrong, never "another copy runs", and no lock is taken anywhere else. The
+// control row is a private folder of this user; a missing one is made as the rules ask.
+TEST(StartChecks, ARuntimeFolderOfTheWrongKindRefusesTheStartAndNamesTheFolder)
 {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("a-file"));
-    scada::test::writeFile(file, "not a folder");
-    const QString folder = file + QStringLiteral("/runtime");
-    qputenv("SCADA_LOCK_DIR", folder.toLocal8Bit());
-    SingleInstanceGuard guard;
-    EXPECT_FALSE(guard.acquire());
-    qunsetenv("SCADA_LOCK_DIR");
-    EXPECT_EQ(guard.outcome(), SingleInstanceGuard::Outcome::Failed);
-    EXPECT_TRUE(guard.refusal().contains(folder)) << guard.refusal().toStdString();
-    EXPECT_FALSE(guard.refusal().contains(SecondInstanceMessage()));
+    QTemporaryDir root;
+    const auto folder = [&](const char *name) { return root.filePath(QString::fromLatin1(name)); };
+    const struct {
+        const char *name;
+        std::function<QString()> make; // the folder to use; empty: the row does not apply here (said)
+        const char *fault;             // a word of the refusal; empty: the lock is taken
+    } cases[] = {
+        {"control: a private folder of this user",
+         [&] { QDir().mkdir(folder("own")); QFile::setPermissions(folder("own"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); return folder("own"); },
+         ""},
+        {"missing: made with mode 0700", [&] { return folder("missing"); }, ""},
+        {"a file", [&] { scada::test::writeFile(folder("file"), "x"); return folder("file"); }, "это файл"},
+        {"mode 0755", [&] { QDir().mkdir(folder("m755")); ::chmod(QFile::encodeName(folder("m755")), 0755); return folder("m755"); },
+         "0755"},
+        {"mode 0500", [&] { QDir().mkdir(folder("m500")); ::chmod(QFile::encodeName(folder("m500")), 0500); return folder("m500"); },
+         "0500"},
+        {"another user's folder",
+         [&] {
+             QDir().mkdir(folder("other"));
+             ::chmod(QFile::encodeName(folder("other")), 0700);
+             // Only root can give a folder away.
+             return ::chown(QFile::encodeName(folder("other")), 65534, 65534) == 0 ? folder("other") : QString();
+         },
+         "другому пользователю"},
+        {"cannot be made (under a file)",
+         [&] { scada::test::writeFile(folder("plain"), "x"); return folder("plain") + QStringLiteral("/runtime"); },
+         "не может быть создана"},
+    };
+    for (const auto &c : cases) {
+        const QString runtime = c.make();
+        if (runtime.isEmpty()) {
+            std::cout << "[ NOTE ] row \"" << c.name << "\" needs root, skipped\n";
+            continue;
+        }
+        const RuntimeFolderScope scope(runtime);
+        EXPECT_EQ(RuntimeFolder(), runtime) << c.name;
+        SingleInstanceGuard guard;
+        const bool taken = guard.acquire();
+        EXPECT_EQ(taken, *c.fault == 0) << c.name << ": " << guard.refusal().toStdString();
+        if (taken) {
+            EXPECT_TRUE(QFileInfo::exists(runtime + QStringLiteral("/MYPROJECT_CHECKEXIST.lock"))) << c.name;
+            EXPECT_EQ(QFileInfo(runtime).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0) << c.name;
+            continue;
+        }
+        EXPECT_EQ(guard.outcome(), SingleInstanceGuard::Outcome::Failed) << c.name;
+        const QString said = guard.refusal();
+        EXPECT_TRUE(said.contains(runtime) && said.contains(QString::fromUtf8(c.fault))) << c.name << ": "
+                                                                                         << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << c.name;
+        EXPECT_FALSE(said.contains(SecondInstanceMessage())) << c.name;
+    }
+    // Without XDG_RUNTIME_DIR the user's folder under /run/user is the one, not one of the temporary folder.
+    const RuntimeFolderScope none(QString{});
+    EXPECT_EQ(RuntimeFolder(), QStringLiteral("/run/user/%1").arg(::geteuid()));
+}
+
+// A copy with a runtime folder of its own is not refused by a lock in another folder.
+TEST(StartChecks, ACopyWithItsOwnRuntimeFolderIsNotRefusedByAnotherFoldersLock)
+{
+    QTemporaryDir first, second;
+    const RuntimeFolderScope scope(first.path());
+    SingleInstanceGuard a;
+    ASSERT_TRUE(a.acquire()) << a.refusal().toStdString();
+    RuntimeFolderScope::set(second.path());
+    SingleInstanceGuard b;
+    EXPECT_TRUE(b.acquire()) << b.refusal().toStdString();
+    RuntimeFolderScope::set(first.path());
+    SingleInstanceGuard c;
+    EXPECT_FALSE(c.acquire());
+    EXPECT_EQ(c.outcome(), SingleInstanceGuard::Outcome::HeldByAnother);
 }
 
 } // namespace

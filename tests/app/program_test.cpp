@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -87,6 +88,69 @@ TEST(Program, AStopClosesTheSecondInstancesRefusalBox)
     first->waitForFinished();
 }
 
+// The installed program keeps its lock in the runtime folder or does not start: a runtime folder of each wrong kind
+// ends the start with the lock's status and a message that names the folder and says what is wrong (the control row
+// is the site's own private folder), and a copy given a runtime folder of its own is not refused by another folder's
+// lock.
+TEST(Program, ARuntimeFolderOfTheWrongKindIsNamedAndASecondFolderIsNotRefused)
+{
+    InstalledSite site;
+    ASSERT_TRUE(site.ok()) << site.error().toStdString();
+    site.useFreePorts();
+    QTemporaryDir root;
+    const auto folder = [&](const char *name) { return root.filePath(QString::fromLatin1(name)); };
+    QDir().mkdir(folder("m755"));
+    ::chmod(QFile::encodeName(folder("m755")).constData(), 0755);
+    QDir().mkdir(folder("m500"));
+    ::chmod(QFile::encodeName(folder("m500")).constData(), 0500);
+    scada::test::writeFile(folder("file"), "x");
+    QDir().mkdir(folder("other"));
+    ::chmod(QFile::encodeName(folder("other")).constData(), 0700);
+    const bool givenAway = ::chown(QFile::encodeName(folder("other")).constData(), 65534, 65534) == 0;
+    const struct {
+        QString runtime;
+        const char *fault;
+    } cases[] = {
+        {folder("file"), "это файл"},
+        {folder("m755"), "0755"},
+        {folder("m500"), "0500"},
+        {folder("other"), givenAway ? "другому пользователю" : "0700"},
+        {folder("file") + QStringLiteral("/sub"), "не может быть создана"},
+    };
+    for (const auto &c : cases) {
+        QProcessEnvironment env = site.environment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), c.runtime);
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        scada::test::OwnedProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(site.folder());
+        p.start(site.path(QStringLiteral("scada")), {});
+        ASSERT_TRUE(p.waitForFinished(kHangMs)) << c.runtime.toStdString();
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), kExitNoLock) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.runtime) && err.contains(QString::fromUtf8(c.fault))) << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("Приложение уже выполняется"))) << err.toStdString();
+    }
+
+    std::unique_ptr<QProcess> first;
+    ASSERT_NO_FATAL_FAILURE(StartHoldingTheLock(site, first));
+    QTemporaryDir own; // 0700
+    QProcessEnvironment env = site.environment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), own.path());
+    scada::test::OwnedProcess second;
+    second.setProcessEnvironment(env);
+    second.setWorkingDirectory(site.folder());
+    second.start(site.path(QStringLiteral("scada")), {});
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(QDir(own.path()).filePath(kLockName)) ||
+                                     second.state() == QProcess::NotRunning; },
+                        kHangMs));
+    EXPECT_EQ(second.state(), QProcess::Running) << second.readAllStandardError().constData();
+    second.kill();
+    second.waitForFinished();
+    first->kill();
+    first->waitForFinished();
+}
+
 TEST(Program, ScreenBelow1920x1080IsRefused)
 {
     InstalledSite site;
@@ -108,7 +172,6 @@ TEST(Program, ARuntimeFolderOnAReadOnlyFileSystemIsNamedAndNoOtherCopyIsSaid)
     ASSERT_TRUE(site.ok()) << site.error().toStdString();
     QTemporaryDir runtime; // made 0700, as the runtime folder must be
     QProcessEnvironment env = site.environment();
-    env.remove(QStringLiteral("SCADA_LOCK_DIR"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     constexpr int kNoMount = 77;
     scada::test::OwnedProcess p;

@@ -114,7 +114,6 @@ protected:
     {
         GlobalsFixture::SetUp();
         ASSERT_TRUE(site.ok()) << site.error().toStdString();
-        qunsetenv("SCADA_LOCK_DIR");
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
         site.useFreePorts();
         site.setIni(QStringLiteral("System/INI/Options.ini"), QStringLiteral("ARC"), QStringLiteral("DAT_INTERVAL"),

@@ -94,7 +94,8 @@ QProcessEnvironment InstalledSite::environment(const QString &screenConfig) cons
     const QString config = screenConfig.isEmpty() ? QStringLiteral(SCADA_OFFSCREEN_CONFIG) : screenConfig;
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
     env.insert(QStringLiteral("SCADA_PROMPTS"), QStringLiteral("stderr"));
-    env.insert(QStringLiteral("SCADA_LOCK_DIR"), lockDir_.path());
+    // The single-instance lock in a runtime folder of its own (made 0700), apart from any other run.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), lockDir_.path());
     return env;
 }
 
