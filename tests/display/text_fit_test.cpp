@@ -17,6 +17,7 @@
 #include "monitor/lists/ChenListCore.h"
 #include "monitor/archive/ArcPage.h"
 #include "monitor/archive/ArcTable.h"
+#include "monitor/view/AlarmsPage.h"
 #include "monitor/view/ArcPageView.h"
 #include "monitor/view/ChenListPanel.h"
 #include "monitor/view/EventsPage.h"
@@ -54,6 +55,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -279,7 +281,7 @@ TEST_F(TextFitTest, TagListPopupOnEveryPlantList)
 // What the event loop has queued runs, and what that queues in turn (a layout, then the columns it fits).
 void settle()
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 12; ++i)
         QApplication::processEvents();
 }
 
@@ -521,6 +523,37 @@ TEST_F(ProgramWindows, TheMonitorWindowAtItsStoredAndLeastSizes)
             << "column " << c << ", the longest word of a name: " << leastWrappedWidth(list, header, 0, &widest) << " px in "
             << widest.toStdString();
 
+    // Every alarm of the site listed, active and then ended: when each came ("Активация") and went ("Сброс") read
+    // whole beside its channel, without scrolling, each column as wide as its widest text.
+    ViewTegForm->PageControl->setCurrentIndex(TViewTegForm::PageAlarms);
+    settle();
+    const QTreeView *alarms = ViewTegForm->Alarms->ListViewAllarms;
+    ASSERT_GT(alarms->model()->rowCount(), 100);
+    const auto alarmColumnsInView = [&](const char *state) {
+        SCOPED_TRACE(state);
+        EXPECT_FALSE(alarms->horizontalScrollBar()->isVisible());
+        const QHeaderView *columns = alarms->header();
+        for (int c = 0; c < columns->count(); ++c) {
+            if (columns->isSectionHidden(c))
+                continue;
+            EXPECT_LE(columns->sectionViewportPosition(c) + columns->sectionSize(c), alarms->viewport()->width())
+                << "alarm column " << c;
+            if (c > 0) {
+                const QAbstractItemView *view = alarms; // the tree's own hint is reached through its base
+                EXPECT_GE(columns->sectionSize(c), view->sizeHintForColumn(c))
+                    << alarms->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+            }
+        }
+    };
+    alarmColumnsInView("active");
+    busyImage(13, false);
+    ViewTegForm->core().TimerDumpTimer();
+    settle();
+    ASSERT_FALSE(alarms->model()->index(0, 2).data().toString().isEmpty()) << "the alarms ended";
+    alarmColumnsInView("ended");
+    busyImage(13, true);
+    ViewTegForm->core().TimerDumpTimer();
+
     // The station's properties read whole beside their keys, the station's caption among them, without scrolling.
     ViewTegForm->PageControl->setCurrentIndex(TViewTegForm::PageStructure);
     settle();
@@ -632,6 +665,21 @@ TEST_F(ProgramWindows, EveryOtherWindowAtItsOpeningAndLeastSizes)
         w->hide();
         cut += cutTexts(w, {opening, WindowMinimumSize(w)});
     }
+    EXPECT_TRUE(cut.isEmpty()) << lines(cut);
+}
+
+// The mail window's status reads whole at the window's opening and least sizes, with the longest a failed send says.
+TEST_F(ProgramWindows, TheMailWindowsStatusReadsWhole)
+{
+    auto *status = MailForm->findChild<QLabel *>(QStringLiteral("LabelSMTPStatus"));
+    ASSERT_NE(status, nullptr);
+    status->setText(QStringLiteral("сертификат почтового сервера smtp.example.com:65535 не прошел проверку: он выдан "
+                                   "не этому серверу или не заверен известным центром сертификации"));
+    MailForm->show();
+    settle();
+    const QSize opening = MailForm->size();
+    MailForm->hide();
+    const QStringList cut = cutTexts(MailForm, {opening, WindowMinimumSize(MailForm)});
     EXPECT_TRUE(cut.isEmpty()) << lines(cut);
 }
 

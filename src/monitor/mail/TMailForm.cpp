@@ -25,6 +25,7 @@ namespace {
 
 constexpr QSize kWindowSize(470, 610);
 constexpr QSize kMinimumSize(455, 290);
+constexpr int kStatusLines = 3;
 
 QLineEdit *edit(const char *name)
 {
@@ -71,9 +72,14 @@ void TMailForm::build()
     ProgBarSend->setRange(0, kMailWatchdogMax);
     ProgBarSend->setTextVisible(false);
     bar->addWidget(Key_Out);
-    bar->addWidget(LabelSMTPStatus, 1);
+    bar->addStretch(1);
     bar->addWidget(SpeedButton9);
     root->addLayout(bar);
+    // The status has the window's width to itself and wraps: a failure says why in a sentence of up to three lines.
+    LabelSMTPStatus->setWordWrap(true);
+    LabelSMTPStatus->setMinimumHeight(kStatusLines * LabelSMTPStatus->fontMetrics().lineSpacing());
+    LabelSMTPStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    root->addWidget(LabelSMTPStatus);
     root->addWidget(ProgBarSend);
 }
 

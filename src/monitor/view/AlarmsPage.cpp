@@ -34,9 +34,9 @@ namespace scada {
 
 namespace {
 
-QTreeView *listView(const char *name, QAbstractItemModel *model)
+QTreeView *listView(const char *name, QAbstractItemModel *model, int wrapping = -1)
 {
-    QTreeView *v = MakeListView(name, model);
+    QTreeView *v = MakeListView(name, model, wrapping);
     v->setIconSize(QSize(32, 32));
     return v;
 }
@@ -142,7 +142,10 @@ QWidget *AlarmsPage::buildControls()
 
 QWidget *AlarmsPage::buildLists()
 {
-    ListViewAllarms = listView("ListViewAllarms", &alarmsView_);
+    // When an alarm came and went stays in view beside its channel, whose long path wraps. The node's index serves
+    // the double click that shows the channel in the project; no operator reads it, and its room goes to the times.
+    ListViewAllarms = listView("ListViewAllarms", &alarmsView_, 0);
+    ListViewAllarms->setColumnHidden(AlarmNode + 1, true); // after the caption's column
     ListAllarmsAll = listView("ListAllarmsAll", &allView_);
     ListAllarmsAll->setIconSize(QSize(16, 16));
     LabFullNode = makeNamed<QLabel>("LabFullNode");
@@ -177,7 +180,8 @@ QWidget *AlarmsPage::buildLists()
     rcol->addWidget(ButAllarmsListExport);
     split->addWidget(left);
     split->addWidget(right);
-    split->setStretchFactor(0, 3);
+    // The alarm list takes most of the width: each row's times and address stand beside its channel.
+    split->setStretchFactor(0, 5);
     split->setStretchFactor(1, 1);
     return split;
 }

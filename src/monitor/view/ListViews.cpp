@@ -7,7 +7,7 @@
 
 namespace scada {
 
-QTreeView *MakeListView(const char *name, QAbstractItemModel *model)
+QTreeView *MakeListView(const char *name, QAbstractItemModel *model, int wrapping)
 {
     auto *v = makeNamed<QTreeView>(name);
     v->setRootIsDecorated(false);
@@ -15,7 +15,10 @@ QTreeView *MakeListView(const char *name, QAbstractItemModel *model)
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->setModel(model);
-    FitColumnsToContents(v);
+    if (wrapping >= 0)
+        FitColumnsToContents(v, wrapping);
+    else
+        FitColumnsToContents(v);
     return v;
 }
 

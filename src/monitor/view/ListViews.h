@@ -7,6 +7,8 @@ class QTreeView;
 
 namespace scada {
 
-QTreeView *MakeListView(const char *name, QAbstractItemModel *model);
+// With `wrapping` a column (a long name beside times that must stay in view), that column's texts wrap and each
+// row is as high as its texts (FitColumnsToContents).
+QTreeView *MakeListView(const char *name, QAbstractItemModel *model, int wrapping = -1);
 
 } // namespace scada
