@@ -328,4 +328,24 @@ QString CountText(qint64 n, QStringView one, QStringView few, QStringView many)
     return QString::number(n) + QLatin1Char(' ') + RussianPlural(n, one, few, many);
 }
 
+QString FileSizeText(qint64 bytes)
+{
+    static const char16_t *const kUnits[] = {u"КБ", u"МБ", u"ГБ", u"ТБ"};
+    if (bytes < 1024)
+        return CountText(bytes, u"байт", u"байта", u"байт");
+    double value = double(bytes);
+    int unit = -1;
+    while (value >= 1024 && unit + 1 < int(std::size(kUnits))) {
+        value /= 1024;
+        ++unit;
+    }
+    // 1023.9 rounds to "1024" at three digits: the next unit reads better.
+    if (value >= 999.5 && unit + 1 < int(std::size(kUnits))) {
+        value /= 1024;
+        ++unit;
+    }
+    const int decimals = value < 9.995 ? 2 : value < 99.95 ? 1 : 0;
+    return QLocale().toString(value, 'f', decimals) + QLatin1Char(' ') + QString::fromUtf16(kUnits[unit]);
+}
+
 } // namespace scada

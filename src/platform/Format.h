@@ -52,5 +52,8 @@ QString formatMonthDateTime(const QDateTime &t);
 QString RussianPlural(qint64 n, QStringView one, QStringView few, QStringView many);
 // The count, a blank and that form: CountText(3, u"точка", u"точки", u"точек") is "3 точки".
 QString CountText(qint64 n, QStringView one, QStringView few, QStringView many);
+// A file's size as the file dialogs show it, in Russian and in steps of 1024 with three significant digits in the
+// locale's decimal form: "0 байт", "2 байта", "16 байт", "43,9 КБ", "182 КБ", "4,37 МБ", "1,20 ГБ".
+QString FileSizeText(qint64 bytes);
 
 } // namespace scada

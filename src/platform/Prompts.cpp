@@ -1,15 +1,24 @@
 #include "platform/Prompts.h"
 
+#include "platform/Format.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDialog>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QListView>
+#include <QSplitter>
+#include <QTreeView>
 #include <QPageSetupDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 
 namespace scada {
@@ -184,12 +193,54 @@ struct FileTypesHolder {
     RussianFileTypes types;
 };
 
+// The column "Размер" in Russian: Qt writes "KiB" whatever the language, and its catalogue's "%1 байты" for every
+// count.
+class RussianFileSizes final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (!files || index.column() != kSizeColumn || role != Qt::DisplayRole)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex file = mapToSource(index);
+        return files->isDir(file) ? QString() : FileSizeText(files->size(file));
+    }
+
+private:
+    static constexpr int kSizeColumn = 1;
+};
+
+// A dialog in the program's size with its columns as wide as their texts: the file names take what the size, type
+// and date leave, and the places beside them show their names whole.
+constexpr QSize kFileDialogSize(800, 480);
+
+void fitFileDialog(QFileDialog &d)
+{
+    d.resize(kFileDialogSize);
+    if (auto *view = d.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *h = view->header();
+        h->setStretchLastSection(false);
+        h->setSectionResizeMode(QHeaderView::ResizeToContents);
+        h->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    auto *places = d.findChild<QListView *>(QStringLiteral("sidebar"));
+    auto *split = d.findChild<QSplitter *>(QStringLiteral("splitter"));
+    if (places && split && split->count() == 2) {
+        const int want = places->sizeHintForColumn(0) + 2 * places->frameWidth() + places->spacing() + 8;
+        split->setSizes({want, std::max(1, kFileDialogSize.width() - want)});
+    }
+}
+
 class ProgramFileDialog final : private FileTypesHolder, public QFileDialog {
 public:
     ProgramFileDialog(const QString &caption, const QString &dir, const QString &qtFilter)
         : FileTypesHolder(qtFilter), QFileDialog(nullptr, caption, dir, qtFilter)
     {
         setIconProvider(&types);
+        setProxyModel(new RussianFileSizes(this));
+        fitFileDialog(*this);
     }
 };
 

@@ -25,13 +25,17 @@
 #include "tags/ListEvents.h"
 #include "tags/ListView.h"
 #include "tags/StationTable.h"
+#include "text_fit_support.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -177,4 +181,50 @@ TEST_F(FileDialogs, EveryKeysDialogOffersTheFilesItIsFor)
             EXPECT_EQ(QtPrompts::fileDialog(asked.caption, asked.dir, asked.filter, save)->nameFilters().join(QStringLiteral(" | ")).toStdString(),
                       k.offered.join(QStringLiteral(" | ")).toStdString());
     }
+}
+
+// The program's file dialog at the size it opens at: sizes in Russian, and every column, the places beside the
+// files among them, as wide as its texts: name, size, type and date of change each read whole.
+TEST(FileDialogLook, SizesReadInRussianAndEveryColumnShowsItsText)
+{
+    RussianLocale ru;
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Архив")));
+    const struct {
+        const char *name;
+        qint64 bytes;
+        const char *size;
+    } files[] = {
+        {"пусто.log", 0, "0 байт"},          {"два.txt", 2, "2 байта"},          {"plcsim.log", 16, "16 байт"},
+        {"TubPNU.sdb", 45'000, "43,9 КБ"},   {"modemsim", 186'400, "182 КБ"},    {"scada", 4'580'000, "4,37 МБ"},
+        {"Отчет по авариям за декабрь.rtf", 1'234'567, "1,18 МБ"},
+    };
+    for (const auto &f : files) {
+        QFile file(QDir(dir.path()).filePath(QString::fromUtf8(f.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(f.bytes));
+    }
+    const std::unique_ptr<QFileDialog> d = QtPrompts::fileDialog(
+        QStringLiteral(" Файл экспорта "), dir.path() + QStringLiteral("/List_"),
+        QStringLiteral("Текстовый файл|*.txt|Файл отчета|*.rtf|Все файлы|*.*"), true);
+    d->selectNameFilter(d->nameFilters().last());
+    d->show();
+    auto *view = d->findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    const int rows = int(std::size(files)) + 1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == rows; }, kHangMs));
+    QApplication::processEvents();
+    QStringList shown, expected;
+    for (int r = 0; r < rows; ++r) {
+        const QModelIndex name = view->model()->index(r, 0, view->rootIndex());
+        shown << name.data().toString() + QLatin1Char('=') + name.siblingAtColumn(1).data().toString();
+    }
+    expected << QStringLiteral("Архив=");
+    for (const auto &f : files)
+        expected << QString::fromUtf8(f.name) + QLatin1Char('=') + QString::fromUtf8(f.size);
+    shown.sort();
+    expected.sort();
+    EXPECT_EQ(shown.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+    const QStringList cut = CutTexts(d.get());
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
 }

@@ -201,6 +201,21 @@ TEST(Format, RussianCountsTakeTheNounsFormForTheirLastDigits)
     EXPECT_EQ(RussianPlural(3, u"канала", u"каналов", u"каналов"), u"каналов");
 }
 
+TEST(Format, FileSizesInRussianStepsOf1024)
+{
+    scada::test::RussianLocale ru;
+    const struct {
+        qint64 bytes;
+        const char *text;
+    } cases[] = {
+        {0, "0 байт"},           {1, "1 байт"},          {2, "2 байта"},          {21, "21 байт"},
+        {1023, "1023 байта"},    {1024, "1,00 КБ"},      {45'000, "43,9 КБ"},     {186'400, "182 КБ"},
+        {1'048'000, "1,00 МБ"}, {4'580'000, "4,37 МБ"}, {1'288'490'189, "1,20 ГБ"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FileSizeText(c.bytes).toStdString(), std::string(c.text)) << c.bytes;
+}
+
 TEST(OleDate, KnownValuesBothWays)
 {
     struct {
