@@ -177,6 +177,11 @@ TEST_F(FileDialogs, EveryKeysDialogOffersTheFilesItIsFor)
         ASSERT_NO_FATAL_FAILURE(k.open());
         ASSERT_EQ(prompts->fileDialogs().size(), before + 1) << "the key opens one file dialog";
         const ScriptedPrompts::FileAsked &asked = prompts->fileDialogs().back();
+        // In the site's folder, whatever folder the program was started from.
+        EXPECT_TRUE(QDir::isAbsolutePath(asked.dir)) << asked.dir.toStdString();
+        const QString siteFolder = QDir::cleanPath(site.folder());
+        EXPECT_TRUE(QDir::cleanPath(asked.dir) == siteFolder || asked.dir.startsWith(siteFolder + QLatin1Char('/')))
+            << asked.dir.toStdString();
         for (bool save : {false, true})
             EXPECT_EQ(QtPrompts::fileDialog(asked.caption, asked.dir, asked.filter, save)->nameFilters().join(QStringLiteral(" | ")).toStdString(),
                       k.offered.join(QStringLiteral(" | ")).toStdString());

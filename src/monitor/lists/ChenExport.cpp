@@ -4,6 +4,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"
+#include "tags/StationTable.h"
 
 #include <cmath>
 
@@ -18,9 +19,10 @@ long double effectiveScale(const TChenRec &c) { return c.Scale < 1 ? 1 : c.Scale
 
 bool readWrite(const TChenRec &c) { return TypeSetChen(c) || TypeComChen(c); }
 
+// Proposed in the site's folder, as the other exports are, not in whatever folder the program was started from.
 QString askFile(const QString &caption, const QString &defaultName, const QString &filter)
 {
-    return Prompts::instance().saveFileName(caption, defaultName, filter);
+    return Prompts::instance().saveFileName(caption, PathExe + defaultName, filter);
 }
 
 bool reportFailure(bool ok, const QString &file)

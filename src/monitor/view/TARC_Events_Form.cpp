@@ -8,6 +8,7 @@
 #include "platform/widgets/Named.h"
 #include "platform/WindowGeometry.h"
 #include "platform/widgets/ApplyChanged.h"
+#include "tags/StationTable.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -186,7 +187,7 @@ QString TARC_Events_Form::ButExportListClick()
     if (core_.events().isEmpty())
         return {};
     const QString file = Prompts::instance().saveFileName(
-        QStringLiteral(" Файл экспорта "), QStringLiteral("List_.txt"),
+        QStringLiteral(" Файл экспорта "), PathExe + QStringLiteral("List_.txt"),
         QStringLiteral("Текстовый файл (*.txt);;HTML-документ (*.htm);;Все файлы (*.*)"));
     const QString line = core_.exportList(file);
     if (!line.isEmpty())

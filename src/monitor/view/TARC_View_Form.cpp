@@ -6,6 +6,7 @@
 #include "platform/Prompts.h"
 #include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/Named.h"
+#include "tags/StationTable.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -108,7 +109,7 @@ bool TARC_View_Form::exportTo(const QString &fileName)
 void TARC_View_Form::ButExportListClick()
 {
     const QString file = Prompts::instance().saveFileName(
-        QStringLiteral(" Файл экспорта "), QStringLiteral("TabARC_.txt"),
+        QStringLiteral(" Файл экспорта "), PathExe + QStringLiteral("TabARC_.txt"),
         QStringLiteral("Текстовый файл (*.txt);;HTML-документ (*.htm);;Все файлы (*.*)"));
     if (!file.isEmpty())
         exportTo(file);
