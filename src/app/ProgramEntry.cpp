@@ -16,12 +16,15 @@ namespace scada {
 
 namespace {
 
-// A start refusal is said on the standard error, for a service's log, and is a box the operator closes; a stop (a
-// service stop, a shutdown) closes it too, since no operator may be there to read it, and a stop that came before it
-// leaves it unshown.
+// A start refusal is said on the standard error first, for whoever started the program from a terminal (or onto a
+// display no one looks at), in one line that begins with kRefusalLead. Then it is a box the operator closes; a stop
+// (a service stop, a shutdown) closes it too, since no operator may be there to read it, and a stop that came before
+// it leaves it unshown.
 void RefuseStart(StopSignals &stop, const QString &refusal)
 {
-    std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
+    const QString line = QString::fromUtf8(kRefusalLead) + QString(refusal).replace(QStringLiteral("\n\r"), QStringLiteral(" "));
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
     if (stop.requested())
         return;
     const QMetaObject::Connection closeBox = QObject::connect(&stop, &StopSignals::stopRequested, [] {

@@ -5,6 +5,9 @@
 
 namespace scada {
 
+// How a refused start's line on the standard error begins (scripts/run looks for it).
+inline constexpr const char *kRefusalLead = "Запуск отклонён: ";
+
 // Exit statuses of a refused start (each after its message).
 inline constexpr int kExitSecondInstance = 1;
 inline constexpr int kExitScreenTooSmall = 2;

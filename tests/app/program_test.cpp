@@ -1,5 +1,6 @@
 // The whole program, installed into a temporary folder with the default site and run as a user runs it.
 #include "app/ProgramEntry.h"
+#include "app/StartChecks.h"
 #include "support/InstalledSite.h"
 #include "support/OwnedProcess.h"
 #include "support/TestSupport.h"
@@ -79,6 +80,12 @@ TEST(Program, AStopClosesTheSecondInstancesRefusalBox)
         },
         kHangMs);
     ASSERT_EQ(second.state(), QProcess::Running) << second.readAllStandardError().constData();
+    // Said in the terminal while the box waits: a display no one looks at shows the box to nobody.
+    const QString line = QString::fromUtf8(kRefusalLead) + SecondInstanceMessage() + QLatin1Char('\n');
+    QString said;
+    EXPECT_TRUE(waitFor([&] { return (said += QString::fromLocal8Bit(second.readAllStandardError())).contains(line); },
+                        kHangMs))
+        << said.toStdString();
     second.terminate(); // SIGTERM
     ASSERT_TRUE(second.waitForFinished(kHangMs)) << "the refusal box waited for an operator through a stop";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
