@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <fcntl.h>
@@ -156,6 +157,46 @@ TEST(Program, ARuntimeFolderOfTheWrongKindIsNamedAndASecondFolderIsNotRefused)
     second.waitForFinished();
     first->kill();
     first->waitForFinished();
+}
+
+// Both servers' ports held by another program at the start: each server says once on the standard error that its
+// port is not open, takes it within a few seconds of its freeing, and says that it listens.
+TEST(Program, ServersWhosePortsAreHeldAtTheStartTakeThemOnceTheyFree)
+{
+    InstalledSite site;
+    ASSERT_TRUE(site.ok()) << site.error().toStdString();
+    const InstalledSite::Ports ports = site.useFreePorts();
+    QTcpServer holdCommand, holdModbus;
+    ASSERT_TRUE(holdCommand.listen(QHostAddress::LocalHost, quint16(ports.server)));
+    ASSERT_TRUE(holdModbus.listen(QHostAddress::LocalHost, quint16(ports.modbus)));
+    auto p = site.start();
+    ASSERT_TRUE(p->waitForStarted());
+    QString err;
+    const auto said = [&](const QString &text) {
+        err += QString::fromLocal8Bit(p->readAllStandardError());
+        return err.count(text);
+    };
+    const QString commandFailed = QStringLiteral("TCP сервер: порт %1 (127.0.0.1) не открыт").arg(ports.server);
+    const QString modbusFailed = QStringLiteral("Modbus TCP сервер: порт %1 не открыт").arg(ports.modbus);
+    ASSERT_TRUE(waitFor([&] { return (said(commandFailed) > 0 && said(modbusFailed) > 0) || p->state() != QProcess::Running; },
+                        kHangMs))
+        << err.toStdString();
+    holdCommand.close();
+    holdModbus.close();
+    const auto accepts = [](int port) {
+        QTcpSocket c;
+        c.connectToHost(QHostAddress::LocalHost, quint16(port));
+        return c.waitForConnected(1000);
+    };
+    EXPECT_TRUE(waitFor([&] { return accepts(ports.server) && accepts(ports.modbus); }, kHangMs)) << err.toStdString();
+    EXPECT_TRUE(waitFor([&] { return said(QStringLiteral("TCP сервер слушает 127.0.0.1:%1").arg(ports.server)) == 1 &&
+                                     said(QStringLiteral("Modbus TCP сервер слушает 0.0.0.0:%1").arg(ports.modbus)) == 1; },
+                        kHangMs))
+        << err.toStdString();
+    EXPECT_EQ(said(commandFailed), 1) << err.toStdString();
+    EXPECT_EQ(said(modbusFailed), 1) << err.toStdString();
+    p->terminate();
+    EXPECT_TRUE(p->waitForFinished(kHangMs));
 }
 
 TEST(Program, ScreenBelow1920x1080IsRefused)

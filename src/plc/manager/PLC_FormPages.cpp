@@ -386,6 +386,13 @@ void TPLC_Form::attachModbus(TMdbForm *form)
     mdb_ = form;
     SpBut_Modbus->setEnabled(form != nullptr);
     showSyn();
+    if (!form)
+        return;
+    // The Modbus server's listening is said in this log too; what it said before it was attached is said now.
+    MdbService *service = &form->service();
+    connect(service, &MdbService::listenSaid, this, guarded(service, &core_, &PlcManager::message));
+    if (!service->listenNote().isEmpty())
+        core_.message(service->listenNote());
 }
 
 void TPLC_Form::SpBut_ModbusClick()

@@ -27,6 +27,8 @@ PlcManager::PlcManager(QObject *parent)
     netTimer_.setInterval(LinkPump::kPumpMs);
     connect(&netTimer_, &QTimer::timeout, this, guarded(&netTimer_, this, &PlcManager::tickPump));
     pump_.message = [this](const QString &line) { message(line); };
+    // A server that cannot have its port says so here, once for each reason, and says when it listens.
+    connect(&server_, &CommandServer::listenNote, this, guarded(&server_, this, &PlcManager::message));
     protocolTimer_.setInterval(kProtocolTickMs);
     statusTimer_.setInterval(kStatusTickMs);
     watchdogTimer_.setInterval(kWatchdogMs);
@@ -477,6 +479,7 @@ void PlcManager::tickStatus()
 {
     if (!view_.LinkStarted && link_)
         firstStatusTick();
+    server_.tickListen();
     MemoMessage_.capTick();
     emit statusTicked();
 }

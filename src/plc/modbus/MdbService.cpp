@@ -1,5 +1,6 @@
 #include "plc/modbus/MdbService.h"
 
+#include "platform/Clock.h"
 #include "platform/Diagnostics.h"
 #include "platform/Paths.h"
 #include "plc/settings/PlcSettings.h"
@@ -11,6 +12,7 @@
 #include <QHostInfo>
 #include <QMetaObject>
 #include <QStringList>
+#include <cstdio>
 #include <vector>
 
 namespace scada {
@@ -158,6 +160,8 @@ bool MdbService::startServer()
     SetCurrent("MdbForm", "btnStartServerClick");
     if (server_.isActive())
         return true;
+    retrying_ = false;
+    lastListenError_.clear();
     bool ok = false;
     const int port = settings_.Port.trimmed().toInt(&ok);
     if (!ok || port < 1 || port > 65535) {
@@ -166,22 +170,58 @@ bool MdbService::startServer()
     }
     core_.setRegisterWindow(0, kMdbMapSize - 1);
     errorLines_ = 0;
+    if (listen(static_cast<uint16_t>(port)))
+        return true;
+    // The port may free: the status tick tries again until the server has it.
+    retrying_ = true;
+    nextTryMs_ = Clock::instance().monotonicMs() + kListenRetryMs;
+    return false;
+}
+
+bool MdbService::listen(uint16_t port)
+{
     QString error;
-    if (!server_.start(ListenAddress_, static_cast<uint16_t>(port), &error)) {
-        emit logLine(QStringLiteral("Ошибка запуска сервера: ") + error);
+    if (!server_.start(ListenAddress_, port, &error)) {
+        if (error != lastListenError_) {
+            emit logLine(QStringLiteral("Ошибка запуска сервера: ") + error);
+            sayListen(QStringLiteral("Modbus TCP сервер: порт %1 не открыт: %2; повтор каждые %3 с")
+                          .arg(port)
+                          .arg(error)
+                          .arg(kListenRetryMs / 1000));
+            lastListenError_ = error;
+        }
         return false;
     }
+    retrying_ = false;
+    lastListenError_.clear();
     ConnCount_ = 0;
     // What the server really listens on: every interface, whatever the IP setting shows.
     emit logLine(QStringLiteral("Запуск сервера: Port:") + QString::number(server_.port()) + QStringLiteral(" IP:") +
                  server_.address());
+    sayListen(QStringLiteral("Modbus TCP сервер слушает %1:%2").arg(server_.address()).arg(server_.port()));
     emit serverStateChanged(true);
     return true;
+}
+
+bool MdbService::retryListen()
+{
+    if (!retrying_ || Clock::instance().monotonicMs() < nextTryMs_)
+        return false;
+    nextTryMs_ = Clock::instance().monotonicMs() + kListenRetryMs;
+    return listen(static_cast<uint16_t>(settings_.Port.trimmed().toInt()));
+}
+
+void MdbService::sayListen(const QString &line)
+{
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    listenNote_ = line;
+    emit listenSaid(line);
 }
 
 void MdbService::stopServer()
 {
     SetCurrent("MdbForm", "btnStopServerClick");
+    retrying_ = false; // a stop ends the waiting for the port too
     if (!server_.isActive())
         return;
     server_.stop();
@@ -208,7 +248,7 @@ bool MdbService::tickPending()
 {
     switch (pending_) {
     case Pending::None:
-        return false;
+        return retryListen();
     case Pending::Stop:
     case Pending::StopThenStart:
         pending_ = pending_ == Pending::StopThenStart ? Pending::Start : Pending::None;

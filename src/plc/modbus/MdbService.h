@@ -44,6 +44,8 @@ class MdbService : public QObject {
 public:
     static constexpr int kErrorLogLimit = 100; // the error pane takes lines while it holds at most this many
     static constexpr int kWriteActionCode = 33;
+    // A server whose port is taken tries again this often until it listens.
+    static constexpr int kListenRetryMs = 3000;
 
     explicit MdbService(QObject *parent = nullptr);
     ~MdbService() override;
@@ -68,11 +70,19 @@ public:
     // Reads another map file into the list and rebuilds the map.
     LvfStatus openList(const QString &fileName);
     void AutoStartServer();
+    // A start whose listen fails for a reason that may pass (the port taken) keeps trying: the status tick tries
+    // again every kListenRetryMs until the server listens or is stopped. A port that is no number of 1..65535 is
+    // refused for good.
     bool startServer();
+    // A start is waiting for its port.
+    bool listenPending() const { return retrying_; }
+    // What was said last of the server's listening (empty when nothing): for a log attached after the start.
+    const QString &listenNote() const { return listenNote_; }
     // Stops the server and takes in the journal entries of every write it acknowledged.
     void stopServer();
     bool isActive() const { return server_.isActive(); }
-    // Carries out a requested stop or start; returns true when it did (the tick then ends).
+    // Carries out a requested stop or start, or the next try of a start waiting for its port; returns true when it
+    // did (the tick then ends).
     bool tickPending();
     // Rewrites the "Значение" cells of the map rows from the image.
     void refreshLiveValues();
@@ -108,11 +118,18 @@ signals:
     void errorLine(const QString &text); // mmoErrorLog
     void connCountChanged(int count); // the connections open now (Lab_Conn)
     void serverStateChanged(bool active);
+    // Said once for each new reason the server cannot listen, and when it listens: for the PLC manager's log (the
+    // standard error has it too).
+    void listenSaid(const QString &line);
 
 private:
     // An accepted write into the operator-action list.
     static void journalWrite(const MdbWriteEvent &w);
     void postErrorLine(const QString &text);
+    // Listens on the settings' port; the note of a start or of a failure that was not said yet.
+    bool listen(uint16_t port);
+    bool retryListen();
+    void sayListen(const QString &line);
 
     // Carried out by the next status ticks, a stop before a start.
     enum class Pending { None, Stop, Start, StopThenStart };
@@ -121,6 +138,10 @@ private:
     QString ListenAddress_ = QStringLiteral("0.0.0.0");
     int ConnCount_ = 0;
     Pending pending_ = Pending::None;
+    bool retrying_ = false;
+    int64_t nextTryMs_ = 0;
+    QString lastListenError_; // said already: a try that fails alike says nothing
+    QString listenNote_;
     MdbCore core_;
     MdbServer server_;
     ListModel list_;

@@ -1,6 +1,7 @@
 #include "plc/server/CommandServer.h"
 
 #include "plc/server/CommandConnection.h"
+#include "platform/Clock.h"
 #include "platform/Codec1251.h"
 #include "platform/Diagnostics.h"
 #include "plc/server/ClientList.h"
@@ -12,6 +13,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <mutex>
 #include <poll.h>
@@ -161,6 +163,8 @@ void CommandServer::clearProcesses()
 
 bool CommandServer::ServerStop()
 {
+    retrying_ = false;
+    lastListenError_.clear();
     stopAcceptor();
     listener_->close();
     std::vector<std::unique_ptr<Connection>> all = takeConnections(true);
@@ -194,7 +198,6 @@ bool CommandServer::ServerStart()
         setStatus(QStringLiteral("Сервер остановлен"));
         return false;
     };
-    const QString note = QStringLiteral("Сервер связан с IP - ") + address_ + QStringLiteral(" порт - ") + portText_;
     bool isNumber = false;
     const int port = portText_.trimmed().toInt(&isNumber);
     if (!isNumber || port < 0 || port > 65535)
@@ -204,15 +207,67 @@ bool CommandServer::ServerStart()
     QHostAddress host;
     if (!host.setAddress(address_.trimmed()))
         return fail(QStringLiteral("Неверный адрес: ") + address_);
-    if (!listener_->listen(host, static_cast<quint16>(port)))
-        return fail(listener_->errorString());
+    QString error;
+    if (!listen(&error)) {
+        // The port may free: the status tick tries again until the server has it.
+        retrying_ = true;
+        nextTryMs_ = Clock::instance().monotonicMs() + kListenRetryMs;
+        sayListen(QStringLiteral("TCP сервер: порт %1 (%2) не открыт: %3; повтор каждые %4 с")
+                      .arg(port)
+                      .arg(address_.trimmed(), error)
+                      .arg(kListenRetryMs / 1000));
+        lastListenError_ = error;
+        return fail(error);
+    }
+    listening(QStringLiteral("Сервер связан с IP - ") + address_ + QStringLiteral(" порт - ") + portText_);
+    sayListen(QStringLiteral("TCP сервер слушает %1:%2").arg(address_.trimmed()).arg(port));
+    return true;
+}
+
+bool CommandServer::listen(QString *error)
+{
+    QHostAddress host;
+    host.setAddress(address_.trimmed());
+    if (listener_->listen(host, static_cast<quint16>(portText_.trimmed().toInt())))
+        return true;
+    *error = listener_->errorString();
+    return false;
+}
+
+void CommandServer::listening(const QString &note)
+{
     listener_->pauseAccepting();
     startAcceptor();
     serverOpOK_ = true;
     addProcess(note);
     addProcess(QStringLiteral("Сервер активен"));
     setStatus(QStringLiteral("Сервер запущен"));
-    return true;
+}
+
+void CommandServer::tickListen()
+{
+    if (!retrying_ || Clock::instance().monotonicMs() < nextTryMs_)
+        return;
+    QString error;
+    if (!listen(&error)) {
+        nextTryMs_ = Clock::instance().monotonicMs() + kListenRetryMs;
+        if (error != lastListenError_) {
+            sayListen(QStringLiteral("TCP сервер: порт %1 (%2) не открыт: %3").arg(portText_.trimmed(), address_.trimmed(), error));
+            lastListenError_ = error;
+        }
+        return;
+    }
+    retrying_ = false;
+    lastListenError_.clear();
+    const QString note = QStringLiteral("Сервер связан с IP - ") + address_ + QStringLiteral(" порт - ") + portText_;
+    listening(note);
+    sayListen(QStringLiteral("TCP сервер слушает %1:%2").arg(address_.trimmed(), portText_.trimmed()));
+}
+
+void CommandServer::sayListen(const QString &line)
+{
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    emit listenNote(line);
 }
 
 void CommandServer::btnStartServerClick()

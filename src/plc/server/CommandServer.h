@@ -35,6 +35,9 @@ inline constexpr int kConnectionPollMs = 20;
 // A line begun and not finished within this long drops the connection; one that completes no line at all within
 // the idle time ([TCP_SERVER] IDLETIMEOUT) is closed too, so that idle clients cannot hold the slots.
 inline constexpr int kPartialLineMs = 10000;
+// A server whose port is taken (another program, an outgoing connection that took it) tries again this often until
+// it listens.
+inline constexpr int kListenRetryMs = 3000;
 
 class CommandServer : public QObject {
     Q_OBJECT
@@ -60,8 +63,15 @@ public:
     int partialLineMs() const { return partialLineMs_.load(); }
     void setPartialLineMs(int ms) { partialLineMs_.store(ms); }
 
+    // A start whose listen fails for a reason that may pass (the port taken, the address not there yet) keeps
+    // trying: tickListen() tries again every kListenRetryMs until the server listens or is stopped. A port or an
+    // address that is no number or no address, or port 0, is refused for good.
     bool ServerStart();
     bool ServerStop();
+    // The status tick's part: the next try of a start that is waiting for its port, when its time has come.
+    void tickListen();
+    // A start is waiting for its port.
+    bool listenPending() const { return retrying_; }
     void btnStartServerClick();
     void btnStopServerClick();
     // The start-up sequencer's call: starts the server when the server switch is on.
@@ -93,6 +103,9 @@ public:
 signals:
     // applySettings ran: the address, port, switch and client list may all differ.
     void settingsChanged();
+    // Said once for each new reason the server cannot listen, and when it listens: for the PLC manager's log (the
+    // standard error has it too).
+    void listenNote(const QString &line);
     void processesChanged();
     void statusChanged();
 
@@ -121,6 +134,11 @@ private:
     void clientConnected(const QString &entry);
     void clientDisconnected(const QString &entry);
     void setStatus(const QString &s);
+    // Listens on the settings' address and port; false with the reason.
+    bool listen(QString *error);
+    // Takes the connections of a listener that has its port.
+    void listening(const QString &note);
+    void sayListen(const QString &line);
     // A failure while a connection was served: the server's log and the exception line. Any thread.
     void reportFailure(const ExceptionText &e);
 
@@ -146,6 +164,9 @@ private:
 
     QStringList serverErrors_;
     bool serverOpOK_ = false;
+    bool retrying_ = false;
+    int64_t nextTryMs_ = 0;
+    QString lastListenError_; // said already: a try that fails alike says nothing
     QString status_;
     QStringList processes_;
 };
