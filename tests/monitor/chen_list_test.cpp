@@ -236,6 +236,24 @@ TEST_F(ChenList, RowsThatAreNotChannelsKeepOnlyTheNodeKeys)
     EXPECT_EQ(back[0].AdrDampPLC, QStringLiteral("0"));
 }
 
+// A list file holds as many lines as its rows need: a list of thousands of channels (31 keys each) reads whole, far
+// past the lines a settings file may hold.
+TEST_F(ChenList, AListOfThousandsOfChannelsReadsWhole)
+{
+    std::vector<TItemRec> rows(5000);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].Name = QStringLiteral("T%1").arg(i);
+        rows[i].ChenOK = true;
+        rows[i].TypeCh = QStringLiteral("Параметр");
+        rows[i].AdrDampPLC = QStringLiteral("407");
+    }
+    ListFileHeader h;
+    const std::vector<TItemRec> back = ParseChenList(EncodeChenList(QStringLiteral("P"), 1, rows), h, QStringLiteral("big.lst"));
+    ASSERT_EQ(back.size(), rows.size());
+    EXPECT_EQ(back.back().Name, QStringLiteral("T4999"));
+    EXPECT_TRUE(h.notes.isEmpty()) << h.notes.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(ChenList, ACountThatLiesIsBoundedByTheSections)
 {
     const QStringList lines{QStringLiteral("[RootList]"), QStringLiteral("Caption=PLC_1"), QStringLiteral("IPRO=7"),

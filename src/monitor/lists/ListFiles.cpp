@@ -25,13 +25,17 @@ const QString kObjTitle = QStringLiteral("-------------- Файл описани
 
 QString b(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
 
+// The most lines a list file can use: its header, and a section of a row's keys (a channel's 31) for each of the
+// rows it can hold.
+constexpr qsizetype kMaxListLines = 16 + qsizetype(kMaxListItems) * 32;
+
 // The file's sections, read in one pass: section name and key in lower case; the first of two equal keys counts,
 // as it does for the system's INI reader.
 class Sections {
 public:
     Sections(const QByteArray &bytes, const QString &fileName)
     {
-        const IniFile ini = IniFile::fromBytes(bytes, fileName);
+        const IniFile ini = IniFile::fromBytes(bytes, fileName, kMaxListLines);
         ini.forEachKey([this](const QString &s, const QString &k, const QString &v) {
             auto &keys = map_[s.toLower()];
             const QString key = k.toLower();
