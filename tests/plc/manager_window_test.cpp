@@ -44,6 +44,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -346,6 +347,44 @@ TEST_F(WindowTest, SynTickSetsTheCounterFrequencyAndModbusFollowsItsWindow)
     form->core().tickSyn();
     EXPECT_FALSE(child<Led>("Led_Mdb")->active());
     mdb.close();
+}
+
+// The PLC manager's log says, once each, that a server's port is held, and says when the server listens once it
+// frees; the Modbus server's words of before its window was attached come with it.
+TEST_F(WindowTest, TheLogSaysWhatTheServersCouldNotListenOnAndWhenTheyListen)
+{
+    QTcpServer holdCommand, holdModbus;
+    ASSERT_TRUE(holdCommand.listen(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(holdModbus.listen(QHostAddress::LocalHost, 0));
+    const QString commandPort = QString::number(holdCommand.serverPort());
+    const QString modbusPort = QString::number(holdModbus.serverPort());
+    setIni(QStringLiteral("System/INI/PLCM.ini"), QStringLiteral("TCP_SERVER"), QStringLiteral("PORT"), commandPort);
+    create();
+    TMdbForm mdb;
+    mdb.service().setListenAddress(QStringLiteral("127.0.0.1"));
+    mdb.service().setPort(modbusPort);
+    EXPECT_FALSE(mdb.service().startServer());
+    form->attachModbus(&mdb);
+    EXPECT_FALSE(form->ServerStart());
+    const auto said = [&](const QString &what, const QString &port) {
+        return form->core().MemoMessage().lines().filter(what).filter(port).size();
+    };
+    EXPECT_EQ(said(QStringLiteral("Modbus TCP сервер: порт"), modbusPort), 1) << form->core().MemoMessage().text().toStdString();
+    EXPECT_EQ(said(QStringLiteral("TCP сервер: порт"), commandPort), 1);
+    clock.advanceMs(kListenRetryMs);
+    form->core().tickStatus();
+    mdb.service().tickPending();
+    EXPECT_EQ(said(QStringLiteral("не открыт"), commandPort), 1) << "a try that fails alike says nothing";
+    holdCommand.close();
+    holdModbus.close();
+    clock.advanceMs(kListenRetryMs);
+    form->core().tickStatus();
+    mdb.service().tickPending();
+    EXPECT_EQ(said(QStringLiteral("TCP сервер слушает"), commandPort), 1) << form->core().MemoMessage().text().toStdString();
+    EXPECT_EQ(said(QStringLiteral("Modbus TCP сервер слушает"), modbusPort), 1);
+    EXPECT_TRUE(mdb.service().isActive());
+    mdb.service().stopServer();
+    form->core().stopServer();
 }
 
 TEST_F(WindowTest, DemonstrationModeFillsTheImagesFromTheSiteDumps)
