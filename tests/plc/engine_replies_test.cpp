@@ -6,6 +6,7 @@
 // Every word a simulated PLC serves encodes its own address and the second it was read (the address times 64 plus
 // the second modulo 64), so a word stored at another block's address shows from its value alone.
 #include "plc/engine_fixture.h"
+#include "plc/reply_blocks_script.h"
 #include "platform/Codec1251.h"
 #include "tags/TextTools.h"
 
@@ -21,8 +22,8 @@ using namespace scada::test;
 namespace {
 
 constexpr int kSimTimeOutMs = 500; // the script's time-out
-constexpr int kSimBlockWords = 20;
-constexpr int kSimBlockStarts[] = {0, 200, 400};
+constexpr int kSimBlockWords = kReplyBlockWords;
+constexpr const int (&kSimBlockStarts)[3] = kReplyBlockStarts;
 constexpr int kSimInTimeMs = 100;
 constexpr int kSimTakenWithin = kSimTimeOutMs * 96 / 100; // every reply within this is taken
 constexpr int kSimStrayBlock = 600;            // a frame nobody asked for carries this block's words
@@ -30,31 +31,6 @@ constexpr int kSimStrayBlock = 600;            // a frame nobody asked for carri
 QByteArray simMask(int slave)
 {
     return QByteArray::number(slave).rightJustified(2, '0') + "0328" + QByteArray("---$").repeated(20) + "---}";
-}
-
-QByteArray repliesScript(int stations)
-{
-    QByteArray t = "Start=CODE2 INDCNTR_OFF SHIFT 0 ;\r\n";
-    for (int p = 0; p < stations; ++p) {
-        const QByteArray n = QByteArray::number(p);
-        const QByteArray slave = QByteArray::number(p + 1).rightJustified(2, '0');
-        t += "P" + n + "=PLC " + n + " NOPLCENABLED GOTO K" + n + " ;\r\n";
-        for (int b = 0; b < 3; ++b) {
-            const QByteArray row = n + char('a' + b);
-            const QByteArray start = QByteArray::number(kSimBlockStarts[b], 16).toUpper().rightJustified(4, '0');
-            t += "T" + row + "=TIMEOUT " + QByteArray::number(kSimTimeOutMs) + " GOTO E" + n + " ;\r\n";
-            t += "X" + row + "=TX '" + slave + "' '03' '" + start + "' '0014' MDBCRC ;\r\n";
-            t += "R" + row + "=RX '" + slave + "' '03' '28' MSK$4A 20 MDBCRC ;\r\n";
-            t += "C" + row + "=BUFTODUMP " + QByteArray::number(kSimBlockStarts[b]) + " ;\r\n";
-        }
-        t += "K" + n + "=LISTCOMAND ;\r\n";
-    }
-    t += "Loop=GOTO P0 ;\r\n";
-    for (int p = 0; p < stations; ++p) {
-        const QByteArray n = QByteArray::number(p);
-        t += "E" + n + "=MESSAGE 'NO ANSWER' GOTO K" + n + " ;\r\n";
-    }
-    return t + "Prot_End=NOP ;\r\n";
 }
 
 // What a simulated PLC does with one request.
@@ -104,7 +80,7 @@ public:
             (void)kind;
         };
         engine.setTraceEnabled(true);
-        engine.setScript(ProtocolScript::fromText(repliesScript(n)));
+        engine.setScript(ProtocolScript::fromText(ReplyBlocksScript(n, kSimTimeOutMs, false)));
         engine.applyModes(false, true, true, 50);
         engine.startCycleTurbo();
     }
@@ -407,4 +383,30 @@ TEST_F(EngineReplies, ThreeStationsOneLateOnceOneLateThroughoutOneSilent)
     EXPECT_EQ(sim.engine.longestDelayMs(1), kSimTimeOutMs * 3 / 2);
     EXPECT_EQ(sim.engine.longestDelayMs(2), 0) << "a silent station is not late";
     EXPECT_GT(sim.lateTraced, 0);
+}
+
+// What cannot be told apart: a station that answered within a few milliseconds turns slow (100 ms) and sends a
+// frame nobody asked for (another block's words) 30 ms after each reply. Nothing it has shown says that text 30 ms
+// after a request is not its reply, so the first such frames are taken, and the replies then run one request
+// behind. The surplus text shows within ReplyMatcher::kProbeReplies replies, when the line is left quiet after a
+// reply; from then on the station's replies are followed by a quiet time, no word is wrong again, and every word
+// is read right.
+TEST_F(EngineReplies, AStrayFrameAfterAStationTurnedSlowIsFoundOutAtTheNextProbe)
+{
+    constexpr int kTurnMs = 10000;
+    const SimBehaviour turnsSlow = [](int, int64_t at) {
+        SimAnswer a = replyAfter(at < kTurnMs ? 5 : kSimInTimeMs);
+        if (at >= kTurnMs)
+            a.strayAfterMs = 30;
+        return a;
+    };
+    ReplySim sim({turnsSlow});
+    sim.runUntil(kTurnMs);
+    EXPECT_EQ(sim.wrongWords, 0);
+    sim.runUntil(kTurnMs + 5000);
+    const int wrongAfterProbe = sim.wrongWords;
+    sim.runUntil(kTurnMs + 30000);
+    EXPECT_EQ(sim.wrongWords, wrongAfterProbe) << "no word wrong once the surplus text has shown";
+    EXPECT_GT(sim.strayTraced, 0);
+    EXPECT_EQ(sim.staleWords(0, 2), 0);
 }

@@ -219,6 +219,41 @@ TEST_F(PlcSim, FaultsApplyToTheNextRequests)
     EXPECT_EQ(c.exchange(req), good);
 }
 
+// A copy or a stray frame comes along with the other faults: a reply delayed, then sent again, or followed by the
+// reply of as many words 600 on; a copy at 0 ms shares the reply's datagram. A silent slave never answers.
+TEST_F(PlcSim, CopiesStrayFramesAndSilentSlaves)
+{
+    startSim();
+    ASSERT_EQ(sim.command(QStringLiteral("set 1 600 4660")), QStringLiteral("ok")); // 0x1234
+    UdpClient c(sim.udp);
+    const QByteArray req = rtu(bytes("010300000001"));
+    const QByteArray good = rtu(bytes("0103020000"));
+
+    ASSERT_EQ(sim.command(QStringLiteral("fault copy")), QStringLiteral("ok"));
+    EXPECT_EQ(c.exchange(req), good + good);
+    EXPECT_EQ(c.exchange(req), good) << "used up";
+
+    ASSERT_EQ(sim.command(QStringLiteral("fault delay 1 100")), QStringLiteral("ok"));
+    ASSERT_EQ(sim.command(QStringLiteral("fault copy 1 150")), QStringLiteral("ok"));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(c.exchange(req), good);
+    EXPECT_GE(timer.elapsed(), 90);
+    EXPECT_EQ(c.receive().data(), good);
+    EXPECT_GE(timer.elapsed(), 240);
+
+    ASSERT_EQ(sim.command(QStringLiteral("fault stray 1 20")), QStringLiteral("ok"));
+    EXPECT_EQ(c.exchange(req), good);
+    EXPECT_EQ(c.receive().data(), rtu(bytes("0103021234")));
+
+    EXPECT_EQ(sim.command(QStringLiteral("silent 1 on")), QStringLiteral("ok"));
+    c.send(req);
+    EXPECT_EQ(c.exchange(rtu(bytes("020300000001"))), rtu(bytes("0203020000"))) << "only the silent slave is silent";
+    EXPECT_EQ(sim.command(QStringLiteral("silent 1 off")), QStringLiteral("ok"));
+    EXPECT_EQ(c.exchange(req), good);
+    EXPECT_TRUE(sim.command(QStringLiteral("silent 1 maybe")).startsWith(QLatin1String("err")));
+}
+
 TEST_F(PlcSim, ControlCommandsCheckTheirInput)
 {
     startSim({QStringLiteral("--udp"), QStringLiteral("0"), QStringLiteral("--control"), QStringLiteral("0")});

@@ -98,6 +98,7 @@ std::optional<Fault> parseFault(const QString &faultText, QString *error)
         {QStringLiteral("drop"), FaultKind::Drop},         {QStringLiteral("delay"), FaultKind::Delay},
         {QStringLiteral("badsum"), FaultKind::BadSum},     {QStringLiteral("truncate"), FaultKind::Truncate},
         {QStringLiteral("garbage"), FaultKind::Garbage},   {QStringLiteral("otherport"), FaultKind::OtherPort},
+        {QStringLiteral("copy"), FaultKind::Copy},         {QStringLiteral("stray"), FaultKind::Stray},
     };
     const auto it = kinds.find(parts[0].toLower());
     if (it == kinds.end()) {
@@ -106,7 +107,7 @@ std::optional<Fault> parseFault(const QString &faultText, QString *error)
     }
     Fault f;
     f.kind = *it;
-    f.arg = f.kind == FaultKind::Delay ? 200 : 0;
+    f.arg = f.kind == FaultKind::Delay ? 200 : f.kind == FaultKind::Stray ? 30 : 0;
     if (parts.size() > 1) {
         if (parts[1] == QLatin1String("*")) {
             f.count = -1;
@@ -173,13 +174,13 @@ QByteArray SimCore::exception(int slave, int fn, int code) const
     return r;
 }
 
-std::optional<Fault> SimCore::takeFault()
+std::optional<Fault> SimCore::take(QList<Fault> &faults)
 {
-    if (faults_.isEmpty())
+    if (faults.isEmpty())
         return std::nullopt;
-    Fault f = faults_.front();
-    if (faults_.front().count > 0 && --faults_.front().count == 0)
-        faults_.pop_front();
+    Fault f = faults.front();
+    if (faults.front().count > 0 && --faults.front().count == 0)
+        faults.pop_front();
     return f;
 }
 
@@ -192,6 +193,8 @@ QByteArray SimCore::handle(const QByteArray &p)
     if (!answers(slave))
         return {};
     ++requests;
+    if (silent.contains(slave))
+        return {};
     auto u16 = [&](int i) { return (static_cast<uint8_t>(p[i]) << 8) | static_cast<uint8_t>(p[i + 1]); };
     std::vector<uint16_t> &img = image(slave);
     QByteArray r;

@@ -27,17 +27,20 @@ QByteArray rtuFrame(const QByteArray &payload);
 std::optional<QByteArray> asciiPayload(const QByteArray &line);
 QByteArray asciiFrame(const QByteArray &payload);
 
-enum class FaultKind { Drop, Delay, BadSum, Truncate, Garbage, OtherPort };
+// Copy and Stray come along with the other faults: a reply delayed and copied, say. They queue apart from them.
+enum class FaultKind { Drop, Delay, BadSum, Truncate, Garbage, OtherPort, Copy, Stray };
 
 struct Fault {
     FaultKind kind = FaultKind::Drop;
-    int arg = 0;    // delay in ms
+    int arg = 0;    // delay in ms; copy and stray: ms after the reply (a copy at 0 goes in the reply's datagram)
     int argMax = 0; // delay: above arg, each request waits a random time from arg to argMax ms
     int count = 1;  // requests it applies to; -1 = every request
+
+    bool extra() const { return kind == FaultKind::Copy || kind == FaultKind::Stray; }
 };
 
-// Parses "KIND [COUNT|*] [ARG]"; KIND is drop, delay, badsum, truncate, garbage or otherport. A delay's ARG may be
-// a range "MIN-MAX".
+// Parses "KIND [COUNT|*] [ARG]"; KIND is drop, delay, badsum, truncate, garbage, otherport, copy or stray. A delay's
+// ARG may be a range "MIN-MAX".
 std::optional<Fault> parseFault(const QString &faultText, QString *error);
 
 // A condition of a plant item: every term holds. A term is a bit of a word that is set (or, negated, clear), a
@@ -92,10 +95,18 @@ public:
     // The reply payload (slave + PDU) to a request payload; empty when nothing is to be answered.
     QByteArray handle(const QByteArray &payload);
 
-    // Faults waiting for the next requests; the first one applies to the next request.
-    void addFault(const Fault &f) { faults_.push_back(f); }
-    void clearFaults() { faults_.clear(); }
-    std::optional<Fault> takeFault();
+    // Faults waiting for the next requests; the first one applies to the next request, and the first copy or stray
+    // fault along with it.
+    void addFault(const Fault &f) { (f.extra() ? extras_ : faults_).push_back(f); }
+    void clearFaults()
+    {
+        faults_.clear();
+        extras_.clear();
+    }
+    std::optional<Fault> takeFault() { return take(faults_); }
+    std::optional<Fault> takeExtra() { return take(extras_); }
+    // Slaves that hear requests but never answer (a station off the line).
+    QList<int> silent;
     // The time a delay fault holds this reply back, ms.
     int delayOf(const Fault &f);
 
@@ -125,7 +136,9 @@ private:
     QHash<int, std::vector<uint16_t>> images_;
     EventArea events_;
     QList<EventWatch> watches_;
-    QList<Fault> faults_;
+    static std::optional<Fault> take(QList<Fault> &faults);
+
+    QList<Fault> faults_, extras_;
     QList<PlantItem> plant_;
     QRandomGenerator rng_;
 };

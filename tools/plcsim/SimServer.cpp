@@ -19,6 +19,7 @@ namespace plcsim {
 
 namespace {
 constexpr int kMaxLine = 4096; // longer input without a line end is dropped
+constexpr int kStrayWords = 600; // a stray frame carries the words this far on from those asked for
 }
 
 SimServer::SimServer(SimCore &core, QObject *parent) : QObject(parent), core_(core)
@@ -113,22 +114,45 @@ quint16 SimServer::udpPort() const { return udp_ ? udp_->localPort() : 0; }
 quint16 SimServer::tcpPort() const { return tcp_ ? tcp_->serverPort() : 0; }
 quint16 SimServer::controlPort() const { return control_ ? control_->serverPort() : 0; }
 
-QByteArray SimServer::replyFor(const QByteArray &request, Framing framing)
+QByteArray SimServer::replyFor(const QByteArray &request, Framing framing, QByteArray *payload)
 {
-    const std::optional<QByteArray> payload = framing == Framing::Rtu ? rtuPayload(request) : asciiPayload(request);
-    if (!payload)
+    const std::optional<QByteArray> p = framing == Framing::Rtu ? rtuPayload(request) : asciiPayload(request);
+    if (!p)
         return {};
-    const QByteArray reply = core_.handle(*payload);
+    *payload = *p;
+    const QByteArray reply = core_.handle(*p);
     if (reply.isEmpty())
         return {};
     return framing == Framing::Rtu ? rtuFrame(reply) : asciiFrame(reply);
 }
 
+// Only a read of words has one: the same count of words further on, read without counting as a request.
+QByteArray SimServer::strayFor(const QByteArray &request, Framing framing)
+{
+    if (request.size() != 6 || request[1] != 0x03)
+        return {};
+    const int slave = static_cast<uint8_t>(request[0]);
+    const int first = (static_cast<uint8_t>(request[2]) << 8) | static_cast<uint8_t>(request[3]);
+    const int count = (static_cast<uint8_t>(request[4]) << 8) | static_cast<uint8_t>(request[5]);
+    const int other = (first + kStrayWords) % std::max(1, kWords - count);
+    QByteArray reply;
+    reply += static_cast<char>(slave);
+    reply += static_cast<char>(0x03);
+    reply += static_cast<char>(count * 2);
+    for (int w = other; w < other + count; ++w) {
+        const uint16_t v = core_.word(slave, w);
+        reply += static_cast<char>(v >> 8);
+        reply += static_cast<char>(v & 0xFF);
+    }
+    return framing == Framing::Rtu ? rtuFrame(reply) : asciiFrame(reply);
+}
+
 template <typename Send>
-void SimServer::deliver(QByteArray frame, Framing framing, Send send, Send sendOther)
+void SimServer::deliver(QByteArray frame, Framing framing, const QByteArray &request, Send send, Send sendOther)
 {
     if (frame.isEmpty())
         return;
+    const std::optional<Fault> extra = core_.takeExtra();
     const std::optional<Fault> fault = core_.takeFault();
     int delay = 0;
     bool other = false;
@@ -163,14 +187,29 @@ void SimServer::deliver(QByteArray frame, Framing framing, Send send, Send sendO
         case FaultKind::OtherPort:
             other = true;
             break;
+        case FaultKind::Copy:
+        case FaultKind::Stray:
+            break; // queued apart
         }
     }
     ++core_.replies;
     auto out = other ? sendOther : send;
-    if (delay > 0)
-        QTimer::singleShot(delay, this, [out, frame] { out(frame); });
-    else
-        out(frame);
+    auto at = [this, out](int ms, const QByteArray &f) {
+        if (ms > 0)
+            QTimer::singleShot(ms, this, [out, f] { out(f); });
+        else
+            out(f);
+    };
+    if (extra && extra->kind == FaultKind::Copy && extra->arg == 0) {
+        at(delay, frame + frame); // the reply and its copy in one datagram (one write)
+        return;
+    }
+    at(delay, frame);
+    if (!extra)
+        return;
+    const QByteArray second = extra->kind == FaultKind::Copy ? frame : strayFor(request, framing);
+    if (!second.isEmpty())
+        at(delay + extra->arg, second);
 }
 
 void SimServer::onUdp()
@@ -190,7 +229,9 @@ void SimServer::onUdp()
             if (other)
                 other->writeDatagram(f, peer, port);
         };
-        deliver(replyFor(d.data(), Framing::Rtu), Framing::Rtu, send, sendOther);
+        QByteArray request;
+        const QByteArray reply = replyFor(d.data(), Framing::Rtu, &request);
+        deliver(reply, Framing::Rtu, request, send, sendOther);
     }
 }
 
@@ -215,7 +256,9 @@ void SimServer::onTcpData(QTcpSocket *s)
                 p->write(f);
         };
         // Over TCP there is no other port to answer from: such a reply goes the normal way.
-        deliver(replyFor(line, Framing::Ascii), Framing::Ascii, send, send);
+        QByteArray request;
+        const QByteArray reply = replyFor(line, Framing::Ascii, &request);
+        deliver(reply, Framing::Ascii, request, send, send);
     }
     if (buffer.size() > kMaxLine)
         buffer.clear();
@@ -245,7 +288,9 @@ void SimServer::onPty()
                 done += w;
             }
         };
-        deliver(replyFor(line, Framing::Ascii), Framing::Ascii, send, send);
+        QByteArray request;
+        const QByteArray reply = replyFor(line, Framing::Ascii, &request);
+        deliver(reply, Framing::Ascii, request, send, send);
     }
     if (ptyBuffer_.size() > kMaxLine)
         ptyBuffer_.clear();
@@ -307,6 +352,17 @@ QString SimServer::command(const QString &line)
         core_.clearFaults();
         return QStringLiteral("ok");
     }
+    if (cmd == QLatin1String("silent")) {
+        bool ok;
+        const int slave = number(1, &ok);
+        const QString state = f.value(2).toLower();
+        if (!ok || slave < 1 || slave > 247 || (state != QLatin1String("on") && state != QLatin1String("off")))
+            return QStringLiteral("err usage: silent SLAVE on|off");
+        core_.silent.removeAll(slave);
+        if (state == QLatin1String("on"))
+            core_.silent.append(slave);
+        return QStringLiteral("ok");
+    }
     if (cmd == QLatin1String("set") || cmd == QLatin1String("get")) {
         bool ok1, ok2, ok3 = true;
         const int slave = number(1, &ok1), w = number(2, &ok2);
@@ -354,7 +410,7 @@ QString SimServer::command(const QString &line)
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         return QStringLiteral("ok");
     }
-    return QStringLiteral("err unknown command (fault, clear, set, get, dump, stats, plant, quit)");
+    return QStringLiteral("err unknown command (fault, clear, silent, set, get, dump, stats, plant, quit)");
 }
 
 } // namespace plcsim

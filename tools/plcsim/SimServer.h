@@ -36,10 +36,14 @@ public:
 
 private:
     enum class Framing { Rtu, Ascii };
-    // Applies the next fault to a reply frame and sends it with `send` (possibly later, possibly never).
+    // Applies the next fault to a reply frame and sends it with `send` (possibly later, possibly never); the request
+    // payload serves a stray frame.
     template <typename Send>
-    void deliver(QByteArray frame, Framing framing, Send send, Send sendOther);
-    QByteArray replyFor(const QByteArray &request, Framing framing);
+    void deliver(QByteArray frame, Framing framing, const QByteArray &request, Send send, Send sendOther);
+    // The reply frame to a request frame; `payload` gets the request's payload.
+    QByteArray replyFor(const QByteArray &request, Framing framing, QByteArray *payload);
+    // A frame nobody asked for, as long as the reply to `request`: the reply to the same request kStrayWords on.
+    QByteArray strayFor(const QByteArray &request, Framing framing);
 
     void onUdp();
     void onTcpConnection();

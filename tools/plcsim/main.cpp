@@ -37,8 +37,11 @@
 // pseudo-terminal. Port 0 picks a free port. On start it prints one line per transport ("udp PORT", "tcp PORT",
 // "pty PATH", "control PORT") and then "ready". Commands on standard input or on the control port, one per line:
 //   fault KIND [COUNT|*] [ARG]   KIND: drop, delay (ARG ms, default 200, or a random MIN-MAX ms per request),
-//                                badsum, truncate, garbage, otherport
+//                                badsum, truncate, garbage, otherport; and, along with those, copy (the reply
+//                                again ARG ms after it; 0, the default: in the reply's own datagram or write) and
+//                                stray (ARG ms after the reply, default 30, a reply of as many words 600 on)
 //   clear | set SLAVE WORD VALUE | get SLAVE WORD | dump SLAVE FIRST COUNT | stats | plant on|off|tick [N] | quit
+//   silent SLAVE on|off          the slave hears requests and never answers
 #include "SimCore.h"
 #include "SimServer.h"
 #include "SiteLink.h"

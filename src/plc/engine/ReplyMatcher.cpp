@@ -117,18 +117,32 @@ int64_t ReplyMatcher::shortestNs(const Station &s, const QByteArray &mask) const
     return shortest < int64_t(kEarlyFloorMs) * kNsPerMs ? 0 : shortest;
 }
 
+// The delay of the station's last reply of `mask`'s kind (of any kind, for a kind not seen yet).
+int64_t ReplyMatcher::lastNs(const Station &s, const QByteArray &mask) const
+{
+    const QByteArray kind = kindOf(mask);
+    for (const Station::Speed &sp : s.speeds)
+        if (sp.kind == kind)
+            return sp.lastNs;
+    return s.speeds.empty() ? 0 : s.speeds.back().lastNs;
+}
+
 void ReplyMatcher::noteSpeed(Station &s, const QByteArray &mask, int64_t delayNs, bool replace)
 {
     const QByteArray kind = kindOf(mask);
-    for (Station::Speed &sp : s.speeds) {
-        if (sp.kind == kind) {
+    for (auto it = s.speeds.begin(); it != s.speeds.end(); ++it) {
+        if (it->kind == kind) {
+            Station::Speed sp = *it;
             sp.shortestNs = replace ? delayNs : std::min(sp.shortestNs, delayNs);
+            sp.lastNs = delayNs;
+            s.speeds.erase(it); // the newest kind stands last
+            s.speeds.push_back(sp);
             return;
         }
     }
     if (int(s.speeds.size()) >= kKinds)
         s.speeds.erase(s.speeds.begin());
-    s.speeds.push_back({kind, delayNs});
+    s.speeds.push_back({kind, delayNs, delayNs});
 }
 
 bool ReplyMatcher::early(const Station &s, const QByteArray &mask, int64_t sinceNs, int part, int whole) const
@@ -296,8 +310,12 @@ ReplyMatcher::Verdict ReplyMatcher::arrival(QByteArray &text, int64_t nowNs, con
             v.copies = copies;
             return v;
         }
-        if (afterGood_)
+        if (afterGood_) {
+            // A copy between requests is plainly one: the station's copies are told by their text again.
+            if (Station *g = at(afterGoodStation_); g && copyOf(text) == afterGoodStation_)
+                g->repeatsReplies = false;
             return stray(afterGoodStation_, nowNs, text);
+        }
         return {};
     }
     const int p = window_.station;
@@ -314,13 +332,15 @@ ReplyMatcher::Verdict ReplyMatcher::arrival(QByteArray &text, int64_t nowNs, con
         // A copy of a reply already taken, or text sooner than this station answers.
         const int64_t since = nowNs - window_.sentNs;
         const int copy = held == 0 ? copyOf(text) : -1;
-        const bool ownCopy = copy == p && early(*s, mask, since, kCopyEarlyPart, kCopyEarlyWhole);
+        const bool ownCopy = copy == p && !s->repeatsReplies &&
+                             since < std::max(shortestNs(*s, mask), lastNs(*s, mask)) * kCopyEarlyPart / kCopyEarlyWhole;
         const bool othersCopy = copy >= 0 && copy != p && !mask.isEmpty() && !FitsReplyMask(text, mask, held);
         if (ownCopy || othersCopy || early(*s, mask, since, kEarlyPart, kEarlyWhole)) {
             window_.discarded = true;
             if (!window_.candidate && !window_.early) {
                 window_.early = true;
                 window_.earlyNs = since;
+                window_.earlyCopy = ownCopy;
                 window_.mask = mask;
             }
             return stray(othersCopy ? copy : p, nowNs, text);
@@ -345,6 +365,10 @@ bool ReplyMatcher::goodReply(int64_t nowNs, const QByteArray &text, const QByteA
     if (!s)
         return true;
     noteSpeed(*s, mask, nowNs - w.sentNs, false);
+    if (++s->sinceProbe >= kProbeReplies) {
+        s->sinceProbe = 0;
+        probeUntilNs_ = nowNs + std::min<int64_t>((nowNs - w.sentNs) * 3 / 2, int64_t(kQuietMaxMs) * kNsPerMs);
+    }
     if (++s->inTimeRun >= kAgeReplies)
         s->lateNs = 0;
     if (++s->quietRun >= kAgeReplies)
@@ -380,7 +404,10 @@ void ReplyMatcher::timedOut(int64_t nowNs, qsizetype held, const QByteArray &mas
         // What came too early may have been the reply itself, from a station that has become quicker (or a kind of
         // reply it answers sooner): nothing is thought owed, that delay becomes the kind's shortest, and its replies
         // wait for a clean one.
-        noteSpeed(*s, w.mask, w.earlyNs, true);
+        if (w.earlyCopy)
+            s->repeatsReplies = true;
+        else
+            noteSpeed(*s, w.mask, w.earlyNs, true);
         setDoubt(w.station, toMs(nowNs - w.sentNs));
         return;
     }
@@ -419,7 +446,7 @@ bool ReplyMatcher::mayLeave(int station, int64_t nowNs)
     // Copies or frames nobody asked for were seen after a station's replies: the line is quiet that long after them.
     if (const Station *g = at(lastGoodStation_); g && g->quietNs > 0 && nowNs - lastGoodNs_ < g->quietNs)
         return false;
-    return true;
+    return nowNs >= probeUntilNs_;
 }
 
 } // namespace scada

@@ -47,10 +47,11 @@ public:
     static constexpr int kAgeReplies = 10;
     // Text that comes sooner after a request than half the shortest delay the station has shown for this kind of
     // reply (its mask's length and first characters: the function and the size, which set how long a PLC takes) is
-    // not its reply; a copy of its last reply, sooner than three quarters of it. A kind not seen yet is judged by the
-    // station's quickest kind. A delay under kEarlyFloorMs is too short to judge by. When such text was the only
-    // text of a request that then timed out, it may have been the reply itself: its delay is taken as the shortest
-    // for its kind, so that the next one passes.
+    // not its reply; a copy of its last reply, sooner than three quarters of the last delay of its kind (so that a
+    // station that has just become slower has its copies told too). A kind not seen yet is judged by the station's
+    // quickest kind. A shortest delay under kEarlyFloorMs is too short to judge by. When such text was the only text
+    // of a request that then timed out, it may have been the reply itself: its delay is taken as the shortest for
+    // its kind, or, for a copy, the station is taken to repeat replies (until a copy shows between requests).
     static constexpr int kEarlyPart = 1, kEarlyWhole = 2;
     static constexpr int kCopyEarlyPart = 3, kCopyEarlyWhole = 4;
     static constexpr int kEarlyFloorMs = 20;
@@ -61,6 +62,11 @@ public:
     static constexpr int kQuietMaxMs = 300;
     // Requests a station may owe at once (a silent station's pile).
     static constexpr int kOwedMax = 64;
+    // After every kProbeReplies-th good reply of a station the line is left quiet, before the next request, for
+    // half as long again as that reply took (at most kQuietMaxMs): text that comes then is surplus (copies, frames
+    // nobody asked for, or replies running one request behind since such a frame was taken for a reply), and the
+    // station gets its quiet time from then on.
+    static constexpr int kProbeReplies = 32;
 
     enum class Kind {
         Candidate, // for the reply the engine waits for
@@ -128,6 +134,7 @@ private:
         struct Speed {
             QByteArray kind;
             int64_t shortestNs = 0;
+            int64_t lastNs = 0;
         };
         std::vector<Speed> speeds; // the shortest delay in time of each kind of reply, at most kKinds
         int64_t quietNs = 0;
@@ -138,7 +145,10 @@ private:
         std::array<QByteArray, 4> goodTexts;
         int64_t lastLateNs = -1;
         bool doubt = false;
+        // Its replies do repeat the last one (two blocks that hold the same words): a copy is not told by that alone.
+        bool repeatsReplies = false;
         bool trustPending = false; // answered cleanly in doubt; trusted when nothing comes before its next request
+        int sinceProbe = 0;
     };
     struct Window {
         bool open = false;
@@ -148,6 +158,7 @@ private:
         bool discarded = false; // text in it was discarded (early, a copy, a stray, another's late reply)
         bool early = false;     // the only text in it so far was discarded as too early
         int64_t earlyNs = 0;    // after how long that text came
+        bool earlyCopy = false; // and it repeated the station's last reply
         QByteArray mask;        // the mask it was judged against
         bool candidate = false; // candidate text came
     };
@@ -156,6 +167,7 @@ private:
     const Station *at(int station) const;
     static QByteArray kindOf(const QByteArray &mask);
     int64_t shortestNs(const Station &s, const QByteArray &mask) const;
+    int64_t lastNs(const Station &s, const QByteArray &mask) const;
     void noteSpeed(Station &s, const QByteArray &mask, int64_t delayNs, bool replace);
     bool early(const Station &s, const QByteArray &mask, int64_t sinceNs, int part, int whole) const;
     int copyOf(const QByteArray &text) const;
@@ -173,6 +185,7 @@ private:
     int afterGoodStation_ = -1;
     int64_t lastGoodNs_ = 0; // the last good reply on the line, and its station
     int lastGoodStation_ = -1;
+    int64_t probeUntilNs_ = 0; // no request leaves before this
 };
 
 // Whether `text`, standing at `offset` of a reply, can be part of a reply to `mask`: its characters match the
