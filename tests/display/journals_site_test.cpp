@@ -126,7 +126,8 @@ TEST_F(JournalsOnSite, ASetpointIsJournaledWithItsOperatorThePlantsEventsAreList
         return t.join(QLatin1Char('\n')).toStdString();
     };
     ASSERT_TRUE(QTest::qWaitFor(listed, 20000)) << "the setpoint's event; listed:\n" << rows();
-    EXPECT_GT(events.count(), 1) << "and the plant's other events";
+    // The link is up from the start-up on, so the plant may not have made its other events yet.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return events.count() > 1; }, kHangMs)) << "and the plant's other events";
 
     // Shutdown saves the journal; the next start loads it.
     ViewTegForm->saveJournals();

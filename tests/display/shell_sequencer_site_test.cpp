@@ -103,6 +103,10 @@ TEST_F(SequencerOnSite, LinkUpAtStartPollsAndNeedsNoReconnection)
     EXPECT_TRUE(seq().view().LinkAtStart);
     EXPECT_TRUE(statuses.contains(kLinkStatus + plc().link()->typeDescription() + QStringLiteral(": связь установлена.")))
         << statuses.join(QLatin1Char('|')).toStdString();
+    // The link's caption names the configured peer from its first showing on, never a built-in one.
+    EXPECT_TRUE(statuses.contains(kLinkStatus + QStringLiteral("UDP/IP : 127.0.0.1")))
+        << statuses.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(statuses.join(QLatin1Char('|')).contains(QStringLiteral("192.168.0.10")));
     EXPECT_FALSE(plc().reconnectOn());
     EXPECT_TRUE(serverGreets());
     EXPECT_TRUE(m().refreshOn());

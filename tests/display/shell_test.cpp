@@ -173,6 +173,8 @@ protected:
 TEST_F(SequencerTest, StartWithLinkEnabledConnectsStartsEngineAndServer)
 {
     NetEnabled = true;
+    PLCNetCount = 1;
+    PLCNet[0].AnswerCount = 1; // the station answered before the link step
     lamp = true;
     serverSwitch = true;
     DemoMode = true;
@@ -195,6 +197,23 @@ TEST_F(SequencerTest, StartWithLinkEnabledConnectsStartsEngineAndServer)
                                "hideLink",      "hidePlc",  "refresh 1", "dumps"};
     EXPECT_EQ(log, expected);
     EXPECT_EQ(s.view().startInterval, Sequencer::kLateIntervalMs);
+}
+
+// A link that is up (a UDP socket always is) is said to be established only once a station has answered.
+TEST_F(SequencerTest, TheLinkIsEstablishedOnlyOnceAStationHasAnswered)
+{
+    NetEnabled = true;
+    lamp = true;
+    PLCNetCount = 1;
+    const QString prefix = QStringLiteral("Настройка параметров связи с PLC : UDP/IP : 127.0.0.1 port: 5020: ");
+    for (const bool answered : {false, true}) {
+        PLCNet[0].AnswerCount = answered ? 1 : 0;
+        Sequencer s(parts());
+        const QStringList texts = runStart(s);
+        EXPECT_EQ(s.view().StartStep, Sequencer::kLastStartStep + 1);
+        EXPECT_EQ(texts.contains(prefix + QStringLiteral("связь установлена.")), answered);
+        EXPECT_EQ(texts.contains(prefix + QStringLiteral("ожидание ответа PLC...")), !answered);
+    }
 }
 
 TEST_F(SequencerTest, StartWithLinkDisabledAndServerFailing)

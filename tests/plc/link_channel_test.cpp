@@ -84,6 +84,10 @@ TEST_F(LinkChannel, TypeSelectionCaptionsAndPanels)
     EXPECT_TRUE(c.view().localAddress.isEmpty());
     EXPECT_EQ(c.view().localName, QHostInfo::localHostName());
     EXPECT_FALSE(c.view().localName.isEmpty());
+    // The settings give the type first and the peer after it (the first status tick): the caption names the peer
+    // configured, not the built-in one.
+    c.SetHostAddr(5020, 10, 1, 2, 3, 0);
+    EXPECT_EQ(c.view().TypeConnectEdit, QStringLiteral("UDP/IP : 10.1.2.3"));
 }
 
 TEST_F(LinkChannel, AddressRuleForUdpAndTcp)

@@ -157,12 +157,23 @@ struct Sequencer::Steps {
         s.parts_.plc->ScrollToFirstStation();
     }
 
+    static bool aStationAnswered()
+    {
+        for (int p = 0; p < std::clamp(PLCNetCount, 0, MaxPLC); ++p)
+            if (PLCNet[size_t(p)].AnswerCount > 0)
+                return true;
+        return false;
+    }
+
+    // A link that is up (a UDP socket always is) is established only once a station has answered.
     static void reportLink(Sequencer &s)
     {
         if (s.view_.LinkAtStart) {
             if (s.parts_.plc)
                 s.parts_.plc->hideWindow();
-            s.view_.St_Process = kLinkStatus + linkText(s) + QStringLiteral(": связь установлена.");
+            s.view_.St_Process = kLinkStatus + linkText(s) +
+                                 (aStationAnswered() ? QStringLiteral(": связь установлена.")
+                                                     : QStringLiteral(": ожидание ответа PLC..."));
         } else if (NetEnabled) {
             if (s.parts_.exchange)
                 s.parts_.exchange->setReconnectOn(true);

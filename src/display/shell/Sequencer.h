@@ -50,6 +50,7 @@ public:
     // How long the shutdown waits for a modem's hang-up before the port closes: the hang-up's two pauses and some.
     static constexpr int kHangUpWaitMs = 6000;
 
+
     // What the main window shows of the sequencers: the start bar's texts and progress, and their two timers.
     struct View {
         int StartStep = 0;
@@ -107,6 +108,7 @@ private:
     bool holdStep_ = false;
     // The end of the shutdown's wait for a hang-up; -1 until the wait begins.
     int64_t hangUpDeadlineMs_ = -1;
+
     bool serverActive_ = false;
     // The placement file was read (start-up step 36): only then may the shutdown write the placements back, or a
     // stop during the start-up would put the windows' first placement over the one the operator left.

@@ -128,6 +128,9 @@ void ConnectCore::SetHostAddr(int port, int a, int b, int c, int d, int host)
     UDPH_C_ = c;
     UDPH_D_ = d;
     Host_D_ = host;
+    // The caption names the peer the link will call, not the one it had before the settings came.
+    if (typeIndex_ == int(LinkType::Udp) && !UdpConnected_)
+        TypeConnectEdit_ = QStringLiteral("UDP/IP : ") + peerAddressText();
     emit stateChanged();
 }
 

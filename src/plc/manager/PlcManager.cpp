@@ -493,6 +493,15 @@ void PlcManager::bindPages(PlcManagerPages &pages)
     pages.bindMessages(MemoMessage_);
 }
 
+void PlcManager::useOwnLink()
+{
+    link_ = channelLink_.get();
+    if (ReadPlcNetLink(plcmPath(), netLink_).found) {
+        link_->setTypeConnect(PlcTypeConnect);
+        link_->setHostAddr(PlcPort, UdpHostA, UdpHostB, UdpHostC, UdpHostD, HostD);
+    }
+}
+
 void PlcManager::attachChannelWindow(ChannelWindow *window)
 {
     if (window)

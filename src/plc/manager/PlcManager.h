@@ -189,7 +189,9 @@ public:
     // The link channel's window (nullptr: none): bound to the channel, and shown and hidden by the link.
     void attachChannelWindow(ChannelWindow *window);
     // The status cycle and the sequencers drive the manager's own link channel from now on (until then, none).
-    void useOwnLink() { link_ = channelLink_.get(); }
+    // The link channel becomes the manager's own, showing the configured link type and peer ([PLC_NET]) at once:
+    // the start-up shows it before the first status tick connects it.
+    void useOwnLink();
     // The interpreter and the engine's command queue, as the archive viewers reach them.
     EngineInterpreter &interpreter() { return interpreter_; }
     const ProtocolEngine &engine() const { return engine_; }
