@@ -44,7 +44,7 @@ void BM_TraceRecording(benchmark::State &state)
     TFormList window(trace);
     window.resize(900, 600);
     window.show();
-    trace.CheckRec = true;
+    trace.setRecordChecked(true);
     uint64_t n = 0;
     for (int64_t i = 0; i < state.range(0); ++i)
         trace.add("TX", traceLine(n++));
@@ -54,7 +54,7 @@ void BM_TraceRecording(benchmark::State &state)
         // Below the cap the trace is emptied again out of the clock, so that it never reaches it.
         if (state.range(0) == 0 && trace.lines().size() + kLinesPerRefresh > ExchangeTrace::kMaxLines) {
             state.PauseTiming();
-            trace.KeyMemoErrClearClick();
+            trace.clear();
             window.refresh();
             state.ResumeTiming();
         }

@@ -40,8 +40,9 @@ protected:
             s.SetBitDump = QStringLiteral("SetBitDump");
         }
         NetEnabled = true;
-        trace.visible = trace.CheckRec = true;
-        trace.admits[ExchangeTrace::StX] = false; // the frame builder's lines are not needed here
+        trace.setWindowShown(true);
+        trace.setRecordChecked(true);
+        trace.admit(ExchangeTrace::StX, false); // the frame builder's lines are not needed here
     }
     void TearDown() override
     {
@@ -132,7 +133,7 @@ protected:
     // Sixty writes queued at once: more than the engine's queue holds. All arrive, in the order queued.
     void sixtyWrites(const QByteArray &writeFrameTag)
     {
-        trace.KeyMemoErrClearClick();
+        trace.clear();
         constexpr int kWrites = 60;
         for (int i = 0; i < kWrites; ++i)
             SetWordPLC(0, 400 + (i * 7) % 60, uint16_t(1000 + i)); // words out of order, each written once

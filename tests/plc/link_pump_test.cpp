@@ -214,7 +214,8 @@ TEST_F(LinkPumpTest, EngineTracesOnlyWhileTheTraceRecords)
 {
     pump.tickPump();
     EXPECT_FALSE(engine.traceEnabled());
-    trace.visible = trace.CheckRec = true;
+    trace.setWindowShown(true);
+    trace.setRecordChecked(true);
     pump.tickPump();
     EXPECT_TRUE(engine.traceEnabled());
     engine.hooks.trace("Com", "TX");

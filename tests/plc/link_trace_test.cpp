@@ -10,11 +10,11 @@ TEST(LinkTrace, RecordsOnlyWhenVisibleSwitchedOnAndAdmitted)
     SetCurrentTrace(&t);
     AddListRep("Com", "closed window");
     EXPECT_TRUE(t.lines().isEmpty()) << "recording is off at creation";
-    t.CheckRec = true;
+    t.setRecordChecked(true);
     AddListRep("Com", "hidden window");
     EXPECT_TRUE(t.lines().isEmpty()) << "a hidden window records nothing";
-    t.visible = true;
-    t.admits[ExchangeTrace::StX] = false;
+    t.setWindowShown(true);
+    t.admit(ExchangeTrace::StX, false);
     AddListRep("StX", "  H->:");
     AddListRep("Com", "TX");
     AddListRep("TX", "  Out:0103");
@@ -24,7 +24,7 @@ TEST(LinkTrace, RecordsOnlyWhenVisibleSwitchedOnAndAdmitted)
     EXPECT_EQ(t.lines(), (QStringList{"TX", "  Out:0103", "  TimeOut; Err:"}));
     AddListRep("RX", "  Read:\xC4\xE0"); // Windows-1251 bytes shown as text
     EXPECT_EQ(t.lines().last(), QStringLiteral("  Read:Да"));
-    t.KeyMemoErrClearClick();
+    t.clear();
     EXPECT_TRUE(t.lines().isEmpty());
     SetCurrentTrace(nullptr);
     AddListRep("Com", "no trace window: nothing happens");
@@ -41,7 +41,8 @@ TEST(LinkTrace, PaneKeepsTheNewestLinesAtItsCap)
                  {kCap + kBlock, kCap}, {kCap + kBlock + 1, kCap - kBlock + 1}};
     for (const auto &c : cases) {
         ExchangeTrace t;
-        t.visible = t.CheckRec = true;
+        t.setWindowShown(true);
+        t.setRecordChecked(true);
         for (int i = 0; i < c.added; ++i)
             t.add("Com", QByteArray::number(i));
         EXPECT_EQ(t.lines().size(), c.kept) << c.added;

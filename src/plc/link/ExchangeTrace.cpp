@@ -30,7 +30,7 @@ void ExchangeTrace::add(const char *kind, const QByteArray &line)
     if (!recording())
         return;
     const int k = kindIndex(kind);
-    if (k < 0 || !admits[k])
+    if (k < 0 || !admits_[k])
         return;
     if (lines_.size() >= kMaxLines) {
         lines_.remove(0, kTrimLines);
@@ -41,7 +41,13 @@ void ExchangeTrace::add(const char *kind, const QByteArray &line)
     ++serial_;
 }
 
-void ExchangeTrace::KeyMemoErrClearClick()
+void ExchangeTrace::admit(Kind kind, bool on)
+{
+    if (kind >= 0 && kind < KindCount)
+        admits_[kind] = on;
+}
+
+void ExchangeTrace::clear()
 {
     lines_.clear();
     ++serial_;

@@ -24,15 +24,19 @@ public:
     static constexpr const char *kKindNames[KindCount] = {"TX", "RX", "StX", "Com", "Err"};
     static int kindIndex(const char *kind); // -1 for a kind not in the table
 
-    // Window state: recording needs the window visible and CheckRec checked.
-    bool visible = false;
-    bool CheckRec = false;
-    bool admits[KindCount] = {true, true, true, true, true}; // CheckSend, CheckResive, CheckOperand, CheckComand, CheckErr
+    // What the window sets: lines are recorded while it shows and its box "Запись" (CheckRec) is checked, of the
+    // kinds its boxes CheckSend, CheckResive, CheckOperand, CheckComand and CheckErr admit.
+    void setWindowShown(bool on) { windowShown_ = on; }
+    void setRecordChecked(bool on) { recordChecked_ = on; }
+    void admit(Kind kind, bool on);
+    bool recordChecked() const { return recordChecked_; }
+    bool admits(Kind kind) const { return admits_[kind]; }
 
     // Whether any line can be recorded now; the engine skips building trace lines otherwise.
-    bool recording() const { return visible && CheckRec; }
+    bool recording() const { return windowShown_ && recordChecked_; }
     void add(const char *kind, const QByteArray &line);
-    void KeyMemoErrClearClick();
+    // Every line dropped (the window's key KeyMemoErrClear).
+    void clear();
 
     const QStringList &lines() const { return lines_; }
     // Counts every change, so that the window redraws only what moved.
@@ -43,6 +47,9 @@ public:
     uint64_t droppedTotal() const { return dropped_; }
 
 private:
+    bool windowShown_ = false;
+    bool recordChecked_ = false;
+    bool admits_[KindCount] = {true, true, true, true, true};
     QStringList lines_;
     uint64_t serial_ = 0;
     uint64_t added_ = 0;

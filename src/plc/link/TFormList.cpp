@@ -50,15 +50,15 @@ TFormList::TFormList(ExchangeTrace &trace, QWidget *parent) : QWidget(parent, Qt
     auto *row = new QHBoxLayout;
     CheckRec = new QCheckBox(QStringLiteral("Запись"), this);
     CheckRec->setObjectName(QStringLiteral("CheckRec"));
-    CheckRec->setChecked(trace_.CheckRec);
-    connect(CheckRec, &QCheckBox::toggled, this, guarded(CheckRec, [this](bool on) { trace_.CheckRec = on; }));
+    CheckRec->setChecked(trace_.recordChecked());
+    connect(CheckRec, &QCheckBox::toggled, this, guarded(CheckRec, [this](bool on) { trace_.setRecordChecked(on); }));
     row->addWidget(CheckRec);
     for (const KindBox &k : kKindBoxes) {
         auto *box = new QCheckBox(QString::fromUtf8(k.caption), this);
         box->setObjectName(QLatin1String(k.name));
-        box->setChecked(trace_.admits[k.kind]);
+        box->setChecked(trace_.admits(k.kind));
         connect(box, &QCheckBox::toggled, this,
-                guarded(box, [this, kind = k.kind](bool on) { trace_.admits[kind] = on; }));
+                guarded(box, [this, kind = k.kind](bool on) { trace_.admit(kind, on); }));
         row->addWidget(box);
     }
     row->addStretch(1);
@@ -67,7 +67,7 @@ TFormList::TFormList(ExchangeTrace &trace, QWidget *parent) : QWidget(parent, Qt
     clear->setToolTip(QStringLiteral("Очистить список"));
     connect(clear, &QPushButton::clicked, this, guarded(clear, [this, clear] {
                 SetLastAction(clear);
-                trace_.KeyMemoErrClearClick();
+                trace_.clear();
                 refresh();
             }));
     row->addWidget(clear);
@@ -88,7 +88,7 @@ TFormList::TFormList(ExchangeTrace &trace, QWidget *parent) : QWidget(parent, Qt
 
 TFormList::~TFormList()
 {
-    trace_.visible = false;
+    trace_.setWindowShown(false);
     if (CurrentTrace() == &trace_)
         SetCurrentTrace(nullptr);
 }
@@ -96,14 +96,14 @@ TFormList::~TFormList()
 void TFormList::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    trace_.visible = true;
+    trace_.setWindowShown(true);
     timer_->start();
     refresh();
 }
 
 void TFormList::hideEvent(QHideEvent *event)
 {
-    trace_.visible = false;
+    trace_.setWindowShown(false);
     timer_->stop();
     QWidget::hideEvent(event);
 }
