@@ -17,7 +17,7 @@
 // against the same ARCCH lines sent back to back over a bare socket (target: the client within 2 times the bare
 // queries). The PLC link of a real remote station adds its own pace (the script's poll cycle, the link pump), which
 // is the link's, not the client's.
-#include "app/PlcArcLink.h"
+#include "plc/manager/PlcArcLink.h"
 #include "monitor/archive/ArcClient.h"
 #include "monitor/archive/ArcPlot.h"
 #include "monitor/archive/ArcTableModel.h"

@@ -41,7 +41,8 @@ double residentMegabytes()
 void BM_TraceRecording(benchmark::State &state)
 {
     ExchangeTrace trace;
-    TFormList window(trace);
+    TFormList window;
+    window.attachTrace(&trace);
     window.resize(900, 600);
     window.show();
     trace.setRecordChecked(true);

@@ -10,18 +10,19 @@
 //    - MainTrends, MessageReport, AlarmList, FireSource (display/refresh/RefreshParts.h): what the refresh cycle
 //      feeds or reads each tick, and the trends saved at shutdown;
 //    - IRefreshPanel (display/panels/RefreshPanel.h): a plant panel, added to the cycle with RefreshCycle::addPanel
-//      (MonitorRefresh places the panels on the main window's pages);
-//    - the PLC side is PlcWindowControl and ExchangeControl (plc/manager/PlcControl.h).
+//      (the main window's refresh, MonitorRefresh, places the panels on its pages);
+//    - the PLC side is PlcWindowControl (plc/manager/PlcControl.h), whose exchange (ExchangeControl) comes with it.
 //    A step or a tick that needs something new of a window adds a method to that window's interface, named after
 //    what it does there; a window that needs another window is handed that window's interface the same way.
 // 2. Here: a std::unique_ptr member at its place in the creation order (the windows go in the reverse order), the
 //    window made in create() at that place with its global instance set, and one line handing it to each window
 //    that calls it, by that window's attach for the need (through the interface it calls, where the receiver
 //    stands above the giver in the layer order), and one line handing nullptr back before it goes:
-//        monitor_->attachMonitor(viewTeg);
-//        refresh_->attachReport(report_);
-//    The root talks only to the windows it made, never to their pages or cores. No lambda and no std::function
-//    carries the wiring.
+//        monitor_->attachMonitor(viewTeg_.get());
+//        monitor_->attachPrintout(make(formReport_, FormReport));
+//    The root talks only to the windows it made, never to their pages or cores: a window hands what its pages or
+//    its core need on, and connects their signals itself; what it needs of another window comes by an attach. No
+//    lambda and no std::function carries the wiring.
 // 3. Its timers and controls connect their handlers through guarded() (platform/ExceptionLine.h), so that an
 //    exception becomes the exception line where it is thrown instead of unwinding through Qt's frames.
 // 4. A test that needs the whole program builds an AppWindows on a folder, as the entry does (tests/display).
@@ -33,13 +34,9 @@ class QWidget;
 
 namespace scada {
 
-class ArcLink;
-class ExchangeControl;
 class InterruptedWriteSweep;
 class MailService;
 class MonitorEditors;
-class MonitorRefresh;
-class MonitorReport;
 class StopSignals;
 class TARC_Events_Form;
 class TARC_View_Form;
@@ -85,20 +82,14 @@ public:
     void stopOn(StopSignals &stop);
 
     TMonitor &monitor() const { return *monitor_; }
-    MonitorRefresh &refresh() const { return *refresh_; }
-    MonitorReport &report() const { return *report_; }
     TPLC_Form &plcForm() const { return *plc_; }
     // The windows in the order they were created.
     QList<QWidget *> windows() const;
 
 private:
-    void createMonitor(TPLC_Form &plc, ExchangeControl *exchange);
-
     QString folder_;
     std::unique_ptr<InterruptedWriteSweep> sweep_; // joined first: it reports to the PLC manager
     std::unique_ptr<TMonitor> monitor_;
-    MonitorRefresh *refresh_ = nullptr; // the main window's child
-    MonitorReport *report_ = nullptr;   // the main window's child: its report page
     std::unique_ptr<TMovFlag_Form> movFlag_;
     std::unique_ptr<TMovPar_Form> movPar_;
     std::unique_ptr<MonitorEditors> editors_; // the monitor's way to the two editors
@@ -107,7 +98,6 @@ private:
     std::unique_ptr<TPassWorgDlg> passWorg_;
     std::unique_ptr<MailService> mail_; // runs from start to end; the monitor's alarm evaluation writes into it
     std::unique_ptr<TFormList> formList_;
-    std::unique_ptr<ArcLink> arcLink_; // the archive routes of the monitor's viewers, over the PLC manager
     std::unique_ptr<TViewTegForm> viewTeg_;
     std::unique_ptr<TARC_View_Form> arcView_;
     std::unique_ptr<TARC_View_Plot_Form> arcViewPlot_;

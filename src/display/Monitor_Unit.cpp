@@ -1,4 +1,6 @@
 #include "display/Monitor_Unit.h"
+#include "display/refresh/MonitorRefresh.h"
+#include "display/report/MonitorReport.h"
 #include "platform/Diagnostics.h"
 #include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/Named.h"
@@ -227,8 +229,44 @@ void TMonitor::create(const QString &programFolder)
     }
     if (PathExe.isEmpty())
         SetPathGlobals(programFolder);
+    // The X server of a headless run has no window manager: every window without a place of its own would open at
+    // the screen's top left corner, over the toolbar.
+    OpenWindowsOver(PageControl);
     // The trend folder is made by the trends' set-up, which warns once when it cannot be; the program goes on.
     PlotsINI();
+    if (!refresh_) {
+        refresh_ = new MonitorRefresh(*this);
+        report_ = new MonitorReport(*this, refresh_->cycle());
+        refresh_->attachAlarmList(report_);
+        refresh_->attachReport(report_);
+    }
+}
+
+void TMonitor::attachMonitor(MonitorControl *monitor)
+{
+    seq_.attachMonitor(monitor);
+    if (report_) {
+        report_->attachMonitor(monitor);
+        report_->attachOperatorJournal(monitor ? &monitor->operatorJournal() : nullptr);
+    }
+}
+
+void TMonitor::attachOnOff(TForm_On_Off *window)
+{
+    if (refresh_)
+        refresh_->attachOnOff(window);
+}
+
+void TMonitor::attachTagList(TagListOpener *popup)
+{
+    if (refresh_)
+        refresh_->attachTagList(popup);
+}
+
+void TMonitor::attachPrintout(ReportPrintout *form)
+{
+    if (report_)
+        report_->attachPrintout(form);
 }
 
 void TMonitor::PlotsINI()
@@ -281,9 +319,9 @@ void TMonitor::Plot_Contur_DblClick(PlotWidget *sender)
         viewer_->showCopy(sender->model(), sender->printHeading().station);
 }
 
-void TMonitor::attachPlc(PlcWindowControl *plc, ExchangeControl *exchange)
+void TMonitor::attachPlc(PlcWindowControl *plc)
 {
-    seq_.attachPlc(plc, exchange);
+    seq_.attachPlc(plc, plc ? &plc->exchange() : nullptr);
     if (plc) {
         // The two access buttons show the same caption, also when the access period runs out.
         connect(&plc->access(), &AccessSession::changed, this, guarded(this, [this] { syncAccessCaption(); }));

@@ -21,7 +21,12 @@ class QCheckBox;
 namespace scada {
 
 class Led;
+class MonitorRefresh;
+class MonitorReport;
 class PlotWidget;
+class ReportPrintout;
+class TForm_On_Off;
+class TagListOpener;
 
 class TMonitor : public QWidget, public ShellView, public RefreshHost, public ReportHost {
     Q_OBJECT
@@ -31,14 +36,22 @@ public:
     explicit TMonitor(QWidget *parent = nullptr);
     ~TMonitor() override;
 
-    // FormCreate after the start checks: placement, folders, the trends set up with the [PLOT] settings in force.
+    // FormCreate after the start checks: placement, folders, the trends set up with the [PLOT] settings in force,
+    // the plant panels on their pages with the refresh cycle, and the report page. Every window without a place of
+    // its own opens over the work area from now on.
     void create(const QString &programFolder);
     // The plot viewer that a double click on a trend opens.
     void attachPlotViewer(TrendViewer *viewer) { viewer_ = viewer; }
-    // The PLC manager's window and exchange, for the sequencers and the toolbar.
-    void attachPlc(PlcWindowControl *plc, ExchangeControl *exchange);
-    // The real-time monitor, for the sequencers and the toolbar's "Проект"; nullptr: none.
-    void attachMonitor(MonitorControl *monitor) { seq_.attachMonitor(monitor); }
+    // The PLC manager's window and its exchange, for the sequencers and the toolbar.
+    void attachPlc(PlcWindowControl *plc);
+    // The real-time monitor, for the sequencers, the toolbar's "Проект" and the report page (its journal copy and
+    // its key "Список событий"); nullptr: none.
+    void attachMonitor(MonitorControl *monitor);
+    // The windows the pages open (after create()): the plant's on/off confirmation and the tag-list popup of the
+    // panels, the print form of the report; nullptr: none, the key does nothing.
+    void attachOnOff(TForm_On_Off *window);
+    void attachTagList(TagListOpener *popup);
+    void attachPrintout(ReportPrintout *form);
     // The Modbus TCP server's window, which the shutdown stops; nullptr: none.
     void attachModbus(ModbusControl *modbus) { seq_.attachModbus(modbus); }
     // TimerStart on, once every window exists: the start-up sequencer runs from the first tick of the message loop.
@@ -143,6 +156,9 @@ private:
     void bindKey(QPushButton *key, void (TMonitor::*click)());
 
     scada::Sequencer seq_;
+    // The window's children, made by create(): the panels with the refresh cycle, and the report page.
+    MonitorRefresh *refresh_ = nullptr;
+    MonitorReport *report_ = nullptr;
     ShownView<Sequencer::View> shownSeq_;
     std::unique_ptr<scada::OperatorTrends> trends_;
     TrendViewer *viewer_ = nullptr;

@@ -7,6 +7,8 @@
 
 namespace scada {
 
+class ListModel;
+
 class MonitorControl {
 public:
     virtual ~MonitorControl() = default;
@@ -47,6 +49,8 @@ public:
     // The report page's `ButOpenOperListClick`: caption "Терминал", `Key_NewListEvClick`, `PageControl` on page 2,
     // shown.
     virtual void showEventPage() = 0;
+    // The operator journal `ListViewOperator`, which the report page copies.
+    virtual const ListModel &operatorJournal() = 0;
 };
 
 } // namespace scada

@@ -43,6 +43,13 @@ std::function<QByteArray()> &engineLine()
     return l;
 }
 
+// The sink that setExceptionLineSink installed, while no other line took its place.
+ExceptionLineSink *&lineSink()
+{
+    static ExceptionLineSink *s = nullptr;
+    return s;
+}
+
 std::atomic<int> linesReported{0};
 
 void emitLine(const QString &senderClass, const QString &exceptionClass, const QString &message)
@@ -59,6 +66,7 @@ void emitLine(const QString &senderClass, const QString &exceptionClass, const Q
 
 void ScadaApplication::setExceptionSink(std::function<void(const QString &)> s)
 {
+    lineSink() = nullptr;
     sink() = std::move(s);
     // Failures reported below the display (server threads, work handed to this thread) take the same line.
     SetExceptionReporter(
@@ -78,6 +86,13 @@ void ScadaApplication::setExceptionLineSink(ExceptionLineSink *s)
     }
     setExceptionSink([s](const QString &line) { s->addExceptionLine(line); });
     setEngineLine([s] { return s->engineLine(); });
+    lineSink() = s;
+}
+
+void ScadaApplication::releaseExceptionLineSink(ExceptionLineSink *s)
+{
+    if (s && lineSink() == s)
+        setExceptionLineSink(nullptr);
 }
 
 void ScadaApplication::report(const QObject *sender, const char *exceptionClass, const QString &message)

@@ -31,6 +31,8 @@ public:
     static void setEngineLine(std::function<QByteArray()> line);
     // Both from the one that takes the lines and knows the engine's line; nullptr: neither.
     static void setExceptionLineSink(ExceptionLineSink *sink);
+    // Neither, when `sink` still takes the lines (a sink that goes gives them back; another's stay).
+    static void releaseExceptionLineSink(ExceptionLineSink *sink);
 
     bool notify(QObject *receiver, QEvent *event) override;
 

@@ -1,6 +1,7 @@
 #pragma once
-// Where the program's exception lines go, and what they quote of the running script: the PLC manager, handed to
-// the application object once by the program (ScadaApplication::setExceptionLineSink).
+// Where the program's exception lines go, and what they quote of the running script: the PLC manager, whose window
+// hands it to the application object as it is made and takes it back as it goes
+// (ScadaApplication::setExceptionLineSink).
 #include <QByteArray>
 #include <QString>
 

@@ -25,6 +25,8 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
+        editors.attachFlagEditor(&flag);
+        editors.attachSetpointEditor(&par);
         PLCNet[0].Enabled = true;
         PLCNet[0].NetAddr = 1;
         PLCNet[0].Node = 1; // Modbus slave 1
@@ -59,7 +61,7 @@ protected:
 
     TMovFlag_Form flag;
     TMovPar_Form par;
-    MonitorEditors editors{flag, par};
+    MonitorEditors editors;
     PlcSimExchange exchange;
     PlcSimProcess &sim = exchange.sim;
 };

@@ -68,9 +68,10 @@ protected:
                               QStringLiteral("07:00:40"), QStringLiteral("Авария"), QStringLiteral("ВКЛ."),
                               QStringLiteral("Насос ВКЛ."));
         bool event = false;
+        EventJournal &events = ViewTegForm->Events->events();
         for (int i = 1; i < project.count() && !event; ++i)
             event = project.record(i) && project.record(i)->ChenOK
-                    && showChannelEvents(i, 1, QDateTime(QDate(2026, 12, 13), QTime(7, 0, 40)));
+                    && showChannelEvents(ViewTegForm->core(), events, i, 1, QDateTime(QDate(2026, 12, 13), QTime(7, 0, 40)));
         ASSERT_TRUE(event && !ViewTegForm->Events->events().ListViewEvents().isEmpty());
         AddListAction(19, QStringLiteral("Команда"), QStringLiteral("Насос"), QStringLiteral("Откл."));
         ViewTegForm->core().TimerSynTimer();

@@ -39,9 +39,9 @@ inline void startProgramWindows(std::unique_ptr<AppWindows> &windows, const QStr
 // The monitor's event journal shows `count` events of project channel `node`, one a second from `first`, decoded
 // from records written into its station's event area as the PLC writes them (a discrete channel switched on). False
 // when the channel's code leads to another channel (one earlier in the project at the same address).
-inline bool showChannelEvents(int node, int count, const QDateTime &first)
+inline bool showChannelEvents(const ViewTegCore &core, EventJournal &events, int node, int count,
+                              const QDateTime &first)
 {
-    ViewTegCore &core = ViewTegForm->core();
     const TItemRec *r = core.project().record(node);
     const int p = core.dumpIndex();
     if (!r || p < 0 || p >= MaxPLC)
@@ -68,7 +68,6 @@ inline bool showChannelEvents(int node, int count, const QDateTime &first)
         rec[3] = code;
     }
     WriteImageWords(p, PLCNet[static_cast<size_t>(p)].StartAddr, static_cast<int>(area.size()), area.data());
-    EventJournal &events = ViewTegForm->Events->events();
     events.refresh();
     for (int ticks = 0; events.timerOn() && ticks < 100000; ++ticks)
         events.tickEvents();

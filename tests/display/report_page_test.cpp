@@ -315,7 +315,9 @@ struct EventPageMonitor : MonitorControl {
     void saveJournals() override {}
     void showTerminal() override {}
     void showEventPage() override { ++eventPage; }
+    const ListModel &operatorJournal() override { return journal; }
     int eventPage = 0;
+    ListModel journal;
 };
 
 TEST_F(ReportPageTest, TheEventListButtonOpensTheMonitorOnItsEventPage)

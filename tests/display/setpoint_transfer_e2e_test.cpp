@@ -29,6 +29,8 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
+        editors.attachFlagEditor(&flag);
+        editors.attachSetpointEditor(&par);
         PLCNet[0].Enabled = true;
         PLCNet[0].NetAddr = 1;
         PLCNet[0].Node = 1;
@@ -69,7 +71,7 @@ protected:
     ChenListCore chen{core};
     TMovFlag_Form flag;
     TMovPar_Form par;
-    MonitorEditors editors{flag, par};
+    MonitorEditors editors;
     PlcSimExchange exchange;
     PlcSimProcess &sim = exchange.sim;
 };

@@ -1,6 +1,7 @@
 #include "display/Monitor_Unit.h"
 #include "display/shell/Sequencer.h"
 #include "monitor/MonitorControl.h"
+#include "monitor/view/ArcLinkSlot.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/Prompts.h"
@@ -8,6 +9,7 @@
 #include "plc/login/AccessSession.h"
 #include "plc/manager/PlcControl.h"
 #include "support/TestSupport.h"
+#include "tags/ListView.h"
 #include "tags/My_SCADA_ToolsUnit.h"
 
 #include <QLabel>
@@ -101,6 +103,9 @@ struct RecordingPlc : Recorder, PlcWindowControl, ExchangeControl {
     void stopServer() override { rec("serverStop"); }
     QByteArray engineLine() const override { return {}; }
     void addExceptionLine(const QString &) override {}
+    ArcLink &archiveLink() override { return arcs; }
+    ExchangeControl &exchange() override { return *this; }
+    ArcLinkSlot arcs;
 };
 
 struct RecordingModbus : Recorder, ModbusControl {
@@ -125,6 +130,8 @@ struct RecordingMonitor : Recorder, MonitorControl {
     void saveJournals() override { rec("monitor journals"); }
     void showTerminal() override { rec("monitor terminal"); }
     void showEventPage() override { rec("monitor event page"); }
+    const ListModel &operatorJournal() override { return journal; }
+    ListModel journal;
 };
 
 struct RecordingTrends : Recorder, MainTrends {
@@ -508,7 +515,7 @@ TEST_F(SequencerTest, ToolbarAndAccessCaption)
     QTemporaryDir dir;
     TMonitor m;
     m.create(dir.path());
-    m.attachPlc(&plc, &plc);
+    m.attachPlc(&plc);
     m.attachMonitor(&monitor);
     for (QPushButton *b : {m.Key_Tegs, m.Key_PLC, m.SpBut_Dop}) {
         b->setEnabled(true);

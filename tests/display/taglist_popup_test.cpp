@@ -165,7 +165,9 @@ TEST_F(TagListTest, WindowCaptionsRowsAndEditors)
     TListTegForm form;
     TMovFlag_Form flag;
     TMovPar_Form par;
-    MonitorEditors editors(flag, par);
+    MonitorEditors editors;
+    editors.attachFlagEditor(&flag);
+    editors.attachSetpointEditor(&par);
     form.attachEditors(&editors);
     const auto list = plant();
     std::vector<TChenRec> onlyAlarms(list.begin(), list.begin() + 3);

@@ -128,7 +128,9 @@ TEST_F(SetpointListTest, RowsOpenTheirEditorsWithTheirLimits)
 {
     TMovFlag_Form flag;
     TMovPar_Form par;
-    MonitorEditors editors(flag, par);
+    MonitorEditors editors;
+    editors.attachFlagEditor(&flag);
+    editors.attachSetpointEditor(&par);
     form.attachEditors(&editors);
     std::vector<std::pair<QDialog *, TChenRec>> opened;
     ModalRunnerScope runner([&](QDialog &d) {

@@ -370,6 +370,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(InstalledProgramWindows::SetUp());
         fillBusy();
     }
+    // The main window's refresh cycle and report page, which it makes for itself.
+    MonitorRefresh &refresh() const { return *windows->monitor().findChild<MonitorRefresh *>(); }
+    MonitorReport &reportPage() const { return *windows->monitor().findChild<MonitorReport *>(); }
 
     // Every alarm of the site active, every channel of the project in the user list and the first of them chosen
     // for the archive page, PLC events and operator actions with long texts in the journals, the station and the
@@ -393,7 +396,7 @@ protected:
                                   QStringLiteral("07:00:4%1").arg(i), QStringLiteral("Авария"), QStringLiteral("ВКЛ."),
                                   text + QStringLiteral(" ВКЛ."));
         }
-        ASSERT_TRUE(showChannelEvents(longest, 3, QDateTime(QDate(2026, 12, 13), QTime(7, 0, 40))));
+        ASSERT_TRUE(showChannelEvents(core, ViewTegForm->Events->events(), longest, 3, QDateTime(QDate(2026, 12, 13), QTime(7, 0, 40))));
         core.TreeViewNetChange(1);
         core.TreeViewProjectChange(longest);
         ChenListCore &channels = ViewTegForm->chenList();
@@ -475,12 +478,12 @@ TEST_F(ProgramWindows, TheMainWindowsPagesWithTheirListsFull)
 {
     TMonitor &main = windows->monitor();
     main.setGeometry(0, 0, 1920, 1080);
-    windows->refresh().TimerSynTimer();
-    MonitorReport &report = windows->report();
+    refresh().TimerSynTimer();
+    MonitorReport &report = reportPage();
     ASSERT_GT(report.MonitorListViewAllarms->model()->rowCount(), 10);
     ASSERT_GT(report.MonitorListViewOperator->model()->rowCount(), 0);
     main.PageControl->setCurrentIndex(TMonitor::PageReport);
-    windows->refresh().TimerSynTimer();
+    refresh().TimerSynTimer();
     settle();
     ASSERT_TRUE(report.RichEdit_Mess->toPlainText().contains(QStringLiteral("Канал")));
     // Every alarm's channel reads whole in the report without scrolling.
@@ -749,7 +752,7 @@ TEST_F(ProgramWindows, WindowsOpenedFromOthersStandBelowThePageTabs)
                 timed->Key_ListClick(timed);
             else
                 continue;
-            windows->refresh().TimerSynTimer();
+            refresh().TimerSynTimer();
             settle();
             const std::string name = panel->objectName().toStdString();
             QWidget *list = ListTeg_PT_Form->isVisible() ? static_cast<QWidget *>(ListTeg_PT_Form) : ListTegForm;
@@ -802,7 +805,7 @@ TEST_F(ProgramWindows, EveryKeyThatShowsAWindowBringsItToTheFront)
         {"the archive table", [] { ViewTegForm->Archive->Key_ARC_TabClick(); }, [] { return ARC_View_Form; }},
         {"the archive plot", [] { ViewTegForm->Archive->Key_ARC_PlotClick(); },
          [] { return static_cast<QWidget *>(ViewTegForm->Archive->plotWindows().back()); }},
-        {"the report's event list", [&] { windows->report().ButOpenOperList->click(); }, [] { return ViewTegForm; }},
+        {"the report's event list", [&] { reportPage().ButOpenOperList->click(); }, [] { return ViewTegForm; }},
         {"the parameter export", [] { ViewTegForm->PanelChenList->BtnCreateThePNU->click(); }, [] { return FormExport; }},
         {"a trend's double click", [&] { main.Plot_Contur_DblClick(main.Plots[0]); }, [] { return PlotViewerForm; }},
     };

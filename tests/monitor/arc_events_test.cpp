@@ -4,7 +4,7 @@
 #include "arc_events_support.h"
 #include "arc_far_end.h"
 
-#include "app/PlcArcLink.h"
+#include "plc/manager/PlcArcLink.h"
 #include "plc/server/TranslatorWiring.h"
 #include "monitor/archive/ArcRequest.h"
 #include "platform/Codec1251.h"

@@ -3,7 +3,7 @@
 // program's own writers. Station A is the example remote station (site/ with site/examples/remote-archive over
 // it): its PLC manager runs here, its link a TCP connection to B's command server, its script the example's. A
 // holds the same archive, so the same load over both of A's routes must give the same table and the same events.
-#include "app/PlcArcLink.h"
+#include "plc/manager/ArcLink.h"
 #include "arc_events_support.h"
 #include "arc_support.h"
 
@@ -157,7 +157,7 @@ TEST_F(ArcRemoteSite, TheSameLoadOverBothRoutesGivesTheSameTableAndEvents)
     ASSERT_TRUE(waitFor([&] { return PLCNet[0].LinkOK == 1; }, kHangMs))
         << form->core().MemoMessage().text().toStdString();
 
-    PlcArcLink link(form->core().interpreter());
+    ArcLink &link = form->core().archiveLink();
     ArcClient local(link), remote(link);
     const auto l = load(local, ArcRoute::Local);
     const auto r = load(remote, ArcRoute::Remote);

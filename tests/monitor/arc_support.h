@@ -5,7 +5,7 @@
 #include "plc/archive_support.h"
 
 #include "monitor/archive/ArcClient.h"
-#include "app/PlcArcLink.h"
+#include "plc/manager/PlcArcLink.h"
 #include "plc/server/TranslatorWiring.h"
 #include "monitor/archive/ArcRequest.h"
 #include "plc/archive/DataArchive.h"

@@ -2,7 +2,7 @@
 // program's own writers and read through the interpreter: channels chosen, the archive's extent shown, a load run
 // by the page's own timer, the table window and an archive plot at the values of their times; event days listed,
 // checked, loaded and shown.
-#include "app/PlcArcLink.h"
+#include "plc/manager/PlcArcLink.h"
 #include "plc/server/TranslatorWiring.h"
 #include "platform/Format.h"
 #include "arc_events_support.h"
@@ -201,6 +201,7 @@ protected:
     {
         ArcEventsFixture::SetUp();
         clients.append(QStringLiteral("MONITOR1"), true);
+        form.attachArcLink(&link);
         form.core().setProject(&project);
     }
 
@@ -210,7 +211,7 @@ protected:
     ProtocolEngine engine;
     EngineInterpreter interpreter{translator, engine};
     PlcArcLink link{interpreter};
-    TARC_Events_Form form{link};
+    TARC_Events_Form form;
     test::RussianLocale ru;
     ScriptedPromptsScope prompts;
 };

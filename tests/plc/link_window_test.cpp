@@ -142,7 +142,9 @@ TEST_F(LinkWindow, TraceWindowRecordsOnlyWhileShown)
 {
     ExchangeTrace trace;
     {
-        TFormList w(trace);
+        TFormList w;
+        EXPECT_EQ(CurrentTrace(), nullptr) << "no trace until one is attached";
+        w.attachTrace(&trace);
         EXPECT_EQ(CurrentTrace(), &trace);
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Listing"));
         auto *rec = child<QCheckBox>(w, "CheckRec");
@@ -171,7 +173,8 @@ TEST_F(LinkWindow, TraceWindowRecordsOnlyWhileShown)
 TEST_F(LinkWindow, TraceWindowFollowsTheTraceAtItsCap)
 {
     ExchangeTrace trace;
-    TFormList w(trace);
+    TFormList w;
+    w.attachTrace(&trace);
     child<QCheckBox>(w, "CheckRec")->setChecked(true);
     w.show();
     auto *memo = child<QPlainTextEdit>(w, "MemoList");

@@ -7,16 +7,20 @@ namespace scada {
 
 void MonitorEditors::editFlag(const TChenRec &chen)
 {
-    flag_.setChannel(chen);
-    flag_.ShowModal();
+    if (!flag_)
+        return;
+    flag_->setChannel(chen);
+    flag_->ShowModal();
 }
 
 void MonitorEditors::editSetpoint(const TChenRec &chen, const TChenRec *preset)
 {
-    setpoint_.setChannel(chen);
+    if (!setpoint_)
+        return;
+    setpoint_->setChannel(chen);
     if (preset)
-        setpoint_.presetFrom(*preset);
-    setpoint_.ShowModal();
+        setpoint_->presetFrom(*preset);
+    setpoint_->ShowModal();
 }
 
 } // namespace scada

@@ -9,14 +9,16 @@ class TMovPar_Form;
 
 class MonitorEditors final : public ChannelEditors {
 public:
-    MonitorEditors(TMovFlag_Form &flag, TMovPar_Form &setpoint) : flag_(flag), setpoint_(setpoint) {}
+    // The two editor windows, handed over once by the program; an editor not there opens nothing.
+    void attachFlagEditor(TMovFlag_Form *flag) { flag_ = flag; }
+    void attachSetpointEditor(TMovPar_Form *setpoint) { setpoint_ = setpoint; }
 
     void editFlag(const TChenRec &chen) override;
     void editSetpoint(const TChenRec &chen, const TChenRec *preset) override;
 
 private:
-    TMovFlag_Form &flag_;
-    TMovPar_Form &setpoint_;
+    TMovFlag_Form *flag_ = nullptr;
+    TMovPar_Form *setpoint_ = nullptr;
 };
 
 } // namespace scada

@@ -2,6 +2,7 @@
 // How the archive viewers reach the command interpreter: in process for this workstation's own archive (local
 // route), or as the queued script line "CallST TransBuffer " + request, which the protocol script carries over the
 // PLC link to another station and whose answer it leaves in the PLC manager's reply field (remote route).
+#include "plc/manager/ArcLink.h"
 #include "plc/server/ArcQueries.h"
 
 #include <QByteArray>
@@ -10,28 +11,6 @@
 #include <optional>
 
 namespace scada {
-
-// What the routes need of the PLC side (the program hands the routes over the PLC manager's interpreter).
-class ArcLink : public QObject {
-    Q_OBJECT
-public:
-    ~ArcLink() override = default;
-    // The interpreter called in process, as the program's own caller; the reply line. `listing`: the archive
-    // folders as listed by the earlier requests of a load (none: listed afresh).
-    virtual QByteArray translate(const QByteArray &line, ArcListing *listing) = 0;
-    // `Add_ComandList`: false when the engine's queue refused the line.
-    virtual bool queueLine(const QByteArray &line) = 0;
-    // `TPLC_Form.TransReply`, and emptying it.
-    virtual QByteArray transReply() const = 0;
-    virtual void clearTransReply() = 0;
-    // The first entry of the command server's client list `CheckListClients`; empty when the list is empty.
-    virtual QString firstClient() const = 0;
-
-signals:
-    // An answer was stored in the reply field (on the GUI thread): a viewer that waits for one reads it now rather
-    // than at its next tick.
-    void replyArrived();
-};
 
 // The two items of the route box `ComboBoxARC`.
 enum class ArcRoute { Local = 0, Remote = 1 };

@@ -1,7 +1,9 @@
 #pragma once
-// The archive routes of the monitor window, which exists before the PLC manager hands it the real routes: until
-// then (and in tests of the window alone) nothing is answered and nothing is queued.
+// The archive routes of a monitor window, which exists before it is handed the real routes: until then (and in
+// tests of the window alone), and once they are gone, nothing is answered and nothing is queued.
 #include "monitor/archive/ArcRequest.h"
+
+#include <QPointer>
 
 namespace scada {
 
@@ -29,7 +31,7 @@ public:
     QString firstClient() const override { return link_ ? link_->firstClient() : QString(); }
 
 private:
-    ArcLink *link_ = nullptr;
+    QPointer<ArcLink> link_;
 };
 
 } // namespace scada

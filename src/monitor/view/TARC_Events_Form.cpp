@@ -39,7 +39,7 @@ QVariant TARC_Events_Form::Colors::data(const QModelIndex &index, int role) cons
     return QIdentityProxyModel::data(index, role);
 }
 
-TARC_Events_Form::TARC_Events_Form(ArcLink &link, QWidget *parent) : QWidget(parent, Qt::Window), core_(link)
+TARC_Events_Form::TARC_Events_Form(QWidget *parent) : QWidget(parent, Qt::Window), core_(link_)
 {
     setObjectName(QStringLiteral("ARC_Events_Form"));
     setWindowTitle(ArcEventsCore::caption());

@@ -3,6 +3,7 @@
 // and decoded against the monitor's project tree into one sorted, coloured list, and its export. The window binds
 // its controls to its core (ArcEventsCore); its two timers run the core's day-list and load ticks while on.
 #include "monitor/archive/ArcEvents.h"
+#include "monitor/view/ArcLinkSlot.h"
 #include "platform/widgets/ApplyChanged.h"
 
 #include <QIdentityProxyModel>
@@ -22,7 +23,10 @@ namespace scada {
 class TARC_Events_Form : public QWidget {
     Q_OBJECT
 public:
-    explicit TARC_Events_Form(ArcLink &link, QWidget *parent = nullptr);
+    explicit TARC_Events_Form(QWidget *parent = nullptr);
+
+    // The archive routes the viewer's requests take (the real-time monitor's); none: nothing is answered.
+    void attachArcLink(ArcLink *link) { link_.attach(link); }
 
     ArcEventsCore &core() { return core_; }
     // The monitor's `SpeedButton4Click`: its stations, the banner when no project is loaded, the window shown.
@@ -58,6 +62,7 @@ private:
         QVariant data(const QModelIndex &index, int role) const override;
     };
 
+    ArcLinkSlot link_; // before the core that holds it
     ArcEventsCore core_;
     Colors colors_;
     bool filling_ = false;

@@ -5,6 +5,7 @@
 #include "monitor/graph/GraphPage.h"
 #include "monitor/view/ChenListPanel.h"
 #include "monitor/lists/ObjectsCore.h"
+#include "monitor/mail/MailService.h"
 #include "monitor/view/MonitorCommands.h"
 #include "monitor/view/ObjectsPage.h"
 #include "monitor/project/ProjectGlobals.h"
@@ -19,6 +20,7 @@
 #include "platform/Paths.h"
 #include "platform/WindowGeometry.h"
 #include "platform/widgets/Named.h"
+#include "plc/manager/PlcControl.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
@@ -54,6 +56,9 @@ TViewTegForm::TViewTegForm(QWidget *parent) : QWidget(parent, Qt::Window)
     PanelChenList = new ChenListPanel(*chenList_, *Structure);
     attachUserChannels(&chenList_->list());
     Commands = new MonitorCommands(*chenList_, *Structure->TreeViewProject);
+    // A fault the core caught is the program's exception line, named after the core.
+    if (auto *app = qobject_cast<ScadaApplication *>(QCoreApplication::instance()))
+        connect(&core_, &ViewTegCore::faultRaised, app, &ScadaApplication::reportFault);
     connect(&core_, &ViewTegCore::synTicked, Objects, guarded(&core_, Objects, &ObjectsPage::tickEditingPanel));
     connect(&core_, &ViewTegCore::dumpTicked, this,
             guarded(&core_, [this] { chenList_->tickLiveValues(PanelChenList->ListViewChenal->isVisible()); }));
@@ -120,7 +125,7 @@ void TViewTegForm::Key_Plot_StopClick()
 TARC_Events_Form &TViewTegForm::eventArchive()
 {
     return eventArchive_.get([this] {
-        auto w = std::make_unique<TARC_Events_Form>(arcLink_);
+        auto w = std::make_unique<TARC_Events_Form>();
         wireEventArchive(*w);
         return w;
     });
@@ -135,6 +140,7 @@ void TViewTegForm::attachEventArchive(TARC_Events_Form *w)
 
 void TViewTegForm::wireEventArchive(TARC_Events_Form &w)
 {
+    w.attachArcLink(&arcLink_);
     w.core().setProject(&core_.project().tree());
     connect(&w, &TARC_Events_Form::logLine, &core_, guarded(&w, &core_, &ViewTegCore::log));
 }
@@ -163,7 +169,12 @@ void TViewTegForm::attachAxisEditor(AxisEditor *editor)
 
 const ListModel &TViewTegForm::operatorJournal() { return Events->journal().ListViewOperator(); }
 
-void TViewTegForm::attachPlcWindow(PlcWindowControl *plc) { Commands->plc = plc; }
+void TViewTegForm::attachPlcWindow(PlcWindowControl *plc)
+{
+    Commands->plc = plc;
+    core_.setExchange(plc ? &plc->exchange() : nullptr);
+    arcLink_.attach(plc ? &plc->exchange().archiveLink() : nullptr);
+}
 
 TViewTegForm::~TViewTegForm() = default;
 
@@ -204,7 +215,13 @@ void TViewTegForm::showProjectNode(int node)
     PageControl->setCurrentIndex(PageStructure);
 }
 
-void TViewTegForm::attachMail(AlarmMailSink *sink, QDialog *mailForm) { Alarms->attachMail(sink, mailForm); }
+void TViewTegForm::attachMail(MailService *mail, QDialog *mailForm)
+{
+    Alarms->attachMail(mail, mailForm);
+    disconnect(mailLog_);
+    if (mail)
+        mailLog_ = connect(mail, &MailService::logLine, &core_, guarded(mail, &core_, &ViewTegCore::log));
+}
 
 void TViewTegForm::attachUserChannels(const ListModel *list)
 {

@@ -23,10 +23,9 @@ class QTabWidget;
 
 namespace scada {
 
-class AlarmMailSink;
+class MailService;
 class AlarmsPage;
 class AxisEditor;
-class ExchangeControl;
 class TARC_View_Form;
 class TFormExport;
 class TFormOperList;
@@ -59,8 +58,6 @@ public:
     ChenListCore &chenList() { return *chenList_; }
     // The flag and setpoint editors, handed over once by the program.
     void attachEditors(ChannelEditors *editors);
-    // The exchange whose script the station selection switches; nullptr: none.
-    void attachExchange(ExchangeControl *exchange) { core_.setExchange(exchange); }
     // The windows its pages open, made by the program: the archive table, the new-graph dialog, the operator-list
     // viewer, the channel export window, and the axis dialog of the graph and archive pages' trends.
     void attachArchiveTable(TARC_View_Form *w);
@@ -68,9 +65,8 @@ public:
     void attachOperListViewer(TFormOperList *w);
     void attachExportWindow(TFormExport *w);
     void attachAxisEditor(AxisEditor *editor);
-    // The operator journal (ListViewOperator) that the report page copies.
-    const ListModel &operatorJournal();
-    // The PLC manager for the hidden "PLC" and "Допуск" buttons.
+    // The PLC manager's window, for the hidden "PLC" and "Допуск" buttons, and its exchange: the script the station
+    // selection switches, and the archive routes of the archive page and viewer. nullptr: none.
     void attachPlcWindow(PlcWindowControl *plc);
 
     // FormCreate: the core's creation, then the placement. startTimers: TimerSyn and TimerDump run (tests drive
@@ -81,15 +77,15 @@ public:
     void FormSaveINI(const QString &fileName);
     // ProjectPLCLoad and the station double click, for the start-up sequencer and tests.
     void ProjectPLCLoad(int n) { core_.ProjectPLCLoad(n); }
-    // The e-mail notifier that the alarm tick writes into, and its window (the page "Аварии" shows it).
-    void attachMail(AlarmMailSink *sink, QDialog *mailForm);
+    // The e-mail notifier that the alarm tick writes into and whose lines go to the window's log, and its window
+    // (the page "Аварии" shows it).
+    void attachMail(MailService *mail, QDialog *mailForm);
     // The user channel list, which the graph and archive pages take their channels from.
     void attachUserChannels(const ListModel *list);
     // The page "События"'s button "Из архива": the event archive viewer for the monitor's stations.
     void SpeedButton4Click();
-    // The archive routes of the PLC manager (its interpreter and engine), for the archive page and viewer.
+    // Other archive routes than the PLC manager's (tests).
     void attachArcLink(ArcLink *link);
-    ArcLink &arcRoutes() { return arcLink_; }
     // The event archive viewer, shown on demand.
     TARC_Events_Form &eventArchive();
     void attachEventArchive(TARC_Events_Form *w);
@@ -134,6 +130,7 @@ public:
     void saveJournals() override;
     void showTerminal() override;
     void showEventPage() override;
+    const ListModel &operatorJournal() override;
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -151,6 +148,7 @@ private:
 
     ViewTegCore core_;
     ArcLinkSlot arcLink_; // before the pages that use it
+    QMetaObject::Connection mailLog_;
     std::unique_ptr<ChenListCore> chenList_;
     std::unique_ptr<ObjectsCore> objects_;
     HandedWindow<TARC_Events_Form> eventArchive_; // after what it reads: the routes and the project tree

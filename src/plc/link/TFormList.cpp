@@ -35,7 +35,7 @@ constexpr KindBox kKindBoxes[] = {{ExchangeTrace::TX, "CheckSend", "Запрос
                                   {ExchangeTrace::Err, "CheckErr", "Ошибки"}};
 } // namespace
 
-TFormList::TFormList(ExchangeTrace &trace, QWidget *parent) : QWidget(parent, Qt::Window), trace_(trace)
+TFormList::TFormList(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("FormList"));
     setWindowTitle(QStringLiteral("Listing"));
@@ -50,15 +50,20 @@ TFormList::TFormList(ExchangeTrace &trace, QWidget *parent) : QWidget(parent, Qt
     auto *row = new QHBoxLayout;
     CheckRec = new QCheckBox(QStringLiteral("Запись"), this);
     CheckRec->setObjectName(QStringLiteral("CheckRec"));
-    CheckRec->setChecked(trace_.recordChecked());
-    connect(CheckRec, &QCheckBox::toggled, this, guarded(CheckRec, [this](bool on) { trace_.setRecordChecked(on); }));
+    connect(CheckRec, &QCheckBox::toggled, this, guarded(CheckRec, [this](bool on) {
+                if (trace_)
+                    trace_->setRecordChecked(on);
+            }));
     row->addWidget(CheckRec);
     for (const KindBox &k : kKindBoxes) {
         auto *box = new QCheckBox(QString::fromUtf8(k.caption), this);
         box->setObjectName(QLatin1String(k.name));
-        box->setChecked(trace_.admits(k.kind));
-        connect(box, &QCheckBox::toggled, this,
-                guarded(box, [this, kind = k.kind](bool on) { trace_.admit(kind, on); }));
+        box->setChecked(true);
+        connect(box, &QCheckBox::toggled, this, guarded(box, [this, kind = k.kind](bool on) {
+                    if (trace_)
+                        trace_->admit(kind, on);
+                }));
+        kindBoxes_[k.kind] = box;
         row->addWidget(box);
     }
     row->addStretch(1);
@@ -67,7 +72,8 @@ TFormList::TFormList(ExchangeTrace &trace, QWidget *parent) : QWidget(parent, Qt
     clear->setToolTip(QStringLiteral("Очистить список"));
     connect(clear, &QPushButton::clicked, this, guarded(clear, [this, clear] {
                 SetLastAction(clear);
-                trace_.clear();
+                if (trace_)
+                    trace_->clear();
                 refresh();
             }));
     row->addWidget(clear);
@@ -83,43 +89,59 @@ TFormList::TFormList(ExchangeTrace &trace, QWidget *parent) : QWidget(parent, Qt
     timer_ = new QTimer(this);
     timer_->setInterval(kRefreshMs);
     connect(timer_, &QTimer::timeout, this, guarded(timer_, this, &TFormList::refresh));
-    SetCurrentTrace(&trace_);
 }
 
-TFormList::~TFormList()
+TFormList::~TFormList() { attachTrace(nullptr); }
+
+void TFormList::attachTrace(ExchangeTrace *trace)
 {
-    trace_.setWindowShown(false);
-    if (CurrentTrace() == &trace_)
-        SetCurrentTrace(nullptr);
+    if (trace_) {
+        trace_->setWindowShown(false);
+        if (CurrentTrace() == trace_)
+            SetCurrentTrace(nullptr);
+    }
+    trace_ = trace;
+    shownSerial_ = shownAdded_ = shownDropped_ = 0;
+    MemoList->clear();
+    if (!trace_)
+        return;
+    CheckRec->setChecked(trace_->recordChecked());
+    for (int k = 0; k < ExchangeTrace::KindCount; ++k)
+        kindBoxes_[k]->setChecked(trace_->admits(ExchangeTrace::Kind(k)));
+    trace_->setWindowShown(isVisible());
+    SetCurrentTrace(trace_);
+    refresh();
 }
 
 void TFormList::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    trace_.setWindowShown(true);
+    if (trace_)
+        trace_->setWindowShown(true);
     timer_->start();
     refresh();
 }
 
 void TFormList::hideEvent(QHideEvent *event)
 {
-    trace_.setWindowShown(false);
+    if (trace_)
+        trace_->setWindowShown(false);
     timer_->stop();
     QWidget::hideEvent(event);
 }
 
 void TFormList::refresh()
 {
-    if (shownSerial_ == trace_.serial())
+    if (!trace_ || shownSerial_ == trace_->serial())
         return;
-    const uint64_t added = trace_.addedTotal() - shownAdded_;
-    const uint64_t dropped = trace_.droppedTotal() - shownDropped_;
-    const QStringList &lines = trace_.lines();
+    const uint64_t added = trace_->addedTotal() - shownAdded_;
+    const uint64_t dropped = trace_->droppedTotal() - shownDropped_;
+    const QStringList &lines = trace_->lines();
     // The pane follows the trace: the lines the trace dropped go from its top in one edit, the new ones are added
     // in one. After a clear, or when more arrived than the pane keeps, it is rebuilt.
     const bool empty = MemoList->document()->isEmpty();
     const qsizetype shown = empty ? 0 : MemoList->document()->blockCount();
-    if (trace_.serial() - shownSerial_ == added && added <= uint64_t(lines.size()) && dropped < uint64_t(shown)) {
+    if (trace_->serial() - shownSerial_ == added && added <= uint64_t(lines.size()) && dropped < uint64_t(shown)) {
         if (dropped > 0) {
             // Selected by position: stepping through the blocks one by one costs as much as the removal ten times.
             QTextCursor top(MemoList->document());
@@ -130,9 +152,9 @@ void TFormList::refresh()
     } else {
         MemoList->setPlainText(lines.join(QLatin1Char('\n')));
     }
-    shownSerial_ = trace_.serial();
-    shownAdded_ = trace_.addedTotal();
-    shownDropped_ = trace_.droppedTotal();
+    shownSerial_ = trace_->serial();
+    shownAdded_ = trace_->addedTotal();
+    shownDropped_ = trace_->droppedTotal();
 }
 
 // ---- Image grid ---------------------------------------------------------------------------------------------

@@ -17,11 +17,12 @@ class TFormList : public QWidget {
 public:
     static constexpr int kRefreshMs = 200;
 
-    // `trace` is owned by the caller and outlives the window; the window makes it the process-wide trace.
-    explicit TFormList(ExchangeTrace &trace, QWidget *parent = nullptr);
+    explicit TFormList(QWidget *parent = nullptr);
     ~TFormList() override;
 
-    ExchangeTrace &trace() const { return trace_; }
+    // The trace the window shows and records into, owned by the PLC manager's window, which hands it over and
+    // outlives the window; the window makes it the process-wide trace. Nothing is shown without one.
+    void attachTrace(ExchangeTrace *trace);
     // Shows the lines recorded since the last call.
     void refresh();
 
@@ -30,9 +31,10 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    ExchangeTrace &trace_;
+    ExchangeTrace *trace_ = nullptr;
     QPlainTextEdit *MemoList = nullptr;
     QCheckBox *CheckRec = nullptr;
+    QCheckBox *kindBoxes_[ExchangeTrace::KindCount] = {};
     QTimer *timer_ = nullptr;
     uint64_t shownSerial_ = 0, shownAdded_ = 0, shownDropped_ = 0;
 };

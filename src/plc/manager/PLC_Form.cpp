@@ -4,6 +4,7 @@
 #include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/Named.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Codec1251.h"
 #include "platform/IniFile.h"
 #include "platform/WindowGeometry.h"
@@ -153,6 +154,8 @@ TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customi
 {
     setObjectName(QStringLiteral("PLC_Form"));
     setWindowTitle(QStringLiteral("PLC Manager"));
+    // The exception line is the manager's message pane from now on, creation included.
+    ScadaApplication::setExceptionLineSink(&core_);
     // The pages below bind to the cores that the manager hands over here.
     core_.bindPages(*this);
     trace_ = std::make_unique<ExchangeTrace>();
@@ -239,6 +242,7 @@ void TPLC_Form::onKey(QAbstractButton *key, std::function<void()> click)
 
 TPLC_Form::~TPLC_Form()
 {
+    ScadaApplication::releaseExceptionLineSink(&core_);
     if (CurrentTrace() == trace_.get())
         SetCurrentTrace(nullptr);
     core_.attachChannelWindow(nullptr);
@@ -878,9 +882,26 @@ void TPLC_Form::attachConnectForm(TConnectForm *form)
 
 TFormList &TPLC_Form::listing()
 {
-    return listing_.get([this] { return std::make_unique<TFormList>(*trace_); });
+    return listing_.get([this] {
+        auto w = std::make_unique<TFormList>();
+        w->attachTrace(trace_.get());
+        return w;
+    });
 }
 
-void TPLC_Form::attachListing(TFormList *w) { listing_.hand(w); }
+void TPLC_Form::attachListing(TFormList *w)
+{
+    listing_.hand(w);
+    if (w)
+        w->attachTrace(trace_.get());
+}
+
+void TPLC_Form::attachInterruptedWriteSweep(InterruptedWriteSweep *sweep)
+{
+    // The sweep reports from its own thread; the manager takes the report on the GUI thread.
+    if (sweep)
+        connect(sweep, &InterruptedWriteSweep::removed, &core_,
+                guarded(sweep, &core_, &PlcManager::interruptedWritesRemoved));
+}
 
 } // namespace scada

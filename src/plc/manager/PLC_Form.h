@@ -31,6 +31,7 @@ class QTreeWidget;
 
 namespace scada {
 
+class InterruptedWriteSweep;
 class TMdbForm;
 class TPassWorgDlg;
 class ExchangeTrace;
@@ -71,6 +72,7 @@ public:
     // Runs the login dialog attached by the program entry (a dialog of its own when none is).
     void SpButtonManClick() override;
     const scada::AccessSession &access() const override { return core_.access(); }
+    scada::ExchangeControl &exchange() override { return core_; }
     void attachLoginDialog(TPassWorgDlg *dialog) { login_ = dialog; }
 
     // Refreshes every display from the core (after each status tick).
@@ -85,17 +87,21 @@ public:
     bool ServerStart() { return core_.startServer(); }
     QString ServerErrorsText() const { return core_.serverErrorsText(); }
     void ImageLoadDumpsClick();
-    // The Modbus window the "TCP сервер" page drives (created, set up and started by the program entry).
+    // The Modbus window the "TCP сервер" page drives, made by the program entry after the manager's creation:
+    // set up with the manager's reading of [TCP_MDB_SERVER] and its map in the program folder, its server started
+    // when so configured, then attached.
+    void setUpModbus(TMdbForm *form);
     void attachModbus(TMdbForm *form);
     TMdbForm *modbus() const { return mdb_; }
     // The link channel window ("Связь с PLC"), made by the program after the manager: the manager applies the
     // link settings at its first status tick, so nothing waits for it.
     scada::TConnectForm *connectForm() const;
     void attachConnectForm(scada::TConnectForm *form);
-    // The exchange trace that the listing window "Листинг" shows, and that window.
-    scada::ExchangeTrace &trace() { return *trace_; }
+    // The listing window "Листинг", which shows the window's exchange trace.
     scada::TFormList &listing();
     void attachListing(scada::TFormList *w);
+    // The sweep of the files that writes interrupted by a kill left: the message pane names those it removed.
+    void attachInterruptedWriteSweep(scada::InterruptedWriteSweep *sweep);
 
     // Page handlers, public for the tests.
     void ComboBoxGridChange(int station);

@@ -380,9 +380,16 @@ void TPLC_Form::showArcInfo()
     arcShown_.remember(v);
 }
 
+void TPLC_Form::setUpModbus(TMdbForm *form)
+{
+    form->applySettings(MdbSettings::fromPlcm(core_.plcm()));
+    form->LoadMdbMap(core_.view().ProgramFolder);
+    form->AutoStartServer();
+    attachModbus(form);
+}
+
 void TPLC_Form::attachModbus(TMdbForm *form)
 {
-    // The program entry gives the window its settings and map; this page only drives it.
     mdb_ = form;
     SpBut_Modbus->setEnabled(form != nullptr);
     showSyn();

@@ -1,6 +1,7 @@
 #pragma once
-// The PLC side as the main window sees it. Its start-up and shutdown sequencers, its toolbar and its refresh cycle
-// reach the PLC manager only through these interfaces, handed over once by the program entry:
+// The PLC side as the main window and the real-time monitor see it. Their sequencers, toolbars, refresh cycle and
+// archive viewers reach the PLC manager only through these interfaces; the program entry hands the window over
+// once, and the exchange comes with it:
 //   PlcWindowControl: the manager's window: creation state, placement, pages, the operator login (TPLC_Form);
 //   ExchangeControl: the exchange behind it: link, engine, reconnection, dumps, archive, command server (PlcManager);
 //   LinkControl: the link channel, as the manager and the sequencers drive it (the manager's ChannelLink);
@@ -14,6 +15,8 @@
 namespace scada {
 
 class AccessSession;
+class ArcLink;
+class ExchangeControl;
 
 // The link side the manager and the main window's sequencers drive: the link channel implements it.
 class LinkControl {
@@ -66,6 +69,8 @@ public:
     virtual void SpButtonManClick() = 0;
     // The operator's access period, whose caption the main window's access button shows too.
     virtual const AccessSession &access() const = 0;
+    // The exchange the window shows, which the windows it is handed to drive.
+    virtual ExchangeControl &exchange() = 0;
 };
 
 // The Modbus TCP server as the shutdown drives it.
@@ -83,6 +88,8 @@ public:
 
     // The link channel; nullptr until the channel window exists.
     virtual LinkControl *link() const = 0;
+    // The archive viewers' way to the interpreter, the engine's queue and the reply field.
+    virtual ArcLink &archiveLink() = 0;
     // The engine in cycle mode, reset and started, then turbo mode on (its click behaviour applies).
     virtual void startExchange() = 0;
     // The reconnect timer (channel 5 of TimerProtocol).

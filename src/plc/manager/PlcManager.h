@@ -10,6 +10,7 @@
 #include "plc/login/AccessSession.h"
 #include "plc/manager/MessagePane.h"
 #include "plc/manager/NetConfig.h"
+#include "plc/manager/PlcArcLink.h"
 #include "plc/manager/PlcControl.h"
 #include "plc/settings/PlcSettings.h"
 #include "plc/manager/PlcService.h"
@@ -171,6 +172,7 @@ public:
 
     // The link channel; nullptr until useOwnLink().
     LinkControl *link() const override { return link_; }
+    ArcLink &archiveLink() override { return arcLink_; }
 
     // Reconnect timer (channel 5).
     bool reconnectOn() const { return pump_.TimerSetConnectOn() && reconnectTimer_.isActive(); }
@@ -192,8 +194,6 @@ public:
     // The link channel becomes the manager's own, showing the configured link type and peer ([PLC_NET]) at once:
     // the start-up shows it before the first status tick connects it.
     void useOwnLink();
-    // The interpreter and the engine's command queue, as the archive viewers reach them.
-    EngineInterpreter &interpreter() { return interpreter_; }
     const ProtocolEngine &engine() const { return engine_; }
     // The pump between the channel and the engine, for its counters.
     const LinkPump &pump() const { return pump_; }
@@ -297,6 +297,7 @@ private:
     AccessSession access_;
     ArcExtentDisplay arcExtent_{translator_};
     EngineInterpreter interpreter_{translator_, engine_};
+    PlcArcLink arcLink_{interpreter_};
     DataArchive datArchive_;
     EventArchive evArchive_;
     MessagePane MemoMessage_;

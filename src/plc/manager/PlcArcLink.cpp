@@ -1,4 +1,4 @@
-#include "app/PlcArcLink.h"
+#include "plc/manager/PlcArcLink.h"
 
 #include "plc/server/TranslatorWiring.h"
 

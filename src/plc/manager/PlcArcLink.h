@@ -1,7 +1,7 @@
 #pragma once
-// The archive routes of the monitor's viewers over the PLC manager's interpreter and command queue: the program
-// hands them to the monitor, which sees only ArcLink.
-#include "monitor/archive/ArcRequest.h"
+// The archive routes of the monitor's viewers over the PLC manager's interpreter and command queue: the manager
+// owns one and hands it out as its ExchangeControl's archive link; the monitor sees only ArcLink.
+#include "plc/manager/ArcLink.h"
 
 namespace scada {
 
