@@ -167,9 +167,10 @@ void BM_FullReportOnThePage(benchmark::State &state)
     fillImage();
     TMonitor monitor;
     auto *refresh = new MonitorRefresh(monitor);
-    auto *page = new MonitorReport(monitor, refresh->cycle());
+    auto *page = new MonitorReport(monitor);
     refresh->attachAlarmList(page);
     refresh->attachReport(page);
+    page->attachRefresh(refresh);
     page->ReportListSelectSelect(ReportCore::PresetFull);
     for (int i = 0; i < 100; ++i) {
         page->SynListErrors({alarmLine(i)});

@@ -236,9 +236,10 @@ void TMonitor::create(const QString &programFolder)
     PlotsINI();
     if (!refresh_) {
         refresh_ = new MonitorRefresh(*this);
-        report_ = new MonitorReport(*this, refresh_->cycle());
+        report_ = new MonitorReport(*this);
         refresh_->attachAlarmList(report_);
         refresh_->attachReport(report_);
+        report_->attachRefresh(refresh_);
     }
 }
 

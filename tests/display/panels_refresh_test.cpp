@@ -151,17 +151,19 @@ TEST_F(PlantRefreshFixture, TheFireLampFollowsTheFirePanel)
 {
     const TChenRec &fire = Sys_Fire_List[3]; // Err_Fire
     ASSERT_EQ(fire.Name, QStringLiteral("Err_Fire"));
+    auto *firePanel = monitor->findChild<TFrSysFire *>(QStringLiteral("Fr_SysFire"));
+    ASSERT_NE(firePanel, nullptr);
     refresh->TimerSynTimer();
     EXPECT_TRUE(monitor->Led_Fire->isHidden());
     bit(fire, true);
     refresh->TimerSynTimer();
     EXPECT_TRUE(monitor->Led_Fire->isHidden()) << "the lamp shows what the fire panel saw at its last refresh";
-    refresh->Fr_SysFire->TimerSynTimer();
+    firePanel->TimerSynTimer();
     refresh->TimerSynTimer();
     EXPECT_FALSE(monitor->Led_Fire->isHidden());
     EXPECT_TRUE(refresh->cycle().view().MemoALLErrors.contains(QStringLiteral("Пожар.сигнализация: ") + fire.Description));
     bit(fire, false);
-    refresh->Fr_SysFire->TimerSynTimer();
+    firePanel->TimerSynTimer();
     refresh->TimerSynTimer();
     EXPECT_TRUE(monitor->Led_Fire->isHidden());
 }

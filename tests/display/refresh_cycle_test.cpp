@@ -66,7 +66,7 @@ public:
     }
     void SynListErrors(const QStringList &l) override { log_ << QStringLiteral("alarmlist %1").arg(l.size()); }
     bool ReportListChek(const QString &c) const override { return checked.contains(c); }
-    void ReportDraw(const QString &c, std::span<const TChenRec>) override { log_ << "report " + c; }
+    void ReportDraw(const QString &c, std::span<const TChenRec>, const ImageSource &) override { log_ << "report " + c; }
     void scrollToTop() override { log_ << "scrolltop"; }
     void ReportOut() override { log_ << "reportout"; }
     void SynListEvents() override { log_ << "events"; }

@@ -45,9 +45,10 @@ TEST_F(MonitorRefreshFixture, PanelsOnThePlantPageAndTheMainWindowBound)
     EXPECT_FALSE(monitor.Panel_Conect->isHidden());
     EXPECT_FALSE(monitor.Led_Allarm->isHidden());
     EXPECT_EQ(monitor.Led_Allarm->toolTip(), QStringLiteral("Всего активных аварий: 1"));
-    EXPECT_EQ(refresh->FrContur[1]->Label_Caption->text(), QStringLiteral("Контур №2"));
-    EXPECT_EQ(refresh->FrContur[1]->Lab_State->text(), QStringLiteral("Авария"));
-    EXPECT_FALSE(refresh->FrContur[1]->Animation);
+    const auto *k2 = plant->findChild<TFrContur_A *>(QStringLiteral("FrContur_K2"));
+    EXPECT_EQ(k2->Label_Caption->text(), QStringLiteral("Контур №2"));
+    EXPECT_EQ(k2->Lab_State->text(), QStringLiteral("Авария"));
+    EXPECT_FALSE(k2->Animation);
     PLCNet[0].LinkOK = 1;
     refresh->TimerSynTimer();
     EXPECT_TRUE(monitor.Panel_Conect->isHidden());
@@ -62,7 +63,8 @@ TEST_F(MonitorRefreshFixture, AClickOpensTheTagListOnTheNextTickNextToThePanel)
     monitor.resize(1920, 1000);
     monitor.PageControl->show();
     monitor.show();
-    TFrContur_A *k3 = refresh->FrContur[2];
+    auto *k3 = monitor.page(TMonitor::PagePlant)->findChild<TFrContur_A *>(QStringLiteral("FrContur_K3"));
+    ASSERT_NE(k3, nullptr);
     QTest::mousePress(k3->Lab_State, Qt::LeftButton);
     EXPECT_FALSE(popup.isVisible());
     refresh->TimerSynTimer();

@@ -41,26 +41,35 @@ protected:
         PathExe = dir.path() + QLatin1Char('/');
         OperatorName = QStringLiteral("Иванов");
         refresh = new MonitorRefresh(monitor);
-        page = new MonitorReport(monitor, refresh->cycle());
+        page = new MonitorReport(monitor);
         refresh->attachAlarmList(page);
         refresh->attachReport(page);
+        page->attachRefresh(refresh);
+    }
+    // A control of the report page, by its name.
+    template <class W>
+    W *ctl(const char *name) const
+    {
+        W *w = monitor.findChild<W *>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
     }
     void tick() { refresh->TimerSynTimer(); }
     void setBit(const TChenRec &c, bool on) { SetImageBit(c.Plc, c.Word, c.Bit, on); }
     QString alarmCell(int row, int column) const
     {
-        const QAbstractItemModel *m = page->MonitorListViewAllarms->model();
+        const QAbstractItemModel *m = ctl<QTreeView>("MonitorListViewAllarms")->model();
         return m->data(m->index(row, column)).toString();
     }
     int alarmIcon(int row) const
     {
-        const QAbstractItemModel *m = page->MonitorListViewAllarms->model();
+        const QAbstractItemModel *m = ctl<QTreeView>("MonitorListViewAllarms")->model();
         return m->data(m->index(row, 0), AlarmListModel::ImageIndexRole).toInt();
     }
-    QString reportText() const { return page->RichEdit_Mess->toPlainText(); }
+    QString reportText() const { return ctl<QTextEdit>("RichEdit_Mess")->toPlainText(); }
     QListWidgetItem *entry(const char *caption) const
     {
-        return page->ReportList->findItems(QString::fromUtf8(caption), Qt::MatchExactly).value(0);
+        return ctl<QListWidget>("ReportList")->findItems(QString::fromUtf8(caption), Qt::MatchExactly).value(0);
     }
 
     RussianLocale ru;
@@ -79,38 +88,38 @@ TEST_F(ReportPageTest, AlarmsOfTheImageComeAndGoInTheAlarmList)
     const TChenRec &fire = Sys_Fire_List[3]; // "Пожар"
     setBit(err, true);
     tick();
-    ASSERT_EQ(page->MonitorListViewAllarms->model()->rowCount(), 1);
+    ASSERT_EQ(ctl<QTreeView>("MonitorListViewAllarms")->model()->rowCount(), 1);
     EXPECT_EQ(alarmCell(0, 0), QStringLiteral("Контур №2: ") + err.Description);
     EXPECT_EQ(alarmCell(0, 1), QStringLiteral("2024г. Январь 15 - 12:00:00"));
     EXPECT_EQ(alarmIcon(0), 32);
-    EXPECT_EQ(page->Lab_ErrCount->text(), QStringLiteral("Всего активных аварий: 1"));
+    EXPECT_EQ(ctl<QLabel>("Lab_ErrCount")->text(), QStringLiteral("Всего активных аварий: 1"));
 
     clock.advanceMs(2000);
     setBit(err, false);
     setBit(fire, true);
     tick();
-    ASSERT_EQ(page->MonitorListViewAllarms->model()->rowCount(), 2);
+    ASSERT_EQ(ctl<QTreeView>("MonitorListViewAllarms")->model()->rowCount(), 2);
     EXPECT_EQ(alarmCell(0, 0), QStringLiteral("Пожар.сигнализация: ") + fire.Description);
     EXPECT_EQ(alarmIcon(1), 6);
     EXPECT_EQ(alarmCell(1, 2), QStringLiteral("2024г. Январь 15 - 12:00:02"));
-    EXPECT_EQ(page->Lab_ErrCount->text(), QStringLiteral("Всего активных аварий: 1"));
+    EXPECT_EQ(ctl<QLabel>("Lab_ErrCount")->text(), QStringLiteral("Всего активных аварий: 1"));
 
-    page->BtnDelErros->click();
-    ASSERT_EQ(page->MonitorListViewAllarms->model()->rowCount(), 1);
+    ctl<QPushButton>("BtnDelErros")->click();
+    ASSERT_EQ(ctl<QTreeView>("MonitorListViewAllarms")->model()->rowCount(), 1);
     EXPECT_EQ(alarmIcon(0), 32);
     setBit(fire, false);
     tick();
-    EXPECT_EQ(page->Lab_ErrCount->text(), QStringLiteral("нет активных аварий"));
+    EXPECT_EQ(ctl<QLabel>("Lab_ErrCount")->text(), QStringLiteral("нет активных аварий"));
 }
 
 TEST_F(ReportPageTest, ReportRebuiltByItsButtonAndSectionsWrittenByTheNextTick)
 {
     EXPECT_EQ(entry("Аварии")->checkState(), Qt::Checked) << "preset 1 at start";
     EXPECT_EQ(entry("Журнал")->checkState(), Qt::Checked);
-    EXPECT_TRUE(page->CheckBox_AddErr->isChecked());
+    EXPECT_TRUE(ctl<QCheckBox>("CheckBox_AddErr")->isChecked());
 
     entry("Контур №1")->setCheckState(Qt::Checked);
-    page->BitBtn_Mess->click();
+    ctl<QPushButton>("BitBtn_Mess")->click();
     EXPECT_TRUE(reportText().contains(QStringLiteral("Оператор: Иванов")));
     EXPECT_TRUE(reportText().contains(QStringLiteral("Журнал оператора пуст.")));
     EXPECT_FALSE(reportText().contains(QStringLiteral("Контур №1")));
@@ -119,16 +128,16 @@ TEST_F(ReportPageTest, ReportRebuiltByItsButtonAndSectionsWrittenByTheNextTick)
     EXPECT_FALSE(reportText().contains(QStringLiteral("Контур №2")));
 
     // The journal check box and the "Журнал" entry are one setting.
-    page->CheckBox_AddErr->click();
+    ctl<QCheckBox>("CheckBox_AddErr")->click();
     EXPECT_EQ(entry("Журнал")->checkState(), Qt::Unchecked);
     EXPECT_FALSE(reportText().contains(QStringLiteral("Журнал оператора")));
     entry("Журнал")->setCheckState(Qt::Checked);
-    EXPECT_TRUE(page->CheckBox_AddErr->isChecked());
+    EXPECT_TRUE(ctl<QCheckBox>("CheckBox_AddErr")->isChecked());
 
     // A preset chosen from the drop-down list checks its entries and rebuilds the report.
-    page->ReportListSelect->setCurrentIndex(ReportCore::PresetCircuits); // as the operator's choice does
-    page->ReportListSelect->activated(ReportCore::PresetCircuits);
-    EXPECT_FALSE(page->CheckBox_AddErr->isChecked());
+    ctl<QComboBox>("ReportListSelect")->setCurrentIndex(ReportCore::PresetCircuits); // as the operator's choice does
+    ctl<QComboBox>("ReportListSelect")->activated(ReportCore::PresetCircuits);
+    EXPECT_FALSE(ctl<QCheckBox>("CheckBox_AddErr")->isChecked());
     EXPECT_EQ(entry("Контур №4")->checkState(), Qt::Checked);
     EXPECT_EQ(entry("Контур №1")->checkState(), Qt::Checked);
     EXPECT_EQ(entry("Аварии")->checkState(), Qt::Unchecked);
@@ -151,9 +160,9 @@ TEST_F(ReportPageTest, TheReportIsRebuiltWhenItsPageComesUpAndWhenTheAlarmCountC
 
 TEST_F(ReportPageTest, SavedAsRtfUnderTheDefaultName)
 {
-    page->BitBtn_Mess->click();
+    ctl<QPushButton>("BitBtn_Mess")->click();
     prompts->answerFile(dir.filePath(QStringLiteral("Мой отчет")));
-    page->ButGornSave->click();
+    ctl<QPushButton>("ButGornSave")->click();
     ASSERT_EQ(prompts->fileDialogs().size(), 1u);
     const auto &asked = prompts->fileDialogs()[0];
     EXPECT_EQ(asked.caption, QStringLiteral(" Сохранение отчета "));
@@ -165,7 +174,7 @@ TEST_F(ReportPageTest, SavedAsRtfUnderTheDefaultName)
     EXPECT_TRUE(prompts->texts().filter(QStringLiteral("Отчет не сохранен")).isEmpty());
 
     prompts->answerFile(dir.filePath(QStringLiteral("нет такой папки/отчет.rtf")));
-    page->ButGornSave->click();
+    ctl<QPushButton>("ButGornSave")->click();
     EXPECT_EQ(prompts->texts().filter(QStringLiteral("Отчет не сохранен")).size(), 1) << "a failed save says so";
 }
 
@@ -183,13 +192,13 @@ TEST_F(ReportPageTest, PrintGoesThroughThePrintFormsPreview)
 {
     TFormReport form;
     page->attachPrintout(&form);
-    page->BitBtn_Mess->click();
+    ctl<QPushButton>("BitBtn_Mess")->click();
     QString title;
     ModalRunnerScope runner([&](QDialog &d) {
         title = d.windowTitle();
         return int(QDialog::Rejected);
     });
-    page->ButGornPrint->click();
+    ctl<QPushButton>("ButGornPrint")->click();
     page->attachPrintout(nullptr);
     EXPECT_EQ(title, QStringLiteral("Предварительный просмотр отчета"));
     EXPECT_EQ(form.QRLabelSystemName->text(), QStringLiteral("Холодильное оборудование"));
@@ -210,8 +219,8 @@ TEST_F(ReportPageTest, OperatorJournalCopyFollowsTheJournal)
     ASSERT_EQ(page->operatorCopy().count(), 1);
     EXPECT_EQ(page->operatorCopy().item(0).ImageIndex, 3);
     EXPECT_EQ(page->operatorCopy().item(0).SubItems, row.SubItems.mid(0, 5));
-    EXPECT_EQ(page->MonitorListViewOperator->model()->rowCount(), 1);
-    page->BitBtn_Mess->click();
+    EXPECT_EQ(ctl<QTreeView>("MonitorListViewOperator")->model()->rowCount(), 1);
+    ctl<QPushButton>("BitBtn_Mess")->click();
     const ReportDocument &mess = page->core().Mess();
     const auto line = std::find_if(mess.begin(), mess.end(), [](const ReportLine &l) { return l.Text.startsWith("15.01.2024"); });
     ASSERT_NE(line, mess.end());
@@ -246,7 +255,7 @@ TEST_F(ReportPageTest, TheLaidOutReportShowsTheChannelAndItsHeadingsOverTheirCol
     monitor.PageControl->setCurrentIndex(TMonitor::PageReport);
     tick();
     QApplication::processEvents();
-    QTextEdit *pane = page->RichEdit_Mess;
+    QTextEdit *pane = ctl<QTextEdit>("RichEdit_Mess");
     ASSERT_TRUE(pane->isVisible());
     ASSERT_EQ(pane->horizontalScrollBar()->value(), 0);
     // An alarm that comes while the operator reads the report rebuilds it: the report stays at its left edge.
@@ -322,13 +331,13 @@ struct EventPageMonitor : MonitorControl {
 
 TEST_F(ReportPageTest, TheEventListButtonOpensTheMonitorOnItsEventPage)
 {
-    page->ButOpenOperList->click(); // no monitor yet: nothing happens
+    ctl<QPushButton>("ButOpenOperList")->click(); // no monitor yet: nothing happens
     EventPageMonitor viewTeg;
     page->attachMonitor(&viewTeg);
-    page->ButOpenOperList->click();
+    ctl<QPushButton>("ButOpenOperList")->click();
     page->attachMonitor(nullptr);
     EXPECT_EQ(viewTeg.eventPage, 1);
-    EXPECT_EQ(page->ButOpenOperList->toolTip(), QStringLiteral("Открыть список событий PLC"));
+    EXPECT_EQ(ctl<QPushButton>("ButOpenOperList")->toolTip(), QStringLiteral("Открыть список событий PLC"));
 }
 
 } // namespace

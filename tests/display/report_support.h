@@ -15,9 +15,9 @@ public:
     CoreReport(ReportCore &core, RefreshCycle &cycle) : core_(core), cycle_(cycle) { cycle.attachReport(this); }
     ~CoreReport() override { cycle_.attachReport(nullptr); }
     bool ReportListChek(const QString &caption) const override { return core_.ReportListChek(caption); }
-    void ReportDraw(const QString &caption, std::span<const TChenRec> list) override
+    void ReportDraw(const QString &caption, std::span<const TChenRec> list, const ImageSource &image) override
     {
-        core_.ReportDraw(caption, list, cycle_.image());
+        core_.ReportDraw(caption, list, image);
     }
     void scrollToTop() override {}
     void ReportOut() override {}

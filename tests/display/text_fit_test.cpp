@@ -11,7 +11,6 @@
 #include "display/panels/PanelBase.h"
 #include "display/panels/TFrSystems.h"
 #include "display/refresh/MonitorRefresh.h"
-#include "display/report/MonitorReport.h"
 #include "display/taglist/ListTegForm.h"
 #include "editors_support.h"
 #include "monitor/lists/ChenListCore.h"
@@ -370,9 +369,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(InstalledProgramWindows::SetUp());
         fillBusy();
     }
-    // The main window's refresh cycle and report page, which it makes for itself.
+    // The main window's refresh cycle, which it makes for itself.
     MonitorRefresh &refresh() const { return *windows->monitor().findChild<MonitorRefresh *>(); }
-    MonitorReport &reportPage() const { return *windows->monitor().findChild<MonitorReport *>(); }
 
     // Every alarm of the site active, every channel of the project in the user list and the first of them chosen
     // for the archive page, PLC events and operator actions with long texts in the journals, the station and the
@@ -479,16 +477,18 @@ TEST_F(ProgramWindows, TheMainWindowsPagesWithTheirListsFull)
     TMonitor &main = windows->monitor();
     main.setGeometry(0, 0, 1920, 1080);
     refresh().TimerSynTimer();
-    MonitorReport &report = reportPage();
-    ASSERT_GT(report.MonitorListViewAllarms->model()->rowCount(), 10);
-    ASSERT_GT(report.MonitorListViewOperator->model()->rowCount(), 0);
+    const auto *alarmList = main.findChild<QTreeView *>(QStringLiteral("MonitorListViewAllarms"));
+    const auto *journalCopy = main.findChild<QTreeView *>(QStringLiteral("MonitorListViewOperator"));
+    QTextEdit *pane = main.findChild<QTextEdit *>(QStringLiteral("RichEdit_Mess"));
+    ASSERT_TRUE(alarmList && journalCopy && pane);
+    ASSERT_GT(alarmList->model()->rowCount(), 10);
+    ASSERT_GT(journalCopy->model()->rowCount(), 0);
     main.PageControl->setCurrentIndex(TMonitor::PageReport);
     refresh().TimerSynTimer();
     settle();
-    ASSERT_TRUE(report.RichEdit_Mess->toPlainText().contains(QStringLiteral("Канал")));
+    ASSERT_TRUE(pane->toPlainText().contains(QStringLiteral("Канал")));
     // Every alarm's channel reads whole in the report without scrolling.
-    QTextEdit *pane = report.RichEdit_Mess;
-    const QAbstractItemModel *alarms = report.MonitorListViewAllarms->model();
+    const QAbstractItemModel *alarms = alarmList->model();
     for (int row = 0; row < alarms->rowCount(); ++row) {
         const QString channel = alarms->data(alarms->index(row, 0)).toString();
         const QTextCursor found = pane->document()->find(channel);
@@ -805,7 +805,7 @@ TEST_F(ProgramWindows, EveryKeyThatShowsAWindowBringsItToTheFront)
         {"the archive table", [] { ViewTegForm->Archive->Key_ARC_TabClick(); }, [] { return ARC_View_Form; }},
         {"the archive plot", [] { ViewTegForm->Archive->Key_ARC_PlotClick(); },
          [] { return static_cast<QWidget *>(ViewTegForm->Archive->plotWindows().back()); }},
-        {"the report's event list", [&] { reportPage().ButOpenOperList->click(); }, [] { return ViewTegForm; }},
+        {"the report's event list", [&] { press(&main, "ButOpenOperList"); }, [] { return ViewTegForm; }},
         {"the parameter export", [] { ViewTegForm->PanelChenList->BtnCreateThePNU->click(); }, [] { return FormExport; }},
         {"a trend's double click", [&] { main.Plot_Contur_DblClick(main.Plots[0]); }, [] { return PlotViewerForm; }},
     };

@@ -28,17 +28,44 @@ class TFrSysFire;
 class TFrSysH2O;
 class TForm_On_Off;
 
-class MonitorRefresh : public QObject, private TagListOpener {
+class MonitorRefresh : public QObject, public ReportSections, private TagListOpener {
     Q_OBJECT
 public:
     // Creates the panels on the main window's pages and runs the cycle on its refresh timer (TimerSyn).
     explicit MonitorRefresh(RefreshHost &monitor);
     ~MonitorRefresh() override;
 
+    // The cycle, which tests tick and read.
     scada::RefreshCycle &cycle() { return cycle_; }
     // One tick, as TimerSyn calls it.
     void TimerSynTimer();
 
+    // The confirmation window the plant panels' on/off key opens; nothing opens while it is absent.
+    void attachOnOff(TForm_On_Off *window) { onOff_ = window; }
+    // The popup every panel's tag list opens in; the panels open nothing while it is absent.
+    void attachTagList(TagListOpener *popup) { tagList_ = popup; }
+    // The alarm list and the report the cycle feeds; each may be absent.
+    void attachAlarmList(AlarmList *alarms) { cycle_.attachAlarms(alarms); }
+    void attachReport(MessageReport *report) { cycle_.attachReport(report); }
+    // ReportSections.
+    void requestReportSections() override { cycle_.requestReportSections(); }
+
+    // Where the four circuit panels stand on the plant page.
+    static QPoint ConturPos(int k);
+
+private:
+    // Makes a panel on a page at its place, opening its list through this refresh.
+    template <class P, class... A>
+    P *place(QWidget *page, const char *name, QPoint at, A &&...args);
+    void placePlantPage(RefreshHost &monitor);
+    void placeOtherPages(RefreshHost &monitor);
+    // The on/off key of a plant panel was pressed.
+    void askOnOff();
+    // The panels are handed this refresh as their popup, which is attached after they are made.
+    void openTagList(const QRect &panelRect, const QString &caption, std::span<const TChenRec> list,
+                     CaptionOrder order) override;
+
+    scada::RefreshCycle cycle_;
     // Page "Установка".
     TFrALL *Fr_ALL = nullptr;
     TFrByPassMini *FrByPassMini = nullptr;
@@ -59,30 +86,6 @@ public:
     TFrSysH2O *Fr_Sys_H2O = nullptr;
 
     QTimer TimerPlot;
-    // The confirmation window the plant panels' on/off key opens; nothing opens while it is absent.
-    void attachOnOff(TForm_On_Off *window) { onOff_ = window; }
-    // The popup every panel's tag list opens in; the panels open nothing while it is absent.
-    void attachTagList(TagListOpener *popup) { tagList_ = popup; }
-    // The alarm list and the report the cycle feeds; each may be absent.
-    void attachAlarmList(AlarmList *alarms) { cycle_.attachAlarms(alarms); }
-    void attachReport(MessageReport *report) { cycle_.attachReport(report); }
-
-    // Where the four circuit panels stand on the plant page.
-    static QPoint ConturPos(int k);
-
-private:
-    // Makes a panel on a page at its place, opening its list through this refresh.
-    template <class P, class... A>
-    P *place(QWidget *page, const char *name, QPoint at, A &&...args);
-    void placePlantPage(RefreshHost &monitor);
-    void placeOtherPages(RefreshHost &monitor);
-    // The on/off key of a plant panel was pressed.
-    void askOnOff();
-    // The panels are handed this refresh as their popup, which is attached after they are made.
-    void openTagList(const QRect &panelRect, const QString &caption, std::span<const TChenRec> list,
-                     CaptionOrder order) override;
-
-    scada::RefreshCycle cycle_;
     TagListOpener *tagList_ = nullptr;
     TForm_On_Off *onOff_ = nullptr;
 };

@@ -121,7 +121,7 @@ void RefreshCycle::refreshItem(const RefreshItem &it)
 {
     // An item checked in the report list writes its section while a rebuild is under way.
     if (view_.ReportRefresh && parts_.report && parts_.report->ReportListChek(it.caption))
-        parts_.report->ReportDraw(it.caption, it.list);
+        parts_.report->ReportDraw(it.caption, it.list, image_);
     SynErrors(it.caption, it.list, image_, view_.MemoALLErrors);
     const bool animation = parts_.main && parts_.main->animation();
     for (size_t i = 0; i < it.panels.size(); ++i) {

@@ -44,14 +44,21 @@ public:
     virtual ~MessageReport() = default;
     // ReportListChek: the item's caption is checked in the report's content list.
     virtual bool ReportListChek(const QString &caption) const = 0;
-    // ReportDraw: one item's section of a rebuild under way.
-    virtual void ReportDraw(const QString &caption, std::span<const TChenRec> list) = 0;
+    // ReportDraw: one item's section of a rebuild under way, from the image the cycle's tick read.
+    virtual void ReportDraw(const QString &caption, std::span<const TChenRec> list, const ImageSource &image) = 0;
     // The report text RichEdit_Mess scrolled to its top, as a rebuild ends.
     virtual void scrollToTop() = 0;
     // ReportOut: the report rebuilt (its item sections come with the next tick).
     virtual void ReportOut() = 0;
     // SynListEvents: the copy of the operator journal brought up to date.
     virtual void SynListEvents() = 0;
+};
+
+// The refresh as the report asks it: a rebuild's item sections come with the cycle's next tick.
+class ReportSections {
+public:
+    virtual ~ReportSections() = default;
+    virtual void requestReportSections() = 0;
 };
 
 // The seven trends of the page "Оператор".

@@ -1,7 +1,6 @@
 #include "display/report/MonitorReport.h"
 
 #include "display/refresh/RefreshParts.h"
-#include "display/refresh/RefreshCycle.h"
 #include "display/report/RtfWriter.h"
 #include "display/report/ReportPrint.h"
 #include "platform/ExceptionLine.h"
@@ -68,7 +67,7 @@ QPushButton *reportButton(const char *name, const QString &text, QObject *contex
 
 } // namespace
 
-MonitorReport::MonitorReport(ReportHost &host, RefreshCycle &cycle) : QObject(host.mainWindow()), cycle_(cycle)
+MonitorReport::MonitorReport(ReportHost &host) : QObject(host.mainWindow())
 {
     operatorCopy_.setColumns({QStringLiteral(" "), QStringLiteral("Дата Время"), QStringLiteral("Тип"),
                               QStringLiteral("Значение"), QStringLiteral("Оператор"),
@@ -162,9 +161,9 @@ void MonitorReport::buildPage(QWidget *page)
 
 bool MonitorReport::ReportListChek(const QString &caption) const { return core_.ReportListChek(caption); }
 
-void MonitorReport::ReportDraw(const QString &caption, std::span<const TChenRec> list)
+void MonitorReport::ReportDraw(const QString &caption, std::span<const TChenRec> list, const ImageSource &image)
 {
-    core_.ReportDraw(caption, list, cycle_.image());
+    core_.ReportDraw(caption, list, image);
 }
 
 // The rebuild ends: the whole report shown from its top.
@@ -180,7 +179,8 @@ void MonitorReport::ReportOut()
     SetCurrent("Monitor", "ReportOut");
     core_.ReportOut(Clock::instance().now(), OperatorName, {&alarms_.core(), &operatorCopy_});
     showReport();
-    cycle_.requestReportSections();
+    if (refresh_)
+        refresh_->requestReportSections();
 }
 
 void MonitorReport::showReport()

@@ -22,20 +22,21 @@ class QTreeView;
 namespace scada {
 
 class MonitorControl;
-class RefreshCycle;
 class ReportHost;
 class ReportPrintout;
 
 class MonitorReport : public QObject, public AlarmList, public MessageReport {
     Q_OBJECT
 public:
-    // Builds the page's controls on the main window; a child of the main window. The cycle is the one whose parts
-    // it becomes (its rebuild flag and its copy of the images).
-    MonitorReport(ReportHost &host, RefreshCycle &cycle);
+    // Builds the page's controls on the main window; a child of the main window.
+    explicit MonitorReport(ReportHost &host);
 
-    scada::AlarmListModel &alarms() { return alarms_; }
-    scada::ListModel &operatorCopy() { return operatorCopy_; }
-    scada::ReportCore &core() { return core_; }
+    // The report and the copy of the operator journal, as tests read them.
+    const scada::ReportCore &core() const { return core_; }
+    const scada::ListModel &operatorCopy() const { return operatorCopy_; }
+
+    // The refresh whose next tick writes a rebuild's item sections; without one a rebuild shows its head only.
+    void attachRefresh(ReportSections *refresh) { refresh_ = refresh; }
 
     // The real-time monitor's operator journal (ListViewOperator) that MonitorListViewOperator copies.
     void attachOperatorJournal(const scada::ListModel *journal) { journal_ = journal; }
@@ -51,7 +52,7 @@ public:
     void SynListErrors(const QStringList &lines) override;
     // MessageReport.
     bool ReportListChek(const QString &caption) const override;
-    void ReportDraw(const QString &caption, std::span<const TChenRec> list) override;
+    void ReportDraw(const QString &caption, std::span<const TChenRec> list, const ImageSource &image) override;
     void scrollToTop() override;
     void ReportOut() override;
     void SynListEvents() override;
@@ -63,25 +64,24 @@ public:
     void ButGornPrintClick();
     void ButOpenOperListClick();
 
-    QTreeView *MonitorListViewAllarms;
-    QLabel *Lab_ErrCount;
-    QPushButton *BtnDelErros;
-    QTreeView *MonitorListViewOperator;
-    QPushButton *ButOpenOperList;
-    QTextEdit *RichEdit_Mess;
-    QPushButton *BitBtn_Mess;
-    QCheckBox *CheckBox_AddErr;
-    QPushButton *ButGornSave, *ButGornPrint;
-    QListWidget *ReportList;
-    QComboBox *ReportListSelect;
-
 private:
     void buildPage(QWidget *page);
     void showReport();
     void syncChecks();
     void ReportListItemChanged(QListWidgetItem *item);
 
-    RefreshCycle &cycle_;
+    ReportSections *refresh_ = nullptr;
+    QTreeView *MonitorListViewAllarms = nullptr;
+    QLabel *Lab_ErrCount = nullptr;
+    QPushButton *BtnDelErros = nullptr;
+    QTreeView *MonitorListViewOperator = nullptr;
+    QPushButton *ButOpenOperList = nullptr;
+    QTextEdit *RichEdit_Mess = nullptr;
+    QPushButton *BitBtn_Mess = nullptr;
+    QCheckBox *CheckBox_AddErr = nullptr;
+    QPushButton *ButGornSave = nullptr, *ButGornPrint = nullptr;
+    QListWidget *ReportList = nullptr;
+    QComboBox *ReportListSelect = nullptr;
     MonitorControl *monitor_ = nullptr;
     scada::AlarmListModel alarms_;
     scada::ListModel operatorCopy_;
