@@ -25,6 +25,9 @@
 #include "platform/plot/PlotModel.h"
 #include "plc/archive/DataArchive.h"
 #include "plc/engine/ProtocolEngine.h"
+#include "plc/engine/ProtocolScript.h"
+#include "plc/link/ConnectCore.h"
+#include "plc/link/LinkPump.h"
 #include "plc/server/ClientList.h"
 #include "plc/server/CommandServer.h"
 #include "plc/server/ServerLog.h"
@@ -36,6 +39,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -431,6 +435,88 @@ void BM_ArcWeek_TwelveChannels_Remote_Client(benchmark::State &state)
     state.counters["requests"] = static_cast<double>(weekRequests(interval).size());
 }
 BENCHMARK(BM_ArcWeek_TwelveChannels_Remote_Client)->Apply(remoteIntervals);
+
+// The same load over the remote workstation's own PLC link, as the example remote station runs it: the client's
+// requests queued to a protocol engine on the example's script (REMOTE.PRT, which also polls the other
+// workstation's station words between requests), carried by the link pump and a TCP link channel to the command
+// server, the answers taken from the reply field. The engine, the pump and the channel's indication run on their
+// timers, as in the program. The link's pace is in this figure: against _Client, what the link adds per request.
+void BM_ArcWeek_TwelveChannels_Remote_OverTheLink(benchmark::State &state)
+{
+    const auto server = weekServer(state);
+    if (!server)
+        return;
+    QFile f(QStringLiteral(SCADA_SOURCE_DIR "/site/examples/remote-archive/System/Project/REMOTE.PRT"));
+    if (!f.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("no REMOTE.PRT");
+        return;
+    }
+    const QByteArray script = f.readAll();
+    const int interval = static_cast<int>(state.range(0));
+    PLCNet[0].Enabled = true; // the script polls the station's words between requests
+    for (auto _ : state) {
+        ClientList clients;
+        clients.append(QStringLiteral("MONITOR1"), true);
+        ServerLog log;
+        Translator translator{clients, log};
+        ProtocolEngine engine;
+        EngineInterpreter interpreter{translator, engine};
+        PlcArcLink link{interpreter};
+        ConnectCore channel;
+        LinkPump pump{engine, channel};
+        channel.SetHostAddr(server->port(), 127, 0, 0, 1, 0);
+        channel.SetTypeConnect(int(LinkType::Tcp));
+        channel.ConnectChannel();
+        QEventLoop wait;
+        QTimer::singleShot(5000, &wait, &QEventLoop::quit);
+        QObject::connect(&channel, &ConnectCore::stateChanged, &wait, [&] {
+            if (pump.linkUp())
+                wait.quit();
+        });
+        wait.exec();
+        if (!pump.linkUp()) {
+            state.SkipWithError("the link did not come up");
+            return;
+        }
+        engine.setScript(ProtocolScript::fromText(script));
+        engine.applyModes(false, true, true, 50);
+        engine.startCycleTurbo();
+        QTimer engineTimer, pumpTimer, indicationTimer;
+        QObject::connect(&engineTimer, &QTimer::timeout, [&] {
+            engine.tickStep();
+            engine.tickTimeOut();
+            engine.tickSpeed();
+        });
+        QObject::connect(&pumpTimer, &QTimer::timeout, [&] { pump.tickPump(); });
+        QObject::connect(&indicationTimer, &QTimer::timeout, [&] { channel.tickIndication(); });
+        engineTimer.start(ProtocolEngine::kTickMs);
+        pumpTimer.start(LinkPump::kPumpMs);
+        indicationTimer.start(ConnectCore::kIndicationMs);
+
+        ArcClient client(link);
+        client.setRoute(ArcRoute::Remote);
+        client.setChannels(twelve());
+        client.setPeriod(ArcSeconds(kStart), ArcSeconds(kStart) + kRemoteDays * 86400, interval);
+        QEventLoop loop;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            client.tick();
+            timer.setInterval(client.timerIntervalMs());
+        });
+        QObject::connect(&client, &ArcClient::timerSwitched, &loop, [&](bool on) {
+            if (!on)
+                loop.quit();
+        });
+        client.startLoadJob();
+        timer.start(client.timerIntervalMs());
+        loop.exec();
+        if (client.table()->filled(11) != kRemoteDays * 86400 / interval || !client.view().LabErrARC.isEmpty())
+            state.SkipWithError("the week was not loaded whole");
+        channel.DisConnectAll();
+    }
+    state.counters["requests"] = static_cast<double>(weekRequests(interval).size());
+}
+BENCHMARK(BM_ArcWeek_TwelveChannels_Remote_OverTheLink)->Apply(remoteIntervals)->Iterations(1);
 
 } // namespace
 

@@ -1,15 +1,18 @@
 // The PLC link end to end against plcsim on loopback: the Modbus RTU over UDP sample script in turbo mode
 // (KMULT 50), with the program's timers (engine 10 ms, pump 50 ms, indication 100 ms) running on the event loop.
 //
-// The pump hands received text to the engine once per 50 ms, so one request and its reply take at least one pump
-// period: a script that sends R requests per poll cycle is bound to 1000 / 50 / R cycles per second.
-// Target: at least 90% of that bound; the program's CPU time under 2% of one core while polling five stations.
+// Received text reaches the engine the moment it arrives and the reply is checked then, so a request and its reply
+// take the reply's delay and no tick: the pump's 50 ms, which once bound a script of R requests per cycle to
+// 1000 / 50 / R cycles per second, bounds nothing now. Targets: at least twice that old bound with prompt replies;
+// with every reply half a time-out late (250 ms), at least 90% of 1000 / 250 / R; the program's CPU time under 2%
+// of one core while polling five stations.
 //
-// BM_PollRtuUdp/2: the sample script as it stands (two stations, five requests per cycle).
-// BM_PollRtuUdp/5: the same script extended to five stations (slaves 1..5, eight requests per cycle).
+// BM_PollRtuUdp/stations:2/delay:0: the sample script as it stands (two stations, five requests per cycle).
+// BM_PollRtuUdp/stations:5/delay:0: the same script extended to five stations (slaves 1..5, eight requests).
+// BM_PollRtuUdp/stations:2/delay:250: every reply 250 ms late (half the script's time-out).
 // BM_LateRepliesSite: see below.
-// Counters: cycles_per_s, bound_per_s, pct_of_bound, cpu_ms_per_cycle, cpu_pct (of one core, this process only;
-// plcsim runs in its own process).
+// Counters: cycles_per_s, pump_bound_per_s (the old bound), delay_bound_per_s (1000 / delay / R), cpu_ms_per_cycle,
+// cpu_pct (of one core, this process only; plcsim runs in its own process).
 #include "plc/engine/ProtocolEngine.h"
 #include "plc/link/ConnectCore.h"
 #include "plc/link/LinkPump.h"
@@ -86,12 +89,17 @@ QByteArray scriptFor(int stations)
 void BM_PollRtuUdp(benchmark::State &state)
 {
     const int stations = int(state.range(0));
+    const int delayMs = int(state.range(1));
     const int requestsPerCycle = 4 + (stations - 1);
     QProcess sim;
     const quint16 port = startSim(sim);
     if (port == 0) {
         state.SkipWithError("plcsim did not start");
         return;
+    }
+    if (delayMs > 0) {
+        sim.write("fault delay * " + QByteArray::number(delayMs) + "\n");
+        sim.waitForBytesWritten(1000);
     }
     ResetStationTable();
     ClrListComand();
@@ -147,10 +155,10 @@ void BM_PollRtuUdp(benchmark::State &state)
         state.SetIterationTime(wall);
         state.counters["errors"] = engine.view().IntOutErrRead - err0;
     }
-    const double bound = 1000.0 / scada::LinkPump::kPumpMs / requestsPerCycle;
     state.counters["cycles_per_s"] = cycles / wall;
-    state.counters["bound_per_s"] = bound;
-    state.counters["pct_of_bound"] = 100.0 * cycles / wall / bound;
+    state.counters["pump_bound_per_s"] = 1000.0 / scada::LinkPump::kPumpMs / requestsPerCycle;
+    if (delayMs > 0)
+        state.counters["delay_bound_per_s"] = 1000.0 / delayMs / requestsPerCycle;
     state.counters["cpu_ms_per_cycle"] = cycles > 0 ? 1000.0 * cpu / cycles : 0;
     state.counters["cpu_pct"] = 100.0 * cpu / wall;
     channel.DisConnectAll();
@@ -158,7 +166,14 @@ void BM_PollRtuUdp(benchmark::State &state)
     if (!sim.waitForFinished(3000))
         sim.kill();
 }
-BENCHMARK(BM_PollRtuUdp)->Arg(2)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PollRtuUdp)
+    ->Args({2, 0})
+    ->Args({5, 0})
+    ->Args({2, 250})
+    ->ArgNames({"stations", "delay"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The site's own script (five blocks of 125 words, 500 ms time-outs) while every reply comes 700 ms late, then
 // 5 s of prompt replies. Slave word w holds w + 1, so a block stored at another address shows.

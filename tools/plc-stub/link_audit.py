@@ -17,8 +17,12 @@ at most CURRENT_S old. The stub's request counts give each station's poll rate.
 Cases:
     late-then-fast  replies 2950 ms late for the first 12 s, then 100 ms
     late-450        replies 450 ms late throughout
+    late-480-after  replies 1000 ms late for the first 10 s, then 480 ms
     dup             replies 100 ms late, each sent again 60 ms after it
+    dup-same        each reply and its copy in one datagram
+    stray-30        replies 100 ms late, each followed 30 ms later by another block's reply
     three-silent    three stations, the third silent
+    two-silent      three stations, the second and third silent
     half            replies 250 ms late (half the time-out): the poll rate
 """
 import argparse
@@ -42,8 +46,12 @@ CASES = {
     # name: (stations, stub commands at start, timed commands [(seconds, command)])
     "late-then-fast": (1, ["delay * 2950"], [(12, "delay * 100")]),
     "late-450": (1, ["delay * 450"], []),
+    "late-480-after": (1, ["delay * 1000"], [(10, "delay * 480")]),
     "dup": (1, ["delay * 100", "dup * 60"], []),
+    "dup-same": (1, ["dup * same"], []),
+    "stray-30": (1, ["delay * 100", "stray * 30"], []),
     "three-silent": (3, ["silent 3 on"], []),
+    "two-silent": (3, ["silent 2 on", "silent 3 on"], []),
     "half": (1, ["delay * 250"], []),
 }
 
@@ -256,7 +264,8 @@ def run_case(name):
                         wrong_modbus += bad
             time.sleep(max(0.0, 1.0 - (time.time() - now)))
         stats = stub_cmd("stats")
-        live = [p for p in range(stations) if not (name == "three-silent" and p == 2)]
+        silent = {"three-silent": [2], "two-silent": [1, 2]}.get(name, [])
+        live = [p for p in range(stations) if p not in silent]
         stale = sum(1 for (p, w), age in last.items() if p in live and (age is None or age > CURRENT_S))
         print("%s: wrong words %d of %d (DUMPRD), %d of %d (Modbus, %d words mapped); not current at the end %d "
               "of %d; %s" % (name, wrong_dumprd, read_dumprd, wrong_modbus, read_modbus, len(mapped), stale,

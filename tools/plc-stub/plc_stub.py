@@ -11,7 +11,8 @@ after the first (a repeating radio, a gateway that retries), or never sent (a si
 input or on the control port (one per line; SLAVE is a slave address or "*"):
 
     delay SLAVE MS[,MS2@SECONDS]   replies MS late; with ",MS2@SECONDS", MS2 late from SECONDS after the command on
-    dup SLAVE MS|off               each reply sent again MS after it
+    dup SLAVE MS|same|off          each reply sent again MS after it, or in the same datagram
+    stray SLAVE MS|off             MS after each reply, the reply of as many words 600 on (a frame nobody asked for)
     silent SLAVE on|off            no reply at all
     stats                          requests and replies per slave since the last "stats reset"
     stats reset
@@ -49,7 +50,8 @@ class Slave:
     def __init__(self):
         self.delay_ms = 0
         self.later = None  # (ms, at) : from `at` (monotonic) on, replies `ms` late
-        self.dup_ms = None
+        self.dup_ms = None  # "same": in the reply's datagram
+        self.stray_ms = None
         self.silent = False
         self.requests = 0
         self.replies = 0
@@ -92,7 +94,11 @@ class Stub:
                 return "ok"
             if f[0] == "dup" and len(f) == 3:
                 for s in self.targets(f[1]):
-                    s.dup_ms = None if f[2] == "off" else int(f[2])
+                    s.dup_ms = None if f[2] == "off" else "same" if f[2] == "same" else int(f[2])
+                return "ok"
+            if f[0] == "stray" and len(f) == 3:
+                for s in self.targets(f[1]):
+                    s.stray_ms = None if f[2] == "off" else int(f[2])
                 return "ok"
             if f[0] == "silent" and len(f) == 3:
                 for s in self.targets(f[1]):
@@ -115,7 +121,8 @@ class Stub:
                 raise SystemExit(0)
         except ValueError as e:
             return "err " + str(e)
-        return "err usage: delay SLAVE MS[,MS2@SECONDS] | dup SLAVE MS|off | silent SLAVE on|off | stats [reset]"
+        return ("err usage: delay SLAVE MS[,MS2@SECONDS] | dup SLAVE MS|same|off | stray SLAVE MS|off | "
+                "silent SLAVE on|off | stats [reset]")
 
     def request(self, data, peer):
         if len(data) < 4 or crc16(data[:-2]) != data[-2] | (data[-1] << 8):
@@ -125,6 +132,7 @@ class Stub:
             return
         slave.requests += 1
         fn = data[1]
+        stray = None
         if fn == 3 and len(data) == 8:
             first = (data[2] << 8) | data[3]
             count = (data[4] << 8) | data[5]
@@ -132,8 +140,9 @@ class Stub:
                 reply = bytes([data[0], 0x83, 2])
             else:
                 now = time.time()
-                words = b"".join(word_value(first + i, now).to_bytes(2, "big") for i in range(count))
-                reply = bytes([data[0], 3, 2 * count]) + words
+                read = lambda at: b"".join(word_value(at + i, now).to_bytes(2, "big") for i in range(count))
+                reply = bytes([data[0], 3, 2 * count]) + read(first)
+                stray = bytes([data[0], 3, 2 * count]) + read((first + 600) % (2000 - count))
         elif fn == 6 and len(data) == 8:
             reply = data[:6]
         else:
@@ -142,9 +151,12 @@ class Stub:
             return
         mono = time.monotonic()
         out = frame(reply)
-        self.schedule(mono + slave.current_delay(mono) / 1000.0, out, peer, slave)
-        if slave.dup_ms is not None:
-            self.schedule(mono + (slave.current_delay(mono) + slave.dup_ms) / 1000.0, out, peer, None)
+        at = mono + slave.current_delay(mono) / 1000.0
+        self.schedule(at, out + out if slave.dup_ms == "same" else out, peer, slave)
+        if slave.dup_ms is not None and slave.dup_ms != "same":
+            self.schedule(at + slave.dup_ms / 1000.0, out, peer, None)
+        if slave.stray_ms is not None and stray is not None:
+            self.schedule(at + slave.stray_ms / 1000.0, frame(stray), peer, None)
 
     def schedule(self, at, data, peer, slave):
         self.seq += 1

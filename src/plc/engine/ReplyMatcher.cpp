@@ -332,8 +332,9 @@ ReplyMatcher::Verdict ReplyMatcher::arrival(QByteArray &text, int64_t nowNs, con
         // A copy of a reply already taken, or text sooner than this station answers.
         const int64_t since = nowNs - window_.sentNs;
         const int copy = held == 0 ? copyOf(text) : -1;
-        const bool ownCopy = copy == p && !s->repeatsReplies &&
-                             since < std::max(shortestNs(*s, mask), lastNs(*s, mask)) * kCopyEarlyPart / kCopyEarlyWhole;
+        const int64_t copyBound = std::max(shortestNs(*s, mask), lastNs(*s, mask));
+        const bool ownCopy = copy == p && !s->repeatsReplies && copyBound >= int64_t(kEarlyFloorMs) * kNsPerMs &&
+                             since < copyBound * kCopyEarlyPart / kCopyEarlyWhole;
         const bool othersCopy = copy >= 0 && copy != p && !mask.isEmpty() && !FitsReplyMask(text, mask, held);
         if (ownCopy || othersCopy || early(*s, mask, since, kEarlyPart, kEarlyWhole)) {
             window_.discarded = true;
