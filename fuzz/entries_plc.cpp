@@ -203,7 +203,7 @@ int modbusRequest(const uint8_t *data, size_t size)
         for (int r = 201; r <= 216; ++r)
             (*map)[size_t(r)] = TMdbMapRec{1, 10, uint8_t(r - 201), true};
         core.setMap(map);
-        core.WritesEnabled = true;
+        core.setWritesEnabled(true);
         return true;
     }();
     (void)mapped;

@@ -60,6 +60,18 @@ ListRow formMapRow(const QString &caption, const QString &addr, const QString &p
     return r;
 }
 
+// What a master reads at register `reg` (function 3) through the service's protocol entry; -1 for a refusal.
+int readThroughService(MdbService &service, int reg)
+{
+    MdbRequest r;
+    const int address = reg - 1;
+    r.Pdu = QByteArray::fromHex("03") + char(address >> 8) + char(address & 0xFF) + QByteArray::fromHex("0001");
+    const QByteArray reply = service.handle(r);
+    if (reply.size() != 4 || reply[0] != 3)
+        return -1;
+    return (uint8_t(reply[2]) << 8) | uint8_t(reply[3]);
+}
+
 class MdbFormTest : public GlobalsFixture {
 protected:
     void SetUp() override
@@ -138,7 +150,7 @@ TEST_F(MdbFormTest, SettingsFromPlcmIni)
 
     form->applySettings(s);
     EXPECT_TRUE(child<QCheckBox>("CheckWrieReg")->isChecked());
-    EXPECT_TRUE(form->service().core().WritesEnabled.load());
+    EXPECT_TRUE(form->service().writesEnabled());
     EXPECT_EQ(child<QLineEdit>("ServerPort")->text(), "1502");
     EXPECT_EQ(child<QLabel>("Lab_PNUSDB")->text(), "Map.sdb");
     EXPECT_TRUE(child<QPushButton>("btnStartServer")->isEnabled());
@@ -149,10 +161,10 @@ TEST_F(MdbFormTest, SettingsFromPlcmIni)
 TEST_F(MdbFormTest, LoadsTheMapFromTheProgramFolder)
 {
     form->LoadMdbMap(dir.path());
-    EXPECT_EQ(form->service().list().count(), 4);
+    EXPECT_EQ(form->service().mapList().count(), 4);
     EXPECT_TRUE(memo().contains(QStringLiteral("Load: ") + dir.path() + QStringLiteral("/TubPNU.sdb")));
     SetImageWord(0, 408, 77);
-    EXPECT_EQ(form->service().core().MapReadWord(2), 77);
+    EXPECT_EQ(readThroughService(form->service(), 2), 77);
 
     // Missing: empty list, every register reads 0.
     MdbSettings s;
@@ -161,14 +173,14 @@ TEST_F(MdbFormTest, LoadsTheMapFromTheProgramFolder)
     MdbService fresh;
     fresh.applySettings(s);
     fresh.LoadMdbMap(dir.path());
-    EXPECT_EQ(fresh.list().count(), 0);
-    EXPECT_EQ(fresh.core().MapReadWord(2), 0);
+    EXPECT_EQ(fresh.mapList().count(), 0);
+    EXPECT_EQ(readThroughService(fresh, 2), 0);
 
     // A name that leaves the program folder is not followed.
     s.PnuSdb = "../TubPNU.sdb";
     fresh.applySettings(s);
     fresh.LoadMdbMap(dir.path() + "/sub");
-    EXPECT_EQ(fresh.list().count(), 0);
+    EXPECT_EQ(fresh.mapList().count(), 0);
 }
 
 // The start line names the address and port the server really listens on, not the IP setting's text.
@@ -209,7 +221,7 @@ TEST_F(MdbFormTest, WrongSignatureKeepsTheList)
     writeFile(dir.filePath("bad.sdb"), "XYZ\0\0");
     prompts->answerFile(dir.filePath("bad.sdb"));
     form->SpBut_OpenListClick();
-    EXPECT_EQ(form->service().list().count(), 4);
+    EXPECT_EQ(form->service().mapList().count(), 4);
     ASSERT_EQ(prompts->shown().size(), 2u);
     EXPECT_EQ(prompts->shown()[0].caption, " Открыть список каналов ");
     EXPECT_EQ(prompts->shown()[1].text, "Файл журнала: " + dir.filePath("bad.sdb") + " - ошибка сигнатуры!");
@@ -333,11 +345,11 @@ TEST_F(MdbFormTest, ErrorPaneStopsAt101Lines)
     MdbRequest r;
     r.Pdu = QByteArray::fromHex("0600010001");
     for (int i = 0; i < 150; ++i)
-        form->service().core().handle(r);
+        form->service().handle(r);
     QCoreApplication::processEvents();
     pumpUntil([] { return false; }, 50);
     EXPECT_EQ(child<QPlainTextEdit>("mmoErrorLog")->blockCount(), 101);
-    EXPECT_EQ(form->service().core().MdbErrorCount.load(), 150u);
+    EXPECT_EQ(form->service().view().errorCount, 150u);
 }
 
 TEST_F(MdbFormTest, LiveValuesShowBitsAndWords)
@@ -345,7 +357,7 @@ TEST_F(MdbFormTest, LiveValuesShowBitsAndWords)
     form->LoadMdbMap(dir.path());
     SetImageWord(0, 407, 1);
     SetImageWord(0, 408, 0x00FF);
-    ListModel &l = form->service().list();
+    const ListModel &l = form->service().mapList();
     form->service().refreshLiveValues();
     EXPECT_EQ(l.item(0).SubItems[0], "ON");
     EXPECT_EQ(l.item(1).SubItems[0], "00FF (255)");
@@ -373,8 +385,8 @@ TEST_F(MdbFormTest, DefaultSiteMapExposesThePlant)
 {
     MdbService site;
     site.LoadMdbMap(sourcePath("site"));
-    ASSERT_GT(site.list().count(), 400);
-    const auto map = site.core().map();
+    ASSERT_GT(site.mapList().count(), 400);
+    const auto map = site.map();
     EXPECT_EQ((*map)[411], (TMdbMapRec{0, 410, 255, true}));   // Set_T, a setpoint
     EXPECT_EQ((*map)[409], (TMdbMapRec{0, 408, 255, false}));  // Get_Tair, a measurement
     EXPECT_EQ((*map)[408], (TMdbMapRec{0, 407, 255, false}));  // the packed word of the plant commands
@@ -382,7 +394,7 @@ TEST_F(MdbFormTest, DefaultSiteMapExposesThePlant)
     EXPECT_EQ((*map)[10001 + 407 * 16 + 7], (TMdbMapRec{0, 407, 7, false})); // Flg_Err_Fire
     EXPECT_EQ((*map)[10001 + 73 * 16], (TMdbMapRec{0, 73, 0, true}));     // K2 Com_En
     EXPECT_EQ((*map)[21], (TMdbMapRec{0, 20, 255, false}));               // bypass Get_Ta_H2O
-    for (const ListRow &r : site.list().items())
+    for (const ListRow &r : site.mapList().items())
         EXPECT_GE(ParsePnu(r.SubItems.value(MdbColPnu)), 1) << r.Caption.toStdString();
 }
 

@@ -95,14 +95,14 @@ TEST_F(MdbHandlerTest, RepliesByteForByte)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        core.WritesEnabled = c.writes;
+        core.setWritesEnabled(c.writes);
         EXPECT_EQ(core.handle(request(hex(c.pdu))).toHex(' '), hex(c.reply).toHex(' '));
     }
 }
 
 TEST_F(MdbHandlerTest, WritesChangeOnlyTheirTarget)
 {
-    core.WritesEnabled = true;
+    core.setWritesEnabled(true);
     core.handle(request(hex("06 0064 ABCD")));
     EXPECT_EQ(ImageWord(0, 407), 0xABCD);
     SetImageWord(0, 407, 0x00F0);
@@ -118,14 +118,13 @@ TEST_F(MdbHandlerTest, WritesChangeOnlyTheirTarget)
 
 TEST_F(MdbHandlerTest, RefusedWriteWritesNothing)
 {
-    core.WritesEnabled = true;
+    core.setWritesEnabled(true);
     // Registers 101 (writable), 102 (read-only), 103 (a bit entry), 104 (unmapped): the first is not written either.
     QByteArray pdu = hex("10 0064 0004 08 1111 2222 3333 4444");
     EXPECT_EQ(core.handle(request(pdu)), hex("90 02"));
     EXPECT_EQ(ImageWord(0, 407), 0x0008);
     EXPECT_EQ(ImageWord(0, 408), 0x1234);
-    EXPECT_EQ(core.MdbWriteCount.load(), 0u);
-    EXPECT_EQ(core.MdbErrorCount.load(), 1u);
+    EXPECT_EQ(core.counters(), (MdbCounters{0, 0, 1}));
 }
 
 // Function code x mapped or not x writable or not x writes enabled or not x count 1, 125, 126.
@@ -145,8 +144,10 @@ TEST_F(MdbHandlerTest, OutcomeGrid)
                         SCOPED_TRACE(testing::Message() << "fc " << fc << " mapped " << mapped << " writable "
                                                         << writable << " enabled " << enabled << " n " << n);
                         SetUp();
-                        core.MdbReadCount = core.MdbWriteCount = core.MdbErrorCount = 0;
-                        core.WritesEnabled = enabled;
+                        core.resetReadCount();
+                        core.resetWriteCount();
+                        core.resetErrorCount();
+                        core.setWritesEnabled(enabled);
                         const int address = !mapped ? 5000 : coils ? (writable ? 2000 : 2200) : (writable ? 1000 : 1200);
                         QByteArray pdu;
                         pdu.append(char(fc)).append(char(address >> 8)).append(char(address & 0xFF));
@@ -168,13 +169,13 @@ TEST_F(MdbHandlerTest, OutcomeGrid)
                         const bool served = write ? (enabled && n <= 125 && mapped && writable) : n <= 125;
                         if (!served) {
                             EXPECT_EQ(reply, QByteArray().append(char(fc | 0x80)).append(char(2)));
-                            EXPECT_EQ(core.MdbErrorCount.load(), 1u);
+                            EXPECT_EQ(core.counters().errors, 1u);
                             EXPECT_EQ(ImageWord(1, 0), 0x1000);
                             EXPECT_EQ(ImageWord(2, 0), 0xA5A5);
                             continue;
                         }
-                        EXPECT_EQ(core.MdbErrorCount.load(), 0u);
-                        EXPECT_EQ(write ? core.MdbWriteCount.load() : core.MdbReadCount.load(), 1u);
+                        EXPECT_EQ(core.counters().errors, 0u);
+                        EXPECT_EQ(write ? core.counters().writes : core.counters().reads, 1u);
                         EXPECT_EQ(reply[0], char(fc));
                         if (!write) {
                             ASSERT_EQ(reply.size(), coils ? 2 + (n + 7) / 8 : 2 + 2 * n);
@@ -203,10 +204,10 @@ TEST_F(MdbHandlerTest, KeepsLastRequestsAndCallsBack)
 {
     std::vector<MdbWriteEvent> writes;
     std::vector<int> errors;
-    core.onWrite = [&](const MdbWriteEvent &w) { writes.push_back(w); };
-    core.onError = [&](const MdbRequest &, uint8_t code) { errors.push_back(code); };
+    core.setHooks({[&](const MdbWriteEvent &w) { writes.push_back(w); },
+                   [&](const MdbRequest &, uint8_t code) { errors.push_back(code); }});
     core.handle(request(hex("03 0064 0002")));
-    core.WritesEnabled = true;
+    core.setWritesEnabled(true);
     core.handle(request(hex("05 0066 0000")));
     core.handle(request(hex("03 0064 007E")));
 
@@ -222,9 +223,7 @@ TEST_F(MdbHandlerTest, KeepsLastRequestsAndCallsBack)
     EXPECT_EQ(writes[0].FirstTarget, "[0]407.03");
     EXPECT_EQ(writes[0].Peer, "127.0.0.1:5000");
     EXPECT_EQ(errors, std::vector<int>{2});
-    EXPECT_EQ(core.MdbReadCount.load(), 1u);
-    EXPECT_EQ(core.MdbWriteCount.load(), 1u);
-    EXPECT_EQ(core.MdbErrorCount.load(), 1u);
+    EXPECT_EQ(core.counters(), (MdbCounters{1, 1, 1}));
 }
 
 } // namespace

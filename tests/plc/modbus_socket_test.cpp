@@ -160,7 +160,7 @@ protected:
         ro.SubItems = QStringList{QString(), QStringLiteral("[1]6"), QStringLiteral("601"), ""};
         list.add(ro);
         core.setMap(BuildMdbMap(list));
-        core.WritesEnabled = true;
+        core.setWritesEnabled(true);
         QString err;
         ASSERT_TRUE(server.start(QStringLiteral("127.0.0.1"), 0, &err)) << err.toStdString();
         port = server.port();
@@ -224,11 +224,11 @@ TEST_F(MdbSocketTest, ReadsWritesAndExceptionsThroughLibmodbus)
     EXPECT_EQ(modbus_write_and_read_registers(c.ctx, 0, 1, many, 0, 1, regs), -1);
     EXPECT_EQ(errno, EMBXILFUN);
 
-    core.WritesEnabled = false;
+    core.setWritesEnabled(false);
     EXPECT_EQ(modbus_write_register(c.ctx, 3, 1), -1);
     EXPECT_EQ(errno, EMBXILADD);
     EXPECT_EQ(ImageWord(0, 103), 0xBEEF);
-    EXPECT_EQ(core.MdbErrorCount.load(), 5u);
+    EXPECT_EQ(core.counters().errors, 5u);
 }
 
 TEST_F(MdbSocketTest, EchoesAnyUnitId)
@@ -318,17 +318,19 @@ TEST_F(MdbSocketTest, MegabyteOfGarbage)
         EXPECT_TRUE(raw.closedByPeer());
     }
     expectServed();
-    EXPECT_GE(core.MdbErrorCount.load(), 1u);
+    EXPECT_GE(core.counters().errors, 1u);
 }
 
 TEST_F(MdbSocketTest, TwelfthClientEvictsTheLeastRecentlyActive)
 {
     std::vector<QString> evicted;
     std::mutex m;
-    server.onEvict = [&](const QString &peer) {
+    MdbServer::Hooks hooks;
+    hooks.evict = [&](const QString &peer) {
         std::lock_guard lock(m);
         evicted.push_back(peer);
     };
+    server.setHooks(std::move(hooks));
     std::vector<std::unique_ptr<ModbusClient>> clients;
     uint16_t v = 0;
     for (int i = 0; i < 12; ++i) {
@@ -409,11 +411,15 @@ TEST_F(MdbSocketTest, FailureWhileServingEndsThatConnectionOnlyAndIsReported)
     std::mutex m;
     QStringList logged;
     server.stop(); // the hooks are set while no connection thread runs
-    server.onFailure = [&](const QString &, const QString &text) {
+    MdbServer::Hooks hooks;
+    hooks.failure = [&](const QString &, const QString &text) {
         std::lock_guard lock(m);
         logged << text;
     };
-    core.onWrite = [](const MdbWriteEvent &) { throw RangeError(); };
+    server.setHooks(std::move(hooks));
+    MdbCore::Hooks failing;
+    failing.write = [](const MdbWriteEvent &) { throw RangeError(); };
+    core.setHooks(std::move(failing));
     ASSERT_TRUE(server.start(QStringLiteral("127.0.0.1"), 0));
     port = server.port();
 

@@ -65,7 +65,7 @@ std::unique_ptr<ListeningServer> modbusServer(MdbService &s)
     };
     l->tick = [&s] { s.tickPending(); };
     l->pending = [&s] { return s.listenPending(); };
-    l->port = [&s] { return s.isActive() ? s.server().port() : quint16(0); };
+    l->port = [&s] { return s.listeningPort(); };
     l->stop = [&s] { s.stopServer(); };
     QObject::connect(&s, &MdbService::listenSaid, [n = &l->notes](const QString &line) { *n << line; });
     return l;

@@ -215,9 +215,9 @@ bool MdbCore::isServedFunction(uint8_t f)
 
 QByteArray MdbCore::refuse(const MdbRequest &req, uint8_t code)
 {
-    ++MdbErrorCount;
-    if (onError)
-        onError(req, code);
+    ++MdbErrorCount_;
+    if (hooks_.error)
+        hooks_.error(req, code);
     QByteArray r;
     r.append(static_cast<char>(req.function() | 0x80));
     r.append(static_cast<char>(code));
@@ -302,7 +302,7 @@ QByteArray MdbCore::readBits(const MdbRequest &req, const MdbMap &m)
             reply[2 + i / 8] = static_cast<char>(reply[2 + i / 8] | (1 << (i % 8)));
     }
     recordLast(lastRead_, req, nullptr, 0);
-    ++MdbReadCount;
+    ++MdbReadCount_;
     return reply;
 }
 
@@ -324,14 +324,14 @@ QByteArray MdbCore::readWords(const MdbRequest &req, const MdbMap &m)
         reply[3 + 2 * i] = static_cast<char>(values[static_cast<size_t>(i)] & 0xFF);
     }
     recordLast(lastRead_, req, values.data(), n);
-    ++MdbReadCount;
+    ++MdbReadCount_;
     return reply;
 }
 
 QByteArray MdbCore::write(const MdbRequest &req, const MdbMap &m)
 {
     const uint8_t f = req.function();
-    if (!WritesEnabled.load())
+    if (!writesEnabled_.load())
         return refuse(req, mdb::kIllegalDataAddress);
     const bool single = f == mdb::kWriteCoil || f == mdb::kWriteRegister;
     const bool coils = f == mdb::kWriteCoil || f == mdb::kWriteCoils;
@@ -382,13 +382,13 @@ QByteArray MdbCore::write(const MdbRequest &req, const MdbMap &m)
     }
 
     recordLast(lastWrite_, req, values.data(), n);
-    ++MdbWriteCount;
-    if (onWrite) {
+    ++MdbWriteCount_;
+    if (hooks_.write) {
         MdbWriteEvent w{req.Peer, f, a + 1, n, targetText(*items[0]), {values.begin(), values.begin() + n}};
         if (coils) // function 5 says "on" as 0xFF00
             for (uint16_t &v : w.Values)
                 v = v != 0;
-        onWrite(w);
+        hooks_.write(w);
     }
 
     if (single)
@@ -396,6 +396,8 @@ QByteArray MdbCore::write(const MdbRequest &req, const MdbMap &m)
     QByteArray reply = req.Pdu.left(5);
     return reply;
 }
+
+MdbCounters MdbCore::counters() const { return {MdbReadCount_.load(), MdbWriteCount_.load(), MdbErrorCount_.load()}; }
 
 MdbLastRequest MdbCore::lastRead() const { return lastOf(lastRead_); }
 

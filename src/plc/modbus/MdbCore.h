@@ -91,9 +91,27 @@ struct MdbWriteEvent {
     std::vector<uint16_t> Values;
 };
 
+// The requests served since the counts were last reset ("0" beside each on the window).
+struct MdbCounters {
+    uint64_t reads = 0;  // StNormRead
+    uint64_t writes = 0; // StNormWrite
+    uint64_t errors = 0; // StComandBag: refused requests and frames the connection could not take
+
+    bool operator==(const MdbCounters &) const = default;
+};
+
 class MdbCore {
 public:
+    // Called on the connection thread; whoever sets them hands the work to its own thread.
+    struct Hooks {
+        std::function<void(const MdbWriteEvent &)> write; // an accepted write
+        std::function<void(const MdbRequest &, uint8_t code)> error; // a refused request and its exception code
+    };
+
     MdbCore();
+
+    // Set before serving: connection threads read them without a lock.
+    void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
     void setMap(std::shared_ptr<const MdbMap> map);
     std::shared_ptr<const MdbMap> map() const;
@@ -102,7 +120,9 @@ public:
     int regMin() const { return regMin_.load(); }
     int regMax() const { return regMax_.load(); }
 
-    std::atomic<bool> WritesEnabled{false}; // "Разрешение записи"
+    // "Разрешение записи": off, every write is refused as an illegal address.
+    void setWritesEnabled(bool on) { writesEnabled_.store(on); }
+    bool writesEnabled() const { return writesEnabled_.load(); }
 
     // Map accessors (register or coil number r).
     uint16_t MapReadWord(int r) const;
@@ -116,20 +136,17 @@ public:
     static bool isServedFunction(uint8_t function);
 
     // A frame the connection could not take (wrong protocol id, lying length): counted as a failed command.
-    void countFrameError() { ++MdbErrorCount; }
+    void countFrameError() { ++MdbErrorCount_; }
 
-    // Each on a cache line of its own: every connection thread bumps them, and the map pointer beside them is
-    // read on every request.
-    alignas(64) std::atomic<uint64_t> MdbReadCount{0};
-    alignas(64) std::atomic<uint64_t> MdbWriteCount{0};
-    alignas(64) std::atomic<uint64_t> MdbErrorCount{0};
+    // The counts as they stand; each moves on its own, so a snapshot taken while requests are served may be a
+    // request apart between them.
+    MdbCounters counters() const;
+    void resetReadCount() { MdbReadCount_ = 0; }
+    void resetWriteCount() { MdbWriteCount_ = 0; }
+    void resetErrorCount() { MdbErrorCount_ = 0; }
 
     MdbLastRequest lastRead() const;
     MdbLastRequest lastWrite() const;
-
-    // Called on the connection thread; whoever sets them hands the work to its own thread. Set before serving.
-    std::function<void(const MdbWriteEvent &)> onWrite;
-    std::function<void(const MdbRequest &, uint8_t code)> onError;
 
 private:
     const MdbMap &currentMap() const { return *current_.load(std::memory_order_acquire); }
@@ -159,6 +176,14 @@ private:
     alignas(64) std::atomic<const MdbMap *> current_{nullptr};
     std::atomic<int> regMin_{0};
     std::atomic<int> regMax_{kMdbMapSize - 1};
+
+    Hooks hooks_;
+    std::atomic<bool> writesEnabled_{false};
+    // Each on a cache line of its own: every connection thread bumps them, and the map pointer beside them is
+    // read on every request.
+    alignas(64) std::atomic<uint64_t> MdbReadCount_{0};
+    alignas(64) std::atomic<uint64_t> MdbWriteCount_{0};
+    alignas(64) std::atomic<uint64_t> MdbErrorCount_{0};
 
     mutable std::mutex lastMutex_;
     LastSlot lastRead_;

@@ -88,7 +88,7 @@ TMdbForm::TMdbForm(MdbService *service, QWidget *parent) : QWidget(parent, Qt::W
 TMdbForm::~TMdbForm()
 {
     // Connection threads post to the service: stop them before the window's children go.
-    service_->server().stop();
+    service_->shutDown();
 }
 
 void TMdbForm::build()
@@ -187,7 +187,7 @@ void TMdbForm::build()
     ListViewChenal_ = named(new QTreeView, "ListViewChenal");
     ListViewChenal_->setRootIsDecorated(false);
     ListViewChenal_->setUniformRowHeights(true);
-    ListViewChenal_->setModel(&service_->list());
+    ListViewChenal_->setModel(&service_->mapModel());
     FitColumnsToContents(ListViewChenal_);
     mv->addWidget(ListViewChenal_);
     tabs->addTab(mapPage, QStringLiteral("Карта"));
@@ -279,7 +279,7 @@ void TMdbForm::tickStatus()
         return;
     if (service_->view().indicators)
         showRequests();
-    if (CheckList_->isChecked() && !service_->list().isEmpty() && ListViewChenal_->isVisible())
+    if (CheckList_->isChecked() && !service_->mapList().isEmpty() && ListViewChenal_->isVisible())
         service_->refreshLiveValues();
 }
 
@@ -294,8 +294,8 @@ void TMdbForm::showRequests()
         for (int i = 0; i < 7; ++i)
             f[i]->setText(QString::number(v[i]));
     };
-    const MdbLastRequest rd = service_->core().lastRead();
-    const MdbLastRequest wr = service_->core().lastWrite();
+    const MdbLastRequest rd = service_->lastRead();
+    const MdbLastRequest wr = service_->lastWrite();
     fill(rd_, rd);
     fill(wr_, wr);
     if (rd.Valid && !rd.Values.empty())

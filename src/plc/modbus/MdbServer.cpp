@@ -246,8 +246,8 @@ void MdbServer::acceptOne()
     raw->thread = std::thread(&MdbServer::serve, this, raw);
     conns_.push_back(std::move(c));
     ++live_;
-    if (onConnect)
-        onConnect(raw->peer);
+    if (hooks_.connect)
+        hooks_.connect(raw->peer);
     liveChanged();
 }
 
@@ -263,8 +263,8 @@ void MdbServer::reap(bool all)
 
 void MdbServer::liveChanged()
 {
-    if (onLiveChanged)
-        onLiveChanged(live_.load());
+    if (hooks_.liveChanged)
+        hooks_.liveChanged(live_.load());
 }
 
 void MdbServer::evictOldest()
@@ -277,16 +277,16 @@ void MdbServer::evictOldest()
     const QString peer = (*oldest)->peer;
     conns_.erase(oldest);
     --live_;
-    if (onEvict)
-        onEvict(peer);
+    if (hooks_.evict)
+        hooks_.evict(peer);
     liveChanged();
 }
 
 void MdbServer::reportFailure(const QString &peer)
 {
     const ExceptionText e = DescribeCurrentException();
-    if (onFailure)
-        onFailure(peer, e.className + QStringLiteral(" : ") + e.message);
+    if (hooks_.failure)
+        hooks_.failure(peer, e.className + QStringLiteral(" : ") + e.message);
     ReportException(QStringLiteral("scada::MdbServer"), e);
 }
 
@@ -306,8 +306,8 @@ void MdbServer::serveRequests(Connection *c)
     uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
     auto frameError = [&](const QString &reason) {
         core_.countFrameError();
-        if (onFrameError)
-            onFrameError(c->peer, reason);
+        if (hooks_.frameError)
+            hooks_.frameError(c->peer, reason);
     };
     while (!stopping_.load()) {
         const int rc = modbus_receive(c->ctx.get(), query);

@@ -38,14 +38,18 @@ public:
     QString address() const { return address_; }
     int liveConnections() const { return live_.load(); }
 
-    // Called on the server's threads; whoever sets them hands the work to its own thread. Set before start().
-    std::function<void(const QString &peer)> onConnect;
-    std::function<void(const QString &peer)> onEvict;
-    // The number of live connections after every change: a connection taken, ended or evicted.
-    std::function<void(int live)> onLiveChanged;
-    std::function<void(const QString &peer, const QString &reason)> onFrameError;
-    // A failure while a connection was served (that connection ends; it also goes to the exception line).
-    std::function<void(const QString &peer, const QString &text)> onFailure;
+    // Called on the server's threads; whoever sets them hands the work to its own thread.
+    struct Hooks {
+        std::function<void(const QString &peer)> connect;
+        std::function<void(const QString &peer)> evict;
+        // The number of live connections after every change: a connection taken, ended or evicted.
+        std::function<void(int live)> liveChanged;
+        std::function<void(const QString &peer, const QString &reason)> frameError;
+        // A failure while a connection was served (that connection ends; it also goes to the exception line).
+        std::function<void(const QString &peer, const QString &text)> failure;
+    };
+    // Set before start(): the server's threads read them without a lock.
+    void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
 private:
     struct Connection;
@@ -60,6 +64,7 @@ private:
     void liveChanged();
 
     MdbCore &core_;
+    Hooks hooks_;
     std::atomic<bool> active_{false};
     std::atomic<bool> stopping_{false};
     std::atomic<int> live_{0};

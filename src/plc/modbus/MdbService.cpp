@@ -43,19 +43,22 @@ MdbService::MdbService(QObject *parent) : QObject(parent), server_(core_)
                       QStringLiteral("Par")});
 
     // Connection threads hand everything that touches lists, logs or windows to this object's thread.
-    core_.onWrite = [this](const MdbWriteEvent &w) {
+    MdbCore::Hooks core;
+    core.write = [this](const MdbWriteEvent &w) {
         QMetaObject::invokeMethod(this, [w] { journalWrite(w); }, Qt::QueuedConnection);
     };
-    core_.onError = [this](const MdbRequest &req, uint8_t code) { postErrorLine(errorLineText(req, code)); };
-    server_.onFrameError = [this](const QString &peer, const QString &reason) {
+    core.error = [this](const MdbRequest &req, uint8_t code) { postErrorLine(errorLineText(req, code)); };
+    core_.setHooks(std::move(core));
+    MdbServer::Hooks server;
+    server.frameError = [this](const QString &peer, const QString &reason) {
         postErrorLine(QStringLiteral("mdbFrame: ") + peer + QLatin1Char(' ') + reason);
     };
-    server_.onFailure = [this](const QString &peer, const QString &text) {
+    server.failure = [this](const QString &peer, const QString &text) {
         QMetaObject::invokeMethod(
             this, [this, peer, text] { emit logLine(QStringLiteral("Сбой соединения %1: %2").arg(peer, text)); },
             Qt::QueuedConnection);
     };
-    server_.onConnect = [this](const QString &) {
+    server.connect = [this](const QString &) {
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -65,10 +68,10 @@ MdbService::MdbService(QObject *parent) : QObject(parent), server_(core_)
             Qt::QueuedConnection);
     };
     // "Соединения" shows the connections open now: a client that went away is no longer counted.
-    server_.onLiveChanged = [this](int live) {
+    server.liveChanged = [this](int live) {
         QMetaObject::invokeMethod(this, [this, live] { emit connCountChanged(live); }, Qt::QueuedConnection);
     };
-    server_.onEvict = [this](const QString &peer) {
+    server.evict = [this](const QString &peer) {
         QMetaObject::invokeMethod(
             this,
             [this, peer] {
@@ -78,6 +81,7 @@ MdbService::MdbService(QObject *parent) : QObject(parent), server_(core_)
             },
             Qt::QueuedConnection);
     };
+    server_.setHooks(std::move(server));
 }
 
 MdbService::~MdbService() { server_.stop(); }
@@ -117,13 +121,13 @@ void MdbService::postErrorLine(const QString &text)
 void MdbService::applySettings(const MdbSettings &s)
 {
     settings_ = s;
-    core_.WritesEnabled = s.CheckWrieReg;
+    core_.setWritesEnabled(s.CheckWrieReg);
 }
 
 void MdbService::setWritesEnabled(bool on)
 {
     settings_.CheckWrieReg = on;
-    core_.WritesEnabled = on;
+    core_.setWritesEnabled(on);
 }
 
 void MdbService::LoadMdbMap(const QString &programFolder)
@@ -268,9 +272,10 @@ MdbServiceView MdbService::view() const
     v.active = server_.isActive();
     v.startEnabled = !v.active && settings_.ConnectEnable;
     v.indicators = settings_.CheckIndicators;
-    v.readCount = core_.MdbReadCount.load();
-    v.writeCount = core_.MdbWriteCount.load();
-    v.errorCount = core_.MdbErrorCount.load();
+    const MdbCounters c = core_.counters();
+    v.readCount = c.reads;
+    v.writeCount = c.writes;
+    v.errorCount = c.errors;
     return v;
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace scada {
@@ -50,13 +51,21 @@ public:
     explicit MdbService(QObject *parent = nullptr);
     ~MdbService() override;
 
-    MdbCore &core() { return core_; }
-    MdbServer &server() { return server_; }
-    ListModel &list() { return list_; } // ListViewChenal: the map rows
+    // ListViewChenal: the map rows as read from the map file, with their live values.
+    const ListModel &mapList() const { return list_; }
+    QAbstractItemModel &mapModel() { return list_; }
+    // The map built from those rows.
+    std::shared_ptr<const MdbMap> map() const { return core_.map(); }
+    // The protocol's one entry, as a connection thread calls it: a request PDU in, the reply PDU out.
+    QByteArray handle(const MdbRequest &request) { return core_.handle(request); }
+    // The last served read and write (the request fields and data of the first page).
+    MdbLastRequest lastRead() const { return core_.lastRead(); }
+    MdbLastRequest lastWrite() const { return core_.lastWrite(); }
 
     const MdbSettings &settings() const { return settings_; }
     void applySettings(const MdbSettings &s);
     void setWritesEnabled(bool on);
+    bool writesEnabled() const { return core_.writesEnabled(); }
     void setIndicators(bool on) { settings_.CheckIndicators = on; }
     void setConnectEnable(bool on) { settings_.ConnectEnable = on; }
     void setAutoStart(bool on) { settings_.StartServer = on; }
@@ -80,7 +89,11 @@ public:
     const QString &listenNote() const { return listenNote_; }
     // Stops the server and takes in the journal entries of every write it acknowledged.
     void stopServer();
+    // Stops the server's threads without a word, for a window that is going: they post to this object.
+    void shutDown() { server_.stop(); }
     bool isActive() const { return server_.isActive(); }
+    // The port listened on, 0 when stopped.
+    uint16_t listeningPort() const { return server_.isActive() ? server_.port() : 0; }
     // Carries out a requested stop or start, or the next try of a start waiting for its port; returns true when it
     // did (the tick then ends).
     bool tickPending();
@@ -98,9 +111,9 @@ public:
     void requestStop();
     void requestStart();
     // Resets of the request counters ("0" beside each).
-    void resetReadCount() { core_.MdbReadCount = 0; }
-    void resetWriteCount() { core_.MdbWriteCount = 0; }
-    void resetErrorCount() { core_.MdbErrorCount = 0; }
+    void resetReadCount() { core_.resetReadCount(); }
+    void resetWriteCount() { core_.resetWriteCount(); }
+    void resetErrorCount() { core_.resetErrorCount(); }
 
     // What the window shows of the service, read afresh: the counters move on the connection threads.
     MdbServiceView view() const;
