@@ -8,6 +8,7 @@
 #include "platform/SaveReport.h"
 #include "plc/login/AccessSession.h"
 #include "plc/manager/PlcControl.h"
+#include "plc/modbus/ModbusControl.h"
 #include "support/TestSupport.h"
 #include "tags/ListView.h"
 #include "tags/My_SCADA_ToolsUnit.h"

@@ -7,6 +7,7 @@
 #include "platform/Prompts.h"
 #include "platform/SaveReport.h"
 #include "plc/manager/PlcControl.h"
+#include "plc/modbus/ModbusControl.h"
 #include "tags/StationTable.h"
 
 #include <algorithm>

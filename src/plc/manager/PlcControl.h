@@ -4,8 +4,8 @@
 // once, and the exchange comes with it:
 //   PlcWindowControl: the manager's window: creation state, placement, pages, the operator login (TPLC_Form);
 //   ExchangeControl: the exchange behind it: link, engine, reconnection, dumps, archive, command server (PlcManager);
-//   LinkControl: the link channel, as the manager and the sequencers drive it (the manager's ChannelLink);
-//   ModbusControl: the Modbus TCP server's window (TMdbForm).
+//   LinkControl: the link channel, as the manager and the sequencers drive it (the manager's ChannelLink).
+// The Modbus TCP server's window is reached as its own ModbusControl (plc/modbus/ModbusControl.h).
 #include "platform/ExceptionLineSink.h"
 #include "plc/link/LinkTypes.h"
 
@@ -71,15 +71,6 @@ public:
     virtual const AccessSession &access() const = 0;
     // The exchange the window shows, which the windows it is handed to drive.
     virtual ExchangeControl &exchange() = 0;
-};
-
-// The Modbus TCP server as the shutdown drives it.
-class ModbusControl {
-public:
-    virtual ~ModbusControl() = default;
-    // The server takes no more requests; every write it acknowledged is in the operator-action list when this
-    // returns. Nothing when it does not run.
-    virtual void stopServer() = 0;
 };
 
 class ExchangeControl : public ExceptionLineSink {

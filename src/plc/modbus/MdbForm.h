@@ -2,8 +2,8 @@
 // The window of the Modbus TCP server ("Modbus/TCP Server"). It is handed its service (or owns one) and only binds
 // controls to it; each control has its fixed name as objectName().
 #include "platform/widgets/ApplyChanged.h"
-#include "plc/manager/PlcControl.h"
 #include "plc/modbus/MdbService.h"
+#include "plc/modbus/ModbusControl.h"
 
 #include <QWidget>
 
