@@ -346,6 +346,14 @@ TEST_F(WindowTest, SynTickSetsTheCounterFrequencyAndModbusFollowsItsWindow)
     EXPECT_EQ(mdb.x(), 900 - mdb.frameGeometry().width() - 10);
     form->core().tickSyn();
     EXPECT_FALSE(child<Led>("Led_Mdb")->active());
+    // The keys follow the Modbus window's own: start only while connections are allowed, stop only while it runs.
+    EXPECT_FALSE(child<QPushButton>("btnStartMdbServer")->isEnabled());
+    MdbSettings allowed;
+    allowed.ConnectEnable = true;
+    mdb.applySettings(allowed);
+    form->core().tickSyn();
+    EXPECT_TRUE(child<QPushButton>("btnStartMdbServer")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("btnStopMdbServer")->isEnabled());
     mdb.close();
 }
 

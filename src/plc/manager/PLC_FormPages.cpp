@@ -636,12 +636,11 @@ void TPLC_Form::showSyn()
         Led_Mdb->setActive(false);
         return;
     }
-    Led_Mdb->setActive(mdb_->service().isActive());
-    for (auto [mine, theirs] : {std::pair{btnStartMdbServer, "btnStartServer"}, std::pair{btnStopMdbServer, "btnStopServer"}}) {
-        const auto *b = mdb_->findChild<QPushButton *>(QLatin1String(theirs));
-        const bool on = b ? b->isEnabled() : true;
-        setChangedEnabled(mine, on);
-    }
+    // The keys are enabled as the Modbus window's own.
+    const MdbServiceView v = mdb_->service().view();
+    Led_Mdb->setActive(v.active);
+    setChangedEnabled(btnStartMdbServer, v.startEnabled);
+    setChangedEnabled(btnStopMdbServer, v.active);
 }
 
 void TPLC_Form::addPlotPoint(const ExchangePlotPoint &p)
