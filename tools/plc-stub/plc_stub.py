@@ -191,7 +191,10 @@ def main():
     udp.setblocking(False)
     sel = selectors.DefaultSelector()
     sel.register(udp, selectors.EVENT_READ, "udp")
-    sel.register(sys.stdin, selectors.EVENT_READ, "stdin")
+    try:
+        sel.register(sys.stdin, selectors.EVENT_READ, "stdin")
+    except (PermissionError, ValueError, OSError):
+        pass  # standard input is a file (/dev/null): commands come on the control port only
     print("udp %d" % udp.getsockname()[1], flush=True)
     if a.control is not None:
         ctl = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
