@@ -117,9 +117,9 @@ void AppWindows::create()
 {
     // Whatever a write left before this moment is a leftover; what this instance writes from now on is not.
     const QDateTime started = QDateTime::currentDateTime();
-    // The trends start with the configured period: their settings are read before any window exists.
+    // The trends start with the configured period: "Options.ini" is read before any window exists.
     SetPathGlobals(folder_);
-    LoadPlotSettings(findPath(PathINI, QStringLiteral("Options.ini")));
+    ReadOptionsFile();
     make(monitor_, Monitor)->create(folder_);
     editors_ = std::make_unique<MonitorEditors>();
     editors_->attachFlagEditor(make(movFlag_, MovFlag_Form));

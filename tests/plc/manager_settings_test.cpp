@@ -69,31 +69,39 @@ TEST_F(SettingsTest, OptionsLimitsAndBadValues)
     }
 }
 
-TEST_F(SettingsTest, PlotSettingsReadAloneBeforeTheWindowsAndTheRingBounded)
+// The program reads "Options.ini" once, before any window: the trends' settings hold from then on (the ring
+// bounded), and every later part takes that reading, also when the file changed meanwhile.
+TEST_F(SettingsTest, OptionsAreReadOnceBeforeTheWindowsAndTheRingBounded)
 {
     struct {
         const char *ringBuf;
         int expected;
     } cases[] = {{"86400", 86400}, {"0", 1}, {"-5", 1}, {"2000000", kMaxRingBuf}, {"x", 1440}};
+    const QString p = dir.filePath(QStringLiteral("Options.ini"));
     for (const auto &c : cases) {
-        const QString p = file("Options.ini", QStringLiteral("[SYSTEM]\r\nDEMO=1\r\n[PLOT]\r\nPLOTINTERVAL=7\r\nRINGBUF=")
-                                                  + QString::fromLatin1(c.ringBuf) + QStringLiteral("\r\n"));
-        LoadPlotSettings(p);
+        ResetOptionsFile();
+        file("Options.ini", QStringLiteral("[SYSTEM]\r\nDEMO=1\r\n[PLOT]\r\nPLOTINTERVAL=7\r\nRINGBUF=")
+                                + QString::fromLatin1(c.ringBuf) + QStringLiteral("\r\n"));
+        const OptionsFile &read = ReadOptionsFile(p);
         EXPECT_EQ(PlotRingBuf, c.expected) << c.ringBuf;
+        EXPECT_EQ(read.settings.ringBuf, c.expected) << c.ringBuf;
         EXPECT_EQ(PlotInterval, 7);
-        OptionsSettings o;
-        ReadOptionsIni(p, o);
-        EXPECT_EQ(o.ringBuf, c.expected) << "the PLC manager's reading bounds it the same way";
     }
-    EXPECT_TRUE(DemoMode) << "set by ReadOptionsIni";
-    DemoMode = false;
-    LoadPlotSettings(file("Options.ini", QStringLiteral("[SYSTEM]\r\nDEMO=1\r\n")));
-    EXPECT_FALSE(DemoMode) << "only [PLOT] is read";
+    EXPECT_TRUE(DemoMode);
+    file("Options.ini", QStringLiteral("[PLOT]\r\nPLOTINTERVAL=9\r\nGraphViewer=other\r\n"));
+    const OptionsFile &later = ReadOptionsFile(p);
+    EXPECT_TRUE(later.settings.demo) << "the reading made at the start";
+    EXPECT_EQ(later.settings.plotInterval, 7);
+    EXPECT_EQ(later.settings.graphViewer, QStringLiteral("graph-viewer"));
+
+    ResetOptionsFile();
     const int logged = ListEvents.Count;
     PlotInterval = 3;
-    LoadPlotSettings(dir.filePath(QStringLiteral("missing.ini")));
+    const QString missing = dir.filePath(QStringLiteral("missing.ini"));
+    EXPECT_FALSE(ReadOptionsFile(missing).result.found);
+    EXPECT_FALSE(ReadOptionsFile(missing).result.found);
     EXPECT_EQ(PlotInterval, 3) << "a missing file changes nothing";
-    EXPECT_EQ(ListEvents.Count, logged) << "and logs nothing: the PLC manager reports it";
+    EXPECT_EQ(ListEvents.Count, logged + 1) << "and is logged once, however many parts take the reading";
 }
 
 TEST_F(SettingsTest, MissingOptionsKeepsInitialValuesAndLogsAction)

@@ -7,6 +7,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/SaveReport.h"
 #include "plc/manager/NetConfig.h"
+#include "plc/settings/PlcSettings.h"
 #include "tags/ListComand.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
@@ -124,6 +125,7 @@ void resetAll()
     ResetChenListGlobals();
     ResetEventJournalGlobals();
     ResetSaveReport();
+    ResetOptionsFile();
 }
 } // namespace
 

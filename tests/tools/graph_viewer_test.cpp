@@ -6,6 +6,7 @@
 #include "monitor/view/MonitorCommands.h"
 #include "platform/Paths.h"
 #include "platform/plot/PlotWidget.h"
+#include "plc/settings/PlcSettings.h"
 #include "support/ChannelRows.h"
 #include "support/OwnedProcess.h"
 #include "support/TestSupport.h"
@@ -91,10 +92,14 @@ TEST_F(GraphViewer, StartedByItsPathNextToTheProgram)
     ASSERT_TRUE(StartGraphViewer(&error)) << qPrintable(error);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(dir.filePath(QStringLiteral("started"))); }, kHangMs));
 
+    // The name is the one the program read from "Options.ini" as it started.
     writeFile(PathINI + QStringLiteral("/Options.ini"), "[PLOT]\r\nGraphViewer=../../bin/sh\r\n");
+    EXPECT_TRUE(StartGraphViewer(&error)) << "the file read at the start had no name: the default";
+    ResetOptionsFile();
     EXPECT_FALSE(StartGraphViewer(&error));
     EXPECT_TRUE(error.contains(QStringLiteral("отвергнуто")));
     writeFile(PathINI + QStringLiteral("/Options.ini"), "[PLOT]\r\nGraphViewer=no-such-viewer\r\n");
+    ResetOptionsFile();
     EXPECT_FALSE(StartGraphViewer(&error));
     EXPECT_TRUE(error.contains(QStringLiteral("не запущена")));
 }

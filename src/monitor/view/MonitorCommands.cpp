@@ -6,12 +6,12 @@
 #include "platform/Diagnostics.h"
 #include "platform/Errors.h"
 #include "platform/ExceptionLine.h"
-#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Prompts.h"
 #include "platform/widgets/Named.h"
 #include "plc/login/AccessSession.h"
 #include "plc/manager/PlcControl.h"
+#include "plc/settings/PlcSettings.h"
 #include "tags/StationTable.h"
 
 #include <QFileInfo>
@@ -24,8 +24,7 @@ namespace scada {
 
 bool StartGraphViewer(QString *error)
 {
-    const QString name = IniFile(findPath(PathINI, QStringLiteral("Options.ini")))
-                             .readString(QStringLiteral("PLOT"), QStringLiteral("GraphViewer"), QStringLiteral("graph-viewer"));
+    const QString name = ReadOptionsFile().settings.graphViewer;
     if (!isPlainFileName(name)) {
         *error = QStringLiteral("Имя программы просмотра графиков \"") + name + QStringLiteral("\" отвергнуто.");
         return false;

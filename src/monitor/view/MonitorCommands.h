@@ -12,7 +12,7 @@ class ChenListCore;
 class PlcWindowControl;
 
 // Starts the separate graph-viewer program without a shell: the name from Options.ini [PLOT] GraphViewer (default
-// "graph-viewer"), next to the program. A name that is not a plain file name is refused. False, with the reason,
+// "graph-viewer", as the program read the file at its start), next to the program. A name that is not a plain file name is refused. False, with the reason,
 // when it could not be started.
 bool StartGraphViewer(QString *error);
 

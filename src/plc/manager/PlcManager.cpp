@@ -74,7 +74,6 @@ PlcManager::PlcManager(QObject *parent)
 
 PlcManager::~PlcManager() = default;
 
-QString PlcManager::optionsPath() const { return findPath(PathINI, QStringLiteral("Options.ini")); }
 QString PlcManager::plcmPath() const { return findPath(PathINI, QStringLiteral("PLCM.ini")); }
 QString PlcManager::netConfigPath() const { return findPath(PathProject, plcm_.netConfig); }
 QString PlcManager::protocolPath() const { return findPath(PathProject, plcm_.protocolFile); }
@@ -127,7 +126,12 @@ void PlcManager::create(const QString &programFolder, QSize screen)
 
 void PlcManager::readSettings()
 {
-    MemoMessage_.addAll(ReadOptionsIni(optionsPath(), options_).messages);
+    const OptionsFile &options = ReadOptionsFile();
+    options_ = options.settings;
+    // The globals are the manager's to set as it is made, from the reading the program made at its start.
+    if (options.result.found)
+        ApplyOptions(options_);
+    MemoMessage_.addAll(options.result.messages);
     MemoMessage_.addAll(ReadPlcmIni(plcmPath(), plcm_).messages);
     probeComPort();
     channel_.setSettingsFile(findPath(PathINI, QString::fromLatin1(kSerialSettingsFile)), plcm_.comPort);

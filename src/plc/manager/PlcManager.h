@@ -245,7 +245,6 @@ public:
     QString netConfigPath() const;
     QString protocolPath() const;
     QString plcmPath() const;
-    QString optionsPath() const;
 
     // The exchange as the main window's sequencers drive it.
     void startExchange() override;

@@ -3,6 +3,7 @@
 #include "platform/FileRead.h"
 #include "platform/Format.h"
 #include "platform/IniFile.h"
+#include "platform/Paths.h"
 #include "tags/ListEvents.h"
 #include "tags/StationTable.h"
 
@@ -71,16 +72,9 @@ void readPlotSection(const IniFile &ini, OptionsSettings &o)
     o.ringBuf = clampSetting(ini.readInteger(plot, QStringLiteral("RINGBUF"), 1440), 1, kMaxRingBuf);
     o.plotActive = ini.readBool(plot, QStringLiteral("PLOTACTIVE"), false);
     o.plotSaveActive = ini.readBool(plot, QStringLiteral("PLOTSAVEACTIVE"), false);
+    o.graphViewer = ini.readString(plot, QStringLiteral("GraphViewer"), QStringLiteral("graph-viewer"));
 }
 
-void setPlotGlobals(const OptionsSettings &o)
-{
-    PlotInterval = o.plotInterval;
-    PlotSaveInterval = o.plotSaveInterval;
-    PlotRingBuf = o.ringBuf;
-    PlotActive = o.plotActive;
-    PlotSaveActive = o.plotSaveActive;
-}
 
 // The file as read, or nothing: a file that is there and could not be read (not a regular file, over its cap)
 // is said and read as a missing one is.
@@ -96,16 +90,41 @@ SettingsReadResult readSettingsFile(const IniFile &ini, const std::function<Sett
     return r;
 }
 
+OptionsFile &optionsFile()
+{
+    static OptionsFile f;
+    return f;
+}
+
 } // namespace
 
-void LoadPlotSettings(const QString &path)
+const OptionsFile &ReadOptionsFile(const QString &path)
 {
-    const IniFile ini(path);
-    if (!ini.loaded())
-        return;
-    OptionsSettings o;
-    readPlotSection(ini, o);
-    setPlotGlobals(o);
+    OptionsFile &f = optionsFile();
+    if (f.path != path) {
+        f = OptionsFile{path, {}, {}};
+        f.result = ReadOptionsIni(path, f.settings);
+    }
+    return f;
+}
+
+const OptionsFile &ReadOptionsFile() { return ReadOptionsFile(findPath(PathINI, QStringLiteral("Options.ini"))); }
+
+void ResetOptionsFile() { optionsFile() = OptionsFile{}; }
+
+void ApplyOptions(const OptionsSettings &o)
+{
+    DemoMode = o.demo;
+    ManualControl = o.manualControl;
+    PlotInterval = o.plotInterval;
+    PlotSaveInterval = o.plotSaveInterval;
+    PlotRingBuf = o.ringBuf;
+    PlotActive = o.plotActive;
+    PlotSaveActive = o.plotSaveActive;
+    IconMode = o.typeIcons;
+    NameMode = o.fullName;
+    CutPointName = o.pointName;
+    TreeLevel = o.spinLevel;
 }
 
 SettingsReadResult ReadOptionsIni(const QString &path, OptionsSettings &o)
@@ -142,15 +161,9 @@ SettingsReadResult ReadOptions(const IniFile &ini, OptionsSettings &o)
     o.pointName = ini.readBool(sys, QStringLiteral("POINTNAME"), false);
     o.spinLevel = ini.readInteger(sys, QStringLiteral("SPINLEVEL"), 2);
 
-    DemoMode = o.demo;
+    ApplyOptions(o);
     if (DemoMode)
         r.messages << QStringLiteral("Демонстрационный режим");
-    ManualControl = o.manualControl;
-    setPlotGlobals(o);
-    IconMode = o.typeIcons;
-    NameMode = o.fullName;
-    CutPointName = o.pointName;
-    TreeLevel = o.spinLevel;
     return r;
 }
 

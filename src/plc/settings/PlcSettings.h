@@ -1,6 +1,7 @@
 #pragma once
-// The settings of the whole system, read from "Options.ini" and "PLCM.ini" once while the PLC manager is created
-// ([PLC_NET] of "PLCM.ini" once more at its first status tick). The system never writes either file.
+// The settings of the whole system: "Options.ini", read once as the program starts, before any window (OptionsFile
+// below), and "PLCM.ini", read while the PLC manager is created ([PLC_NET] once more at its first status tick). The
+// system never writes either file.
 // Values that the manager's window shows and changes (intervals, ring size, switches) are kept here, not in its
 // controls, with the controls' limits applied, so that they hold before the window exists and without it.
 #include <QList>
@@ -36,6 +37,7 @@ struct OptionsSettings {
     int fullName = 1;             // SYSTEM FULLNAME
     bool pointName = false;       // SYSTEM POINTNAME
     int spinLevel = 2;            // SYSTEM SPINLEVEL
+    QString graphViewer = QStringLiteral("graph-viewer"); // PLOT GraphViewer: the graph viewer's program file
 
     int datIntervalMs() const { return datInterval * 1000; }
     qint64 evIntervalMs() const { return static_cast<qint64>(evInterval) * 3600000; }
@@ -119,13 +121,29 @@ struct SettingsReadResult {
 
 // Every count and size is kept within its limit; a value past a limit that is not a control's gets a message.
 
-// Reads "Options.ini" at `path` into `out` and the globals it sets (DemoMode, ManualControl, Plot*, IconMode,
-// NameMode, CutPointName, TreeLevel). A missing file reads nothing and adds operator action 34.
+// Reads "Options.ini" at `path` into `out` and the globals it sets (ApplyOptions). A missing file reads nothing
+// and adds operator action 34.
 SettingsReadResult ReadOptionsIni(const QString &path, OptionsSettings &out);
 SettingsReadResult ReadOptions(const IniFile &ini, OptionsSettings &out);
-// Reads only the [PLOT] section of "Options.ini" into the Plot* globals, silently: the main window's trends are set
-// up with it before the PLC manager reads the whole file (a missing file changes nothing).
-void LoadPlotSettings(const QString &path);
+// The globals the settings set: DemoMode, ManualControl, Plot*, IconMode, NameMode, CutPointName, TreeLevel.
+void ApplyOptions(const OptionsSettings &o);
+
+// "Options.ini" as the program read it. It is read once, by the program entry before any window exists (the main
+// window's trends start with its [PLOT] settings); each part takes what it needs from this reading: the PLC manager
+// the settings and the reading's messages for its pane, the monitor the graph viewer's name. A new key goes into
+// OptionsSettings and ReadOptions, and its part reads it here.
+struct OptionsFile {
+    QString path; // empty: not read yet
+    OptionsSettings settings;
+    SettingsReadResult result;
+};
+// The reading of the file at `path`: the one made at start, or, when none was made of that file (a part made
+// without the program entry, as tests make them), one made now.
+const OptionsFile &ReadOptionsFile(const QString &path);
+// The same for the site's file, PathINI/"Options.ini".
+const OptionsFile &ReadOptionsFile();
+// Forgets the reading (tests, between programs).
+void ResetOptionsFile();
 // Reads "PLCM.ini" at `path` into `out` and NetEnabled.
 SettingsReadResult ReadPlcmIni(const QString &path, PlcmSettings &out);
 SettingsReadResult ReadPlcm(const IniFile &ini, PlcmSettings &out);
