@@ -95,7 +95,7 @@ protected:
     void tickAlarms()
     {
         clock.advanceMs(ViewTegCore::kDumpTickMs);
-        ViewTegForm->core().TimerDumpTimer();
+        ViewTegForm->core().tickDump();
     }
 
     // The lines of the received mails that name the alarm's channel.

@@ -74,7 +74,7 @@ protected:
                     && showChannelEvents(ViewTegForm->core(), events, i, 1, QDateTime(QDate(2026, 12, 13), QTime(7, 0, 40)));
         ASSERT_TRUE(event && !ViewTegForm->Events->events().ListViewEvents().isEmpty());
         AddListAction(19, QStringLiteral("Команда"), QStringLiteral("Насос"), QStringLiteral("Откл."));
-        ViewTegForm->core().TimerSynTimer();
+        ViewTegForm->core().tickSyn();
         ViewTegForm->Events->ButOpenOperListClick();
         ViewTegForm->PanelChenList->BtnCreateThePNU->click();
     }

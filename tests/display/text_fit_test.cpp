@@ -395,14 +395,14 @@ protected:
                                   text + QStringLiteral(" ВКЛ."));
         }
         ASSERT_TRUE(showChannelEvents(core, ViewTegForm->Events->events(), longest, 3, QDateTime(QDate(2026, 12, 13), QTime(7, 0, 40))));
-        core.TreeViewNetChange(1);
-        core.TreeViewProjectChange(longest);
+        core.selectStationNode(1);
+        core.selectProjectNode(longest);
         ChenListCore &channels = ViewTegForm->chenList();
         for (int row = 0; row < 5 && row < channels.list().count(); ++row)
             channels.checkRow(row, true);
         showArchiveFound();
-        core.TimerSynTimer();
-        core.TimerDumpTimer();
+        core.tickSyn();
+        core.tickDump();
         settle();
         ASSERT_TRUE(ViewTegForm->Archive->PanelPeriod->isVisibleTo(ViewTegForm->Archive));
         ASSERT_EQ(ViewTegForm->Events->events().ListViewEvents().count(), 3);
@@ -550,12 +550,12 @@ TEST_F(ProgramWindows, TheMonitorWindowAtItsStoredAndLeastSizes)
     };
     alarmColumnsInView("active");
     busyImage(13, false);
-    ViewTegForm->core().TimerDumpTimer();
+    ViewTegForm->core().tickDump();
     settle();
     ASSERT_FALSE(alarms->model()->index(0, 2).data().toString().isEmpty()) << "the alarms ended";
     alarmColumnsInView("ended");
     busyImage(13, true);
-    ViewTegForm->core().TimerDumpTimer();
+    ViewTegForm->core().tickDump();
 
     // The station's properties read whole beside their keys, the station's caption among them, without scrolling.
     ViewTegForm->PageControl->setCurrentIndex(TViewTegForm::PageStructure);

@@ -83,7 +83,7 @@ TEST_F(ChenListWindow, AddByButtonEditByDoubleClickValuesOnTheTick)
     EXPECT_FALSE(p->Label_MessList->isVisible());
     const TItemRec &r = *form->chenList().list().item(0).Data;
     SetImageWord(r.PLCN, r.AdrWord, 7);
-    form->core().TimerDumpTimer();
+    form->core().tickDump();
     EXPECT_EQ(form->chenList().list().item(0).SubItems.value(ChenAddress),
               QStringLiteral("PLC[ %1 ].%2").arg(r.PLCN).arg(r.AdrWord));
     EXPECT_NE(form->chenList().list().item(0).SubItems.value(ChenValue), QStringLiteral("-"));

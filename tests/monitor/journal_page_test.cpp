@@ -103,7 +103,7 @@ TEST_F(EventsPageTest, ADoubleClickOnTheStationShowsItsEventsAtOnce)
     decode();
     const QAbstractItemModel *m = page->ListViewEvents->model();
     ASSERT_EQ(m->rowCount(), 1);
-    core().TreeViewNetDblClick(1);
+    core().openStation(1);
     EXPECT_TRUE(page->Progress_Events->isVisibleTo(page)) << "the refresh runs at once";
     decode();
     ASSERT_EQ(m->rowCount(), 1);
@@ -121,7 +121,7 @@ TEST_F(EventsPageTest, JournalFilledByTheTickSavedAtStopAndLoadedAtStart)
     OperatorName = QStringLiteral("Иванов");
     AddListAction(11, QStringLiteral("Уставка"), QStringLiteral("Уставка температуры воды"), QStringLiteral("12"));
     OperatorName.clear();
-    form->core().TimerSynTimer();
+    form->core().tickSyn();
     const QAbstractItemModel *m = page->ListViewOperator->model();
     ASSERT_EQ(m->rowCount(), 1);
     EXPECT_EQ(m->index(0, 4).data().toString(), QStringLiteral("Иванов"));
@@ -144,7 +144,7 @@ TEST_F(EventsPageTest, ViewerShowsACopySortsExportsAndOpensStoredLists)
 {
     AddListAction(11, QStringLiteral("Уставка"), QStringLiteral("b setpoint"), QStringLiteral("1"));
     AddListAction(52, QStringLiteral("Команда"), QStringLiteral("A command"), QStringLiteral("2"));
-    form->core().TimerSynTimer();
+    form->core().tickSyn();
     page->ButOpenOperList->click();
     TFormOperList &viewer = page->viewer();
     EXPECT_EQ(FormOperList, nullptr) << "a viewer the page makes for itself is its own; only the program sets the global";
@@ -189,7 +189,7 @@ TEST_F(EventsPageTest, ViewerShowsACopySortsExportsAndOpensStoredLists)
 TEST_F(EventsPageTest, ViewerExportFollowsTheChosenType)
 {
     AddListAction(11, QStringLiteral("Уставка"), QStringLiteral("Уставка <Т1>"), QStringLiteral("1"));
-    form->core().TimerSynTimer();
+    form->core().tickSyn();
     page->ButOpenOperList->click();
     TFormOperList &viewer = page->viewer();
     // A row of a stored list that lacks its last cells: written with empty cells, the rest of the list with it.
@@ -239,7 +239,7 @@ TEST_F(EventsPageTest, ViewerExportFollowsTheChosenType)
 TEST_F(EventsPageTest, MonitorExportsWriteWhatTheirEntriesSay)
 {
     AddListAction(11, QStringLiteral("Уставка"), QStringLiteral("Уставка; Т1"), QStringLiteral("1"));
-    form->core().TimerSynTimer();
+    form->core().tickSyn();
     const QString csv = dir.filePath(QStringLiteral("OpList_.csv"));
     page->exportOperList(csv);
     EXPECT_TRUE(readFile(csv).startsWith("0\t")); // the operator export writes the text lines for CSV too

@@ -81,7 +81,7 @@ TEST_F(MonitorPages, AlarmPageListsAnAlarmWithItsStartAndEndTimesAndMailsIt)
     // The mail switch comes from the window's field, which the placement file sets.
     form->core().setMailSwitch(true);
     SetImageWord(c.Plc, c.Word, clear | uint16_t(1u << c.Bit));
-    form->core().TimerDumpTimer();
+    form->core().tickDump();
     ASSERT_GE(rows().count(), 1);
     const ListRow raised = rows().item(0);
     EXPECT_EQ(raised.Caption, c.Description);
@@ -94,7 +94,7 @@ TEST_F(MonitorPages, AlarmPageListsAnAlarmWithItsStartAndEndTimesAndMailsIt)
                                             + QLatin1Char(')')));
 
     SetImageWord(c.Plc, c.Word, clear);
-    form->core().TimerDumpTimer();
+    form->core().tickDump();
     const ListRow ended = rows().item(0);
     EXPECT_EQ(ended.ImageIndex, kIconAlarmEnded);
     EXPECT_FALSE(ended.SubItems.value(AlarmEnd).isEmpty());
@@ -102,7 +102,7 @@ TEST_F(MonitorPages, AlarmPageListsAnAlarmWithItsStartAndEndTimesAndMailsIt)
 
     // The removal switch on the page takes the ended row away on the next tick.
     form->Alarms->CheckBoxAllarms->setChecked(true);
-    form->core().TimerDumpTimer();
+    form->core().tickDump();
     for (const ListRow &r : rows().items())
         EXPECT_NE(r.ImageIndex, kIconAlarmEnded);
 }
@@ -129,7 +129,7 @@ TEST_F(MonitorPages, AlarmPageButtonsReachTheNotifierWindowAndTheMailSwitch)
     form->Alarms->CheckBoxMail->setChecked(true);
     EXPECT_TRUE(form->core().view().CheckBoxMail);
     form->core().setMailSwitch(false); // as the placement file sets it
-    form->core().TimerDumpTimer();
+    form->core().tickDump();
     EXPECT_FALSE(form->Alarms->CheckBoxMail->isChecked());
     EXPECT_TRUE(form->Alarms->CheckBox1->isHidden() || !form->Alarms->CheckBox1->isEnabled());
 }
@@ -140,7 +140,7 @@ TEST_F(MonitorPages, DoubleClickOnAnAlarmShowsItsNodeOnTheStructurePage)
     ASSERT_GT(alarms().AllarmCount(), 0);
     const TChenRec &c = alarms().AllarmList().front().chen;
     SetImageWord(c.Plc, c.Word, ImageWord(c.Plc, c.Word) | uint16_t(1u << c.Bit));
-    form->core().TimerDumpTimer();
+    form->core().tickDump();
     form->PageControl->setCurrentWidget(form->Alarms);
     form->Alarms->ListViewAllarms->setCurrentIndex(form->Alarms->ListViewAllarms->model()->index(0, 0));
     EXPECT_EQ(form->Alarms->SelectedAllarmNode, c.Id2);

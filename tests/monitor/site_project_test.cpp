@@ -37,7 +37,7 @@ protected:
 TEST_F(SiteProject, LoadsInFull)
 {
     ViewTegCore core;
-    core.FormCreate(dir.path());
+    core.create(dir.path());
     EXPECT_TRUE(core.logLines().isEmpty()) << core.logLines().join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(core.net().count(), 2);
     EXPECT_EQ(core.net().nodes[1]->Text, QStringLiteral("PLC_1"));
@@ -100,12 +100,12 @@ TEST_F(SiteProject, TheExampleSitesLoadTheirStructureAndScript)
         SetPathGlobals(site.path());
         LoadNetConfig(findPath(PathProject, QStringLiteral("NETCONFIG.CFG")));
         ViewTegCore core;
-        core.FormCreate(site.path());
+        core.create(site.path());
         core.ProjectPLCLoad(0);
         ASSERT_TRUE(ProjectLoaded);
         EXPECT_GT(core.project().count(), 300);
         ProtocolName.clear();
-        core.TreeViewNetDblClick(1);
+        core.openStation(1);
         EXPECT_GT(core.project().count(), 300);
         EXPECT_EQ(ProtocolName, QString::fromLatin1(c.protocol));
         EXPECT_TRUE(core.logLines().filter(QStringLiteral("Нет файла")).isEmpty()) << core.logLines().join('\n').toStdString();
@@ -120,7 +120,7 @@ TEST_F(SiteProject, EveryAlarmNamesItsPlantItem)
     OptionsSettings options;
     ReadOptionsIni(findPath(PathINI, QStringLiteral("Options.ini")), options);
     ViewTegCore core;
-    core.FormCreate(dir.path());
+    core.create(dir.path());
     core.ProjectPLCLoad(0);
     ASSERT_TRUE(ProjectLoaded);
 

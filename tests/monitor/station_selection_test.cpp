@@ -74,7 +74,7 @@ TEST_F(StationSelection, DoubleClickSwitchesTheEnginesScriptAndTheProject)
     QSignalSpy selected(&core, &ViewTegCore::stationSelected);
     QSignalSpy loaded(&core, &ViewTegCore::projectLoaded);
     core.setBaseCaption(QStringLiteral("Monitor "));
-    core.TreeViewNetDblClick(1);
+    core.openStation(1);
     EXPECT_EQ(scriptLabel(2), QByteArray("ALPHA"));
     EXPECT_TRUE(engine.running());
     EXPECT_EQ(shownProtocol, QStringLiteral("A.prt"));
@@ -90,7 +90,7 @@ TEST_F(StationSelection, DoubleClickSwitchesTheEnginesScriptAndTheProject)
     EXPECT_EQ(loaded.size(), 1);
 
     // Another station with another script: channel 1 stops, the table is replaced, the engine restarts.
-    core.TreeViewNetDblClick(2);
+    core.openStation(2);
     EXPECT_EQ(scriptLabel(2), QByteArray("BETA")); // "B.PRT" found without regard to case
     EXPECT_TRUE(engine.running());
     EXPECT_EQ(ProjectName, QStringLiteral("Проект 2"));
@@ -100,21 +100,21 @@ TEST_F(StationSelection, DoubleClickSwitchesTheEnginesScriptAndTheProject)
 
 TEST_F(StationSelection, TheSameScriptIsNotReloaded)
 {
-    core.TreeViewNetDblClick(1);
-    core.TreeViewNetDblClick(2);
-    core.TreeViewNetDblClick(1); // back to A: a different name, so it loads again
+    core.openStation(1);
+    core.openStation(2);
+    core.openStation(1); // back to A: a different name, so it loads again
     EXPECT_EQ(scriptLabel(2), QByteArray("ALPHA"));
     engine.stopStep();
     QSignalSpy loaded(&core, &ViewTegCore::projectLoaded);
-    core.TreeViewNetDblClick(1); // the loaded script: the engine is left alone, the project reloads
+    core.openStation(1); // the loaded script: the engine is left alone, the project reloads
     EXPECT_FALSE(engine.running()); // neither reset nor started
     EXPECT_EQ(loaded.size(), 1);
 }
 
 TEST_F(StationSelection, MissingFilesAndRefusedNames)
 {
-    core.TreeViewNetDblClick(1);
-    core.TreeViewNetDblClick(3); // protocol A again, project P9 missing
+    core.openStation(1);
+    core.openStation(3); // protocol A again, project P9 missing
     ASSERT_EQ(core.logLines().size(), 1);
     EXPECT_EQ(core.logLines().last(), QStringLiteral("Нет файла структуры: ") + dir.filePath(QStringLiteral("P9.pro")));
     EXPECT_EQ(ProjectName, QStringLiteral("Проект 1")); // the previous project stays
@@ -122,7 +122,7 @@ TEST_F(StationSelection, MissingFilesAndRefusedNames)
 
     // "../A" was refused at loading: the station keeps the loaded script and never names a file outside the
     // project folder; its project loads.
-    core.TreeViewNetDblClick(4);
+    core.openStation(4);
     EXPECT_EQ(core.logLines().size(), 1);
     EXPECT_EQ(scriptLabel(2), QByteArray("ALPHA"));
     EXPECT_EQ(core.protocolFile(), QStringLiteral("A"));
@@ -130,19 +130,19 @@ TEST_F(StationSelection, MissingFilesAndRefusedNames)
     EXPECT_EQ(ProjectName, QStringLiteral("Проект 1"));
 
     const int lines = static_cast<int>(core.logLines().size());
-    core.TreeViewNetDblClick(0); // the root: nothing
-    core.TreeViewNetDblClick(-1);
+    core.openStation(0); // the root: nothing
+    core.openStation(-1);
     EXPECT_EQ(core.logLines().size(), lines);
 
     PathProject.clear();
-    core.TreeViewNetDblClick(1);
+    core.openStation(1);
     EXPECT_EQ(core.logLines().last(), QStringLiteral("Папка проекта не найдена."));
 }
 
 TEST_F(StationSelection, ProtocolFileMissing)
 {
     QFile::remove(dir.filePath(QStringLiteral("A.prt")));
-    core.TreeViewNetDblClick(1);
+    core.openStation(1);
     EXPECT_EQ(core.logLines().first(), QStringLiteral("Нет файла протокола: ") + dir.filePath(QStringLiteral("A.prt")));
     EXPECT_FALSE(engine.running());
     EXPECT_EQ(ProjectName, QStringLiteral("Проект 1"));
@@ -165,21 +165,21 @@ TEST_F(StationSelection, ProjectPLCLoadLeavesTheProtocolAlone)
 TEST_F(StationSelection, OpenProjectThroughTheDialog)
 {
     prompts->answerFile(dir.filePath(QStringLiteral("P2.pro")));
-    core.OpenProjectExeClick();
+    core.openProjectFile();
     EXPECT_EQ(ProjectName, QStringLiteral("Проект 2"));
     EXPECT_EQ(core.logLines().last(), QStringLiteral("    Файл структуры загружен. : 3 элементов."));
     prompts->answerFile(dir.filePath(QStringLiteral("gone.pro")));
-    core.OpenProjectExeClick();
+    core.openProjectFile();
     EXPECT_EQ(core.logLines().last(), QStringLiteral("    Ошибка загрузки файла структуры."));
     const auto lines = core.logLines().size();
-    core.OpenProjectExeClick(); // cancelled
+    core.openProjectFile(); // cancelled
     EXPECT_EQ(core.logLines().size(), lines);
 }
 
 TEST_F(StationSelection, StationGridRows)
 {
     PLCNet[1].Status = QStringLiteral("TimeOut");
-    core.TreeViewNetChange(2);
+    core.selectStationNode(2);
     EXPECT_EQ(SelectedNetNode, 2);
     EXPECT_EQ(core.view().ValueListNet[0], QStringLiteral("ON"));
     EXPECT_EQ(core.view().ValueListNet[1], QStringLiteral("No")); // station 2 has not answered
@@ -188,7 +188,7 @@ TEST_F(StationSelection, StationGridRows)
     EXPECT_EQ(core.view().ValueListNet[14], QStringLiteral("P2"));
     EXPECT_EQ(core.view().ValueListNet[15], QStringLiteral("B"));
     EXPECT_EQ(core.view().Edit_nProject, QStringLiteral("P2"));
-    core.TreeViewNetChange(0);
+    core.selectStationNode(0);
     EXPECT_EQ(core.view().ValueListNet, QStringList(ViewTegCore::kValueListNetRows, QString()));
     EXPECT_TRUE(core.view().Edit_nProject.isEmpty());
 }
@@ -199,7 +199,7 @@ TEST_F(StationSelection, StationGridFollowsTheLink)
 {
     QSignalSpy texts(&core, &ViewTegCore::textsChanged);
     PLCNet[1].LinkOK = 1;
-    core.TreeViewNetChange(2);
+    core.selectStationNode(2);
     EXPECT_EQ(core.view().ValueListNet[1], QStringLiteral("OK"));
     EXPECT_EQ(core.view().ValueListNet[13], QString());
     const struct {
@@ -212,17 +212,17 @@ TEST_F(StationSelection, StationGridFollowsTheLink)
         PLCNet[1].LinkOK = step.linkOk;
         PLCNet[1].Status = QString::fromUtf8(step.status);
         texts.clear();
-        core.TimerSynTimer();
+        core.tickSyn();
         EXPECT_EQ(core.view().ValueListNet[1], QString::fromUtf8(step.shown)) << step.status;
         EXPECT_EQ(core.view().ValueListNet[13], QString::fromUtf8(step.status));
         EXPECT_EQ(texts.count(), before == core.view().ValueListNet ? 0 : 1) << step.status;
     }
     // Another station's link leaves the selected one's row alone; the root shows nothing.
     PLCNet[2].LinkOK = 0;
-    core.TimerSynTimer();
+    core.tickSyn();
     EXPECT_EQ(core.view().ValueListNet[1], QStringLiteral("OK"));
-    core.TreeViewNetChange(0);
-    core.TimerSynTimer();
+    core.selectStationNode(0);
+    core.tickSyn();
     EXPECT_EQ(core.view().ValueListNet, QStringList(ViewTegCore::kValueListNetRows, QString()));
 }
 
@@ -235,14 +235,14 @@ TEST_F(StationSelection, OneSecondTickSetsStationIcons)
     PLCNet[2].Enabled = false;
     PLCNet[3].Enabled = true;
     QSignalSpy icons(&core, &ViewTegCore::stationIconsChanged);
-    core.TimerSynTimer();
+    core.tickSyn();
     EXPECT_EQ(core.net().nodes[1]->ImageIndex, 5);
     EXPECT_EQ(core.net().nodes[2]->ImageIndex, 2);
     EXPECT_EQ(core.net().nodes[3]->SelectedIndex, 3);
     EXPECT_EQ(core.net().nodes[4]->ImageIndex, 1);
     EXPECT_EQ(icons.size(), 1);
     EXPECT_TRUE(core.view().Label_MessPro2);
-    core.TimerSynTimer();
+    core.tickSyn();
     EXPECT_EQ(icons.size(), 1); // unchanged icons signal nothing
 
     // A tick that finds the busy flag set (a tick entered again from inside a page's handler) returns at once.
@@ -254,14 +254,14 @@ TEST_F(StationSelection, OneSecondTickSetsStationIcons)
                 return;
             PLCNet[2].Enabled = true;
             EXPECT_TRUE(core.synTicking());
-            core.TimerSynTimer();
+            core.tickSyn();
         });
-        core.TimerSynTimer();
+        core.tickSyn();
     }
     EXPECT_EQ(ticked, 1) << "the inner tick returned at once";
     EXPECT_EQ(core.net().nodes[3]->ImageIndex, 3);
     EXPECT_FALSE(core.synTicking());
-    core.TimerSynTimer();
+    core.tickSyn();
     EXPECT_EQ(core.net().nodes[3]->ImageIndex, 1);
 }
 
@@ -269,16 +269,16 @@ TEST_F(StationSelection, HalfSecondTickShowsTheSelectedChannel)
 {
     core.ProjectPLCLoad(0); // channel at word 5 of station 3
     SetImageWord(3, 5, 42);
-    core.TreeViewProjectChange(2);
+    core.selectProjectNode(2);
     EXPECT_EQ(core.project().selectedChannel(), core.project().node(2));
-    core.TimerDumpTimer();
+    core.tickDump();
     EXPECT_EQ(core.view().Edit_AddrCh, QStringLiteral("PLC[ 3 ].5 : 42"));
     EXPECT_EQ(core.view().Edit_DatCh.trimmed(), QStringLiteral("42"));
     SetImageWord(3, 5, 43);
-    core.TimerDumpTimer();
+    core.tickDump();
     EXPECT_EQ(core.view().Edit_DatCh.trimmed(), QStringLiteral("43"));
-    core.TreeViewProjectChange(1); // a branch
+    core.selectProjectNode(1); // a branch
     EXPECT_EQ(core.project().selectedChannel(), nullptr);
-    core.TimerDumpTimer();
+    core.tickDump();
     EXPECT_TRUE(core.view().Edit_DatCh.isEmpty());
 }

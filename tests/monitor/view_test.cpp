@@ -101,7 +101,7 @@ TEST_F(MonitorWindow, ShowsTheStationTreeAndThePlantProject)
     ASSERT_EQ(project.item(0)->rowCount(), 1); // the station
     EXPECT_EQ(project.item(0)->child(0)->text(), QStringLiteral("PLC_1"));
     EXPECT_EQ(project.item(0)->child(0)->rowCount(), 23); // one branch per plant item
-    form->core().TimerSynTimer();
+    form->core().tickSyn();
     EXPECT_FALSE(form->Structure->Label_MessPro2->isVisibleTo(form.get()));
     EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral("[ PLC_1 ]")));
 }
@@ -124,7 +124,7 @@ TEST_F(MonitorWindow, SelectedChannelShowsItsPropertiesAndLiveValue)
     EXPECT_EQ(grid->item(3, 1)->text(), r.TypeCh + QStringLiteral(" (") + r.Format + QLatin1Char(')'));
 
     SetImageWord(r.PLCN, r.AdrWord, 215);
-    form->core().TimerDumpTimer();
+    form->core().tickDump();
     const QString value = form->Structure->Edit_DatCh->text();
     EXPECT_TRUE(value.contains(QStringLiteral("21"))) << value.toStdString();
     EXPECT_EQ(form->Structure->Edit_AddrCh->text(), QStringLiteral("PLC[ 0 ].%1 : 215").arg(r.AdrWord));
@@ -132,7 +132,7 @@ TEST_F(MonitorWindow, SelectedChannelShowsItsPropertiesAndLiveValue)
 
 TEST_F(MonitorWindow, DoubleClickOnTheStationReloadsItsProjectAndLogsNothing)
 {
-    form->core().TreeViewNetDblClick(1);
+    form->core().openStation(1);
     EXPECT_TRUE(ProjectLoaded);
     EXPECT_TRUE(form->Memo_Log->toPlainText().isEmpty()) << form->Memo_Log->toPlainText().toStdString();
     EXPECT_EQ(form->Structure->LabFullNode->text(), QStringLiteral(">"));
@@ -417,8 +417,8 @@ TEST_F(MonitorWindow, RunTimeDisplaysShowEachTicksWholeRunTime)
     QObject context;
     QObject::connect(&form->core(), &ViewTegCore::synTicked, &context, [&] { clock.advanceMs(12); });
     QObject::connect(&form->core(), &ViewTegCore::dumpTicked, &context, [&] { clock.advanceNs(37'250'000); });
-    form->core().TimerSynTimer();
-    form->core().TimerDumpTimer();
+    form->core().tickSyn();
+    form->core().tickDump();
     EXPECT_EQ(form->core().view().CT_Syn, 12);
     EXPECT_EQ(form->core().view().CT_Dump, 37.25);
     EXPECT_EQ(page.CT_Syn->text(), QStringLiteral("12,00 мс"));
@@ -426,13 +426,13 @@ TEST_F(MonitorWindow, RunTimeDisplaysShowEachTicksWholeRunTime)
 
     page.ErrListPair.NoDop->click();
     ASSERT_FALSE(page.Panel_Time->isVisible());
-    form->core().TimerDumpTimer();
+    form->core().tickDump();
     EXPECT_EQ(form->core().view().CT_Dump, 37.25);
     QObject::disconnect(&form->core(), &ViewTegCore::dumpTicked, &context, nullptr);
-    form->core().TimerDumpTimer();
+    form->core().tickDump();
     EXPECT_EQ(form->core().view().CT_Dump, 0);
     EXPECT_EQ(page.CT_Dump->text(), QStringLiteral("37,25 мс")) << "a hidden display is not written";
     page.ErrListPair.Dop->click();
-    form->core().TimerSynTimer();
+    form->core().tickSyn();
     EXPECT_EQ(page.CT_Dump->text(), QStringLiteral("0,00 мс")) << "shown again, it catches up at the next tick's end";
 }

@@ -247,7 +247,7 @@ void ChenListCore::openTreeNode(int node)
 {
     SetCurrent("ViewTeg", "TreeViewProjectDblClick");
     if (core_.project().count() <= 1) {
-        core_.OpenProjectExeClick();
+        core_.openProjectFile();
         return;
     }
     if (nodeIsChannel(node))

@@ -65,7 +65,7 @@ void ViewTegCore::log(const QString &line)
 
 // ---- Creation ------------------------------------------------------------------------------------------------
 
-void ViewTegCore::FormCreate(const QString &programFolder)
+void ViewTegCore::create(const QString &programFolder)
 {
     SetCurrent("ViewTeg", "FormCreate");
     PathExe = programFolder.endsWith(QLatin1Char('/')) ? programFolder : programFolder + QLatin1Char('/');
@@ -113,7 +113,7 @@ void ViewTegCore::FormCreate(const QString &programFolder)
     view_.SpinLevelTree = std::clamp(TreeLevel, kMinLevel, kMaxLevel);
 }
 
-void ViewTegCore::FormActivate()
+void ViewTegCore::activate()
 {
     SetCurrent("ViewTeg", "FormActivate");
     if (PathARC.isEmpty())
@@ -196,7 +196,7 @@ void ViewTegCore::clearChannelTexts()
     view_.Edit_AddrCh.clear();
 }
 
-void ViewTegCore::TreeViewProjectChange(int i)
+void ViewTegCore::selectProjectNode(int i)
 {
     SetCurrent("ViewTeg", "TreeViewProjectChange");
     TreeNode *n = project_.node(i);
@@ -237,7 +237,7 @@ void ViewTegCore::recomputeFullNode()
         view_.LabFullNode = NodeDisplayName(n, displayNameOptions());
 }
 
-void ViewTegCore::SpinLevelTreeChange(int level)
+void ViewTegCore::setTreeLevel(int level)
 {
     SetCurrent("ViewTeg", "SpinLevelTreeChange");
     view_.SpinLevelTree = std::clamp(level, kMinLevel, kMaxLevel);
@@ -254,16 +254,16 @@ void ViewTegCore::SpinLevelTreeChange(int level)
     emit textsChanged();
 }
 
-void ViewTegCore::ChekFullNameChange(int item)
+void ViewTegCore::setFullName(int item)
 {
     view_.ChekFullName = item;
-    SpinLevelTreeChange(view_.SpinLevelTree);
+    setTreeLevel(view_.SpinLevelTree);
 }
 
-void ViewTegCore::ChekPointNameClick(bool on)
+void ViewTegCore::setPointNameCut(bool on)
 {
     view_.ChekPointName = on;
-    SpinLevelTreeChange(view_.SpinLevelTree);
+    setTreeLevel(view_.SpinLevelTree);
 }
 
 void ViewTegCore::showFullNode(const QString &text)
@@ -279,17 +279,17 @@ void ViewTegCore::nameJournalStation()
     view_.LabNamePLC = QStringLiteral("Список событий для: ") + station;
 }
 
-void ViewTegCore::LevelTreeUpMouseDown() { SpinLevelTreeChange(view_.SpinLevelTree - 1); }
+void ViewTegCore::treeLevelUp() { setTreeLevel(view_.SpinLevelTree - 1); }
 
-void ViewTegCore::LevelTreeDnMouseDown()
+void ViewTegCore::treeLevelDown()
 {
     if (!view_.LabFullNode.isEmpty())
-        SpinLevelTreeChange(view_.SpinLevelTree + 1);
+        setTreeLevel(view_.SpinLevelTree + 1);
 }
 
 // ---- Station selection ---------------------------------------------------------------------------------------
 
-void ViewTegCore::TreeViewNetChange(int i)
+void ViewTegCore::selectStationNode(int i)
 {
     SetCurrent("ViewTeg", "TreeViewNetChange");
     SelectedNetNode = i;
@@ -365,7 +365,7 @@ void ViewTegCore::afterStationProject(const QString &stationName, int scrollNode
     emit projectLoaded();
 }
 
-void ViewTegCore::TreeViewNetDblClick(int i)
+void ViewTegCore::openStation(int i)
 {
     SetCurrent("ViewTeg", "TreeViewNetDblClick");
     SelectedNetNode = i;
@@ -417,7 +417,7 @@ void ViewTegCore::ProjectPLCLoad(int n)
     emit textsChanged();
 }
 
-void ViewTegCore::OpenProjectExeClick()
+void ViewTegCore::openProjectFile()
 {
     SetCurrent("ViewTeg", "OpenProjectExeClick");
     if (PathProject.isEmpty())
@@ -440,7 +440,7 @@ void ViewTegCore::OpenProjectExeClick()
 
 // ---- Ticks ---------------------------------------------------------------------------------------------------
 
-void ViewTegCore::TimerSynTimer()
+void ViewTegCore::tickSyn()
 {
     TickGuard guard(TimerSynTag_);
     if (!guard.entered())
@@ -471,7 +471,7 @@ void ViewTegCore::TimerSynTimer()
     emit runTimesChanged();
 }
 
-void ViewTegCore::TimerDumpTimer()
+void ViewTegCore::tickDump()
 {
     TickGuard guard(TimerDumpTag_);
     if (!guard.entered())

@@ -109,8 +109,9 @@ public:
 
     // --- Creation, placement ---
     // The monitor's creation, the core's share of it: fields, folders, the network configuration, the settings.
-    void FormCreate(const QString &programFolder);
-    void FormActivate();
+    void create(const QString &programFolder);
+    // The window comes up: the archive folder and the journals' files, where none is set yet.
+    void activate();
     // The journals' files, where none is set yet, in the archive folder's "LST".
     void ensureJournalFiles();
     void CloseMode(bool on);
@@ -129,15 +130,17 @@ public:
     // --- Trees ---
     void LoadNetConfig(const QString &fileName);
     ProjectLoadResult LoadProject(const QString &fileName);
-    void TreeViewProjectChange(int node);
+    // A node of the project tree chosen: its properties shown.
+    void selectProjectNode(int node);
     void TreeView_to_ValueList(const TItemRec &r);
-    void SpinLevelTreeChange(int level);
-    void LevelTreeUpMouseDown();
-    void LevelTreeDnMouseDown();
+    // How deep the project tree opens (SpinLevelTree), and its keys one level up and down.
+    void setTreeLevel(int level);
+    void treeLevelUp();
+    void treeLevelDown();
     // The name settings: icons by kind (takes effect at the next load), the full name, the comment cut.
-    void ChekTypeIconsChange(int item) { view_.ChekTypeIcons = item; }
-    void ChekFullNameChange(int item);
-    void ChekPointNameClick(bool on);
+    void setTypeIcons(int item) { view_.ChekTypeIcons = item; }
+    void setFullName(int item);
+    void setPointNameCut(bool on);
     DisplayNameOptions displayNameOptions() const;
     // A node's name shown above the tree (an event row's channel, its server's name).
     void showFullNode(const QString &text);
@@ -145,14 +148,18 @@ public:
     void nameJournalStation();
 
     // --- Station selection ---
-    void TreeViewNetChange(int node);
-    void TreeViewNetDblClick(int node);
+    // A node of the station tree chosen: its station's properties shown.
+    void selectStationNode(int node);
+    // A station opened (the tree's double click): its protocol and its project loaded.
+    void openStation(int node);
     void ProjectPLCLoad(int n);
-    void OpenProjectExeClick();
+    // A project file chosen in the file dialog, and loaded.
+    void openProjectFile();
 
     // --- Ticks ---
-    void TimerSynTimer();
-    void TimerDumpTimer();
+    // The window's one-second tick (TimerSyn) and its live-value tick (TimerDump).
+    void tickSyn();
+    void tickDump();
     // Whether a tick runs (its busy flag, TimerSynTag and TimerDumpTag).
     bool synTicking() const { return TimerSynTag_ != 0; }
     bool dumpTicking() const { return TimerDumpTag_ != 0; }

@@ -270,7 +270,7 @@ void AlarmsPage::ListViewAllarmsDblClick()
 {
     if (table_.SelectedAllarmItem() < 0 || !core_.project().node(SelectedAllarmNode))
         return;
-    core_.TreeViewProjectChange(SelectedAllarmNode);
+    core_.selectProjectNode(SelectedAllarmNode);
     emit nodeShown(SelectedAllarmNode);
 }
 

@@ -225,7 +225,7 @@ void EventsPage::ListViewEventsDblClick()
     const int node = events_.nodeToShow();
     if (node < 0)
         return;
-    core_.TreeViewProjectChange(node);
+    core_.selectProjectNode(node);
     emit nodeShown(node);
 }
 

@@ -216,33 +216,33 @@ void StructurePage::bind()
     connect(&c, &ViewTegCore::synTicked, this, guarded(&c, this, &StructurePage::showTexts));
     connect(TreeViewNet->selectionModel(), &QItemSelectionModel::currentChanged, this,
             guarded(TreeViewNet->selectionModel(),
-                    [this](const QModelIndex &cur) { core_.TreeViewNetChange(nodeAt(cur)); }));
+                    [this](const QModelIndex &cur) { core_.selectStationNode(nodeAt(cur)); }));
     connect(TreeViewNet, &QTreeView::doubleClicked, this, guarded(TreeViewNet, [this](const QModelIndex &i) {
         SetLastAction(TreeViewNet);
-        core_.TreeViewNetDblClick(nodeAt(i));
+        core_.openStation(nodeAt(i));
     }));
     connect(TreeViewProject->selectionModel(), &QItemSelectionModel::currentChanged, this,
             guarded(TreeViewProject->selectionModel(),
-                    [this](const QModelIndex &cur) { core_.TreeViewProjectChange(nodeAt(cur)); }));
+                    [this](const QModelIndex &cur) { core_.selectProjectNode(nodeAt(cur)); }));
     connect(OpenProjectExe, &QPushButton::clicked, this, guarded(OpenProjectExe, [this] {
         SetLastAction(OpenProjectExe);
-        core_.OpenProjectExeClick();
+        core_.openProjectFile();
     }));
     // The level the operator spun may be stepped back by the core: the page then shows the level it took.
     connect(SpinLevelTree, &QSpinBox::valueChanged, this, guarded(SpinLevelTree, [this](int v) {
         if (v == core_.view().SpinLevelTree)
             return;
         shown_.forget();
-        core_.SpinLevelTreeChange(v);
+        core_.setTreeLevel(v);
     }));
-    connect(LevelTreeUp, &QPushButton::pressed, this, guarded(LevelTreeUp, [this] { core_.LevelTreeUpMouseDown(); }));
-    connect(LevelTreeDn, &QPushButton::pressed, this, guarded(LevelTreeDn, [this] { core_.LevelTreeDnMouseDown(); }));
+    connect(LevelTreeUp, &QPushButton::pressed, this, guarded(LevelTreeUp, [this] { core_.treeLevelUp(); }));
+    connect(LevelTreeDn, &QPushButton::pressed, this, guarded(LevelTreeDn, [this] { core_.treeLevelDown(); }));
     connect(ChekTypeIcons, &QComboBox::currentIndexChanged, this,
-            guarded(ChekTypeIcons, [this](int i) { core_.ChekTypeIconsChange(i); }));
+            guarded(ChekTypeIcons, [this](int i) { core_.setTypeIcons(i); }));
     connect(ChekFullName, &QComboBox::currentIndexChanged, this,
-            guarded(ChekFullName, [this](int i) { core_.ChekFullNameChange(i); }));
+            guarded(ChekFullName, [this](int i) { core_.setFullName(i); }));
     connect(ChekPointName, &QCheckBox::toggled, this,
-            guarded(ChekPointName, [this](bool on) { core_.ChekPointNameClick(on); }));
+            guarded(ChekPointName, [this](bool on) { core_.setPointNameCut(on); }));
 }
 
 void StructurePage::mirrorNet()

@@ -75,8 +75,8 @@ TViewTegForm::TViewTegForm(QWidget *parent) : QWidget(parent, Qt::Window)
 
     TimerSyn.setInterval(ViewTegCore::kSynTickMs);
     TimerDump.setInterval(ViewTegCore::kDumpTickMs);
-    connect(&TimerSyn, &QTimer::timeout, this, guarded(&TimerSyn, [this] { core_.TimerSynTimer(); }));
-    connect(&TimerDump, &QTimer::timeout, this, guarded(&TimerDump, [this] { core_.TimerDumpTimer(); }));
+    connect(&TimerSyn, &QTimer::timeout, this, guarded(&TimerSyn, [this] { core_.tickSyn(); }));
+    connect(&TimerDump, &QTimer::timeout, this, guarded(&TimerDump, [this] { core_.tickDump(); }));
     connect(&core_, &ViewTegCore::captionChanged, this, &QWidget::setWindowTitle);
     connect(&core_, &ViewTegCore::logAdded, Memo_Log, &QPlainTextEdit::appendPlainText);
 }
@@ -237,7 +237,7 @@ void TViewTegForm::create(const QString &programFolder, bool startTimers)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize size = screen ? screen->size() : QSize();
-    core_.FormCreate(programFolder);
+    core_.create(programFolder);
     Graph->Key_OpenGraphListClick(); // the graph folder is known from here on
     Archive->setStations(core_.stations());
     ApplyStoredGeometry(this, InitialPlacement(findPath(PathINI, QStringLiteral("ViewTeg.ini")), size));
@@ -356,7 +356,7 @@ void TViewTegForm::showEventPage()
 void TViewTegForm::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
-    core_.FormActivate();
+    core_.activate();
     if (Graph->SpBut_SaveListGr->isHidden())
         Graph->Key_OpenGraphListClick();
 }
