@@ -12,16 +12,16 @@ OnOffCore::Panel OnOffCore::Ask(const TChenRec &enable)
     flag_.setChannel(enable);
     flag_.open();
     if (!OperatorAccess || !flag_.view().CanEdit)
-        return shown = Panel::Pass;
-    return shown = flag_.view().PrevOn ? Panel::Off : Panel::On;
+        return shown_ = Panel::Pass;
+    return shown_ = flag_.view().PrevOn ? Panel::Off : Panel::On;
 }
 
 MovFlagCore::Outcome OnOffCore::confirm(Panel asked)
 {
     SetCurrent("TForm_On_Off", asked == Panel::On ? "Key_ON_OKClick" : "Key_OFF_OKClick");
-    if (shown != asked)
+    if (shown_ != asked)
         return MovFlagCore::Outcome::Closed;
-    shown = Panel::None;
+    shown_ = Panel::None;
     if (asked == Panel::On)
         flag_.chooseOn();
     else

@@ -14,17 +14,20 @@ public:
     // The operator pressed the plant's on/off key: the window asks to switch on a plant that is off, to switch
     // off one that is on, or says that the operator may not.
     Panel Ask(const TChenRec &enable);
-    // Key_ON_OKClick, Key_OFF_OKClick: the command goes to the PLC; the window closes.
-    MovFlagCore::Outcome Key_ON_OKClick() { return confirm(Panel::On); }
-    MovFlagCore::Outcome Key_OFF_OKClick() { return confirm(Panel::Off); }
-    // Key_CancelClick: nothing is sent.
-    void Key_CancelClick() { shown = Panel::None; }
+    // The question answered yes (the window's keys Key_ON_OK, Key_OFF_OK): the command goes to the PLC, when that
+    // was the question asked; the window closes.
+    MovFlagCore::Outcome confirmOn() { return confirm(Panel::On); }
+    MovFlagCore::Outcome confirmOff() { return confirm(Panel::Off); }
+    // The question answered no: nothing is sent.
+    void cancel() { shown_ = Panel::None; }
 
-    Panel shown = Panel::None;
+    // The panel the window shows.
+    Panel shown() const { return shown_; }
 
 private:
     MovFlagCore::Outcome confirm(Panel asked);
     MovFlagCore flag_;
+    Panel shown_ = Panel::None;
 };
 
 } // namespace scada

@@ -87,7 +87,7 @@ void TForm_On_Off::showPanel(OnOffCore::Panel p)
 
 void TForm_On_Off::Key_ON_OKClick()
 {
-    const MovFlagCore::Outcome o = core_.Key_ON_OKClick();
+    const MovFlagCore::Outcome o = core_.confirmOn();
     Panel_ON->hide();
     hide();
     sent(o);
@@ -95,7 +95,7 @@ void TForm_On_Off::Key_ON_OKClick()
 
 void TForm_On_Off::Key_OFF_OKClick()
 {
-    const MovFlagCore::Outcome o = core_.Key_OFF_OKClick();
+    const MovFlagCore::Outcome o = core_.confirmOff();
     Panel_ON->hide();
     Panel_OFF->hide();
     hide();
@@ -104,7 +104,7 @@ void TForm_On_Off::Key_OFF_OKClick()
 
 void TForm_On_Off::Key_CancelClick()
 {
-    core_.Key_CancelClick();
+    core_.cancel();
     showPanel(OnOffCore::Panel::None);
     hide();
 }
