@@ -152,13 +152,13 @@ TEST_F(EventsPageTest, ViewerShowsACopySortsExportsAndOpensStoredLists)
     EXPECT_EQ(viewer.windowTitle(), QStringLiteral("Список действий Оператора"));
     EXPECT_EQ(page->LabNamePLC->text(), QStringLiteral("Список событий для: PLC_1"));
     EXPECT_EQ(viewer.CBoxPLC->text(), form->core().stationName());
-    ASSERT_EQ(viewer.core().ListViewOperator.count(), 2);
+    ASSERT_EQ(viewer.core().ListViewOperator().count(), 2);
 
     // Sorting the copy leaves the journal as it is.
     viewer.ListViewOperator->header()->sectionClicked(5);
-    EXPECT_EQ(viewer.core().ListViewOperator.item(0).SubItems.value(4), QStringLiteral("A command"));
+    EXPECT_EQ(viewer.core().ListViewOperator().item(0).SubItems.value(4), QStringLiteral("A command"));
     viewer.ListViewOperator->header()->sectionClicked(5);
-    EXPECT_EQ(viewer.core().ListViewOperator.item(0).SubItems.value(4), QStringLiteral("b setpoint"));
+    EXPECT_EQ(viewer.core().ListViewOperator().item(0).SubItems.value(4), QStringLiteral("b setpoint"));
     EXPECT_EQ(page->journal().ListViewOperator().item(0).SubItems.value(4), QStringLiteral("A command"));
 
     const QString txt = dir.filePath(QStringLiteral("out/OpList_1"));
@@ -177,11 +177,11 @@ TEST_F(EventsPageTest, ViewerShowsACopySortsExportsAndOpensStoredLists)
     prompts->answerFile(form->core().operListFile());
     page->journal().clear();
     viewer.SpBut_OpenList->click();
-    EXPECT_EQ(viewer.core().ListViewOperator.count(), 2);
+    EXPECT_EQ(viewer.core().ListViewOperator().count(), 2);
     writeFile(dir.filePath(QStringLiteral("x.lst")), "not a list");
     prompts->answerFile(dir.filePath(QStringLiteral("x.lst")));
     viewer.SpBut_OpenList->click();
-    EXPECT_EQ(viewer.core().ListViewOperator.count(), 2);
+    EXPECT_EQ(viewer.core().ListViewOperator().count(), 2);
     EXPECT_TRUE(prompts->texts().join(QLatin1Char('\n')).contains(QStringLiteral("ошибка сигнатуры")));
 }
 
@@ -196,7 +196,9 @@ TEST_F(EventsPageTest, ViewerExportFollowsTheChosenType)
     ListRow shortRow;
     shortRow.Caption = QStringLiteral("9");
     shortRow.SubItems = {QStringLiteral("01.02.2024_10:00:00"), QStringLiteral("Короткая")};
-    viewer.core().ListViewOperator.add(shortRow);
+    std::vector<ListRow> rows = viewer.core().ListViewOperator().items();
+    rows.push_back(shortRow);
+    viewer.showCopy(rows, viewer.core().view().Edit_nProject, viewer.core().view().CBoxPLC);
 
     const QString text = QStringLiteral("Текстовый файл (*.txt)"), html = QStringLiteral("HTML-документ (*.htm)"),
                   all = QStringLiteral("Все файлы (*)");

@@ -9,20 +9,20 @@
 
 namespace scada {
 
-OperListViewer::OperListViewer() { ListViewOperator.setColumns(OperJournal::Columns()); }
+OperListViewer::OperListViewer() { list_.setColumns(OperJournal::Columns()); }
 
 void OperListViewer::showCopy(std::vector<ListRow> journal, const QString &project, const QString &station)
 {
-    ListViewOperator.setRows(std::move(journal));
-    Edit_nProject = project;
-    CBoxPLC = station;
+    list_.setRows(std::move(journal));
+    view_.Edit_nProject = project;
+    view_.CBoxPLC = station;
 }
 
-void OperListViewer::ListViewOperatorColumnClick(int column)
+void OperListViewer::sortByColumn(int column)
 {
     SetCurrent("FormOperList", "ListViewOperatorColumnClick");
-    OperSort.click(column);
-    SortJournalList(ListViewOperator, OperSort.column, OperSort.dir);
+    sort_.click(column);
+    SortJournalList(list_, sort_.column, sort_.dir);
 }
 
 QString OperListViewer::exportFilter()
@@ -33,10 +33,10 @@ QString OperListViewer::exportFilter()
 bool OperListViewer::exportTo(const QString &fileName, const QString &filterEntry)
 {
     SetCurrent("FormOperList", "ButExportOperListClick");
-    if (ListViewOperator.isEmpty() || fileName.isEmpty())
+    if (list_.isEmpty() || fileName.isEmpty())
         return false;
     const QString file = ExportFileForType(fileName, filterEntry);
-    if (ExportJournal(ListViewOperator, file, kExportSubItems, Edit_nProject, false))
+    if (ExportJournal(list_, file, kExportSubItems, view_.Edit_nProject, false))
         return true;
     Prompts::instance().warning(QStringLiteral("Экспорт не выполнен: файл не записан: ") + file);
     return false;
@@ -47,7 +47,7 @@ LvfStatus OperListViewer::openList(const QString &fileName)
     SetCurrent("FormOperList", "SpBut_OpenListClick");
     if (fileName.isEmpty())
         return LvfStatus::Missing;
-    return LoadListViewLVF(ListViewOperator, fileName);
+    return LoadListViewLVF(list_, fileName);
 }
 
 QString OperListViewer::openFolder()

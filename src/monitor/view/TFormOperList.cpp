@@ -4,6 +4,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/ExceptionLine.h"
 #include "platform/Prompts.h"
+#include "platform/widgets/ApplyChanged.h"
 #include "platform/widgets/Named.h"
 #include "tags/StationTable.h"
 #include "platform/WindowGeometry.h"
@@ -26,12 +27,12 @@ TFormOperList::TFormOperList(QWidget *parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("FormOperList"));
     setWindowTitle(OperListViewer::caption());
     resize(1400, 800);
-    view_.setSourceModel(&core_.ListViewOperator);
+    view_.setSourceModel(core_.model());
     ListViewOperator = MakeListView("ListViewOperator", &view_);
     ListViewOperator->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListViewOperator->header()->setSectionsClickable(true);
     connect(ListViewOperator->header(), &QHeaderView::sectionClicked, this,
-            guarded(ListViewOperator->header(), [this](int c) { core_.ListViewOperatorColumnClick(c); }));
+            guarded(ListViewOperator->header(), [this](int c) { core_.sortByColumn(c); }));
 
     Edit_nProject = makeNamed<QLineEdit>("Edit_nProject");
     CBoxPLC = makeNamed<QLineEdit>("CBoxPLC");
@@ -72,15 +73,15 @@ TFormOperList::~TFormOperList() = default;
 void TFormOperList::showCopy(std::vector<ListRow> journal, const QString &project, const QString &station)
 {
     core_.showCopy(std::move(journal), project, station);
-    Edit_nProject->setText(core_.Edit_nProject);
-    CBoxPLC->setText(core_.CBoxPLC);
+    setChangedText(Edit_nProject, core_.view().Edit_nProject);
+    setChangedText(CBoxPLC, core_.view().CBoxPLC);
     BringToFront(this);
 }
 
 void TFormOperList::ButExportOperListClick()
 {
     SetLastAction(ButExportOperList);
-    if (core_.ListViewOperator.isEmpty())
+    if (core_.ListViewOperator().isEmpty())
         return;
     const Prompts::SaveChoice c = Prompts::instance().saveFile(
         QStringLiteral(" Файл экспорта "), PathExe + QStringLiteral("OpList_"), OperListViewer::exportFilter());
