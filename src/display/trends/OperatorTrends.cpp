@@ -102,27 +102,27 @@ QString OperatorTrends::FolderWarning(const QString &folder)
 
 QString OperatorTrends::fileOf(RefreshTrend trend) const
 {
-    return PlotFolder + QString::fromLatin1(MainTrendLayoutOf(trend).name) + QStringLiteral(".dat");
+    return PlotFolder_ + QString::fromLatin1(MainTrendLayoutOf(trend).name) + QStringLiteral(".dat");
 }
 
 bool OperatorTrends::PlotsINI(const QString &folder, int ringSize, QStringList *loadErrors)
 {
-    PlotFolder = folder;
-    if (!PlotFolder.endsWith(QLatin1Char('/')))
-        PlotFolder += QLatin1Char('/');
-    SaveEnabled = QFileInfo(PlotFolder).isDir() || QDir().mkpath(PlotFolder);
+    PlotFolder_ = folder;
+    if (!PlotFolder_.endsWith(QLatin1Char('/')))
+        PlotFolder_ += QLatin1Char('/');
+    SaveEnabled_ = QFileInfo(PlotFolder_).isDir() || QDir().mkpath(PlotFolder_);
     for (const MainTrendLayout &s : MainTrendLayouts()) {
         if (!s.kept)
             continue;
         QString error;
         QStringList notes;
-        if (InicialPlot(plot(s.trend), QString::fromLatin1(s.name), ringSize, PlotFolder, &error, &notes) < 0
+        if (InicialPlot(plot(s.trend), QString::fromLatin1(s.name), ringSize, PlotFolder_, &error, &notes) < 0
             && !error.isEmpty())
             notes.prepend(error);
         if (loadErrors)
             loadErrors->append(notes);
     }
-    return SaveEnabled;
+    return SaveEnabled_;
 }
 
 void OperatorTrends::PlotDraw(RefreshTrend trend, const QDateTime &time, const PlotSample &point, int intervalSec)
@@ -158,7 +158,7 @@ void OperatorTrends::PlotGap(RefreshTrend trend, const QDateTime &time)
 bool OperatorTrends::PlotsSave(QStringList *errors) const
 {
     // Without the folder nothing can be saved; the set-up has said so once.
-    if (!SaveEnabled)
+    if (!SaveEnabled_)
         return false;
     bool ok = true;
     for (const MainTrendLayout &s : MainTrendLayouts()) {

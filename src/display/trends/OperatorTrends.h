@@ -70,13 +70,12 @@ public:
     // missing: the set-up warned about it).
     bool PlotsSave(QStringList *errors = nullptr) const;
 
-    QString PlotFolder;       // ends with "/"
-    bool SaveEnabled = false; // the folder exists
-
     QString fileOf(RefreshTrend trend) const;
 
 private:
     std::array<PlotModel *, kMainTrendCount> plots_;
+    QString PlotFolder_;       // ends with "/"
+    bool SaveEnabled_ = false; // the folder exists
 };
 
 } // namespace scada
