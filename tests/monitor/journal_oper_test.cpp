@@ -4,6 +4,7 @@
 #include "monitor/journal/OperJournal.h"
 
 #include "platform/Clock.h"
+#include "platform/Diagnostics.h"
 #include "platform/Format.h"
 #include "platform/Prompts.h"
 #include "platform/SaveReport.h"
@@ -157,16 +158,26 @@ TEST_F(OperJournalTest, ActionsTheQueueRefusedAreSaid)
     ASSERT_EQ(j.ListViewOperator().count(), 2);
     const ListRow &note = j.ListViewOperator().item(0);
     EXPECT_EQ(note.SubItems, (QStringList{stamp(), QStringLiteral("Система"), QStringLiteral("1234"), QString(),
-                                          QStringLiteral("Очередь действий оператора переполнена: 1234 действий не "
-                                                         "записано в журнал")}));
+                                          QStringLiteral("Очередь действий оператора переполнена: 1234 действия не "
+                                                         "записаны в журнал")}));
     EXPECT_EQ(j.ListViewOperator().item(1).SubItems.value(4), QStringLiteral("Уставка Т1"));
     ASSERT_EQ(faults.count(), 1);
     EXPECT_EQ(faults.first().at(1).toString(), note.SubItems.value(4));
     EXPECT_EQ(ListEvents.Lost, 0);
-    // Only refusals, nothing queued: still said.
-    ListEvents.Lost = 1;
-    EXPECT_TRUE(j.AddAllDelListOper());
-    EXPECT_EQ(j.ListViewOperator().count(), 3);
+    // Only refusals, nothing queued: still said, the noun and the verb agreeing with the count.
+    const std::pair<int, const char *> counts[] = {
+        {1, "1 действие не записано"},   {3, "3 действия не записаны"}, {11, "11 действий не записано"},
+        {21, "21 действие не записано"}, {1234, "1234 действия не записаны"}, {1235, "1235 действий не записано"},
+    };
+    int rows = 2;
+    for (const auto &[lost, said] : counts) {
+        ListEvents.Lost = lost;
+        EXPECT_TRUE(j.AddAllDelListOper());
+        ASSERT_EQ(j.ListViewOperator().count(), ++rows);
+        EXPECT_EQ(j.ListViewOperator().item(0).SubItems.value(4),
+                  QStringLiteral("Очередь действий оператора переполнена: ") + QString::fromUtf8(said)
+                      + QStringLiteral(" в журнал"));
+    }
     EXPECT_FALSE(j.AddAllDelListOper());
 }
 
@@ -531,6 +542,7 @@ TEST_F(OperJournalTest, RowsWaitingForTheOverflowAreBoundedAndTheStopSaysWhatItC
     MarkShutdownSaves();
     EXPECT_FALSE(j.saveOnStop());
     EXPECT_GE(ShutdownSaveFailures(), 1);
+    EXPECT_TRUE(DiagMessage.endsWith(QStringLiteral("65535 строк журнала не записаны"))) << DiagMessage.toStdString();
     ListModel saved;
     ASSERT_EQ(LoadListViewLVF(saved, file), LvfStatus::Loaded);
     EXPECT_EQ(saved.item(0).SubItems.value(2), QString::number(value - 1)) << "the journal file has the newest rows";

@@ -128,8 +128,9 @@ bool OperJournal::AddAllDelListOper()
 ListRow OperJournal::lostNote(int64_t lost)
 {
     const QDateTime now = Clock::instance().now();
-    const QString text = QStringLiteral("Очередь действий оператора переполнена: %1 действий не записано в журнал")
-                             .arg(lost);
+    const QString text = QStringLiteral("Очередь действий оператора переполнена: %1 %2 в журнал")
+                             .arg(CountText(lost, u"действие", u"действия", u"действий"),
+                                  RussianPlural(lost, u"не записано", u"не записаны", u"не записано"));
     emit faultRaised(QStringLiteral("EListError"), text);
     ListRow note;
     note.ImageIndex = kNoteIcon;
@@ -353,7 +354,9 @@ bool OperJournal::saveOnStop()
     bool whole = true;
     if (const int over = ListViewOperator_.count() - kLvfMaxCount; over > 0) {
         ReportSaveFailure(findPath(PathARC, QStringLiteral("List")) + QStringLiteral("/"),
-                          QStringLiteral("%1 строк журнала не записаны").arg(over));
+                          QStringLiteral("%1 журнала %2")
+                              .arg(CountText(over, u"строка", u"строки", u"строк"),
+                                   RussianPlural(over, u"не записана", u"не записаны", u"не записаны")));
         whole = false;
     }
     if (!OperListChanged_)
