@@ -7,6 +7,7 @@
 #include "monitor/graph/TGraphForm.h"
 #include "monitor/graph/TNewGraphDlg.h"
 #include "monitor/mail/TMailForm.h"
+#include "monitor/view/AlarmsPage.h"
 #include "monitor/view/ArcPageView.h"
 #include "monitor/view/ChenListPanel.h"
 #include "monitor/view/EventsPage.h"
@@ -20,9 +21,11 @@
 #include "plc/link/TFormList.h"
 #include "platform/Prompts.h"
 #include "plc/manager/PLC_Form.h"
+#include "platform/Clock.h"
 #include "support/InstalledSite.h"
 #include "support/TestSupport.h"
 #include "tags/Address_Unit.h"
+#include "tags/StationTable.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -262,9 +265,27 @@ TEST_F(AppWindowsTest, AnAlarmMailGivenUpIsReportedOnTheLogPaneAndTheExceptionLi
     AppWindows windows(site.folder());
     windows.create();
     ASSERT_NE(MailForm, nullptr);
-    MailService &mail = MailForm->service();
-    EXPECT_EQ(mail.fields().cbxSecurity, kSecurityPlain);
-    mail.newAlarmMessage({QStringLiteral("Авария насоса")}); // nothing listens: each attempt fails at once
+    const MailService &mail = MailForm->service();
+    EXPECT_EQ(mail.view().Fields.cbxSecurity, kSecurityPlain);
+    // A new alarm of the monitor's table, which hands the notifier its mail; nothing listens: each attempt fails
+    // at once.
+    TreeModel project;
+    TreeNode *root = project.addRoot(QStringLiteral("Проект"), std::make_shared<TItemRec>());
+    auto pump = std::make_shared<TItemRec>();
+    pump->ChenOK = true;
+    pump->TypeCh = kAlarmKindText;
+    pump->Name = QStringLiteral("Err_P1");
+    pump->Hint = QStringLiteral("Авария насоса");
+    pump->AdrWord = 25;
+    pump->AdrBit = 5;
+    pump->AdrDampPLC = QStringLiteral("25.05");
+    pump->Ins = pump->Mul = pump->CompMax = pump->CompMin = QStringLiteral("-");
+    root->addChild(pump->Hint, pump);
+    AlarmTable &alarms = ViewTegForm->Alarms->table();
+    alarms.ADDListAllarms({project.nodes(), [](const TreeNode &n) { return n.Text; }, QStringLiteral("PLC_1")});
+    SetImageBit(0, 25, 5, true);
+    alarms.tickAlarms(Clock::instance().now(), true);
+    ASSERT_EQ(mail.NewMessageCount(), 1);
     const QString said = QStringLiteral("Письмо об аварии не отправлено после 4 попыток");
     ASSERT_TRUE(QTest::qWaitFor([&] { return ViewTegForm->Memo_Log->toPlainText().contains(said); },
                                 scada::test::kHangMs));

@@ -427,7 +427,7 @@ TEST_F(AlarmTableTest, ANewAlarmBecomesAPendingMailOfTheNotifier)
     setBit(0, 25, 5, true);
     tick(1);
     EXPECT_EQ(mail.NewMessageCount(), 1);
-    EXPECT_EQ(mail.MemoMessage(), QStringList{QStringLiteral("2024г. Январь 15 - 12:00:01 (Авария насоса 1)")});
+    EXPECT_EQ(mail.view().MemoMessage, QStringList{QStringLiteral("2024г. Январь 15 - 12:00:01 (Авария насоса 1)")});
     EXPECT_EQ(mail.view().EditNewMessage, QStringLiteral("1"));
 }
 

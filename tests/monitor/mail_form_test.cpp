@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -94,16 +95,16 @@ TEST_F(MailFormTest, FieldsAndMessageFollowBothWays)
     auto *to = control<QLineEdit>("ledTo");
     to->clear();
     QTest::keyClicks(to, QStringLiteral("duty@site.test"));
-    EXPECT_EQ(svc.fields().ledTo, QStringLiteral("duty@site.test"));
+    EXPECT_EQ(svc.view().Fields.ledTo, QStringLiteral("duty@site.test"));
 
     svc.newAlarmMessage({QStringLiteral("Авария 1"), QStringLiteral("Авария 2")});
     EXPECT_EQ(control<QPlainTextEdit>("MemoMessage")->toPlainText(), QStringLiteral("Авария 1\nАвария 2"));
     EXPECT_EQ(control<QLineEdit>("EditNewMessage")->text(), QStringLiteral("1"));
 
     control<QPlainTextEdit>("MemoMessage")->setPlainText(QStringLiteral("Вручную"));
-    EXPECT_EQ(svc.MemoMessage(), QStringList{QStringLiteral("Вручную")});
+    EXPECT_EQ(svc.view().MemoMessage, QStringList{QStringLiteral("Вручную")});
     control<QPlainTextEdit>("MemoMessage")->clear();
-    EXPECT_TRUE(svc.MemoMessage().isEmpty());
+    EXPECT_TRUE(svc.view().MemoMessage.isEmpty());
 }
 
 TEST_F(MailFormTest, OkSavesTheTypedSettingsOrSaysWhyNot)
@@ -115,16 +116,53 @@ TEST_F(MailFormTest, OkSavesTheTypedSettingsOrSaysWhyNot)
     ASSERT_EQ(prompts->shown().size(), 1u);
     EXPECT_EQ(prompts->shown()[0].kind, PromptKind::Warning);
     EXPECT_EQ(readFile(path()), before);
-    EXPECT_EQ(svc.settings().MailServerPort, 465);
+    EXPECT_EQ(svc.view().Smtp.SMTPPort, QStringLiteral("465"));
+    EXPECT_EQ(port->text(), QStringLiteral("smtp")) << "what was typed stays to be mended";
 
     port->setText(QStringLiteral("587"));
     control<QLineEdit>("ledTo")->setText(QStringLiteral("duty@site.test"));
     QTest::mouseClick(control<QPushButton>("BitBtn2"), Qt::LeftButton);
     EXPECT_EQ(prompts->shown().size(), 1u);
-    EXPECT_EQ(svc.settings().MailServerPort, 587);
-    EXPECT_EQ(svc.settings().MailToEmail, QStringLiteral("duty@site.test"));
-    EXPECT_EQ(svc.settings().MailServerPassword, kFormPassword);
-    EXPECT_TRUE(readFile(path()).contains("ServerPort=587\r\n"));
+    EXPECT_EQ(svc.view().Smtp.SMTPPort, QStringLiteral("587"));
+    EXPECT_EQ(svc.view().Fields.ledTo, QStringLiteral("duty@site.test"));
+    EXPECT_EQ(svc.view().Smtp.edtPassword, kFormPassword);
+    const QByteArray saved = readFile(path());
+    EXPECT_TRUE(saved.contains("ServerPort=587\r\n"));
+    EXPECT_TRUE(saved.contains("ToEmail=duty@site.test\r\n"));
+    EXPECT_TRUE(saved.contains(toCp1251(QStringLiteral("ServerPassword=") + kFormPassword + QStringLiteral("\r\n"))));
+}
+
+// The service changes every second while a mail goes; the window writes only the controls whose part changed, so
+// that the operator's cursor stays where it was and what he typed on the settings page stays until OK.
+TEST_F(MailFormTest, AChangeOfTheServiceRewritesOnlyWhatChanged)
+{
+    form->show();
+    auto *to = control<QLineEdit>("ledTo");
+    auto *port = control<QLineEdit>("SMTPPort");
+    auto *status = control<QPlainTextEdit>("MemoStatus");
+    auto *message = control<QPlainTextEdit>("MemoMessage");
+    port->setText(QStringLiteral("2525"));
+    to->setCursorPosition(3);
+    QSignalSpy toWrites(to, &QLineEdit::textChanged);
+    QSignalSpy portWrites(port, &QLineEdit::textChanged);
+    QSignalSpy statusWrites(status, &QPlainTextEdit::textChanged);
+    QSignalSpy messageWrites(message, &QPlainTextEdit::textChanged);
+
+    svc.newAlarmMessage({QStringLiteral("Авария насоса №1")});
+    EXPECT_EQ(message->toPlainText(), QStringLiteral("Авария насоса №1"));
+    EXPECT_EQ(control<QLineEdit>("EditNewMessage")->text(), QStringLiteral("1"));
+    EXPECT_EQ(messageWrites.count(), 1);
+    EXPECT_EQ(toWrites.count(), 0);
+    EXPECT_EQ(to->cursorPosition(), 3);
+    EXPECT_EQ(portWrites.count(), 0);
+    EXPECT_EQ(port->text(), QStringLiteral("2525"));
+    EXPECT_EQ(statusWrites.count(), 0);
+
+    // The operator's own typing reaches the service and is not written back.
+    QTest::keyClicks(to, QStringLiteral("x"));
+    EXPECT_EQ(svc.view().Fields.ledTo, to->text());
+    EXPECT_EQ(toWrites.count(), 1);
+    EXPECT_EQ(to->cursorPosition(), 4);
 }
 
 TEST_F(MailFormTest, CloseButtonEndsTheModalShowing)

@@ -113,7 +113,7 @@ protected:
                     .arg(v.fromName, v.to, v.cc, v.from, v.subject);
         writeFile(iniPath(), toCp1251(text));
         service.LoadConfiguration(iniPath());
-        MailFields f = service.fields();
+        MailFields f = service.view().Fields;
         f.cbxSecurity = security;
         service.setFields(f);
     }
@@ -213,7 +213,7 @@ TEST_F(MailServiceSmtp, PlainSendDeliversTheExactSubjectBodyAndCopies)
                                     "\xEF\xEE\xF2\xEE\xEA\xE0)\r\n"));
 
     // The queue is settled: the pane emptied, nothing pending, and the status pane tells the story.
-    EXPECT_TRUE(svc.MemoMessage().isEmpty());
+    EXPECT_TRUE(svc.view().MemoMessage.isEmpty());
     EXPECT_EQ(svc.view().EditNewMessage, QStringLiteral(">"));
     EXPECT_EQ(svc.SendStatus(), MailSendStatus::None);
     const QStringList expectedStatus{
@@ -306,7 +306,7 @@ TEST_F(MailServiceSmtp, WrongPasswordIsRefusedOnceThenDroppedKeepingTheText)
                                       "invalid\""));
     EXPECT_EQ(tail[2], QStringLiteral("Сообщение не отправлено!"));
     EXPECT_EQ(tail[3], QStringLiteral("..."));
-    EXPECT_EQ(svc.MemoMessage(), QStringList{QStringLiteral("Авария")});
+    EXPECT_EQ(svc.view().MemoMessage, QStringList{QStringLiteral("Авария")});
     EXPECT_EQ(svc.NewMessageCount(), 0);
     EXPECT_EQ(svc.view().EditNewMessage, QStringLiteral(">"));
 }
@@ -334,7 +334,7 @@ TEST_F(MailServiceSmtp, ServerDownThenUpIsReachedByARetry)
     ASSERT_TRUE(server->waitForMessages(1));
     EXPECT_EQ(attempts, 2);
     EXPECT_EQ(bodyOf(server->message(1)), QByteArray("\xC0\xE2\xE0\xF0\xE8\xFF\r\n"));
-    EXPECT_TRUE(svc.MemoMessage().isEmpty());
+    EXPECT_TRUE(svc.view().MemoMessage.isEmpty());
 }
 
 TEST_F(MailServiceSmtp, AnAlarmArrivingDuringASendGoesInTheNextMail)
@@ -353,7 +353,7 @@ TEST_F(MailServiceSmtp, AnAlarmArrivingDuringASendGoesInTheNextMail)
     ASSERT_TRUE(server->waitForMessages(2));
     EXPECT_EQ(bodyOf(server->message(1)), QByteArray("\xCD\xE0\xF1\xEE\xF1 1\r\n"));
     EXPECT_EQ(bodyOf(server->message(2)), QByteArray("\xCD\xE0\xF1\xEE\xF1 2\r\n\xCD\xE0\xF1\xEE\xF1 1\r\n"));
-    EXPECT_TRUE(svc.MemoMessage().isEmpty());
+    EXPECT_TRUE(svc.view().MemoMessage.isEmpty());
     EXPECT_EQ(server->messageCount(), 2);
 }
 
@@ -372,7 +372,7 @@ TEST_F(MailServiceSmtp, AManualSendWhileASendRunsIsRefused)
     // The start text of the pane went out; a manual send leaves the pane as it was.
     EXPECT_EQ(bodyOf(server->message(1)), QByteArray("Test sending the mail.\r\n\xD2\xE5\xF1\xF2\xEE\xE2\xEE\xE5 "
                                                      "\xF1\xEE\xEE\xE1\xF9\xE5\xED\xE8\xE5.\r\n"));
-    EXPECT_EQ(svc.MemoMessage().size(), 2);
+    EXPECT_EQ(svc.view().MemoMessage.size(), 2);
     EXPECT_EQ(server->messageCount(), 1);
 }
 
@@ -587,14 +587,14 @@ TEST_F(MailServiceSmtp, EachServerBehaviourGetsOneCopyWhereItSaidSoInBoundedAtte
         }
         switch (c.ending) {
         case Sent:
-            EXPECT_TRUE(mail.MemoMessage().isEmpty());
+            EXPECT_TRUE(mail.view().MemoMessage.isEmpty());
             EXPECT_TRUE(watch.dropped.isEmpty());
             EXPECT_TRUE(watch.logged.isEmpty());
             EXPECT_EQ(mail.view().MemoStatus.last(), QStringLiteral("Сообщение отправлено"));
             break;
         case Dropped: {
             EXPECT_EQ(mail.view().MemoStatus.last(), QStringLiteral("..."));
-            EXPECT_EQ(mail.MemoMessage(), QStringList{QStringLiteral("Авария насоса №1")}) << "the text stays";
+            EXPECT_EQ(mail.view().MemoMessage, QStringList{QStringLiteral("Авария насоса №1")}) << "the text stays";
             ASSERT_EQ(watch.dropped.size(), c.alarms);
             const QString expected = QString(c.dropped).replace(QStringLiteral("%PORT%"), QString::number(v.port));
             for (const QString &d : watch.dropped)
@@ -641,14 +641,14 @@ TEST_F(MailServiceSmtp, ThePlainConnectionChosenBeforeARestartIsUsedAfterIt)
     in.PersonalEmail = QStringLiteral("scada@site.test");
     in.ToEmail = QStringLiteral("op@site.test");
     in.Subject = QStringLiteral("Авария");
-    ASSERT_TRUE(svc.BitBtn1Click(in));
+    ASSERT_TRUE(svc.saveSettings(in));
     EXPECT_TRUE(readFile(iniPath()).contains("\r\nSecurity=0\r\n"));
 
     MailService restarted;
     QueueWatch watch;
     watch.attach(restarted);
     restarted.LoadConfiguration(iniPath());
-    EXPECT_EQ(restarted.fields().cbxSecurity, kSecurityPlain);
+    EXPECT_EQ(restarted.view().Fields.cbxSecurity, kSecurityPlain);
     restarted.setTiming(fastTiming());
     restarted.startTimers();
     restarted.newAlarmMessage({QStringLiteral("Авария")});
@@ -796,7 +796,7 @@ TEST_P(SlowMailServer, OneAlarmMailGetsOneCopyWhereTheServerStoredOne)
         EXPECT_GE(took, static_cast<qint64>(c.replyAfterSeconds * 1000));
         EXPECT_EQ(mail->view().MemoStatus.last(), QStringLiteral("Сообщение отправлено"));
         EXPECT_TRUE(logged.isEmpty());
-        EXPECT_TRUE(mail->MemoMessage().isEmpty());
+        EXPECT_TRUE(mail->view().MemoMessage.isEmpty());
     } else if (c.ending == MailSendStatus::Uncertain) {
         ASSERT_EQ(logged.size(), 2);
         EXPECT_TRUE(logged[0].contains(QStringLiteral("возможно, доставлено; повторяется один раз")))

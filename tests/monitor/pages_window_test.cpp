@@ -90,7 +90,7 @@ TEST_F(MonitorPages, AlarmPageListsAnAlarmWithItsStartAndEndTimesAndMailsIt)
     EXPECT_TRUE(raised.SubItems.value(AlarmEnd).isEmpty());
     EXPECT_TRUE(form->Alarms->CheckBoxMail->isChecked());
     EXPECT_EQ(mail.NewMessageCount(), 1);
-    EXPECT_TRUE(mail.MemoMessage().contains(raised.SubItems.value(AlarmStart) + QStringLiteral(" (") + c.Description
+    EXPECT_TRUE(mail.view().MemoMessage.contains(raised.SubItems.value(AlarmStart) + QStringLiteral(" (") + c.Description
                                             + QLatin1Char(')')));
 
     SetImageWord(c.Plc, c.Word, clear);

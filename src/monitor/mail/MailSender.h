@@ -64,6 +64,9 @@ enum class MailOutcome {
     NoFinalReply,
 };
 
+// One transfer and its worker thread's state (MailSender.cpp).
+class SmtpTransfer;
+
 class MailSender : public QObject {
     Q_OBJECT
 public:
@@ -84,9 +87,6 @@ public:
     // the wait ends counts as NoFinalReply once its message had gone whole, else as Failed.
     std::optional<MailOutcome> stop();
 
-    // One transfer, shared by this object and its thread.
-    struct Transfer;
-
 signals:
     // The client's progress, for the status line.
     void status(const QString &text);
@@ -99,10 +99,12 @@ signals:
     void finished(scada::MailOutcome outcome, const QString &error);
 
 private:
+    // The worker hands the transfer's end over through it.
+    friend class SmtpTransfer;
     void deliverFinished(MailOutcome outcome, const QString &error);
 
     std::thread thread_;
-    std::shared_ptr<Transfer> transfer_;
+    std::shared_ptr<SmtpTransfer> transfer_;
     bool busy_ = false;
 };
 

@@ -28,8 +28,9 @@ QString caPath(const QString &caFile, const QString &iniPath)
 
 } // namespace
 
-MailService::MailService(QObject *parent) : QObject(parent), message_(kStartMessage)
+MailService::MailService(QObject *parent) : QObject(parent)
 {
+    view_.MemoMessage = kStartMessage;
     connect(&sender_, &MailSender::status, this, guarded(&sender_, [this](const QString &text) {
         view_.LabelSMTPStatus = text;
         emit changed();
@@ -64,18 +65,12 @@ void MailService::LoadConfiguration(const QString &path)
 {
     path_ = path;
     MailSettingsLoad load = LoadMailSettings(path);
-    settings_ = load.settings;
-    fields_.ledFrom = settings_.MailFromName;
-    fields_.ledTo = settings_.MailToEmail;
-    fields_.ledCC = settings_.MailCopyEmail;
-    fields_.ledSubject = settings_.MailSubject;
-    fields_.cbxSecurity = settings_.MailSecurity;
-    emit changed();
+    takeSettings(load.settings);
     if (!load.warning.isEmpty())
         Prompts::instance().warning(load.warning);
 }
 
-bool MailService::BitBtn1Click(const MailSettingsInput &input)
+bool MailService::saveSettings(const MailSettingsInput &input)
 {
     QString error;
     MailSettings next;
@@ -83,30 +78,44 @@ bool MailService::BitBtn1Click(const MailSettingsInput &input)
         Prompts::instance().warning(QStringLiteral("Настройки почты не сохранены.\n") + error);
         return false;
     }
-    settings_ = next;
-    fields_.ledFrom = settings_.MailFromName;
-    fields_.ledTo = settings_.MailToEmail;
-    fields_.ledCC = settings_.MailCopyEmail;
-    fields_.ledSubject = settings_.MailSubject;
-    fields_.cbxSecurity = settings_.MailSecurity;
-    emit changed();
+    takeSettings(next);
     return true;
+}
+
+// The settings as loaded or saved fill the message fields and the settings page; the priority stays as chosen.
+void MailService::takeSettings(const MailSettings &s)
+{
+    settings_ = s;
+    MailFields &f = view_.Fields;
+    f.ledFrom = s.MailFromName;
+    f.ledTo = s.MailToEmail;
+    f.ledCC = s.MailCopyEmail;
+    f.ledSubject = s.MailSubject;
+    f.cbxSecurity = s.MailSecurity;
+    MailSmtpPage &p = view_.Smtp;
+    p.SMTPServer = s.MailServerName;
+    p.SMTPPort = QString::number(s.MailServerPort);
+    p.cboAuthType = s.MailAuthType >= 0 && s.MailAuthType < kAuthTypeChoices ? s.MailAuthType : -1;
+    p.edtAccount = s.MailServerUser;
+    p.edtPassword = s.MailServerPassword;
+    p.ledEmail = s.MailPersonalEmail;
+    emit changed();
 }
 
 void MailService::setFields(const MailFields &f)
 {
-    if (f == fields_)
+    if (f == view_.Fields)
         return;
-    fields_ = f;
+    view_.Fields = f;
     emit changed();
 }
 
 void MailService::setMessageLines(const QStringList &lines)
 {
-    if (lines == message_)
+    if (lines == view_.MemoMessage)
         return;
-    message_ = lines;
-    emit messageChanged();
+    view_.MemoMessage = lines;
+    emit changed();
 }
 
 void MailService::SetNewMessage()
@@ -117,10 +126,8 @@ void MailService::SetNewMessage()
 
 void MailService::newAlarmMessage(const QStringList &lines)
 {
-    message_.clear();
+    view_.MemoMessage = lines;
     SetNewMessage();
-    message_ = lines;
-    emit messageChanged();
 }
 
 void MailService::showPending()
@@ -141,10 +148,11 @@ void MailService::SetSmtpParams()
 bool MailService::SetMessage(MailJob &job, QStringList &statusLines, QString &error)
 {
     MailContent m;
-    m.fromName = fields_.ledFrom;
-    m.subject = fields_.ledSubject;
-    m.bodyLines = message_;
-    m.priority = fields_.cboPriority;
+    const MailFields &f = view_.Fields;
+    m.fromName = f.ledFrom;
+    m.subject = f.ledSubject;
+    m.bodyLines = view_.MemoMessage;
+    m.priority = f.cboPriority;
     m.date = Clock::instance().now();
     const QString sender = ParseSenderAddress(settings_.MailPersonalEmail, &m.fromAddress, nullptr)
                                ? SenderHeader(m.fromName, m.fromAddress)
@@ -164,7 +172,7 @@ bool MailService::SetMessage(MailJob &job, QStringList &statusLines, QString &er
         return false;
     }
     if (!ParseSenderAddress(settings_.MailPersonalEmail, &m.fromAddress, &error)
-        || !ParseAddressList(fields_.ledTo, &m.to, &error) || !ParseAddressList(fields_.ledCC, &m.cc, &error))
+        || !ParseAddressList(f.ledTo, &m.to, &error) || !ParseAddressList(f.ledCC, &m.cc, &error))
         return false;
     m.replyTo = m.fromAddress;
     for (const QString &a : m.to + m.cc)
@@ -176,7 +184,7 @@ bool MailService::SetMessage(MailJob &job, QStringList &statusLines, QString &er
     }
     job.host = settings_.MailServerName;
     job.port = settings_.MailServerPort;
-    job.tls = fields_.cbxSecurity > 0;
+    job.tls = f.cbxSecurity > 0;
     job.caFile = caPath(settings_.MailCAFile, path_);
     job.login = smtp_.login;
     // SASL credentials are UTF-8 whatever the mail's code page (RFC 4616).
@@ -378,7 +386,7 @@ void MailService::tickMessage()
     case MailQueueState::Pending:
         retry_ = 0;
         status_ = scada::MailSendStatus::None;
-        state_ = message_.isEmpty() ? MailQueueState::Idle : MailQueueState::Send;
+        state_ = view_.MemoMessage.isEmpty() ? MailQueueState::Idle : MailQueueState::Send;
         break;
     case MailQueueState::Send:
         // One send at a time: an attempt waits for a manual send to end.
@@ -447,10 +455,8 @@ void MailService::settleQueue(bool sent)
 {
     newMessageCount_ = std::max(0, newMessageCount_ - countAtSend_);
     countAtSend_ = 0;
-    if (sent && newMessageCount_ == 0) {
-        message_.clear();
-        emit messageChanged();
-    }
+    if (sent && newMessageCount_ == 0)
+        view_.MemoMessage.clear();
     state_ = MailQueueState::Idle;
     retry_ = 0;
     status_ = scada::MailSendStatus::None;

@@ -2,7 +2,8 @@
 // The e-mail notifier: the settings of "Mail.ini", the pending message that the alarm evaluation writes, the
 // one-second queue machine that sends it with up to three repeated attempts, the 20 s send watchdog and the status
 // texts. It runs from start to end of the program whether or not its window (`TMailForm`) is shown; the window
-// only binds its controls here. Sends run on the sender's worker thread; their results come back to this thread.
+// shows its view and forwards the operator's acts to its commands. Sends run on the sender's worker thread; their
+// results come back to this thread.
 //
 // The watchdog bounds every phase of an attempt up to the message's last byte, and ends the transfer itself. From
 // then on the server may have stored the message: its reply is awaited up to 10 minutes (RFC 5321 4.5.3.2.6), and
@@ -72,13 +73,29 @@ struct MailFields {
     bool operator==(const MailFields &) const = default;
 };
 
-// What the window shows besides the fields.
+// The settings page "Настройки SMTP": the settings as loaded or last saved. What the operator types there counts
+// only once OK saves it.
+struct MailSmtpPage {
+    QString SMTPServer;
+    QString SMTPPort;
+    int cboAuthType = 0; // -1: a stored type the box does not offer
+    QString edtAccount;
+    QString edtPassword; // shown masked
+    QString ledEmail;
+    bool operator==(const MailSmtpPage &) const = default;
+};
+
+// What the notifier's window shows, named after its controls.
 struct MailView {
+    MailFields Fields;
+    MailSmtpPage Smtp;
+    QStringList MemoMessage; // the text of the next e-mail
     QStringList MemoStatus{QStringLiteral("Статус отправки:")};
     QString EditNewMessage = kNoPendingText;
     QString LabelSMTPStatus = kNoPendingText;
     int ProgBarSend = 0;
     bool TimerProcess = false; // the watchdog runs
+    bool operator==(const MailView &) const = default;
 };
 
 class MailService : public QObject, public AlarmMailSink {
@@ -92,22 +109,16 @@ public:
     // Reads the settings file and puts its values into the fields. A bad value, or a file that is unreadable, empty,
     // not text or without one of its sections, is reported through Prompts.
     void LoadConfiguration(const QString &path);
-    // The OK buttons: writes the file and takes the values, or says why not (Prompts) and changes nothing.
-    bool BitBtn1Click(const MailSettingsInput &input);
-    const MailSettings &settings() const { return settings_; }
-    const QString &configurationPath() const { return path_; }
+    // Writes the settings file and takes the values, or says why not (Prompts) and changes nothing.
+    bool saveSettings(const MailSettingsInput &input);
 
-    const MailFields &fields() const { return fields_; }
+    // The operator's edits of the message fields and of the text of the next e-mail.
     void setFields(const MailFields &f);
-
-    // `MemoMessage`: the text of the next e-mail.
-    const QStringList &MemoMessage() const { return message_; }
     void setMessageLines(const QStringList &lines);
-    // Counts one more pending message.
-    void SetNewMessage();
+    // Replaces the text by the alarm lines and counts one more pending message.
     void newAlarmMessage(const QStringList &lines) override;
 
-    // Key_OutClick: sends the pane's text now, outside the queue. False, sending nothing, while a send runs.
+    // Sends the pane's text now, outside the queue. False, sending nothing, while a send runs.
     bool SendMessage();
 
     // MessageTimerTimer, every second.
@@ -118,8 +129,8 @@ public:
     void startTimers();
     // Before startTimers().
     void setTiming(const MailTiming &timing) { timing_ = timing; }
-    const MailTiming &timing() const { return timing_; }
 
+    const MailView &view() const { return view_; }
     int NewMessageCount() const { return newMessageCount_; }
     MailQueueState MailState() const { return state_; }
     int MailRetry() const { return retry_; }
@@ -127,11 +138,10 @@ public:
     bool sending() const { return sender_.busy(); }
     // The running send's message has gone whole and its reply is awaited.
     bool awaitingReply() const { return awaitingReply_; }
-    const MailView &view() const { return view_; }
 
 signals:
+    // The view may have changed.
     void changed();
-    void messageChanged();
     // A queued message given up after its last attempt: the text for the monitor's log pane. The exception line
     // gets it too.
     void mailDropped(const QString &text);
@@ -145,6 +155,9 @@ private:
         QString user;
         QString password;
     };
+    // Counts one more pending message.
+    void SetNewMessage();
+    void takeSettings(const MailSettings &s);
     void SetSmtpParams();
     bool SetMessage(MailJob &job, QStringList &statusLines, QString &error);
     bool startSend(bool queued);
@@ -166,8 +179,6 @@ private:
 
     MailSettings settings_;
     QString path_;
-    MailFields fields_;
-    QStringList message_;
     MailView view_;
     Smtp smtp_;
     MailTiming timing_;

@@ -14,6 +14,8 @@ inline constexpr char kMailIniName[] = "Mail.ini";
 inline constexpr int kSecurityPlain = 0;
 inline constexpr int kSecurityTls = 4;
 inline constexpr int kSecurityChoices = 5;
+// [Smtp] SMTPAuthenticationType: 0 no login, 1 user name and password.
+inline constexpr int kAuthTypeChoices = 2;
 
 // The mail globals, as the settings file and the OK buttons leave them.
 struct MailSettings {

@@ -48,7 +48,7 @@ TMailForm::TMailForm(MailService &service, QWidget *parent) : QDialog(parent), s
     setMinimumSize(kMinimumSize.expandedTo(layout()->totalMinimumSize()));
     resize(kWindowSize.expandedTo(minimumSize()));
     bind();
-    refresh();
+    applyView();
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
 }
@@ -147,8 +147,7 @@ QWidget *TMailForm::buildSmtpPage()
 
 void TMailForm::bind()
 {
-    connect(&service_, &MailService::changed, this, guarded(&service_, this, &TMailForm::refresh));
-    connect(&service_, &MailService::messageChanged, this, guarded(&service_, this, &TMailForm::refresh));
+    connect(&service_, &MailService::changed, this, guarded(&service_, this, &TMailForm::applyView));
     for (QLineEdit *e : {ledFrom, ledTo, ledCC, ledSubject})
         connect(e, &QLineEdit::textEdited, this, guarded(e, this, &TMailForm::takeFields));
     for (QComboBox *c : {cboPriority, cbxSecurity})
@@ -160,44 +159,47 @@ void TMailForm::bind()
     connect(SpeedButton9, &QPushButton::clicked, this, guarded(SpeedButton9, this, &TMailForm::SpeedButton9Click));
 }
 
-void TMailForm::refresh()
+void TMailForm::applyView()
 {
-    const MailFields &f = service_.fields();
-    setChangedText(ledFrom, f.ledFrom);
-    setChangedText(ledTo, f.ledTo);
-    setChangedText(ledCC, f.ledCC);
-    setChangedText(ledSubject, f.ledSubject);
-    setChangedIndex(cboPriority, f.cboPriority);
-    setChangedIndex(cbxSecurity, f.cbxSecurity);
     const MailView &v = service_.view();
-    setChangedPlainText(MemoStatus, v.MemoStatus.join(QLatin1Char('\n')));
-    setChangedText(EditNewMessage, v.EditNewMessage);
-    setChangedText(LabelSMTPStatus, v.LabelSMTPStatus);
-    setChangedValue(ProgBarSend, v.ProgBarSend);
-    if (linesOf(MemoMessage->toPlainText()) != service_.MemoMessage())
-        MemoMessage->setPlainText(service_.MemoMessage().join(QLatin1Char('\n')));
-    if (!settingsShown_ || shownSettings_ != service_.settings())
-        fillSettings();
-}
-
-// The settings page shows the settings as loaded or last saved; what the operator types there counts only
-// once OK saves it.
-void TMailForm::fillSettings()
-{
-    const MailSettings &s = service_.settings();
-    shownSettings_ = s;
-    settingsShown_ = true;
-    SMTPServer->setText(s.MailServerName);
-    SMTPPort->setText(QString::number(s.MailServerPort));
-    cboAuthType->setCurrentIndex(s.MailAuthType >= 0 && s.MailAuthType < cboAuthType->count() ? s.MailAuthType : -1);
-    edtAccount->setText(s.MailServerUser);
-    edtPassword->setText(s.MailServerPassword);
-    ledEmail->setText(s.MailPersonalEmail);
+    if (!shown_.stale(v))
+        return;
+    auto changed = [&](auto part) { return shown_.changed(v, part); };
+    using V = MailView;
+    if (changed(&V::Fields)) {
+        setChangedText(ledFrom, v.Fields.ledFrom);
+        setChangedText(ledTo, v.Fields.ledTo);
+        setChangedText(ledCC, v.Fields.ledCC);
+        setChangedText(ledSubject, v.Fields.ledSubject);
+        setChangedIndex(cboPriority, v.Fields.cboPriority);
+        setChangedIndex(cbxSecurity, v.Fields.cbxSecurity);
+    }
+    // The settings page follows the settings only when they are loaded or saved: typing there stays until OK.
+    if (changed(&V::Smtp)) {
+        setChangedText(SMTPServer, v.Smtp.SMTPServer);
+        setChangedText(SMTPPort, v.Smtp.SMTPPort);
+        setChangedIndex(cboAuthType, v.Smtp.cboAuthType);
+        setChangedText(edtAccount, v.Smtp.edtAccount);
+        setChangedText(edtPassword, v.Smtp.edtPassword);
+        setChangedText(ledEmail, v.Smtp.ledEmail);
+    }
+    // The pane is compared by its lines, as the operator's typing reaches the service.
+    if (changed(&V::MemoMessage) && linesOf(MemoMessage->toPlainText()) != v.MemoMessage)
+        MemoMessage->setPlainText(v.MemoMessage.join(QLatin1Char('\n')));
+    if (changed(&V::MemoStatus))
+        setChangedPlainText(MemoStatus, v.MemoStatus.join(QLatin1Char('\n')));
+    if (changed(&V::EditNewMessage))
+        setChangedText(EditNewMessage, v.EditNewMessage);
+    if (changed(&V::LabelSMTPStatus))
+        setChangedText(LabelSMTPStatus, v.LabelSMTPStatus);
+    if (changed(&V::ProgBarSend))
+        setChangedValue(ProgBarSend, v.ProgBarSend);
+    shown_.remember(v);
 }
 
 void TMailForm::takeFields()
 {
-    MailFields f = service_.fields();
+    MailFields f;
     f.ledFrom = ledFrom->text();
     f.ledTo = ledTo->text();
     f.ledCC = ledCC->text();
@@ -232,13 +234,15 @@ MailSettingsInput TMailForm::settingsInput() const
 void TMailForm::BitBtn1Click()
 {
     SetLastAction(sender());
-    service_.BitBtn1Click(settingsInput());
+    service_.saveSettings(settingsInput());
+    applyView();
 }
 
 void TMailForm::Key_OutClick()
 {
     SetLastAction(Key_Out);
     service_.SendMessage();
+    applyView();
 }
 
 void TMailForm::SpeedButton9Click()

@@ -1,8 +1,9 @@
 #pragma once
-// The e-mail window "Отправка сообщений": the view of the notifier service. It shows the pending message, the
-// message fields, the settings and the send status, and forwards its buttons; the service does the work and
-// keeps running while the window is hidden.
+// The e-mail window "Отправка сообщений": the view of the notifier service. It shows the service's view (the
+// pending message, the message fields, the settings and the send status) and forwards the operator's acts to its
+// commands; the service does the work and keeps running while the window is hidden.
 #include "monitor/mail/MailService.h"
+#include "platform/widgets/ApplyChanged.h"
 
 #include <QDialog>
 
@@ -21,9 +22,9 @@ class TMailForm : public QDialog {
 public:
     explicit TMailForm(MailService &service, QWidget *parent = nullptr);
 
-    MailService &service() { return service_; }
+    const MailService &service() const { return service_; }
 
-    // The OK buttons of both pages.
+    // Handlers, public for the tests. BitBtn1Click: the OK buttons of both pages.
     void BitBtn1Click();
     void Key_OutClick();
     void SpeedButton9Click();
@@ -33,15 +34,14 @@ private:
     QWidget *buildSendPage();
     QWidget *buildSmtpPage();
     void bind();
-    void refresh();
-    void fillSettings();
+    // Writes what changed in the service's view since the last one shown.
+    void applyView();
     void takeFields();
     void takeMessage();
     MailSettingsInput settingsInput() const;
 
     MailService &service_;
-    MailSettings shownSettings_;
-    bool settingsShown_ = false;
+    ShownView<MailView> shown_;
 
     QTabWidget *PageControl = nullptr;
     QLineEdit *ledFrom = nullptr;
