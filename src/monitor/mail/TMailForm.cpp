@@ -17,6 +17,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+#include <utility>
+
 namespace scada {
 
 TMailForm *MailForm = nullptr;
@@ -30,6 +33,12 @@ constexpr int kStatusLines = 3;
 QLineEdit *edit(const char *name)
 {
     return named(new QLineEdit, name);
+}
+
+void setChangedTexts(std::initializer_list<std::pair<QLineEdit *, const QString &>> edits)
+{
+    for (const auto &[edit, text] : edits)
+        setChangedText(edit, text);
 }
 
 QStringList linesOf(const QString &text)
@@ -167,21 +176,17 @@ void TMailForm::applyView()
     auto changed = [&](auto part) { return shown_.changed(v, part); };
     using V = MailView;
     if (changed(&V::Fields)) {
-        setChangedText(ledFrom, v.Fields.ledFrom);
-        setChangedText(ledTo, v.Fields.ledTo);
-        setChangedText(ledCC, v.Fields.ledCC);
-        setChangedText(ledSubject, v.Fields.ledSubject);
-        setChangedIndex(cboPriority, v.Fields.cboPriority);
-        setChangedIndex(cbxSecurity, v.Fields.cbxSecurity);
+        const MailFields &f = v.Fields;
+        setChangedTexts({{ledFrom, f.ledFrom}, {ledTo, f.ledTo}, {ledCC, f.ledCC}, {ledSubject, f.ledSubject}});
+        setChangedIndex(cboPriority, f.cboPriority);
+        setChangedIndex(cbxSecurity, f.cbxSecurity);
     }
     // The settings page follows the settings only when they are loaded or saved: typing there stays until OK.
     if (changed(&V::Smtp)) {
-        setChangedText(SMTPServer, v.Smtp.SMTPServer);
-        setChangedText(SMTPPort, v.Smtp.SMTPPort);
-        setChangedIndex(cboAuthType, v.Smtp.cboAuthType);
-        setChangedText(edtAccount, v.Smtp.edtAccount);
-        setChangedText(edtPassword, v.Smtp.edtPassword);
-        setChangedText(ledEmail, v.Smtp.ledEmail);
+        const MailSmtpPage &p = v.Smtp;
+        setChangedTexts({{SMTPServer, p.SMTPServer}, {SMTPPort, p.SMTPPort}, {edtAccount, p.edtAccount},
+                         {edtPassword, p.edtPassword}, {ledEmail, p.ledEmail}});
+        setChangedIndex(cboAuthType, p.cboAuthType);
     }
     // The pane is compared by its lines, as the operator's typing reaches the service.
     if (changed(&V::MemoMessage) && linesOf(MemoMessage->toPlainText()) != v.MemoMessage)
