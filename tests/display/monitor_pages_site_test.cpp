@@ -168,7 +168,7 @@ TEST_F(MonitorPagesOnSite, ArchivePageLoadsTheArchivedWordsAndTheViewerListsTheD
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.core().client().timerOn(); }, kHangMs));
     const ArcPeriod &p = page.core().client().period();
     ASSERT_GT(p.first, 0) << page.Label_StartArc->text().toStdString();
-    page.core().client().setPeriod(p.first, p.last, 1);
+    page.core().setPeriod(p.first, p.last, 1);
     page.SpButtARCLoad->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.core().client().timerOn(); }, kHangMs));
     page.Key_ARC_Tab->click();

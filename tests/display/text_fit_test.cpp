@@ -419,13 +419,13 @@ protected:
         ViewTegForm->attachArcLink(&found);
         ArcPageView &view = *ViewTegForm->Archive;
         ArcPage &page = view.core();
-        ArcClient &arc = page.client();
+        const ArcClient &arc = page.client();
         FakeClock clock;
         ClockScope scope(clock);
         const auto run = [&](int ticks) {
             for (int i = 0; i < ticks && arc.timerOn(); ++i) {
                 clock.advanceMs(ArcClient::kTickMs);
-                arc.tick();
+                page.tick();
             }
         };
         view.But_ChARCClick();
@@ -440,7 +440,7 @@ protected:
         page.searchArchive();
         run(1);
         view.ArcAbortCikleClick();
-        arc.stopTimer();
+        page.stopTimer();
         const ArcClient::View shown = arc.view();
         ASSERT_TRUE(shown.PanelPeriod && shown.PanelDAT && shown.Plot_Time && shown.Panel_Progress && shown.SpButtARCLoad);
     }

@@ -39,7 +39,7 @@ protected:
     void runClient(int limit = 100000)
     {
         for (int i = 0; i < limit && page.client().timerOn(); ++i)
-            page.client().tick();
+            page.tick();
         ASSERT_FALSE(page.client().timerOn());
     }
 
@@ -99,8 +99,8 @@ TEST_F(ArcOutputsTest, TableServesEveryCellOnDemandInBothViewsAndExports)
     user.add(outputsUserRow(108, true, QStringLiteral("DWORD")));
     page.chooseChannels(user);
     runClient();
-    page.client().setPeriod(arcAt(2024, 3, 7, 21, 59, 0), arcAt(2024, 3, 7, 22, 5, 0), 60);
-    ASSERT_TRUE(page.client().startLoadJob());
+    page.setPeriod(arcAt(2024, 3, 7, 21, 59, 0), arcAt(2024, 3, 7, 22, 5, 0), 60);
+    ASSERT_TRUE(page.startLoadJob());
     runClient();
 
     // The caption names the project of the station whose archive it shows, whether or not the station tree has a

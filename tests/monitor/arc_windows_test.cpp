@@ -82,7 +82,7 @@ TEST_F(ArcPageWindow, LoadRunByThePageTimerShowsEveryValueAtItsTimeInTheTableAnd
     EXPECT_FALSE(page.PanelPeriod->isHidden());
     EXPECT_EQ(page.Plot_Time->model().channel(0).count(), 2) << "the archive bar shows the extent";
 
-    page.core().client().setPeriod(arcAt(2024, 3, 7, 22, 0, 0), arcAt(2024, 3, 7, 22, 9, 0), 60);
+    page.core().setPeriod(arcAt(2024, 3, 7, 22, 0, 0), arcAt(2024, 3, 7, 22, 9, 0), 60);
     page.SpButtARCLoad->click();
     waitIdle();
     EXPECT_FALSE(page.PanelDAT->isHidden());
@@ -141,7 +141,7 @@ TEST_F(ArcPageWindow, TheArchivePlotPrintsReadableAndWhole)
     page.show();
     page.But_ChARC->click();
     waitIdle();
-    page.core().client().setPeriod(arcAt(2026, 12, 14, 5, 15, 0), arcAt(2026, 12, 14, 9, 15, 0), 60);
+    page.core().setPeriod(arcAt(2026, 12, 14, 5, 15, 0), arcAt(2026, 12, 14, 9, 15, 0), 60);
     page.SpButtARCLoad->click();
     waitIdle();
     page.Key_ARC_Plot->click();

@@ -1,8 +1,8 @@
 #pragma once
 // The page "Архив" of the real-time monitor as a core: the channel choice from the user channel list, the route
 // and station, the search, the period presets and editing, and the table and plot outputs of a load. GUI-free:
-// the page's widgets show view() and forward the operator's actions; its timer calls client().tick() while
-// client().timerOn().
+// the page's widgets show view() and forward the operator's actions; its timer calls tick() while the client's
+// timer is on.
 #include "monitor/archive/ArcClient.h"
 #include "monitor/archive/ArcPlot.h"
 #include "monitor/archive/ArcTableModel.h"
@@ -46,12 +46,24 @@ public:
     explicit ArcPage(ArcLink &link, QObject *parent = nullptr);
 
     View view() const;
-    // The archive client that runs the page's jobs; the page's timer ticks it.
-    ArcClient &client() { return client_; }
+    // The archive client that runs the page's jobs, as the page and tests read it.
     const ArcClient &client() const { return client_; }
+    // The client's timer: on and off (timerSwitched), its interval, and the tick the page's timer calls.
+    void tick() { client_.tick(); }
+    int timerIntervalMs() const { return client_.timerIntervalMs(); }
+    void stopTimer() { client_.stopTimer(); }
+    // The period the load reads, as a calendar and the clocks set it.
+    void setPeriod(qint64 start, qint64 end, int interval) { client_.setPeriod(start, end, interval); }
+    // SpButtARCLoad: the load of the chosen channels over the period; false when it cannot start.
+    bool startLoadJob() { return client_.startLoadJob(); }
+    // ArcAbortCikle: the job running stops.
+    void stop() { client_.stop(); }
+    // The block size of the remote route's requests, a step up or down (Button8, Button9).
+    void blockSizeUp() { client_.blockSizeUp(); }
+    void blockSizeDown() { client_.blockSizeDown(); }
     // The chosen channels, with the columns of the archive channel list; the page's list view shows it.
-    ListModel &channelList() { return ListViewChenARC_; }
     const ListModel &channelList() const { return ListViewChenARC_; }
+    QAbstractItemModel *channelListModel() { return &ListViewChenARC_; }
     static QStringList ListViewChenARCColumns();
     // The route box `ComboBoxARC` and its items.
     static QStringList ComboBoxARCItems();

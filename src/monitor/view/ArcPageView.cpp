@@ -83,15 +83,15 @@ ArcPageView::ArcPageView(ArcLink &link, QWidget *parent) : QWidget(parent), core
     root->addWidget(buildChannelPanel(), 1);
     root->addWidget(scroll, 2);
 
-    ArcClient &client = core_.client();
+    const ArcClient &client = core_.client();
     connect(&core_, &ArcPage::changed, this, guarded(&core_, this, &ArcPageView::showState));
     connect(&client, &ArcClient::timerSwitched, this, guarded(&client, [this](bool on) {
         if (on)
-            Timer_Info_ARC.start(core_.client().timerIntervalMs());
+            Timer_Info_ARC.start(core_.timerIntervalMs());
         else
             Timer_Info_ARC.stop();
     }));
-    connect(&Timer_Info_ARC, &QTimer::timeout, this, guarded(&Timer_Info_ARC, [this] { core_.client().tick(); }));
+    connect(&Timer_Info_ARC, &QTimer::timeout, this, guarded(&Timer_Info_ARC, [this] { core_.tick(); }));
     showState();
 }
 
@@ -128,7 +128,7 @@ QWidget *ArcPageView::buildChannelPanel()
     Lab_CountChen = makeNamed<QLabel>("Lab_CountChen");
     ListViewChenARC = makeNamed<QTreeView>("ListViewChenARC");
     ListViewChenARC->setRootIsDecorated(false);
-    ListViewChenARC->setModel(&core_.channelList());
+    ListViewChenARC->setModel(core_.channelListModel());
     FitColumnsToContents(ListViewChenARC);
     ComboBoxARC = makeNamed<QComboBox>("ComboBoxARC");
     ComboBoxARC->addItems(ArcPage::ComboBoxARCItems());
@@ -193,9 +193,9 @@ QWidget *ArcPageView::buildArchivePanel()
     Button8->hide();
     Button9->hide();
     connect(Button8, &QPushButton::clicked, this,
-            guarded(Button8, [this] { core_.client().blockSizeUp(); showState(); }));
+            guarded(Button8, [this] { core_.blockSizeUp(); showState(); }));
     connect(Button9, &QPushButton::clicked, this,
-            guarded(Button9, [this] { core_.client().blockSizeDown(); showState(); }));
+            guarded(Button9, [this] { core_.blockSizeDown(); showState(); }));
 
     Panel_Progress = makeNamed<QWidget>("Panel_Progress");
     Progress_Info_Chen = makeNamed<QProgressBar>("Progress_Info_Chen");
@@ -497,14 +497,14 @@ void ArcPageView::But_ChARC_EscClick() { core_.dropChannels(height()); }
 void ArcPageView::SpButtARCLoadClick()
 {
     SetCurrent("ViewTeg", "SpButtARCLoadClick");
-    core_.client().startLoadJob();
+    core_.startLoadJob();
     showState();
 }
 
 void ArcPageView::ArcAbortCikleClick()
 {
     SetCurrent("ViewTeg", "ArcAbortCikleClick");
-    core_.client().stop();
+    core_.stop();
     showState();
 }
 

@@ -37,6 +37,8 @@ public:
     ~ArcPageView() override;
 
     ArcPage &core() { return core_; }
+    // Shutdown: the archive client's timer off.
+    void stopClient() { core_.stopTimer(); }
     // The user channel list the channels are chosen from; none: an empty list.
     void attachUserChannels(const ListModel *list) { userList_ = list; }
     void setStations(const QStringList &stations);

@@ -336,7 +336,7 @@ void TViewTegForm::loadPlacement(const QString &windowIni)
     core_.ensureJournalFiles();
 }
 
-void TViewTegForm::stopArchiveClient() { Archive->core().client().stopTimer(); }
+void TViewTegForm::stopArchiveClient() { Archive->stopClient(); }
 
 void TViewTegForm::showFirstPage() { PageControl->setCurrentIndex(PageStructure); }
 
