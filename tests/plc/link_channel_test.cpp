@@ -120,7 +120,7 @@ TEST_F(LinkChannel, UdpSendsDatagramsAndTakesOnlyThePeersReplies)
 {
     UdpPeer plc;
     ConnectCore c;
-    c.protocolCheckClick(true, true);
+    c.setProtocolLogged(true, true);
     QList<QByteArray> traced;
     c.trace = [&](const char *kind, const QByteArray &line) { traced << QByteArray(kind) + '|' + line; };
     selectUdp(c, plc.port());
@@ -329,7 +329,7 @@ TEST(LinkSerialSettings, StoredAndLoadedThroughTheSettingsFile)
 
     ConnectCore c;
     c.setSettingsFile(path, QString());
-    EXPECT_FALSE(c.Bt_LoadClick()); // no file yet: the settings stay
+    EXPECT_FALSE(c.loadSettings()); // no file yet: the settings stay
     EXPECT_EQ(c.serialSettings(), defaults);
     SerialSettings mine;
     mine.port = QStringLiteral("/dev/ttyUSB1");
@@ -338,9 +338,9 @@ TEST(LinkSerialSettings, StoredAndLoadedThroughTheSettingsFile)
     mine.stopBits = StopBitsSetting::One;
     c.setSerialSettings(mine);
     c.setDialNumber(QStringLiteral("5551234"));
-    ASSERT_TRUE(c.Bt_StoreClick());
+    ASSERT_TRUE(c.storeSettings());
     c.setDialNumber(QStringLiteral(" 8 800 100 "));
-    ASSERT_TRUE(c.Bt_StoreClick()); // a number typed and stored joins the list
+    ASSERT_TRUE(c.storeSettings()); // a number typed and stored joins the list
     const QByteArray text = scada::test::readFile(path);
     EXPECT_TRUE(text.contains("StopBits=1\r\n")) << text.toStdString();
     for (const char *line : {"CallCount=2\r\n", "Call_0=5551234\r\n", "Call_1=8 800 100\r\n", "CallNumber=8 800 100\r\n"})
@@ -358,7 +358,7 @@ TEST(LinkSerialSettings, StoredAndLoadedThroughTheSettingsFile)
     e.setSettingsFile(path, QStringLiteral("COM3"));
     EXPECT_EQ(e.serialSettings().port, QStringLiteral("COM3"));
     EXPECT_EQ(e.serialSettings().baudRate, 9600);
-    ASSERT_TRUE(e.Bt_LoadClick());
+    ASSERT_TRUE(e.loadSettings());
     EXPECT_EQ(e.serialSettings().port, QStringLiteral("COM3"));
 
     // A damaged value keeps what was there; a count past the limit reads no more than the limit.

@@ -34,7 +34,7 @@ protected:
     // test. The initialisation closes the port when it ends; what it said to the modem is read away.
     void initialiseLineModem()
     {
-        modem.Bt_InicialClick();
+        modem.initialise();
         for (int i = 0; i < 4; ++i) // steps 0, 2, 3 (ATE0), 4 (ATZ)
             modem.tickLineInit();
         modemSays("OK");
@@ -60,7 +60,7 @@ protected:
 
 TEST_F(LinkModem, LineModemWithoutDialTone)
 {
-    modem.Bt_InicialClick();
+    modem.initialise();
     ASSERT_TRUE(channel.portOpen());
     ASSERT_TRUE(modem.view().TimerLineInicial);
     EXPECT_TRUE(modem.view().iLedRoundControl);
@@ -87,7 +87,7 @@ TEST_F(LinkModem, LineModemWithoutDialTone)
 
 TEST_F(LinkModem, NoAnswerToTheResetEndsTheInitialisation)
 {
-    modem.Bt_InicialClick();
+    modem.initialise();
     for (int i = 0; i < 4 + 11; ++i)
         modem.tickLineInit();
     EXPECT_TRUE(channel.log().contains(QStringLiteral(" Модем не отвечает.")));
@@ -178,7 +178,7 @@ TEST_F(LinkModem, CallAnsweredButNoConnect)
 {
     initialiseLineModem();
     channel.openSerial();
-    modem.iLedRoundRINGClick();
+    modem.toggleWaitForCall();
     ASSERT_TRUE(modem.view().TimerRING);
     modemSays("RING");
     modem.tickRing();
@@ -187,7 +187,7 @@ TEST_F(LinkModem, CallAnsweredButNoConnect)
         modem.tickRing();
     EXPECT_EQ(channel.log().last(), QStringLiteral(" Вызов не от модема, или сбой на линии"));
     EXPECT_EQ(modemHears(), "+++ATH\r\n");
-    modem.iLedRoundRINGClick();
+    modem.toggleWaitForCall();
     EXPECT_FALSE(modem.view().TimerRING);
 }
 

@@ -248,7 +248,7 @@ void answerWithinTheHangUpOfAFailedDial(LinkUnattended &t)
     t.channel().ConnectChannel();
     ASSERT_TRUE(waitForSim([&] { return t.logHas(QStringLiteral("Модем занят")); })) << t.channelLog();
     ASSERT_TRUE(t.channel().modem().hangingUp());
-    t.channel().modem().iLedRoundRINGClick();
+    t.channel().modem().toggleWaitForCall();
     EXPECT_EQ(t.channel().log().last(), QStringLiteral("Ожидание разъединения: ожидание вызова после него"));
     EXPECT_FALSE(t.channel().modem().view().TimerRING);
     ASSERT_TRUE(waitForSim([&] { return t.channel().modem().view().TimerRING; })) << t.channelLog();
@@ -367,7 +367,7 @@ void gsmInitialisationWithAStaleLine(LinkUnattended &t)
     ASSERT_NO_FATAL_FAILURE(t.create());
     ASSERT_EQ(t.modem.command(QStringLiteral("say OK")), QStringLiteral("ok"));
     ASSERT_EQ(t.modem.command(QStringLiteral("silent on")), QStringLiteral("ok"));
-    t.channel().modem().Bt_InicialClick();
+    t.channel().modem().initialise();
     ASSERT_TRUE(waitForSim([&] { return !t.channel().modem().view().TimerGSMInicial; })) << t.channelLog();
     EXPECT_TRUE(t.logHas(QStringLiteral(" Модем не отвечает."))) << t.channelLog();
     EXPECT_FALSE(t.logHas(QStringLiteral("GSM Modem : OK")));

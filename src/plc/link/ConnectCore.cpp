@@ -70,7 +70,7 @@ void ConnectCore::SetTypeConnect(int index)
     if (index < 0 || index > kLinkTypeCount)
         return;
     typeIndex_ = index == kLinkTypeCount ? -1 : index;
-    ComBoxTypeConnectChange();
+    applyTypeConnect();
 }
 
 QString ConnectCore::typeText() const
@@ -93,7 +93,7 @@ bool ConnectCore::modemType() const
     return typeIndex_ == int(LinkType::LineModem) || typeIndex_ == int(LinkType::GsmModem);
 }
 
-void ConnectCore::ComBoxTypeConnectChange()
+void ConnectCore::applyTypeConnect()
 {
     if (typeIndex_ < 0)
         return;
@@ -145,20 +145,20 @@ void ConnectCore::setLocalAddress(const QString &text)
 void ConnectCore::setSerialSettings(const SerialSettings &s)
 {
     serial_ = s;
-    ComBoxTypeConnectChange();
+    applyTypeConnect();
 }
 
 void ConnectCore::setDialNumber(const QString &number)
 {
     dial_.selected = number;
-    ComBoxTypeConnectChange();
+    applyTypeConnect();
 }
 
 void ConnectCore::setSettingsFile(const QString &path, const QString &configuredPort)
 {
     settingsFile_ = path;
     configuredPort_ = configuredPort.trimmed();
-    Bt_LoadClick();
+    loadSettings();
 }
 
 void ConnectCore::applyConfiguredPort()
@@ -168,7 +168,7 @@ void ConnectCore::applyConfiguredPort()
 }
 
 // A number typed and stored joins the dial list.
-bool ConnectCore::Bt_StoreClick(QString *error)
+bool ConnectCore::storeSettings(QString *error)
 {
     const QString typed = dial_.selected.trimmed();
     if (!typed.isEmpty() && !dial_.numbers.contains(typed) && dial_.numbers.size() < DialList::kMaxNumbers) {
@@ -178,12 +178,12 @@ bool ConnectCore::Bt_StoreClick(QString *error)
     return StoreSerialSettings(settingsFile_, QString::fromUtf8(kCaption), serial_, dial_, error);
 }
 
-bool ConnectCore::Bt_LoadClick()
+bool ConnectCore::loadSettings()
 {
     const bool found = !settingsFile_.isEmpty() &&
                        LoadSerialSettings(settingsFile_, QString::fromUtf8(kCaption), serial_, dial_);
     applyConfiguredPort();
-    ComBoxTypeConnectChange();
+    applyTypeConnect();
     return found;
 }
 
@@ -310,7 +310,7 @@ void ConnectCore::DisConnectAll()
     emit stateChanged();
 }
 
-void ConnectCore::FormClose()
+void ConnectCore::closeChannels()
 {
     if (serialPort_->isOpen())
         closeSerial();
@@ -357,7 +357,7 @@ void ConnectCore::closeSerial()
 
 bool ConnectCore::portOpen() const { return serialPort_->isOpen(); }
 
-void ConnectCore::Button_MOpenClick()
+void ConnectCore::toggleSerial()
 {
     if (serialPort_->isOpen())
         closeSerial();
@@ -365,7 +365,7 @@ void ConnectCore::Button_MOpenClick()
         openSerial();
 }
 
-void ConnectCore::protocolCheckClick(bool protocol, bool text)
+void ConnectCore::setProtocolLogged(bool protocol, bool text)
 {
     ProtocolCheck_ = protocol;
     ProtocolCheckText_ = text;

@@ -74,7 +74,8 @@ public:
     int typeIndex() const override { return typeIndex_; } // -1 when nothing is selected
     QString typeText() const override;                    // the selected entry's caption, empty when none
     QString typeDescription() const { return TypeConnectEdit_; }
-    void ComBoxTypeConnectChange();
+    // The description of the selected link type (TypeConnectEdit) made anew from the port and the dial number.
+    void applyTypeConnect();
     void SetHostAddr(int port, int a, int b, int c, int d, int host);
     QString peerAddressText() const; // the four octets joined by "."
     // The local address field of the socket panel, as the operator typed it.
@@ -89,9 +90,10 @@ public:
     // The file of the stored serial settings and dial list (ComPort.ini), and the configured port ([ComPort] Port
     // of PLCM.ini), which, when set, wins over the stored one. Reads what is stored.
     void setSettingsFile(const QString &path, const QString &configuredPort);
-    // Bt_Store / Bt_Load.
-    bool Bt_StoreClick(QString *error = nullptr);
-    bool Bt_LoadClick();
+    // The serial settings and the dial list written to that file and read back (the window's keys Bt_Store and
+    // Bt_Load).
+    bool storeSettings(QString *error = nullptr);
+    bool loadSettings();
 
     // --- Channel --------------------------------------------------------------------------------------------
     void ConnectChannel();
@@ -99,19 +101,19 @@ public:
     // "ATH" has gone out.
     void DisConnectAll();
     // The window closes: the serial port and the UDP socket close.
-    void FormClose();
+    void closeChannels();
     void SendData(const QByteArray &text);
     void SetTerminalMode(bool on) { TerminalMode_ = on; }
     bool terminalMode() const { return TerminalMode_; }
-    // Button_MOpen: opens a closed serial port, closes an open one.
-    void Button_MOpenClick();
+    // Opens a closed serial port, closes an open one (the key Button_MOpen).
+    void toggleSerial();
     bool openSerial();
     void closeSerial();
     bool portOpen() const override;
     bool udpConnected() const { return UdpConnected_; }
     bool tcpConnected() const { return TcpConnected_; }
-    // A click on ProtocolCheck or ProtocolCheckText: received data are logged while the protocol is logged.
-    void protocolCheckClick(bool protocol, bool text);
+    // Whether the protocol is logged (ProtocolCheck) and received data with it as text (ProtocolCheckText).
+    void setProtocolLogged(bool protocol, bool text);
     void setModemRXCheck(bool on);
 
     LinkState linkState() const;
@@ -150,8 +152,8 @@ public:
     // The log pane ModemMemo.
     const QStringList &log() const { return log_; }
     void addLog(const QString &line);
+    // The log emptied (the window's key SpeedButton1).
     void clearLog() override;
-    void SpeedButton1Click() { clearLog(); }
 
     // A trace line ("Err" for dropped data); the trace window is optional.
     std::function<void(const char *kind, const QByteArray &line)> trace;

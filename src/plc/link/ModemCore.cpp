@@ -75,7 +75,7 @@ ModemView ModemCore::view() const
 
 // ---- Initialisation -----------------------------------------------------------------------------------------
 
-void ModemCore::Bt_InicialClick()
+void ModemCore::initialise()
 {
     init_ = Init::Off;
     TimerCALL_ = TimerConnect_ = TimerRING_ = false;
@@ -496,7 +496,7 @@ void ModemCore::runAfterHangup()
 
 // ---- Answering ----------------------------------------------------------------------------------------------
 
-void ModemCore::iLedRoundRINGClick()
+void ModemCore::toggleWaitForCall()
 {
     if (TimerRING_) {
         TimerRING_ = false;
@@ -572,7 +572,7 @@ void ModemCore::tickRing()
     write("+++ATH\r\n");
 }
 
-void ModemCore::Button_SendClick(const QString &line)
+void ModemCore::sendCommand(const QString &line)
 {
     if (!port_.portOpen())
         return;

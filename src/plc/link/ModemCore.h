@@ -93,14 +93,14 @@ public:
     explicit ModemCore(ModemPort &port);
 
     // --- Operator actions -----------------------------------------------------------------------------------
-    void Bt_InicialClick();               // stops every machine, then initialises
+    void initialise();                    // Bt_Inicial: stops every machine, then initialises
     void ComPortIni();                    // starts the initialisation for the selected modem kind
     // ButtonCOLL: dials the selected number. Refused with a log line while connected or dialling, and when the
     // number is empty; a dial asked for during a hang-up waits for it to finish.
     void COLL();
     void ModATH();                        // ButtonAbort: hangs up ("+++", pause, "ATH")
-    void iLedRoundRINGClick();            // starts or stops waiting for a call
-    void Button_SendClick(const QString &line); // a command line of Edit_Data
+    void toggleWaitForCall();             // iLedRoundRING: starts or stops waiting for a call
+    void sendCommand(const QString &line); // Button_Send: a command line of Edit_Data
 
     // --- Input ----------------------------------------------------------------------------------------------
     // A line the modem said (the channel hands over one per indication tick while the modem is in command mode,

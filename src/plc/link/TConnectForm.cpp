@@ -255,7 +255,7 @@ void TConnectForm::build()
     root->addWidget(modemPanel_);
     connect(Bt_Inicial, &QPushButton::clicked, this, guarded(Bt_Inicial, [this] {
                 SetLastAction(Bt_Inicial);
-                core_->modem().Bt_InicialClick();
+                core_->modem().initialise();
                 refresh();
             }));
     connect(dial, &QPushButton::clicked, this, guarded(dial, [this, dial] {
@@ -270,7 +270,7 @@ void TConnectForm::build()
             }));
     connect(send, &QPushButton::clicked, this, guarded(send, [this, send, editData] {
                 SetLastAction(send);
-                core_->modem().Button_SendClick(editData->currentText());
+                core_->modem().sendCommand(editData->currentText());
                 refresh();
             }));
 
@@ -361,7 +361,7 @@ void TConnectForm::build()
             }));
     connect(Button_MOpen, &QPushButton::clicked, this, guarded(Button_MOpen, [this, acted] {
                 acted(Button_MOpen);
-                core_->Button_MOpenClick();
+                core_->toggleSerial();
             }));
     connect(settingsBtn, &QPushButton::clicked, this, guarded(settingsBtn, [this, acted, settingsBtn] {
                 acted(settingsBtn);
@@ -370,12 +370,12 @@ void TConnectForm::build()
     connect(store, &QPushButton::clicked, this, guarded(store, [this, acted, store] {
                 acted(store);
                 QString error;
-                if (!core_->Bt_StoreClick(&error))
+                if (!core_->storeSettings(&error))
                     Prompts::instance().error(error, windowTitle());
             }));
     connect(load, &QPushButton::clicked, this, guarded(load, [this, acted, load] {
                 acted(load);
-                core_->Bt_LoadClick();
+                core_->loadSettings();
             }));
     connect(conn, &QPushButton::clicked, this, guarded(conn, [this, acted, conn] {
                 acted(conn);
@@ -393,14 +393,14 @@ void TConnectForm::build()
                                           UDPH_D->value(), Host_D->value());
                 }));
     }
-    auto protocolClick = [this] { core_->protocolCheckClick(ProtocolCheck->isChecked(), ProtocolCheckText->isChecked()); };
+    auto protocolClick = [this] { core_->setProtocolLogged(ProtocolCheck->isChecked(), ProtocolCheckText->isChecked()); };
     connect(ProtocolCheck, &QCheckBox::clicked, this, guarded(ProtocolCheck, protocolClick));
     connect(ProtocolCheckText, &QCheckBox::clicked, this, guarded(ProtocolCheckText, protocolClick));
     connect(ModemRXCheck, &QCheckBox::clicked, this,
             guarded(ModemRXCheck, [this](bool on) { core_->setModemRXCheck(on); }));
     connect(clear, &QPushButton::clicked, this, guarded(clear, [this, acted, clear] {
                 acted(clear);
-                core_->SpeedButton1Click();
+                core_->clearLog();
                 refresh();
             }));
     connect(close, &QPushButton::clicked, this, guarded(close, [this, acted, close] {
@@ -415,7 +415,7 @@ void TConnectForm::Button_SettingsClick()
     if (editSerialSettings && editSerialSettings(s))
         core_->setSerialSettings(s);
     else
-        core_->ComBoxTypeConnectChange();
+        core_->applyTypeConnect();
 }
 
 void TConnectForm::toggleTerminal(const QRect &managerGeometry)
@@ -452,7 +452,7 @@ void TConnectForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    core_->FormClose();
+    core_->closeChannels();
     QWidget::closeEvent(event);
 }
 
@@ -462,7 +462,7 @@ bool TConnectForm::eventFilter(QObject *watched, QEvent *event)
         // The lamp is the answer machine's switch; it is handled as any control's click.
         ScadaApplication::runGuarded(iLedRoundRING, [this] {
             SetLastAction(iLedRoundRING);
-            core_->modem().iLedRoundRINGClick();
+            core_->modem().toggleWaitForCall();
             refresh();
         });
         return true;

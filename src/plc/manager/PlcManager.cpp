@@ -530,7 +530,7 @@ void ChannelLink::hideWindow()
 // only hides it.
 void ChannelLink::closeWindow()
 {
-    c_.FormClose();
+    c_.closeChannels();
     if (window_)
         window_->closeWindow();
 }
