@@ -195,8 +195,10 @@ void SimServer::deliver(QByteArray frame, Framing framing, const QByteArray &req
     ++core_.replies;
     auto out = other ? sendOther : send;
     auto at = [this, out](int ms, const QByteArray &f) {
+        // Precise: a coarse timer (Qt's choice from 2 s on) may fire up to 5 % early, and a reply sent before its
+        // delay would tell the link it is quicker than the fault asks.
         if (ms > 0)
-            QTimer::singleShot(ms, this, [out, f] { out(f); });
+            QTimer::singleShot(ms, Qt::PreciseTimer, this, [out, f] { out(f); });
         else
             out(f);
     };
