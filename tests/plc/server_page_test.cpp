@@ -36,7 +36,7 @@ protected:
     ServerLog log;
     Translator translator{clients, log};
     CommandServer server{translator};
-    CommandServerPage page{server};
+    CommandServerPage page{server, clients, log};
 };
 
 TEST_F(ServerPageTest, ControlsDriveTheServer)

@@ -807,7 +807,7 @@ TEST_F(CommandServerTest, StartAndStopReportTheirTexts)
     EXPECT_TRUE(server->processes().contains(QStringLiteral("Сервер связан с IP - 127.0.0.1 порт - ") +
                                              server->portText()));
     auto c = connectClient();
-    server->btnStopServerClick();
+    server->stopAndReport();
     EXPECT_FALSE(server->isActive());
     EXPECT_EQ(server->statusText(), QStringLiteral("Сервер остановлен"));
     EXPECT_TRUE(c->state() == QAbstractSocket::UnconnectedState || c->waitForDisconnected(kWaitMs));
@@ -815,7 +815,7 @@ TEST_F(CommandServerTest, StartAndStopReportTheirTexts)
 
     server->setConnectEnabled(false);
     server->clearProcesses();
-    server->btnStartServerClick(); // the server switch is off: nothing happens
+    server->startAndReport(); // the server switch is off: nothing happens
     EXPECT_FALSE(server->isActive());
     EXPECT_TRUE(server->processes().isEmpty());
 }
@@ -831,14 +831,14 @@ TEST_F(CommandServerTest, BadSettingsRefuseToStart)
         server->clearProcesses();
         server->setPortText(QString::fromLatin1(b.port));
         server->setAddress(QString::fromLatin1(b.address));
-        server->btnStartServerClick();
+        server->startAndReport();
         EXPECT_FALSE(server->isActive()) << b.port;
         EXPECT_FALSE(server->ServerOpOK());
         EXPECT_EQ(server->ServerErrors().size(), 1) << b.port;
         EXPECT_TRUE(server->processes().contains(QStringLiteral("Сервер не может быть запущен")));
         EXPECT_TRUE(server->processes().last().startsWith(QStringLiteral("Ошибка запуска сервера"))) << b.port;
     }
-    server->btnStopServerClick();
+    server->stopAndReport();
     EXPECT_EQ(server->processes().last(), QStringLiteral("Сервер занят, остановка невозможна!"));
 
     // A port in use.

@@ -17,7 +17,7 @@ public:
 
 private:
     void bindEngine(ProtocolEngine &engine) override { engine_ = &engine; }
-    void bindServer(CommandServer &server) override { server_ = &server; }
+    void bindServer(CommandServer &server, ClientList &, ServerLog &) override { server_ = &server; }
     void bindArchives(DataArchive &data, EventArchive &events) override
     {
         datArchive_ = &data;

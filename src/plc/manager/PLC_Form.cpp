@@ -224,7 +224,10 @@ TPLC_Form::TPLC_Form(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Customi
 void TPLC_Form::bindEngine(ProtocolEngine &engine) { engine_ = &engine; }
 
 // The server and archive pages are made here and placed on their tabs as those are built.
-void TPLC_Form::bindServer(CommandServer &server) { serverPage_ = new CommandServerPage(server); }
+void TPLC_Form::bindServer(CommandServer &server, ClientList &clients, ServerLog &log)
+{
+    serverPage_ = new CommandServerPage(server, clients, log);
+}
 
 void TPLC_Form::bindArchives(DataArchive &data, EventArchive &events) { archivePage_ = new ArchivePage(data, events); }
 

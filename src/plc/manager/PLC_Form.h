@@ -125,7 +125,7 @@ protected:
 
 private:
     void bindEngine(ProtocolEngine &engine) override;
-    void bindServer(CommandServer &server) override;
+    void bindServer(CommandServer &server, ClientList &clients, ServerLog &log) override;
     void bindArchives(DataArchive &data, EventArchive &events) override;
     void bindAccess(AccessSession &access) override;
     void bindMessages(MessagePane &pane) override;

@@ -491,7 +491,7 @@ void PlcManager::tickStatus()
 void PlcManager::bindPages(PlcManagerPages &pages)
 {
     pages.bindEngine(engine_);
-    pages.bindServer(server_);
+    pages.bindServer(server_, clients_, serverLog_);
     pages.bindArchives(datArchive_, evArchive_);
     pages.bindAccess(access_);
     pages.bindMessages(MemoMessage_);

@@ -126,8 +126,8 @@ public:
     virtual ~PlcManagerPages() = default;
     // "Протокол": the engine's modes and keys; "Настройки": the link time-out.
     virtual void bindEngine(ProtocolEngine &engine) = 0;
-    // "TCP сервер": the client list and the server log.
-    virtual void bindServer(CommandServer &server) = 0;
+    // "TCP сервер": the server, the client list it admits and its log.
+    virtual void bindServer(CommandServer &server, ClientList &clients, ServerLog &log) = 0;
     // "ARC": the two archives' switches and periods.
     virtual void bindArchives(DataArchive &data, EventArchive &events) = 0;
     // The operator's login and the key that ends the access period.

@@ -2,7 +2,6 @@
 
 #include "platform/Codec1251.h"
 #include "platform/Diagnostics.h"
-#include "plc/server/ClientList.h"
 #include "plc/server/Translator.h"
 #include "tags/ArcTools.h"
 #include "tags/TextTools.h"
@@ -43,7 +42,7 @@ void ArcExtentDisplay::tickInfoArc()
         view_.Edit_Info_ARC.clear();
         // Named as the first client of the list: answered only while that entry is ticked.
         const QByteArray request =
-            toCp1251(translator_.clients().firstName()) + ".ArcLeng  " + QByteArray::number(station_);
+            toCp1251(translator_.firstClient()) + ".ArcLeng  " + QByteArray::number(station_);
         view_.Edit_Info_ARC = translator_.translate(request);
         break;
     }

@@ -529,7 +529,7 @@ QByteArray arcLength(TranslatorRequest &req)
         TimePointToFileNameArc(d1, f1, *first);
         TimePointToFileNameArc(d2, f2, *last);
     }
-    return "ARLG_" + QByteArray::number(p) + ' ' + QByteArray::number(req.translator().datInterval()) + ' ' +
+    return "ARLG_" + QByteArray::number(p) + ' ' + QByteArray::number(req.datInterval()) + ' ' +
            d1.toLatin1() + ' ' + f1.toLatin1() + ' ' + d2.toLatin1() + ' ' + f2.toLatin1() + '|';
 }
 

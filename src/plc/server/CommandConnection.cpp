@@ -3,7 +3,6 @@
 #include "platform/Codec1251.h"
 #include "platform/Diagnostics.h"
 #include "plc/server/GuiCall.h"
-#include "plc/server/ServerLog.h"
 
 #include <QHostAddress>
 #include <algorithm>
@@ -240,7 +239,7 @@ bool CommandServer::Connection::withinTimeLimits(int64_t now)
     if (stalledSinceMs_ >= 0 && now - stalledSinceMs_ > stalledMs_)
         return false; // the client is not taking its replies
     if (now - activeMs_ > idleMs_ || (partialSinceMs_ >= 0 && now - partialSinceMs_ > partialMs_)) {
-        server_.translator_.log().add(QStringLiteral("Idle: ") + caller_.peer);
+        server_.translator_.log(QStringLiteral("Idle: ") + caller_.peer);
         return false;
     }
     return true;
@@ -248,16 +247,16 @@ bool CommandServer::Connection::withinTimeLimits(int64_t now)
 
 bool CommandServer::Connection::handle(const QByteArray &line, int64_t lineEnd)
 {
-    ServerLog &log = server_.translator_.log();
+    Translator &translator = server_.translator_;
     if (line == "QUIT") {
         reply("Disconnect");
-        log.add(QStringLiteral("QUIT"));
+        translator.log(QStringLiteral("QUIT"));
         return false;
     }
     bool admitted = false;
     QByteArray answer;
     try {
-        answer = server_.translator_.translate(line, caller_, &admitted);
+        answer = translator.translate(line, caller_, &admitted);
     } catch (...) {
         // A request that fails this way ends its own connection only.
         server_.reportFailure(DescribeCurrentException());
@@ -274,8 +273,8 @@ bool CommandServer::Connection::handle(const QByteArray &line, int64_t lineEnd)
         saidUnlisted_.store(true);
     }
     answeredUntil_.store(lineEnd);
-    if (log.enabled())
-        log.add("Out: " + answer);
+    if (translator.logging())
+        translator.log("Out: " + answer);
     return reply(std::move(answer));
 }
 

@@ -4,9 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Codec1251.h"
 #include "platform/Diagnostics.h"
-#include "plc/server/ClientList.h"
 #include "plc/server/GuiCall.h"
-#include "plc/server/ServerLog.h"
 #include "plc/server/Translator.h"
 #include "plc/settings/PlcSettings.h"
 
@@ -133,7 +131,7 @@ void CommandServer::applySettings(const PlcmSettings &s)
     setMaxConnections(s.tcpMaxConnections);
     setIdleTimeoutMs(s.tcpIdleSeconds * 1000);
     if (s.clientsRead)
-        translator_.clients().setEntries(s.clients);
+        translator_.setClients(s.clients);
     emit settingsChanged();
 }
 
@@ -270,7 +268,7 @@ void CommandServer::sayListen(const QString &line)
     emit listenNote(line);
 }
 
-void CommandServer::btnStartServerClick()
+void CommandServer::startAndReport()
 {
     if (!connectEnabled_)
         return;
@@ -285,7 +283,7 @@ void CommandServer::btnStartServerClick()
     addProcess(text);
 }
 
-void CommandServer::btnStopServerClick()
+void CommandServer::stopAndReport()
 {
     serverErrors_.clear();
     if (!serverOpOK_) {
@@ -373,7 +371,7 @@ void CommandServer::refuseLocked(Connection &newcomer, int limit)
 
 void CommandServer::noteLocked(const QString &logWord, const QString &what, Connection &c, int limit)
 {
-    translator_.log().add(logWord + c.peer());
+    translator_.log(logWord + c.peer());
     // One entry per address, like the connected clients: a client that keeps coming back cannot grow the list.
     const QString entry = what + QStringLiteral(" (соединений: ") + QString::number(limit) + QStringLiteral("): ") +
                           c.ip();
@@ -402,13 +400,13 @@ void CommandServer::clientDisconnected(const QString &entry)
 QByteArray CommandServer::testRequest(const QString &text)
 {
     const QByteArray reply = translator_.translate(toCp1251(text));
-    translator_.log().add("Res: " + reply);
+    translator_.log("Res: " + reply);
     return reply;
 }
 
 void CommandServer::reportFailure(const ExceptionText &e)
 {
-    translator_.log().add(QStringLiteral("Err: ") + e.className + QStringLiteral(" : ") + e.message);
+    translator_.log(QStringLiteral("Err: ") + e.className + QStringLiteral(" : ") + e.message);
     ReportException(QString::fromLatin1(metaObject()->className()), e);
 }
 

@@ -72,8 +72,10 @@ public:
     void tickListen();
     // A start is waiting for its port.
     bool listenPending() const { return retrying_; }
-    void btnStartServerClick();
-    void btnStopServerClick();
+    // The operator's start: nothing while the server switch is off; the outcome goes into the process list.
+    void startAndReport();
+    // The operator's stop, refused while the server is busy; a failure goes into the process list.
+    void stopAndReport();
     // The start-up sequencer's call: starts the server when the server switch is on.
     void autoStart();
 
@@ -96,7 +98,6 @@ public:
     // `Button5`: sends the line "Out" to the connection opened last while it is open.
     bool sendToLastClient(const QByteArray &line = "Out");
 
-    Translator &translator() { return translator_; }
     // Requests of connection threads waiting for the GUI thread (tests).
     int waitingForGui() const;
 

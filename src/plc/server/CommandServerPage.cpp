@@ -7,7 +7,6 @@
 #include "plc/server/CommandServer.h"
 #include "plc/server/ServerLists.h"
 #include "plc/server/ServerLog.h"
-#include "plc/server/Translator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,8 +22,8 @@
 
 namespace scada {
 
-CommandServerPage::CommandServerPage(CommandServer &server, QWidget *parent)
-    : QWidget(parent), server_(server), ipServer_(named(new QLineEdit(this), "IP_Server")),
+CommandServerPage::CommandServerPage(CommandServer &server, ClientList &clients, ServerLog &log, QWidget *parent)
+    : QWidget(parent), server_(server), clientList_(clients), serverLog_(log), ipServer_(named(new QLineEdit(this), "IP_Server")),
       serverPort_(named(new QLineEdit(this), "ServerPort")),
       connectCheck_(named(new QCheckBox(QStringLiteral("Разрешение связи"), this), "ConnectCheck")),
       clients_(named(new QListWidget(this), "CheckListClients")),
@@ -82,19 +81,12 @@ CommandServerPage::CommandServerPage(CommandServer &server, QWidget *parent)
             guarded(connectCheck_, [this](bool on) { server_.setConnectEnabled(on); }));
     connect(clients_, &QListWidget::itemChanged, this,
             guarded(clients_, [this](QListWidgetItem *) { clientsEdited(); }));
-    connect(start_, &QPushButton::clicked, this, guarded(start_, [this] {
-                SetLastAction(start_);
-                server_.btnStartServerClick();
-            }));
-    connect(stop_, &QPushButton::clicked, this, guarded(stop_, [this] {
-                SetLastAction(stop_);
-                server_.btnStopServerClick();
-            }));
-    connect(checkLog_, &QCheckBox::toggled, this,
-            guarded(checkLog_, [this](bool on) { server_.translator().log().setEnabled(on); }));
+    connect(start_, &QPushButton::clicked, this, guarded(start_, this, &CommandServerPage::btnStartServerClick));
+    connect(stop_, &QPushButton::clicked, this, guarded(stop_, this, &CommandServerPage::btnStopServerClick));
+    connect(checkLog_, &QCheckBox::toggled, this, guarded(checkLog_, [this](bool on) { serverLog_.setEnabled(on); }));
     connect(test, &QPushButton::clicked, this, guarded(test, [this] { server_.testRequest(editComand_->text()); }));
     connect(out, &QPushButton::clicked, this, guarded(out, [this] { server_.sendToLastClient(); }));
-    connect(clear, &QPushButton::clicked, this, guarded(clear, [this] { server_.translator().log().clear(); }));
+    connect(clear, &QPushButton::clicked, this, guarded(clear, [this] { serverLog_.clear(); }));
     // The settings are read after the window is built, and the page shows them whenever they are applied.
     connect(&server_, &CommandServer::settingsChanged, this,
             guarded(&server_, this, &CommandServerPage::showSettings));
@@ -116,14 +108,26 @@ void CommandServerPage::showSettings()
     ipServer_->setText(server_.address());
     serverPort_->setText(server_.portText());
     connectCheck_->setChecked(server_.connectEnabled());
-    checkLog_->setChecked(server_.translator().log().enabled());
+    checkLog_->setChecked(serverLog_.enabled());
     clients_->clear();
-    for (const ClientEntry &e : server_.translator().clients().entries()) {
+    for (const ClientEntry &e : clientList_.entries()) {
         auto *item = new QListWidgetItem(e.name, clients_);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
         item->setCheckState(e.admitted ? Qt::Checked : Qt::Unchecked);
     }
     filling_ = false;
+}
+
+void CommandServerPage::btnStartServerClick()
+{
+    SetLastAction(start_);
+    server_.startAndReport();
+}
+
+void CommandServerPage::btnStopServerClick()
+{
+    SetLastAction(stop_);
+    server_.stopAndReport();
 }
 
 void CommandServerPage::clientsEdited()
@@ -133,7 +137,7 @@ void CommandServerPage::clientsEdited()
     QList<ClientEntry> entries;
     for (int i = 0; i < clients_->count(); ++i)
         entries.append({clients_->item(i)->text(), clients_->item(i)->checkState() == Qt::Checked});
-    server_.translator().clients().setEntries(entries);
+    clientList_.setEntries(entries);
 }
 
 void CommandServerPage::showProcesses()
@@ -144,12 +148,11 @@ void CommandServerPage::showProcesses()
 
 void CommandServerPage::tickLog()
 {
-    const ServerLog &log = server_.translator().log();
-    const quint64 revision = log.revision();
+    const quint64 revision = serverLog_.revision();
     if (revision == shownRevision_)
         return;
     shownRevision_ = revision;
-    log_->setPlainText(log.lines().join(QLatin1Char('\n')));
+    log_->setPlainText(serverLog_.lines().join(QLatin1Char('\n')));
 }
 
 void CommandServerPage::FillServerLists()

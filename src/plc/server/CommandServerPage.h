@@ -1,8 +1,8 @@
 #pragma once
 // The command server's page of the PLC manager: address, port and switch, the client list, start and stop, the
 // process list and status, the log pane with its switch and clear button, the test request and the information
-// lists. Binds to a CommandServer; the log pane follows the server log by polling it (tickLog), so connection
-// threads never wait for the window.
+// lists. Binds to a CommandServer, the client list it admits and its log; the log pane follows the log by polling
+// it (tickLog), so connection threads never wait for the window.
 #include <QWidget>
 
 class QCheckBox;
@@ -17,14 +17,16 @@ class QTimer;
 
 namespace scada {
 
+class ClientList;
 class CommandServer;
+class ServerLog;
 
 class CommandServerPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kLogPollMs = 200;
 
-    explicit CommandServerPage(CommandServer &server, QWidget *parent = nullptr);
+    CommandServerPage(CommandServer &server, ClientList &clients, ServerLog &log, QWidget *parent = nullptr);
 
     // Shows the server's settings and client list in the controls (after the settings are read).
     void showSettings();
@@ -34,10 +36,14 @@ public:
     void FillServerLists();
 
 private:
+    void btnStartServerClick();
+    void btnStopServerClick();
     void showProcesses();
     void clientsEdited();
 
     CommandServer &server_;
+    ClientList &clientList_;
+    ServerLog &serverLog_;
     QLineEdit *ipServer_;
     QLineEdit *serverPort_;
     QCheckBox *connectCheck_;

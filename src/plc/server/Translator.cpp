@@ -183,11 +183,13 @@ int TranslatorRequest::intParam(QByteArray *token)
 void TranslatorRequest::logParam(const QByteArray &token)
 {
     ++params_;
-    if (t_.log().enabled())
-        t_.log().add("P" + QByteArray::number(params_) + ": " + token);
+    if (t_.logging())
+        t_.log("P" + QByteArray::number(params_) + ": " + token);
 }
 
 void TranslatorRequest::message(const QString &line) { t_.message(line, caller_); }
+
+int TranslatorRequest::datInterval() const { return t_.datInterval(); }
 
 Translator::Translator(ClientList &clients, ServerLog &log) : clients_(clients), log_(log) {}
 
@@ -253,6 +255,16 @@ QByteArray Translator::listcom(const QByteArray &line, const QByteArray &client,
     const bool ran = caller.gui ? caller.gui->run(hand) : (hand(), true);
     return ran ? reply : QByteArray(kListcomStopped);
 }
+
+void Translator::setClients(const QList<ClientEntry> &entries) { clients_.setEntries(entries); }
+
+QString Translator::firstClient() const { return clients_.firstName(); }
+
+void Translator::log(const QString &line) { log_.add(line); }
+
+void Translator::log(const QByteArray &line) { log_.add(line); }
+
+bool Translator::logging() const { return log_.enabled(); }
 
 bool Translator::fromAdmittedClient(QByteArrayView request) const
 {

@@ -10,6 +10,7 @@
 #include "plc/engine/ProtocolEngine.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -20,6 +21,7 @@ class ArcListing;
 class ClientList;
 class GuiCall;
 class ServerLog;
+struct ClientEntry;
 
 // The reserved id of the program's own calls.
 inline constexpr char kReservedClientId[] = "SYS457306";
@@ -84,8 +86,14 @@ public:
     // Whether translate() would take a request line from outside the program as an admitted client's. Any thread.
     bool fromAdmittedClient(QByteArrayView request) const;
 
-    ClientList &clients() { return clients_; }
-    ServerLog &log() { return log_; }
+    // The client list replaced (the settings' [TCP_SERVER] clients). Any thread.
+    void setClients(const QList<ClientEntry> &entries);
+    // The first client's name, the id the program's own archive requests go out under; empty when none.
+    QString firstClient() const;
+    // A line for the server log, kept while logging is on. Any thread.
+    void log(const QString &line);
+    void log(const QByteArray &line);
+    bool logging() const;
 
 private:
     friend class TranslatorRequest;

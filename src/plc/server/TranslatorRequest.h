@@ -6,7 +6,6 @@
 
 namespace scada {
 
-class ServerLog;
 class Translator;
 struct TranslatorCaller;
 
@@ -24,7 +23,8 @@ public:
     const QByteArray &line() const { return line_; }
     int pos() const { return pos_; }
 
-    Translator &translator() { return t_; }
+    // The data-archive period that ARCLENG reports, in seconds.
+    int datInterval() const;
     const TranslatorCaller &caller() const { return caller_; }
     // A line for the message pane.
     void message(const QString &line);

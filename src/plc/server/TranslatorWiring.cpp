@@ -1,7 +1,6 @@
 #include "plc/server/TranslatorWiring.h"
 
 #include "plc/engine/ProtocolEngine.h"
-#include "plc/server/ClientList.h"
 #include "plc/server/Translator.h"
 
 namespace scada {
@@ -33,7 +32,7 @@ QByteArray EngineInterpreter::transReply() const { return engine_.view().TransRe
 
 void EngineInterpreter::clearTransReply() { engine_.ClearTransReply(); }
 
-QString EngineInterpreter::firstClient() const { return translator_.clients().firstName(); }
+QString EngineInterpreter::firstClient() const { return translator_.firstClient(); }
 
 void EngineInterpreter::onTransReply(std::function<void()> stored)
 {
