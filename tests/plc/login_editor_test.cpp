@@ -77,12 +77,12 @@ TEST_F(LoginEditor, AddingChecksPasswordNameAndRepeats)
     };
     for (const auto &c : cases) {
         fill(QString::fromUtf8(c.name), QString::fromUtf8(c.pass), 1);
-        EXPECT_FALSE(editor.addClick()) << c.name << " " << c.pass;
+        EXPECT_FALSE(editor.add()) << c.name << " " << c.pass;
         EXPECT_EQ(refusal(), c.refusal) << c.name << " " << c.pass;
         EXPECT_EQ(list.size(), 2);
     }
     fill("Оператор", "100", 3);
-    EXPECT_TRUE(editor.addClick());
+    EXPECT_TRUE(editor.add());
     EXPECT_EQ(refusal(), QString());
     ASSERT_EQ(list.size(), 3);
     EXPECT_EQ(editor.selectedRow(), 2);
@@ -108,10 +108,10 @@ TEST_F(LoginEditor, ChangingKeepsPasswordsUnique)
     editor.selectRow(1);
     // Its own password again is fine; another row's is not (the name is still taken).
     fill("Дежурный", "123", 4);
-    EXPECT_TRUE(editor.changeClick());
+    EXPECT_TRUE(editor.change());
     EXPECT_EQ(list.entries()[1].Level, QStringLiteral("4"));
     fill("Смена", "12345", 1);
-    EXPECT_FALSE(editor.changeClick());
+    EXPECT_FALSE(editor.change());
     EXPECT_EQ(refusal(), kRepeated);
     EXPECT_EQ(list.entries()[1].Name, QStringLiteral("Смена"));
     EXPECT_EQ(list.entries()[1].Level, QStringLiteral("4"));
@@ -119,14 +119,14 @@ TEST_F(LoginEditor, ChangingKeepsPasswordsUnique)
     EXPECT_EQ(list.findByPassword(u"12345"), 0);
 
     fill("Смена", "99", 1);
-    EXPECT_FALSE(editor.changeClick());
+    EXPECT_FALSE(editor.change());
     EXPECT_EQ(refusal(), kTooShort);
     fill("См", "555", 1);
-    EXPECT_FALSE(editor.changeClick());
+    EXPECT_FALSE(editor.change());
     EXPECT_EQ(refusal(), kNameShort);
 
     fill("Смена", "555", 1);
-    EXPECT_TRUE(editor.changeClick());
+    EXPECT_TRUE(editor.change());
     EXPECT_EQ(list.findByPassword(u"555"), 1);
     EXPECT_EQ(list.findByPassword(u"123"), -1);
 }
@@ -135,7 +135,7 @@ TEST_F(LoginEditor, AnEmptyPasswordFieldKeepsTheStoredPassword)
 {
     editor.selectRow(1);
     fill("Дежурный", "", 5);
-    EXPECT_TRUE(editor.changeClick());
+    EXPECT_TRUE(editor.change());
     EXPECT_EQ(refusal(), QString());
     EXPECT_EQ(list.entries()[1].Level, QStringLiteral("5"));
     EXPECT_EQ(list.findByPassword(u"123"), 1);
@@ -146,14 +146,14 @@ TEST_F(LoginEditor, TheAdministratorNameCannotMove)
     // Renaming an operator to the administrator leaves the name but takes password and level.
     editor.selectRow(1);
     fill(kAdministratorName, "456", 3);
-    EXPECT_TRUE(editor.changeClick());
+    EXPECT_TRUE(editor.change());
     EXPECT_EQ(list.entries()[1].Name, kDuty);
     EXPECT_EQ(list.entries()[1].Level, QStringLiteral("3"));
     EXPECT_EQ(list.findByPassword(u"456"), 1);
     // And the administrator's row keeps its name.
     editor.selectRow(0);
     fill("Иванов", "54321", 5);
-    EXPECT_TRUE(editor.changeClick());
+    EXPECT_TRUE(editor.change());
     EXPECT_EQ(list.entries()[0].Name, kAdministratorName);
     EXPECT_EQ(list.findByPassword(u"54321"), 0);
 }
@@ -161,23 +161,23 @@ TEST_F(LoginEditor, TheAdministratorNameCannotMove)
 TEST_F(LoginEditor, DeletingAsksAndSparesTheAdministrator)
 {
     editor.selectRow(0);
-    EXPECT_FALSE(editor.deleteClick());
+    EXPECT_FALSE(editor.remove());
     EXPECT_EQ(refusal(), kAdminDel);
     EXPECT_EQ(list.size(), 2);
 
     editor.selectRow(1);
     prompts->answer(No);
-    EXPECT_FALSE(editor.deleteClick());
+    EXPECT_FALSE(editor.remove());
     ASSERT_EQ(prompts->shown().size(), 1u);
     EXPECT_EQ(prompts->shown()[0].text, QStringLiteral(" Удалить запись №2 ( Дежурный ) из списка паролей ?"));
     EXPECT_EQ(prompts->shown()[0].buttons, Yes | No | Cancel);
     prompts->clear();
     prompts->answer(Cancel);
-    EXPECT_FALSE(editor.deleteClick());
+    EXPECT_FALSE(editor.remove());
     prompts->clear();
     EXPECT_EQ(list.size(), 2);
     prompts->answer(Yes);
-    EXPECT_TRUE(editor.deleteClick());
+    EXPECT_TRUE(editor.remove());
     prompts->clear();
     EXPECT_EQ(list.size(), 1);
     EXPECT_EQ(editor.selectedRow(), 0);
@@ -186,8 +186,8 @@ TEST_F(LoginEditor, DeletingAsksAndSparesTheAdministrator)
 TEST_F(LoginEditor, SavedFileIsPrivateAndHoldsNoPassword)
 {
     fill("Оператор", "98765", 1);
-    ASSERT_TRUE(editor.addClick());
-    ASSERT_TRUE(editor.saveClick());
+    ASSERT_TRUE(editor.add());
+    ASSERT_TRUE(editor.save());
     const QString path = dir.filePath("Admin.sys");
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
@@ -208,7 +208,7 @@ TEST_F(LoginEditor, SavedFileIsPrivateAndHoldsNoPassword)
 TEST_F(LoginEditor, SaveFailureIsShownAndKeepsTheRows)
 {
     OperatorEditor broken(list, dir.filePath("no/such/folder/Admin.sys"));
-    EXPECT_FALSE(broken.saveClick());
+    EXPECT_FALSE(broken.save());
     EXPECT_TRUE(refusal().startsWith(QStringLiteral(" Список паролей не сохранен: ")));
     EXPECT_EQ(list.size(), 2);
 }

@@ -61,14 +61,14 @@ protected:
 
     void show()
     {
-        core.formShow(path());
-        core.formActivate();
+        core.open(path());
+        core.showLoggedIn();
     }
 
     void enter(const QString &password)
     {
         core.setPassword(password);
-        core.okClick();
+        core.checkPassword();
     }
 
     // SpButtonManClick: the dialog is shown, used, closed, then its result applied.
@@ -76,7 +76,7 @@ protected:
     {
         show();
         enter(password);
-        core.applyClick();
+        core.apply();
         session.applyLogin(core.outcome());
     }
 
@@ -135,7 +135,7 @@ TEST_F(LoginSession, AMatchAfterFourWrongGrantsAndRestoresTheCounter)
     EXPECT_TRUE(core.view().applyEnabled);
     EXPECT_FALSE(core.view().editorButtonVisible); // only the administrator gets the editor
 
-    core.applyClick();
+    core.apply();
     EXPECT_EQ(closes.count(), 1);
     session.setIntervalMinutes(10);
     session.applyLogin(core.outcome());
@@ -175,7 +175,7 @@ TEST_F(LoginSession, CancelAfterAMatchChangesNothing)
     const int before = ListEvents.Count;
     show();
     enter("123");
-    core.cancelClick();
+    core.cancel();
     EXPECT_EQ(closes.count(), 2);
     session.applyLogin(core.outcome());
     EXPECT_TRUE(OperatorAccess);
@@ -194,7 +194,7 @@ TEST_F(LoginSession, AFailedLoginEndsTheOpenAccess)
     EXPECT_EQ(core.view().editOperator, kDuty);
     EXPECT_EQ(core.view().editDop, QStringLiteral("2"));
     enter("555");
-    core.formClose(); // the window closed without "Отменить"
+    core.clearPassword(); // the window closed by its frame, without "Отменить"
     session.applyLogin(core.outcome());
     EXPECT_FALSE(OperatorAccess);
     EXPECT_TRUE(OperatorName.isEmpty());
@@ -210,7 +210,7 @@ TEST_F(LoginSession, CloseAccessInTheDialog)
     loginWith("123");
     ClrListAction();
     show();
-    core.endClick();
+    core.endAccess();
     EXPECT_EQ(closes.count(), 2);
     EXPECT_EQ(core.view().editDop, QStringLiteral("x"));
     EXPECT_FALSE(core.view().endPanelVisible);
@@ -233,7 +233,7 @@ TEST_F(LoginSession, ANewShowingNeverReplaysAnEarlierGrant)
     session.endAccess();
     ClrListAction();
     show();
-    core.formClose(); // closed at once, no password entered
+    core.clearPassword(); // closed at once, no password entered
     const LoginOutcome o = core.outcome();
     EXPECT_FALSE(o.Done);
     EXPECT_FALSE(o.Granted);
@@ -300,7 +300,7 @@ TEST_F(LoginSession, IntervalIsLimited)
 TEST_F(LoginSession, NoOperatorFileMeansNoLogin)
 {
     QFile::remove(path());
-    core.formShow(path());
+    core.open(path());
     ASSERT_EQ(prompts->shown().size(), 1u);
     EXPECT_EQ(prompts->shown()[0].text, QStringLiteral("Нет установленных паролей. Доступ невозможен ! "));
     EXPECT_EQ(prompts->shown()[0].kind, PromptKind::Warning);
@@ -308,7 +308,7 @@ TEST_F(LoginSession, NoOperatorFileMeansNoLogin)
     core.typeDigit(QLatin1Char('1'));
     EXPECT_TRUE(core.view().password.isEmpty());
     core.setPassword("12345");
-    core.okClick();
+    core.checkPassword();
     EXPECT_FALSE(core.outcome().Done);
 }
 

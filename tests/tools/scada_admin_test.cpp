@@ -64,13 +64,13 @@ TEST_F(ScadaAdmin, CreatedAdministratorLogsIn)
     PassWorgCore dialog;
     AccessSession session;
     session.setIntervalMinutes(15);
-    dialog.formShow();
+    dialog.open();
     EXPECT_TRUE(prompts->shown().empty());
-    dialog.formActivate();
+    dialog.showLoggedIn();
     dialog.setPassword("4815162");
-    dialog.okClick();
+    dialog.checkPassword();
     EXPECT_TRUE(dialog.view().editorButtonVisible);
-    dialog.applyClick();
+    dialog.apply();
     session.applyLogin(dialog.outcome());
     EXPECT_TRUE(OperatorAccess);
     EXPECT_EQ(OperatorName, kAdministratorName);

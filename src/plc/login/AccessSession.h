@@ -26,6 +26,8 @@ struct AccessView {
     int secondsLeft = 0;                                  // `Manual_Time`
     bool offVisible = false;                              // `ButtonManOFF`
     bool timerOn = false;                                 // `TimerManual`
+
+    bool operator==(const AccessView &) const = default;
 };
 
 class AccessSession : public QObject {

@@ -91,7 +91,7 @@ bool OperatorEditor::checkEntry(const QString &typed, bool passwordRequired, QSt
     return true;
 }
 
-bool OperatorEditor::addClick()
+bool OperatorEditor::add()
 {
     // A second administrator would open the editor too; the one row of that name is the only way in.
     if (name_ == kAdministratorName) {
@@ -118,7 +118,7 @@ bool OperatorEditor::addClick()
     return true;
 }
 
-bool OperatorEditor::changeClick()
+bool OperatorEditor::change()
 {
     // The stored password is never shown: an empty field keeps it.
     const QString typed = std::exchange(password_, QString());
@@ -144,7 +144,7 @@ bool OperatorEditor::changeClick()
     return true;
 }
 
-bool OperatorEditor::deleteClick()
+bool OperatorEditor::remove()
 {
     if (selected_ < 0 || selected_ >= list_.size())
         return false;
@@ -169,7 +169,7 @@ bool OperatorEditor::deleteClick()
     return true;
 }
 
-bool OperatorEditor::saveClick()
+bool OperatorEditor::save()
 {
     QString error;
     if (!list_.save(path_, &error)) {

@@ -32,10 +32,12 @@ public:
     bool changeEnabled() const { return changeEnabled_; }
     bool deleteEnabled() const { return deleteEnabled_; }
 
-    bool addClick();    // BitBtn_ADDClick
-    bool changeClick(); // BitBtnChageClick
-    bool deleteClick(); // BitBtnDelClick
-    bool saveClick();   // SpBut_SaveClick
+    // The edit fields as a new row, the selected row changed or deleted, the list written to its file; false, with
+    // the reason said, when refused.
+    bool add();
+    bool change();
+    bool remove();
+    bool save();
 
     const OperatorList &list() const { return list_; }
     bool modified() const { return modified_; }

@@ -26,7 +26,7 @@ PassWorgCore::PassWorgCore(QObject *parent, int iterations) : QObject(parent), l
     view_.labelMessInPass = kThenPressOk;
 }
 
-void PassWorgCore::formShow(const QString &path)
+void PassWorgCore::open(const QString &path)
 {
     // A result left over from an earlier showing must never log anybody in again.
     done_ = false;
@@ -66,7 +66,7 @@ void PassWorgCore::formShow(const QString &path)
     }
 }
 
-void PassWorgCore::formActivate()
+void PassWorgCore::showLoggedIn()
 {
     endRequested_ = false;
     if (OperatorAccess) {
@@ -114,7 +114,7 @@ void PassWorgCore::setPassword(const QString &text)
     emit changed();
 }
 
-void PassWorgCore::okClick()
+void PassWorgCore::checkPassword()
 {
     if (!view_.passwordPanelEnabled)
         return;
@@ -163,7 +163,7 @@ void PassWorgCore::okClick()
         requestClose();
 }
 
-void PassWorgCore::applyClick()
+void PassWorgCore::apply()
 {
     if (!view_.applyEnabled)
         return;
@@ -173,7 +173,7 @@ void PassWorgCore::applyClick()
     requestClose();
 }
 
-void PassWorgCore::cancelClick()
+void PassWorgCore::cancel()
 {
     hideEditorButtons();
     view_.editorOpen = false;
@@ -187,7 +187,7 @@ void PassWorgCore::cancelClick()
     requestClose();
 }
 
-void PassWorgCore::endClick()
+void PassWorgCore::endAccess()
 {
     endRequested_ = true;
     view_.editDop = QStringLiteral("x");
@@ -199,15 +199,7 @@ void PassWorgCore::endClick()
     grantedLevel_ = 0;
     grantedName_.clear();
     view_.endPanelVisible = false;
-    cancelClick();
-}
-
-void PassWorgCore::formClose()
-{
-    if (view_.password.isEmpty())
-        return;
-    view_.password.clear();
-    emit changed();
+    cancel();
 }
 
 bool PassWorgCore::openEditor()

@@ -37,6 +37,8 @@ struct PassWorgView {
     bool editorPanelEnabled = false;
     bool editorOpen = false;
     QSize size = kLoginSize;
+
+    bool operator==(const PassWorgView &) const = default;
 };
 
 class PassWorgCore : public QObject {
@@ -44,10 +46,11 @@ class PassWorgCore : public QObject {
 public:
     explicit PassWorgCore(QObject *parent = nullptr, int iterations = kPasswordIterations);
 
-    // FormShow: loads the operator list from `path` (the default file when empty).
-    void formShow(const QString &path = {});
-    // FormActivate: shows who is logged in.
-    void formActivate();
+    // A new showing: forgets the result of any earlier one and loads the operator list from `path` (the default
+    // file when empty).
+    void open(const QString &path = {});
+    // Shows who is logged in now, and the key that ends the access when someone is.
+    void showLoggedIn();
 
     // Key pad and keyboard.
     void typeDigit(QChar digit);
@@ -55,11 +58,14 @@ public:
     void clearPassword();
     void setPassword(const QString &text);
 
-    void okClick();      // OKBtnClick
-    void applyClick();   // BitBtn_OK_Click, "Применить"
-    void cancelClick();  // CancelBtnClick, "Отменить"
-    void endClick();     // BitBtn_ENDClick, "Закрыть допуск"
-    void formClose();    // the window closed by other means
+    // OK: the typed password against the list; the dialog closes after the last failed attempt.
+    void checkPassword();
+    // "Применить": the matched operator is the result, and the dialog closes.
+    void apply();
+    // "Отменить": no result, and the dialog closes.
+    void cancel();
+    // "Закрыть допуск": the result ends the open access, and the dialog closes.
+    void endAccess();
 
     // The administrator's editor of the operator list (SpBut_DopClick / SpBut_NoDopClick).
     bool openEditor();

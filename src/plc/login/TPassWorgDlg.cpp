@@ -153,10 +153,10 @@ QWidget *TPassWorgDlg::buildLoginPart()
 
     connect(password_, &QLineEdit::textEdited, &core_, guarded(password_, &core_, &PassWorgCore::setPassword));
     connect(phonePad_, &KeyPad::keyClicked, this, guarded(phonePad_, this, &TPassWorgDlg::onKey));
-    const std::pair<QPushButton *, void (PassWorgCore::*)()> keys[] = {{okBtn_, &PassWorgCore::okClick},
-                                                                        {applyBtn_, &PassWorgCore::applyClick},
-                                                                        {cancelBtn_, &PassWorgCore::cancelClick},
-                                                                        {endBtn_, &PassWorgCore::endClick}};
+    const std::pair<QPushButton *, void (PassWorgCore::*)()> keys[] = {{okBtn_, &PassWorgCore::checkPassword},
+                                                                        {applyBtn_, &PassWorgCore::apply},
+                                                                        {cancelBtn_, &PassWorgCore::cancel},
+                                                                        {endBtn_, &PassWorgCore::endAccess}};
     // Named copies: clang 14, which builds the fuzz targets, cannot capture a structured binding.
     for (const auto &[key, click] : keys)
         connect(key, &QPushButton::clicked, this, guarded(key, [this, key = key, click = click] {
@@ -221,10 +221,10 @@ QWidget *TPassWorgDlg::buildEditorPart()
                 if (editor_ && r >= 0)
                     editor_->selectRow(r);
             }));
-    const std::pair<QPushButton *, bool (OperatorEditor::*)()> keys[] = {{addBtn_, &OperatorEditor::addClick},
-                                                                          {changeBtn_, &OperatorEditor::changeClick},
-                                                                          {delBtn_, &OperatorEditor::deleteClick},
-                                                                          {saveBtn_, &OperatorEditor::saveClick}};
+    const std::pair<QPushButton *, bool (OperatorEditor::*)()> keys[] = {{addBtn_, &OperatorEditor::add},
+                                                                          {changeBtn_, &OperatorEditor::change},
+                                                                          {delBtn_, &OperatorEditor::remove},
+                                                                          {saveBtn_, &OperatorEditor::save}};
     for (const auto &[key, action] : keys)
         connect(key, &QPushButton::clicked, this,
                 guarded(key, [this, key = key, action = action] { onEditorButton(key, action); }));
@@ -234,8 +234,8 @@ QWidget *TPassWorgDlg::buildEditorPart()
 void TPassWorgDlg::prepare()
 {
     editor_.reset();
-    core_.formShow(path_);
-    core_.formActivate();
+    core_.open(path_);
+    core_.showLoggedIn();
     password_->setFocus();
 }
 
@@ -342,13 +342,13 @@ void TPassWorgDlg::onEditorButton(QPushButton *dlgButton, bool (OperatorEditor::
 void TPassWorgDlg::closeEvent(QCloseEvent *event)
 {
     // Closed by the window frame: the result so far stands, as after the last OK.
-    core_.formClose();
+    core_.clearPassword();
     editor_.reset();
     event->accept();
     QDialog::done(QDialog::Rejected);
 }
 
-void TPassWorgDlg::reject() { core_.cancelClick(); }
+void TPassWorgDlg::reject() { core_.cancel(); }
 
 void loginOperator(TPassWorgDlg &dialog, AccessSession &session)
 {
