@@ -498,7 +498,7 @@ void TMonitor::SpBut_DopClick()
 {
     SetCurrent("Monitor", "SpBut_DopClick");
     if (PlcWindowControl *plc = seq_.parts().plc) {
-        plc->SpButtonManClick();
+        plc->login();
         syncAccessCaption();
     }
 }

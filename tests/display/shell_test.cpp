@@ -79,10 +79,10 @@ struct RecordingPlc : Recorder, PlcWindowControl, ExchangeControl {
     void hideWindow() override { rec("hidePlc"); }
     void showPage(int page) override { rec(QStringLiteral("page %1").arg(page)); }
     void ScrollToFirstStation() override { rec("scroll"); }
-    void BitBtnTerminalClick() override { rec("terminal"); }
+    void toggleTerminal() override { rec("terminal"); }
     void SaveFormPos(const QString &ini) const override { rec("plcPos " + ini); }
     void closeWindow() override { rec("closePlc"); }
-    void SpButtonManClick() override { rec("login"); }
+    void login() override { rec("login"); }
     const AccessSession &access() const override { return session; }
     LinkControl *link() const override { return &link_; }
     void startExchange() override { rec("engine"); }

@@ -605,7 +605,7 @@ TEST_F(ProgramWindows, ThePlcManagerAtItsStoredAndLeastSizes)
     };
     form.resize(540, 790);
     form.show();
-    form.PageControl->setCurrentIndex(TPLC_Form::PageDump);
+    form.showPage(TPLC_Form::PageDump);
     settle();
     const struct {
         const char *button;

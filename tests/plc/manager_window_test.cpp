@@ -125,7 +125,7 @@ protected:
 TEST_F(WindowTest, PagesInTabOrderWithTheirNamedControls)
 {
     create();
-    QTabWidget *tabs = form->PageControl;
+    QTabWidget *tabs = child<QTabWidget>("PageControl");
     QStringList titles;
     for (int i = 0; i < tabs->count(); ++i)
         titles << tabs->tabText(i);
@@ -157,7 +157,7 @@ TEST_F(WindowTest, WordChangedInTheImageAppearsInTheGridWithinOneStatusTick)
 {
     create();
     form->show();
-    form->PageControl->setCurrentIndex(TPLC_Form::PageDump);
+    form->showPage(TPLC_Form::PageDump);
     auto *grid = child<QTableWidget>("StringGrid_Dump");
     EXPECT_EQ(grid->rowCount(), 201) << "2000 words, ten to a row, and the heading row";
     EXPECT_EQ(grid->item(0, 4)->text(), QStringLiteral("+ 3"));
@@ -185,7 +185,7 @@ TEST_F(WindowTest, GridClickShowsTheWordAndWriteQueuesTheShownLineWithAccessOnly
 {
     create();
     form->show();
-    form->PageControl->setCurrentIndex(TPLC_Form::PageDump);
+    form->showPage(TPLC_Form::PageDump);
     SetImageWord(0, 23, 0x00FF);
     form->core().tickStatus();
     form->StringGrid_DumpClick(3, 4); // the cell headed " 20" and "+ 3"
@@ -524,7 +524,7 @@ TEST_F(WindowTest, StationNodesShowTheLinkState)
 {
     create();
     form->show();
-    form->PageControl->setCurrentIndex(TPLC_Form::PageNet);
+    form->showPage(TPLC_Form::PageNet);
     auto *tree = child<QTreeWidget>("TreeViewNet");
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     QTreeWidgetItem *node = tree->topLevelItem(0)->child(0);
@@ -544,7 +544,7 @@ TEST_F(WindowTest, StationPropertiesShowEveryKeyWholeAndEveryRow)
     create();
     form->resize(form->minimumSize());
     form->show();
-    form->PageControl->setCurrentIndex(TPLC_Form::PageNet);
+    form->showPage(TPLC_Form::PageNet);
     QApplication::processEvents();
     auto *tree = child<QTreeWidget>("TreeViewNet");
     tree->setCurrentItem(tree->topLevelItem(0)->child(0));
@@ -566,7 +566,7 @@ TEST_F(WindowTest, StationPropertiesShowEveryKeyWholeAndEveryRow)
     // The status lamps carry their captions beside them.
     QStringList captions;
     for (const QLabel *l : form->findChildren<QLabel *>())
-        if (l->isVisible() && l->y() < form->PageControl->y())
+        if (l->isVisible() && l->y() < child<QTabWidget>("PageControl")->y())
             captions << l->text();
     for (const char *c : {"Связь", "Ошибки", "TCP", "Возобн.", "Архив", "События"})
         EXPECT_TRUE(captions.contains(QString::fromUtf8(c))) << c;
@@ -664,7 +664,7 @@ TEST_F(WindowTest, ShowsTheExchangeWithPlcSimLive)
     form->create(dir.path(), true);
     ASSERT_TRUE(form->FormReady());
     form->show();
-    form->PageControl->setCurrentIndex(TPLC_Form::PageDump);
+    form->showPage(TPLC_Form::PageDump);
     // The first status tick applies the link settings; the start-up sequencer then connects.
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->core().view().LinkStarted; }, kHangMs));
     EXPECT_EQ(form->core().link()->typeText(), QStringLiteral("UDP / IP"));

@@ -100,7 +100,7 @@ struct Sequencer::Steps {
     static void openTerminal(Sequencer &s)
     {
         if (s.parts_.plc)
-            s.parts_.plc->BitBtnTerminalClick();
+            s.parts_.plc->toggleTerminal();
         s.view_.St_Process = QStringLiteral("Настройка параметров связи с PLC...");
     }
 
@@ -120,7 +120,7 @@ struct Sequencer::Steps {
             return;
         s.view_.LinkAtStart = linkUp(s);
         if (s.parts_.plc)
-            s.parts_.plc->BitBtnTerminalClick();
+            s.parts_.plc->toggleTerminal();
         if (s.parts_.exchange)
             s.parts_.exchange->startExchange();
         s.view_.St_Process = kLinkStatus + linkText(s) + QStringLiteral(": соединение установлено.");

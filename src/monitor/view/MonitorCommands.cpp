@@ -98,7 +98,7 @@ void MonitorCommands::SpBut_DopClick()
     SetCurrent("ViewTeg", "SpBut_DopClick");
     if (!plc)
         return;
-    plc->SpButtonManClick();
+    plc->login();
     SpBut_Dop->setText(plc->access().view().buttonCaption);
 }
 

@@ -487,7 +487,7 @@ QWidget *TPLC_Form::buildProtocolPage()
     EditTypeConnect = readOnlyEdit("EditTypeConnect");
     EditTypeConnectMess = readOnlyEdit("EditTypeConnectMess");
     EditTest_ = readOnlyEdit("EditTest_");
-    onKey(Button_Connect, [this] { core_.Button_ConnectClick(); });
+    onKey(Button_Connect, [this] { core_.toggleConnection(); });
     onKey(BitBtnTerminal, [this] { BitBtnTerminalClick(); });
     Button7 = makeNamed<QPushButton>("Button7", QStringLiteral("Листинг"));
     link->addWidget(Button7);
@@ -850,7 +850,9 @@ void TPLC_Form::closeWindow()
     close();
 }
 
-void TPLC_Form::SpButtonManClick()
+void TPLC_Form::SpButtonManClick() { login(); }
+
+void TPLC_Form::login()
 {
     if (login_) {
         loginOperator(*login_, *access_);

@@ -65,12 +65,12 @@ public:
     void hideWindow() override { hide(); }
     void showPage(int page) override;
     void ScrollToFirstStation() override;
-    void BitBtnTerminalClick() override;
+    void toggleTerminal() override;
     // Writes Left, Top, Height, Width and Visible into [TPLC_Form] of an existing file.
     void SaveFormPos(const QString &iniFile) const override;
     void closeWindow() override;
     // Runs the login dialog attached by the program entry (a dialog of its own when none is).
-    void SpButtonManClick() override;
+    void login() override;
     const scada::AccessSession &access() const override { return core_.access(); }
     scada::ExchangeControl &exchange() override { return core_; }
     void attachLoginDialog(TPassWorgDlg *dialog) { login_ = dialog; }
@@ -104,6 +104,8 @@ public:
     void attachInterruptedWriteSweep(scada::InterruptedWriteSweep *sweep);
 
     // Page handlers, public for the tests.
+    void BitBtnTerminalClick();
+    void SpButtonManClick();
     void ComboBoxGridChange(int station);
     void StringGrid_DumpClick(int row, int column);
     void SpButRecClick();
@@ -113,7 +115,6 @@ public:
     void SpButtSaveClick();
     void addPlotPoint(const scada::ExchangePlotPoint &p);
 
-    QTabWidget *PageControl = nullptr;
     // Adds a page built elsewhere (the service, dump, server and archive pages) at its place in the tab order.
     void setPage(int index, QWidget *page, const QString &title);
 
@@ -124,6 +125,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QTabWidget *PageControl = nullptr;
     void bindEngine(ProtocolEngine &engine) override;
     void bindServer(CommandServer &server, ClientList &clients, ServerLog &log) override;
     void bindArchives(DataArchive &data, EventArchive &events) override;

@@ -593,7 +593,7 @@ void TPLC_Form::SpBut_LoadDumpClick()
 
 void TPLC_Form::ImageLoadDumpsClick()
 {
-    core_.ImageLoadDumpsClick();
+    core_.loadDumps();
     showDumpGrid();
 }
 
@@ -673,11 +673,13 @@ void TPLC_Form::SpButtSaveClick()
 QString TPLC_Form::EditTypeConnectMessText() const { return EditTypeConnectMess->text(); }
 bool TPLC_Form::LedConnectOn() const { return LedConnect->active(); }
 
-void TPLC_Form::BitBtnTerminalClick()
+void TPLC_Form::BitBtnTerminalClick() { toggleTerminal(); }
+
+void TPLC_Form::toggleTerminal()
 {
     SetCurrent("PLC_Form", "BitBtnTerminalClick");
     if (LinkControl *l = core_.link())
-        l->terminalClick(y(), width());
+        l->toggleTerminal(y(), width());
 }
 
 void TPLC_Form::showPage(int page) { PageControl->setCurrentIndex(page); }

@@ -37,8 +37,8 @@ public:
     // The channel's window hidden, or closed with the serial port and the UDP socket.
     virtual void hideWindow() {}
     virtual void closeWindow() {}
-    // BitBtnTerminal: hides the window when shown, else shows it as a terminal at the given top and width.
-    virtual void terminalClick(int top, int width) { Q_UNUSED(top); Q_UNUSED(width); }
+    // Hides the window when shown, else shows it as a terminal at the given top and width.
+    virtual void toggleTerminal(int top, int width) { Q_UNUSED(top); Q_UNUSED(width); }
 };
 
 class PlcWindowControl {
@@ -58,15 +58,15 @@ public:
     virtual void showPage(int page) = 0;
     // The station tree scrolls station node 1 into view.
     virtual void ScrollToFirstStation() = 0;
-    // BitBtnTerminal: shows or hides the link channel window as a terminal.
-    virtual void BitBtnTerminalClick() = 0;
+    // Shows or hides the link channel window as a terminal (its key BitBtnTerminal).
+    virtual void toggleTerminal() = 0;
     // Writes the placement into [TPLC_Form] of an existing INI file.
     virtual void SaveFormPos(const QString &iniFile) const = 0;
     // Closed for good (shutdown): the close is not turned into hiding.
     virtual void closeWindow() = 0;
 
     // The operator login of the access button; the access period follows from its result.
-    virtual void SpButtonManClick() = 0;
+    virtual void login() = 0;
     // The operator's access period, whose caption the main window's access button shows too.
     virtual const AccessSession &access() const = 0;
     // The exchange the window shows, which the windows it is handed to drive.

@@ -359,10 +359,10 @@ bool PlcManager::serviceCommand(ServiceCommand c, int station)
     return RunServiceCommand(c, station, Clock::instance().now(), MemoMessage_);
 }
 
-int PlcManager::ImageLoadDumpsClick()
+void PlcManager::loadDumps()
 {
     SetCurrent("PLC_Form", "ImageLoadDumpsClick");
-    return LoadDemoDumps(MemoMessage_);
+    LoadDemoDumps(MemoMessage_);
 }
 
 void PlcManager::interruptedWritesRemoved(const QStringList &files)
@@ -451,7 +451,7 @@ void PlcManager::tickIndication() { channel_.tickIndication(); }
 
 void PlcManager::tickModem() { channel_.tickModem(); }
 
-void PlcManager::Button_ConnectClick()
+void PlcManager::toggleConnection()
 {
     SetCurrent("PLC_Form", "Button_ConnectClick");
     pump_.Button_ConnectClick();
@@ -535,7 +535,7 @@ void ChannelLink::closeWindow()
         window_->closeWindow();
 }
 
-void ChannelLink::terminalClick(int top, int width)
+void ChannelLink::toggleTerminal(int top, int width)
 {
     if (window_)
         window_->toggleTerminal(QRect(0, top, width, 0));

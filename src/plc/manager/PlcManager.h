@@ -110,7 +110,7 @@ public:
     void stopIndication() override { indication_.stop(); }
     void hideWindow() override;
     void closeWindow() override;
-    void terminalClick(int top, int width) override;
+    void toggleTerminal(int top, int width) override;
     void attachWindow(ChannelWindow *window) { window_ = window; }
 
 private:
@@ -176,8 +176,9 @@ public:
 
     // Reconnect timer (channel 5).
     bool reconnectOn() const { return pump_.TimerSetConnectOn() && reconnectTimer_.isActive(); }
-    // Button_Connect: through the pump, which stops the reconnection when it cuts the link.
-    void Button_ConnectClick();
+    // Button_Connect: connects a link that is down, cuts one that is up (through the pump, which then stops the
+    // reconnection).
+    void toggleConnection();
     // Led_Tm_OnConnDblClick.
     void toggleReconnect() { setReconnectOn(!reconnectOn()); }
     void setReconnectOn(bool on) override;
@@ -238,8 +239,6 @@ public:
     bool writeDumpWord(uint16_t value, const QString &shownBefore);
     // The page's service commands for the station of ComboBoxPLCSyn.
     bool serviceCommand(ServiceCommand c, int station);
-    // ImageLoadDumpsClick.
-    int ImageLoadDumpsClick();
     // SpeedButton1: one diagnostics line.
     void addDiagnosticsLine();
     QString netConfigPath() const;
@@ -248,7 +247,7 @@ public:
 
     // The exchange as the main window's sequencers drive it.
     void startExchange() override;
-    void loadDumps() override { ImageLoadDumpsClick(); }
+    void loadDumps() override;
     void writePartialArchive() override { datArchive_.writePartialBlocks(); }
     bool serverSwitchOn() const override { return server_.connectEnabled(); }
     bool startServer() override;
