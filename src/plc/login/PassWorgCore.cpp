@@ -202,13 +202,13 @@ void PassWorgCore::endAccess()
     cancel();
 }
 
-bool PassWorgCore::openEditor()
+std::unique_ptr<OperatorEditor> PassWorgCore::openEditor()
 {
     if (!administratorMatched() || view_.editorOpen)
-        return false;
+        return nullptr;
     const int answer = Prompts::instance().message(PromptKind::Warning, kEditorQuestion, {}, Yes | No | Cancel);
     if (answer != Yes)
-        return false;
+        return nullptr;
     view_.editorOpen = true;
     view_.size = kEditorSize;
     view_.editorButtonVisible = false;
@@ -216,7 +216,7 @@ bool PassWorgCore::openEditor()
     view_.applyEnabled = false;
     view_.passwordPanelEnabled = false;
     emit changed();
-    return true;
+    return std::make_unique<OperatorEditor>(list_, path_);
 }
 
 void PassWorgCore::closeEditor()

@@ -1,11 +1,13 @@
 #pragma once
 // The behaviour of the operator login dialog `TPassWorgDlg`: password attempts, its texts and captions, the
 // result it hands to the access session, and the editor of the operator list that only the administrator opens.
+#include "plc/login/OperatorEditor.h"
 #include "plc/login/OperatorList.h"
 
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <memory>
 
 namespace scada {
 
@@ -67,16 +69,14 @@ public:
     // "Закрыть допуск": the result ends the open access, and the dialog closes.
     void endAccess();
 
-    // The administrator's editor of the operator list (SpBut_DopClick / SpBut_NoDopClick).
-    bool openEditor();
+    // The administrator's editor of the operator list (SpBut_Dop / SpBut_NoDop): asks first; the editor works on the
+    // list this showing loaded and saves it to its file. None when refused.
+    std::unique_ptr<OperatorEditor> openEditor();
     void closeEditor();
 
     const PassWorgView &view() const { return view_; }
     LoginOutcome outcome() const;
     int attemptsLeft() const { return attemptsLeft_; }
-    OperatorList &list() { return list_; }
-    const OperatorList &list() const { return list_; }
-    QString listPath() const { return path_; }
     // Whether the last password matched the administrator's row.
     bool administratorMatched() const { return granted_ && matchedName_ == kAdministratorName; }
 

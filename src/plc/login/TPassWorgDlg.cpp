@@ -314,9 +314,10 @@ void TPassWorgDlg::onCloseRequested()
 void TPassWorgDlg::onOpenEditor()
 {
     SetLastAction(dopBtn_);
-    if (!core_.openEditor())
-        return;
-    editor_ = std::make_unique<OperatorEditor>(core_.list(), core_.listPath());
+    std::unique_ptr<OperatorEditor> editor = core_.openEditor();
+    if (!editor)
+        return; // refused, or already open
+    editor_ = std::move(editor);
     connect(editor_.get(), &OperatorEditor::changed, this, guarded(editor_.get(), this, &TPassWorgDlg::refreshEditor));
     refresh();
 }
