@@ -67,7 +67,7 @@ public:
 
     // TimerARC_Dat: runs tickArchive() every period while on, each tick armed for the next time the schedule
     // names (the first one a period after the timer was switched on or the period changed).
-    QTimer &timer() { return timer_; }
+    const QTimer &timer() const { return timer_; }
     bool timerOn() const { return on_; }
     void setTimerOn(bool on);
     void toggleTimer(); // But_TimerARC

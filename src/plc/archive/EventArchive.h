@@ -27,7 +27,7 @@ public:
     void setIntervalHours(int hours);
 
     // TimerARC_Ev: runs tickEvents() every interval while on.
-    QTimer &timer() { return timer_; }
+    const QTimer &timer() const { return timer_; }
     bool timerOn() const { return timer_.isActive(); }
     void setTimerOn(bool on);
 
