@@ -26,12 +26,14 @@ void setUpEngine(ProtocolEngine &e, const ProtocolScript &script, bool trace, si
     PLCNet[0].Enabled = PLCNet[1].Enabled = true;
     e.setScript(script);
     e.setTraceEnabled(trace);
-    e.hooks.trace = [traced](const char *, const QByteArray &line) { *traced += static_cast<size_t>(line.size()); };
-    e.IntDelayChange(50);
-    e.CheckBoxCikleClick(true);
-    e.BitBtnResetClick();
-    e.BitBtnStepClick();
-    e.CheckBoxTurboClick(true);
+    ProtocolEngineHooks hooks;
+    hooks.trace = [traced](const char *, const QByteArray &line) { *traced += static_cast<size_t>(line.size()); };
+    e.setHooks(std::move(hooks));
+    e.setKMult(50);
+    e.setCycleMode(true);
+    e.reset();
+    e.start();
+    e.setTurbo(true);
 }
 
 void BM_NopTokens(benchmark::State &state)
@@ -83,12 +85,14 @@ void BM_PollScript(benchmark::State &state)
     setUpEngine(e, ProtocolScript::fromText(f.readAll()), state.range(0) != 0, &traced);
     QHash<QByteArray, QByteArray> replies;
     QByteArray pending; // handed over at the next tick, as a link pump would
-    e.hooks.sendFrame = [&](const QByteArray &frame, bool) {
+    ProtocolEngineHooks hooks = e.hooks();
+    hooks.sendFrame = [&](const QByteArray &frame, bool) {
         auto it = replies.find(frame);
         if (it == replies.end())
             it = replies.insert(frame, replyTo(frame));
         pending = *it;
     };
+    e.setHooks(std::move(hooks));
     const uint64_t first = e.state().TokensRead;
     const int reads = e.view().IntOutNormRead;
     for (auto _ : state) {

@@ -115,11 +115,11 @@ void BM_PollRtuUdp(benchmark::State &state)
     channel.SetHostAddr(port, 127, 0, 0, 1, 0);
     channel.SetTypeConnect(int(scada::LinkType::Udp));
     channel.ConnectChannel();
-    engine.IntDelayChange(50);
-    engine.CheckBoxCikleClick(true);
-    engine.BitBtnResetClick();
-    engine.BitBtnStepClick();
-    engine.CheckBoxTurboClick(true);
+    engine.setKMult(50);
+    engine.setCycleMode(true);
+    engine.reset();
+    engine.start();
+    engine.setTurbo(true);
 
     QTimer engineTimer, pumpTimer, indicationTimer;
     QObject::connect(&engineTimer, &QTimer::timeout, [&] {
@@ -216,7 +216,7 @@ void BM_LateRepliesSite(benchmark::State &state)
     channel.SetHostAddr(port, 127, 0, 0, 1, 0);
     channel.SetTypeConnect(int(scada::LinkType::Udp));
     channel.ConnectChannel();
-    engine.IntDelayChange(50);
+    engine.setKMult(50);
     engine.startCycleTurbo();
     std::vector<uint16_t> last(2000, 0);
     int wrong = 0;

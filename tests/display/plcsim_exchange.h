@@ -34,11 +34,11 @@ public:
         QString msg;
         ASSERT_TRUE(engine.loadScriptFile(sourcePath(QStringLiteral("resources/protocols/ModbusRTU_UDP.prt")), msg))
             << msg.toStdString();
-        engine.IntDelayChange(50);
-        engine.CheckBoxCikleClick(true);
-        engine.BitBtnResetClick();
-        engine.BitBtnStepClick();
-        engine.CheckBoxTurboClick(true);
+        engine.setKMult(50);
+        engine.setCycleMode(true);
+        engine.reset();
+        engine.start();
+        engine.setTurbo(true);
         QObject::connect(&timer, &QTimer::timeout, [this] {
             engine.tickStep();
             engine.tickTimeOut();

@@ -21,11 +21,13 @@ public:
     {
         engine_.setScript(ProtocolScript::fromText(
             readFile(sourcePath(QStringLiteral("site/examples/remote-archive/System/Project/REMOTE.PRT")))));
-        engine_.hooks.sendFrame = [this](const QByteArray &frame, bool ascii) {
+        ProtocolEngineHooks hooks = engine_.hooks();
+        hooks.sendFrame = [this](const QByteArray &frame, bool ascii) {
             EXPECT_TRUE(ascii) << "the remote script speaks text";
             EXPECT_TRUE(frame.endsWith("\r\n"));
             lines_.push_back(frame.chopped(2));
         };
+        engine_.setHooks(std::move(hooks));
         engine_.applyModes(false, true, true, 50);
         engine_.startCycleTurbo();
         PLCNet[0].Enabled = true;

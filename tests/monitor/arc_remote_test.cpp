@@ -155,8 +155,8 @@ TEST_F(ArcRemoteTest, ALineTheFullQueueRefusesIsSentOnceThereIsRoom)
 {
     archive(QDateTime(QDate(2024, 3, 7), QTime(22, 0)), 360);
     stopProgram();
-    engine.BitBtnResetClick();
-    engine.CheckBoxCikleClick(false); // the engine stands still while the queue fills
+    engine.reset();
+    engine.setCycleMode(false); // the engine stands still while the queue fills
     while (engine.Add_ComandList("CALL Loop ;")) {
     }
     prepare({channel(5)}, start, start + 600, 60, 200);

@@ -104,7 +104,7 @@ TEST_F(StationSelection, TheSameScriptIsNotReloaded)
     core.openStation(2);
     core.openStation(1); // back to A: a different name, so it loads again
     EXPECT_EQ(scriptLabel(2), QByteArray("ALPHA"));
-    engine.stopStep();
+    engine.stop();
     QSignalSpy loaded(&core, &ViewTegCore::projectLoaded);
     core.openStation(1); // the loaded script: the engine is left alone, the project reloads
     EXPECT_FALSE(engine.running()); // neither reset nor started

@@ -67,7 +67,7 @@ TEST_F(EngineRows, RowChangeFollowsLabelsOffsetsAndBounds)
         {3, "r10", 0, 10, false},  {3, "NOPE", 0, 1, false}, {3, "R5", 2, 7, false},  {3, "NOPE", 2, 1, false},
         {3, "R9", 1, 3, true},     {3, "", 0, 3, true},      {3, "R1", -1, 3, true},
     };
-    engine.CheckBoxCikleClick(true);
+    engine.setCycleMode(true);
     for (const auto &c : cases) {
         engine.NextComand("<I>", c.from);
         ASSERT_EQ(engine.view().Row, c.from);
@@ -105,16 +105,16 @@ TEST_F(EngineRows, DuplicateLabelRunsTheFirstRowsOperand)
 TEST_F(EngineRows, OutsideCycleModeAnUnknownTokenIsReportedAndTheEngineStops)
 {
     load({{"L1", "BOGUS NOP ;"}, {"L2", "NOP ;"}, {"End", "NOP ;"}});
-    engine.BitBtnResetClick();
-    engine.CheckMemoErrClick(true);
-    engine.BitBtnStepClick();
+    engine.reset();
+    engine.setRecordErrors(true);
+    engine.start();
     ticks(1);
     EXPECT_FALSE(engine.state().StepOn);
     EXPECT_EQ(engine.view().EditLabel, "L2");
     ASSERT_EQ(engine.view().MemoErr.size(), 1);
     EXPECT_EQ(engine.view().MemoErr[0], QStringLiteral("L1 Неизвестный оператор: BOGUS"));
     // In cycle mode the same token has no effect.
-    engine.KeyMemoErrClearClick();
+    engine.clearErrors();
     startCycle();
     ticks(3);
     EXPECT_TRUE(engine.view().MemoErr.isEmpty());
@@ -125,13 +125,13 @@ TEST_F(EngineRows, StepModeStopsAfterEachToken)
 {
     load({{"L1", "NOP NOP ;"}, {"L2", "NOP ;"}, {"End", "NOP ;"}});
     startCycle();
-    engine.CheckBoxStepClick(true);
+    engine.setStepMode(true);
     ticks(1);
     EXPECT_FALSE(engine.state().StepOn);
     const int pos = engine.state().ProtPos;
     ticks(3);
     EXPECT_EQ(engine.state().ProtPos, pos);
-    engine.BitBtnStepClick();
+    engine.start();
     ticks(1);
     EXPECT_GT(engine.state().ProtPos, pos);
 }
@@ -160,13 +160,13 @@ protected:
 TEST_F(EngineCalls, QueuedCallRunsInTheSameTickAndReturnsAfterTheListRow)
 {
     startCycle(true);
-    engine.IntDelayChange(50);
+    engine.setKMult(50);
     ASSERT_TRUE(engine.Add_ComandList("Call WrBit 0102 0197 03 01 ;"));
     EXPECT_EQ(ListComand.QueueLen, 1);
     engine.NextComand("Cmd", 0);
     ProtocolEngineProbe::state(engine).KMultCount = 0;
     // LISTCOMAND and RET continue without accounting; CALL, its ";", NOP, ";" and the NOP after the return count.
-    engine.IntDelayChange(5);
+    engine.setKMult(5);
     ticks(1);
     EXPECT_EQ(ListComand.QueueLen, 0);
     EXPECT_EQ(engine.state().CallParams[0], "0102");
@@ -305,7 +305,7 @@ TEST_F(EngineRows, LinkSupervisionRaisesOnlyStationsThatAnswered)
     startCycle();
     ASSERT_TRUE(runTo("Wait"));
     ASSERT_TRUE(engine.state().TimeOutOn);
-    engine.SpEdit_TimeOutChange(30);
+    engine.setLinkTimeOut(30);
     PLCNet[0].AnswerCount = 3;
     PLCNet[0].Status = QStringLiteral("TimeOut");
     PLCNet[1].AnswerCount = 0;
@@ -343,10 +343,10 @@ TEST_F(EngineTurbo, KMultLimitsATickAndCarriesOver)
         int perTick;
     } cases[] = {{1, 1}, {20, 20}, {50, 50}, {100, 50}};
     for (const auto &c : cases) {
-        engine.CheckBoxCikleClick(false);
-        engine.CheckBoxTurboClick(false);
+        engine.setCycleMode(false);
+        engine.setTurbo(false);
         startCycle(true);
-        engine.IntDelayChange(c.kmult);
+        engine.setKMult(c.kmult);
         ProtocolEngineProbe::state(engine).KMultCount = 0;
         base = engine.state().TokensRead;
         ticks(1);
@@ -355,10 +355,10 @@ TEST_F(EngineTurbo, KMultLimitsATickAndCarriesOver)
         EXPECT_EQ(tokensRead(), static_cast<uint64_t>(2 * c.perTick)) << c.kmult;
     }
     // Without turbo one token per tick, whatever KMULT says.
-    engine.CheckBoxTurboClick(false);
+    engine.setTurbo(false);
     ProtocolEngineProbe::controls(engine).CheckBoxTurbo = false;
     startCycle();
-    engine.IntDelayChange(20);
+    engine.setKMult(20);
     base = engine.state().TokensRead;
     ticks(3);
     EXPECT_EQ(tokensRead(), 3u);
@@ -369,11 +369,11 @@ TEST_F(EngineTurbo, TheThreeMillisecondBudgetEndsATickAndKeepsTheKMultCount)
     SteppingClock slow;
     ProtocolEngine e(&slow);
     e.setScript(ProtocolScript::fromText(script));
-    e.CheckBoxCikleClick(true);
-    e.BitBtnResetClick();
-    e.BitBtnStepClick();
-    e.CheckBoxTurboClick(true);
-    e.IntDelayChange(20);
+    e.setCycleMode(true);
+    e.reset();
+    e.start();
+    e.setTurbo(true);
+    e.setKMult(20);
     slow.stepNs = 1'000'000; // every reading of the clock costs 1 ms
     e.tickStep(); // one reading per token: tokens start at 0, 1, 2 and 3 ms; the reading at 4 ms ends the tick
     EXPECT_EQ(e.state().TokensRead, 4u);
@@ -389,7 +389,7 @@ TEST_F(EngineTurbo, LoopsWithoutAccountingStillEndAtTheCap)
     // Only comment rows: every pass skips the accounting, yet the tick ends.
     engine.setScript(ProtocolScript::fromText("//=a\n//=b\n//=c\n"));
     startCycle(true);
-    engine.IntDelayChange(1000);
+    engine.setKMult(1000);
     ticks(1);
     EXPECT_EQ(engine.state().TickLines, ProtocolEngine::kMaxTickTokens + 1);
     // A chain of NOPLCENABLED on a disabled station continues without accounting too.
@@ -406,7 +406,7 @@ TEST_F(EngineRows, WatchdogRestartsAStalledScriptAfterElevenSeconds)
 {
     load({{"Start", "NOP ;"}, {"Stuck", "RX '01' ;"}, {"End", "NOP ;"}});
     startCycle();
-    engine.CheckMemoErrClick(true);
+    engine.setRecordErrors(true);
     ASSERT_TRUE(runTo("Stuck"));
     ticks(5);
     for (int i = 0; i < 10; ++i)
@@ -418,7 +418,7 @@ TEST_F(EngineRows, WatchdogRestartsAStalledScriptAfterElevenSeconds)
     ASSERT_EQ(engine.view().MemoErr.size(), 1);
     EXPECT_TRUE(engine.view().MemoErr[0].endsWith(QStringLiteral(" : Reboot protocol Step: Stuck")));
     // Outside cycle and turbo mode the count does not grow.
-    engine.CheckBoxCikleClick(false);
+    engine.setCycleMode(false);
     for (int i = 0; i < 20; ++i)
         engine.tickWatchdog();
     EXPECT_EQ(engine.state().StallCount, 0);

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
+#include <functional>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -48,6 +49,14 @@ protected:
         ASSERT_TRUE(sim.seedSampleWords());
     }
 
+    // The engine's frames go out by `send`.
+    void sendFramesBy(std::function<void(const QByteArray &, bool)> send)
+    {
+        ProtocolEngineHooks hooks = engine.hooks();
+        hooks.sendFrame = std::move(send);
+        engine.setHooks(std::move(hooks));
+    }
+
     // Loads a sample script and runs the engine in turbo mode on 10 ms timers, with a pump that moves queued
     // write lines into the engine's queue.
     void run(const char *script)
@@ -56,16 +65,18 @@ protected:
         ASSERT_TRUE(engine.loadScriptFile(sourcePath(QStringLiteral("resources/protocols/") + QLatin1String(script)),
                                           msg))
             << msg.toStdString();
-        engine.IntDelayChange(50);
-        engine.CheckMemoErrClick(true);
-        engine.hooks.memoErr = [this](const QString &line) {
+        engine.setKMult(50);
+        engine.setRecordErrors(true);
+        ProtocolEngineHooks hooks = engine.hooks();
+        hooks.memoErr = [this](const QString &line) {
             if (line.contains(QLatin1String("NO ANSWER")))
                 ++noAnswer;
         };
-        engine.CheckBoxCikleClick(true);
-        engine.BitBtnResetClick();
-        engine.BitBtnStepClick();
-        engine.CheckBoxTurboClick(true);
+        engine.setHooks(std::move(hooks));
+        engine.setCycleMode(true);
+        engine.reset();
+        engine.start();
+        engine.setTurbo(true);
         QObject::connect(&timer, &QTimer::timeout, [this] {
             for (int i = 0; i < ListComand.Count; ++i)
                 engine.Add_ComandList(ListComand.Items[static_cast<size_t>(i)]);
@@ -125,9 +136,9 @@ TEST_F(EngineOverPlcSim, RtuScriptOverUdp)
     ASSERT_TRUE(link.bind(QHostAddress::LocalHost, 0));
     const quint16 peer = sim.udp;
     int foreign = 0;
-    engine.hooks.sendFrame = [&](const QByteArray &frame, bool asciiMode) {
+    sendFramesBy([&](const QByteArray &frame, bool asciiMode) {
         link.writeDatagram(asciiMode ? frame : FrameToBytes(frame), QHostAddress::LocalHost, peer);
-    };
+    });
     QObject::connect(&link, &QUdpSocket::readyRead, [&] {
         while (link.hasPendingDatagrams()) {
             const QNetworkDatagram d = link.receiveDatagram();
@@ -157,9 +168,7 @@ TEST_F(EngineOverPlcSim, AsciiScriptOverTcp)
     QTcpSocket link;
     link.connectToHost(QHostAddress::LocalHost, sim.tcp);
     ASSERT_TRUE(link.waitForConnected(kPlcSimWait));
-    engine.hooks.sendFrame = [&](const QByteArray &frame, bool asciiMode) {
-        link.write(asciiMode ? frame : FrameToBytes(frame));
-    };
+    sendFramesBy([&](const QByteArray &frame, bool asciiMode) { link.write(asciiMode ? frame : FrameToBytes(frame)); });
     QByteArray pending;
     QObject::connect(&link, &QTcpSocket::readyRead, [&] {
         pending += link.readAll();
@@ -184,9 +193,9 @@ TEST_F(EngineOverPlcSim, AsciiScriptOverAPseudoTerminal)
     ::tcgetattr(fd, &tio);
     ::cfmakeraw(&tio);
     ::tcsetattr(fd, TCSANOW, &tio);
-    engine.hooks.sendFrame = [&](const QByteArray &frame, bool) {
+    sendFramesBy([&](const QByteArray &frame, bool) {
         EXPECT_EQ(::write(fd, frame.constData(), static_cast<size_t>(frame.size())), frame.size());
-    };
+    });
     QByteArray pending;
     QSocketNotifier notifier(fd, QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&] {

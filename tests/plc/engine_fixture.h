@@ -33,10 +33,12 @@ protected:
     void SetUp() override
     {
         GlobalsFixture::SetUp();
-        engine.hooks.sendFrame = [this](const QByteArray &f, bool ascii) { sent.push_back({f, ascii}); };
-        engine.hooks.trace = [this](const char *kind, const QByteArray &line) {
+        ProtocolEngineHooks hooks;
+        hooks.sendFrame = [this](const QByteArray &f, bool ascii) { sent.push_back({f, ascii}); };
+        hooks.trace = [this](const char *kind, const QByteArray &line) {
             traces.push_back(QByteArray(kind) + "|" + line);
         };
+        engine.setHooks(std::move(hooks));
         engine.setTraceEnabled(true);
         PLCNetCount = 2;
         PLCNet[0].Enabled = true;
@@ -54,11 +56,11 @@ protected:
     // Cycle mode on, reset to row 1 and started, as the PLC manager starts a loaded script.
     void startCycle(bool turbo = false)
     {
-        engine.CheckBoxCikleClick(true);
-        engine.BitBtnResetClick();
-        engine.BitBtnStepClick();
+        engine.setCycleMode(true);
+        engine.reset();
+        engine.start();
         if (turbo)
-            engine.CheckBoxTurboClick(true);
+            engine.setTurbo(true);
     }
 
     void ticks(int n)

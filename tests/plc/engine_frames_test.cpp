@@ -24,7 +24,7 @@ protected:
         sent.clear();
         engine.setScript(ProtocolScript::fromText("S=" + setup + "\nT=" + txLine + "\nEnd=NOP ;\n"));
         startCycle(true);
-        engine.IntDelayChange(50);
+        engine.setKMult(50);
         ticks(3);
         EXPECT_EQ(sent.size(), 1u) << txLine.toStdString();
         return sent.empty() ? QByteArray() : sent.front().first;
@@ -55,7 +55,7 @@ TEST_F(EngineFrames, AnIdenticalFrameIsSentAgainAndClearsOldReceivedText)
 {
     engine.setScript(ProtocolScript::fromText("T=TX '01' ;\nT2=TX '01' ;\nEnd=NOP ;\n"));
     startCycle(true);
-    engine.IntDelayChange(50);
+    engine.setKMult(50);
     engine.appendReceived("stale");
     ticks(1);
     EXPECT_EQ(sent.size(), 2u);
@@ -116,7 +116,7 @@ protected:
     {
         engine.setScript(ProtocolScript::fromText("Rx=" + rxLine + "\nNext=NOP ;\nEnd=NOP ;\n"));
         startCycle(turbo);
-        engine.IntDelayChange(1);
+        engine.setKMult(1);
         ProtocolEngineProbe::state(engine).TimeOutOn = true;
         ProtocolEngineProbe::controls(engine).EditRX.clear(); // the reset leaves ">" there; a TX would have emptied it
         engine.appendReceived(received);
@@ -362,10 +362,10 @@ TEST_F(EngineTransfers, BitTransferQueuesAWriteCommandInsteadOfWritingTheImage)
 TEST_F(EngineTransfers, RefusedTransferIsReportedAsUnknownOutsideCycleMode)
 {
     engine.setScript(ProtocolScript::fromText("T=BUFTODUMP 1999 ;\nN=NOP ;\nEnd=NOP ;\n"));
-    engine.BitBtnResetClick();
-    engine.CheckMemoErrClick(true);
+    engine.reset();
+    engine.setRecordErrors(true);
     ProtocolEngineProbe::state(engine).RxBuf[0] = 1;
-    engine.BitBtnStepClick();
+    engine.start();
     engine.tickStep();
     ASSERT_EQ(engine.view().MemoErr.size(), 2);
     EXPECT_EQ(engine.view().MemoErr[0], QStringLiteral("T Неизвестный оператор: BUFTODUMP"));
@@ -375,14 +375,16 @@ TEST_F(EngineTransfers, RefusedTransferIsReportedAsUnknownOutsideCycleMode)
 TEST_F(EngineTransfers, InterpreterAndReplyHooks)
 {
     std::vector<std::pair<QByteArray, RequestOrigin>> requests;
-    engine.hooks.interpret = [&](const QByteArray &l, RequestOrigin o) { requests.push_back({l, o}); };
     QByteArray reply;
-    engine.hooks.transReply = [&](const QByteArray &r) { reply = r; };
+    ProtocolEngineHooks hooks = engine.hooks();
+    hooks.interpret = [&](const QByteArray &l, RequestOrigin o) { requests.push_back({l, o}); };
+    hooks.transReply = [&](const QByteArray &r) { reply = r; };
+    engine.setHooks(std::move(hooks));
     engine.setScript(ProtocolScript::fromText(
         "A=RXTOTRANS ;\nB=CALLDRIVER a 'b c' PAR00 ;\nC=RXTOBUFFER ;\nD=COPY RXTOBUFFERLIST ;\nEnd=NOP ;\n"));
     ProtocolEngineProbe::state(engine).CallParams[0] = "P0";
     startCycle(true);
-    engine.IntDelayChange(50);
+    engine.setKMult(50);
     ProtocolEngineProbe::controls(engine).EditRX.clear();
     engine.appendReceived("SYS457306.DoSomething;");
     ticks(1);
@@ -400,9 +402,9 @@ TEST_F(EngineTransfers, MessageGoesToThePaneWithTheStationName)
 {
     PLCNet[1].Name = QStringLiteral("Станция 2");
     engine.setScript(ProtocolScript::fromText("A=PLC 1 MESSAGE 'no answer' ;\nEnd=NOP ;\n"));
-    engine.CheckMemoErrClick(true);
+    engine.setRecordErrors(true);
     startCycle(true);
-    engine.IntDelayChange(50);
+    engine.setKMult(50);
     ticks(1);
     ASSERT_EQ(engine.view().MemoErr.size(), 1);
     EXPECT_TRUE(engine.view().MemoErr[0].endsWith(QStringLiteral(" : NO ANSWER (Станция 2) "))) << engine.view().MemoErr[0].toStdString();

@@ -68,9 +68,10 @@ public:
         for (int p = 0; p < n; ++p)
             PLCNet[size_t(p)].Enabled = true;
         sent_.resize(size_t(n));
-        engine.hooks.sendFrame = [this](const QByteArray &f, bool) { request(f); };
-        engine.hooks.pollReceived = [this] { deliverDue(); };
-        engine.hooks.trace = [this](const char *kind, const QByteArray &line) {
+        ProtocolEngineHooks hooks;
+        hooks.sendFrame = [this](const QByteArray &f, bool) { request(f); };
+        hooks.pollReceived = [this] { deliverDue(); };
+        hooks.trace = [this](const char *kind, const QByteArray &line) {
             if (line.startsWith(scada::toCp1251(u"  Ответ после тайм-аута отброшен")))
                 ++lateTraced;
             else if (line.startsWith(scada::toCp1251(u"  Лишний текст отброшен")))
@@ -79,6 +80,7 @@ public:
                 qInfo("%lld %s %s", (long long)nowMs_, kind, scada::fromCp1251(line).toUtf8().constData());
             (void)kind;
         };
+        engine.setHooks(std::move(hooks));
         engine.setTraceEnabled(true);
         engine.setScript(ProtocolScript::fromText(ReplyBlocksScript(n, kSimTimeOutMs, false)));
         engine.applyModes(false, true, true, 50);
@@ -161,8 +163,8 @@ private:
         ASSERT_TRUE(p >= 0 && p < int(behave_.size())) << frame.constData();
         auto &list = sent_[size_t(p)];
         const int n = int(list.size());
-        list.push_back({nowMs_, start, engine.replies().owed(p) == 0 && !engine.replies().inDoubt(p),
-                        engine.replies().earliestMs(p, simMask(slave))});
+        const ReplyMatcher &replies = ProtocolEngineProbe::replies(engine);
+        list.push_back({nowMs_, start, replies.owed(p) == 0 && !replies.inDoubt(p), replies.earliestMs(p, simMask(slave))});
         const SimAnswer a = behave_[size_t(p)](n, nowMs_);
         if (!a.delayMs)
             return;
@@ -285,7 +287,7 @@ TEST_F(EngineReplies, SteadyDelaysThenRepliesInTime)
         EXPECT_GT(cycles, 20);
         EXPECT_LE(std::abs(sim.requests(0, from) - 3 * cycles), 3);
         EXPECT_EQ(sim.staleWords(0, 2), 0);
-        EXPECT_FALSE(sim.engine.replies().inDoubt(0));
+        EXPECT_FALSE(ProtocolEngineProbe::replies(sim.engine).inDoubt(0));
         EXPECT_EQ(sim.engine.longestDelayMs(0), 0) << "the learned delay ages out after replies in time";
     }
 }

@@ -66,11 +66,11 @@ protected:
         ASSERT_TRUE(engine.loadScriptFile(sourcePath(QStringLiteral("resources/protocols/") + QLatin1String(script)),
                                           msg))
             << msg.toStdString();
-        engine.IntDelayChange(50);
-        engine.CheckBoxCikleClick(true);
-        engine.BitBtnResetClick();
-        engine.BitBtnStepClick();
-        engine.CheckBoxTurboClick(true);
+        engine.setKMult(50);
+        engine.setCycleMode(true);
+        engine.reset();
+        engine.start();
+        engine.setTurbo(true);
         QObject::connect(&engineTimer, &QTimer::timeout, [this] {
             tickEngine();
             for (int p = 0; p < 3; ++p) {
@@ -304,7 +304,7 @@ protected:
         QString msg;
         ASSERT_TRUE(engine.loadScriptFile(sourcePath(QStringLiteral("tests/plc/fixtures/LateReplies.prt")), msg))
             << msg.toStdString();
-        engine.IntDelayChange(50);
+        engine.setKMult(50);
         engine.startCycleTurbo();
         QObject::connect(&engineTimer, &QTimer::timeout, [this] {
             tickEngine();

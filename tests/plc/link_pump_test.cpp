@@ -127,7 +127,7 @@ TEST_F(LinkPumpTest, SendPathTurnsHexPairsIntoBytesInByteMode)
         {":0103000A\r\n", true, ":0103000A\r\n"},
     };
     for (const Case &k : cases) {
-        engine.CheckBoxASCIIClick(k.ascii);
+        engine.setAsciiMode(k.ascii);
         engine.setEditTX(k.text);
         EXPECT_EQ(nextDatagram(), k.wire) << k.text.toStdString();
         EXPECT_TRUE(engine.view().EditTX.isEmpty());
@@ -143,9 +143,9 @@ TEST_F(LinkPumpTest, WhatArrivedBeforeARequestIsNeverItsReply)
 {
     connectUdp();
     engine.setScript(ProtocolScript::fromText("Tx=TX '0103' ;\nRx=RX '01' '03' '02' MSK$4A 1 ;\nNext=NOP ;\nEnd=NOP ;\n"));
-    engine.CheckBoxCikleClick(true);
-    engine.BitBtnResetClick();
-    engine.BitBtnStepClick();
+    engine.setCycleMode(true);
+    engine.reset();
+    engine.start();
     const quint16 local = channel.udpLocalPort();
     // Written while the engine builds its frame: no event is processed before the request leaves.
     plc.writeDatagram(QByteArray::fromHex("0103020007"), QHostAddress::LocalHost, local);
@@ -218,6 +218,6 @@ TEST_F(LinkPumpTest, EngineTracesOnlyWhileTheTraceRecords)
     trace.setRecordChecked(true);
     pump.tickPump();
     EXPECT_TRUE(engine.traceEnabled());
-    engine.hooks.trace("Com", "TX");
+    engine.hooks().trace("Com", "TX");
     EXPECT_EQ(trace.lines(), QStringList{"TX"});
 }

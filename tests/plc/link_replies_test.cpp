@@ -64,13 +64,14 @@ protected:
         channel.ConnectChannel();
         ASSERT_TRUE(waitForSim([&] { return pump.linkUp(); })) << channel.log().join('\n').toStdString();
         // Requests counted by slave on their way out.
-        auto send = engine.hooks.sendFrame;
-        engine.hooks.sendFrame = [this, send](const QByteArray &frame, bool ascii) {
+        ProtocolEngineHooks hooks = engine.hooks();
+        hooks.sendFrame = [this, send = hooks.sendFrame](const QByteArray &frame, bool ascii) {
             const int slave = (ascii ? frame.mid(1, 2) : frame.left(2)).toInt(nullptr, 16);
             if (slave >= 1 && slave <= kRepStations)
                 ++requests[size_t(slave - 1)];
             send(frame, ascii);
         };
+        engine.setHooks(std::move(hooks));
         engine.setScript(ProtocolScript::fromText(
             ReplyBlocksScript(kRepStations, c.timeOutMs, c.transport != Transport::Udp)));
     }

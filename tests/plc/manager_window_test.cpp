@@ -40,7 +40,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -615,6 +617,65 @@ private:
 
 // An exception in a key's handler becomes one exception line naming the key's class, where it is thrown; the
 // window goes on: the same key works on the next click, and so do the others.
+// The protocol page's switches and keys give the engine its commands, and the page shows the outcome at once,
+// writing only what changed.
+TEST_F(WindowTest, ProtocolPageKeysDriveTheEngineAndShowItsView)
+{
+    create();
+    OperatorAccess = true; // the protocol page is enabled only with access
+    ProtocolEngine &engine = test::PlcManagerParts(form->core()).engine();
+    form->core().tickStatus();
+    auto *turbo = child<QCheckBox>("CheckBoxTurbo");
+    auto *cycle = child<QCheckBox>("CheckBoxCikle");
+    ASSERT_TRUE(turbo->isChecked()) << "the site's [PROTOCOL] TURBO=1";
+    EXPECT_FALSE(child<QCheckBox>("CheckBoxStep")->isEnabled());
+    EXPECT_FALSE(child<QWidget>("PanelSpeed")->isHidden());
+    EXPECT_TRUE(child<QWidget>("List_Protocol")->isHidden());
+
+    turbo->click();
+    EXPECT_FALSE(engine.view().CheckBoxTurbo);
+    EXPECT_TRUE(child<QCheckBox>("CheckBoxStep")->isEnabled()) << "shown without waiting for a status tick";
+    EXPECT_TRUE(child<QWidget>("PanelSpeed")->isHidden());
+    EXPECT_FALSE(child<QWidget>("List_Protocol")->isHidden());
+    cycle->click();
+    EXPECT_FALSE(engine.view().CheckBoxCikle);
+    child<QCheckBox>("CheckBoxStep")->click();
+    EXPECT_TRUE(engine.view().CheckBoxStep);
+    child<QCheckBox>("CheckBoxASCII")->click();
+    EXPECT_TRUE(engine.asciiMode());
+    child<QSpinBox>("IntDelay")->setValue(7);
+    EXPECT_EQ(engine.view().IntDelay, 7);
+
+    // Outside turbo and cycle mode a double click shows the row's label and line.
+    const ProtocolScript &script = form->core().engine().script();
+    ASSERT_GE(script.RowCount(), 3);
+    emit child<QTableWidget>("List_Protocol")->cellDoubleClicked(1, 0);
+    EXPECT_EQ(child<QLineEdit>("EditLabel")->text(), fromCp1251(script.row(2).Label));
+    EXPECT_EQ(child<QLineEdit>("EditStLine")->text(), fromCp1251(script.row(2).Operand.trimmed()));
+
+    engine.stop();
+    child<QPushButton>("BitBtnReset")->click();
+    EXPECT_EQ(child<QLineEdit>("EditTX")->text(), QStringLiteral(">"));
+    EXPECT_EQ(child<QLineEdit>("EditTest_")->text(), QStringLiteral(">")) << "the frame being built";
+    child<QPushButton>("BitBtnStep")->click();
+    EXPECT_TRUE(engine.running());
+
+    ProtocolEngineProbe::controls(engine).MemoErr = QStringList{QStringLiteral("Err: one")};
+    form->core().tickStatus();
+    auto *memo = child<QPlainTextEdit>("MemoErr");
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("Err: one"));
+    QSignalSpy memoWrites(memo, &QPlainTextEdit::textChanged);
+    QSignalSpy labelWrites(child<QLineEdit>("EditLabel"), &QLineEdit::textChanged);
+    engine.stop();
+    form->core().tickStatus();
+    form->core().tickStatus();
+    EXPECT_EQ(memoWrites.count(), 0) << "an unchanged view writes nothing";
+    EXPECT_EQ(labelWrites.count(), 0);
+    child<QPushButton>("KeyMemoErrClear")->click();
+    EXPECT_TRUE(engine.view().MemoErr.isEmpty());
+    EXPECT_TRUE(memo->toPlainText().isEmpty());
+}
+
 TEST_F(WindowTest, AnExceptionInAKeyBecomesOneLineAndTheWindowGoesOn)
 {
     create();

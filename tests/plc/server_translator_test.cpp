@@ -327,11 +327,11 @@ TEST_F(TranslatorTest, EngineQueueAndEngineRequestsAreWired)
 
     // Text received over the link never speaks for the reserved id; the engine's driver calls do.
     log.clear();
-    engine.hooks.interpret("SYS457306.DUMPRD 0 0 1", RequestOrigin::PlcLink);
+    engine.hooks().interpret("SYS457306.DUMPRD 0 0 1", RequestOrigin::PlcLink);
     EXPECT_EQ(log.lines().value(0), QStringLiteral("SYS457306.DUMPRD 0 0 1"));
     EXPECT_EQ(log.lines().value(1), QStringLiteral("SYS457306"));
     log.clear();
-    engine.hooks.interpret("SYS457306.CallDriver( 1 );", RequestOrigin::Internal);
+    engine.hooks().interpret("SYS457306.CallDriver( 1 );", RequestOrigin::Internal);
     EXPECT_EQ(log.lines().value(0), QStringLiteral("SYS"));
 }
 

@@ -127,9 +127,16 @@ bool ProtocolEngine::loadScriptFile(const QString &path, QString &message)
     return true;
 }
 
+ProtocolView ProtocolEngine::view() const
+{
+    ProtocolView v = c_;
+    v.EditTest_ = s_.ProtFrame;
+    return v;
+}
+
 // ---- Controls -----------------------------------------------------------------------------------------------
 
-void ProtocolEngine::BitBtnStepClick()
+void ProtocolEngine::start()
 {
     s_.StepOn = true;
     c_.MemoErr.clear();
@@ -137,7 +144,7 @@ void ProtocolEngine::BitBtnStepClick()
     c_.EditStrCRC = s_.ProtCrcText;
 }
 
-void ProtocolEngine::BitBtnResetClick()
+void ProtocolEngine::reset()
 {
     s_.ProtFrame = ">";
     c_.StepST = c_.EditGoTo = c_.EditRX = c_.EditMaskRX = c_.EditStrCRC = c_.EditCRC = ">";
@@ -151,7 +158,7 @@ void ProtocolEngine::BitBtnResetClick()
     NextComand("<I>", 1);
 }
 
-void ProtocolEngine::CheckBoxTurboClick(bool on)
+void ProtocolEngine::setTurbo(bool on)
 {
     c_.CheckBoxTurbo = on;
     if (on) {
@@ -160,8 +167,8 @@ void ProtocolEngine::CheckBoxTurboClick(bool on)
         c_.CheckBoxCikleEnabled = false;
         if (!c_.CheckBoxCikle) {
             c_.CheckBoxCikle = true;
-            BitBtnResetClick();
-            BitBtnStepClick();
+            reset();
+            start();
         }
     } else {
         c_.CheckBoxStepEnabled = true;
@@ -173,9 +180,9 @@ void ProtocolEngine::applyModes(bool step, bool cycle, bool turbo, int kmult)
 {
     c_.CheckBoxStep = step;
     c_.CheckBoxCikle = cycle;
-    // The turbo switch runs its click behaviour, as a checked switch does when it is set.
+    // The turbo switch acts as its click does, as a checked switch does when it is set.
     if (turbo != c_.CheckBoxTurbo)
-        CheckBoxTurboClick(turbo);
+        setTurbo(turbo);
     c_.IntDelay = kmult;
     if (cycle || turbo) {
         c_.CheckBoxStep = false;
@@ -186,27 +193,27 @@ void ProtocolEngine::applyModes(bool step, bool cycle, bool turbo, int kmult)
 void ProtocolEngine::startCycleTurbo()
 {
     c_.CheckBoxCikle = true;
-    BitBtnResetClick();
-    BitBtnStepClick();
+    reset();
+    start();
     if (!c_.CheckBoxTurbo)
-        CheckBoxTurboClick(true);
+        setTurbo(true);
 }
 
 void ProtocolEngine::stopCycleTurbo()
 {
     c_.CheckBoxCikle = false;
     if (c_.CheckBoxTurbo)
-        CheckBoxTurboClick(false);
+        setTurbo(false);
 }
 
-void ProtocolEngine::KeyResetCTClick()
+void ProtocolEngine::resetCounters()
 {
     c_.IntOutNormRead = 0;
     c_.IntOutErrRead = 0;
     c_.IntOutWhiteTime = 0;
 }
 
-void ProtocolEngine::List_ProtocolDblClick(int row)
+void ProtocolEngine::selectRow(int row)
 {
     if (c_.CheckBoxTurbo || c_.CheckBoxCikle || row < 1 || row >= List_Protocol.RowCount())
         return;
@@ -277,11 +284,11 @@ void ProtocolEngine::addMemo(const QString &line)
     if (c_.MemoErr.size() > kMemoMaxLines)
         c_.MemoErr.removeFirst();
     c_.MemoErr.append(line);
-    if (hooks.memoErr)
-        hooks.memoErr(line);
+    if (hooks_.memoErr)
+        hooks_.memoErr(line);
 }
 
-void ProtocolEngine::traceLine(const char *kind, const QByteArray &line) { hooks.trace(kind, line); }
+void ProtocolEngine::traceLine(const char *kind, const QByteArray &line) { hooks_.trace(kind, line); }
 
 void ProtocolEngine::clearFrameFields()
 {
@@ -316,22 +323,22 @@ void ProtocolEngine::setEditTX(const QByteArray &text)
 // that would leave within the line's quiet time, waits here; it waits no longer than its own time-out and is then
 // not sent at all, as a frame is not while the link is down.
 
-ProtocolEngine::ProtocolEngine(scada::Clock *clock) : clock_(clock)
+ProtocolEngine::ProtocolEngine(scada::Clock *clock)
+    : clock_(clock), matcher_([this](ReplyMatcher::Note n, int station, int ms) { noteReplies(n, station, ms); })
 {
-    matcher_.note = [this](ReplyMatcher::Note n, int station, int ms) { noteReplies(n, station, ms); };
 }
 
 void ProtocolEngine::sendRequest(const QByteArray &frame, bool asciiMode, int station)
 {
     // Text that came before this request is judged before the request's window opens.
-    if (hooks.pollReceived)
-        hooks.pollReceived();
+    if (hooks_.pollReceived)
+        hooks_.pollReceived();
     const int64_t now = nowNs();
     timeOutFromNs_ = now;
     windowChars_ = 0;
     matcher_.requestLeft(station, now, s_.TimeOutOn ? armedTimeOutMs_ : 0);
-    if (hooks.sendFrame)
-        hooks.sendFrame(frame, asciiMode);
+    if (hooks_.sendFrame)
+        hooks_.sendFrame(frame, asciiMode);
 }
 
 void ProtocolEngine::frameNotSent() { matcher_.requestDropped(); }
@@ -643,9 +650,9 @@ void ProtocolEngine::tickTimeOut()
         // It could not leave within its time-out: it is not sent, and the reply check runs into the time-out.
         trace("TX", [&] { return "  Not sent:" + hold_.frame; });
         dropHeldFrame();
-    } else if (hooks.pollReceived) {
+    } else if (hooks_.pollReceived) {
         // A reply that has arrived and not been read yet came in time.
-        hooks.pollReceived();
+        hooks_.pollReceived();
         if (!s_.TimeOutOn)
             return;
     }
@@ -700,8 +707,8 @@ void ProtocolEngine::tickWatchdog()
     if (s_.StallCount > s_.WatchdogLimit) {
         s_.StallCount = 0;
         const QByteArray stalled = s_.LastLabel; // the reset moves the label on; report where it stalled
-        BitBtnResetClick();
-        BitBtnStepClick();
+        reset();
+        start();
         addMemo(scada::formatLongTime(timeOfDay()) + QStringLiteral(" : ") + QStringLiteral("Reboot protocol Step: ") +
                 scada::fromCp1251(stalled));
     }

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace scada {
 
@@ -58,7 +59,7 @@ struct ProtocolEngineHooks {
 };
 
 // What the PLC manager window shows of the engine, under the names of its fields there, taken whole: the window
-// applies it when it changed. The engine keeps it up to date through its operations and ticks.
+// writes the parts that changed. The engine keeps it up to date through its operations and ticks.
 struct ProtocolView {
     int Row = 1; // List_Protocol.Row
     QByteArray EditLabel;
@@ -88,6 +89,7 @@ struct ProtocolView {
     int IntOutNormRead = 0, IntOutErrRead = 0, IntOutWhiteTime = 0;
     int IntOutSpeedRX = 0, IntOutSpeedTX = 0;
     std::array<int, 4> PhaseTime{}; // PhaseTime1 … PhaseTime4, shown as T1 … T4
+    QByteArray EditTest_; // the frame as it is being built: ProtFrame, copied in by view()
 
     bool operator==(const ProtocolView &) const = default;
 };
@@ -147,18 +149,19 @@ public:
     ProtocolEngine(const ProtocolEngine &) = delete; // its reply matcher reports to it
     ProtocolEngine &operator=(const ProtocolEngine &) = delete;
 
-    ProtocolEngineHooks hooks;
+    // What the engine hands out. Each party that wires one hook reads the others and hands them all back.
+    const ProtocolEngineHooks &hooks() const { return hooks_; }
+    void setHooks(ProtocolEngineHooks hooks) { hooks_ = std::move(hooks); }
 
     // --- What the window shows ------------------------------------------------------------------------------
-    const ProtocolView &view() const { return c_; }
+    ProtocolView view() const;
+    // Whether frames are sent as text (CheckBoxASCII).
+    bool asciiMode() const { return c_.CheckBoxASCII; }
     const ProtocolState &state() const { return s_; }
     const ProtocolScript &script() const { return List_Protocol; }
     // The engine's command queue, oldest line first.
     const QList<QByteArray> &DListComandBox() const { return queue_; }
     bool running() const { return s_.StepOn; }
-    // Which request received text answers (ReplyMatcher.h): what each station owes, has shown, and whether it is in
-    // doubt.
-    const ReplyMatcher &replies() const { return matcher_; }
     // A request waits: its station is in its hold after a time-out, or the line in its quiet time.
     bool requestHeld() const { return hold_.held; }
     // Pieces of received text discarded as late replies, and as copies or frames nobody asked for.
@@ -173,22 +176,38 @@ public:
     // ButtonLoadProtocolClick: loads the file when it exists; message is the text for the message pane.
     bool loadScriptFile(const QString &path, QString &message);
 
-    // --- Operator controls ---------------------------------------------------------------------------------
-    void BitBtnStepClick();  // start (channel 1 on)
-    void BitBtnResetClick(); // back to row 1
-    void stopStep() { s_.StepOn = false; } // channel 1 off
-    void CheckBoxStepClick(bool on) { c_.CheckBoxStep = on; }
-    void CheckBoxCikleClick(bool on) { c_.CheckBoxCikle = on; }
-    void CheckBoxTurboClick(bool on);
-    void CheckBoxASCIIClick(bool on) { c_.CheckBoxASCII = on; }
-    void CheckMemoErrClick(bool on) { c_.CheckMemoErr = on; }
-    void IntDelayChange(int kmult) { c_.IntDelay = kmult; }
-    void SpEdit_TimeOutChange(int ms) { c_.SpEdit_TimeOut = ms; }
-    void KeyResetCTClick();
-    void KeyMemoErrClearClick() { c_.MemoErr.clear(); }
-    void List_ProtocolDblClick(int row);
-    // Queues the text of EditListComand (a test line for the remote archive route).
-    bool EditListComandDblClick() { return Add_ComandList(c_.EditListComand); }
+    // --- The operator's commands (the "Протокол" page's keys and switches) -------------------------------------
+    // Channel 1 on: the engine steps from where it stands; the error pane and the last error are emptied.
+    void start();
+    // Channel 1 off.
+    void stop() { s_.StepOn = false; }
+    // Back to row 1 with the frame fields shown as ">"; a running time-out still expires at its tick.
+    void reset();
+    // Step mode: the engine stops after each reported token.
+    void setStepMode(bool on) { c_.CheckBoxStep = on; }
+    // Cycle mode: the engine runs on from row to row; without it one row runs per start.
+    void setCycleMode(bool on) { c_.CheckBoxCikle = on; }
+    // Turbo mode: several tokens a tick. On, it takes the step switch off and locks both switches; when cycle mode
+    // was off it is switched on and the engine reset and started.
+    void setTurbo(bool on);
+    // Frames are sent as text (on) or as bytes from hexadecimal pairs.
+    void setAsciiMode(bool on) { c_.CheckBoxASCII = on; }
+    // Unknown operators and errors are written to the error pane MemoErr.
+    void setRecordErrors(bool on) { c_.CheckMemoErr = on; }
+    // KMULT: the tokens a turbo tick reads at most.
+    void setKMult(int kmult) { c_.IntDelay = kmult; }
+    // The link time-out of the station supervision, ms.
+    void setLinkTimeOut(int ms) { c_.SpEdit_TimeOut = ms; }
+    // The read counters back to 0.
+    void resetCounters();
+    // Empties the error pane MemoErr.
+    void clearErrors() { c_.MemoErr.clear(); }
+    // Shows row `row` of the script as the current label and line, outside turbo and cycle mode only; the parse
+    // position is left as it is.
+    void selectRow(int row);
+    // Queues the text of EditListComand (a test line for the remote archive route); false when the queue is full.
+    bool queueTestLine() { return Add_ComandList(c_.EditListComand); }
+    // The row change: to the first row carrying `label`, or by `offset` rows from the current one.
     void NextComand(const QByteArray &label, int offset);
 
     // --- Named operations of the PLC manager and the sequencers --------------------------------------------
@@ -241,7 +260,7 @@ public:
     static int Value4AToBcd(int x);          // $4ATOBCD encoding
 
 private:
-    friend class ProtocolEngineProbe; // tests only: seeds counters and state that only long runs would reach
+    friend class ProtocolEngineProbe; // tests only: seeds what only long runs would reach, reads the reply matching
 
     // What a token's handler lets the tick do next: report the token's outcome and then account for it, account
     // for it without a report, read the next token at once without accounting, or end the tick.
@@ -263,7 +282,7 @@ private:
     template <typename F>
     void trace(const char *kind, F &&build)
     {
-        if (traceEnabled_ && hooks.trace)
+        if (traceEnabled_ && hooks_.trace)
             traceLine(kind, build());
     }
     void superviseLinks();
@@ -331,6 +350,7 @@ private:
     Flow transfer(bool done);
 
     scada::Clock *clock_ = nullptr;
+    ProtocolEngineHooks hooks_;
     int64_t tickStart_ = 0;
     bool traceEnabled_ = false;
     int armedTimeOutMs_ = 0;   // the count-down of the last TIMEOUT … GOTO, ms

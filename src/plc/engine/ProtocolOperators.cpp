@@ -374,8 +374,8 @@ ProtocolEngine::Flow ProtocolEngine::opCopy()
 ProtocolEngine::Flow ProtocolEngine::opRxToTrans()
 {
     takeFrameOperator("RXTOTRANS");
-    if (hooks.interpret)
-        hooks.interpret(c_.EditRX, RequestOrigin::PlcLink);
+    if (hooks_.interpret)
+        hooks_.interpret(c_.EditRX, RequestOrigin::PlcLink);
     return Flow::Report;
 }
 
@@ -393,8 +393,8 @@ ProtocolEngine::Flow ProtocolEngine::opCallDriver()
         args += OperandMacros(a);
     }
     trace("Com", [&] { return "CallDriver( " + args + " );"; });
-    if (hooks.interpret)
-        hooks.interpret("SYS457306.CallDriver( " + args + " );", RequestOrigin::Internal);
+    if (hooks_.interpret)
+        hooks_.interpret("SYS457306.CallDriver( " + args + " );", RequestOrigin::Internal);
     return Flow::Report;
 }
 
@@ -402,8 +402,8 @@ ProtocolEngine::Flow ProtocolEngine::opRxToBuffer()
 {
     takeFrameOperator("RXTOBUFFER");
     c_.TransReply = c_.EditRX;
-    if (hooks.transReply)
-        hooks.transReply(c_.TransReply);
+    if (hooks_.transReply)
+        hooks_.transReply(c_.TransReply);
     return Flow::Report;
 }
 

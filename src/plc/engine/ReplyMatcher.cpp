@@ -170,8 +170,8 @@ int64_t ReplyMatcher::horizonNs(const Station &s, int timeOutMs) const
 
 void ReplyMatcher::emitNote(Note n, int station, int64_t ns)
 {
-    if (note)
-        note(n, station, toMs(ns));
+    if (note_)
+        note_(n, station, toMs(ns));
 }
 
 void ReplyMatcher::setDoubt(int station, int ms)
@@ -183,8 +183,8 @@ void ReplyMatcher::setDoubt(int station, int ms)
     if (s->doubt)
         return;
     s->doubt = true;
-    if (note)
-        note(Note::Doubt, station, ms);
+    if (note_)
+        note_(Note::Doubt, station, ms);
 }
 
 // What is owed past its time is thought lost, and its station is in doubt. A station that said nothing through all

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace scada {
@@ -86,7 +87,10 @@ public:
         Doubt,     // a station's hold ran out while it still owed, or its only text was discarded: ms = the wait
         Trusted,   // a station in doubt answered cleanly: its replies are stored again
     };
-    std::function<void(Note, int station, int ms)> note;
+    using NoteFn = std::function<void(Note, int station, int ms)>;
+
+    // `note` hears what happens to a station (may be empty).
+    explicit ReplyMatcher(NoteFn note = {}) : note_(std::move(note)) {}
 
     // A request to `station` has left; `timeOutMs` is its time-out (0 when none runs).
     void requestLeft(int station, int64_t nowNs, int timeOutMs);
@@ -179,6 +183,7 @@ private:
     Verdict stray(int station, int64_t nowNs, const QByteArray &text);
     void emitNote(Note n, int station, int64_t ns);
 
+    NoteFn note_;
     std::array<Station, kStations> st_{};
     Window window_;
     bool afterGood_ = false; // a good reply ended the last window and no request has left since

@@ -26,19 +26,21 @@ struct TimerGuard {
 LinkPump::LinkPump(ProtocolEngine &engine, ConnectCore &channel, ExchangeTrace *trace)
     : engine_(engine), channel_(channel), trace_(trace)
 {
-    engine_.hooks.sendFrame = [this](const QByteArray &frame, bool ascii) { sendFrame(frame, ascii); };
-    engine_.hooks.trace = [this](const char *kind, const QByteArray &line) {
+    ProtocolEngineHooks hooks = engine_.hooks();
+    hooks.sendFrame = [this](const QByteArray &frame, bool ascii) { sendFrame(frame, ascii); };
+    hooks.trace = [this](const char *kind, const QByteArray &line) {
         if (ExchangeTrace *t = trace_ ? trace_ : CurrentTrace())
             t->add(kind, line);
     };
-    channel_.trace = engine_.hooks.trace;
+    channel_.trace = hooks.trace;
     // Received text goes to the engine the moment it arrives; the pump's tick only picks up what waited while the
     // link was down.
     channel_.received = [this] { handOver(); };
-    engine_.hooks.pollReceived = [this] {
+    hooks.pollReceived = [this] {
         channel_.pollReceived();
         handOver();
     };
+    engine_.setHooks(std::move(hooks));
 }
 
 // The channel may outlive the pump; the engine's hooks are the engine owner's to reset.
@@ -76,7 +78,7 @@ void LinkPump::tickPump()
 {
     TimerGuard guard(netTimerOn_);
     SetCurrent("PLC_Form", "NetTimerTimer");
-    channel_.setTextMode(engine_.view().CheckBoxASCII);
+    channel_.setTextMode(engine_.asciiMode());
     const ExchangeTrace *t = trace_ ? trace_ : CurrentTrace();
     engine_.setTraceEnabled(t && t->recording());
     handOver();

@@ -295,7 +295,7 @@ QWidget *TPLC_Form::buildSettingsPage()
     form->addRow(QStringLiteral("Допуск оператора, мин"), SpinEditInterval);
     form->addRow(QStringLiteral("Время потери связи, мс"), SpEdit_TimeOut);
     connect(SpEdit_TimeOut, &QSpinBox::valueChanged, this,
-            guarded(SpEdit_TimeOut, [this](int v) { engine_->SpEdit_TimeOutChange(v); }));
+            guarded(SpEdit_TimeOut, this, &TPLC_Form::SpEdit_TimeOutChange));
     connect(SpinEditInterval, &QSpinBox::valueChanged, this, guarded(SpinEditInterval, [this](int v) {
                 core_.setAccessMinutes(v);
             }));
@@ -428,20 +428,14 @@ QWidget *TPLC_Form::buildProtocolPage()
     v->addLayout(modes);
     v->addLayout(steps);
 
-    ProtocolEngine &e = *engine_;
-    connect(CheckBoxStep, &QCheckBox::clicked, this, guarded(CheckBoxStep, [&e](bool on) { e.CheckBoxStepClick(on); }));
-    connect(CheckBoxCikle, &QCheckBox::clicked, this,
-            guarded(CheckBoxCikle, [&e](bool on) { e.CheckBoxCikleClick(on); }));
-    connect(CheckBoxTurbo, &QCheckBox::clicked, this, guarded(CheckBoxTurbo, [this, &e](bool on) {
-                SetLastAction(CheckBoxTurbo);
-                e.CheckBoxTurboClick(on);
-            }));
-    connect(CheckBoxASCII, &QCheckBox::clicked, this,
-            guarded(CheckBoxASCII, [&e](bool on) { e.CheckBoxASCIIClick(on); }));
-    connect(CheckMemoErr, &QCheckBox::clicked, this, guarded(CheckMemoErr, [&e](bool on) { e.CheckMemoErrClick(on); }));
-    connect(IntDelay, &QSpinBox::valueChanged, this, guarded(IntDelay, [&e](int k) { e.IntDelayChange(k); }));
-    onKey(BitBtnStep, [&e] { e.BitBtnStepClick(); });
-    onKey(BitBtnReset, [&e] { e.BitBtnResetClick(); });
+    connect(CheckBoxStep, &QCheckBox::clicked, this, guarded(CheckBoxStep, this, &TPLC_Form::CheckBoxStepClick));
+    connect(CheckBoxCikle, &QCheckBox::clicked, this, guarded(CheckBoxCikle, this, &TPLC_Form::CheckBoxCikleClick));
+    connect(CheckBoxTurbo, &QCheckBox::clicked, this, guarded(CheckBoxTurbo, this, &TPLC_Form::CheckBoxTurboClick));
+    connect(CheckBoxASCII, &QCheckBox::clicked, this, guarded(CheckBoxASCII, this, &TPLC_Form::CheckBoxASCIIClick));
+    connect(CheckMemoErr, &QCheckBox::clicked, this, guarded(CheckMemoErr, this, &TPLC_Form::CheckMemoErrClick));
+    connect(IntDelay, &QSpinBox::valueChanged, this, guarded(IntDelay, this, &TPLC_Form::IntDelayChange));
+    onKey(BitBtnStep, [this] { BitBtnStepClick(); });
+    onKey(BitBtnReset, [this] { BitBtnResetClick(); });
 
     PanelProtocol = makeNamed<QWidget>("PanelProtocol");
     auto *grid = new QFormLayout(PanelProtocol);
@@ -464,7 +458,7 @@ QWidget *TPLC_Form::buildProtocolPage()
     List_Protocol->setEditTriggers(QAbstractItemView::NoEditTriggers);
     List_Protocol->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(List_Protocol, &QTableWidget::cellDoubleClicked, this,
-            guarded(List_Protocol, [&e](int row) { e.List_ProtocolDblClick(row + 1); }));
+            guarded(List_Protocol, this, &TPLC_Form::List_ProtocolDblClick));
     v->addWidget(PanelProtocol);
     v->addWidget(List_Protocol, 2);
 
@@ -519,10 +513,7 @@ QWidget *TPLC_Form::buildProtocolPage()
     MemoErr = makeNamed<QPlainTextEdit>("MemoErr");
     MemoErr->setReadOnly(true);
     KeyMemoErrClear = makeNamed<QPushButton>("KeyMemoErrClear", QStringLiteral("Очистить"));
-    onKey(KeyMemoErrClear, [this, &e] {
-        e.KeyMemoErrClearClick();
-        showEngine();
-    });
+    onKey(KeyMemoErrClear, [this] { KeyMemoErrClearClick(); });
     v->addWidget(MemoErr, 1);
     auto *under = new QHBoxLayout;
     under->addWidget(KeyMemoErrClear);
@@ -597,7 +588,7 @@ QWidget *TPLC_Form::buildLogPage()
 void TPLC_Form::showProtocol(const QString &label)
 {
     FileProtocolLabel->setText(label);
-    shownEngine_.reset();
+    shownEngine_.forget();
     const ProtocolScript &script = core_.engine().script();
     List_Protocol->setRowCount(std::max(0, script.RowCount() - 1));
     for (int r = 1; r < script.RowCount(); ++r) {
@@ -716,14 +707,36 @@ void TPLC_Form::showStationProperties()
         set(r, values[r - 1]);
 }
 
+// ---- "Протокол": the operator's switches and keys give the engine its commands ----------------------------------
+
+void TPLC_Form::CheckBoxStepClick(bool on) { engine_->setStepMode(on); showEngine(); }
+void TPLC_Form::CheckBoxCikleClick(bool on) { engine_->setCycleMode(on); showEngine(); }
+
+void TPLC_Form::CheckBoxTurboClick(bool on)
+{
+    SetLastAction(CheckBoxTurbo);
+    engine_->setTurbo(on);
+    showEngine();
+}
+
+void TPLC_Form::CheckBoxASCIIClick(bool on) { engine_->setAsciiMode(on); showEngine(); }
+void TPLC_Form::CheckMemoErrClick(bool on) { engine_->setRecordErrors(on); showEngine(); }
+void TPLC_Form::IntDelayChange(int kmult) { engine_->setKMult(kmult); showEngine(); }
+void TPLC_Form::SpEdit_TimeOutChange(int ms) { engine_->setLinkTimeOut(ms); showEngine(); }
+void TPLC_Form::BitBtnStepClick() { engine_->start(); showEngine(); }
+void TPLC_Form::BitBtnResetClick() { engine_->reset(); showEngine(); }
+void TPLC_Form::KeyMemoErrClearClick() { engine_->clearErrors(); showEngine(); }
+
+// The list shows the script from its row 1 on: its first row is the engine's row 1.
+void TPLC_Form::List_ProtocolDblClick(int row) { engine_->selectRow(row + 1); showEngine(); }
+
 void TPLC_Form::showEngine()
 {
-    const ProtocolView &e = core_.engine().view();
-    const QByteArray &frame = core_.engine().state().ProtFrame;
-    if (shownEngine_ && *shownEngine_ == e && shownFrame_ == frame)
+    const ProtocolView e = core_.engine().view();
+    if (!shownEngine_.stale(e))
         return;
-    shownEngine_ = e;
-    shownFrame_ = frame;
+    auto changed = [&](auto part) { return shownEngine_.changed(e, part); };
+    using V = ProtocolView;
     setChangedChecked(CheckBoxStep, e.CheckBoxStep);
     setChangedEnabled(CheckBoxStep, e.CheckBoxStepEnabled);
     setChangedChecked(CheckBoxCikle, e.CheckBoxCikle);
@@ -732,10 +745,13 @@ void TPLC_Form::showEngine()
     setChangedEnabled(CheckBoxTurbo, true);
     setChangedChecked(CheckBoxASCII, e.CheckBoxASCII);
     setChangedEnabled(CheckBoxASCII, true);
+    setChangedChecked(CheckMemoErr, e.CheckMemoErr);
+    setChangedValue(IntDelay, e.IntDelay);
+    setChangedValue(SpEdit_TimeOut, e.SpEdit_TimeOut);
     const bool turbo = e.CheckBoxTurbo;
-    PanelProtocol->setVisible(!turbo);
-    List_Protocol->setVisible(!turbo);
-    PanelSpeed->setVisible(turbo);
+    setChangedShown(PanelProtocol, !turbo);
+    setChangedShown(List_Protocol, !turbo);
+    setChangedShown(PanelSpeed, turbo);
     if (!turbo) {
         setChangedText(EditLabel, fromCp1251(e.EditLabel));
         setChangedText(EditStLine, fromCp1251(e.EditStLine));
@@ -743,21 +759,20 @@ void TPLC_Form::showEngine()
         setChangedText(EditRX, fromCp1251(e.EditRX));
         setChangedText(EditMaskRX, fromCp1251(e.EditMaskRX));
         setChangedText(EditErr, fromCp1251(e.EditErr));
-        setChangedText(EditTest_, fromCp1251(frame));
+        setChangedText(EditTest_, fromCp1251(e.EditTest_));
         if (shownRow_ != e.Row && e.Row >= 1 && e.Row <= List_Protocol->rowCount()) {
             shownRow_ = e.Row;
             List_Protocol->selectRow(e.Row - 1);
         }
     }
     for (int i = 0; i < 4; ++i)
-        IntrOut_T[i]->setText(QString::number(e.PhaseTime[static_cast<size_t>(i)] * PlcManager::kProtocolTickMs));
-    IntOutNormRead->setText(QString::number(e.IntOutNormRead));
-    IntOutErrRead->setText(QString::number(e.IntOutErrRead));
-    IntOutSpeed->setText(QString::number(e.IntOutSpeedRX));
-    if (shownErrors_ != e.MemoErr.size()) {
-        shownErrors_ = static_cast<int>(e.MemoErr.size());
+        setChangedText(IntrOut_T[i], QString::number(e.PhaseTime[static_cast<size_t>(i)] * PlcManager::kProtocolTickMs));
+    setChangedText(IntOutNormRead, QString::number(e.IntOutNormRead));
+    setChangedText(IntOutErrRead, QString::number(e.IntOutErrRead));
+    setChangedText(IntOutSpeed, QString::number(e.IntOutSpeedRX));
+    if (changed(&V::MemoErr))
         MemoErr->setPlainText(e.MemoErr.join(QLatin1Char('\n')));
-    }
+    shownEngine_.remember(e);
 }
 
 void TPLC_Form::showAccess()

@@ -10,7 +10,6 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QAbstractButton;
 
@@ -153,6 +152,18 @@ private:
     void fillNetTree();
     void showStationProperties();
     void showEngine();
+    // The "Протокол" page's handlers (and the link time-out's on "Настройки"): each gives the engine one command.
+    void CheckBoxStepClick(bool on);
+    void CheckBoxCikleClick(bool on);
+    void CheckBoxTurboClick(bool on);
+    void CheckBoxASCIIClick(bool on);
+    void CheckMemoErrClick(bool on);
+    void IntDelayChange(int kmult);
+    void SpEdit_TimeOutChange(int ms);
+    void BitBtnStepClick();
+    void BitBtnResetClick();
+    void KeyMemoErrClearClick();
+    void List_ProtocolDblClick(int row);
     void showMessages();
     void BitBtnCloseClick();
 
@@ -251,11 +262,9 @@ private:
     int dumpColumnsFormat_ = -1; // the grid format and font the dump grid's column widths are for
     QFont dumpColumnsFont_;
     int shownMessages_ = -1;
-    int shownErrors_ = -1;
     int shownRow_ = -1;
-    // The engine's view and frame as last shown: the protocol page is written again only when they change.
-    std::optional<scada::ProtocolView> shownEngine_;
-    QByteArray shownFrame_;
+    // The engine's view as last shown: the protocol page is written again only where it changed.
+    scada::ShownView<scada::ProtocolView> shownEngine_;
 };
 
 // The one instance, created at program start.

@@ -69,7 +69,9 @@ PlcManager::PlcManager(QObject *parent)
     WireTranslatorToEngine(translator_, engine_);
     connect(&datArchive_, &DataArchive::message, this, guarded(&datArchive_, this, &PlcManager::message));
     connect(&evArchive_, &EventArchive::message, this, guarded(&evArchive_, this, &PlcManager::message));
-    engine_.hooks.memoErr = [](const QString &) {};
+    ProtocolEngineHooks eh = engine_.hooks();
+    eh.memoErr = [](const QString &) {};
+    engine_.setHooks(std::move(eh));
 }
 
 PlcManager::~PlcManager() = default;
@@ -142,7 +144,7 @@ void PlcManager::readSettings()
     arc.EvRegistr = options_.evRegistr;
     datArchive_.applySettings(arc);
     evArchive_.applySettings(arc);
-    engine_.SpEdit_TimeOutChange(options_.linkTimeOut);
+    engine_.setLinkTimeOut(options_.linkTimeOut);
     translator_.setDatInterval(datArchive_.period());
     access_.setIntervalMinutes(options_.accessMinutes);
     server_.applySettings(plcm_);
@@ -383,16 +385,16 @@ bool PlcManager::switchProtocol(const QString &path, const QString &label)
 {
     // The engine never steps through a half-loaded table.
     const bool wasRunning = engine_.running();
-    engine_.stopStep();
+    engine_.stop();
     QString message;
     if (!engine_.loadScriptFile(path, message)) {
         MemoMessage_.add(message);
         if (wasRunning)
-            engine_.BitBtnStepClick();
+            engine_.start();
         return false;
     }
-    engine_.BitBtnResetClick();
-    engine_.BitBtnStepClick();
+    engine_.reset();
+    engine_.start();
     emit protocolSwitched(label);
     return true;
 }
@@ -468,7 +470,7 @@ void PlcManager::firstStatusTick()
     const SettingsReadResult r = ReadPlcNetLink(plcmPath(), netLink_);
     if (r.found) {
         if (PlcConnectEnable)
-            engine_.BitBtnStepClick();
+            engine_.start();
         if (PlcConnectRestart)
             setReconnectOn(true);
         link_->setTypeConnect(PlcTypeConnect);

@@ -7,13 +7,15 @@ namespace scada {
 
 void WireTranslatorToEngine(Translator &translator, ProtocolEngine &engine)
 {
-    engine.hooks.interpret = [&translator](const QByteArray &line, RequestOrigin origin) {
+    ProtocolEngineHooks engineHooks = engine.hooks();
+    engineHooks.interpret = [&translator](const QByteArray &line, RequestOrigin origin) {
         TranslatorCaller caller;
         caller.kind = origin == RequestOrigin::Internal ? TranslatorCaller::Kind::Internal
                                                         : TranslatorCaller::Kind::PlcLink;
         caller.peer = origin == RequestOrigin::Internal ? QString() : QStringLiteral("канал связи");
         translator.translate(line, caller);
     };
+    engine.setHooks(std::move(engineHooks));
     Translator::Hooks hooks = translator.hooks();
     hooks.addComandList = [&engine](const QByteArray &line) { return engine.offerComandLine(line); };
     translator.setHooks(std::move(hooks));
@@ -36,11 +38,12 @@ QString EngineInterpreter::firstClient() const { return translator_.firstClient(
 
 void EngineInterpreter::onTransReply(std::function<void()> stored)
 {
-    if (!stored) {
-        engine_.hooks.transReply = nullptr;
-        return;
-    }
-    engine_.hooks.transReply = [stored = std::move(stored)](const QByteArray &) { stored(); };
+    ProtocolEngineHooks hooks = engine_.hooks();
+    if (stored)
+        hooks.transReply = [stored = std::move(stored)](const QByteArray &) { stored(); };
+    else
+        hooks.transReply = nullptr;
+    engine_.setHooks(std::move(hooks));
 }
 
 } // namespace scada
