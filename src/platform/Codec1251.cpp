@@ -90,47 +90,6 @@ namespace {
 
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
-// Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF) with at least one character outside
-// ASCII. Windows-1251 text of Russian words never is: its lower-case letters are bytes E0..FF, which in UTF-8 lead
-// three- and four-byte forms or are not allowed at all, and two of them stand side by side in almost every word.
-bool isUtf8BeyondAscii(QByteArrayView bytes)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const auto *const end = p + bytes.size();
-    bool beyond = false;
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        beyond = true;
-        int more = 0;
-        unsigned char lo = 0x80, hi = 0xBF; // the allowed range of the first continuation byte
-        if (c >= 0xC2 && c <= 0xDF)
-            more = 1;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            lo = c == 0xE0 ? 0xA0 : 0x80;
-            hi = c == 0xED ? 0x9F : 0xBF;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            lo = c == 0xF0 ? 0x90 : 0x80;
-            hi = c == 0xF4 ? 0x8F : 0xBF;
-        } else
-            return false;
-        if (end - p <= more)
-            return false;
-        if (p[1] < lo || p[1] > hi)
-            return false;
-        for (int i = 2; i <= more; ++i)
-            if (p[i] < 0x80 || p[i] > 0xBF)
-                return false;
-        p += more + 1;
-    }
-    return beyond;
-}
-
 constexpr char kUtf16LeBom[] = "\xFF\xFE";
 constexpr char kUtf16BeBom[] = "\xFE\xFF";
 
@@ -160,12 +119,56 @@ QByteArray toUtf16Bytes(QStringView text, bool bigEndian)
 
 TextEncoding detectTextEncoding(QByteArrayView bytes)
 {
+    TextEncodingProbe probe;
+    probe.feed(bytes);
+    return probe.result();
+}
+
+// Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF) with at least one character outside
+// ASCII is taken for UTF-8. Windows-1251 text of Russian words never is: its lower-case letters are bytes E0..FF,
+// which in UTF-8 lead three- and four-byte forms or are not allowed at all, and two of them stand side by side in
+// almost every word.
+void TextEncodingProbe::feed(QByteArrayView bytes)
+{
+    if (head_.size() < 3)
+        head_ += bytes.first(std::min<qsizetype>(3 - head_.size(), bytes.size()));
+    for (qsizetype i = 0; i < bytes.size() && valid_; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (more_ > 0) {
+            valid_ = c >= lo_ && c <= hi_;
+            lo_ = 0x80;
+            hi_ = 0xBF;
+            --more_;
+            continue;
+        }
+        if (c < 0x80)
+            continue;
+        beyond_ = true;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more_ = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more_ = 2;
+            lo_ = c == 0xE0 ? 0xA0 : 0x80;
+            hi_ = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more_ = 3;
+            lo_ = c == 0xF0 ? 0x90 : 0x80;
+            hi_ = c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            valid_ = false;
+        }
+    }
+}
+
+TextEncoding TextEncodingProbe::result() const
+{
     // A UTF-16 mark first: FF FE and FE FF begin no UTF-8 text, and in Windows-1251 ("яю", "юя") no word.
-    if (bytes.startsWith(QByteArrayView(kUtf16LeBom, 2)))
+    if (head_.startsWith(QByteArrayView(kUtf16LeBom, 2)))
         return TextEncoding::Utf16LE;
-    if (bytes.startsWith(QByteArrayView(kUtf16BeBom, 2)))
+    if (head_.startsWith(QByteArrayView(kUtf16BeBom, 2)))
         return TextEncoding::Utf16BE;
-    if (bytes.startsWith(QByteArrayView(kUtf8Bom, 3)) || isUtf8BeyondAscii(bytes))
+    // A character cut short at the end is no well-formed UTF-8.
+    if (head_.startsWith(QByteArrayView(kUtf8Bom, 3)) || (valid_ && beyond_ && more_ == 0))
         return TextEncoding::Utf8;
     return TextEncoding::Cp1251;
 }

@@ -23,6 +23,20 @@ enum class TextEncoding { Cp1251, Utf8, Utf16LE, Utf16BE };
 // UTF-8 mark, or that is valid UTF-8 and holds characters outside ASCII, was written in UTF-8; any other is
 // Windows-1251.
 TextEncoding detectTextEncoding(QByteArrayView bytes);
+// The same for a text read in pieces (a file of tens of MiB that is not held whole): each piece fed in its turn.
+class TextEncodingProbe {
+public:
+    void feed(QByteArrayView bytes);
+    TextEncoding result() const;
+
+private:
+    QByteArray head_;          // the first bytes, where a byte-order mark stands
+    bool valid_ = true;        // well-formed UTF-8 so far
+    bool beyond_ = false;      // a character outside ASCII seen
+    int more_ = 0;             // continuation bytes the character begun still needs
+    unsigned char lo_ = 0x80;  // the range of the next continuation byte
+    unsigned char hi_ = 0xBF;
+};
 // The byte-order mark of that encoding at the start of `bytes`: its length, 0 when there is none.
 qsizetype byteOrderMarkSize(QByteArrayView bytes, TextEncoding e);
 // Bytes in that encoding (without a mark) to text, and text to bytes. UTF-16 of an odd length loses its last byte,

@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -84,10 +85,12 @@ FileBytes readResource(const QString &path, qint64 cap)
 
 } // namespace
 
-FileBytes ReadFileBytes(const QString &path, qint64 cap)
+namespace {
+
+// Opens the file when it is a regular file within its cap; `fd` is left closed with the reason in the result when
+// it is not. `size` gets the size it says.
+FileBytes openChecked(const QString &path, qint64 cap, UniqueFd &fd, qint64 &size)
 {
-    if (path.startsWith(QLatin1Char(':')))
-        return readResource(path, cap);
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
     if (path.isEmpty() || ::stat(name.constData(), &st) != 0)
@@ -96,21 +99,47 @@ FileBytes ReadFileBytes(const QString &path, qint64 cap)
         return r;
     // Not blocking and no controlling terminal: what is opened may have been swapped for a pipe or a device since
     // the check, which the check on the opened file then catches.
-    UniqueFd fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd)
+    UniqueFd opened(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!opened)
         return systemError(path, errno);
-    if (::fstat(fd.get(), &st) != 0)
+    if (::fstat(opened.get(), &st) != 0)
         return systemError(path, errno);
     if (FileBytes r = checkStat(path, st, cap); !r.read())
         return r;
-    // The size said is only a hint (a file of the system's own may say 0 and hold more, a file may grow): the
-    // reading itself stops one byte past the cap.
+    fd = std::move(opened);
+    size = st.st_size;
     FileBytes r;
     r.status = ReadStatus::Read;
+    return r;
+}
+
+// Reads into `to` from `at` up to its end; the bytes read, or -1 with errno.
+ssize_t readSome(int fd, QByteArray &to, qint64 at)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, to.data() + at, size_t(to.size() - at));
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+} // namespace
+
+FileBytes ReadFileBytes(const QString &path, qint64 cap)
+{
+    if (path.startsWith(QLatin1Char(':')))
+        return readResource(path, cap);
+    UniqueFd fd;
+    qint64 size = 0;
+    FileBytes r = openChecked(path, cap, fd, size);
+    if (!r.read())
+        return r;
+    // The size said is only a hint (a file of the system's own may say 0 and hold more, a file may grow): the
+    // reading itself stops one byte past the cap.
     QByteArray &out = r.bytes;
     // One byte past the size said: a file of that size reads in one piece and meets its end without the buffer
     // growing (a copy of tens of MiB).
-    out.resize(qsizetype(std::min<qint64>(std::max<qint64>(st.st_size + 1, 4096), cap + 1)));
+    out.resize(qsizetype(std::min<qint64>(std::max<qint64>(size + 1, 4096), cap + 1)));
     qint64 got = 0;
     for (;;) {
         if (got == out.size()) {
@@ -118,9 +147,7 @@ FileBytes ReadFileBytes(const QString &path, qint64 cap)
                 return tooLarge(path, got, cap, true);
             out.resize(qsizetype(std::min<qint64>(qint64(out.size()) * 2, cap + 1)));
         }
-        const ssize_t n = ::read(fd.get(), out.data() + got, size_t(out.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = readSome(fd.get(), out, got);
         if (n < 0)
             return systemError(path, errno);
         if (n == 0)
@@ -130,6 +157,37 @@ FileBytes ReadFileBytes(const QString &path, qint64 cap)
     if (got > cap)
         return tooLarge(path, got, cap, true);
     out.truncate(qsizetype(got));
+    return r;
+}
+
+FileBytes ReadFileInPieces(const QString &path, qint64 cap, const std::function<bool(QByteArrayView piece)> &take)
+{
+    if (path.startsWith(QLatin1Char(':'))) {
+        const FileBytes whole = readResource(path, cap);
+        if (whole.read())
+            take(whole.bytes);
+        return {whole.status, {}, whole.error, whole.reason};
+    }
+    UniqueFd fd;
+    qint64 size = 0;
+    FileBytes r = openChecked(path, cap, fd, size);
+    if (!r.read())
+        return r;
+    QByteArray piece(qsizetype(std::min<qint64>(kFilePieceSize, cap + 1)), Qt::Uninitialized);
+    qint64 got = 0;
+    for (;;) {
+        const ssize_t n = readSome(fd.get(), piece, 0);
+        if (n < 0)
+            return systemError(path, errno);
+        if (n == 0)
+            break;
+        // The file grew past its cap while it was read: what was taken of it counts for nothing.
+        got += n;
+        if (got > cap)
+            return tooLarge(path, got, cap, true);
+        if (!take(QByteArrayView(piece.constData(), n)))
+            break;
+    }
     return r;
 }
 

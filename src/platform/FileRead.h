@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QImage;
 
@@ -16,9 +17,13 @@ namespace scada {
 // dumps, "Admin.sys", object notes and a graph's property, plot and window files. The largest of them, the "Plot.cfg"
 // of a graph of 100 channels, is about 150 KB; a single value of a few MiB still reads, to be bounded by its key.
 inline constexpr qint64 kSettingsFileCap = 8 << 20;
-// Projects (".pro", ".tre"), channel and object lists and list-view files (journals, the Modbus map): a project of
-// 80,000 channels is 25 MiB, a channel list of 65,535 rows (the most its format holds) about 40 MiB.
+// Projects (".pro", ".tre") and list-view files (journals, the Modbus map): a project of 80,000 channels is 25 MiB.
 inline constexpr qint64 kProjectFileCap = 64 << 20;
+// Channel and object lists (".lst", ".ols"): 65,535 rows (the most their format holds) of a plant's channels with
+// descriptions of some 60 characters take 37 MiB. The cap leaves a fifth more, and keeps what a list of that size
+// can hold (its texts, twice their bytes as the program keeps them, and the rows) within the memory of a program
+// that stays under 256 MiB.
+inline constexpr qint64 kListFileCap = 44 << 20;
 // Pictures of objects and graph previews: a 1920 x 1080 bitmap of 16 bits a pixel is 4 MiB.
 inline constexpr qint64 kPictureFileCap = 32 << 20;
 
@@ -43,6 +48,13 @@ struct FileBytes {
 // The whole file, when it is a regular file of at most `cap` bytes. Never waits on a pipe or a device: the type is
 // checked before the file is opened and again on what was opened.
 FileBytes ReadFileBytes(const QString &path, qint64 cap);
+
+// The same checks, the file handed to `take` in pieces of at most kFilePieceSize bytes as it is read, never held
+// whole: for readers that keep what they parse of a file of tens of MiB and not the file besides. The reading stops
+// where `take` returns false. A file that grows past its cap while it is read is refused as one over the cap: what
+// was taken of it counts for nothing. The result holds no bytes.
+inline constexpr qint64 kFilePieceSize = 1 << 20;
+FileBytes ReadFileInPieces(const QString &path, qint64 cap, const std::function<bool(QByteArrayView piece)> &take);
 
 // What a reader says of a file of 0 bytes (a save cut short by a crash leaves one): its keys take their defaults.
 QString EmptyFileNote(const QString &path);

@@ -64,71 +64,228 @@ qsizetype firstNul(QByteArrayView line, int unit)
 
 IniFile IniFile::fromBytes(const QByteArray &bytes, qsizetype maxLines) { return parse(bytes, maxLines); }
 
-IniFile IniFile::parse(const QByteArray &bytes, qsizetype maxLines)
+namespace {
+
+// What a line is, by the settings-file rules: a section line in brackets, a key line "name=value" (not a comment),
+// or another line. Names and the value trimmed; views of `text`.
+struct LineParts {
+    enum Kind { Section, Key, Other } kind = Other;
+    QStringView name;
+    QStringView value;
+};
+
+LineParts lineParts(QStringView text)
 {
-    IniFile ini;
-    ini.encoding_ = detectTextEncoding(bytes);
-    const int unit = codeUnitSize(ini.encoding_);
-    const qsizetype bom = byteOrderMarkSize(bytes, ini.encoding_);
-    ini.bom_ = bytes.left(bom);
-    QByteArrayView body = QByteArrayView(bytes).sliced(bom);
+    const QStringView t = text.trimmed();
+    if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')))
+        return {LineParts::Section, t.mid(1, t.size() - 2).trimmed(), {}};
+    if (!t.startsWith(QLatin1Char(';'))) {
+        if (const qsizetype eq = t.indexOf(QLatin1Char('=')); eq > 0)
+            return {LineParts::Key, t.left(eq).trimmed(), t.mid(eq + 1).trimmed()};
+    }
+    return {};
+}
+
+} // namespace
+
+// A document keeps every line it is given.
+struct IniFile::DocumentLines {
+    IniFile &ini;
+    bool blank(QByteArrayView bytes, QByteArrayView eol) { return ini.addBlank(bytes, eol); }
+    // True for a line that counts among those the file's kind can use (no blank one).
+    bool line(QStringView text, QByteArrayView bytes, QByteArrayView eol)
+    {
+        ini.addLine(text, bytes.toByteArray(), eol.toByteArray());
+        return !ini.lines_.back().blank;
+    }
+    void unread(QByteArrayView rest)
+    {
+        Line l;
+        l.bytes = rest.toByteArray();
+        l.unread = true;
+        ini.lines_.push_back(std::move(l));
+    }
+};
+
+// A reader of keys keeps only the section it is in.
+struct IniFile::KeyLines {
+    const KeyLine &key;
+    QString section;
+    bool blank(QByteArrayView, QByteArrayView) { return true; }
+    bool line(QStringView text, QByteArrayView, QByteArrayView)
+    {
+        const LineParts p = lineParts(text);
+        if (p.kind == LineParts::Section)
+            section = p.name.toString();
+        else if (p.kind == LineParts::Key)
+            key(section, p.name, p.value);
+        return true;
+    }
+    void unread(QByteArrayView) {}
+};
+
+template <typename Sink> void IniFile::splitLines(const QByteArray &bytes, qsizetype maxLines, Sink &sink)
+{
+    encoding_ = detectTextEncoding(bytes);
+    QByteArrayView body = QByteArrayView(bytes).sliced(startBody(bytes));
+    const int unit = codeUnitSize(encoding_);
     if (body.size() % unit != 0) {
-        ini.tornUnit_ = true;
+        tornUnit_ = true;
         body.chop(body.size() % unit);
     }
-    ini.eol_ = encodeText(u"\r\n", ini.encoding_);
-    bool eolSeen = false;
-    int lineNo = 0;
-    qsizetype taken = 0; // lines read besides blank ones
-    for (qsizetype pos = 0; pos < body.size();) {
-        const LineEnd end = findLineEnd(body, pos, ini.encoding_);
-        ++lineNo;
+    SplitState state;
+    splitBody(body, true, maxLines, state, sink);
+}
+
+qsizetype IniFile::startBody(QByteArrayView bytes)
+{
+    const qsizetype bom = byteOrderMarkSize(bytes, encoding_);
+    bom_ = bytes.first(bom).toByteArray();
+    eol_ = encodeText(u"\r\n", encoding_);
+    return bom;
+}
+
+template <typename Sink>
+qsizetype IniFile::splitBody(QByteArrayView body, bool last, qsizetype maxLines, SplitState &state, Sink &sink)
+{
+    const int unit = codeUnitSize(encoding_);
+    for (qsizetype pos = 0; pos < body.size() && !state.done;) {
+        const LineEnd end = findLineEnd(body, pos, encoding_);
+        // A line whose end is not in this piece, or may go on into the next (a CR before an LF), waits for it.
+        if (!last && end.at + end.size == body.size())
+            return pos;
+        ++state.lineNo;
         // An empty line is blank without being decoded: a file padded with line ends costs its bytes and no more.
-        if (end.at == pos && ini.addBlank(QByteArrayView(), body.sliced(end.at, end.size))) {
-            if (!eolSeen && end.size > 0) {
-                ini.eol_ = body.sliced(end.at, end.size).toByteArray();
-                eolSeen = true;
+        if (end.at == pos && sink.blank(QByteArrayView(), body.sliced(end.at, end.size))) {
+            if (!state.eolSeen && end.size > 0) {
+                eol_ = body.sliced(end.at, end.size).toByteArray();
+                state.eolSeen = true;
             }
             pos = end.at + end.size;
             continue;
         }
-        if (taken == maxLines) {
+        if (state.taken == maxLines) {
             // The lines the file's kind cannot use are kept as they are, unread.
-            Line rest;
-            rest.bytes = body.sliced(pos).toByteArray();
-            rest.unread = true;
-            ini.lines_.push_back(std::move(rest));
-            ini.cutAt_ = maxLines;
+            sink.unread(body.sliced(pos));
+            cutAt_ = maxLines;
+            state.done = true;
             break;
         }
         QByteArrayView line = body.sliced(pos, end.at - pos);
         const QByteArrayView eol = body.sliced(end.at, end.size);
         pos = end.at + end.size;
-        if (!eolSeen && !eol.isEmpty()) {
-            ini.eol_ = eol.toByteArray();
-            eolSeen = true;
+        if (!state.eolSeen && !eol.isEmpty()) {
+            eol_ = eol.toByteArray();
+            state.eolSeen = true;
         }
         // A line is read up to a NUL, as the system's INI reader of old read its C strings: a crash can leave a tail
         // of NULs, which must not become part of a name. The file is damaged; the line is what was read of it, and
         // a last line that held nothing else is no line at all.
         if (const qsizetype nul = firstNul(line, unit); nul >= 0) {
-            if (ini.nulLine_ == 0)
-                ini.nulLine_ = lineNo;
-            if (nul == 0 && eol.isEmpty())
+            if (nulLine_ == 0)
+                nulLine_ = state.lineNo;
+            if (nul == 0 && eol.isEmpty()) {
+                state.done = true;
                 break;
+            }
             line.truncate(nul);
         }
-        const QString text = decodeText(line, ini.encoding_);
-        if (QStringView(text).trimmed().isEmpty() && ini.addBlank(line, eol))
+        const QString text = decodeText(line, encoding_);
+        if (QStringView(text).trimmed().isEmpty() && sink.blank(line, eol))
             continue;
-        ini.addLine(text, line.toByteArray(), eol.toByteArray());
-        if (!ini.lines_.back().blank)
-            ++taken;
+        if (sink.line(text, line, eol))
+            ++state.taken;
     }
+    return body.size();
+}
+
+IniFile IniFile::parse(const QByteArray &bytes, qsizetype maxLines)
+{
+    IniFile ini;
+    DocumentLines lines{ini};
+    ini.splitLines(bytes, maxLines, lines);
     if (ini.nulLine_ > 0 || ini.tornUnit_)
         ini.damagedBytes_ = bytes;
     ini.loaded_ = true;
     return ini;
+}
+
+QStringList IniFile::scanKeys(const QByteArray &bytes, const QString &path, qsizetype maxLines, const KeyLine &key)
+{
+    // A document without lines, which says what the bytes said of themselves.
+    IniFile facts;
+    KeyLines keys{key, {}};
+    facts.splitLines(bytes, maxLines, keys);
+    facts.path_ = path;
+    return facts.notes();
+}
+
+namespace {
+
+// Whether text holds a line end (CR or LF), in units of `unit` bytes.
+bool holdsLineEnd(QByteArrayView piece, int unit, bool bigEndian)
+{
+    if (unit == 1)
+        return piece.indexOf('\n') >= 0 || piece.indexOf('\r') >= 0;
+    for (qsizetype i = 0; i + 1 < piece.size(); i += 2) {
+        const char lo = piece[i + (bigEndian ? 1 : 0)], hi = piece[i + (bigEndian ? 0 : 1)];
+        if (hi == 0 && (lo == '\n' || lo == '\r'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QStringList IniFile::scanFile(const QString &path, qint64 cap, qsizetype maxLines, const KeyLine &key,
+                              FileBytes *read)
+{
+    IniFile facts;
+    facts.path_ = path;
+    // The encoding first, from the whole file; then its lines.
+    TextEncodingProbe probe;
+    FileBytes f = ReadFileInPieces(path, cap, [&probe](QByteArrayView piece) {
+        probe.feed(piece);
+        return true;
+    });
+    facts.encoding_ = probe.result();
+    const int unit = codeUnitSize(facts.encoding_);
+    const bool bigEndian = facts.encoding_ == TextEncoding::Utf16BE;
+    KeyLines keys{key, {}};
+    SplitState state;
+    QByteArray rest; // from the start of the first line not yet read
+    qsizetype unsplit = 0; // where in `rest` no line end was found
+    bool first = true;
+    if (f.read())
+        f = ReadFileInPieces(path, cap, [&](QByteArrayView piece) {
+            rest += piece;
+            if (first) {
+                rest.remove(0, facts.startBody(rest));
+                first = false;
+            }
+            // A line of megabytes is looked through once, not again with each piece.
+            const qsizetype from = std::max<qsizetype>(0, unsplit - unit);
+            if (!holdsLineEnd(QByteArrayView(rest).sliced(from - from % unit), unit, bigEndian)) {
+                unsplit = rest.size();
+                return true;
+            }
+            rest.remove(0, facts.splitBody(rest, false, maxLines, state, keys));
+            // What is left is one line begun, whose end (if any) is its last unit.
+            unsplit = rest.size();
+            return !state.done;
+        });
+    if (read)
+        *read = f;
+    if (!f.read())
+        return {};
+    if (!state.done) {
+        if (rest.size() % unit != 0) {
+            facts.tornUnit_ = true;
+            rest.chop(rest.size() % unit);
+        }
+        facts.splitBody(rest, true, maxLines, state, keys);
+    }
+    return facts.notes();
 }
 
 bool IniFile::addBlank(QByteArrayView bytes, QByteArrayView eol)
@@ -147,16 +304,15 @@ void IniFile::addLine(QStringView text, QByteArray bytes, QByteArray eol)
     Line l;
     l.bytes = std::move(bytes);
     l.eol = std::move(eol);
-    const QStringView t = text.trimmed();
-    l.blank = t.isEmpty();
-    if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
+    l.blank = text.trimmed().isEmpty();
+    const LineParts p = lineParts(text);
+    if (p.kind == LineParts::Section) {
         l.kind = Line::Section;
-        l.name = t.mid(1, t.size() - 2).trimmed().toString();
-    } else if (!t.startsWith(QLatin1Char(';')) && t.indexOf(QLatin1Char('=')) > 0) {
-        const qsizetype eq = t.indexOf(QLatin1Char('='));
+        l.name = p.name.toString();
+    } else if (p.kind == LineParts::Key) {
         l.kind = Line::Key;
-        l.name = t.left(eq).trimmed().toString();
-        QStringView value = t.mid(eq + 1).trimmed();
+        l.name = p.name.toString();
+        QStringView value = p.value;
         if (value.size() > kMaxIniValueLength) {
             l.fullLength = int(std::min<qsizetype>(value.size(), std::numeric_limits<int>::max()));
             value.truncate(kMaxIniValueLength);
@@ -246,17 +402,6 @@ QByteArray IniFile::toBytes() const
         out += l.eol;
     }
     return out;
-}
-
-void IniFile::forEachKey(const std::function<void(const QString &, const QString &, const QString &)> &f) const
-{
-    QString section;
-    for (const Line &l : lines_) {
-        if (l.kind == Line::Section)
-            section = l.name;
-        else if (l.kind == Line::Key)
-            f(section, l.name, l.value);
-    }
 }
 
 void IniFile::buildIndex() const

@@ -38,6 +38,17 @@ public:
     explicit IniFile(const QString &path, qint64 cap = kSettingsFileCap, qsizetype maxLines = kIniMaxLines);
 
     static IniFile fromBytes(const QByteArray &bytes, qsizetype maxLines = kIniMaxLines);
+    // Reads the bytes once and keeps none of their lines: each key line goes to `key` as it comes, with its section
+    // (names trimmed, as written; the section empty before the first one) and its value trimmed and whole. For the
+    // readers of files of many thousands of sections, which take what they need as they go. Returns what notes()
+    // would say of the bytes read from `path`.
+    using KeyLine = std::function<void(QStringView section, QStringView key, QStringView value)>;
+    static QStringList scanKeys(const QByteArray &bytes, const QString &path, qsizetype maxLines, const KeyLine &key);
+    // The same for the file at `path` within `cap`, read in pieces and never held whole: what its keys become is all
+    // that it costs. *read says whether it was read (a missing file gives no keys and no notes; one refused, its
+    // reason).
+    static QStringList scanFile(const QString &path, qint64 cap, qsizetype maxLines, const KeyLine &key,
+                                FileBytes *read);
     // The same for bytes read from `path` by the caller: notes() names that file.
     static IniFile fromBytes(const QByteArray &bytes, const QString &path, qsizetype maxLines = kIniMaxLines);
     QByteArray toBytes() const;
@@ -68,9 +79,6 @@ public:
     // one sentence naming the file, section and key (and notes() no longer says it was cut).
     QString readBounded(const QString &section, const QString &key, const QString &def, int max,
                         QStringList *notes) const;
-    // Every key line in file order with its section (as written; empty before the first section): one pass over
-    // the file, for readers of files with thousands of sections.
-    void forEachKey(const std::function<void(const QString &section, const QString &key, const QString &value)> &f) const;
     // Decimal, or hexadecimal after "$" or "0x"; the default when absent or unreadable.
     int readInteger(const QString &section, const QString &key, int def) const;
     // True when the value reads as a non-zero integer.
@@ -103,6 +111,24 @@ private:
         int fullLength = 0; // keys only: the value's length as written, when it was cut to kMaxIniValueLength
     };
     static IniFile parse(const QByteArray &bytes, qsizetype maxLines);
+    // The lines of the bytes, each once, to `sink` (the document's lines, or a reader's keys); what the bytes say of
+    // themselves (encoding, mark, damage, line end, lines not read) goes into this document.
+    template <typename Sink> void splitLines(const QByteArray &bytes, qsizetype maxLines, Sink &sink);
+    // What a reading has come to between the pieces of a file.
+    struct SplitState {
+        bool eolSeen = false;
+        int lineNo = 0;
+        qsizetype taken = 0; // lines read besides blank ones
+        bool done = false;   // no more lines are read
+    };
+    // The mark at the start of the bytes noted; where the text begins.
+    qsizetype startBody(QByteArrayView bytes);
+    // The lines of `body` (text from the start of a line) to `sink`. Unless `last`, a line whose end is not in the
+    // body yet is left: returns where the lines left begin.
+    template <typename Sink>
+    qsizetype splitBody(QByteArrayView body, bool last, qsizetype maxLines, SplitState &state, Sink &sink);
+    struct DocumentLines;
+    struct KeyLines;
     // A blank line joins the run of blank lines before it: false when the line before is no blank one.
     bool addBlank(QByteArrayView bytes, QByteArrayView eol);
     void addLine(QStringView text, QByteArray bytes, QByteArray eol);

@@ -113,7 +113,7 @@ protected:
                      {}});
         k.push_back({"list", PathObjects + QStringLiteral("/P1_list.lst"),
                      EncodeChenList(QStringLiteral("PLC_1"), 7, {channelRow()}), cp(u"   Hint=Авар"),
-                     QStringLiteral("Авария насоса"), kProjectFileCap, true,
+                     QStringLiteral("Авария насоса"), kListFileCap, true,
                      [this](const QString &) {
                          clearObjects();
                          objects.enterFields({QStringLiteral("Насос"), QStringLiteral("Насос 1"), QString(),
@@ -131,7 +131,7 @@ protected:
         k.push_back({"object", PathObjects + QStringLiteral("/ObjList.ols"),
                      EncodeObjList(QStringLiteral("PLC_1"), 7, {{QStringLiteral("Насос"), QStringLiteral("Насос 1"),
                                                                  QStringLiteral("основной"), QStringLiteral("P1"), 3}}),
-                     cp(u"   Capt=Насос"), QStringLiteral("Насос 1"), kProjectFileCap, true,
+                     cp(u"   Capt=Насос"), QStringLiteral("Насос 1"), kListFileCap, true,
                      [this](const QString &p) {
                          clearObjects();
                          objects.OpenListObj(p);

@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 #include "platform/Codec1251.h"
+#include "platform/FileRead.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "support/DamagedFiles.h"
@@ -41,6 +42,37 @@ TEST(Codec1251, KnownLettersAndUnmappable)
     EXPECT_FALSE(ok);
     EXPECT_TRUE(fitsCp1251(u"°C м3/ч"));
     EXPECT_FALSE(fitsCp1251(u"漢"));
+}
+
+// Text fed in pieces, split anywhere (inside a byte-order mark, inside a character), is found to be in the
+// encoding the whole text is in.
+TEST(Codec1251, AnEncodingFoundInPiecesIsTheOneOfTheWholeText)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        TextEncoding encoding;
+    } cases[] = {
+        {"Windows-1251", toCp1251(u"[Окна]\r\nЛево=1\r\n"), TextEncoding::Cp1251},
+        {"ASCII", "[A]\r\nLeft=1\r\n", TextEncoding::Cp1251},
+        {"UTF-8", QStringLiteral("[Окна]\r\nЛево=1 😀\r\n").toUtf8(), TextEncoding::Utf8},
+        {"UTF-8 with its mark, ASCII after it", "\xEF\xBB\xBF[A]\r\n", TextEncoding::Utf8},
+        {"UTF-8 cut inside its last letter", QStringLiteral("Лево").toUtf8().chopped(1), TextEncoding::Cp1251},
+        {"an overlong form", "A=\xC0\xAF", TextEncoding::Cp1251},
+        {"a surrogate", "A=\xED\xA0\x80", TextEncoding::Cp1251},
+        {"past U+10FFFF", "A=\xF4\x90\x80\x80", TextEncoding::Cp1251},
+        {"UTF-16 little-endian", utf16WithMark(u"[Окна]", false), TextEncoding::Utf16LE},
+        {"UTF-16 big-endian", utf16WithMark(u"[Окна]", true), TextEncoding::Utf16BE},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(detectTextEncoding(c.bytes), c.encoding) << c.name;
+        for (qsizetype at = 0; at <= c.bytes.size(); ++at) {
+            TextEncodingProbe probe;
+            probe.feed(QByteArrayView(c.bytes).first(at));
+            probe.feed(QByteArrayView(c.bytes).sliced(at));
+            EXPECT_EQ(probe.result(), c.encoding) << c.name << ", split at " << at;
+        }
+    }
 }
 
 TEST(IniFile, CyrillicKeysAndValuesRoundTripByteForByte)
@@ -278,6 +310,97 @@ TEST(IniFile, AFileUnderItsCapIsReadInOnePassAndTakesTheLinesItsKindCanUse)
             EXPECT_TRUE(readFile(path).endsWith(shortLines.right(1000) + "[TAIL]\r\nX=5\r\n")) << c.name;
         }
     }
+}
+
+namespace {
+
+// Every key line as a reader of keys gets it: "[section] key=value".
+QStringList keyLines(const std::function<QStringList(const IniFile::KeyLine &)> &scan, QStringList *notes)
+{
+    QStringList keys;
+    *notes = scan([&keys](QStringView s, QStringView k, QStringView v) {
+        keys << QStringLiteral("[%1] %2=%3").arg(s, k, v);
+    });
+    return keys;
+}
+
+// A file whose second piece begins `shift` bytes into `after`: a comment line of filling before `before`.
+QByteArray acrossPieces(const std::function<QByteArray(const QString &)> &encode, const QString &before,
+                        const QString &after, qsizetype shift)
+{
+    const qsizetype unit = encode(QStringLiteral("x")).size() - encode(QString()).size();
+    const qsizetype head = encode(QStringLiteral(";\r\n") + before).size();
+    const qsizetype fill = (kFilePieceSize - head - shift) / unit;
+    const QByteArray bytes = encode(QLatin1Char(';') + QString(fill, QLatin1Char('x')) + QStringLiteral("\r\n") + before + after);
+    EXPECT_EQ(encode(QLatin1Char(';') + QString(fill, QLatin1Char('x')) + QStringLiteral("\r\n") + before).size() + shift,
+              kFilePieceSize);
+    return bytes;
+}
+
+} // namespace
+
+// A file read in pieces, never held whole, gives the keys and says the notes that the whole of it gives, whatever
+// falls where one piece ends: a line end of two characters, a letter of two bytes, a line of several pieces, a NUL
+// tail, the most lines a kind can use.
+TEST(IniFile, AFileReadInPiecesGivesWhatTheWholeFileGives)
+{
+    const auto cp = [](const QString &t) { return toCp1251(t); };
+    const auto utf8 = [](const QString &t) { return t.toUtf8(); };
+    const auto utf8Marked = [](const QString &t) { return "\xEF\xBB\xBF" + t.toUtf8(); };
+    const auto le = [](const QString &t) { return utf16WithMark(t, false); };
+    const auto be = [](const QString &t) { return utf16WithMark(t, true); };
+    const QString longValue(7 * kFilePieceSize / 2, QLatin1Char('v'));
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        qsizetype maxLines = kIniMaxLines;
+    } cases[] = {
+        {"control", cp(QStringLiteral("[Окна]\r\nЛево=1\r\n"))},
+        // The NUL's line, said, counts the lines before it.
+        {"CR LF across the pieces", acrossPieces(cp, QStringLiteral("[Окна]\r\nЛево=1\r"), QStringLiteral("\nВерх=2\r\nX=\u0000\r\n"), 0)},
+        {"CR alone at the end of a piece", acrossPieces(cp, QStringLiteral("[A]\rLeft=1\r"), QStringLiteral("Top=2\r"), 0)},
+        {"a UTF-8 letter across the pieces", acrossPieces(utf8, QStringLiteral("[Окна]\r\nИмя="), QStringLiteral("Жук\r\nВерх=2"), 1)},
+        {"UTF-8 with its mark", acrossPieces(utf8Marked, QStringLiteral("[A]\r\nName="), QStringLiteral("Жук\r\n"), 1)},
+        {"UTF-16 little-endian", acrossPieces(le, QStringLiteral("[Окна]\r\nЛево=1\r"), QStringLiteral("\nВерх=2\r\n"), 0)},
+        {"UTF-16 big-endian", acrossPieces(be, QStringLiteral("[Окна]\r\nЛево=1\r"), QStringLiteral("\nВерх=2\r\n"), 0)},
+        {"UTF-16 of an odd length", le(QStringLiteral("[A]\r\nLeft=1\r\n")) + 'x'},
+        {"a line of several pieces", cp(QStringLiteral("[A]\r\nName=") + longValue + QStringLiteral("\r\nTop=2\r\n"))},
+        {"a NUL tail from the second piece on",
+         acrossPieces(cp, QStringLiteral("[A]\r\nLeft=1\r\nTop=2"), QString(), 0) + QByteArray(kFilePieceSize, '\0')},
+        {"lines past the most the kind can use",
+         acrossPieces(cp, QStringLiteral("[A]\r\nk1=1\r\nk2=2\r\n"), QStringLiteral("k3=3\r\nk4=4\r\nk5=5\r\n"), 2), 4},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ChenList.lst"));
+    for (const auto &c : cases) {
+        writeFile(path, c.bytes);
+        QStringList wholeNotes, pieceNotes;
+        const QStringList whole = keyLines(
+            [&](const IniFile::KeyLine &k) { return IniFile::scanKeys(c.bytes, path, c.maxLines, k); }, &wholeNotes);
+        FileBytes read;
+        const QStringList pieces = keyLines(
+            [&](const IniFile::KeyLine &k) { return IniFile::scanFile(path, 8 * kFilePieceSize, c.maxLines, k, &read); },
+            &pieceNotes);
+        ASSERT_TRUE(read.read()) << c.name;
+        EXPECT_FALSE(whole.isEmpty()) << c.name;
+        EXPECT_EQ(pieces, whole) << c.name;
+        EXPECT_EQ(pieceNotes, wholeNotes) << c.name;
+        // What the document of the same bytes reads; it also cuts the values it keeps, which a reader of keys gets
+        // whole.
+        const IniFile ini = IniFile::fromBytes(c.bytes, path, c.maxLines);
+        QStringList said = ini.notes();
+        said.removeIf([](const QString &n) { return n.contains(QStringLiteral("длиннее")); });
+        EXPECT_EQ(said, wholeNotes) << c.name;
+        EXPECT_EQ(whole.size(), ini.keys(ini.sections().value(0)).size()) << c.name;
+    }
+    // A file not read gives no keys, and says nothing but why.
+    FileBytes read;
+    QStringList notes;
+    EXPECT_TRUE(keyLines([&](const IniFile::KeyLine &k) { return IniFile::scanFile(dir.path(), kFilePieceSize, 10, k, &read); },
+                         &notes)
+                    .isEmpty());
+    EXPECT_TRUE(notes.isEmpty());
+    EXPECT_EQ(read.status, ReadStatus::NotAFile);
 }
 
 // Sections and keys are found by name without regard to case, the first of equal ones, and stay found as lines are

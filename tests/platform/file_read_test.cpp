@@ -104,7 +104,49 @@ TEST(FileRead, OnlyARegularFileWithinItsCapIsRead)
         if (r.refused()) {
             EXPECT_TRUE(r.error.contains(path)) << c.what << ": the message names the file: " << r.error.toStdString();
         }
+        // Read in pieces, the same file gives the same bytes, or is refused the same way.
+        QByteArray pieces;
+        FileBytes inPieces;
+        EXPECT_TRUE(finishesWithin(
+            [&] {
+                inPieces = ReadFileInPieces(path, kSmallCap, [&pieces](QByteArrayView p) {
+                    pieces += p;
+                    return true;
+                });
+            },
+            kHangMs, dir.path()))
+            << c.what;
+        EXPECT_EQ(inPieces.status, c.status) << c.what << ", in pieces";
+        EXPECT_EQ(inPieces.error, r.error) << c.what << ", in pieces";
+        EXPECT_TRUE(inPieces.bytes.isEmpty()) << c.what << ", in pieces";
+        if (c.status == ReadStatus::Read) {
+            EXPECT_EQ(pieces, c.bytes) << c.what << ", in pieces";
+        }
     }
+}
+
+// A file of several pieces comes in pieces of at most kFilePieceSize bytes, in order, and the reading stops where
+// its reader has what it wants.
+TEST(FileRead, AFileReadInPiecesIsNeverHeldWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ChenList.lst"));
+    QByteArray text;
+    for (int i = 0; text.size() < 5 * kFilePieceSize / 2; ++i)
+        text += "Name=K" + QByteArray::number(i) + "\r\n";
+    writeFile(path, text);
+    QList<QByteArray> pieces;
+    const FileBytes r = ReadFileInPieces(path, 8 * kFilePieceSize, [&pieces](QByteArrayView p) {
+        pieces << p.toByteArray();
+        return true;
+    });
+    ASSERT_TRUE(r.read()) << r.error.toStdString();
+    ASSERT_EQ(pieces.size(), 3);
+    EXPECT_EQ(pieces[0].size(), kFilePieceSize);
+    EXPECT_EQ(pieces.join(), text);
+    int taken = 0;
+    EXPECT_TRUE(ReadFileInPieces(path, 8 * kFilePieceSize, [&taken](QByteArrayView) { return ++taken < 2; }).read());
+    EXPECT_EQ(taken, 2);
 }
 
 TEST(FileRead, AFileItsOwnerMayNotReadIsRefused)

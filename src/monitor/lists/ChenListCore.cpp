@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 namespace scada {
 
@@ -371,13 +372,13 @@ bool ChenListCore::OpenList(const QString &fileName, bool ask_)
 {
     SetCurrent("ViewTeg", "OpenList");
     // One that is there and cannot be read is said and read as a missing one: an empty list.
-    const FileBytes f = ReadFileBytes(fileName, kProjectFileCap);
-    if (f.refused())
-        core_.log(f.error);
-    ListFileHeader h;
-    std::vector<TItemRec> rows = ParseChenList(f.bytes, h, fileName);
     if (ask_) {
+        // What the file is for is asked before its rows are read.
+        FileBytes f;
+        const ListFileHeader h = ReadListHeaderFile(fileName, &f);
         if (h.ItemsCount < 1) {
+            if (f.refused())
+                core_.log(f.error);
             Prompts::instance().warning(QStringLiteral("  Список пуст.  "));
             return false;
         }
@@ -389,24 +390,36 @@ bool ChenListCore::OpenList(const QString &fileName, bool ask_)
             && Prompts::instance().message(PromptKind::Warning, QStringLiteral("  Список каналов не соответствует архиву данных. Или данные не загружены. Продолжить?  "), {}, yn) != Yes)
             return false;
     }
+    // The list it replaces goes first: a list of tens of thousands of rows is never held twice.
+    LiveRefresh = false;
+    list_.clear();
+    ListFileHeader h;
+    std::vector<ListRow> out;
+    QHash<int, QString> numbers; // station and word numbers, shared by the rows
+    const auto number = [&numbers](int n) {
+        auto it = numbers.constFind(n);
+        return it != numbers.constEnd() ? *it : *numbers.insert(n, QString::number(n));
+    };
+    const bool kindIcons = core_.view().ChekTypeIcons == 1;
+    const FileBytes f = ReadChenListFile(fileName, h, [&](TItemRec &&r) {
+        if (out.empty())
+            out.reserve(size_t(h.Readable)); // the header is read before the first row is handed over
+        if (kindIcons)
+            r.StatIndex = r.ImagIndex = r.SelIndex = ImIndexChenTree(r.TypeCh, r.ValType, r.ImagIndex);
+        ListRow row;
+        row.ImageIndex = r.ImagIndex;
+        row.Caption = r.Hint;
+        row.SubItems = {QStringLiteral("-"), number(r.PLCN), number(r.AdrWord), QStringLiteral("-")};
+        row.Data = std::make_shared<TItemRec>(std::move(r));
+        out.push_back(std::move(row));
+    });
+    if (f.refused())
+        core_.log(f.error);
     if (const QString shortfall = ShortfallText(fileName, h, ListKind::Channels); !shortfall.isEmpty())
         core_.log(shortfall);
     for (const QString &n : h.notes)
         core_.log(n);
     view_.Label_List_Name = QFileInfo(fileName).fileName() + QStringLiteral(" [") + h.Caption + QLatin1Char(']');
-    LiveRefresh = false;
-    std::vector<ListRow> out;
-    out.reserve(rows.size());
-    for (TItemRec &r : rows) {
-        if (core_.view().ChekTypeIcons == 1)
-            r.StatIndex = r.ImagIndex = r.SelIndex = ImIndexChenTree(r.TypeCh, r.ValType, r.ImagIndex);
-        ListRow row;
-        row.ImageIndex = r.ImagIndex;
-        row.Caption = r.Hint;
-        row.SubItems = {QStringLiteral("-"), QString::number(r.PLCN), QString::number(r.AdrWord), QStringLiteral("-")};
-        row.Data = std::make_shared<TItemRec>(std::move(r));
-        out.push_back(std::move(row));
-    }
     list_.setRows(std::move(out));
     LiveRefresh = true;
     view_.Label_MessList = false;
@@ -418,18 +431,19 @@ bool ChenListCore::OpenList(const QString &fileName, bool ask_)
 void ChenListCore::SaveList(const QString &fileName)
 {
     SetCurrent("ViewTeg", "SaveList");
-    std::vector<TItemRec> rows;
-    rows.reserve(size_t(list_.count()));
-    for (const ListRow &r : list_.items())
-        rows.push_back(r.Data ? *r.Data : TItemRec{});
     QString error;
     // A list file there that was too large to read is kept, not replaced.
-    if (const QString aside = MoveAsideOverCap(fileName, kProjectFileCap, &error); !aside.isEmpty())
+    if (const QString aside = MoveAsideOverCap(fileName, kListFileCap, &error); !aside.isEmpty())
         core_.log(QStringLiteral("Файл списка каналов %1 не читался (слишком велик), он сохранен как %2.")
                       .arg(fileName, aside));
     else if (!error.isEmpty())
         throw FileError((QStringLiteral("Файл списка каналов ") + fileName + QStringLiteral(" не записан: ") + error).toStdString());
-    if (!writeFileAtomic(fileName, EncodeChenList(ProjectName, ProjectIPRO, rows), &error))
+    static const TItemRec none;
+    const QByteArray bytes = EncodeChenList(ProjectName, ProjectIPRO, size_t(list_.count()), [this](size_t i) -> const TItemRec & {
+        const auto &r = list_.items()[i].Data;
+        return r ? *r : none;
+    });
+    if (!writeFileAtomic(fileName, bytes, &error))
         throw FileError((QStringLiteral("Файл списка каналов ") + fileName + QStringLiteral(" не записан: ") + error).toStdString());
 }
 

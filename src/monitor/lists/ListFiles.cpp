@@ -10,15 +10,16 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
+#include <QSet>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 namespace scada {
 
 namespace {
 
-const QString kRoot = QStringLiteral("RootList");
 const QString kChenTitle = QStringLiteral(
     "---------------------- Файл описания списка каналов -----------------------------");
 const QString kObjTitle = QStringLiteral("-------------- Файл описания списка объектов -------------");
@@ -29,81 +30,239 @@ QString b(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
 // rows it can hold.
 constexpr qsizetype kMaxListLines = 16 + qsizetype(kMaxListItems) * 32;
 
-// The file's sections, read in one pass: section name and key in lower case; the first of two equal keys counts,
-// as it does for the system's INI reader.
-class Sections {
-public:
-    Sections(const QByteArray &bytes, const QString &fileName)
-    {
-        const IniFile ini = IniFile::fromBytes(bytes, fileName, kMaxListLines);
-        ini.forEachKey([this](const QString &s, const QString &k, const QString &v) {
-            auto &keys = map_[s.toLower()];
-            const QString key = k.toLower();
-            if (!keys.contains(key))
-                keys.insert(key, v);
-        });
-        notes = ini.notes();
+// Whether `text` is `lower` (ASCII, lower case) without regard to case. Keys and the names of the list's sections
+// are ASCII, and no other letter of the files' encodings folds to an ASCII one.
+bool sameName(QStringView text, QLatin1StringView lower)
+{
+    if (text.size() != lower.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if ((c >= u'A' && c <= u'Z' ? c + 32 : c) != lower[i].unicode())
+            return false;
     }
-    QStringList notes;
+    return true;
+}
 
-    bool has(const QString &section) const { return map_.contains(section.toLower()); }
-    QString str(const QString &section, const QString &key, const QString &def = {}) const
+// The number of a row section "Item_" + digits; false for any other name.
+bool itemNumber(QStringView section, qulonglong &n)
+{
+    if (section.size() <= 5 || !sameName(section.first(5), QLatin1StringView("item_")))
+        return false;
+    const QStringView digits = section.sliced(5);
+    if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }))
+        return false;
+    bool ok = false;
+    n = digits.toULongLong(&ok);
+    return ok;
+}
+
+// The texts of a list's keys, as the rows keep them: a text equal to one taken before for the same key shares its
+// storage (a list's channels repeat their kinds, formats, units and limits by the thousand), and a text is cut to
+// kMaxCaptionLength characters.
+class ListTexts {
+public:
+    ListTexts(const std::vector<QLatin1StringView> &keys, size_t more) : keys_(keys), pools_(keys.size() + more) {}
+    // `key` is the key's place in the list's keys; -1 for the header's caption, which is not shared.
+    QString text(int key, QStringView value)
     {
-        const auto s = map_.constFind(section.toLower());
-        if (s == map_.constEnd())
-            return def;
-        const auto k = s->constFind(key.toLower());
-        return k == s->constEnd() ? def : *k;
-    }
-    int num(const QString &section, const QString &key, int def) const
-    {
-        bool ok = false;
-        const int v = str(section, key).toInt(&ok);
-        return ok ? v : def;
-    }
-    bool flag(const QString &section, const QString &key) const { return num(section, key, 0) != 0; }
-    // The row sections the file holds ("Item_" and a number), in the order of their numbers: a gap in the
-    // numbering loses no row and invents none.
-    QStringList itemSections() const
-    {
-        std::vector<std::pair<qulonglong, QString>> items;
-        for (auto it = map_.constBegin(); it != map_.constEnd(); ++it) {
-            const QString &name = it.key();
-            if (!name.startsWith(QLatin1String("item_")))
-                continue;
-            const QStringView digits = QStringView(name).mid(5);
-            bool ok = !digits.isEmpty()
-                      && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; });
-            const qulonglong n = ok ? digits.toULongLong(&ok) : 0;
-            if (ok)
-                items.emplace_back(n, name);
+        if (value.size() > kMaxCaptionLength) {
+            if (cut_++ == 0)
+                firstCut_ = key < 0 ? QStringLiteral("Caption") : QString(keys_[size_t(key)]);
+            value.truncate(kMaxCaptionLength);
         }
-        std::sort(items.begin(), items.end());
-        QStringList names;
-        for (const auto &item : items)
-            names << item.second;
-        return names;
+        if (value.isEmpty() || key < 0)
+            return value.toString();
+        Pool &p = pools_[size_t(key)];
+        if (value == p.last)
+            return p.last;
+        QString t = value.toString();
+        if (const auto kept = p.kept.constFind(t); kept != p.kept.constEnd())
+            t = *kept;
+        else if (p.kept.size() < kPoolSize)
+            p.kept.insert(t);
+        p.last = t;
+        return t;
+    }
+    // A number as decimal text, shared as the texts are.
+    QString number(int key, int n) { return text(key, QString::number(n)); }
+    // What was cut: one sentence naming the file, empty when nothing was.
+    QString cutNote(const QString &fileName) const
+    {
+        if (cut_ == 0)
+            return {};
+        return QStringLiteral("Файл %1: значений длиннее %2 символов: %3 (первое - %4), взяты их первые %2 символов.")
+            .arg(fileName)
+            .arg(kMaxCaptionLength)
+            .arg(cut_)
+            .arg(firstCut_);
     }
 
 private:
-    QHash<QString, QHash<QString, QString>> map_;
+    // Each key's distinct texts kept for sharing: enough for the kinds, units and limits of a plant, bounded for a
+    // key whose every text differs (names, descriptions).
+    static constexpr qsizetype kPoolSize = 256;
+    struct Pool {
+        QString last;
+        QSet<QString> kept;
+    };
+    const std::vector<QLatin1StringView> &keys_;
+    std::vector<Pool> pools_;
+    int cut_ = 0;
+    QString firstCut_;
 };
 
-// The header, and the sections of the rows to read: the first ItemsCount of those present.
-ListFileHeader readHeader(const Sections &f, QStringList &rows)
-{
-    ListFileHeader h;
-    h.Caption = f.str(kRoot, QStringLiteral("Caption"));
-    h.IPRO = f.num(kRoot, QStringLiteral("IPRO"), 0);
-    h.ItemsCount = f.num(kRoot, QStringLiteral("ItemsCount"), 0);
-    // A count that claims more rows than the file holds would make the reader invent default rows by the
-    // thousand: the sections present bound it.
-    rows = f.itemSections();
-    h.Readable = int(std::clamp<qsizetype>(std::min<qsizetype>(h.ItemsCount, rows.size()), 0, kMaxListItems));
-    rows = rows.mid(0, h.Readable);
-    h.notes = f.notes;
-    return h;
-}
+// How a list file's keys are read: IniFile::scanKeys of bytes held, or IniFile::scanFile of the file; what it
+// returns is what the reading says.
+using ListScan = std::function<QStringList(const IniFile::KeyLine &key)>;
+
+// The keys of a row of one kind of list: their names (lower case) and how a value is set on a row.
+template <typename Row> struct ListRowKeys {
+    std::vector<QLatin1StringView> keys;
+    std::function<void(Row &row, int key, QStringView value, ListTexts &texts)> set;
+    std::function<Row()> fresh; // a row with the values of absent keys
+    size_t moreTexts;           // texts the rows keep besides those of keys, shared as theirs (after them)
+};
+
+// A list file read in one pass: its header, and the rows of the first sections "Item_i" in the order of their
+// numbers (a gap included), no more than the header's ItemsCount and kMaxListItems. Sections of the same name add
+// their keys to one row; the first of two equal keys counts. Rows past those that can be taken are dropped as soon
+// as they are found to be so, and the file's lines are not kept.
+template <typename Row> class ListSections {
+public:
+    // The keys of the file, as `scan` reads them, to the row each belongs to. `rows` false: the header alone.
+    ListSections(const ListScan &scan, const QString &fileName, const ListRowKeys<Row> &kind, bool rows = true)
+        : kind_(kind), texts_(kind.keys, kind.moreTexts), rowsWanted_(rows)
+    {
+        notes_ = scan([this](QStringView s, QStringView k, QStringView v) { key(s, k, v); });
+        // A file without a count gives no rows.
+        itemsCount_ = itemsCount_.value_or(0);
+        dropPast(limit());
+        if (const QString cut = texts_.cutNote(fileName); !cut.isEmpty())
+            notes_ << cut;
+    }
+
+    // A file that could not be read whole gives nothing: what was read of it is dropped.
+    void forget()
+    {
+        rows_.clear();
+        caption_.reset();
+        ipro_.reset();
+        itemsCount_ = 0;
+    }
+
+    ListFileHeader header() const
+    {
+        ListFileHeader h;
+        h.Caption = caption_.value_or(QString());
+        h.IPRO = ipro_.value_or(0);
+        h.ItemsCount = itemsCount_.value_or(0);
+        h.Readable = int(rows_.size());
+        h.notes = notes_;
+        return h;
+    }
+    // The rows in order, each given up as it is handed over.
+    void take(const std::function<void(Row &&)> &f)
+    {
+        while (!rows_.empty()) {
+            auto node = rows_.extract(rows_.begin());
+            f(std::move(node.mapped().row));
+        }
+    }
+    ListTexts &texts() { return texts_; }
+
+private:
+    using ItemKey = std::pair<qulonglong, QString>; // the number, and the name in lower case
+    struct Item {
+        Row row;
+        uint32_t seen = 0; // the keys already taken, by their place in ListRowKeys::keys
+    };
+    // The most rows the file can give: its ItemsCount, once read, and what a list holds.
+    size_t limit() const { return size_t(std::clamp<qint64>(itemsCount_.value_or(kMaxListItems), 0, kMaxListItems)); }
+
+    void key(QStringView section, QStringView name, QStringView value)
+    {
+        if (section != section_) {
+            section_ = section.toString();
+            enter(section);
+        }
+        if (header_)
+            headerKey(name, value);
+        else if (item_)
+            itemKey(name, value);
+    }
+
+    void enter(QStringView section)
+    {
+        header_ = sameName(section, QLatin1StringView("rootlist"));
+        item_ = nullptr;
+        qulonglong n = 0;
+        if (header_ || !rowsWanted_ || !itemNumber(section, n))
+            return;
+        ItemKey k{n, section.toString().toLower()};
+        if (const auto it = rows_.find(k); it != rows_.end()) {
+            item_ = &it->second;
+            return;
+        }
+        // Every row dropped is above the last one kept: a section of a lower number pushes the last one out, and
+        // the keys of a row dropped, met again, are not taken.
+        const size_t most = limit();
+        if (rows_.size() >= most && (most == 0 || k > std::prev(rows_.end())->first))
+            return;
+        item_ = &rows_.emplace(std::move(k), Item{kind_.fresh(), 0}).first->second;
+        dropPast(most);
+    }
+
+    void dropPast(size_t most)
+    {
+        while (rows_.size() > most)
+            rows_.erase(std::prev(rows_.end()));
+    }
+
+    void headerKey(QStringView name, QStringView value)
+    {
+        const auto number = [&](std::optional<int> &to) {
+            bool ok = false;
+            const int v = value.toInt(&ok);
+            to = ok ? v : 0;
+        };
+        if (sameName(name, QLatin1StringView("caption"))) {
+            if (!caption_)
+                caption_ = texts_.text(-1, value);
+        } else if (sameName(name, QLatin1StringView("ipro"))) {
+            if (!ipro_)
+                number(ipro_);
+        } else if (sameName(name, QLatin1StringView("itemscount"))) {
+            if (!itemsCount_)
+                number(itemsCount_);
+            dropPast(limit());
+        }
+    }
+
+    void itemKey(QStringView name, QStringView value)
+    {
+        for (size_t k = 0; k < kind_.keys.size(); ++k) {
+            if (!sameName(name, kind_.keys[k]))
+                continue;
+            if (!(item_->seen & (1u << k))) {
+                item_->seen |= 1u << k;
+                kind_.set(item_->row, int(k), value, texts_);
+            }
+            return;
+        }
+    }
+
+    const ListRowKeys<Row> &kind_;
+    ListTexts texts_;
+    const bool rowsWanted_;
+    QStringList notes_;
+    std::optional<QString> caption_;
+    std::optional<int> ipro_, itemsCount_;
+    QString section_;
+    bool header_ = false;
+    Item *item_ = nullptr;
+    std::map<ItemKey, Item> rows_;
+};
 
 QString headerText(const QString &title, const QString &caption, int ipro, size_t n)
 {
@@ -115,6 +274,20 @@ QString headerText(const QString &title, const QString &caption, int ipro, size_
 }
 
 QString section(size_t i) { return QStringLiteral("Item_") + QString::number(i); }
+
+// The file's bytes, the header and then each row's lines encoded in turn: a list of tens of thousands of rows is
+// never held whole as text.
+QByteArray encodeRows(const QString &header, size_t count, const std::function<void(QString &text, size_t i)> &row)
+{
+    QByteArray out = toCp1251(header);
+    QString t;
+    for (size_t i = 0; i < count; ++i) {
+        t.resize(0);
+        row(t, i);
+        out += toCp1251(t);
+    }
+    return out;
+}
 
 void line(QString &t, const char *key, const QString &value)
 {
@@ -158,94 +331,218 @@ void writeChen(QString &t, const TItemRec &r)
     line(t, "     Modified", b(r.Modified));
 }
 
-TItemRec readChen(const Sections &f, const QString &s)
+// A channel's keys, in the order of ChenKey.
+enum ChenKey {
+    CkName, CkHint, CkIndex, CkIndexTree, CkStatIndex, CkImagIndex, CkSelIndex, CkPLCDamp, CkProtect, CkChenOK,
+    CkTypeCh, CkFormat, CkServerName, CkPLCN, CkAdrDampPLC, CkAdrInDev, CkAdrDamp, CkValType, CkIntIns, CkIntMul,
+    CkFunct, CkComparOK, CkCompMax, CkCompMin, CkPrior, CkTimeMin, CkTimeMax, CkVisiOK, CkSaveOK, CkModified,
+    CkIns, CkMul // no keys of the file: the texts of IntIns and IntMul
+};
+
+// A decimal value; `def` when it is not one.
+int listNumber(QStringView value, int def)
 {
-    TItemRec r;
-    auto str = [&](const char *k, const QString &def = {}) { return f.str(s, QLatin1String(k), def); };
-    auto num = [&](const char *k, int def = 0) { return f.num(s, QLatin1String(k), def); };
-    auto flag = [&](const char *k) { return f.flag(s, QLatin1String(k)); };
-    r.Name = str("Name", QStringLiteral("nil"));
-    r.Hint = str("Hint", QStringLiteral("nil"));
-    r.Index = num("Index");
-    r.IndexTree = num("IndexTree");
-    r.StatIndex = num("StatIndex");
-    r.ImagIndex = num("ImagIndex");
-    r.SelIndex = num("SelIndex");
-    r.PLCDamp = str("PLCDamp");
-    r.Protect = flag("Protect");
-    r.ChenOK = flag("ChenOK");
-    r.TypeCh = str("TypeCh");
-    r.Format = str("Format");
-    r.ServerName = str("ServerName");
-    r.PLCN = num("PLCN");
-    r.AdrDampPLC = str("AdrDampPLC", QStringLiteral("0"));
-    r.AdrInDev = str("AdrInDev", QStringLiteral("0"));
-    r.AdrDamp = str("AdrDamp", QStringLiteral("0"));
-    r.ValType = str("ValType");
-    r.IntIns = num("IntIns");
-    r.IntMul = num("IntMul", 1);
-    r.Funct = str("Funct");
-    r.ComparOK = flag("ComparOK");
-    r.CompMax = str("CompMax", QStringLiteral("0"));
-    r.CompMin = str("CompMin", QStringLiteral("0"));
-    r.Prior = num("Prior");
-    r.TimeMin = str("TimeMin");
-    r.TimeMax = str("TimeMax");
-    r.VisiOK = flag("VisiOK");
-    r.SaveOK = flag("SaveOK");
-    r.Modified = flag("Modified");
-    r.Ins = QString::number(r.IntIns);
-    r.Mul = QString::number(r.IntMul);
+    bool ok = false;
+    const int v = value.toInt(&ok);
+    return ok ? v : def;
+}
+
+const ListRowKeys<TItemRec> &chenKind()
+{
+    static const ListRowKeys<TItemRec> kind{
+        {QLatin1StringView("name"), QLatin1StringView("hint"), QLatin1StringView("index"),
+         QLatin1StringView("indextree"), QLatin1StringView("statindex"), QLatin1StringView("imagindex"),
+         QLatin1StringView("selindex"), QLatin1StringView("plcdamp"), QLatin1StringView("protect"),
+         QLatin1StringView("chenok"), QLatin1StringView("typech"), QLatin1StringView("format"),
+         QLatin1StringView("servername"), QLatin1StringView("plcn"), QLatin1StringView("adrdampplc"),
+         QLatin1StringView("adrindev"), QLatin1StringView("adrdamp"), QLatin1StringView("valtype"),
+         QLatin1StringView("intins"), QLatin1StringView("intmul"), QLatin1StringView("funct"),
+         QLatin1StringView("comparok"), QLatin1StringView("compmax"), QLatin1StringView("compmin"),
+         QLatin1StringView("prior"), QLatin1StringView("timemin"), QLatin1StringView("timemax"),
+         QLatin1StringView("visiok"), QLatin1StringView("saveok"), QLatin1StringView("modified")},
+        [](TItemRec &r, int key, QStringView v, ListTexts &t) {
+            const auto text = [&] { return t.text(key, v); };
+            const auto flag = [&] { return listNumber(v, 0) != 0; };
+            switch (ChenKey(key)) {
+            case CkName: r.Name = text(); break;
+            case CkHint: r.Hint = text(); break;
+            case CkIndex: r.Index = listNumber(v, 0); break;
+            case CkIndexTree: r.IndexTree = listNumber(v, 0); break;
+            case CkStatIndex: r.StatIndex = listNumber(v, 0); break;
+            case CkImagIndex: r.ImagIndex = listNumber(v, 0); break;
+            case CkSelIndex: r.SelIndex = listNumber(v, 0); break;
+            case CkPLCDamp: r.PLCDamp = text(); break;
+            case CkProtect: r.Protect = flag(); break;
+            case CkChenOK: r.ChenOK = flag(); break;
+            case CkTypeCh: r.TypeCh = text(); break;
+            case CkFormat: r.Format = text(); break;
+            case CkServerName: r.ServerName = text(); break;
+            case CkPLCN: r.PLCN = listNumber(v, 0); break;
+            case CkAdrDampPLC: r.AdrDampPLC = text(); break;
+            case CkAdrInDev: r.AdrInDev = text(); break;
+            case CkAdrDamp: r.AdrDamp = text(); break;
+            case CkValType: r.ValType = text(); break;
+            case CkIntIns: r.IntIns = listNumber(v, 0); break;
+            case CkIntMul: r.IntMul = listNumber(v, 1); break;
+            case CkFunct: r.Funct = text(); break;
+            case CkComparOK: r.ComparOK = flag(); break;
+            case CkCompMax: r.CompMax = text(); break;
+            case CkCompMin: r.CompMin = text(); break;
+            case CkPrior: r.Prior = listNumber(v, 0); break;
+            case CkTimeMin: r.TimeMin = text(); break;
+            case CkTimeMax: r.TimeMax = text(); break;
+            case CkVisiOK: r.VisiOK = flag(); break;
+            case CkSaveOK: r.SaveOK = flag(); break;
+            case CkModified: r.Modified = flag(); break;
+            case CkIns:
+            case CkMul: break;
+            }
+        },
+        [] {
+            TItemRec r;
+            r.Name = r.Hint = QStringLiteral("nil");
+            r.AdrDampPLC = r.AdrInDev = r.AdrDamp = r.CompMax = r.CompMin = QStringLiteral("0");
+            r.IntMul = 1;
+            return r;
+        },
+        2};
+    return kind;
+}
+
+// What a row keeps that the file does not store: the texts of its offset and scale, its address in the image.
+void completeChen(TItemRec &r, ListTexts &t)
+{
+    r.Ins = t.number(CkIns, r.IntIns);
+    r.Mul = t.number(CkMul, r.IntMul);
     int w = 0, bit = 0;
     if (AddrConvert(r.AdrDampPLC, w, bit)) {
         r.AdrWord = w;
         r.AdrBit = bit;
     }
-    return r;
+}
+
+enum ObjKey { OkType, OkCapt, OkHint, OkIndex, OkImage };
+
+const ListRowKeys<ObjectRow> &objKind()
+{
+    static const ListRowKeys<ObjectRow> kind{
+        {QLatin1StringView("type"), QLatin1StringView("capt"), QLatin1StringView("hint"), QLatin1StringView("index"),
+         QLatin1StringView("image")},
+        [](ObjectRow &r, int key, QStringView v, ListTexts &t) {
+            switch (ObjKey(key)) {
+            case OkType: r.Type = t.text(key, v); break;
+            case OkCapt: r.Capt = t.text(key, v); break;
+            case OkHint: r.Hint = t.text(key, v); break;
+            case OkIndex: r.Index = t.text(key, v); break;
+            case OkImage: r.Image = listNumber(v, 0); break;
+            }
+        },
+        [] { return ObjectRow{}; },
+        0};
+    return kind;
+}
+
+// How a list file is read: from bytes held, or from its file in pieces (*read says how that went, and a file
+// refused gives nothing).
+ListScan bytesScan(const QByteArray &bytes, const QString &fileName)
+{
+    return [&bytes, &fileName](const IniFile::KeyLine &key) {
+        return IniFile::scanKeys(bytes, fileName, kMaxListLines, key);
+    };
+}
+
+ListScan fileScan(const QString &fileName, FileBytes *read)
+{
+    return [&fileName, read](const IniFile::KeyLine &key) {
+        FileBytes f;
+        QStringList notes = IniFile::scanFile(fileName, kListFileCap, kMaxListLines, key, &f);
+        if (read)
+            *read = f;
+        return notes;
+    };
+}
+
+void readChen(const ListScan &scan, FileBytes *read, ListFileHeader &header, const QString &fileName,
+              const std::function<void(TItemRec &&row)> &take)
+{
+    ListSections<TItemRec> f(scan, fileName, chenKind());
+    if (read && read->refused())
+        f.forget();
+    header = f.header();
+    QStringList unknown;
+    int unknownRows = 0;
+    f.take([&](TItemRec &&r) {
+        completeChen(r, f.texts());
+        if (r.ChenOK && !r.TypeCh.isEmpty() && !KnownChenKind(r.TypeCh)) {
+            ++unknownRows;
+            if (unknown.size() < 3 && !unknown.contains(QuotedForMessage(r.TypeCh, 32)))
+                unknown << QuotedForMessage(r.TypeCh, 32);
+        }
+        take(std::move(r));
+    });
+    if (unknownRows > 0)
+        header.notes << QStringLiteral("Список каналов %1: вид канала не распознан у %2 (\"%3\"), их значения не "
+                                       "показываются.")
+                            .arg(fileName, CountText(unknownRows, u"канала", u"каналов", u"каналов"),
+                                 unknown.join(QStringLiteral("\", \"")));
 }
 
 } // namespace
 
 QByteArray EncodeChenList(const QString &caption, int ipro, const std::vector<TItemRec> &rows)
 {
-    QString t = headerText(kChenTitle, caption, ipro, rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
+    return EncodeChenList(caption, ipro, rows.size(), [&rows](size_t i) -> const TItemRec & { return rows[i]; });
+}
+
+QByteArray EncodeChenList(const QString &caption, int ipro, size_t count,
+                          const std::function<const TItemRec &(size_t i)> &row)
+{
+    return encodeRows(headerText(kChenTitle, caption, ipro, count), count, [&row](QString &t, size_t i) {
         t += QLatin1Char('[') + section(i) + QStringLiteral("]\r\n");
-        writeChen(t, rows[i]);
-    }
-    return toCp1251(t);
+        writeChen(t, row(i));
+    });
 }
 
 std::vector<TItemRec> ParseChenList(const QByteArray &bytes, ListFileHeader &header, const QString &fileName)
 {
-    const Sections f(bytes, fileName);
-    QStringList sections;
-    header = readHeader(f, sections);
     std::vector<TItemRec> rows;
-    rows.reserve(size_t(sections.size()));
-    QStringList unknown;
-    int unknownRows = 0;
-    for (const QString &s : sections) {
-        rows.push_back(readChen(f, s));
-        const QString &kind = rows.back().TypeCh;
-        if (rows.back().ChenOK && !kind.isEmpty() && !KnownChenKind(kind)) {
-            ++unknownRows;
-            if (unknown.size() < 3 && !unknown.contains(kind))
-                unknown << QuotedForMessage(kind, 32);
-        }
-    }
-    if (unknownRows > 0)
-        header.notes << QStringLiteral("Список каналов %1: вид канала не распознан у %2 (\"%3\"), их значения не "
-                                       "показываются.")
-                            .arg(fileName, CountText(unknownRows, u"канала", u"каналов", u"каналов"),
-                                 unknown.join(QStringLiteral("\", \"")));
+    ReadChenList(bytes, header, fileName, [&rows](TItemRec &&r) { rows.push_back(std::move(r)); });
     return rows;
+}
+
+void ReadChenList(const QByteArray &bytes, ListFileHeader &header, const QString &fileName,
+                  const std::function<void(TItemRec &&row)> &take)
+{
+    readChen(bytesScan(bytes, fileName), nullptr, header, fileName, take);
+}
+
+FileBytes ReadChenListFile(const QString &fileName, ListFileHeader &header,
+                           const std::function<void(TItemRec &&row)> &take)
+{
+    FileBytes read;
+    readChen(fileScan(fileName, &read), &read, header, fileName, take);
+    return read;
+}
+
+ListFileHeader ReadListHeader(const QByteArray &bytes, const QString &fileName)
+{
+    return ListSections<TItemRec>(bytesScan(bytes, fileName), fileName, chenKind(), false).header();
+}
+
+ListFileHeader ReadListHeaderFile(const QString &fileName, FileBytes *read)
+{
+    FileBytes f;
+    ListSections<TItemRec> header(fileScan(fileName, &f), fileName, chenKind(), false);
+    if (f.refused())
+        header.forget();
+    if (read)
+        *read = f;
+    return header.header();
 }
 
 QByteArray EncodeObjList(const QString &caption, int ipro, const std::vector<ObjectRow> &rows)
 {
-    QString t = headerText(kObjTitle, caption, ipro, rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
+    return encodeRows(headerText(kObjTitle, caption, ipro, rows.size()), rows.size(), [&rows](QString &t, size_t i) {
         const ObjectRow &r = rows[i];
         t += QLatin1Char('[') + section(i) + QStringLiteral("]\r\n");
         line(t, "   Type", r.Type);
@@ -253,21 +550,28 @@ QByteArray EncodeObjList(const QString &caption, int ipro, const std::vector<Obj
         line(t, "   Hint", r.Hint);
         line(t, "   Index", r.Index);
         line(t, "   Image", QString::number(r.Image));
-    }
-    return toCp1251(t);
+    });
 }
 
 std::vector<ObjectRow> ParseObjList(const QByteArray &bytes, ListFileHeader &header, const QString &fileName)
 {
-    const Sections f(bytes, fileName);
-    QStringList sections;
-    header = readHeader(f, sections);
     std::vector<ObjectRow> rows;
-    for (const QString &s : sections) {
-        rows.push_back({f.str(s, QStringLiteral("Type")), f.str(s, QStringLiteral("Capt")), f.str(s, QStringLiteral("Hint")),
-                        f.str(s, QStringLiteral("Index")), f.num(s, QStringLiteral("Image"), 0)});
-    }
+    ListSections<ObjectRow> f(bytesScan(bytes, fileName), fileName, objKind());
+    header = f.header();
+    f.take([&rows](ObjectRow &&r) { rows.push_back(std::move(r)); });
     return rows;
+}
+
+FileBytes ReadObjListFile(const QString &fileName, ListFileHeader &header,
+                          const std::function<void(ObjectRow &&row)> &take)
+{
+    FileBytes read;
+    ListSections<ObjectRow> f(fileScan(fileName, &read), fileName, objKind());
+    if (read.refused())
+        f.forget();
+    header = f.header();
+    f.take(take);
+    return read;
 }
 
 QString ShortfallText(const QString &fileName, const ListFileHeader &h, ListKind kind)

@@ -3,10 +3,12 @@
 // header section [RootList] and one section [Item_i] per row. Readers take the row sections the file holds in the
 // order of their numbers, a gap in the numbering included, and never trust `ItemsCount` beyond them (nor beyond
 // 65535); writers replace the file atomically.
+#include "platform/FileRead.h"
 #include "tags/ListView.h"
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace scada {
@@ -23,6 +25,11 @@ struct ListFileHeader {
     QStringList notes;
 };
 
+// The header alone (Caption, IPRO, ItemsCount), read without the rows: what a list file is for can be asked before
+// its rows are read.
+ListFileHeader ReadListHeader(const QByteArray &bytes, const QString &fileName = {});
+ListFileHeader ReadListHeaderFile(const QString &fileName, FileBytes *read);
+
 enum class ListKind { Channels, Objects };
 // Empty, or the sentence that says the file claims more rows than it holds (said once for each reading).
 QString ShortfallText(const QString &fileName, const ListFileHeader &header, ListKind kind);
@@ -30,9 +37,21 @@ QString ShortfallText(const QString &fileName, const ListFileHeader &header, Lis
 // ---- Channel lists ----
 
 QByteArray EncodeChenList(const QString &caption, int ipro, const std::vector<TItemRec> &rows);
+// The same for `count` rows that `row` gives one at a time: a list of tens of thousands of rows is written without a
+// copy of them.
+QByteArray EncodeChenList(const QString &caption, int ipro, size_t count,
+                          const std::function<const TItemRec &(size_t i)> &row);
 // Rows in file order; Ins and Mul are the read IntIns and IntMul in decimal, AdrWord and AdrBit parsed from
-// AdrDampPLC.
+// AdrDampPLC. Texts are taken up to kMaxCaptionLength characters (how many were longer is said once).
 std::vector<TItemRec> ParseChenList(const QByteArray &bytes, ListFileHeader &header, const QString &fileName = {});
+// The same rows, each handed to `take` in turn and given up by the reader as it goes: a list is held once, as its
+// caller keeps it. The reader keeps no line of the file, and never more rows than a list holds.
+void ReadChenList(const QByteArray &bytes, ListFileHeader &header, const QString &fileName,
+                  const std::function<void(TItemRec &&row)> &take);
+// The same from the file, read within kListFileCap in pieces and never held whole: a list costs what its rows
+// keep. Returns how the reading went (no bytes); a file refused gives an empty header and no rows.
+FileBytes ReadChenListFile(const QString &fileName, ListFileHeader &header,
+                           const std::function<void(TItemRec &&row)> &take);
 
 // ---- Object lists ----
 
@@ -43,6 +62,8 @@ struct ObjectRow {
 };
 QByteArray EncodeObjList(const QString &caption, int ipro, const std::vector<ObjectRow> &rows);
 std::vector<ObjectRow> ParseObjList(const QByteArray &bytes, ListFileHeader &header, const QString &fileName = {});
+FileBytes ReadObjListFile(const QString &fileName, ListFileHeader &header,
+                          const std::function<void(ObjectRow &&row)> &take);
 
 // ---- Saving with a backup ----
 

@@ -27,6 +27,8 @@ const QString kObjFilter = QStringLiteral("Файл спмска объекто�
 const QString kMemo = QStringLiteral("_memo.txt");
 const QString kImage = QStringLiteral("_image.bmp");
 const QString kList = QStringLiteral("_list.lst");
+// Rows of an object list file that a message names, of those refused for one reason; the rest are counted.
+constexpr int kObjectsNamed = 10;
 
 void warn(const QString &text) { Prompts::instance().message(PromptKind::Warning, text, {}, Ok); }
 
@@ -414,45 +416,57 @@ void ObjectsCore::revertChannelList()
 bool ObjectsCore::OpenListObj(const QString &fileName)
 {
     SetCurrent("ViewTeg", "OpenListObj");
-    // One that is there and cannot be read is said, and read as a missing one: an empty list.
-    const FileBytes bytes = ReadFileBytes(fileName, kProjectFileCap);
-    ListFileHeader h;
-    const std::vector<ObjectRow> rows = ParseObjList(bytes.bytes, h, fileName);
-    if (bytes.refused())
-        chen_.say(bytes.error);
-    for (const QString &n : h.notes)
-        chen_.say(n);
-    if (h.ItemsCount < 1) {
+    // The count is read before the rows: a list without rows changes nothing, and the list it replaces goes before
+    // the new rows are read, so that a list of tens of thousands of rows is never held twice. One that is there and
+    // cannot be read is said, and read as a missing one: an empty list.
+    FileBytes read;
+    if (const ListFileHeader count = ReadListHeaderFile(fileName, &read); count.ItemsCount < 1) {
+        if (read.refused())
+            chen_.say(read.error);
+        for (const QString &n : count.notes)
+            chen_.say(n);
         warn(QStringLiteral("  Список пуст.  "));
         return false;
     }
+    ListViewObjets_.clear();
+    ObjRowShown_ = -1;
     // The index names an object's files: as Add and Change do, an empty or repeated one is refused, or two objects
     // would share one note, picture and channel list.
     std::vector<ListRow> out;
     QSet<QString> indexes;
     QStringList refused, notFileNames;
-    for (const ObjectRow &o : rows) {
+    int refusedCount = 0, notFileNameCount = 0;
+    ListFileHeader h;
+    read = ReadObjListFile(fileName, h, [&](ObjectRow &&o) {
         if (o.Index.isEmpty() || indexes.contains(o.Index)) {
-            refused << QStringLiteral("%1 [%2]").arg(o.Capt, o.Index);
-            continue;
+            if (refusedCount++ < kObjectsNamed)
+                refused << QStringLiteral("%1 [%2]").arg(QuotedForMessage(o.Capt), QuotedForMessage(o.Index));
+            return;
         }
         indexes.insert(o.Index);
-        if (!isPlainFileName(o.Index))
-            notFileNames << o.Index;
+        if (!isPlainFileName(o.Index) && notFileNameCount++ < kObjectsNamed)
+            notFileNames << QuotedForMessage(o.Index);
         out.push_back(objectRow(o));
-    }
+    });
+    if (read.refused())
+        chen_.say(read.error);
+    for (const QString &n : h.notes)
+        chen_.say(n);
     ListViewObjets_.setRows(std::move(out));
-    ObjRowShown_ = -1;
     QStringList said;
     if (const QString shortfall = ShortfallText(fileName, h, ListKind::Objects); !shortfall.isEmpty())
         said << shortfall;
+    const auto more = [](int count) {
+        return count > kObjectsNamed ? QStringLiteral(" и еще %1").arg(count - kObjectsNamed) : QString();
+    };
     if (!refused.isEmpty())
         said << QStringLiteral("Список объектов ") + fileName
                     + QStringLiteral(": индекс не должен быть пустым и не должен повторяться; не загружены: ")
-                    + refused.join(QStringLiteral(", ")) + QLatin1Char('.');
+                    + refused.join(QStringLiteral(", ")) + more(refusedCount) + QLatin1Char('.');
     if (!notFileNames.isEmpty())
         said << QStringLiteral("Список объектов ") + fileName + QStringLiteral(": индексы, которые не могут быть именами файлов (")
-                    + notFileNames.join(QStringLiteral(", ")) + QStringLiteral("); файлы этих объектов не открываются.");
+                    + notFileNames.join(QStringLiteral(", ")) + more(notFileNameCount)
+                    + QStringLiteral("); файлы этих объектов не открываются.");
     if (!said.isEmpty())
         warn(said.join(QLatin1Char('\n')));
     emit cardChanged();
