@@ -122,7 +122,9 @@ TEST_F(LinkChannel, UdpSendsDatagramsAndTakesOnlyThePeersReplies)
     ConnectCore c;
     c.setProtocolLogged(true, true);
     QList<QByteArray> traced;
-    c.trace = [&](const char *kind, const QByteArray &line) { traced << QByteArray(kind) + '|' + line; };
+    ConnectCore::Hooks hooks;
+    hooks.trace = [&](const char *kind, const QByteArray &line) { traced << QByteArray(kind) + '|' + line; };
+    c.setHooks(std::move(hooks));
     selectUdp(c, plc.port());
     ASSERT_TRUE(c.udpConnected());
     EXPECT_TRUE(c.view().Led_Connect);
@@ -233,8 +235,9 @@ TEST_F(LinkChannel, SerialLineIsSplitOneLinePerTick)
     c.SetTypeConnect(int(LinkType::Com));
     c.ConnectChannel();
     ASSERT_TRUE(c.portOpen()) << c.log().join('\n').toStdString();
-    EXPECT_EQ(c.serialPort()->stopBits(), QSerialPort::TwoStop); // 1.5 configured, nearest Linux offers
-    EXPECT_EQ(c.serialPort()->baudRate(), 19200);
+    const termios line = pty.lineSettings();
+    EXPECT_NE(line.c_cflag & CSTOPB, 0u) << "1.5 stop bits configured: two, the nearest Linux offers";
+    EXPECT_EQ(::cfgetospeed(&line), speed_t(B19200));
     c.tickIndication();
     EXPECT_TRUE(c.view().Led_COM);
     EXPECT_TRUE(c.view().Led_Connect);

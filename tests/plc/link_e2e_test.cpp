@@ -12,6 +12,7 @@
 #include "tags/ListComand.h"
 #include "tags/StationTable.h"
 #include "link_support.h"
+#include "plc/link_probe.h"
 #include "tools/plcsim_process.h"
 
 #include <QElapsedTimer>
@@ -471,6 +472,8 @@ protected:
     }
 
     bool logHas(const QString &line) const { return channel.log().contains(line); }
+    // The channel's modem machines, where a test reads where they stand.
+    ModemCore &modem() { return ConnectCoreProbe::modem(channel); }
 
     FakeClock clock;
     ClockScope scope{clock};
@@ -507,14 +510,14 @@ TEST_F(LinkOverModem, DroppedCarrierTakesTheLinkDownAndARedialBringsItBack)
     // The modem's words never reach the engine as a reply.
     EXPECT_FALSE(engine.view().EditRX.contains("NO CARRIER"));
     // The hang-up goes out without blocking: "+++", a pause, "ATH"; the modem stays in command mode.
-    ASSERT_TRUE(waitForSim([&] { return !channel.modem().hangingUp(); }));
+    ASSERT_TRUE(waitForSim([&] { return !modem().hangingUp(); }));
     EXPECT_EQ(modemSim.command(QStringLiteral("state")), QStringLiteral("command"));
 
     // A busy line first: the dial ends with its message and the link stays down.
     ASSERT_EQ(modemSim.command(QStringLiteral("dial busy")), QStringLiteral("ok"));
     pump.setTimerSetConnect(true);
     pump.tickReconnect();
-    ASSERT_TRUE(waitForSim([&] { return logHas(QStringLiteral("Модем занят")) && !channel.modem().busy(); }))
+    ASSERT_TRUE(waitForSim([&] { return logHas(QStringLiteral("Модем занят")) && !modem().busy(); }))
         << channel.log().join('\n').toStdString();
     EXPECT_FALSE(pump.linkUp());
 
@@ -546,7 +549,7 @@ TEST_F(LinkOverModem, RefusedDialsEndAtOnce)
         const int64_t from = clock.monotonicMs();
         channel.ConnectChannel();
         ASSERT_TRUE(waitForSim([&] {
-            return logHas(QString::fromUtf8(c.message)) && !channel.modem().busy() && !channel.modem().hangingUp();
+            return logHas(QString::fromUtf8(c.message)) && !modem().busy() && !modem().hangingUp();
         })) << channel.log().join('\n').toStdString();
         // On the modem's clock: the initialisation (first case only), the dial, its refusal and the hang-up's two
         // pauses.

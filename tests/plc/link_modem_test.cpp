@@ -2,6 +2,7 @@
 #include "plc/link/ConnectCore.h"
 #include "plc/link/ModemCore.h"
 #include "link_support.h"
+#include "plc/link_probe.h"
 #include "platform/Clock.h"
 #include "support/TestSupport.h"
 
@@ -53,7 +54,7 @@ protected:
     ClockScope scope{clock};
     Pty pty;
     ConnectCore channel;
-    ModemCore &modem = channel.modem();
+    ModemCore &modem = ConnectCoreProbe::modem(channel);
 };
 
 } // namespace
@@ -218,11 +219,12 @@ TEST_F(LinkModem, OnlyTheGsmModemTakesTheGsmInitialisation)
         c.setDialNumber(QStringLiteral("123"));
         for (LinkType t : k.selected)
             c.SetTypeConnect(int(t));
-        c.modem().COLL();
-        ASSERT_TRUE(c.modem().view().TimerCALL);
-        c.modem().tickCall();
-        EXPECT_EQ(c.modem().view().TimerGSMInicial, k.gsm);
-        EXPECT_EQ(c.modem().view().TimerLineInicial, !k.gsm);
-        EXPECT_TRUE(c.modem().view().CallPending) << "the dial follows the initialisation";
+        ModemCore &m = ConnectCoreProbe::modem(c);
+        m.COLL();
+        ASSERT_TRUE(m.view().TimerCALL);
+        m.tickCall();
+        EXPECT_EQ(m.view().TimerGSMInicial, k.gsm);
+        EXPECT_EQ(m.view().TimerLineInicial, !k.gsm);
+        EXPECT_TRUE(m.view().CallPending) << "the dial follows the initialisation";
     }
 }

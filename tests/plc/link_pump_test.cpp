@@ -97,7 +97,7 @@ TEST_F(LinkPumpTest, ReceivedTextReachesTheEngineAsItArrives)
 TEST_F(LinkPumpTest, TheTickTakesWhatWaitedOnlyWhileTheLinkIsUp)
 {
     connectUdp();
-    channel.received = nullptr;
+    channel.setHooks({}); // nothing hands text over as it arrives
     plc.writeDatagram(QByteArray::fromHex("0103"), QHostAddress::LocalHost, channel.udpLocalPort());
     ASSERT_TRUE(QTest::qWaitFor([&] { return channel.rxData() == "0103"; }, kLinkWaitMs));
     channel.DisConnectAll();

@@ -62,6 +62,13 @@ public:
 
     bool ok() const { return master_ >= 0 && keep_ >= 0; }
     const QString &slavePath() const { return slave_; }
+    // The line's settings as the program's open left them (the pair shares one set).
+    termios lineSettings() const
+    {
+        termios t{};
+        ::tcgetattr(keep_, &t);
+        return t;
+    }
     void write(const QByteArray &b) const
     {
         qsizetype done = 0;

@@ -6,6 +6,7 @@
 // at their own periods. Every wait is on a condition.
 #include "display/shell/Sequencer.h"
 #include "link_support.h"
+#include "plc/link_probe.h"
 #include "platform/Clock.h"
 #include "platform/Codec1251.h"
 #include "platform/Prompts.h"
@@ -139,6 +140,8 @@ public:
     }
 
     ConnectCore &channel() { return *boundChannel.core; }
+    // The channel's modem machines, where a test reads where they stand.
+    ModemCore &modemCore() { return ConnectCoreProbe::modem(channel()); }
     bool logHas(const QString &line) { return channel().log().contains(line); }
     std::string channelLog() { return channel().log().join(QLatin1Char('\n')).toStdString(); }
 
@@ -227,10 +230,10 @@ void dialWithinTheHangUpOfAFailedOne(LinkUnattended &t)
     ASSERT_EQ(t.modem.command(QStringLiteral("dial busy")), QStringLiteral("ok"));
     t.channel().ConnectChannel();
     ASSERT_TRUE(waitForSim([&] { return t.logHas(QStringLiteral("Модем занят")); })) << t.channelLog();
-    ASSERT_TRUE(t.channel().modem().hangingUp());
+    ASSERT_TRUE(t.modemCore().hangingUp());
     ASSERT_EQ(t.modem.command(QStringLiteral("dial connect")), QStringLiteral("ok"));
     const qsizetype before = t.commandCount();
-    t.channel().modem().COLL();
+    t.channel().dial();
     EXPECT_EQ(t.channel().log().last(), QStringLiteral("Ожидание разъединения: набор номера после него"));
     ASSERT_TRUE(waitForSim([&] { return t.channel().linkUp(); })) << t.channelLog();
     EXPECT_EQ(t.commands().mid(before), (QStringList{QStringLiteral("cmd +++ATH"), QStringLiteral("cmd AT"),
@@ -247,12 +250,12 @@ void answerWithinTheHangUpOfAFailedDial(LinkUnattended &t)
     ASSERT_EQ(t.modem.command(QStringLiteral("dial busy")), QStringLiteral("ok"));
     t.channel().ConnectChannel();
     ASSERT_TRUE(waitForSim([&] { return t.logHas(QStringLiteral("Модем занят")); })) << t.channelLog();
-    ASSERT_TRUE(t.channel().modem().hangingUp());
-    t.channel().modem().toggleWaitForCall();
+    ASSERT_TRUE(t.modemCore().hangingUp());
+    t.channel().toggleWaitForCall();
     EXPECT_EQ(t.channel().log().last(), QStringLiteral("Ожидание разъединения: ожидание вызова после него"));
-    EXPECT_FALSE(t.channel().modem().view().TimerRING);
-    ASSERT_TRUE(waitForSim([&] { return t.channel().modem().view().TimerRING; })) << t.channelLog();
-    EXPECT_FALSE(t.channel().modem().hangingUp());
+    EXPECT_FALSE(t.modemCore().view().TimerRING);
+    ASSERT_TRUE(waitForSim([&] { return t.modemCore().view().TimerRING; })) << t.channelLog();
+    EXPECT_FALSE(t.modemCore().hangingUp());
     // What was written reaches the modem a little later.
     ASSERT_TRUE(waitForSim([&] { return t.commands().last() == QStringLiteral("cmd +++ATH"); }))
         << t.heard().join('\n').toStdString();
@@ -268,7 +271,7 @@ void dialWhileConnectedOrDialling(LinkUnattended &t)
     t.writeSite(t.modem.pty);
     ASSERT_NO_FATAL_FAILURE(t.create());
     ASSERT_NO_FATAL_FAILURE(t.dialUp());
-    t.channel().modem().COLL();
+    t.channel().dial();
     EXPECT_EQ(t.channel().log().last(), QStringLiteral("Набор отменен: соединение уже установлено"));
     ASSERT_NO_FATAL_FAILURE(t.letADialSpeak());
     EXPECT_TRUE(t.channel().linkUp());
@@ -283,10 +286,10 @@ void dialWhileConnectedOrDialling(LinkUnattended &t)
     t.channel().ConnectChannel();
     ASSERT_TRUE(waitForSim([&] { return dials() == dialled + 1; })) << t.channelLog();
     const qsizetype before = t.commandCount();
-    t.channel().modem().COLL();
+    t.channel().dial();
     EXPECT_EQ(t.channel().log().last(), QStringLiteral("Набор отменен: номер уже набирается"));
     ASSERT_NO_FATAL_FAILURE(t.letADialSpeak());
-    EXPECT_TRUE(t.channel().modem().view().TimerCALL);
+    EXPECT_TRUE(t.modemCore().view().TimerCALL);
     EXPECT_EQ(t.commandCount(), before);
 }
 
@@ -299,7 +302,7 @@ void storedNumberForTheAutomaticDialAndARedial(LinkUnattended &t)
     EXPECT_EQ(t.channel().dialList().selected, kNumber);
     ASSERT_NO_FATAL_FAILURE(t.dialUp());
     ASSERT_EQ(t.modem.command(QStringLiteral("drop")), QStringLiteral("ok"));
-    ASSERT_TRUE(waitForSim([&] { return !t.channel().linkUp() && !t.channel().modem().hangingUp() &&
+    ASSERT_TRUE(waitForSim([&] { return !t.channel().linkUp() && !t.modemCore().hangingUp() &&
                                      t.logHas(QStringLiteral("Соединение разорвано")); }));
     t.manager->setReconnectOn(true);
     t.manager->tickReconnect();
@@ -315,8 +318,8 @@ void emptyNumberIsNotDialled(LinkUnattended &t)
     ASSERT_NO_FATAL_FAILURE(t.create());
     t.channel().ConnectChannel();
     EXPECT_EQ(t.channel().log().last(), QStringLiteral("Набор отменен: номер не задан"));
-    EXPECT_FALSE(t.channel().modem().view().TimerCALL);
-    EXPECT_FALSE(t.channel().modem().callUnderWay());
+    EXPECT_FALSE(t.modemCore().view().TimerCALL);
+    EXPECT_FALSE(t.modemCore().callUnderWay());
 }
 
 // Ten exchanges over the line: the LF after each reply's CR is the reply's, never stale input dropped with an "Err".
@@ -327,10 +330,12 @@ void noFalseErrOverTenSerialExchanges(LinkUnattended &t)
     ASSERT_NO_FATAL_FAILURE(t.create());
     t.indicationTimer.setInterval(3 * ConnectCore::kIndicationMs);
     QStringList errors;
-    t.channel().trace = [&](const char *kind, const QByteArray &line) {
+    ConnectCore::Hooks hooks = t.channel().hooks();
+    hooks.trace = [&](const char *kind, const QByteArray &line) {
         if (QByteArray(kind) == "Err")
             errors << fromCp1251(line);
     };
+    t.channel().setHooks(std::move(hooks));
     ASSERT_NO_FATAL_FAILURE(t.dialUp());
     const int good = t.manager->engine().view().IntOutNormRead;
     ASSERT_TRUE(waitForSim([&] { return t.manager->engine().view().IntOutNormRead >= good + 10; }));
@@ -355,7 +360,7 @@ void nothingSentAfterNoCarrier(LinkUnattended &t)
     ASSERT_TRUE(waitForSim([&] { return frames.framesSent + frames.framesNotSent >= tried + 2; }));
     t.holdModem = false;
     ASSERT_TRUE(waitForSim(
-        [&] { return t.logHas(QStringLiteral("Соединение разорвано")) && !t.channel().modem().hangingUp(); }));
+        [&] { return t.logHas(QStringLiteral("Соединение разорвано")) && !t.modemCore().hangingUp(); }));
     ASSERT_TRUE(waitForSim([&] { return t.commands().mid(before).contains(QStringLiteral("cmd +++ATH")); }));
     EXPECT_EQ(t.commands().mid(before), QStringList{QStringLiteral("cmd +++ATH")});
 }
@@ -367,11 +372,11 @@ void gsmInitialisationWithAStaleLine(LinkUnattended &t)
     ASSERT_NO_FATAL_FAILURE(t.create());
     ASSERT_EQ(t.modem.command(QStringLiteral("say OK")), QStringLiteral("ok"));
     ASSERT_EQ(t.modem.command(QStringLiteral("silent on")), QStringLiteral("ok"));
-    t.channel().modem().initialise();
-    ASSERT_TRUE(waitForSim([&] { return !t.channel().modem().view().TimerGSMInicial; })) << t.channelLog();
+    t.channel().initialiseModem();
+    ASSERT_TRUE(waitForSim([&] { return !t.modemCore().view().TimerGSMInicial; })) << t.channelLog();
     EXPECT_TRUE(t.logHas(QStringLiteral(" Модем не отвечает."))) << t.channelLog();
     EXPECT_FALSE(t.logHas(QStringLiteral("GSM Modem : OK")));
-    EXPECT_TRUE(t.channel().modem().view().ModemError);
+    EXPECT_TRUE(t.modemCore().view().ModemError);
 }
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }

@@ -2,6 +2,9 @@
 #include "plc/link/ConnectCore.h"
 #include "plc/link/TConnectForm.h"
 #include "plc/link/TFormList.h"
+#include "link_support.h"
+#include "platform/widgets/Leds.h"
+#include "plc/link_probe.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -98,10 +101,10 @@ TEST_F(LinkWindow, ConnectFormBindsControlsToTheCore)
     EXPECT_EQ(dialSpy.count() + typeSpy.count() + memoSpy.count(), 0);
 
     // The settings dialog is replaced: nothing may block in a test.
-    form.editSerialSettings = [](SerialSettings &s) {
+    form.setSerialSettingsEditor([](SerialSettings &s) {
         s.port = QStringLiteral("COM5");
         return true;
-    };
+    });
     type->setCurrentIndex(0);
     emit type->activated(0);
     child<QPushButton>(form, "Button_Settings")->click();
@@ -136,6 +139,35 @@ TEST_F(LinkWindow, ConnectFormBindsControlsToTheCore)
     form.toggleTerminal(QRect(200, 40, 1200, 900));
     form.toggleTerminal(QRect(200, 40, 1200, 900));
     EXPECT_FALSE(form.isVisible());
+}
+
+// The modem's keys reach the channel's modem over a serial line, and the window shows at once what they started.
+TEST_F(LinkWindow, ModemKeysDriveTheChannelsModem)
+{
+    test::Pty pty;
+    ASSERT_TRUE(pty.ok());
+    ConnectCore core;
+    test::UsePort(core, pty.slavePath());
+    core.SetTypeConnect(int(LinkType::LineModem));
+    TConnectForm form(core);
+    form.show();
+
+    child<QPushButton>(form, "ButtonCOLL")->click();
+    EXPECT_EQ(core.log().last(), QStringLiteral("Набор отменен: номер не задан"));
+    child<QPushButton>(form, "Bt_Inicial")->click();
+    ASSERT_TRUE(core.portOpen()) << core.log().join('\n').toStdString();
+    EXPECT_TRUE(child<LedRound>(form, "iLedRoundControl")->active());
+
+    child<QComboBox>(form, "Edit_Data")->setEditText(QStringLiteral("ATI1"));
+    child<QPushButton>(form, "Button_Send")->click();
+    EXPECT_EQ(pty.readUntil([](const QByteArray &b) { return b.endsWith("\r\n"); }), "ATI1\r\n");
+
+    QTest::keyClicks(child<QComboBox>(form, "ComboBoxCALL"), QStringLiteral("123"));
+    child<QPushButton>(form, "ButtonCOLL")->click();
+    EXPECT_TRUE(child<LedRound>(form, "iLedRoundCALL")->active()) << core.log().join('\n').toStdString();
+    child<QPushButton>(form, "ButtonAbort")->click();
+    EXPECT_FALSE(child<LedRound>(form, "iLedRoundCALL")->active());
+    EXPECT_TRUE(ConnectCoreProbe::modem(core).hangingUp());
 }
 
 TEST_F(LinkWindow, TraceWindowRecordsOnlyWhileShown)

@@ -484,8 +484,8 @@ qsizetype ConnectCore::discardReceived()
     clearInput();
     if (n > 0) {
         counters_.staleBytes += quint64(n);
-        if (trace)
-            trace("Err", "  Rx: " + QByteArray::number(n) + "[b] " + toCp1251(u"отброшено до передачи"));
+        if (hooks_.trace)
+            hooks_.trace("Err", "  Rx: " + QByteArray::number(n) + "[b] " + toCp1251(u"отброшено до передачи"));
     }
     return n;
 }
@@ -510,8 +510,8 @@ void ConnectCore::appendRx(const QByteArray &text)
 
 void ConnectCore::announceRx()
 {
-    if (received && !RxData_.isEmpty())
-        received();
+    if (hooks_.received && !RxData_.isEmpty())
+        hooks_.received();
 }
 
 void ConnectCore::pollReceived()
@@ -547,8 +547,8 @@ void ConnectCore::onUdpReadyRead()
                                     toCp1251(d.senderAddress().toString()) + ':' +
                                     QByteArray::number(d.senderPort()) + ' ' +
                                     QByteArray::number(d.data().size()) + "[b]";
-            if (trace)
-                trace("Err", line);
+            if (hooks_.trace)
+                hooks_.trace("Err", line);
             if (ModemRXCheck_)
                 addLog(fromCp1251(line.trimmed()));
             continue;
@@ -625,7 +625,7 @@ void ConnectCore::onSerialReadyRead()
     if (ModemRXCheck_ && !data.isEmpty())
         addLog(fromCp1251(data));
     // A line completed now is handed over now (one line; the rest wait for the indication tick).
-    if (received && serialDataLines() && ComRxBuf_.contains('\r') && handOverSerialLine())
+    if (hooks_.received && serialDataLines() && ComRxBuf_.contains('\r') && handOverSerialLine())
         announceRx();
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QSerialPort;
 class QTcpSocket;
@@ -125,8 +126,18 @@ public:
     // The modem machines' base tick.
     void tickModem();
 
-    ModemCore &modem() { return *modem_; }
-    const ModemCore &modem() const { return *modem_; }
+    // --- The modem on the serial port: the window's keys Bt_Inicial, ButtonCOLL, ButtonAbort, the lamp
+    // iLedRoundRING and Button_Send ---------------------------------------------------------------------------
+    // Stops every machine, then initialises the selected modem.
+    void initialiseModem() { modem_->initialise(); }
+    // Dials the selected number (refused with a log line while connected or dialling, or without a number).
+    void dial() { modem_->COLL(); }
+    // Hangs up: "+++", a pause, "ATH".
+    void hangUp() { modem_->ModATH(); }
+    // Starts or stops waiting for a call.
+    void toggleWaitForCall() { modem_->toggleWaitForCall(); }
+    // Writes a command line to the modem.
+    void sendModemCommand(const QString &line) { modem_->sendCommand(line); }
 
     // --- Received text --------------------------------------------------------------------------------------
     // Whether the engine sends frames as text; over TCP text arrives as whole lines then, else as hex pairs.
@@ -134,9 +145,16 @@ public:
     // Received text waiting for the pump (RxData); the pump takes it whole.
     const QByteArray &rxData() const { return RxData_; }
     QByteArray takeRxData();
-    // Called each time received text joins RxData (a datagram, what a stream read brought, a serial line), so that
-    // it is handed over as it arrives rather than on the pump's next tick.
-    std::function<void()> received;
+    // What the channel hands out; either may be empty.
+    struct Hooks {
+        // Called each time received text joins RxData (a datagram, what a stream read brought, a serial line), so
+        // that it is handed over as it arrives rather than on the pump's next tick.
+        std::function<void()> received;
+        // A trace line ("Err" for dropped data); the trace window is optional.
+        std::function<void(const char *kind, const QByteArray &line)> trace;
+    };
+    const Hooks &hooks() const { return hooks_; }
+    void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
     // Reads now what the sockets and the port hold unread, through the same paths as their events (each complete
     // serial line is handed over).
     void pollReceived();
@@ -155,9 +173,6 @@ public:
     // The log emptied (the window's key SpeedButton1).
     void clearLog() override;
 
-    // A trace line ("Err" for dropped data); the trace window is optional.
-    std::function<void(const char *kind, const QByteArray &line)> trace;
-
     // Diagnostics: foreign datagrams, what the caps dropped, what discardReceived() dropped.
     struct Counters {
         uint64_t foreignDatagrams = 0, droppedBytes = 0, staleBytes = 0;
@@ -166,13 +181,14 @@ public:
 
     // The sockets' local port (tests).
     quint16 udpLocalPort() const;
-    QSerialPort *serialPort() const { return serialPort_; }
 
 signals:
     // Emitted when something the window shows may have changed.
     void stateChanged();
 
 private:
+    friend class ConnectCoreProbe; // tests only: drive the modem's machines one by one
+
     // ModemPort: what the modem machines use.
     bool openPort() override { return openSerial(); }
     void closePort() override { closeSerial(); }
@@ -204,6 +220,7 @@ private:
     void closeTcp();
     void applyConfiguredPort();
 
+    Hooks hooks_;
     int typeIndex_ = -1;
     bool TcpConnected_ = false, UdpConnected_ = false, TerminalMode_ = false;
     bool LabelErrAddr_ = false, Parol_Text_ = true;

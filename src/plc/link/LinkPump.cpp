@@ -32,10 +32,9 @@ LinkPump::LinkPump(ProtocolEngine &engine, ConnectCore &channel, ExchangeTrace *
         if (ExchangeTrace *t = trace_ ? trace_ : CurrentTrace())
             t->add(kind, line);
     };
-    channel_.trace = hooks.trace;
     // Received text goes to the engine the moment it arrives; the pump's tick only picks up what waited while the
     // link was down.
-    channel_.received = [this] { handOver(); };
+    channel_.setHooks({.received = [this] { handOver(); }, .trace = hooks.trace});
     hooks.pollReceived = [this] {
         channel_.pollReceived();
         handOver();
@@ -43,8 +42,9 @@ LinkPump::LinkPump(ProtocolEngine &engine, ConnectCore &channel, ExchangeTrace *
     engine_.setHooks(std::move(hooks));
 }
 
-// The channel may outlive the pump; the engine's hooks are the engine owner's to reset.
-LinkPump::~LinkPump() { channel_.received = nullptr; }
+// The channel may outlive the pump, and its hooks call into the pump; the engine's hooks are the engine owner's to
+// reset.
+LinkPump::~LinkPump() { channel_.setHooks({}); }
 
 void LinkPump::handOver()
 {

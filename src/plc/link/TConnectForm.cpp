@@ -8,7 +8,6 @@
 #include "platform/WindowGeometry.h"
 #include "platform/widgets/Leds.h"
 #include "plc/link/ConnectCore.h"
-#include "plc/link/ModemCore.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -58,13 +57,27 @@ struct Field {
     T ConnectView::*member;
 };
 
-// Writes every field that differs from what the controls show (all of them the first time).
+// Writes each field of the view that changed since it was last shown (all of them the first time), where its
+// control shows something else.
 template <typename W, typename T, size_t N, typename Set>
 void applyFields(const Field<W, T> (&fields)[N], const ConnectView &now, const ShownView<ConnectView> &shown, Set set)
 {
     for (const Field<W, T> &f : fields)
         if (shown.changed(now, f.member))
             set(f.control, now.*f.member);
+}
+
+// The dial list's items are refilled only when they differ; its text is the view's.
+void setDialList(QComboBox *box, const QStringList &items, const QString &text)
+{
+    QStringList shown;
+    for (int i = 0; i < box->count(); ++i)
+        shown << box->itemText(i);
+    if (shown != items) {
+        box->clear();
+        box->addItems(items);
+    }
+    setChanged(box, text, &QComboBox::currentText, &QComboBox::setEditText);
 }
 
 void setCombo(QComboBox *c, const QString &text)
@@ -147,7 +160,7 @@ TConnectForm::TConnectForm(QWidget *parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("ConnectForm"));
     setWindowTitle(QString::fromUtf8(ConnectCore::kCaption));
     setMinimumSize(kMinWidth, kMinHeight);
-    editSerialSettings = [this](SerialSettings &s) {
+    editSerialSettings_ = [this](SerialSettings &s) {
         SerialSettingsDialog d(s, this);
         if (d.exec() != QDialog::Accepted)
             return false;
@@ -233,9 +246,9 @@ void TConnectForm::build()
     Out_Proc = named(new QLabel(QStringLiteral("0"), modemPanel_), "Out_Proc");
     Out_Step = named(new QLabel(QStringLiteral("0"), modemPanel_), "Out_Step");
     auto *ml2 = new QHBoxLayout;
-    auto *editData = named(new QComboBox(modemPanel_), "Edit_Data");
-    editData->setEditable(true);
-    editData->addItems({QStringLiteral("AT"), QStringLiteral("ATZ"), QStringLiteral("ATI1"), QStringLiteral("ATH")});
+    Edit_Data = named(new QComboBox(modemPanel_), "Edit_Data");
+    Edit_Data->setEditable(true);
+    Edit_Data->addItems({QStringLiteral("AT"), QStringLiteral("ATZ"), QStringLiteral("ATI1"), QStringLiteral("ATH")});
     auto *send = named(new QPushButton(QStringLiteral("Записать строку"), modemPanel_), "Button_Send");
     ml->addWidget(ComboBoxCALL, 1);
     for (QWidget *w : std::initializer_list<QWidget *>{Bt_Inicial, dial, abort})
@@ -246,33 +259,17 @@ void TConnectForm::build()
                                                         iLedRoundCALL, iLedRoundConnect, Out_Proc, Out_Step})
         lamps->addWidget(w);
     lamps->addStretch();
-    ml2->addWidget(editData, 1);
+    ml2->addWidget(Edit_Data, 1);
     ml2->addWidget(send);
     auto *modemBox = new QVBoxLayout(modemPanel_);
     modemBox->addLayout(ml);
     modemBox->addLayout(lamps);
     modemBox->addLayout(ml2);
     root->addWidget(modemPanel_);
-    connect(Bt_Inicial, &QPushButton::clicked, this, guarded(Bt_Inicial, [this] {
-                SetLastAction(Bt_Inicial);
-                core_->modem().initialise();
-                refresh();
-            }));
-    connect(dial, &QPushButton::clicked, this, guarded(dial, [this, dial] {
-                SetLastAction(dial);
-                core_->modem().COLL();
-                refresh();
-            }));
-    connect(abort, &QPushButton::clicked, this, guarded(abort, [this, abort] {
-                SetLastAction(abort);
-                core_->modem().ModATH();
-                refresh();
-            }));
-    connect(send, &QPushButton::clicked, this, guarded(send, [this, send, editData] {
-                SetLastAction(send);
-                core_->modem().sendCommand(editData->currentText());
-                refresh();
-            }));
+    onKey(Bt_Inicial, &TConnectForm::Bt_InicialClick);
+    onKey(dial, &TConnectForm::ButtonCOLLClick);
+    onKey(abort, &TConnectForm::ButtonAbortClick);
+    onKey(send, &TConnectForm::Button_SendClick);
 
     // Socket panel.
     Panel_UDP = named(new QGroupBox(QStringLiteral("UDP / TCP"), this), "Panel_UDP");
@@ -346,73 +343,128 @@ void TConnectForm::build()
     auto *close = named(new QPushButton(QStringLiteral("Закрыть"), this), "SpButClose");
     root->addWidget(close, 0, Qt::AlignRight);
 
-    // Every control records itself as the last user action before it acts.
-    auto acted = [](QObject *control) { SetLastAction(control); };
-    connect(ComBoxTypeConnect, &QComboBox::activated, this, guarded(ComBoxTypeConnect, [this, acted](int i) {
-                acted(ComBoxTypeConnect);
-                core_->SetTypeConnect(i);
+    // The keys and the type list record themselves as the last user action before they act.
+    connect(ComBoxTypeConnect, &QComboBox::activated, this,
+            guarded(ComBoxTypeConnect, this, &TConnectForm::ComBoxTypeConnectChange));
+    connect(ComboBoxCALL, &QComboBox::currentTextChanged, this,
+            guarded(ComboBoxCALL, this, &TConnectForm::ComboBoxCALLChange));
+    connect(Edit_LocalAddr, &QLineEdit::textEdited, this,
+            guarded(Edit_LocalAddr, this, &TConnectForm::Edit_LocalAddrChange));
+    onKey(Button_MOpen, &TConnectForm::Button_MOpenClick);
+    onKey(settingsBtn, &TConnectForm::Button_SettingsClick);
+    onKey(store, &TConnectForm::Bt_StoreClick);
+    onKey(load, &TConnectForm::Bt_LoadClick);
+    onKey(conn, &TConnectForm::Button_UDP_ConnClick);
+    onKey(disc, &TConnectForm::UDP_DisConnClick);
+    for (QSpinBox *s : {UDPH_A, UDPH_B, UDPH_C, UDPH_D, UDPH_Port, Host_D})
+        connect(s, &QSpinBox::valueChanged, this, guarded(s, this, &TConnectForm::UDPHChange));
+    connect(ProtocolCheck, &QCheckBox::clicked, this, guarded(ProtocolCheck, this, &TConnectForm::ProtocolCheckClick));
+    connect(ProtocolCheckText, &QCheckBox::clicked, this,
+            guarded(ProtocolCheckText, this, &TConnectForm::ProtocolCheckClick));
+    connect(ModemRXCheck, &QCheckBox::clicked, this, guarded(ModemRXCheck, this, &TConnectForm::ModemRXCheckClick));
+    onKey(clear, &TConnectForm::SpeedButton1Click);
+    onKey(close, &TConnectForm::SpButCloseClick);
+}
+
+void TConnectForm::onKey(QAbstractButton *key, void (TConnectForm::*click)())
+{
+    connect(key, &QAbstractButton::clicked, this, guarded(key, [this, key, click] {
+                SetLastAction(key);
+                (this->*click)();
             }));
-    connect(ComboBoxCALL, &QComboBox::currentTextChanged, this, guarded(ComboBoxCALL, [this](const QString &t) {
-                if (!refreshing_)
-                    core_->setDialNumber(t);
-            }));
-    connect(Edit_LocalAddr, &QLineEdit::textEdited, this, guarded(Edit_LocalAddr, [this](const QString &t) {
-                core_->setLocalAddress(t);
-            }));
-    connect(Button_MOpen, &QPushButton::clicked, this, guarded(Button_MOpen, [this, acted] {
-                acted(Button_MOpen);
-                core_->toggleSerial();
-            }));
-    connect(settingsBtn, &QPushButton::clicked, this, guarded(settingsBtn, [this, acted, settingsBtn] {
-                acted(settingsBtn);
-                Button_SettingsClick();
-            }));
-    connect(store, &QPushButton::clicked, this, guarded(store, [this, acted, store] {
-                acted(store);
-                QString error;
-                if (!core_->storeSettings(&error))
-                    Prompts::instance().error(error, windowTitle());
-            }));
-    connect(load, &QPushButton::clicked, this, guarded(load, [this, acted, load] {
-                acted(load);
-                core_->loadSettings();
-            }));
-    connect(conn, &QPushButton::clicked, this, guarded(conn, [this, acted, conn] {
-                acted(conn);
-                core_->ConnectChannel();
-            }));
-    connect(disc, &QPushButton::clicked, this, guarded(disc, [this, acted, disc] {
-                acted(disc);
-                if (core_->typeIndex() == int(LinkType::Udp) && core_->udpConnected())
-                    core_->DisConnectAll();
-            }));
-    for (QSpinBox *s : {UDPH_A, UDPH_B, UDPH_C, UDPH_D, UDPH_Port, Host_D}) {
-        connect(s, &QSpinBox::valueChanged, this, guarded(s, [this] {
-                    if (!refreshing_)
-                        core_->SetHostAddr(UDPH_Port->value(), UDPH_A->value(), UDPH_B->value(), UDPH_C->value(),
-                                          UDPH_D->value(), Host_D->value());
-                }));
-    }
-    auto protocolClick = [this] { core_->setProtocolLogged(ProtocolCheck->isChecked(), ProtocolCheckText->isChecked()); };
-    connect(ProtocolCheck, &QCheckBox::clicked, this, guarded(ProtocolCheck, protocolClick));
-    connect(ProtocolCheckText, &QCheckBox::clicked, this, guarded(ProtocolCheckText, protocolClick));
-    connect(ModemRXCheck, &QCheckBox::clicked, this,
-            guarded(ModemRXCheck, [this](bool on) { core_->setModemRXCheck(on); }));
-    connect(clear, &QPushButton::clicked, this, guarded(clear, [this, acted, clear] {
-                acted(clear);
-                core_->clearLog();
-                refresh();
-            }));
-    connect(close, &QPushButton::clicked, this, guarded(close, [this, acted, close] {
-                acted(close);
-                SpButCloseClick();
-            }));
+}
+
+// ---- Handlers: each gives the channel one command ------------------------------------------------------------
+
+void TConnectForm::ComBoxTypeConnectChange(int index)
+{
+    SetLastAction(ComBoxTypeConnect);
+    core_->SetTypeConnect(index);
+}
+
+// The box is written by the view too: only the operator's typing or choice is the channel's.
+void TConnectForm::ComboBoxCALLChange(const QString &number)
+{
+    if (!refreshing_)
+        core_->setDialNumber(number);
+}
+
+void TConnectForm::Edit_LocalAddrChange(const QString &text) { core_->setLocalAddress(text); }
+
+void TConnectForm::Button_MOpenClick() { core_->toggleSerial(); }
+
+void TConnectForm::Bt_StoreClick()
+{
+    QString error;
+    if (!core_->storeSettings(&error))
+        Prompts::instance().error(error, windowTitle());
+}
+
+void TConnectForm::Bt_LoadClick() { core_->loadSettings(); }
+
+void TConnectForm::Button_UDP_ConnClick() { core_->ConnectChannel(); }
+
+void TConnectForm::UDP_DisConnClick()
+{
+    if (core_->typeIndex() == int(LinkType::Udp) && core_->udpConnected())
+        core_->DisConnectAll();
+}
+
+void TConnectForm::UDPHChange()
+{
+    if (!refreshing_)
+        core_->SetHostAddr(UDPH_Port->value(), UDPH_A->value(), UDPH_B->value(), UDPH_C->value(), UDPH_D->value(),
+                           Host_D->value());
+}
+
+void TConnectForm::ProtocolCheckClick()
+{
+    core_->setProtocolLogged(ProtocolCheck->isChecked(), ProtocolCheckText->isChecked());
+}
+
+void TConnectForm::ModemRXCheckClick(bool on) { core_->setModemRXCheck(on); }
+
+void TConnectForm::SpeedButton1Click()
+{
+    core_->clearLog();
+    refresh();
+}
+
+void TConnectForm::Bt_InicialClick()
+{
+    core_->initialiseModem();
+    refresh();
+}
+
+void TConnectForm::ButtonCOLLClick()
+{
+    core_->dial();
+    refresh();
+}
+
+void TConnectForm::ButtonAbortClick()
+{
+    core_->hangUp();
+    refresh();
+}
+
+void TConnectForm::Button_SendClick()
+{
+    core_->sendModemCommand(Edit_Data->currentText());
+    refresh();
+}
+
+// The lamp is the answer machine's switch.
+void TConnectForm::iLedRoundRINGClick()
+{
+    core_->toggleWaitForCall();
+    refresh();
 }
 
 void TConnectForm::Button_SettingsClick()
 {
     SerialSettings s = core_->serialSettings();
-    if (editSerialSettings && editSerialSettings(s))
+    if (editSerialSettings_ && editSerialSettings_(s))
         core_->setSerialSettings(s);
     else
         core_->applyTypeConnect();
@@ -459,11 +511,10 @@ void TConnectForm::closeEvent(QCloseEvent *event)
 bool TConnectForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == iLedRoundRING && event->type() == QEvent::MouseButtonPress) {
-        // The lamp is the answer machine's switch; it is handled as any control's click.
+        // The lamp is a switch: its press is handled as any control's click.
         ScadaApplication::runGuarded(iLedRoundRING, [this] {
             SetLastAction(iLedRoundRING);
-            core_->modem().toggleWaitForCall();
-            refresh();
+            iLedRoundRINGClick();
         });
         return true;
     }
@@ -489,36 +540,20 @@ void TConnectForm::applyView(const ConnectView &v)
         return;
     auto changed = [&](auto part) { return shown_.changed(v, part); };
     refreshing_ = true;
-    if (changed(&ConnectView::typeIndex))
-        ComBoxTypeConnect->setCurrentIndex(v.typeIndex);
-    if (changed(&ConnectView::dialNumbers)) {
-        ComboBoxCALL->clear();
-        ComboBoxCALL->addItems(v.dialNumbers);
-    }
-    setChanged(ComboBoxCALL, v.dialNumber, &QComboBox::currentText, &QComboBox::setEditText);
-    if (changed(&ConnectView::TypeConnectEdit))
-        TypeConnectEdit->setText(v.TypeConnectEdit);
-    if (changed(&ConnectView::serialPanelsVisible)) {
-        serialPanel_->setVisible(v.serialPanelsVisible);
-        modemPanel_->setVisible(v.serialPanelsVisible);
-    }
-    if (changed(&ConnectView::socketPanelVisible))
-        Panel_UDP->setVisible(v.socketPanelVisible);
-    if (changed(&ConnectView::Bt_InicialEnabled))
-        Bt_Inicial->setEnabled(v.Bt_InicialEnabled);
-    if (changed(&ConnectView::localAddressEnabled)) {
-        Edit_LocalAddr->setEnabled(v.localAddressEnabled);
-        Edit_LocalName->setEnabled(v.localAddressEnabled);
-    }
+    setChangedIndex(ComBoxTypeConnect, v.typeIndex);
+    setDialList(ComboBoxCALL, v.dialNumbers, v.dialNumber);
+    setChangedText(TypeConnectEdit, v.TypeConnectEdit);
+    setChangedShown(serialPanel_, v.serialPanelsVisible);
+    setChangedShown(modemPanel_, v.serialPanelsVisible);
+    setChangedShown(Panel_UDP, v.socketPanelVisible);
+    setChangedEnabled(Bt_Inicial, v.Bt_InicialEnabled);
+    setChangedEnabled(Edit_LocalAddr, v.localAddressEnabled);
+    setChangedEnabled(Edit_LocalName, v.localAddressEnabled);
     setChangedText(Edit_LocalAddr, v.localAddress);
-    if (changed(&ConnectView::localName))
-        Edit_LocalName->setText(v.localName);
-    if (changed(&ConnectView::portOpen))
-        Button_MOpen->setText(v.portOpen ? QStringLiteral("Закрыть COM") : QStringLiteral("Открыть COM"));
-    if (changed(&ConnectView::LabelErrAddr))
-        LabelErrAddr->setVisible(v.LabelErrAddr);
-    if (changed(&ConnectView::Parol_Text))
-        Parol_Text->setVisible(v.Parol_Text);
+    setChangedText(Edit_LocalName, v.localName);
+    setChangedText(Button_MOpen, v.portOpen ? QStringLiteral("Закрыть COM") : QStringLiteral("Открыть COM"));
+    setChangedShown(LabelErrAddr, v.LabelErrAddr);
+    setChangedShown(Parol_Text, v.Parol_Text);
     applyNumbers(v);
     applyLamps(v);
     if (changed(&ConnectView::logSerial)) {
@@ -534,18 +569,18 @@ void TConnectForm::applyNumbers(const ConnectView &v)
     const Field<QSpinBox, int> boxes[] = {{UDPH_A, &ConnectView::UDPH_A}, {UDPH_B, &ConnectView::UDPH_B},
                                           {UDPH_C, &ConnectView::UDPH_C}, {UDPH_D, &ConnectView::UDPH_D},
                                           {UDPH_Port, &ConnectView::UDPH_Port}, {Host_D, &ConnectView::Host_D}};
-    applyFields(boxes, v, shown_, [](QSpinBox *w, int x) { w->setValue(x); });
+    applyFields(boxes, v, shown_, [](QSpinBox *w, int x) { setChangedValue(w, x); });
     const Field<QLineEdit, QString> edits[] = {{Edit_Send, &ConnectView::Edit_Send}, {Edit_Res, &ConnectView::Edit_Res}};
-    applyFields(edits, v, shown_, [](QLineEdit *w, const QString &x) { w->setText(x); });
+    applyFields(edits, v, shown_, [](QLineEdit *w, const QString &x) { setChangedText(w, x); });
     const Field<QLabel, QString> counts[] = {{UDP_Tx_Count, &ConnectView::UDP_Tx_Count},
                                              {UDP_Rx_Count, &ConnectView::UDP_Rx_Count}};
-    applyFields(counts, v, shown_, [](QLabel *w, const QString &x) { w->setText(x); });
+    applyFields(counts, v, shown_, [](QLabel *w, const QString &x) { setChangedText(w, x); });
     const Field<QLabel, int> steps[] = {{Out_Proc, &ConnectView::Out_Proc}, {Out_Step, &ConnectView::Out_Step}};
-    applyFields(steps, v, shown_, [](QLabel *w, int x) { w->setText(QString::number(x)); });
+    applyFields(steps, v, shown_, [](QLabel *w, int x) { setChangedText(w, QString::number(x)); });
     const Field<QCheckBox, bool> checks[] = {{ProtocolCheck, &ConnectView::ProtocolCheck},
                                              {ProtocolCheckText, &ConnectView::ProtocolCheckText},
                                              {ModemRXCheck, &ConnectView::ModemRXCheck}};
-    applyFields(checks, v, shown_, [](QCheckBox *w, bool x) { w->setChecked(x); });
+    applyFields(checks, v, shown_, [](QCheckBox *w, bool x) { setChangedChecked(w, x); });
 }
 
 void TConnectForm::applyLamps(const ConnectView &v)
@@ -556,6 +591,7 @@ void TConnectForm::applyLamps(const ConnectView &v)
         {Led_ModemError, &ConnectView::Led_ModemError},     {Led_Modem, &ConnectView::Led_Modem},
         {iLedRoundControl, &ConnectView::iLedRoundControl}, {iLedRoundRING, &ConnectView::iLedRoundRING},
         {iLedRoundCALL, &ConnectView::iLedRoundCALL},       {iLedRoundConnect, &ConnectView::iLedRoundConnect}};
+    // A lamp repaints only when its state changes.
     applyFields(lamps, v, shown_, [](LedRound *w, bool x) { w->setActive(x); });
 }
 

@@ -10,7 +10,9 @@
 #include <QDialog>
 #include <QWidget>
 #include <functional>
+#include <utility>
 
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -50,8 +52,9 @@ public:
 
     // Bound: the channel core's window. Not bound: nothing of the channel's, and a close only closes.
     ConnectCore &core() const { return *core_; }
-    // Replaces the serial settings dialog (tests); returns false when cancelled.
-    std::function<bool(SerialSettings &)> editSerialSettings;
+    // Replaces the serial settings dialog (tests): `edit` changes the settings it is given and returns false when
+    // cancelled.
+    void setSerialSettingsEditor(std::function<bool(SerialSettings &)> edit) { editSerialSettings_ = std::move(edit); }
 
     // BitBtnTerminalClick of the PLC manager: hides a visible window; otherwise shows it in terminal mode (its close
     // button then only hides it) at the manager's top, at left 10, with the manager's width minus 20.
@@ -70,7 +73,28 @@ protected:
 
 private:
     void build();
+    // A key: recorded as the operator's last action, then its handler runs.
+    void onKey(QAbstractButton *key, void (TConnectForm::*click)());
+
+    // The controls' handlers, each giving the channel one command.
+    void ComBoxTypeConnectChange(int index);
+    void ComboBoxCALLChange(const QString &number);
+    void Edit_LocalAddrChange(const QString &text);
+    void Button_MOpenClick();
     void Button_SettingsClick();
+    void Bt_StoreClick();
+    void Bt_LoadClick();
+    void Button_UDP_ConnClick();
+    void UDP_DisConnClick();
+    void UDPHChange();
+    void ProtocolCheckClick();
+    void ModemRXCheckClick(bool on);
+    void SpeedButton1Click();
+    void Bt_InicialClick();
+    void ButtonCOLLClick();
+    void ButtonAbortClick();
+    void Button_SendClick();
+    void iLedRoundRINGClick();
     void SpButCloseClick();
 
     void applyView(const ConnectView &v);
@@ -78,11 +102,12 @@ private:
     void applyLamps(const ConnectView &v);
 
     ConnectCore *core_ = nullptr;
+    std::function<bool(SerialSettings &)> editSerialSettings_;
     ShownView<ConnectView> shown_;
     bool refreshing_ = false;
 
     QComboBox *ComBoxTypeConnect = nullptr;
-    QComboBox *ComboBoxCALL = nullptr;
+    QComboBox *ComboBoxCALL = nullptr, *Edit_Data = nullptr;
     QLineEdit *TypeConnectEdit = nullptr, *Edit_Send = nullptr, *Edit_Res = nullptr;
     QLabel *UDP_Tx_Count = nullptr, *UDP_Rx_Count = nullptr, *LabelErrAddr = nullptr, *Parol_Text = nullptr;
     QPlainTextEdit *ModemMemo = nullptr;
