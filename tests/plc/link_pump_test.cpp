@@ -185,22 +185,22 @@ TEST_F(LinkPumpTest, ReconnectionOnlyForModemUdpAndTcp)
         pump.tickReconnect();
         EXPECT_EQ(channel.udpConnected(), k.connects) << k.plcType << k.net << k.timerOn;
     }
-    pump.Led_Tm_OnConnDblClick();
+    pump.toggleReconnect();
     EXPECT_TRUE(pump.TimerSetConnectOn());
 }
 
 TEST_F(LinkPumpTest, ConnectButtonTogglesAndLogsTheOperatorsDisconnect)
 {
     QStringList messages;
-    pump.message = [&](const QString &m) { messages << m; };
+    pump.setMessageHook([&](const QString &m) { messages << m; });
     ASSERT_TRUE(plc.bind(QHostAddress::LocalHost, 0));
     channel.SetHostAddr(plc.localPort(), 127, 0, 0, 1, 0);
     channel.SetTypeConnect(int(LinkType::Udp));
     pump.setTimerSetConnect(true);
-    pump.Button_ConnectClick();
+    pump.toggleConnection();
     EXPECT_TRUE(pump.linkUp());
     EXPECT_TRUE(messages.isEmpty());
-    pump.Button_ConnectClick();
+    pump.toggleConnection();
     EXPECT_FALSE(pump.linkUp());
     EXPECT_FALSE(pump.TimerSetConnectOn());
     EXPECT_EQ(messages, QStringList{QStringLiteral("Соединение отключено оператором")});

@@ -120,7 +120,7 @@ void LinkPump::tickReconnect()
         channel_.ConnectChannel();
 }
 
-void LinkPump::Button_ConnectClick()
+void LinkPump::toggleConnection()
 {
     if (!linkUp()) {
         channel_.ConnectChannel();
@@ -129,8 +129,8 @@ void LinkPump::Button_ConnectClick()
     channel_.DisConnectAll();
     const QString text = QStringLiteral("Соединение отключено оператором");
     AddListAction(27, QStringLiteral("Связь"), text, QString());
-    if (message)
-        message(text);
+    if (message_)
+        message_(text);
     reconnectOn_ = false;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace scada {
 
@@ -35,18 +36,19 @@ public:
     // Queues a line into the engine's command queue (at most 50 lines); false when full.
     bool Add_ComandList(const QByteArray &line);
 
-    // Button_Connect: connects when the link is down; disconnects, logs and stops reconnection when it is up.
-    void Button_ConnectClick();
-    // Double click on the reconnection lamp Led_Tm_OnConn: switches reconnection on or off.
-    void Led_Tm_OnConnDblClick() { reconnectOn_ = !reconnectOn_; }
+    // Connects when the link is down; disconnects, logs and stops reconnection when it is up (the key
+    // Button_Connect).
+    void toggleConnection();
+    // Switches reconnection on or off (a double click on the lamp Led_Tm_OnConn).
+    void toggleReconnect() { reconnectOn_ = !reconnectOn_; }
     // Automatic reconnection (channel 5 of the protocol timer).
     bool TimerSetConnectOn() const { return reconnectOn_; }
     void setTimerSetConnect(bool on) { reconnectOn_ = on; }
     // NetTimer: off while tickPump runs.
     bool NetTimerOn() const { return netTimerOn_; }
 
-    // A line for the PLC manager's message pane MemoMessage.
-    std::function<void(const QString &line)> message;
+    // Where a line for the PLC manager's message pane MemoMessage goes (may be empty).
+    void setMessageHook(std::function<void(const QString &line)> message) { message_ = std::move(message); }
 
     // Counters for the status display and the tests.
     struct Counters {
@@ -62,6 +64,7 @@ private:
     ProtocolEngine &engine_;
     ConnectCore &channel_;
     ExchangeTrace *trace_;
+    std::function<void(const QString &line)> message_;
     bool netTimerOn_ = true;
     bool reconnectOn_ = false;
     Counters counters_;

@@ -26,7 +26,7 @@ PlcManager::PlcManager(QObject *parent)
 {
     netTimer_.setInterval(LinkPump::kPumpMs);
     connect(&netTimer_, &QTimer::timeout, this, guarded(&netTimer_, this, &PlcManager::tickPump));
-    pump_.message = [this](const QString &line) { message(line); };
+    pump_.setMessageHook([this](const QString &line) { message(line); });
     // A server that cannot have its port says so here, once for each reason, and says when it listens.
     connect(&server_, &CommandServer::listenNote, this, guarded(&server_, this, &PlcManager::message));
     protocolTimer_.setInterval(kProtocolTickMs);
@@ -456,7 +456,7 @@ void PlcManager::tickModem() { channel_.tickModem(); }
 void PlcManager::toggleConnection()
 {
     SetCurrent("PLC_Form", "Button_ConnectClick");
-    pump_.Button_ConnectClick();
+    pump_.toggleConnection();
     if (!pump_.TimerSetConnectOn())
         reconnectTimer_.stop();
 }
