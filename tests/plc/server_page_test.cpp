@@ -75,6 +75,35 @@ TEST_F(ServerPageTest, ControlsDriveTheServer)
     EXPECT_FALSE(server.isActive());
 }
 
+// The settings read again show whole, also where the operator has typed over a field since; the process list and
+// the status follow the server.
+TEST_F(ServerPageTest, SettingsShowOverWhatWasTypedAndTheListsFollowTheServer)
+{
+    PlcmSettings settings;
+    settings.tcpIp = QStringLiteral("127.0.0.1");
+    settings.tcpPort = QStringLiteral("7001");
+    settings.tcpConnectEnable = true;
+    server.applySettings(settings);
+    auto *address = control<QLineEdit>("IP_Server");
+    EXPECT_EQ(address->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(control<QLineEdit>("ServerPort")->text(), QStringLiteral("7001"));
+    EXPECT_TRUE(control<QCheckBox>("ConnectCheck")->isChecked());
+
+    address->selectAll();
+    QTest::keyClicks(address, QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(server.address(), QStringLiteral("10.0.0.9"));
+    server.applySettings(settings);
+    EXPECT_EQ(address->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(server.address(), QStringLiteral("127.0.0.1"));
+
+    server.stopAndReport(); // not running: the server says so in its list
+    ASSERT_GT(control<QListWidget>("lbProcesses")->count(), 0);
+    EXPECT_EQ(control<QListWidget>("lbProcesses")->item(control<QListWidget>("lbProcesses")->count() - 1)->text(),
+              server.processes().last());
+    server.clearProcesses();
+    EXPECT_EQ(control<QListWidget>("lbProcesses")->count(), 0);
+}
+
 TEST_F(ServerPageTest, InformationListsAreFilled)
 {
     page.FillServerLists();

@@ -39,6 +39,17 @@ inline constexpr int kPartialLineMs = 10000;
 // it listens.
 inline constexpr int kListenRetryMs = 3000;
 
+// What the server's page shows of it, named after the page's controls.
+struct CommandServerView {
+    QString IP_Server;
+    QString ServerPort;
+    bool ConnectCheck = false;
+    QString StatusBarTCP;
+    QStringList lbProcesses;
+
+    bool operator==(const CommandServerView &) const = default;
+};
+
 class CommandServer : public QObject {
     Q_OBJECT
 public:
@@ -92,6 +103,8 @@ public:
     // `lbProcesses`.
     const QStringList &processes() const { return processes_; }
     void clearProcesses();
+    // The settings, the status and the process list as the page shows them; the signals below say when they change.
+    CommandServerView view() const { return {address_, portText_, connectEnabled_, status_, processes_}; }
 
     // `Button4`: the test request; logs "Res: " + the reply.
     QByteArray testRequest(const QString &text);

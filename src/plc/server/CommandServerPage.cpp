@@ -90,24 +90,20 @@ CommandServerPage::CommandServerPage(CommandServer &server, ClientList &clients,
     // The settings are read after the window is built, and the page shows them whenever they are applied.
     connect(&server_, &CommandServer::settingsChanged, this,
             guarded(&server_, this, &CommandServerPage::showSettings));
-    connect(&server_, &CommandServer::processesChanged, this,
-            guarded(&server_, this, &CommandServerPage::showProcesses));
-    connect(&server_, &CommandServer::statusChanged, this,
-            guarded(&server_, [this] { status_->setText(server_.statusText()); }));
+    connect(&server_, &CommandServer::processesChanged, this, guarded(&server_, this, &CommandServerPage::applyView));
+    connect(&server_, &CommandServer::statusChanged, this, guarded(&server_, this, &CommandServerPage::applyView));
     connect(logTimer_, &QTimer::timeout, this, guarded(logTimer_, this, &CommandServerPage::tickLog));
     logTimer_->start(kLogPollMs);
 
     showSettings();
-    showProcesses();
-    status_->setText(server_.statusText());
 }
 
 void CommandServerPage::showSettings()
 {
     filling_ = true;
-    ipServer_->setText(server_.address());
-    serverPort_->setText(server_.portText());
-    connectCheck_->setChecked(server_.connectEnabled());
+    // Applied whole: the operator may have typed over the fields since they last showed the settings.
+    shown_.forget();
+    applyView();
     checkLog_->setChecked(serverLog_.enabled());
     clients_->clear();
     for (const ClientEntry &e : clientList_.entries()) {
@@ -140,10 +136,26 @@ void CommandServerPage::clientsEdited()
     clientList_.setEntries(entries);
 }
 
-void CommandServerPage::showProcesses()
+void CommandServerPage::applyView()
 {
-    processes_->clear();
-    processes_->addItems(server_.processes());
+    const CommandServerView v = server_.view();
+    if (!shown_.stale(v))
+        return;
+    auto changed = [&](auto part) { return shown_.changed(v, part); };
+    using V = CommandServerView;
+    if (changed(&V::IP_Server))
+        setChangedText(ipServer_, v.IP_Server);
+    if (changed(&V::ServerPort))
+        setChangedText(serverPort_, v.ServerPort);
+    if (changed(&V::ConnectCheck))
+        setChangedChecked(connectCheck_, v.ConnectCheck);
+    if (changed(&V::StatusBarTCP))
+        setChangedText(status_, v.StatusBarTCP);
+    if (changed(&V::lbProcesses)) {
+        processes_->clear();
+        processes_->addItems(v.lbProcesses);
+    }
+    shown_.remember(v);
 }
 
 void CommandServerPage::tickLog()

@@ -3,6 +3,9 @@
 // process list and status, the log pane with its switch and clear button, the test request and the information
 // lists. Binds to a CommandServer, the client list it admits and its log; the log pane follows the log by polling
 // it (tickLog), so connection threads never wait for the window.
+#include "platform/widgets/ApplyChanged.h"
+#include "plc/server/CommandServer.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -18,7 +21,6 @@ class QTimer;
 namespace scada {
 
 class ClientList;
-class CommandServer;
 class ServerLog;
 
 class CommandServerPage : public QWidget {
@@ -38,7 +40,8 @@ public:
 private:
     void btnStartServerClick();
     void btnStopServerClick();
-    void showProcesses();
+    // The server's view, written where it differs from what the page last showed.
+    void applyView();
     void clientsEdited();
 
     CommandServer &server_;
@@ -58,6 +61,7 @@ private:
     QListWidget *ipList_;
     QComboBox *ports_;
     QTimer *logTimer_;
+    ShownView<CommandServerView> shown_;
     quint64 shownRevision_ = ~0ull;
     bool filling_ = false;
 };
