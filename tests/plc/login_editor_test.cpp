@@ -85,22 +85,22 @@ TEST_F(LoginEditor, AddingChecksPasswordNameAndRepeats)
     EXPECT_TRUE(editor.add());
     EXPECT_EQ(refusal(), QString());
     ASSERT_EQ(list.size(), 3);
-    EXPECT_EQ(editor.selectedRow(), 2);
+    EXPECT_EQ(editor.view().ListPassRow, 2);
     EXPECT_EQ(list.entries()[2].Name, QStringLiteral("Оператор"));
     EXPECT_EQ(list.entries()[2].Level, QStringLiteral("3"));
     EXPECT_EQ(list.entries()[2].Number, 3);
     EXPECT_EQ(list.findByPassword(u"100"), 2);
-    EXPECT_TRUE(editor.password().isEmpty());
+    EXPECT_TRUE(editor.view().IntPassEdit.isEmpty());
 }
 
 TEST_F(LoginEditor, SelectingARowNeverShowsItsPassword)
 {
     editor.selectRow(1);
-    EXPECT_EQ(editor.name(), kDuty);
-    EXPECT_TRUE(editor.password().isEmpty());
-    EXPECT_EQ(editor.level(), 2);
-    EXPECT_TRUE(editor.changeEnabled());
-    EXPECT_TRUE(editor.deleteEnabled());
+    EXPECT_EQ(editor.view().OperatorEdit, kDuty);
+    EXPECT_TRUE(editor.view().IntPassEdit.isEmpty());
+    EXPECT_EQ(editor.view().ComBoxDopEdit, 2);
+    EXPECT_TRUE(editor.view().BitBtnChage);
+    EXPECT_TRUE(editor.view().BitBtnDel);
 }
 
 TEST_F(LoginEditor, ChangingKeepsPasswordsUnique)
@@ -180,7 +180,7 @@ TEST_F(LoginEditor, DeletingAsksAndSparesTheAdministrator)
     EXPECT_TRUE(editor.remove());
     prompts->clear();
     EXPECT_EQ(list.size(), 1);
-    EXPECT_EQ(editor.selectedRow(), 0);
+    EXPECT_EQ(editor.view().ListPassRow, 0);
 }
 
 TEST_F(LoginEditor, SavedFileIsPrivateAndHoldsNoPassword)

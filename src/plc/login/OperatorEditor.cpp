@@ -33,28 +33,28 @@ OperatorEditor::OperatorEditor(OperatorList &list, QString path, QObject *parent
         selectRow(0);
 }
 
-void OperatorEditor::setName(const QString &name) { name_ = cleanName(name); }
+void OperatorEditor::setName(const QString &name) { view_.OperatorEdit = cleanName(name); }
 
-void OperatorEditor::setPassword(const QString &digits) { password_ = digits; }
+void OperatorEditor::setPassword(const QString &digits) { view_.IntPassEdit = digits; }
 
 void OperatorEditor::setLevel(int level)
 {
     if (level >= 0 && level <= kMaxOperatorLevel)
-        level_ = level;
+        view_.ComBoxDopEdit = level;
 }
 
 void OperatorEditor::selectRow(int row)
 {
     if (row < 0 || row >= list_.size())
         return;
-    selected_ = row;
+    view_.ListPassRow = row;
     const OperatorEntry &e = list_.entries()[static_cast<size_t>(row)];
-    name_ = e.Name;
-    password_.clear();
+    view_.OperatorEdit = e.Name;
+    view_.IntPassEdit.clear();
     const int lv = e.levelValue();
     if (lv >= 0 && lv <= kMaxOperatorLevel)
-        level_ = lv;
-    changeEnabled_ = deleteEnabled_ = !e.Name.isEmpty();
+        view_.ComBoxDopEdit = lv;
+    view_.BitBtnChage = view_.BitBtnDel = !e.Name.isEmpty();
     emit changed();
 }
 
@@ -84,7 +84,7 @@ bool OperatorEditor::checkEntry(const QString &typed, bool passwordRequired, QSt
         }
         *canonical = QString::number(value);
     }
-    if (name_.size() < kMinOperatorNameLength) {
+    if (view_.OperatorEdit.size() < kMinOperatorNameLength) {
         refuse(kNameTooShort);
         return false;
     }
@@ -94,12 +94,12 @@ bool OperatorEditor::checkEntry(const QString &typed, bool passwordRequired, QSt
 bool OperatorEditor::add()
 {
     // A second administrator would open the editor too; the one row of that name is the only way in.
-    if (name_ == kAdministratorName) {
+    if (view_.OperatorEdit == kAdministratorName) {
         refuse(kAdminNotAdded);
         return false;
     }
     // A typed password is used once and never kept in the field, whatever the outcome.
-    const QString typed = std::exchange(password_, QString());
+    const QString typed = std::exchange(view_.IntPassEdit, QString());
     QString canonical;
     if (!checkEntry(typed, true, &canonical))
         return false;
@@ -109,9 +109,9 @@ bool OperatorEditor::add()
     }
     OperatorEntry e;
     e.Number = list_.size() + 1;
-    e.Name = name_;
+    e.Name = view_.OperatorEdit;
     e.Password = list_.hash(canonical);
-    e.Level = QString::number(level_);
+    e.Level = QString::number(view_.ComBoxDopEdit);
     list_.entries().push_back(std::move(e));
     modified_ = true;
     selectRow(list_.size() - 1);
@@ -121,16 +121,16 @@ bool OperatorEditor::add()
 bool OperatorEditor::change()
 {
     // The stored password is never shown: an empty field keeps it.
-    const QString typed = std::exchange(password_, QString());
+    const QString typed = std::exchange(view_.IntPassEdit, QString());
     QString canonical;
     if (!checkEntry(typed, false, &canonical))
         return false;
-    if (selected_ < 0 || selected_ >= list_.size())
+    if (view_.ListPassRow < 0 || view_.ListPassRow >= list_.size())
         return false;
-    OperatorEntry &e = list_.entries()[static_cast<size_t>(selected_)];
-    if (e.Name != kAdministratorName && name_ != kAdministratorName)
-        e.Name = name_;
-    if (!canonical.isEmpty() && list_.passwordInUse(canonical, selected_)) {
+    OperatorEntry &e = list_.entries()[static_cast<size_t>(view_.ListPassRow)];
+    if (e.Name != kAdministratorName && view_.OperatorEdit != kAdministratorName)
+        e.Name = view_.OperatorEdit;
+    if (!canonical.isEmpty() && list_.passwordInUse(canonical, view_.ListPassRow)) {
         refuse(kPasswordRepeated);
         modified_ = true;
         emit changed();
@@ -138,7 +138,7 @@ bool OperatorEditor::change()
     }
     if (!canonical.isEmpty())
         e.Password = list_.hash(canonical);
-    e.Level = QString::number(level_);
+    e.Level = QString::number(view_.ComBoxDopEdit);
     modified_ = true;
     emit changed();
     return true;
@@ -146,25 +146,25 @@ bool OperatorEditor::change()
 
 bool OperatorEditor::remove()
 {
-    if (selected_ < 0 || selected_ >= list_.size())
+    if (view_.ListPassRow < 0 || view_.ListPassRow >= list_.size())
         return false;
-    const OperatorEntry &e = list_.entries()[static_cast<size_t>(selected_)];
+    const OperatorEntry &e = list_.entries()[static_cast<size_t>(view_.ListPassRow)];
     if (e.Name == kAdministratorName) {
         refuse(kAdminNotDeleted);
         return false;
     }
     const QString question =
-        QStringLiteral(" Удалить запись №%1 ( %2 ) из списка паролей ?").arg(selected_ + 1).arg(name_);
+        QStringLiteral(" Удалить запись №%1 ( %2 ) из списка паролей ?").arg(view_.ListPassRow + 1).arg(view_.OperatorEdit);
     if (Prompts::instance().message(PromptKind::Warning, question, {}, Yes | No | Cancel) != Yes)
         return false;
-    list_.entries().erase(list_.entries().begin() + selected_);
+    list_.entries().erase(list_.entries().begin() + view_.ListPassRow);
     modified_ = true;
     if (list_.isEmpty()) {
-        selected_ = -1;
-        changeEnabled_ = deleteEnabled_ = false;
+        view_.ListPassRow = -1;
+        view_.BitBtnChage = view_.BitBtnDel = false;
         emit changed();
     } else {
-        selectRow(std::min(selected_, list_.size() - 1));
+        selectRow(std::min(view_.ListPassRow, list_.size() - 1));
     }
     return true;
 }

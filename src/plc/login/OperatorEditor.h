@@ -13,6 +13,19 @@ inline constexpr int kMinOperatorNameLength = 3;
 inline constexpr int kMaxOperatorNameLength = 16;
 inline constexpr int kMaxOperatorLevel = 5;
 
+// The editor's fields and keys, named after the dialog's controls. The password field is what the administrator
+// has typed since the last command: it is never filled from the list.
+struct OperatorEditorView {
+    QString OperatorEdit;
+    QString IntPassEdit;
+    int ComBoxDopEdit = 0;  // the level, 0 ... 5
+    int ListPassRow = -1;   // the selected row, counted from 0 (the grid shows it from 1); -1 for none
+    bool BitBtnChage = false; // enabled
+    bool BitBtnDel = false;   // enabled
+
+    bool operator==(const OperatorEditorView &) const = default;
+};
+
 class OperatorEditor : public QObject {
     Q_OBJECT
 public:
@@ -22,15 +35,9 @@ public:
     void setName(const QString &name);
     void setPassword(const QString &digits);
     void setLevel(int level);
-    QString name() const { return name_; }
-    QString password() const { return password_; }
-    int level() const { return level_; }
 
     // ListPassSelectCell; rows count from 0 here, the grid shows them from 1.
     void selectRow(int row);
-    int selectedRow() const { return selected_; }
-    bool changeEnabled() const { return changeEnabled_; }
-    bool deleteEnabled() const { return deleteEnabled_; }
 
     // The edit fields as a new row, the selected row changed or deleted, the list written to its file; false, with
     // the reason said, when refused.
@@ -39,6 +46,7 @@ public:
     bool remove();
     bool save();
 
+    const OperatorEditorView &view() const { return view_; }
     const OperatorList &list() const { return list_; }
     bool modified() const { return modified_; }
 
@@ -51,12 +59,7 @@ private:
 
     OperatorList &list_;
     QString path_;
-    QString name_;
-    QString password_;
-    int level_ = 0;
-    int selected_ = -1;
-    bool changeEnabled_ = false;
-    bool deleteEnabled_ = false;
+    OperatorEditorView view_;
     bool modified_ = false;
 };
 

@@ -285,13 +285,14 @@ void TPassWorgDlg::refreshEditor()
             item->setText(cells[c]);
         }
     }
-    if (editor_->selectedRow() >= 0)
-        listPass_->setCurrentCell(editor_->selectedRow(), 1);
-    setChangedText(operatorEdit_, editor_->name());
-    setChangedText(intPassEdit_, editor_->password());
-    levelCombo_->setCurrentIndex(editor_->level());
-    changeBtn_->setEnabled(editor_->changeEnabled());
-    delBtn_->setEnabled(editor_->deleteEnabled());
+    const OperatorEditorView &v = editor_->view();
+    if (v.ListPassRow >= 0)
+        listPass_->setCurrentCell(v.ListPassRow, 1);
+    setChangedText(operatorEdit_, v.OperatorEdit);
+    setChangedText(intPassEdit_, v.IntPassEdit);
+    levelCombo_->setCurrentIndex(v.ComBoxDopEdit);
+    changeBtn_->setEnabled(v.BitBtnChage);
+    delBtn_->setEnabled(v.BitBtnDel);
 }
 
 void TPassWorgDlg::onKey(int code)
