@@ -194,6 +194,39 @@ TEST_F(ChenList, SelectingKindsChecksExactlyThoseRows)
     EXPECT_EQ(chen.list().focused(), 1);
 }
 
+// A list of thousands of rows refreshes the rows in view, at each tick and at once when they come into view; the
+// others keep what they showed.
+TEST_F(ChenList, LiveValuesRefreshTheRowsInView)
+{
+    std::vector<TItemRec> rows(3000);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].Name = QStringLiteral("W%1").arg(i);
+        rows[i].ChenOK = true;
+        rows[i].TypeCh = QStringLiteral("Параметр");
+        rows[i].AdrDampPLC = QString::number(i % 2000);
+        SetImageWord(0, int(i % 2000), 42);
+    }
+    const QString file = dir.filePath(QStringLiteral("long.lst"));
+    writeFile(file, EncodeChenList(QStringLiteral("PLC_1"), 7, rows));
+    ASSERT_TRUE(chen.OpenList(file, false));
+    const auto value = [this](int row) { return chen.list().item(row).SubItems.value(ChenValue); };
+    chen.showRows(100, 129);
+    EXPECT_TRUE(value(100).startsWith(QStringLiteral("42"))) << "at once";
+    EXPECT_EQ(value(99), QStringLiteral("-"));
+    EXPECT_EQ(value(130), QStringLiteral("-"));
+    int changed = 0;
+    QObject::connect(chen.model(), &QAbstractItemModel::dataChanged, [&changed] { ++changed; });
+    SetImageWord(0, 100, 43);
+    SetImageWord(0, 1000, 43); // row 1000's word: out of view
+    chen.tickLiveValues(true);
+    EXPECT_TRUE(value(100).startsWith(QStringLiteral("43")));
+    EXPECT_EQ(value(1000), QStringLiteral("-"));
+    EXPECT_EQ(changed, 1) << "the one value in view that changed";
+    chen.showRows(990, 1019);
+    EXPECT_TRUE(value(1000).startsWith(QStringLiteral("43")));
+    EXPECT_TRUE(value(100).startsWith(QStringLiteral("43"))) << "what a row showed stays";
+}
+
 // ---- List files ----
 
 TEST_F(ChenList, ListFileRoundTripWithCyrillic)

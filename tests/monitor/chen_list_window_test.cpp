@@ -1,12 +1,14 @@
 // The channel list panel in the monitor window on a copy of the default site: controls by name, channels added
 // from the selected tree node by the button, the editor opened by a double click, live values on the window's tick.
 #include "lists_support.h"
+#include "monitor/lists/ListFiles.h"
 #include "monitor/channel/ItemChen.h"
 #include "monitor/view/ChenListPanel.h"
 #include "monitor/view/StructurePage.h"
 #include "monitor/view/TViewTegForm.h"
 #include "platform/Paths.h"
 #include "plc/manager/NetConfig.h"
+#include "support/InstalledSite.h"
 #include "tags/Address_Unit.h"
 #include "tags/StationTable.h"
 
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace scada;
@@ -99,6 +102,34 @@ TEST_F(ChenListWindow, AddByButtonEditByDoubleClickValuesOnTheTick)
     EXPECT_TRUE(p->SpBut_DopChen->isVisible());
     p->SpBut_DopChen->click();
     EXPECT_TRUE(p->PanelChenDop->isVisible());
+}
+
+// A list of thousands of rows takes the live values of the rows in view at each tick, and those of the rows that
+// come into view as the operator scrolls, not waiting for the tick.
+TEST_F(ChenListWindow, ALongListRefreshesTheRowsInViewAsTheyComeIntoView)
+{
+    std::vector<TItemRec> rows(3000);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].Name = rows[i].Hint = QStringLiteral("W%1").arg(i);
+        rows[i].ChenOK = true;
+        rows[i].TypeCh = QStringLiteral("Параметр");
+        rows[i].AdrDampPLC = QString::number(i % 2000);
+        SetImageWord(0, int(i % 2000), 42);
+    }
+    const QString file = dir.filePath(QStringLiteral("long.lst"));
+    writeFile(file, EncodeChenList(QStringLiteral("PLC_1"), 7, rows));
+    form->show();
+    ChenListPanel *p = form->PanelChenList;
+    ASSERT_TRUE(form->chenList().OpenList(file, false));
+    const auto value = [this](int row) { return form->chenList().list().item(row).SubItems.value(ChenValue); };
+    QScrollBar *bar = p->ListViewChenal->verticalScrollBar();
+    ASSERT_TRUE(waitFor([&] { return bar->maximum() > 0; }, kHangMs)) << "the list laid out";
+    form->core().tickDump();
+    EXPECT_TRUE(value(0).startsWith(QStringLiteral("42")));
+    EXPECT_EQ(value(2999), QStringLiteral("-"));
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(value(2999).startsWith(QStringLiteral("42")));
+    EXPECT_EQ(value(1500), QStringLiteral("-"));
 }
 
 // "Выбрать каналы" takes the kinds as the boxes show them, and the boxes stay as the operator left them.

@@ -352,9 +352,24 @@ void ChenListCore::selectRow(int row)
 
 void ChenListCore::tickLiveValues(bool showing)
 {
-    if (!showing || list_.isEmpty() || !LiveRefresh)
+    if (showing)
+        refreshRows(shownFirst_, shownLast_);
+}
+
+void ChenListCore::showRows(int first, int last)
+{
+    if (first == shownFirst_ && last == shownLast_)
         return;
-    for (int i = 0; i < list_.count(); ++i) {
+    shownFirst_ = first;
+    shownLast_ = last;
+    refreshRows(first, last);
+}
+
+void ChenListCore::refreshRows(int first, int last)
+{
+    if (list_.isEmpty() || !LiveRefresh)
+        return;
+    for (int i = std::max(first, 0); i <= std::min(last, list_.count() - 1); ++i) {
         const std::shared_ptr<TItemRec> r = list_.item(i).Data;
         if (!r)
             continue;

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <exception>
+#include <limits>
 #include <QString>
 #include <vector>
 
@@ -95,7 +96,12 @@ public:
     void selectRow(int row);
 
     // ---- Live values (inside the 500 ms tick) ----
+    // The rows shown, when the list is: a list of tens of thousands of rows refreshes the few in view, not every
+    // row twice a second.
     void tickLiveValues(bool showing);
+    // The rows from `first` to `last` are those in view (every row until a view says): a row that comes into view
+    // takes its live values at once.
+    void showRows(int first, int last);
 
     // ---- Files, order, checks ----
     // OpenList: false when nothing was loaded (an empty list, or a question answered No). A file that is there and
@@ -140,8 +146,11 @@ private:
     void addBranchFrom(int node);
     void rowsAdded();
 
+    void refreshRows(int first, int last);
+
     ViewTegCore &core_;
     ListModel list_;
+    int shownFirst_ = 0, shownLast_ = std::numeric_limits<int>::max();
     ChannelEditors *editors_ = nullptr;
     View view_;
 };

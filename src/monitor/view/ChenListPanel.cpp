@@ -23,8 +23,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace scada {
 
@@ -262,6 +265,23 @@ void ChenListPanel::bind()
         SetLastAction(ListViewChenal);
         core_.editRow(i.row());
     }));
+    // The rows in view, which the live values refresh: they move with the scroll bar, its range (rows added,
+    // removed, laid out anew) and the view's height.
+    // The core may go before the view (the monitor's window owns it, and its widgets go after it): the core is the
+    // connections' context.
+    QScrollBar *bar = ListViewChenal->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, &c, guarded(bar, [this] { showShownRows(); }));
+    connect(bar, &QScrollBar::rangeChanged, &c, guarded(bar, [this] { showShownRows(); }));
+}
+
+void ChenListPanel::showShownRows()
+{
+    const QWidget *port = ListViewChenal->viewport();
+    const QModelIndex top = ListViewChenal->indexAt(QPoint(0, 0));
+    const QModelIndex bottom = ListViewChenal->indexAt(QPoint(0, port->height() - 1));
+    // Below the last row, or no row at all: the rows down to the end, however many come.
+    core_.showRows(top.isValid() ? proxy_->mapToSource(top).row() : 0,
+                   bottom.isValid() ? proxy_->mapToSource(bottom).row() : std::numeric_limits<int>::max());
 }
 
 void ChenListPanel::bindStructure()
@@ -290,6 +310,11 @@ void ChenListPanel::bindFilters()
     filters_.watch(image, QEvent::MouseButtonPress, [this, tree = QPointer<QTreeView>(tree), image](QEvent *) {
         SetLastAction(image);
         core_.editNodeChannel(tree ? NodeIndexAt(tree->currentIndex()) : -1);
+        return false;
+    });
+    filters_.watch(ListViewChenal->viewport(), QEvent::Resize, [this, core = QPointer<ChenListCore>(&core_)](QEvent *) {
+        if (core)
+            showShownRows();
         return false;
     });
     filters_.watch(ImageChenList, QEvent::MouseButtonPress, [this](QEvent *) {

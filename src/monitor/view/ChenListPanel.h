@@ -69,6 +69,8 @@ public:
     void SpBut_NoDopChenClick();
     // The core's view, written where it changed since the last showing.
     void showTexts();
+    // Tells the core which rows are in view.
+    void showShownRows();
 
 private:
     QWidget *buildButtons();
