@@ -87,4 +87,16 @@ long double ChenToVal(const TChenRec &c, const ImageSource &img, QString &text, 
 
 int ImIndexChen(const TChenRec &c);
 
+// Image reads and writes of a channel. The forms without a source read the live images.
+uint16_t PLC_Rd(const TChenRec &c);
+uint16_t PLC_Rd(const TChenRec &c, const ImageSource &img);
+int PLCtoInt(const TChenRec &c);
+int PLCtoInt(const TChenRec &c, const ImageSource &img);
+uint16_t PLCtoWord(const TChenRec &c);
+bool FlagEnabled(const TChenRec &c);
+bool FlagEnabled(const TChenRec &c, const ImageSource &img);
+void SetBitChenPC(const TChenRec &c);
+void ClrBitChenPC(const TChenRec &c);
+void SetWordChenPC(const TChenRec &c, uint16_t v);
+
 } // namespace scada

@@ -260,48 +260,10 @@ void PlantImage::setWord(int p, int w, uint16_t v)
     words_[size_t(p)][size_t(w)] = v;
 }
 
-uint16_t PLC_Rd(const TChenRec &c) { return PLC_Rd(c, LiveImage()); }
-
-uint16_t PLC_Rd(const TChenRec &c, const ImageSource &img)
-{
-    SetLastProc("PLC_Rd");
-    return img.word(c.Plc, c.Word > MaxDumpWord - 1 ? 0 : c.Word);
-}
-
 uint16_t PLC_Rd_Addr(int p, int w)
 {
     SetLastProc("PLC_Rd_Addr");
     return ImageWord(p > MaxPLC - 1 ? 0 : p, w > MaxDumpWord - 1 ? 0 : w);
-}
-
-int PLCtoInt(const TChenRec &c) { return PLCtoInt(c, LiveImage()); }
-
-int PLCtoInt(const TChenRec &c, const ImageSource &img)
-{
-    SetLastProc("PLCtoInt");
-    if (c.Plc < 0 || c.Plc >= MaxPLC || c.Word < 0 || c.Word >= MaxDumpWord)
-        return 0;
-    const int r = WordToInteger(img.word(c.Plc, c.Word));
-    SetLastProc("PLCtoInt");
-    return r;
-}
-
-uint16_t PLCtoWord(const TChenRec &c)
-{
-    SetLastProc("PLCtoWord");
-    if (c.Plc < 0 || c.Plc >= MaxPLC)
-        return 0;
-    return ImageWord(c.Plc, c.Word);
-}
-
-bool FlagEnabled(const TChenRec &c) { return FlagEnabled(c, LiveImage()); }
-
-bool FlagEnabled(const TChenRec &c, const ImageSource &img)
-{
-    SetLastProc("FlagEnabled");
-    if (ChenNameIsNil(c.Name) || c.Plc > MaxPLC - 1 || c.Word > MaxDumpWord - 1 || c.Bit > 15)
-        return false;
-    return BitEnabled(img.word(c.Plc, c.Word), c.Bit);
 }
 
 bool BitEnabled(uint16_t word, int n)
@@ -340,33 +302,5 @@ int GetAddrStBit(const QString &text)
     return bit < 0 || bit > 15 ? -1 : static_cast<int>(bit);
 }
 
-namespace {
-bool channelInImage(const TChenRec &c, bool needBit)
-{
-    return c.Plc >= 0 && c.Plc < MaxPLC && c.Word >= 0 && c.Word < MaxDumpWord
-           && (!needBit || (c.Bit >= 0 && c.Bit <= 15));
-}
-} // namespace
-
-void SetBitChenPC(const TChenRec &c)
-{
-    SetLastProc("SetBitChenPC");
-    if (channelInImage(c, true))
-        SetImageBit(c.Plc, c.Word, c.Bit, true);
-}
-
-void ClrBitChenPC(const TChenRec &c)
-{
-    SetLastProc("ClrBitChenPC");
-    if (channelInImage(c, true))
-        SetImageBit(c.Plc, c.Word, c.Bit, false);
-}
-
-void SetWordChenPC(const TChenRec &c, uint16_t v)
-{
-    SetLastProc("SetWordChenPC");
-    if (channelInImage(c, false))
-        SetImageWord(c.Plc, c.Word, v);
-}
 
 } // namespace scada

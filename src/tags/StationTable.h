@@ -1,7 +1,6 @@
 #pragma once
 // The station table: up to five PLC stations, each with its link description and a 2000-word image, and the
 // process-wide settings, path and operator globals.
-#include "tags/ChenRec.h"
 
 #include <QString>
 #include <array>
@@ -158,20 +157,10 @@ private:
     std::array<std::array<uint16_t, MaxDumpWord>, MaxPLC> words_{};
 };
 
-// Image reads and writes of channels. The forms without a source read the live images.
-uint16_t PLC_Rd(const TChenRec &c);
-uint16_t PLC_Rd(const TChenRec &c, const ImageSource &img);
+// Image reads by address (a channel's reads and writes are in tags/ChenRec.h).
 uint16_t PLC_Rd_Addr(int p, int w);
-int PLCtoInt(const TChenRec &c);
-int PLCtoInt(const TChenRec &c, const ImageSource &img);
-uint16_t PLCtoWord(const TChenRec &c);
-bool FlagEnabled(const TChenRec &c);
-bool FlagEnabled(const TChenRec &c, const ImageSource &img);
 bool BitEnabled(uint16_t word, int n);
 int GetAddrStWrd(const QString &text);
 int GetAddrStBit(const QString &text);
-void SetBitChenPC(const TChenRec &c);
-void ClrBitChenPC(const TChenRec &c);
-void SetWordChenPC(const TChenRec &c, uint16_t v);
 
 } // namespace scada
