@@ -154,7 +154,8 @@ void AppWindows::create()
     viewTeg_->attachNewGraphDialog(make(newGraph_, NewGraphDlg));
     make(graph_, GraphForm);
     viewTeg_->attachOperListViewer(make(operList_, FormOperList));
-    viewTeg_->attachMail(mail_.get(), make(mailForm_, MailForm, *mail_));
+    make(mailForm_, MailForm)->attachService(mail_.get());
+    viewTeg_->attachMail(mail_.get(), mailForm_.get());
     monitor_->attachPrintout(make(formReport_, FormReport));
     monitor_->attachTagList(make(listTeg_, ListTegForm));
     listTeg_->attachEditors(editors_.get());

@@ -33,7 +33,8 @@ protected:
                                                   "PersonalEmail=scada@site.test\r\nSubject=Аварии\r\n")
                                        .arg(kFormPassword)));
         svc.LoadConfiguration(path());
-        form = std::make_unique<TMailForm>(svc);
+        form = std::make_unique<TMailForm>();
+        form->attachService(&svc);
     }
     void TearDown() override
     {

@@ -110,7 +110,8 @@ TEST_F(MonitorPages, AlarmPageListsAnAlarmWithItsStartAndEndTimesAndMailsIt)
 TEST_F(MonitorPages, AlarmPageButtonsReachTheNotifierWindowAndTheMailSwitch)
 {
     MailService mail;
-    TMailForm mailForm(mail);
+    TMailForm mailForm;
+    mailForm.attachService(&mail);
     form->attachMail(&mail, &mailForm);
     QDialog *shown = nullptr;
     {

@@ -48,7 +48,7 @@ QStringList linesOf(const QString &text)
 
 } // namespace
 
-TMailForm::TMailForm(MailService &service, QWidget *parent) : QDialog(parent), service_(service)
+TMailForm::TMailForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("MailForm"));
     setWindowTitle(QStringLiteral("Отправка сообщений"));
@@ -57,7 +57,6 @@ TMailForm::TMailForm(MailService &service, QWidget *parent) : QDialog(parent), s
     setMinimumSize(kMinimumSize.expandedTo(layout()->totalMinimumSize()));
     resize(kWindowSize.expandedTo(minimumSize()));
     bind();
-    applyView();
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
 }
@@ -154,9 +153,19 @@ QWidget *TMailForm::buildSmtpPage()
     return page;
 }
 
+void TMailForm::attachService(MailService *service)
+{
+    disconnect(serviceChanged_);
+    service_ = service;
+    shown_.forget();
+    if (!service_)
+        return;
+    serviceChanged_ = connect(service_, &MailService::changed, this, guarded(service_, this, &TMailForm::applyView));
+    applyView();
+}
+
 void TMailForm::bind()
 {
-    connect(&service_, &MailService::changed, this, guarded(&service_, this, &TMailForm::applyView));
     for (QLineEdit *e : {ledFrom, ledTo, ledCC, ledSubject})
         connect(e, &QLineEdit::textEdited, this, guarded(e, this, &TMailForm::takeFields));
     for (QComboBox *c : {cboPriority, cbxSecurity})
@@ -170,7 +179,9 @@ void TMailForm::bind()
 
 void TMailForm::applyView()
 {
-    const MailView &v = service_.view();
+    if (!service_)
+        return;
+    const MailView &v = service_->view();
     if (!shown_.stale(v))
         return;
     auto changed = [&](auto part) { return shown_.changed(v, part); };
@@ -211,12 +222,14 @@ void TMailForm::takeFields()
     f.ledSubject = ledSubject->text();
     f.cboPriority = cboPriority->currentIndex();
     f.cbxSecurity = cbxSecurity->currentIndex();
-    service_.setFields(f);
+    if (service_)
+        service_->setFields(f);
 }
 
 void TMailForm::takeMessage()
 {
-    service_.setMessageLines(linesOf(MemoMessage->toPlainText()));
+    if (service_)
+        service_->setMessageLines(linesOf(MemoMessage->toPlainText()));
 }
 
 MailSettingsInput TMailForm::settingsInput() const
@@ -239,14 +252,18 @@ MailSettingsInput TMailForm::settingsInput() const
 void TMailForm::BitBtn1Click()
 {
     SetLastAction(sender());
-    service_.saveSettings(settingsInput());
+    if (!service_)
+        return;
+    service_->saveSettings(settingsInput());
     applyView();
 }
 
 void TMailForm::Key_OutClick()
 {
     SetLastAction(Key_Out);
-    service_.SendMessage();
+    if (!service_)
+        return;
+    service_->SendMessage();
     applyView();
 }
 

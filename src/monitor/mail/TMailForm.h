@@ -20,9 +20,11 @@ namespace scada {
 class TMailForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TMailForm(MailService &service, QWidget *parent = nullptr);
+    explicit TMailForm(QWidget *parent = nullptr);
 
-    const MailService &service() const { return service_; }
+    // The service the window shows and drives; until one is attached the window is blank and its keys do nothing.
+    void attachService(MailService *service);
+    const MailService &service() const { return *service_; }
 
     // Handlers, public for the tests. BitBtn1Click: the OK buttons of both pages.
     void BitBtn1Click();
@@ -40,7 +42,8 @@ private:
     void takeMessage();
     MailSettingsInput settingsInput() const;
 
-    MailService &service_;
+    MailService *service_ = nullptr;
+    QMetaObject::Connection serviceChanged_;
     ShownView<MailView> shown_;
 
     QTabWidget *PageControl = nullptr;
