@@ -17,8 +17,11 @@ namespace scada {
 // dumps, "Admin.sys", object notes and a graph's property, plot and window files. The largest of them, the "Plot.cfg"
 // of a graph of 100 channels, is about 150 KB; a single value of a few MiB still reads, to be bounded by its key.
 inline constexpr qint64 kSettingsFileCap = 8 << 20;
-// Projects (".pro", ".tre") and list-view files (journals, the Modbus map): a project of 80,000 channels is 25 MiB.
+// Projects (".pro", ".tre"): a project of 80,000 channels is 25 MiB.
 inline constexpr qint64 kProjectFileCap = 64 << 20;
+// List-view files (the operator journal and its overflow files, the Modbus map, a graph's channels): the journal's
+// 65,535 rows (the most the format holds) of actions of some 150 characters take 10 MiB.
+inline constexpr qint64 kListViewFileCap = 16 << 20;
 // Channel and object lists (".lst", ".ols"): 65,535 rows (the most their format holds) of a plant's channels with
 // descriptions of some 60 characters take 37 MiB. The cap leaves a fifth more, and keeps what a list of that size
 // can hold (its texts, twice their bytes as the program keeps them, and the rows) within the memory of a program

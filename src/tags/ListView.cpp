@@ -282,18 +282,21 @@ private:
     qsizetype pos_ = 3;
 };
 
-bool readRow(LvfReader &in, ListRow &row)
+// False when the file ends inside the row; *cut when it held more sub-items than are kept.
+bool readRow(LvfReader &in, ListRow &row, bool *cut)
 {
     uint16_t subs = 0;
     if (!in.u16(subs) || !in.i32(row.ImageIndex) || !in.text(row.Caption))
         return false;
-    row.SubItems.reserve(subs);
+    row.SubItems.reserve(std::min<int>(subs, kLvfMaxSubItems));
     for (int k = 0; k < subs; ++k) {
         QString s;
         if (!in.text(s))
             return false;
-        row.SubItems.append(s);
+        if (k < kLvfMaxSubItems)
+            row.SubItems.append(s);
     }
+    *cut = *cut || subs > kLvfMaxSubItems;
     return true;
 }
 
@@ -334,15 +337,16 @@ LvfStatus ParseLVF(const QByteArray &bytes, std::vector<ListRow> &rows)
     if (!in.u16(count))
         return LvfStatus::Damaged;
     rows.reserve(std::min<size_t>(count, static_cast<size_t>(bytes.size()) / 8 + 1));
+    bool cut = false;
     for (int i = 0; i < count; ++i) {
         ListRow row;
-        if (!readRow(in, row))
+        if (!readRow(in, row, &cut))
             return LvfStatus::Damaged;
         rows.push_back(std::move(row));
     }
     // Bytes after the last row (a NUL tail a crash left, text run into the file) are not what the writer wrote: the
     // rows load, and the file is kept aside before the next save, as any damaged one is.
-    return in.atEnd() ? LvfStatus::Loaded : LvfStatus::Damaged;
+    return in.atEnd() && !cut ? LvfStatus::Loaded : LvfStatus::Damaged;
 }
 
 bool EncodeLVF(const std::vector<ListRow> &rows, QByteArray &bytes, QString *error)
@@ -386,7 +390,7 @@ LvfStatus LoadListViewLVF(ListModel &list, const QString &fileName)
 {
     SetLastProc("LoadListViewLVF");
     // A folder, a pipe or a device of that name is no list file that could be read, nor is one over the cap.
-    const FileBytes f = ReadFileBytes(fileName, kProjectFileCap);
+    const FileBytes f = ReadFileBytes(fileName, kListViewFileCap);
     if (f.status == ReadStatus::Missing)
         return QFileInfo(fileName).isSymLink() ? LvfStatus::Unreadable : LvfStatus::Missing;
     if (!f.read())

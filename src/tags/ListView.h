@@ -132,7 +132,8 @@ enum class LvfStatus {
     Loaded,       // the whole file was read
     Missing,      // no such file; the list is unchanged
     BadSignature, // not a list file; the list is unchanged
-    Damaged,      // the file ends before what it announces; the complete rows were loaded
+    Damaged,      // the file ends before what it announces (the complete rows were loaded), or a row holds more
+                  // sub-items than any list has columns (the first kLvfMaxSubItems were loaded)
     Unreadable,   // the file exists but cannot be read (owner, mode, a folder of that name); the list is unchanged
 };
 
@@ -140,6 +141,9 @@ enum class LvfStatus {
 LvfStatus ParseLVF(const QByteArray &bytes, std::vector<ListRow> &rows);
 // A list file holds at most this many rows, sub-items in a row and bytes in a text.
 inline constexpr int kLvfMaxCount = 0xFFFF;
+// The sub-items of a row that a reader keeps: twice the columns of the widest list the program shows. A row of
+// thousands of empty sub-items costs the file two bytes each, and a list a slot each.
+inline constexpr int kLvfMaxSubItems = 16;
 // Rows to the file's bytes; false (with the reason) when a count or a text does not fit the format.
 bool EncodeLVF(const std::vector<ListRow> &rows, QByteArray &bytes, QString *error = nullptr);
 

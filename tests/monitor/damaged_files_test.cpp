@@ -161,7 +161,7 @@ protected:
                          SaveGraphFolder(r, QDateTime(QDate(2024, 2, 2), QTime(8, 30)), nullptr);
                      }});
         k.push_back({"journal", QStringLiteral("LstOp.lst"), journalBytes(), cp(u"Пуск"), QStringLiteral("Пуск"),
-                     kProjectFileCap, false,
+                     kListViewFileCap, false,
                      [this](const QString &p) {
                          journal = std::make_unique<OperJournal>(p);
                          QStringList said;

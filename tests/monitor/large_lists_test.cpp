@@ -1,8 +1,10 @@
-// Channel and object lists as large as their files can be under their cap, each opened by the monitor's cores in a
-// test process of its own: the list the operator opens, and an object list as the monitor loads it at its start. The
-// process's peak memory grows by less than what leaves a running program under 256 MiB, and the rows are what the
-// file holds. A small list is the control.
+// Channel and object lists and list-view files as large as their files can be under their caps, each opened by the
+// monitor's cores in a test process of its own: the channel list the operator opens, an object list and the operator
+// journal as the monitor loads them at its start, a list-view file as the Modbus map and a graph's channels are read.
+// The process's peak memory grows by less than what leaves a running program under 256 MiB, and the rows are what
+// the file holds. A small file of each kind is the control.
 #include "lists_support.h"
+#include "monitor/journal/OperJournal.h"
 #include "monitor/lists/ListFiles.h"
 #include "monitor/lists/ObjectsCore.h"
 #include "platform/FileRead.h"
@@ -10,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QtEndian>
 #include <cstdio>
 #include <functional>
 
@@ -107,7 +110,33 @@ ObjectRow longObject(int i)
             QStringLiteral("OBJ%1").arg(i), 0};
 }
 
-enum class Opened { Channels, Objects };
+// List-view files: a row of a caption and sub-items, as the operator journal writes them.
+ListRow journalRow(int i, const QString &message)
+{
+    ListRow r;
+    r.Caption = QString::number(i + 1);
+    r.SubItems = {QStringLiteral("01.02.2024_08:30:%1").arg(i % 60, 2, 10, QLatin1Char('0')), QStringLiteral("Команда"),
+                  QString::number(i), QStringLiteral("Иванов"), message};
+    return r;
+}
+
+QByteArray listView(const std::vector<ListRow> &rows)
+{
+    QByteArray bytes;
+    EXPECT_TRUE(EncodeLVF(rows, bytes));
+    return bytes;
+}
+
+// Rows of list-view files, each a row of `subItems` texts of `length` bytes, as many as the cap holds.
+QByteArray listViewUpToItsCap(int subItems, int length)
+{
+    ListRow r;
+    r.SubItems = QStringList(subItems, QString(length, QChar(u'щ')));
+    const qsizetype each = listView({r}).size() - listView({}).size();
+    return listView(std::vector<ListRow>(size_t(std::min<qint64>(kLvfMaxCount, (kListViewFileCap - 5) / each)), r));
+}
+
+enum class Opened { Channels, Objects, Journal, ListView };
 
 struct LargeList {
     const char *name;
@@ -158,6 +187,25 @@ const LargeList kLists[] = {
      kMaxListItems},
     {"ObjectListOfLongTextsUpToItsCap", Opened::Objects,
      [] { return objectsOf(rowsWithin<ObjectRow>(kListFileCap, longObject, objectsOf)); }, -1},
+    {"ControlJournal", Opened::Journal, [] { return listView({journalRow(0, QStringLiteral("Пуск"))}); }, 1},
+    {"MaximalJournal", Opened::Journal,
+     [] {
+         std::vector<ListRow> rows;
+         for (int i = 0; i < kLvfMaxCount; ++i)
+             rows.push_back(journalRow(i, QStringLiteral("Пуск насоса охлаждающей воды контура №%1").arg(i % 5 + 1)));
+         return listView(rows);
+     },
+     kLvfMaxCount},
+    {"JournalOfLongTextsUpToItsCap", Opened::Journal, [] { return listViewUpToItsCap(1, kLvfMaxCount); }, -1},
+    // Thousands of empty sub-items in a row, two bytes each: a list keeps the first of them.
+    {"ListViewFileOfEmptySubItemsUpToItsCap", Opened::ListView, [] { return listViewUpToItsCap(kLvfMaxCount, 0); }, -1},
+    {"ListViewFileOfTheMostRowsOfTheMostSubItems", Opened::ListView,
+     [] {
+         ListRow r;
+         r.SubItems = QStringList(kLvfMaxSubItems, QStringLiteral("x"));
+         return listView(std::vector<ListRow>(kLvfMaxCount, r));
+     },
+     kLvfMaxCount},
 };
 
 void PrintTo(const LargeList &l, std::ostream *os) { *os << l.name; }
@@ -188,12 +236,21 @@ TEST_F(LargeLists, Child)
     QElapsedTimer clock;
     clock.start();
     int shown = 0;
-    if (qEnvironmentVariable(kKindVariable) == QLatin1String("channels")) {
+    const QString kind = qEnvironmentVariable(kKindVariable);
+    OperJournal journal(file);
+    ListModel list;
+    if (kind == QLatin1String("channels")) {
         ASSERT_TRUE(chen.OpenList(file, false)) << core.logLines().join(QLatin1Char('\n')).toStdString();
         shown = chen.list().count();
-    } else {
+    } else if (kind == QLatin1String("objects")) {
         ASSERT_TRUE(objects.OpenListObj(file)) << prompts->texts().join(QLatin1Char('\n')).toStdString();
         shown = objects.ListViewObjets().count();
+    } else if (kind == QLatin1String("journal")) {
+        journal.load();
+        shown = journal.ListViewOperator().count();
+    } else {
+        LoadListViewLVF(list, file);
+        shown = list.count();
     }
     const qint64 grew = statusMiB("VmHWM") - before;
     std::fprintf(stderr, "%d rows in %lld ms, peak growth %lld MiB\n", shown, static_cast<long long>(clock.elapsed()),
@@ -208,13 +265,16 @@ TEST_P(LargeListFiles, OpenWithinTheirMemoryAndShowWhatTheyHold)
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("list"));
     const QByteArray bytes = GetParam().bytes();
-    ASSERT_LE(bytes.size(), kListFileCap);
     writeFile(file, bytes);
     // A list of long texts holds the rows its count says, as many as fit under the cap.
-    const int rows = GetParam().rows >= 0 ? GetParam().rows : ReadListHeader(bytes).ItemsCount;
+    const bool listView = GetParam().kind == Opened::Journal || GetParam().kind == Opened::ListView;
+    const int rows = GetParam().rows >= 0 ? GetParam().rows
+                     : listView           ? qFromLittleEndian<uint16_t>(bytes.constData() + 3)
+                                          : ReadListHeader(bytes).ItemsCount;
+    ASSERT_LE(bytes.size(), listView ? kListViewFileCap : kListFileCap);
+    static const char *const kinds[] = {"channels", "objects", "journal", "listview"};
     QProcessEnvironment env;
-    env.insert(QString::fromLatin1(kKindVariable),
-               GetParam().kind == Opened::Channels ? QStringLiteral("channels") : QStringLiteral("objects"));
+    env.insert(QString::fromLatin1(kKindVariable), QString::fromLatin1(kinds[int(GetParam().kind)]));
     env.insert(QString::fromLatin1(kFileVariable), file);
     env.insert(QString::fromLatin1(kRowsVariable), QString::number(rows));
     auto child = startChildTest(QStringLiteral("LargeLists.Child"), env);

@@ -100,6 +100,7 @@ TEST_F(ListFileTest, LyingAndTruncatedFilesLoadCompleteRows)
         const char *name;
         QByteArray bytes;
         int rows;
+        int secondSubItems = 2; // when there is a second row
     } cases[] = {
         {"signature only", QByteArray("LVF"), 0},
         {"count cut", QByteArray("LVF\x01"), 0},
@@ -109,6 +110,10 @@ TEST_F(ListFileTest, LyingAndTruncatedFilesLoadCompleteRows)
         {"huge count, nothing follows", QByteArray("LVF") + u16(0xFFFF), 0},
         {"icon cut", QByteArray("LVF") + u16(2) + row0 + u16(0) + "\x01\x02", 1},
         {"last sub-item cut", (QByteArray("LVF") + u16(2) + row0 + row1).chopped(1), 1},
+        // Thousands of empty sub-items cost two bytes each in the file, a slot each in a list: the first are kept.
+        {"more sub-items than a list has columns",
+         QByteArray("LVF") + u16(2) + row0 + u16(0xFFFF) + i32(6) + text("r1") + text("s1") + text("").repeated(0xFFFE), 2,
+         kLvfMaxSubItems},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,6 +125,10 @@ TEST_F(ListFileTest, LyingAndTruncatedFilesLoadCompleteRows)
         ASSERT_EQ(list.count(), c.rows);
         if (c.rows > 0) {
             EXPECT_EQ(list.item(0).SubItems, QStringList{QStringLiteral("s0")});
+        }
+        if (c.rows > 1) {
+            EXPECT_EQ(list.item(1).SubItems.size(), c.secondSubItems);
+            EXPECT_EQ(list.item(1).SubItems.value(0), QStringLiteral("s1"));
         }
         EXPECT_EQ(prompts->texts(), QStringList{QStringLiteral("Файл журнала: ") + path("d.lvf") + QStringLiteral(" - файл повреждён!")});
     }
